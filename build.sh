@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up what a fresh Debian 12 machine lacks, configures and builds Quarn.
+#   bash build.sh run    build and run the main program
+#   bash build.sh test   build and run every test
+#   bash build.sh build  only build
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+# Debian packages the build needs. Each area adds its own here.
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+BUILD_DIR="${QUARN_BUILD_DIR:-build}"
+BUILD_TYPE="${QUARN_BUILD_TYPE:-RelWithDebInfo}"
+JOBS="${QUARN_JOBS:-$(nproc)}"
+
+configure_and_build() {
+  install_missing
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${QUARN_CMAKE_ARGS:-} >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+case "${1:-test}" in
+  build) configure_and_build ;;
+  run)
+    configure_and_build
+    shift || true
+    exec "$BUILD_DIR/Tools/RuntimeCheck/RuntimeCheck" "$@"
+    ;;
+  test)
+    configure_and_build
+    cd "$BUILD_DIR"
+    ctest --output-on-failure -j "$JOBS" --timeout 600
+    ;;
+  *) echo "usage: bash build.sh [run|test|build]" >&2; exit 2 ;;
+esac
