@@ -1,0 +1,36 @@
+#pragma once
+
+// A 16-byte hash value; all zero means "no hash".
+
+#include <cstdint>
+#include <string>
+
+struct Hash128
+{
+    uint8_t bytes[16] = {};
+
+    bool IsValid() const
+    {
+        for (uint8_t b : bytes)
+        {
+            if (b != 0)
+                return true;
+        }
+        return false;
+    }
+
+    friend bool operator==(const Hash128& a, const Hash128& b)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            if (a.bytes[i] != b.bytes[i])
+                return false;
+        }
+        return true;
+    }
+};
+
+// 32 lowercase hexadecimal digits, byte by byte.
+std::string Hash128ToHexString(const Hash128& hash);
+// The same over the bytes of four 32-bit words as they lie in memory.
+std::string Hash128ToHexString(const int32_t words[4]);
