@@ -16,6 +16,9 @@ function(quarn_area NAME)
   set(bench_srcs ${all})
   list(FILTER bench_srcs INCLUDE REGEX "Benchmark\\.cpp$")
 
+  if(NOT lib_srcs)
+    return() # an area whose first sources have not landed yet
+  endif()
   add_library(Quarn${NAME} STATIC ${lib_srcs})
   target_include_directories(Quarn${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(Quarn${NAME} PUBLIC ${A_DEPS})
