@@ -1,0 +1,217 @@
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+namespace
+{
+inline bool IsReservedKey(InstanceID key)
+{
+    return key == InstanceIDMap::kEmptyKey || key == InstanceIDMap::kDeletedKey;
+}
+
+// The smallest power of two of at least 32 buckets that keeps count entries
+// below half of it.
+size_t MinBucketsFor(size_t count)
+{
+    size_t buckets = InstanceIDMap::kMinBucketCount;
+    while (!(static_cast<double>(count) < 0.5 * static_cast<double>(buckets)))
+        buckets *= 2;
+    return buckets;
+}
+
+InstanceIDMap::Bucket* AllocateBuckets(size_t count)
+{
+    InstanceIDMap::Bucket* buckets = static_cast<InstanceIDMap::Bucket*>(
+        QUARN_MALLOC_ALIGNED(kMemSTL, count * sizeof(InstanceIDMap::Bucket), 16));
+    if (buckets == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < count; ++i)
+    {
+        buckets[i].key = InstanceIDMap::kEmptyKey;
+        buckets[i].object = nullptr;
+    }
+    return buckets;
+}
+}  // namespace
+
+InstanceIDMap::InstanceIDMap(size_t bucketCount)
+    : m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_DeletedCount(0),
+      m_EnlargeThreshold(0), m_ShrinkThreshold(0), m_ConsiderShrink(false)
+{
+    size_t buckets = kMinBucketCount;
+    while (buckets < bucketCount)
+        buckets *= 2;
+    // Without memory the map stays at zero buckets and its first insertion
+    // tries again.
+    if (Bucket* array = AllocateBuckets(buckets))
+        SetBuckets(array, buckets);
+}
+
+InstanceIDMap::~InstanceIDMap()
+{
+    if (m_Buckets != nullptr)
+        QUARN_FREE(kMemSTL, m_Buckets);
+}
+
+void InstanceIDMap::SetBuckets(Bucket* buckets, size_t bucketCount)
+{
+    m_Buckets = buckets;
+    m_BucketCount = bucketCount;
+    m_EnlargeThreshold = static_cast<size_t>(0.5 * static_cast<double>(bucketCount));
+    m_ShrinkThreshold = static_cast<size_t>(0.2 * static_cast<double>(bucketCount));
+}
+
+InstanceIDMap::iterator InstanceIDMap::begin() const
+{
+    iterator it = MakeIterator(0);
+    it.Skip();
+    return it;
+}
+
+void InstanceIDMap::SkipEmptyBuckets(iterator& it) const
+{
+    it.Skip();
+}
+
+InstanceIDMap::Position InstanceIDMap::FindPosition(InstanceID key) const
+{
+    const size_t mask = m_BucketCount - 1;
+    size_t bucket = Hash(key) & mask;
+    size_t insert = kNotFound;
+    size_t probes = 0;
+    for (;;)
+    {
+        const InstanceID bucketKey = m_Buckets[bucket].key;
+        if (bucketKey == kEmptyKey)
+            return Position{kNotFound, insert == kNotFound ? bucket : insert};
+        if (m_DeletedCount != 0 && bucketKey == kDeletedKey)
+        {
+            if (insert == kNotFound)
+                insert = bucket;
+        }
+        else if (bucketKey == key)
+        {
+            return Position{bucket, kNotFound};
+        }
+        ++probes;
+        bucket = (bucket + probes) & mask;
+    }
+}
+
+InstanceIDMap::iterator InstanceIDMap::Find(InstanceID key) const
+{
+    // All entries erased (or none ever made): nothing to probe for.
+    if (m_ElementCount == m_DeletedCount || IsReservedKey(key))
+        return end();
+    const Position position = FindPosition(key);
+    return position.found == kNotFound ? end() : MakeIterator(position.found);
+}
+
+std::pair<InstanceIDMap::iterator, bool> InstanceIDMap::Insert(InstanceID key, Object* object)
+{
+    if (IsReservedKey(key))
+        return std::make_pair(end(), false);
+
+    MakeRoomFor(1);
+    // Growing can fail for want of memory; the map then keeps its array as
+    // long as one empty bucket remains to end every probe sequence.
+    if (m_BucketCount == 0)
+        return std::make_pair(end(), false);
+
+    const Position position = FindPosition(key);
+    if (position.found != kNotFound)
+        return std::make_pair(MakeIterator(position.found), false);
+
+    Bucket& bucket = m_Buckets[position.insert];
+    if (m_DeletedCount != 0 && bucket.key == kDeletedKey)
+    {
+        --m_DeletedCount;
+    }
+    else
+    {
+        if (m_ElementCount + 1 >= m_BucketCount)
+            return std::make_pair(end(), false);
+        ++m_ElementCount;
+    }
+    bucket.key = key;
+    bucket.object = object;
+    return std::make_pair(MakeIterator(position.insert), true);
+}
+
+bool InstanceIDMap::Erase(InstanceID key)
+{
+    iterator it = Find(key);
+    if (it == end())
+        return false;
+    Erase(it);
+    return true;
+}
+
+void InstanceIDMap::Erase(iterator it)
+{
+    if (it == end() || IsReservedKey(it->key))
+        return;
+    it->key = kDeletedKey;
+    it->object = nullptr;
+    ++m_DeletedCount;
+    m_ConsiderShrink = true;
+}
+
+void InstanceIDMap::MakeRoomFor(size_t delta)
+{
+    if (m_ConsiderShrink)
+        MaybeShrink();
+
+    if (m_BucketCount != 0 && m_ElementCount + delta <= m_EnlargeThreshold)
+        return;
+    if (MinBucketsFor(m_ElementCount + delta) <= m_BucketCount)
+        return;
+    // Rebuilding drops the deleted markers, so the new size is sized for the
+    // live entries only.
+    Rebuild(MinBucketsFor(m_ElementCount - m_DeletedCount + delta));
+}
+
+void InstanceIDMap::MaybeShrink()
+{
+    const size_t live = m_ElementCount - m_DeletedCount;
+    if (live < m_ShrinkThreshold && m_BucketCount > kMinBucketCount)
+    {
+        size_t buckets = m_BucketCount / 2;
+        while (buckets > kMinBucketCount && static_cast<double>(live) < 0.2 * static_cast<double>(buckets))
+            buckets /= 2;
+        Rebuild(buckets);
+    }
+    m_ConsiderShrink = false;
+}
+
+bool InstanceIDMap::Rebuild(size_t bucketCount)
+{
+    Bucket* buckets = AllocateBuckets(bucketCount);
+    if (buckets == nullptr)
+        return false;
+
+    const size_t mask = bucketCount - 1;
+    size_t live = 0;
+    for (size_t i = 0; i < m_BucketCount; ++i)
+    {
+        const Bucket& old = m_Buckets[i];
+        if (IsReservedKey(old.key))
+            continue;
+        size_t bucket = Hash(old.key) & mask;
+        size_t probes = 0;
+        while (buckets[bucket].key != kEmptyKey)
+        {
+            ++probes;
+            bucket = (bucket + probes) & mask;
+        }
+        buckets[bucket] = old;
+        ++live;
+    }
+
+    if (m_Buckets != nullptr)
+        QUARN_FREE(kMemSTL, m_Buckets);
+    SetBuckets(buckets, bucketCount);
+    m_ElementCount = live;
+    m_DeletedCount = 0;
+    return true;
+}

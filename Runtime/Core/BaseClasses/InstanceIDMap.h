@@ -1,0 +1,147 @@
+// InstanceIDMap: the open-addressing hash map from instance ID to object that
+// holds every registered object.
+//
+// Buckets are {key, object} pairs in one power-of-two array (never below 32
+// buckets). Key -1 marks an empty bucket and key -2 a deleted one, which is
+// why no object ever has those IDs. A key's start bucket comes from Bob
+// Jenkins' 32-bit integer hash; collisions probe triangularly (+1, +2, +3,
+// ... from the previous bucket). The array grows when used buckets (deleted
+// ones included) would pass half of it, and shrinks on the next insertion
+// after an erase when fewer than a fifth of its buckets hold live entries.
+// An insert never replaces an existing entry.
+//
+// The map itself takes no lock: the global object mutex guards the engine's
+// instance (Object.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
+
+class InstanceIDMap
+{
+public:
+    enum : InstanceID
+    {
+        kEmptyKey = -1,
+        kDeletedKey = -2,
+    };
+    enum : size_t
+    {
+        kMinBucketCount = 32,
+        // The engine's map starts this large so that loading a typical scene
+        // never rehashes.
+        kEngineBucketCount = 131072,
+    };
+
+    struct Bucket
+    {
+        InstanceID key;
+        Object* object;
+    };
+    static_assert(sizeof(Bucket) == 16, "a bucket is a 16-byte {key, object} pair");
+
+    class iterator
+    {
+    public:
+        iterator() : m_Bucket(nullptr), m_End(nullptr) {}
+
+        Bucket& operator*() const { return *m_Bucket; }
+        Bucket* operator->() const { return m_Bucket; }
+        iterator& operator++()
+        {
+            ++m_Bucket;
+            Skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_Bucket == other.m_Bucket; }
+        bool operator!=(const iterator& other) const { return m_Bucket != other.m_Bucket; }
+
+    private:
+        friend class InstanceIDMap;
+        iterator(Bucket* bucket, Bucket* end) : m_Bucket(bucket), m_End(end) {}
+        // Deleted markers exist only while the deleted count is non-zero, so
+        // skipping them unconditionally is the same and stays right when
+        // entries are erased during the walk.
+        void Skip()
+        {
+            while (m_Bucket != m_End && (m_Bucket->key == kEmptyKey || m_Bucket->key == kDeletedKey))
+                ++m_Bucket;
+        }
+
+        Bucket* m_Bucket;
+        Bucket* m_End;
+    };
+
+    // bucketCount is rounded up to a power of two of at least 32.
+    explicit InstanceIDMap(size_t bucketCount = kMinBucketCount);
+    ~InstanceIDMap();
+
+    InstanceIDMap(const InstanceIDMap&) = delete;
+    InstanceIDMap& operator=(const InstanceIDMap&) = delete;
+
+    // Visits used buckets in array order.
+    iterator begin() const;
+    iterator end() const { return iterator(m_Buckets + m_BucketCount, m_Buckets + m_BucketCount); }
+    // Advances an iterator that may sit on an unused bucket to the next used one.
+    void SkipEmptyBuckets(iterator& it) const;
+
+    iterator Find(InstanceID key) const;
+    // Inserts (key, object) unless key is present; returns the entry for key
+    // and whether it was inserted. The reserved keys -1 and -2, and a map that
+    // could not get memory for its buckets, give (end, false).
+    std::pair<iterator, bool> Insert(InstanceID key, Object* object);
+    // Whether something was erased.
+    bool Erase(InstanceID key);
+    void Erase(iterator it);
+
+    // Live entries.
+    size_t Size() const { return m_ElementCount - m_DeletedCount; }
+    bool Empty() const { return m_ElementCount == m_DeletedCount; }
+    size_t BucketCount() const { return m_BucketCount; }
+    // Used buckets, deleted ones included.
+    size_t GetElementCount() const { return m_ElementCount; }
+    size_t GetDeletedCount() const { return m_DeletedCount; }
+    size_t GetEnlargeThreshold() const { return m_EnlargeThreshold; }
+    size_t GetShrinkThreshold() const { return m_ShrinkThreshold; }
+    size_t GetBucketIndex(const iterator& it) const { return static_cast<size_t>(it.m_Bucket - m_Buckets); }
+
+    // Bob Jenkins' 32-bit integer hash.
+    static uint32_t Hash(InstanceID key)
+    {
+        uint32_t a = static_cast<uint32_t>(key);
+        a = (a + 0x7ED55D16u) + (a << 12);
+        a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+        a = (a + 0x165667B1u) + (a << 5);
+        a = (a + 0xD3A2646Cu) ^ (a << 9);
+        a = (a + 0xFD7046C5u) + (a << 3);
+        a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+        return a;
+    }
+
+private:
+    static constexpr size_t kNotFound = ~size_t(0);
+
+    struct Position
+    {
+        size_t found;   // bucket holding the key, or kNotFound
+        size_t insert;  // where the key would go when absent
+    };
+
+    Position FindPosition(InstanceID key) const;
+    void MakeRoomFor(size_t delta);
+    void MaybeShrink();
+    bool Rebuild(size_t bucketCount);
+    void SetBuckets(Bucket* buckets, size_t bucketCount);
+    iterator MakeIterator(size_t index) const { return iterator(m_Buckets + index, m_Buckets + m_BucketCount); }
+
+    Bucket* m_Buckets;
+    size_t m_BucketCount;
+    size_t m_ElementCount;
+    size_t m_DeletedCount;
+    size_t m_EnlargeThreshold;
+    size_t m_ShrinkThreshold;
+    bool m_ConsiderShrink;
+};

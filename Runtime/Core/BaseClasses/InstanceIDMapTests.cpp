@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+
+namespace
+{
+Object* FakeObject(intptr_t n)
+{
+    return reinterpret_cast<Object*>(n * 16 + 16);
+}
+
+size_t StartBucket(InstanceID key, size_t buckets)
+{
+    return InstanceIDMap::Hash(key) & (buckets - 1);
+}
+
+// Keys of the given parity whose start bucket in a map of `buckets` equals
+// that of `seed`.
+std::vector<InstanceID> CollidingKeys(InstanceID seed, size_t buckets, size_t count)
+{
+    std::vector<InstanceID> keys;
+    for (InstanceID key = seed; keys.size() < count; key += 2)
+    {
+        if (StartBucket(key, buckets) == StartBucket(seed, buckets))
+            keys.push_back(key);
+    }
+    return keys;
+}
+}  // namespace
+
+TEST(Core_InstanceIDMap, HashIsJenkinsThirtyTwoBitIntegerHash)
+{
+    // Values of the published hash, computed independently.
+    struct Case
+    {
+        InstanceID key;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x6B4ED927u},  {1, 0xB48681B6u},       {2, 0xE267B84Cu},          {-12, 0x8A5E3B9Bu},
+        {-14, 0xFEE39558u}, {123456, 0xEDBE1DEAu}, {0x7FFFFFFF, 0xEB5744B1u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstanceIDMap::Hash(c.key), c.hash) << "key " << c.key;
+}
+
+TEST(Core_InstanceIDMap, FreshMapSizesAndThresholds)
+{
+    InstanceIDMap small;
+    EXPECT_EQ(small.BucketCount(), 32u);
+    EXPECT_EQ(small.GetEnlargeThreshold(), 16u);
+    EXPECT_EQ(small.GetShrinkThreshold(), 6u);
+
+    InstanceIDMap rounded(100);
+    EXPECT_EQ(rounded.BucketCount(), 128u);
+
+    InstanceIDMap tiny(1);
+    EXPECT_EQ(tiny.BucketCount(), 32u);
+
+    InstanceIDMap engine(InstanceIDMap::kEngineBucketCount);
+    EXPECT_EQ(engine.BucketCount(), 131072u);
+    EXPECT_EQ(engine.GetEnlargeThreshold(), 65536u);
+    EXPECT_EQ(engine.GetShrinkThreshold(), 26214u);
+    EXPECT_TRUE(engine.Empty());
+    EXPECT_TRUE(engine.begin() == engine.end());
+}
+
+TEST(Core_InstanceIDMap, CollidingKeysProbeTriangularlyAndReuseDeletedBuckets)
+{
+    InstanceIDMap map;
+    const std::vector<InstanceID> keys = CollidingKeys(2, 32, 5);
+    const size_t p = StartBucket(keys[0], 32);
+
+    // Each further probe steps 1, 2, 3 buckets beyond the previous one.
+    const size_t expected[] = {p, (p + 1) & 31, (p + 3) & 31, (p + 6) & 31};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        std::pair<InstanceIDMap::iterator, bool> result = map.Insert(keys[i], FakeObject(i));
+        ASSERT_TRUE(result.second);
+        EXPECT_EQ(map.GetBucketIndex(result.first), expected[i]) << "key " << i;
+    }
+
+    // Erasing the second key leaves a deleted marker that later finds probe past.
+    EXPECT_TRUE(map.Erase(keys[1]));
+    EXPECT_EQ(map.GetElementCount(), 4u);
+    EXPECT_EQ(map.GetDeletedCount(), 1u);
+    EXPECT_TRUE(map.Find(keys[1]) == map.end());
+    ASSERT_FALSE(map.Find(keys[3]) == map.end());
+    EXPECT_EQ(map.Find(keys[3])->object, FakeObject(3));
+
+    // A new colliding key takes the first deleted bucket met, not the next
+    // empty one; the deleted count drops and the element count stays.
+    std::pair<InstanceIDMap::iterator, bool> reused = map.Insert(keys[4], FakeObject(4));
+    ASSERT_TRUE(reused.second);
+    EXPECT_EQ(map.GetBucketIndex(reused.first), expected[1]);
+    EXPECT_EQ(map.GetElementCount(), 4u);
+    EXPECT_EQ(map.GetDeletedCount(), 0u);
+    EXPECT_EQ(map.Size(), 4u);
+}
+
+TEST(Core_InstanceIDMap, InsertNeverReplacesAndReservedKeysAreRefused)
+{
+    InstanceIDMap map;
+    ASSERT_TRUE(map.Insert(-12, FakeObject(1)).second);
+    std::pair<InstanceIDMap::iterator, bool> second = map.Insert(-12, FakeObject(2));
+    EXPECT_FALSE(second.second);
+    ASSERT_FALSE(second.first == map.end());
+    EXPECT_EQ(second.first->object, FakeObject(1));
+    EXPECT_EQ(map.Find(-12)->object, FakeObject(1));
+    EXPECT_EQ(map.Size(), 1u);
+
+    // -1 and -2 are the markers: never stored, never found (an empty bucket
+    // must not answer a find for -1).
+    EXPECT_TRUE(map.Insert(InstanceIDMap::kEmptyKey, FakeObject(3)).first == map.end());
+    EXPECT_TRUE(map.Insert(InstanceIDMap::kDeletedKey, FakeObject(3)).first == map.end());
+    EXPECT_TRUE(map.Find(InstanceIDMap::kEmptyKey) == map.end());
+    map.Erase(-12);
+    EXPECT_TRUE(map.Find(InstanceIDMap::kDeletedKey) == map.end());
+    EXPECT_FALSE(map.Erase(InstanceIDMap::kDeletedKey));
+}
+
+TEST(Core_InstanceIDMap, GrowsWhenUsedBucketsPassHalf)
+{
+    InstanceIDMap map;
+    for (InstanceID i = 0; i < 16; ++i)
+        map.Insert(2 * (i + 1), FakeObject(i));
+    EXPECT_EQ(map.BucketCount(), 32u) << "16 entries still fit half of 32 buckets";
+
+    map.Insert(100, FakeObject(99));
+    EXPECT_EQ(map.BucketCount(), 64u);
+    EXPECT_EQ(map.GetEnlargeThreshold(), 32u);
+    EXPECT_EQ(map.GetShrinkThreshold(), 12u);
+    for (InstanceID i = 0; i < 16; ++i)
+        ASSERT_FALSE(map.Find(2 * (i + 1)) == map.end());
+
+    // Growing far: 1000 entries need 2048 buckets (1000 < 1024).
+    InstanceIDMap big;
+    for (InstanceID i = 0; i < 1000; ++i)
+        big.Insert(-12 - 2 * i, FakeObject(i));
+    EXPECT_EQ(big.BucketCount(), 2048u);
+    EXPECT_EQ(big.Size(), 1000u);
+}
+
+TEST(Core_InstanceIDMap, RebuildForDeletedBucketsSizesForLiveEntries)
+{
+    // 16 used buckets, 8 of them deleted: the next insertion passes the
+    // enlarge threshold, but the rebuild only needs room for the 9 live
+    // entries, so the array keeps its 32 buckets and loses its markers.
+    InstanceIDMap map;
+    for (InstanceID i = 0; i < 16; ++i)
+        map.Insert(2 * (i + 1), FakeObject(i));
+    for (InstanceID i = 0; i < 8; ++i)
+        map.Erase(2 * (i + 1));
+    EXPECT_EQ(map.GetElementCount(), 16u);
+    EXPECT_EQ(map.GetDeletedCount(), 8u);
+
+    map.Insert(1000, FakeObject(100));
+    EXPECT_EQ(map.BucketCount(), 32u);
+    EXPECT_EQ(map.GetDeletedCount(), 0u);
+    EXPECT_EQ(map.GetElementCount(), 9u);
+    for (InstanceID i = 8; i < 16; ++i)
+        EXPECT_EQ(map.Find(2 * (i + 1))->object, FakeObject(i));
+}
+
+TEST(Core_InstanceIDMap, ShrinksOnInsertAfterMassErase)
+{
+    struct Case
+    {
+        InstanceID keep;
+        size_t bucketsAfter;
+    };
+    // From 2048 buckets: 10 live entries halve down to the 32-bucket floor;
+    // 100 live entries stop at 256 (100 is not below a fifth of 256).
+    const Case cases[] = {{10, 32u}, {100, 256u}};
+    for (const Case& c : cases)
+    {
+        InstanceIDMap map;
+        for (InstanceID i = 0; i < 1000; ++i)
+            map.Insert(2 * (i + 1), FakeObject(i));
+        ASSERT_EQ(map.BucketCount(), 2048u);
+        for (InstanceID i = c.keep; i < 1000; ++i)
+            map.Erase(2 * (i + 1));
+        EXPECT_EQ(map.BucketCount(), 2048u) << "erasing alone never shrinks";
+
+        map.Insert(5000, FakeObject(5000));
+        EXPECT_EQ(map.BucketCount(), c.bucketsAfter) << "keeping " << c.keep;
+        EXPECT_EQ(map.GetDeletedCount(), 0u);
+        EXPECT_EQ(map.Size(), static_cast<size_t>(c.keep) + 1);
+        for (InstanceID i = 0; i < 1000; ++i)
+            ASSERT_EQ(map.Find(2 * (i + 1)) != map.end(), i < c.keep) << "key " << 2 * (i + 1);
+    }
+
+    // Never below 32, however empty.
+    InstanceIDMap map(64);
+    map.Insert(2, FakeObject(1));
+    map.Erase(2);
+    map.Insert(4, FakeObject(2));
+    EXPECT_EQ(map.BucketCount(), 32u);
+    map.Erase(4);
+    map.Insert(6, FakeObject(3));
+    EXPECT_EQ(map.BucketCount(), 32u);
+}
+
+TEST(Core_InstanceIDMap, MapWithEveryEntryErasedFindsNothing)
+{
+    InstanceIDMap map;
+    for (InstanceID i = 0; i < 12; ++i)
+        map.Insert(-12 - 2 * i, FakeObject(i));
+    for (InstanceID i = 0; i < 12; ++i)
+        ASSERT_TRUE(map.Erase(-12 - 2 * i));
+
+    EXPECT_TRUE(map.Empty());
+    EXPECT_EQ(map.GetElementCount(), map.GetDeletedCount());
+    EXPECT_TRUE(map.begin() == map.end());
+    for (InstanceID key = -40; key <= 40; ++key)
+        EXPECT_TRUE(map.Find(key) == map.end()) << "key " << key;
+    EXPECT_FALSE(map.Erase(-12));
+}
+
+TEST(Core_InstanceIDMap, IterationVisitsLiveBucketsInArrayOrder)
+{
+    InstanceIDMap map;
+    std::set<InstanceID> live;
+    for (InstanceID i = 0; i < 14; ++i)
+    {
+        map.Insert(2 * i + 2, FakeObject(i));
+        live.insert(2 * i + 2);
+    }
+    for (InstanceID key : {4, 10, 22})
+    {
+        map.Erase(key);
+        live.erase(key);
+    }
+
+    std::set<InstanceID> seen;
+    size_t previousIndex = 0;
+    bool first = true;
+    for (InstanceIDMap::iterator it = map.begin(); it != map.end(); ++it)
+    {
+        const size_t index = map.GetBucketIndex(it);
+        EXPECT_TRUE(first || index > previousIndex);
+        previousIndex = index;
+        first = false;
+        EXPECT_TRUE(seen.insert(it->key).second);
+    }
+    EXPECT_EQ(seen, live);
+
+    // Erasing every visited entry during a walk still visits each once.
+    size_t visits = 0;
+    for (InstanceIDMap::iterator it = map.begin(); it != map.end(); ++it)
+    {
+        map.Erase(it);
+        ++visits;
+    }
+    EXPECT_EQ(visits, live.size());
+    EXPECT_TRUE(map.Empty());
+}
+
+TEST(Core_InstanceIDMap, AgreesWithReferenceMapOverRandomOperations)
+{
+    // Inserts, finds and erases over a narrow key range so that collisions,
+    // deleted-bucket reuse, growth and shrinking all happen many times.
+    std::mt19937 random(1234);
+    InstanceIDMap map;
+    std::unordered_map<InstanceID, Object*> reference;
+    for (int step = 0; step < 200000; ++step)
+    {
+        const int phase = (step / 20000) % 2;  // alternate filling and draining
+        InstanceID key = static_cast<InstanceID>(random() % 6000) * 2 - 6000;
+        if (key == InstanceIDMap::kDeletedKey)
+            key = 6000;
+        const unsigned action = random() % 10;
+        if (action < (phase == 0 ? 6u : 2u))
+        {
+            Object* object = FakeObject(step);
+            std::pair<InstanceIDMap::iterator, bool> result = map.Insert(key, object);
+            const bool inserted = reference.emplace(key, object).second;
+            ASSERT_EQ(result.second, inserted);
+            ASSERT_EQ(result.first->object, reference[key]);
+        }
+        else if (action < 8)
+        {
+            ASSERT_EQ(map.Erase(key), reference.erase(key) == 1);
+        }
+        else
+        {
+            InstanceIDMap::iterator it = map.Find(key);
+            auto expected = reference.find(key);
+            ASSERT_EQ(it == map.end(), expected == reference.end());
+            if (expected != reference.end())
+            {
+                ASSERT_EQ(it->object, expected->second);
+            }
+        }
+        ASSERT_EQ(map.Size(), reference.size());
+        ASSERT_LE(map.GetElementCount(), map.GetEnlargeThreshold());
+        ASSERT_GE(map.BucketCount(), 32u);
+    }
+    size_t walked = 0;
+    for (const InstanceIDMap::Bucket& bucket : map)
+    {
+        ASSERT_EQ(reference.at(bucket.key), bucket.object);
+        ++walked;
+    }
+    EXPECT_EQ(walked, reference.size());
+}

@@ -1,0 +1,40 @@
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<ScriptingBridgeInterface*> s_Bridge{nullptr};
+}
+
+ScriptingBridgeInterface* SetScriptingBridge(ScriptingBridgeInterface* bridge)
+{
+    return s_Bridge.exchange(bridge);
+}
+
+ScriptingBridgeInterface* GetScriptingBridge()
+{
+    return s_Bridge.load(std::memory_order_acquire);
+}
+
+ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr object)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || object == nullptr)
+        return kScriptingGCHandleNone;
+    return bridge->ManagedGCHandleNewPinned(object);
+}
+
+void ManagedGCHandleFree(ScriptingGCHandle handle)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && handle != kScriptingGCHandleNone)
+        bridge->ManagedGCHandleFree(handle);
+}
+
+void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && wrapper != nullptr)
+        bridge->ClearManagedWrapperNativeObject(wrapper);
+}

@@ -1,0 +1,33 @@
+// What the engine core asks of the scripting bridge for object lifetime:
+// pinned handles that keep a native object's managed wrapper alive, and the
+// cut of a wrapper's link to its native object when that object goes away.
+//
+// The bridge installs its implementation at start-up. Until one is installed
+// (and in programs that run without managed code) the operations do nothing:
+// no handle is made (kScriptingGCHandleNone), nothing is freed, no wrapper is
+// touched.
+#pragma once
+
+#include "Runtime/Core/Scripting/ScriptingTypes.h"
+
+class ScriptingBridgeInterface
+{
+public:
+    virtual ~ScriptingBridgeInterface() {}
+
+    // A pinned strong handle to the managed object.
+    virtual ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr object) = 0;
+    virtual void ManagedGCHandleFree(ScriptingGCHandle handle) = 0;
+
+    // Stores null in the wrapper's native-object field, the field scripts read
+    // when they compare an engine object with null.
+    virtual void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper) = 0;
+};
+
+// Installs the bridge (null uninstalls); returns the previous one.
+ScriptingBridgeInterface* SetScriptingBridge(ScriptingBridgeInterface* bridge);
+ScriptingBridgeInterface* GetScriptingBridge();
+
+ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr object);
+void ManagedGCHandleFree(ScriptingGCHandle handle);
+void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper);

@@ -1,0 +1,16 @@
+// Opaque names for managed-runtime values as native code passes them around.
+// The managed runtime defines the records; engine code only stores and hands
+// back pointers and handles, so a forward declaration is all it needs.
+#pragma once
+
+#include <cstdint>
+
+struct ManagedObject;
+struct ManagedClass;
+
+typedef ManagedObject* ScriptingObjectPtr;
+typedef ManagedClass* ScriptingClassPtr;
+
+// A 32-bit GC handle of the managed runtime; 0 is no handle.
+typedef uint32_t ScriptingGCHandle;
+enum : ScriptingGCHandle { kScriptingGCHandleNone = 0 };
