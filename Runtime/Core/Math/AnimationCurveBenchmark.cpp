@@ -96,15 +96,3 @@ void BM_AnimationCurve_EvaluateRepeat(benchmark::State& state)
 }
 BENCHMARK(BM_AnimationCurve_EvaluateRepeat);
 }
-
-// The benchmark program's entry point, weak so that a shared benchmark main
-// linked into the program takes precedence.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
