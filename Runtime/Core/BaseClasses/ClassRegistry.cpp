@@ -378,8 +378,7 @@ void ClassRegistry::RunCleanupCallbacks()
     }
     if (s_Tables != nullptr)
     {
-        s_Tables->callbacks.clear();
-        s_Tables->callbacks.shrink_to_fit();
+        s_Tables->callbacks.clear_dealloc();
     }
 }
 
