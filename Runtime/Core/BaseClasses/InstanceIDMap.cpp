@@ -73,40 +73,6 @@ void InstanceIDMap::SkipEmptyBuckets(iterator& it) const
     it.Skip();
 }
 
-InstanceIDMap::Position InstanceIDMap::FindPosition(InstanceID key) const
-{
-    const size_t mask = m_BucketCount - 1;
-    size_t bucket = Hash(key) & mask;
-    size_t insert = kNotFound;
-    size_t probes = 0;
-    for (;;)
-    {
-        const InstanceID bucketKey = m_Buckets[bucket].key;
-        if (bucketKey == kEmptyKey)
-            return Position{kNotFound, insert == kNotFound ? bucket : insert};
-        if (m_DeletedCount != 0 && bucketKey == kDeletedKey)
-        {
-            if (insert == kNotFound)
-                insert = bucket;
-        }
-        else if (bucketKey == key)
-        {
-            return Position{bucket, kNotFound};
-        }
-        ++probes;
-        bucket = (bucket + probes) & mask;
-    }
-}
-
-InstanceIDMap::iterator InstanceIDMap::Find(InstanceID key) const
-{
-    // All entries erased (or none ever made): nothing to probe for.
-    if (m_ElementCount == m_DeletedCount || IsReservedKey(key))
-        return end();
-    const Position position = FindPosition(key);
-    return position.found == kNotFound ? end() : MakeIterator(position.found);
-}
-
 std::pair<InstanceIDMap::iterator, bool> InstanceIDMap::Insert(InstanceID key, Object* object)
 {
     if (IsReservedKey(key))

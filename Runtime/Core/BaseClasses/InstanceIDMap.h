@@ -88,7 +88,15 @@ public:
     // Advances an iterator that may sit on an unused bucket to the next used one.
     void SkipEmptyBuckets(iterator& it) const;
 
-    iterator Find(InstanceID key) const;
+    // Inline: every PPtr dereference comes through here.
+    iterator Find(InstanceID key) const
+    {
+        // All entries erased (or none ever made): nothing to probe for.
+        if (m_ElementCount == m_DeletedCount || key == kEmptyKey || key == kDeletedKey)
+            return end();
+        const Position position = FindPosition(key);
+        return position.found == kNotFound ? end() : MakeIterator(position.found);
+    }
     // Inserts (key, object) unless key is present; returns the entry for key
     // and whether it was inserted. The reserved keys -1 and -2, and a map that
     // could not get memory for its buckets, give (end, false).
@@ -130,7 +138,30 @@ private:
         size_t insert;  // where the key would go when absent
     };
 
-    Position FindPosition(InstanceID key) const;
+    Position FindPosition(InstanceID key) const
+    {
+        const size_t mask = m_BucketCount - 1;
+        size_t bucket = Hash(key) & mask;
+        size_t insert = kNotFound;
+        size_t probes = 0;
+        for (;;)
+        {
+            const InstanceID bucketKey = m_Buckets[bucket].key;
+            if (bucketKey == kEmptyKey)
+                return Position{kNotFound, insert == kNotFound ? bucket : insert};
+            if (m_DeletedCount != 0 && bucketKey == kDeletedKey)
+            {
+                if (insert == kNotFound)
+                    insert = bucket;
+            }
+            else if (bucketKey == key)
+            {
+                return Position{bucket, kNotFound};
+            }
+            ++probes;
+            bucket = (bucket + probes) & mask;
+        }
+    }
     void MakeRoomFor(size_t delta);
     void MaybeShrink();
     bool Rebuild(size_t bucketCount);

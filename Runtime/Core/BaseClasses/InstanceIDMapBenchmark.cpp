@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
 
 namespace
 {
@@ -158,19 +156,3 @@ void BM_UnorderedMap_Erase(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMap_Erase)->Unit(benchmark::kMillisecond);
 }  // namespace
-
-// The area's benchmark program has no shared entry point yet; this one is
-// weak so that a shared one replaces it.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ExecuteRuntimeCleanups();
-    ShutdownMainThreadMemory();
-    return 0;
-}
