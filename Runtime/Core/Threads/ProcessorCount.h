@@ -1,0 +1,4 @@
+#pragma once
+
+// Processors available to the process; never less than 1.
+int GetProcessorCount();
