@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogHandlers.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -167,7 +169,7 @@ void LogEntry::Dispatch(const LogEntry& entry)
 
     GetEngineEventCallbackTable().logEntry.Invoke(
         message, entry.stackTrace != nullptr ? entry.stackTrace : "", type,
-        false /* main-thread query arrives with Thread */);
+        Thread::CurrentThreadIsMainThread());
 
     // A carries the console's trace, B the scripting layer's.
     std::string textA = message;
@@ -183,6 +185,7 @@ void LogEntry::Dispatch(const LogEntry& entry)
         textB += entry.stackTrace;
     }
 
+    DispatchToLogHandlers(type, message, entry.errorNum);
 
     const int consoleType = ConsoleTypeFromMode(entry.mode);
     if (StackTraceKindFor(type) != StackTraceLogType_None || (entry.mode & (0x100 | 0x200)) != 0)

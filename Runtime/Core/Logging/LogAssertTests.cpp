@@ -177,6 +177,42 @@ TEST_F(Core_LogAssert, FileLineAndProviderReplacement)
     EXPECT_EQ(LogType_Error, entries[0].type);
 }
 
+TEST_F(Core_LogAssert, OutputsRunInFixedOrder)
+{
+    static std::vector<std::string>* s_Order = nullptr;
+    std::vector<std::string> order;
+    s_Order = &order;
+    struct Hooks
+    {
+        static void Callback(const char*, const char*, LogType, bool) { s_Order->push_back("callback"); }
+        static void Handler(LogType, const char* format, va_list args)
+        {
+            char buffer[256];
+            vsnprintf(buffer, sizeof(buffer), format, args);
+            s_Order->push_back(std::string("handler:") + buffer);
+        }
+        static int Console(int, const char*, va_list) { s_Order->push_back("console"); return 0; }
+        static void Scripting(const char*, int, const char*, int, int, int, int, int64_t)
+        {
+            s_Order->push_back("scripting");
+        }
+    };
+    GetEngineEventCallbackTable().logEntry.Register(&Hooks::Callback);
+    ASSERT_TRUE(AddLogHandler(&Hooks::Handler));
+    SetConsolePrintHook(&Hooks::Console);
+    SetScriptingLogCallback(&Hooks::Scripting);
+
+    DebugLog("one", 0, "", 0, kLogModeLog);
+    DebugLog("two", 3, "", 0, kLogModeError);
+
+    GetEngineEventCallbackTable().logEntry.Unregister(&Hooks::Callback);
+    EXPECT_TRUE(RemoveLogHandler(&Hooks::Handler));
+    const std::vector<std::string> expected = {
+        "callback", "handler:one\n\n", "console", "scripting",
+        "callback", "handler:two (Error: 3)\n\n", "console", "scripting"};
+    EXPECT_EQ(expected, order);
+}
+
 TEST_F(Core_LogAssert, LoggingFromInsideDispatchIsDroppedOnThatThreadOnly)
 {
     static int s_Inner = 0;
@@ -262,4 +298,56 @@ TEST_F(Core_LogAssert, ConsoleHookBitZeroAlsoPrintsToStdout)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(2, s_Calls);
     EXPECT_EQ("to stdout\n2\n", out);
+}
+
+TEST_F(Core_LogAssert, LogOnceSuppressesRepeatsOfTheSameKey)
+{
+    ClearLogOnceMessages();
+    LogCapture capture;
+    SetConsolePrintHook(&ConsoleRecorder::Hook);
+    struct Call
+    {
+        const char* message;
+        int mode;
+        int instanceID;
+    };
+    const Call calls[] = {
+        {"Once", kLogModeWarning, 1},
+        {"Once", kLogModeWarning, 1}, // repeat: suppressed
+        {"Once", kLogModeWarning, 2}, // other instance ID: logged
+        {"Once", kLogModeError, 1},   // other mode: logged
+        {"Onc", kLogModeWarning, 1},  // prefix of an earlier message: a different key
+        {"Once!", kLogModeWarning, 1},
+        {"Once", kLogModeWarning, 2}, // repeat: suppressed
+    };
+    for (const Call& call : calls)
+        LogOnce(call.message, call.mode, call.instanceID);
+    EXPECT_EQ((std::vector<std::string>{"Once", "Once", "Once", "Onc", "Once!"}), capture.Messages());
+    EXPECT_EQ(5u, ConsoleRecorder::Lines().size());
+
+    // Emptying the set lets the message through again.
+    ClearLogOnceMessages();
+    capture.Clear();
+    LogOnce("Once", kLogModeWarning, 1);
+    LogOnce("Once", kLogModeWarning, 1);
+    EXPECT_EQ(1, capture.Count("Once"));
+}
+
+TEST_F(Core_LogAssert, ShutdownReleasesTheHandlerRing)
+{
+    static int s_Calls = 0;
+    s_Calls = 0;
+    struct Hooks
+    {
+        static void Handler(LogType, const char*, va_list) { ++s_Calls; }
+    };
+    ASSERT_TRUE(AddLogHandler(&Hooks::Handler));
+    ASSERT_TRUE(AddLogHandler(&Hooks::Handler));
+    DebugLog("twice", 0, "", 0, kLogModeLog);
+    EXPECT_EQ(2, s_Calls);
+    ShutdownLogging();
+    DebugLog("none", 0, "", 0, kLogModeLog);
+    EXPECT_EQ(2, s_Calls);
+    EXPECT_FALSE(RemoveLogHandler(&Hooks::Handler));
+    ShutdownLogging(); // a second shut-down finds nothing to release
 }
