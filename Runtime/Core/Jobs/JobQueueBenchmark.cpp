@@ -1,0 +1,147 @@
+// Scheduling overhead of the job system: jobs do (almost) nothing, so the
+// numbers are the cost of creating, queueing, running and waiting for them.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobBatch.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+namespace
+{
+    std::unique_ptr<JobQueue> MakeQueue(int workers)
+    {
+        return std::make_unique<JobQueue>(static_cast<unsigned>(workers), 64 * 1024, -1, 0, "Benchmark Jobs",
+                                          "Benchmark Worker");
+    }
+
+    void EmptyJob(void* userData)
+    {
+        benchmark::DoNotOptimize(userData);
+    }
+
+    void EmptyIteration(void* userData, unsigned index)
+    {
+        benchmark::DoNotOptimize(index);
+    }
+
+    void TouchIteration(void* userData, unsigned index)
+    {
+        static_cast<uint32_t*>(userData)[index] += index;
+    }
+
+    // Round trip of one job: schedule, wait (helping), done.
+    void BM_ScheduleAndWaitOneJob(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        const int kind = static_cast<int>(state.range(1));
+        for (auto _ : state)
+        {
+            JobFence fence;
+            queue->ScheduleJob(fence, EmptyJob, nullptr, kind);
+            queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_ScheduleAndWaitOneJob)
+        ->ArgNames({"workers", "kind"})
+        ->Args({0, kJobKindQueued})
+        ->Args({3, kJobKindQueued})
+        ->Args({3, kJobKindImmediate})
+        ->UseRealTime();
+
+    // Throughput of many independent single-job groups.
+    void BM_ScheduleManyThenWait(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        std::vector<JobFence> fences(256);
+        for (auto _ : state)
+        {
+            for (JobFence& fence : fences)
+                queue->ScheduleJob(fence, EmptyJob, nullptr);
+            for (JobFence& fence : fences)
+                queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fences.size()));
+    }
+    BENCHMARK(BM_ScheduleManyThenWait)->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->UseRealTime();
+
+    // The same jobs released through a batch: one queue operation per batch.
+    void BM_BatchManyThenWait(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        std::vector<JobFence> fences(256);
+        for (auto _ : state)
+        {
+            {
+                JobBatch batch(0, 32, queue.get());
+                for (JobFence& fence : fences)
+                    batch.Add(fence, EmptyJob, nullptr);
+            }
+            for (JobFence& fence : fences)
+                queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fences.size()));
+    }
+    BENCHMARK(BM_BatchManyThenWait)->ArgName("workers")->Arg(0)->Arg(3)->UseRealTime();
+
+    // Per-iteration overhead of a for-each job with a combine call.
+    void BM_ForEachOverhead(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        const int iterations = static_cast<int>(state.range(1));
+        for (auto _ : state)
+        {
+            JobFence fence;
+            queue->ScheduleJobForEach(fence, EmptyIteration, nullptr, iterations, EmptyJob);
+            queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations() * iterations);
+    }
+    BENCHMARK(BM_ForEachOverhead)
+        ->ArgNames({"workers", "iterations"})
+        ->Args({0, 16})
+        ->Args({3, 16})
+        ->Args({0, 1024})
+        ->Args({3, 1024})
+        ->UseRealTime();
+
+    // A for-each over ranges from SplitIntoJobRanges, the way engine code
+    // spreads an array over the workers.
+    struct RangeWork
+    {
+        std::vector<uint32_t> data;
+        JobRange ranges[kMaxJobRanges];
+    };
+
+    void RangeJob(void* userData, unsigned index)
+    {
+        RangeWork* work = static_cast<RangeWork*>(userData);
+        const JobRange& range = work->ranges[index];
+        for (int i = range.startIndex; i < range.startIndex + range.count; ++i)
+            TouchIteration(work->data.data(), static_cast<unsigned>(i));
+    }
+
+    void BM_ForEachOverRanges(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        RangeWork work;
+        work.data.assign(static_cast<size_t>(state.range(1)), 0);
+        for (auto _ : state)
+        {
+            int count = SplitIntoJobRanges(work.ranges, static_cast<int>(work.data.size()), 256,
+                                           queue->GetWorkerCount());
+            JobFence fence;
+            queue->ScheduleJobForEach(fence, RangeJob, &work, count, nullptr);
+            queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
+    BENCHMARK(BM_ForEachOverRanges)
+        ->ArgNames({"workers", "items"})
+        ->Args({0, 100000})
+        ->Args({3, 100000})
+        ->UseRealTime();
+}
