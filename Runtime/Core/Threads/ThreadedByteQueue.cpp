@@ -45,10 +45,18 @@ namespace
         return (value + multiple - 1) / multiple * multiple;
     }
 
+    // The plain look first keeps the common case (nobody asleep) free of a
+    // locked instruction on the line both sides touch. It cannot miss a
+    // sleeper: the sleeper raises its flag before its final look at our
+    // count, and we publish our count before this look, each side with a full
+    // barrier in between.
     inline bool CompareAndClear(int32_t& flag)
     {
+        std::atomic_ref<int32_t> ref(flag);
+        if (ref.load(std::memory_order_seq_cst) != 1)
+            return false;
         int32_t expected = 1;
-        return std::atomic_ref<int32_t>(flag).compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
+        return ref.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
     }
 
     inline double SecondsSince(uint64_t startTicks)
@@ -315,8 +323,8 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
 
 void ThreadedByteQueue::CommitWrite()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    std::atomic_ref<int32_t>(m_CommittedCount).store(CountSum(m_WriterBase, m_WriterPosition), std::memory_order_seq_cst);
+    // The bytes before the count, the count before the look at the reader's flag.
+    std::atomic_ref<int32_t>(m_CommittedCount).store(CountSum(m_WriterBase, m_WriterPosition), std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     WakeReader();
 }
@@ -394,8 +402,7 @@ bool ThreadedByteQueue::WaitForRead(int32_t& start, int32_t& end)
 
 void ThreadedByteQueue::ReleaseRead()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    std::atomic_ref<int32_t>(m_ConsumedCount).store(CountSum(m_ReaderBase, m_ReaderPosition), std::memory_order_seq_cst);
+    std::atomic_ref<int32_t>(m_ConsumedCount).store(CountSum(m_ReaderBase, m_ReaderPosition), std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_Mode == kModeThreaded)
         WakeWriter();
