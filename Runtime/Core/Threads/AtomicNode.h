@@ -15,8 +15,11 @@ struct AtomicNode
     AtomicNode* _next;
     void* data[3];
 
-    AtomicNode* Next() const { return __atomic_load_n(&_next, __ATOMIC_RELAXED); }
-    void Link(AtomicNode* next) { __atomic_store_n(&_next, next, __ATOMIC_RELAXED); }
+    // The link is published with release and read with acquire: a node that
+    // moves between a queue and a stack can be followed by a thread holding a
+    // pointer it read before the move, and must then see the node's contents.
+    AtomicNode* Next() const { return __atomic_load_n(&_next, __ATOMIC_ACQUIRE); }
+    void Link(AtomicNode* next) { __atomic_store_n(&_next, next, __ATOMIC_RELEASE); }
 
     void* GetData(int index) const { return __atomic_load_n(&data[index], __ATOMIC_RELAXED); }
     void SetData(int index, void* value) { __atomic_store_n(&data[index], value, __ATOMIC_RELAXED); }
