@@ -1,0 +1,190 @@
+#include "Runtime/Core/Memory/QuarnDefaultAllocator.h"
+
+#include "Runtime/Core/Memory/AllocationAddressTable.h"
+#include "Runtime/Core/Memory/AllocationHeader.h"
+#include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <vector>
+
+TEST(Core_AllocationHeader, HeaderWordAndGapDescribeTheSystemBlock)
+{
+    alignas(64) unsigned char buffer[256];
+    struct Case { size_t systemOffset; size_t alignment; size_t gap; };
+    const Case cases[] = {
+        {8, 16, 0},   // header fits right before an aligned position: no gap
+        {0, 16, 8},
+        {0, 64, 56},
+        {24, 64, 32},
+        {56, 64, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::memset(buffer, 0, sizeof(buffer));
+        unsigned char* system = buffer + c.systemOffset;
+        void* block = AllocationHeader::Write(system, 100, c.alignment);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.alignment, 0u);
+        EXPECT_EQ(static_cast<unsigned char*>(block), system + c.gap + 8);
+        uint64_t word;
+        std::memcpy(&word, static_cast<unsigned char*>(block) - 8, 8);
+        EXPECT_EQ(word, (uint64_t(100) << 1) | (c.gap ? 1 : 0));
+        EXPECT_EQ(AllocationHeader::Size(block), 100u);
+        EXPECT_EQ(AllocationHeader::Gap(block), c.gap);
+        EXPECT_EQ(AllocationHeader::SystemBlock(block), system);
+        if (c.gap)
+        {
+            for (size_t i = 0; i < c.gap - 4; ++i)
+                EXPECT_EQ(system[i], 0xAA) << "gap byte " << i;
+            int32_t stored;
+            std::memcpy(&stored, system + c.gap - 4, 4);
+            EXPECT_EQ(stored, int32_t(c.gap));
+        }
+    }
+}
+
+TEST(Core_QuarnDefaultAllocator, BlocksCarryTheHeaderAndGapFill)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    for (size_t alignment : {16, 64, 4096})
+    {
+        unsigned char* p = static_cast<unsigned char*>(heap.Allocate(77, alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        EXPECT_EQ(heap.BlockSize(p), 77u);
+        size_t gap = AllocationHeader::Gap(p);
+        EXPECT_LT(gap, alignment);
+        unsigned char* system = p - 8 - gap;
+        for (size_t i = 0; gap && i < gap - 4; ++i)
+            ASSERT_EQ(system[i], 0xAA);
+        heap.Deallocate(p);
+    }
+}
+
+TEST(Core_QuarnDefaultAllocator, StatisticsFollowTheBlocks)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    void* a = heap.Allocate(100, 16);
+    size_t bookkeepingWithOne = heap.BookkeepingBytes();
+    void* b = heap.Allocate(50, 16);
+    EXPECT_EQ(heap.LiveBlockCount(), 2);
+    EXPECT_EQ(heap.UsedBytes(), 150u);
+    EXPECT_EQ(heap.PeakUsedBytes(), 150u);
+    EXPECT_EQ(heap.ReservedBytes(), 150u + 2 * QuarnDefaultAllocator::kBlockOverhead);
+    EXPECT_GE(bookkeepingWithOne, QuarnDefaultAllocator::kBlockOverhead); // plus address tables
+
+    heap.Deallocate(a);
+    EXPECT_EQ(heap.UsedBytes(), 50u);
+    EXPECT_EQ(heap.PeakUsedBytes(), 150u);
+    b = heap.Reallocate(b, 500, 16);
+    EXPECT_EQ(heap.UsedBytes(), 500u);
+    EXPECT_EQ(heap.PeakUsedBytes(), 500u);
+    heap.Deallocate(b);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+    EXPECT_EQ(heap.LiveBlockCount(), 0);
+}
+
+TEST(Core_QuarnDefaultAllocator, OwnsOnlyItsLiveBlockStarts)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    QuarnDefaultAllocator other("TEST_OTHER");
+    char* p = static_cast<char*>(heap.Allocate(256, 16));
+    void* q = other.Allocate(256, 16);
+    void* raw = std::malloc(256);
+    int local = 0;
+
+    EXPECT_TRUE(heap.Owns(p));
+    EXPECT_FALSE(heap.Owns(p + 16)); // inside, not a block start
+    EXPECT_FALSE(heap.Owns(p + 1));
+    EXPECT_FALSE(heap.Owns(q));
+    EXPECT_FALSE(heap.Owns(raw));
+    EXPECT_FALSE(heap.Owns(&local));
+    EXPECT_FALSE(heap.Owns(nullptr));
+    EXPECT_FALSE(heap.TryDeallocate(q));
+    EXPECT_TRUE(other.Owns(q));
+
+    EXPECT_TRUE(heap.TryDeallocate(p));
+    EXPECT_FALSE(heap.Owns(p));
+    other.Deallocate(q);
+    std::free(raw);
+}
+
+TEST(Core_QuarnDefaultAllocator, ReallocationKeepsContentsAcrossAlignmentChanges)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    unsigned char* p = static_cast<unsigned char*>(heap.Allocate(64, 16));
+    for (int i = 0; i < 64; ++i)
+        p[i] = static_cast<unsigned char>(i);
+    struct Step { size_t size, alignment; };
+    for (const Step& s : {Step{5000, 256}, Step{40, 16}, Step{100000, 4096}, Step{64, 32}})
+    {
+        p = static_cast<unsigned char*>(heap.Reallocate(p, s.size, s.alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % s.alignment, 0u);
+        EXPECT_TRUE(heap.Owns(p));
+        EXPECT_EQ(heap.BlockSize(p), s.size);
+        size_t keep = s.size < 40 ? s.size : 40;
+        for (size_t i = 0; i < keep; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i)) << "size " << s.size;
+    }
+    heap.Deallocate(p);
+    EXPECT_EQ(heap.LiveBlockCount(), 0);
+}
+
+TEST(Core_AllocationAddressTable, TracksAddressesInAnyNumberOfRegions)
+{
+    AllocationAddressTable table;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t region = 0; region < 12; ++region)
+        for (uintptr_t offset : {uintptr_t(0x10), uintptr_t(0x40), uintptr_t(0xFFFFFFF0), uintptr_t(0x12345670)})
+            addresses.push_back((region * 0x1234567ull << 32) + offset);
+
+    for (uintptr_t a : addresses)
+        ASSERT_TRUE(table.Insert(reinterpret_cast<void*>(a)));
+    EXPECT_EQ(table.RegionCount(), 12u);
+    for (uintptr_t a : addresses)
+    {
+        EXPECT_TRUE(table.Contains(reinterpret_cast<void*>(a)));
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a + 16)));
+    }
+    size_t bytesWithAll = table.TableBytes();
+    for (uintptr_t a : addresses)
+        EXPECT_TRUE(table.Remove(reinterpret_cast<void*>(a)));
+    EXPECT_FALSE(table.Remove(reinterpret_cast<void*>(addresses[0])));
+    for (uintptr_t a : addresses)
+        EXPECT_FALSE(table.Contains(reinterpret_cast<void*>(a)));
+    EXPECT_LT(table.TableBytes(), bytesWithAll); // emptied tables were released
+}
+
+TEST(Core_IphoneNewLabelAllocator, OwnsItsBlocksWithoutAskingTheCLibraryAboutOthers)
+{
+    IphoneNewLabelAllocator heap("TEST_NEW");
+    QuarnDefaultAllocator other("TEST_OTHER");
+    char* p = static_cast<char*>(heap.Allocate(100, 16));
+    void* q = other.Allocate(100, 16); // a pointer into the middle of a malloc block
+    int local = 0;
+    EXPECT_TRUE(heap.Owns(p));
+    EXPECT_FALSE(heap.Owns(q));
+    EXPECT_FALSE(heap.Owns(&local));
+    EXPECT_FALSE(heap.TryDeallocate(q));
+    EXPECT_GE(heap.BlockSize(p), 100u);
+    EXPECT_EQ(heap.BlockSize(p), malloc_usable_size(p));
+
+    std::strcpy(p, "contents");
+    p = static_cast<char*>(heap.Reallocate(p, 10000, 128));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u);
+    EXPECT_STREQ(p, "contents");
+    EXPECT_TRUE(heap.Owns(p));
+    EXPECT_EQ(heap.LiveBlockCount(), 1);
+    heap.Deallocate(p);
+    EXPECT_FALSE(heap.Owns(p));
+    EXPECT_EQ(heap.LiveBlockCount(), 0);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    other.Deallocate(q);
+}
