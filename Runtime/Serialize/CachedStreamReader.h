@@ -1,0 +1,137 @@
+// CachedStreamReader: the cursor through which the binary transfer functions
+// read. A value inside the current block is copied inline; a value that
+// crosses the block end, or lies in another block, takes ReadSlow, which
+// swaps blocks.
+//
+// Reading outside the readable range (or from a block whose bytes could not
+// be obtained) never stops the reader: it logs the corrupted-file message
+// once, sets the failure flag, and from then on every slow read returns
+// zeros, inline reads included. Callers detect the short read by the final
+// position (End).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CacheReaderBase;
+
+// What the serialized file reader attaches for class routines that read
+// resource images; zero otherwise.
+struct ResourceImageRecord
+{
+    uint64_t words[3] = {0, 0, 0};
+};
+
+class CachedStreamReader
+{
+public:
+    CachedStreamReader() = default;
+    CachedStreamReader(const CachedStreamReader&) = delete;
+    CachedStreamReader& operator=(const CachedStreamReader&) = delete;
+
+    // Reads [start, start + size) of the source.
+    void Init(CacheReaderBase* source, uint64_t start, uint64_t size);
+    // Unlocks the block and returns the final position.
+    uint64_t End();
+
+    template<class T>
+    void Read(T& value)
+    {
+        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        {
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+        {
+            ReadSlow(&value, sizeof(T));
+        }
+    }
+
+    // Any number of bytes: whole blocks in between go through DirectRead.
+    void Read(void* destination, size_t size)
+    {
+        if (m_Cursor + size <= m_BlockEnd)
+        {
+            std::memcpy(destination, m_Cursor, size);
+            m_Cursor += size;
+        }
+        else
+        {
+            ReadLarge(destination, size);
+        }
+    }
+
+    // A value at an absolute stream position; the cursor ends after it.
+    template<class T>
+    void ReadAt(T& value, uint64_t position)
+    {
+        const int64_t blockStart = static_cast<int64_t>(m_Block) * static_cast<int64_t>(m_BlockSize);
+        const int64_t inBlock = static_cast<int64_t>(position) - blockStart;
+        m_Cursor = m_BlockBegin + inBlock;
+        if (inBlock >= 0 && position >= m_RangeStart && m_Cursor + sizeof(T) <= m_BlockEnd)
+        {
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+        {
+            ReadSlow(&value, sizeof(T));
+        }
+    }
+
+    // At most one block's worth of bytes.
+    void ReadSlow(void* destination, size_t size);
+
+    void Skip(int64_t size);
+    void Seek(uint64_t position);
+    // Rounds the position up to a multiple of 4.
+    void Align()
+    {
+        const uint32_t offset = static_cast<uint32_t>(m_Cursor - m_BlockBegin);
+        m_Cursor = m_BlockBegin + ((offset + 3u) & ~3u);
+    }
+
+    uint64_t GetPosition() const
+    {
+        return static_cast<uint64_t>(m_Cursor - m_BlockBegin) +
+               static_cast<uint64_t>(static_cast<int64_t>(m_Block)) * m_BlockSize;
+    }
+    // Bytes between the position and the end of the readable range (0 past
+    // it).
+    uint64_t GetBytesLeft() const;
+    uint64_t GetRangeStart() const { return m_RangeStart; }
+    uint64_t GetRangeEnd() const { return m_RangeEnd; }
+
+    // A count read from the stream, about to drive a loop or an allocation of
+    // count elements of at least elementSize stream bytes each: a negative
+    // count or one that needs more than the bytes left fails the read (the
+    // corrupted-file message once, the failure flag) and answers false.
+    bool ValidateCount(int32_t count, size_t elementSize);
+
+    bool HasFailed() const { return m_Failed; }
+    CacheReaderBase* GetSource() const { return m_Source; }
+
+    ResourceImageRecord& GetResourceImage() { return m_ResourceImage; }
+
+private:
+    void ReadLarge(void* destination, size_t size);
+    // False (after reporting) when [position, position + size) leaves the
+    // readable range; always false once the reader has failed.
+    bool CheckBounds(uint64_t position, uint64_t size);
+    void ReportOutOfBounds();
+    void LockBlock(int32_t block);
+    void UnlockBlock();
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockBegin = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Source = nullptr;
+    int32_t m_Block = -1;
+    uint64_t m_BlockSize = 0;
+    uint64_t m_RangeStart = 0;
+    uint64_t m_RangeEnd = 0;
+    bool m_Failed = false;
+    ResourceImageRecord m_ResourceImage;
+};

@@ -1,0 +1,338 @@
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+
+namespace
+{
+struct ConverterEntry
+{
+    const char* storedType;
+    const char* requestedType;
+    ConversionFunction* converter;
+};
+
+dynamic_array<ConverterEntry>& GetConverterTable()
+{
+    static dynamic_array<ConverterEntry> s_Table(kMemSerialization);
+    return s_Table;
+}
+
+bool NodeAligns(const TypeTreeNode& node)
+{
+    return (node.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)) != 0;
+}
+}  // namespace
+
+ConversionFunction* FindTypeTreeConverter(const char* storedType, const char* requestedType)
+{
+    for (const ConverterEntry& entry : GetConverterTable())
+    {
+        if (std::strcmp(entry.storedType, storedType) == 0 && std::strcmp(entry.requestedType, requestedType) == 0)
+            return entry.converter;
+    }
+    return nullptr;
+}
+
+void RegisterTypeTreeConverter(const char* storedType, const char* requestedType, ConversionFunction* converter)
+{
+    for (ConverterEntry& entry : GetConverterTable())
+    {
+        if (std::strcmp(entry.storedType, storedType) == 0 && std::strcmp(entry.requestedType, requestedType) == 0)
+        {
+            entry.converter = converter;
+            return;
+        }
+    }
+    GetConverterTable().push_back(ConverterEntry{storedType, requestedType, converter});
+}
+
+void ClearTypeTreeConverters()
+{
+    GetConverterTable().clear_dealloc();
+}
+
+TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, int32_t basePosition,
+                                           int32_t objectSize, TransferOptions options, MemoryLabel label)
+    : TransferBase(options), m_MemoryLabel(label), m_BasePosition(basePosition), m_ObjectSize(objectSize),
+      m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
+      m_DidReadLastField(false)
+{
+    m_Positions.reserve(64);
+    m_Arrays.reserve(64);
+}
+
+int32_t TypeTreeReadTransfer::ReadStoredCount(int32_t position, int32_t elementSize)
+{
+    int32_t count = 0;
+    m_Cache.ReadAt(count, static_cast<uint64_t>(position));
+    if (ConvertEndianess())
+        SwapEndianBytes(count);
+    // A count from the data drives a loop: refuse one the object cannot hold.
+    if (!m_Cache.ValidateCount(count, elementSize > 0 ? static_cast<size_t>(elementSize) : 1))
+        return 0;
+    return count;
+}
+
+int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_t position)
+{
+    const TypeTreeNode& node = *it.GetNode();
+    if (node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
+    {
+        position += node.m_ByteSize;
+    }
+    else if (node.IsArray())
+    {
+        const TypeTreeIterator element = it.Children().Next();
+        const int32_t elementSize = element.IsNull() ? 0 : element.GetNode()->m_ByteSize;
+        const int32_t count = ReadStoredCount(position, elementSize);
+        position += 4;
+        if (!element.IsNull())
+        {
+            const TypeTreeNode& elementNode = *element.GetNode();
+            if (elementNode.m_ByteSize == -1 || NodeAligns(elementNode))
+            {
+                for (int32_t i = 0; i < count && !m_Cache.HasFailed(); ++i)
+                    position = SkipStoredField(element, position);
+            }
+            else
+            {
+                position += count * elementNode.m_ByteSize;
+            }
+        }
+    }
+    else
+    {
+        for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+            position = SkipStoredField(child, position);
+    }
+    if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
+        position = (position + 3) & ~3;
+    return position;
+}
+
+int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
+                                            int32_t options)
+{
+    if (converter != nullptr)
+        *converter = nullptr;
+    m_DidReadLastField = false;
+
+    if (m_Positions.empty())
+    {
+        if (std::strcmp(name, m_StoredRoot.Name()) != 0)
+            LogFormat(kLogModeError, 0, "name != m_OldBaseType.Name ()");
+        PositionRecord root;
+        root.node = m_StoredRoot;
+        root.requestedType = typeName;
+        root.dataPosition = m_BasePosition;
+        root.expectedVersion = 1;
+        root.searchPosition = m_BasePosition;
+        root.searchIterator = m_StoredRoot.Children();
+        m_Positions.push_back(root);
+        return kFieldFound;
+    }
+
+    PositionRecord& parent = CurrentRecord();
+    TypeTreeIterator match;
+    int32_t matchPosition = 0;
+
+    // From where the last search ended: the exact name only.
+    int32_t position = parent.searchPosition;
+    for (TypeTreeIterator it = parent.searchIterator; !it.IsNull(); it = it.Next())
+    {
+        if (std::strcmp(it.Name(), name) == 0)
+        {
+            match = it;
+            matchPosition = position;
+            break;
+        }
+        position = SkipStoredField(it, position);
+    }
+    // Fields read out of stored order: from the first child.
+    if (match.IsNull())
+    {
+        position = parent.dataPosition;
+        for (TypeTreeIterator it = parent.node.Children(); !it.IsNull(); it = it.Next())
+        {
+            if (std::strcmp(it.Name(), name) == 0)
+            {
+                match = it;
+                matchPosition = position;
+                break;
+            }
+            position = SkipStoredField(it, position);
+        }
+    }
+    if (match.IsNull())
+        return kFieldAbsent;
+
+    parent.searchIterator = match;
+    parent.searchPosition = matchPosition;
+
+    int32_t dataPosition = matchPosition;
+    if (parent.node.GetNode()->IsArray() && match != parent.node.Children() && !m_Arrays.empty())
+    {
+        // The element "data": the element counter's element.
+        ArrayRecord& array = m_Arrays.back();
+        const TypeTreeNode& element = *match.GetNode();
+        const int32_t index = array.elementCounter;
+        if (element.m_ByteSize == -1 || NodeAligns(element))
+        {
+            int32_t walkIndex = 0;
+            int32_t walkPosition = matchPosition;
+            if (index >= array.cachedElementIndex)
+            {
+                walkIndex = array.cachedElementIndex;
+                walkPosition = array.cachedElementPosition;
+            }
+            for (; walkIndex < index && !m_Cache.HasFailed(); ++walkIndex)
+                walkPosition = SkipStoredField(match, walkPosition);
+            array.cachedElementIndex = index;
+            array.cachedElementPosition = walkPosition;
+            dataPosition = walkPosition;
+        }
+        else
+        {
+            dataPosition = matchPosition + index * element.m_ByteSize;
+        }
+        ++array.elementCounter;
+    }
+
+    PositionRecord record;
+    record.node = match;
+    record.requestedType = typeName;
+    record.dataPosition = dataPosition;
+    record.expectedVersion = 1;
+    record.searchPosition = dataPosition;
+    record.searchIterator = match.Children();
+    m_Positions.push_back(record);
+
+    const TypeTreeNode& node = *match.GetNode();
+    if ((options & kTypeTreeAcceptAnyType) != 0 || std::strcmp(match.Type(), typeName) == 0)
+    {
+        if (node.m_ByteSize == -1 || NodeAligns(node))
+            return kFieldFound;
+        return kFieldFoundFixedSize;
+    }
+    if (converter != nullptr)
+        *converter = FindTypeTreeConverter(match.Type(), typeName);
+    return kFieldFoundOtherType;
+}
+
+void TypeTreeReadTransfer::EndTransfer()
+{
+    if (!m_Positions.empty())
+        m_Positions.pop_back();
+    m_DidReadLastField = true;
+}
+
+bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
+{
+    if (BeginTransfer(name, typeName, nullptr, 0) == kFieldAbsent)
+        return false;
+    ConversionFunction* converter = nullptr;
+    const int32_t result = BeginTransfer(CommonString::gLiteral_size, CommonString::gLiteral_int, &converter, 0);
+    if (result > 0)
+        TransferBasicData(count);
+    else if (result < 0 && converter != nullptr)
+        converter(&count, *this);
+    if (result != kFieldAbsent)
+        EndTransfer();
+    m_Arrays.push_back(ArrayRecord{0, -1, 2147483647});
+    return true;
+}
+
+void TypeTreeReadTransfer::EndArrayTransfer()
+{
+    if (!m_Arrays.empty())
+        m_Arrays.pop_back();
+    EndTransfer();
+}
+
+void TypeTreeReadTransfer::SetElement(int32_t position)
+{
+    PositionRecord& record = CurrentRecord();
+    record.dataPosition = position;
+    record.searchPosition = position;
+    record.searchIterator = record.node.Children();
+}
+
+void TypeTreeReadTransfer::SetCurrentTypeName(const char* typeName)
+{
+    if (!m_Positions.empty())
+        CurrentRecord().requestedType = typeName;
+}
+
+void TypeTreeReadTransfer::SetVersion(int version)
+{
+    if (!m_Positions.empty())
+        CurrentRecord().expectedVersion = version;
+}
+
+bool TypeTreeReadTransfer::IsCurrentVersion() const
+{
+    return !m_Positions.empty() && CurrentRecord().node.GetNode()->m_Version == CurrentRecord().expectedVersion;
+}
+
+bool TypeTreeReadTransfer::IsOldVersion(int version) const
+{
+    return !m_Positions.empty() && CurrentRecord().node.GetNode()->m_Version == version;
+}
+
+bool TypeTreeReadTransfer::IsVersionSmallerOrEqual(int version) const
+{
+    return !m_Positions.empty() && CurrentRecord().node.GetNode()->m_Version <= version;
+}
+
+void TypeTreeReadTransfer::TransferPPtr(InstanceID& id)
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    ConversionFunction* converter = nullptr;
+    int32_t result = BeginTransfer("m_FileID", CommonString::gLiteral_int, &converter, 0);
+    if (result > 0)
+        TransferBasicData(fileID);
+    else if (result < 0 && converter != nullptr)
+        converter(&fileID, *this);
+    if (result != kFieldAbsent)
+        EndTransfer();
+
+    result = BeginTransfer("m_PathID", CommonString::gLiteral_SInt64, &converter, 0);
+    if (result > 0)
+        TransferBasicData(pathID);
+    else if (result < 0 && converter != nullptr)
+        converter(&pathID, *this);
+    if (result != kFieldAbsent)
+        EndTransfer();
+
+    if ((m_Options & kReadWriteFromSerializedFile) != 0)
+    {
+        FileAndPathID pair;
+        pair.fileID = fileID;
+        pair.pathID = pathID;
+        FileAndPathIDToInstanceID(pair, id);
+    }
+    else
+    {
+        id = fileID;
+    }
+}
+
+void TypeTreeReadTransfer::TransferTypeless(int32_t* byteCount, const char* name, TransferMetaFlags metaFlags)
+{
+    *byteCount = 0;
+    if (!BeginArrayTransfer(name, CommonString::gLiteral_TypelessData, *byteCount))
+        return;
+    if (!m_Cache.ValidateCount(*byteCount, 1))
+        *byteCount = 0;
+    EndArrayTransfer();
+}
+
+void TypeTreeReadTransfer::TransferTypelessData(int32_t byteCount, void* buffer)
+{
+    // The reader's cursor was left right after the stored size.
+    if (byteCount > 0 && buffer != nullptr)
+        m_Cache.Read(buffer, static_cast<size_t>(byteCount));
+}

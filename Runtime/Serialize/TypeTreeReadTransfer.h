@@ -1,0 +1,237 @@
+// TypeTreeReadTransfer: reads an object whose stored layout (a TypeTree kept
+// with the data) may differ from the running code's. Each field the class
+// routine asks for is looked up by name among the stored children of the
+// enclosing field and read at its stored position; fields the code does not
+// ask for are skipped by their stored length; fields absent from the data
+// keep their in-memory values; a field stored with another type goes through
+// the converter registered for (stored type, requested type), and stays
+// untouched when there is none.
+//
+// The search for the next field resumes at the field found last, so a
+// routine that asks for fields in stored order finds each after skipping at
+// most the fields in between.
+#pragma once
+
+#include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/CachedStreamReader.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+class TypeTreeReadTransfer;
+
+// Reads the stored value of the current field (at its stored width and
+// position, byte-reversed for swapped streams), converts it and writes it to
+// data. True when it did.
+typedef bool ConversionFunction(void* data, TypeTreeReadTransfer& transfer);
+
+// The converter for a (stored type, requested type) pair; null when none is
+// registered. Names compare by content.
+ConversionFunction* FindTypeTreeConverter(const char* storedType, const char* requestedType);
+// Registers (or replaces) a converter; the names must be static.
+void RegisterTypeTreeConverter(const char* storedType, const char* requestedType, ConversionFunction* converter);
+void ClearTypeTreeConverters();
+
+class TypeTreeReadTransfer final : public TransferBase
+{
+public:
+    // Result of BeginTransfer.
+    enum : int32_t
+    {
+        kFieldAbsent = 0,
+        kFieldFound = 1,
+        // Same type, fixed byte size, no alignment inside: readable as one
+        // block.
+        kFieldFoundFixedSize = 2,
+        kFieldFoundOtherType = -1,
+    };
+
+    // basePosition is the stream position of the object's first byte,
+    // objectSize its stored byte size. The caller initialises the reader
+    // (GetCachedReader) on the object's range before the transfer.
+    TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, int32_t basePosition, int32_t objectSize,
+                         TransferOptions options = kNoTransferOptions, MemoryLabel label = kMemBaseObject);
+
+    static constexpr bool IsReading() { return true; }
+    bool ConvertEndianess() const { return (m_Options & kSwapEndianess) != 0; }
+    bool HasFailed() const { return m_Cache.HasFailed(); }
+    CachedStreamReader& GetCachedReader() { return m_Cache; }
+    MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
+    bool DidReadLastField() const { return m_DidReadLastField; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
+    {
+        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
+    }
+
+    template<class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                TransferMetaFlags metaFlags = kNoTransferFlags)
+    {
+        ConversionFunction* converter = nullptr;
+        const int32_t options = SerializeTraits<T>::kIsBasicType ? 0 : kTypeTreeAcceptAnyType;
+        const int32_t result = BeginTransfer(name, typeName, &converter, options);
+        if (result > 0)
+            SerializeTraits<T>::Transfer(data, *this);
+        else if (result < 0 && converter != nullptr)
+            converter(&data, *this);
+        if (result != kFieldAbsent)
+            EndTransfer();
+    }
+
+    // Reads the current field's value at its stored position.
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        m_Cache.ReadAt(data, static_cast<uint64_t>(CurrentRecord().dataPosition));
+        if (ConvertEndianess())
+            SwapEndianBytes(data);
+    }
+
+    void Align() {}
+
+    template<class StringType>
+    void TransferString(StringType& data)
+    {
+        ReadArray<StringType, char>(data, CommonString::gLiteral_char);
+    }
+
+    template<class Container>
+    void TransferSTLStyleArray(Container& data)
+    {
+        typedef typename Container::value_type Element;
+        ReadArray<Container, Element>(data, SerializeTraits<Element>::GetTypeString());
+    }
+
+    void TransferPPtr(InstanceID& id);
+
+    void TransferTypeless(int32_t* byteCount, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags);
+    void TransferTypelessData(int32_t byteCount, void* buffer);
+
+    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
+    void EndTransfer();
+    bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
+    void EndArrayTransfer();
+    // Replaces the requested type name of the current field.
+    void SetCurrentTypeName(const char* typeName);
+
+    void SetVersion(int version);
+    bool IsCurrentVersion() const;
+    bool IsOldVersion(int version) const;
+    bool IsVersionSmallerOrEqual(int version) const;
+
+    // The stored node and data position of the current field (for
+    // converters).
+    const TypeTreeNode& GetCurrentStoredNode() const { return *CurrentRecord().node.GetNode(); }
+    const char* GetCurrentStoredType() const { return CurrentRecord().node.Type(); }
+    int32_t GetCurrentDataPosition() const { return CurrentRecord().dataPosition; }
+
+private:
+    struct PositionRecord
+    {
+        TypeTreeIterator node;
+        const char* requestedType;
+        int32_t dataPosition;
+        int32_t expectedVersion;
+        int32_t searchPosition;
+        TypeTreeIterator searchIterator;
+    };
+    struct ArrayRecord
+    {
+        int32_t elementCounter;
+        int32_t cachedElementPosition;
+        int32_t cachedElementIndex;
+    };
+
+    PositionRecord& CurrentRecord() { return m_Positions.back(); }
+    const PositionRecord& CurrentRecord() const { return m_Positions.back(); }
+    // Position after the stored field at position.
+    int32_t SkipStoredField(const TypeTreeIterator& node, int32_t position);
+    int32_t ReadStoredCount(int32_t position, int32_t elementSize);
+    void SetElement(int32_t position);
+
+    template<class Container, class Element>
+    void ReadArray(Container& data, const char* elementType);
+
+    CachedStreamReader m_Cache;
+    MemoryLabel m_MemoryLabel;
+    int32_t m_BasePosition;
+    int32_t m_ObjectSize;
+    TypeTreeIterator m_StoredRoot;
+    dynamic_array<PositionRecord> m_Positions;
+    dynamic_array<ArrayRecord> m_Arrays;
+    bool m_DidReadLastField;
+};
+
+template<class Container, class Element>
+void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
+{
+    int32_t count = 0;
+    if (!BeginArrayTransfer(CommonString::gLiteral_Array, CommonString::gLiteral_Array, count))
+        return;
+
+    constexpr bool kBasicElement = SerializeTraits<Element>::kIsBasicType;
+    if (!m_Cache.ValidateCount(count, kBasicElement ? sizeof(Element) : 1))
+        count = 0;
+    if constexpr (SerializeTraits<Container>::kIsContainer)
+        SerializeTraits<Container>::Resize(data, static_cast<size_t>(count));
+    else
+        data.resize(static_cast<size_t>(count));
+    if (data.size() != static_cast<size_t>(count) || count == 0)
+    {
+        EndArrayTransfer();
+        return;
+    }
+
+    const int32_t elementOptions = kBasicElement ? 0 : kTypeTreeAcceptAnyType;
+    const int32_t result = BeginTransfer(CommonString::gLiteral_data, elementType, nullptr, elementOptions);
+    m_Arrays.back().elementCounter = 0;
+    if (result == kFieldFoundFixedSize)
+    {
+        PositionRecord& element = CurrentRecord();
+        const int32_t first = element.dataPosition;
+        const int32_t size = element.node.GetNode()->m_ByteSize;
+        if constexpr (kBasicElement)
+        {
+            if (size == static_cast<int32_t>(sizeof(Element)))
+            {
+                // One block of plain values.
+                m_Cache.Seek(static_cast<uint64_t>(first));
+                m_Cache.Read(&data[0], static_cast<size_t>(count) * sizeof(Element));
+                if (ConvertEndianess() && sizeof(Element) > 1)
+                {
+                    for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+                        SwapEndianBytes(data[i]);
+                }
+                EndTransfer();
+                EndArrayTransfer();
+                return;
+            }
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            SetElement(first + i * size);
+            ++m_Arrays.back().elementCounter;
+            SerializeTraits<Element>::Transfer(data[i], *this);
+        }
+        EndTransfer();
+    }
+    else
+    {
+        if (result != kFieldAbsent)
+            EndTransfer();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ConversionFunction* converter = nullptr;
+            const int32_t found = BeginTransfer(CommonString::gLiteral_data, elementType, &converter, elementOptions);
+            if (found > 0)
+                SerializeTraits<Element>::Transfer(data[i], *this);
+            else if (found < 0 && converter != nullptr)
+                converter(&data[i], *this);
+            if (found != kFieldAbsent)
+                EndTransfer();
+        }
+    }
+    EndArrayTransfer();
+}
