@@ -12,6 +12,7 @@
 namespace
 {
     constexpr int kPlacementAttempts = 33;
+    constexpr uintptr_t kPlacementDistance = uintptr_t(64) << 30;
 
     inline uintptr_t AlignDown(uintptr_t x, uintptr_t align) { return x & ~(align - 1); }
 }
@@ -21,7 +22,14 @@ DebugAllocator::DebugAllocator(const char* name, int protectionMode)
     , m_PageSize(static_cast<int>(sysconf(_SC_PAGESIZE)))
     , m_ProtectionMode(protectionMode)
 {
-    // Start placing blocks just above wherever the kernel puts a fresh mapping now.
+    m_AddressHint.store(InitialHint(), std::memory_order_relaxed);
+}
+
+uintptr_t DebugAllocator::InitialHint() const
+{
+    // Learn where the kernel puts a fresh mapping now. On Linux that address
+    // sits just below the shared libraries and the stack, leaving little room
+    // above it, so blocks are placed upwards from well below it instead.
     void* probe = mmap(nullptr, m_PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     uintptr_t start = 0;
     if (probe != MAP_FAILED)
@@ -29,7 +37,9 @@ DebugAllocator::DebugAllocator(const char* name, int protectionMode)
         start = reinterpret_cast<uintptr_t>(probe);
         munmap(probe, m_PageSize);
     }
-    m_AddressHint.store(start + m_PageSize, std::memory_order_relaxed);
+    if (start > 2 * kPlacementDistance)
+        start -= kPlacementDistance;
+    return start + m_PageSize;
 }
 
 // Live blocks keep their mappings: they may still be referenced at shut-down.
@@ -70,7 +80,17 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
         munmap(mem, mappingSize);
     }
     if (!mapping)
-        return nullptr;
+    {
+        // No room left above the hint: the guard page matters more than the
+        // address order, so take whatever the kernel gives.
+        void* mem = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED)
+            return nullptr;
+        mapping = static_cast<char*>(mem);
+        // Start over from well below the kernel's current placement rather
+        // than probing past the end of the address space on every request.
+        m_AddressHint.store(InitialHint(), std::memory_order_relaxed);
+    }
 
     char* guard = mapping + mappingSize - page;
     if (m_ProtectionMode == kProtectInaccessible)

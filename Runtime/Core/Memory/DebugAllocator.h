@@ -38,6 +38,8 @@ public:
     int GetPageSize() const { return m_PageSize; }
 
 private:
+    uintptr_t InitialHint() const;
+
     struct Header
     {
         uint64_t size;

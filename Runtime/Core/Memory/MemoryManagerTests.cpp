@@ -30,27 +30,6 @@ namespace
         int allocateCalls = 0;
     };
 
-    // A manager of the test's own, installed on the main thread like the
-    // process-wide one but without the per-thread temporary allocator.
-    class Core_MemoryManager : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            manager = new MemoryManager(false);
-            manager->AttachThread(0);
-            ASSERT_TRUE(manager->IsActive());
-        }
-
-        void TearDown() override
-        {
-            manager->DetachThread();
-            delete manager;
-        }
-
-        MemoryManager* manager = nullptr;
-    };
-
     // Restores the process arguments after a test changed them.
     class ScopedCommandLine
     {
@@ -68,6 +47,34 @@ namespace
         int m_SavedCount;
         const char* const* m_SavedArgs;
         std::vector<const char*> m_Args;
+    };
+
+    // Installs the standard allocators whatever options the test run was given.
+    void AttachMainThread(MemoryManager* manager)
+    {
+        ScopedCommandLine commandLine({"CoreTests"});
+        manager->AttachThread(0);
+    }
+
+    // A manager of the test's own, installed on the main thread like the
+    // process-wide one but without the per-thread temporary allocator.
+    class Core_MemoryManager : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            manager = new MemoryManager(false);
+            AttachMainThread(manager);
+            ASSERT_TRUE(manager->IsActive());
+        }
+
+        void TearDown() override
+        {
+            manager->DetachThread();
+            delete manager;
+        }
+
+        MemoryManager* manager = nullptr;
     };
 }
 
@@ -186,7 +193,7 @@ TEST(Core_MemoryManagerLifecycle, FallbackServesUntilMainThreadAttachesAndBlocks
     std::thread([manager] { manager->AttachThread(0); manager->DetachThread(); }).join();
     EXPECT_FALSE(manager->IsInstalled());
 
-    manager->AttachThread(0);
+    AttachMainThread(manager);
     EXPECT_TRUE(manager->IsActive());
     void* late = manager->Allocate(100, 16, kMemDefault);
     EXPECT_STREQ(manager->FindOwningAllocator(late)->GetName(), "ALLOC_DEFAULT");
@@ -407,7 +414,7 @@ TEST(Core_MemoryManagerGlobal, MacrosAndNewDeleteRouteThroughTheManager)
     EXPECT_NE(manager.FindOwningAllocator(wide), nullptr);
     delete wide;
 
-    if (manager.IsActive())
+    if (manager.IsActive() && !manager.IsDebugAllocatorInUse())
     {
         int* routed = new int(1);
         EXPECT_STREQ(manager.FindOwningAllocator(routed)->GetName(), "IOS new_delete");
