@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -421,4 +422,77 @@ TEST(Core_MemoryManagerGlobal, MacrosAndNewDeleteRouteThroughTheManager)
         delete routed;
     }
 #endif
+}
+
+namespace
+{
+    // Each thread allocates under varying labels and frees half of its blocks
+    // under a different label than they were allocated with.
+    void HammerManager(MemoryManager* manager, unsigned seed, std::atomic<int>* corrupted)
+    {
+        const MemoryLabel labels[] = {kMemDefault, kMemBaseObject, kMemNewDelete, kMemTexture, kMemProfiler, kMemTempAlloc, kMemUtility};
+        struct Block { unsigned char* p; size_t size; MemoryLabel label; unsigned char fill; };
+        std::vector<Block> blocks;
+        unsigned state = seed;
+        auto next = [&state] { state = state * 1103515245u + 12345u; return state >> 8; };
+        for (int step = 0; step < 4000; ++step)
+        {
+            if (blocks.size() < 64 && (next() % 3 != 0 || blocks.empty()))
+            {
+                MemoryLabel label = labels[next() % 7];
+                size_t size = 1 + next() % ((next() % 16 == 0) ? 200000 : 300);
+                unsigned char* p = static_cast<unsigned char*>(manager->Allocate(size, 16u << (next() % 3), label));
+                unsigned char fill = static_cast<unsigned char>(next());
+                std::memset(p, fill, size);
+                blocks.push_back({p, size, label, fill});
+            }
+            else
+            {
+                size_t index = next() % blocks.size();
+                Block b = blocks[index];
+                blocks[index] = blocks.back();
+                blocks.pop_back();
+                if (b.p[0] != b.fill || b.p[b.size - 1] != b.fill)
+                    corrupted->fetch_add(1);
+                bool wrongLabel = (next() & 1) && b.label != kMemTempAlloc;
+                manager->Deallocate(b.p, wrongLabel ? kMemUtility : b.label);
+            }
+        }
+        for (const Block& b : blocks)
+            manager->Deallocate(b.p, b.label);
+    }
+}
+
+TEST_F(Core_MemoryManager, ConcurrentAllocationAndWrongLabelFreesKeepEveryHeapConsistent)
+{
+    std::vector<int> before;
+    for (int i = 0; i < manager->GetRegisteredAllocatorCount(); ++i)
+        before.push_back(manager->GetRegisteredAllocator(i)->LiveBlockCount());
+
+    std::atomic<int> corrupted(0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(HammerManager, manager, 1000 + t, &corrupted);
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(corrupted.load(), 0);
+    for (int i = 0; i < manager->GetRegisteredAllocatorCount(); ++i)
+        EXPECT_EQ(manager->GetRegisteredAllocator(i)->LiveBlockCount(), before[i]) << manager->GetRegisteredAllocator(i)->GetName();
+}
+
+TEST(Core_MemoryManagerLifecycle, FallbackHeapIsSafeAcrossThreads)
+{
+    MemoryManager* manager = new MemoryManager(false); // never attached: everything on the fallback heap
+    std::atomic<int> corrupted(0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(HammerManager, manager, 77 + t, &corrupted);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(manager->GetFallbackAllocator()->LiveBlockCount(), 0);
+    EXPECT_EQ(manager->GetFallbackAllocator()->ReservedBytes(), 0u);
+    EXPECT_TRUE(manager->GetFallbackAllocator()->VerifyHeap());
+    delete manager;
 }
