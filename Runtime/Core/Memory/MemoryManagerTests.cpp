@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/SmallString.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/DebugAllocator.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -150,9 +151,17 @@ TEST_F(Core_MemoryManager, ImpossibleSizeIsRefusedBeforeAnyAllocator)
 
 TEST(Core_MemoryManagerCalloc, ProductOverflowIsRefused)
 {
-    LogCapture capture;
-    EXPECT_EQ(CallocLabeled(size_t(1) << 33, size_t(1) << 33, 16, kMemDefault), nullptr);
-    EXPECT_TRUE(capture.Contains("Overflow in memory allocator."));
+    {
+        LogCapture capture;
+        EXPECT_EQ(CallocLabeled(size_t(1) << 33, size_t(1) << 33, 16, kMemDefault), nullptr);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Overflow in memory allocator."});
+    }
+    {
+        LogCapture capture;
+        EXPECT_EQ(LowLevelAllocator::Calloc(size_t(1) << 40, size_t(1) << 30), nullptr);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Overflow in memory allocator."});
+        EXPECT_EQ(capture.Types()[0], LogType_Error);
+    }
 
     unsigned char* p = static_cast<unsigned char*>(CallocLabeled(10, 7, 16, kMemDefault));
     ASSERT_NE(p, nullptr);
