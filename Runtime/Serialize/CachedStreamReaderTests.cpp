@@ -274,7 +274,7 @@ TEST(Serialize_CachedStreamReader, SourcesWithoutOneMemoryRangeRefuseItsAddress)
 
 TEST(Serialize_CachedStreamWriter, WritingUpToTheBlockEndMovesToTheNextBlock)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
     MemoryCacheWriter sink(bytes);
     CachedStreamWriter writer;
     writer.Init(&sink);
@@ -307,7 +307,7 @@ TEST(Serialize_CachedStreamWriter, WritingUpToTheBlockEndMovesToTheNextBlock)
 
 TEST(Serialize_CachedStreamWriter, LargeWritesRoundTripThroughTheReader)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
     MemoryCacheWriter sink(bytes);
     CachedStreamWriter writer;
     writer.Init(&sink);

@@ -37,7 +37,7 @@ void CachedStreamWriter::WriteLarge(const void* source, size_t size)
 
 void CachedStreamWriter::WriteSlow(const void* source, size_t size)
 {
-    if (m_BlockSize < size)
+    if (m_BlockSize < size || m_BlockBegin == nullptr)
         return;
     const uint8_t* in = static_cast<const uint8_t*>(source);
     const size_t first = std::min(size, static_cast<size_t>(m_BlockEnd - m_Cursor));
@@ -51,7 +51,9 @@ void CachedStreamWriter::WriteSlow(const void* source, size_t size)
         m_Block = targetBlock;
         m_Sink->LockCacheBlock(m_Block, &m_BlockBegin, &m_BlockEnd);
         m_Cursor = m_BlockBegin + (target - static_cast<uint64_t>(m_Block) * m_BlockSize);
-        std::memcpy(m_BlockBegin, in + first, size - first);
+        // A sink out of memory reports no block; nothing more can be written.
+        if (m_BlockBegin != nullptr)
+            std::memcpy(m_BlockBegin, in + first, size - first);
     }
     else if (targetBlock == m_Block)
     {

@@ -15,7 +15,7 @@ namespace serializetest
 template<class T>
 std::vector<uint8_t> WriteBytes(T& value, TransferOptions options = kNoTransferOptions)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
     MemoryCacheWriter sink(bytes);
     BinaryWriteTransfer transfer(options);
     transfer.GetCachedWriter().Init(&sink);

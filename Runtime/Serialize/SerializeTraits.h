@@ -131,7 +131,7 @@ struct SerializeTraits<InternedString> : SerializeTraitsString<InternedString>
     template<class TransferFunction>
     static void Transfer(InternedString& data, TransferFunction& transfer)
     {
-        SmallString text(data.c_str() != nullptr ? data.c_str() : "", kMemTempAlloc);
+        SmallString text(data.c_str() != nullptr ? data.c_str() : "", kMemString);
         transfer.TransferString(text);
         transfer.Align();
         if (transfer.IsReading() && !transfer.HasFailed())

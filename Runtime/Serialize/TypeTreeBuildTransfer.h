@@ -68,7 +68,7 @@ public:
         typedef typename Container::value_type Element;
         int32_t size = static_cast<int32_t>(data.size());
         BeginArrayTransfer(CommonString::gLiteral_Array, CommonString::gLiteral_Array, size, kNoTransferFlags);
-        Element element{};
+        Element element = Element();
         Transfer(element, CommonString::gLiteral_data);
         EndArrayTransfer();
     }
