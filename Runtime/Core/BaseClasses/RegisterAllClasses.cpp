@@ -11,6 +11,11 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/GameObjects/Component.h"
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
 
 namespace
 {
@@ -158,17 +163,17 @@ const ClassRecord* RegisterClassFromPlayerTable(int32_t classID)
 
 void RegisterAllClasses()
 {
-    RegisterClassCallbacks(CLASS_GameObject, &RegisterClassFromTable<CLASS_GameObject>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Component, &RegisterClassFromTable<CLASS_Component>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GameObject, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
+    RegisterClassCallbacks(CLASS_Component, &Component::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LevelGameManager, &RegisterClassFromTable<CLASS_LevelGameManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Transform, &RegisterClassFromTable<CLASS_Transform>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TimeManager, &RegisterClassFromTable<CLASS_TimeManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GlobalGameManager, &RegisterClassFromTable<CLASS_GlobalGameManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Behaviour, &RegisterClassFromTable<CLASS_Behaviour>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_GameManager, &RegisterClassFromTable<CLASS_GameManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioManager, &RegisterClassFromTable<CLASS_AudioManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_InputManager, &RegisterClassFromTable<CLASS_InputManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_EditorExtension, &RegisterClassFromTable<CLASS_EditorExtension>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Camera, &RegisterClassFromTable<CLASS_Camera>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
@@ -205,7 +210,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &RegisterClassFromTable<CLASS_ScriptMapper>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_DelayedCallManager, &RegisterClassFromTable<CLASS_DelayedCallManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RegisterClassFromTable<CLASS_RenderSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Light, &RegisterClassFromTable<CLASS_Light>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoBehaviour, &RegisterClassFromTable<CLASS_MonoBehaviour>, nullptr, nullptr, nullptr);

@@ -38,3 +38,11 @@ void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper)
     if (bridge != nullptr && wrapper != nullptr)
         bridge->ClearManagedWrapperNativeObject(wrapper);
 }
+
+int32_t GetScriptExecutionOrder(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return 0;
+    return bridge->GetScriptExecutionOrder(scriptComponent);
+}

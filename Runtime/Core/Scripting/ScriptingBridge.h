@@ -8,7 +8,11 @@
 // touched.
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
+
+class Object;
 
 class ScriptingBridgeInterface
 {
@@ -22,6 +26,11 @@ public:
     // Stores null in the wrapper's native-object field, the field scripts read
     // when they compare an engine object with null.
     virtual void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper) = 0;
+
+    // The execution order of a script component's script: the order in which
+    // script components wake and update relative to each other. 0 for an
+    // object that is no script component or whose script is missing.
+    virtual int32_t GetScriptExecutionOrder(Object* scriptComponent) { return 0; }
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -31,3 +40,5 @@ ScriptingBridgeInterface* GetScriptingBridge();
 ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr object);
 void ManagedGCHandleFree(ScriptingGCHandle handle);
 void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper);
+// 0 without a bridge.
+int32_t GetScriptExecutionOrder(Object* scriptComponent);

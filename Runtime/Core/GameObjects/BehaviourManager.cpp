@@ -1,0 +1,206 @@
+#include "Runtime/Core/GameObjects/BehaviourManager.h"
+
+#include <map>
+
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+namespace
+{
+struct ListHead : BehaviourListNode
+{
+    ListHead()
+    {
+        prev = this;
+        next = this;
+    }
+    ~ListHead()
+    {
+        // Entries still linked belong to live behaviours: leave them unlinked
+        // rather than pointing at a freed head.
+        BehaviourListNode* node = next;
+        while (node != this)
+        {
+            BehaviourListNode* following = node->next;
+            node->prev = nullptr;
+            node->next = nullptr;
+            node = following;
+        }
+        prev = this;
+        next = this;
+    }
+
+    bool IsEmpty() const { return next == this; }
+
+    void Append(BehaviourListNode& node)
+    {
+        node.prev = prev;
+        node.next = this;
+        prev->next = &node;
+        prev = &node;
+    }
+
+    // Moves every node of the other list, in order, to the end of this one.
+    void SpliceAllFrom(ListHead& other)
+    {
+        if (other.IsEmpty())
+            return;
+        BehaviourListNode* first = other.next;
+        BehaviourListNode* last = other.prev;
+        first->prev = prev;
+        prev->next = first;
+        last->next = this;
+        prev = last;
+        other.next = &other;
+        other.prev = &other;
+    }
+
+    int32_t Count() const
+    {
+        int32_t count = 0;
+        for (const BehaviourListNode* node = next; node != this; node = node->next)
+            ++count;
+        return count;
+    }
+};
+
+struct QueueLists
+{
+    ListHead active;
+    ListHead pending;
+};
+
+BehaviourManager* s_BehaviourManager = nullptr;
+FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
+LateBehaviourManager* s_LateBehaviourManager = nullptr;
+UpdateManager* s_UpdateManager = nullptr;
+
+template<class T>
+void DestroyManager(T*& manager)
+{
+    if (manager == nullptr)
+        return;
+    QUARN_DELETE(manager, kMemManager);
+    manager = nullptr;
+}
+}  // namespace
+
+// Queue index to its lists, ascending; the heads are made on first use of an
+// index and never move.
+struct BehaviourQueues
+{
+    std::map<int32_t, QueueLists> queues;
+};
+
+BaseBehaviourManager::BaseBehaviourManager() : m_Queues(QUARN_NEW(BehaviourQueues, kMemManager)()) {}
+
+BaseBehaviourManager::~BaseBehaviourManager()
+{
+    QUARN_DELETE(m_Queues, kMemManager);
+}
+
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t queueIndex)
+{
+    node.RemoveFromList();
+    m_Queues->queues[queueIndex].pending.Append(node);
+}
+
+void BaseBehaviourManager::IntegrateLists()
+{
+    for (auto& entry : m_Queues->queues)
+        entry.second.active.SpliceAllFrom(entry.second.pending);
+}
+
+int32_t BaseBehaviourManager::GetBehaviourCount() const
+{
+    int32_t count = 0;
+    for (const auto& entry : m_Queues->queues)
+        count += entry.second.active.Count() + entry.second.pending.Count();
+    return count;
+}
+
+void BaseBehaviourManager::UpdateBehaviours(void (Behaviour::*operation)())
+{
+    IntegrateLists();
+    // A behaviour may add entries under a new queue index while it runs; the
+    // map's nodes stay put, and the new queue's entries wait in its pending
+    // list, so the walk passes over it harmlessly.
+    for (auto& entry : m_Queues->queues)
+    {
+        ListHead& active = entry.second.active;
+        ListHead walk;
+        walk.SpliceAllFrom(active);
+        while (!walk.IsEmpty())
+        {
+            BehaviourListNode* current = walk.next;
+            current->RemoveFromList();
+            active.Append(*current);
+            (current->owner->*operation)();
+        }
+    }
+}
+
+void BehaviourManager::Update()
+{
+    UpdateBehaviours(&Behaviour::Update);
+}
+
+void FixedBehaviourManager::Update()
+{
+    UpdateBehaviours(&Behaviour::FixedUpdate);
+}
+
+void LateBehaviourManager::Update()
+{
+    UpdateBehaviours(&Behaviour::LateUpdate);
+}
+
+void UpdateManager::Update()
+{
+    UpdateBehaviours(&Behaviour::Update);
+}
+
+BehaviourManager& GetBehaviourManager()
+{
+    return *s_BehaviourManager;
+}
+
+BehaviourManager* GetBehaviourManagerPtr()
+{
+    return s_BehaviourManager;
+}
+
+FixedBehaviourManager& GetFixedBehaviourManager()
+{
+    return *s_FixedBehaviourManager;
+}
+
+LateBehaviourManager& GetLateBehaviourManager()
+{
+    return *s_LateBehaviourManager;
+}
+
+UpdateManager& GetUpdateManager()
+{
+    return *s_UpdateManager;
+}
+
+void CreateBehaviourManagers()
+{
+    if (s_BehaviourManager == nullptr)
+        s_BehaviourManager = QUARN_NEW(BehaviourManager, kMemManager)();
+    if (s_FixedBehaviourManager == nullptr)
+        s_FixedBehaviourManager = QUARN_NEW(FixedBehaviourManager, kMemManager)();
+    if (s_LateBehaviourManager == nullptr)
+        s_LateBehaviourManager = QUARN_NEW(LateBehaviourManager, kMemManager)();
+    if (s_UpdateManager == nullptr)
+        s_UpdateManager = QUARN_NEW(UpdateManager, kMemManager)();
+}
+
+void DestroyBehaviourManagers()
+{
+    DestroyManager(s_BehaviourManager);
+    DestroyManager(s_FixedBehaviourManager);
+    DestroyManager(s_LateBehaviourManager);
+    DestroyManager(s_UpdateManager);
+}

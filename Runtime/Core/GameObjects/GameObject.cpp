@@ -1,0 +1,823 @@
+#include "Runtime/Core/GameObjects/GameObject.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+
+namespace
+{
+GameObjectListNode* s_ActiveTaggedList = nullptr;
+GameObjectListNode* s_ActiveUntaggedList = nullptr;
+
+// The awake mode of a component added to a game object at run time.
+constexpr AwakeFromLoadMode kAwakeFromLoadAddedComponent = 4;
+// Hide flags of a component that a damaged game object claimed but another
+// game object owns: hidden and never saved.
+constexpr uint32_t kHideFlagsOfRejectedComponent = 61;
+// Class ID of entries that are dropped silently when their object is gone.
+constexpr int32_t kSilentlyDroppedClassID = 17;
+
+GameObjectListNode* CreateListHead()
+{
+    GameObjectListNode* head = QUARN_NEW(GameObjectListNode, kMemBaseObject)();
+    head->next = head;
+    head->prev = head;
+    head->owner = nullptr;
+    return head;
+}
+
+void DestroyListHead(GameObjectListNode*& head)
+{
+    if (head == nullptr)
+        return;
+    // Nodes still linked belong to live game objects: leave them unlinked
+    // rather than pointing at freed memory.
+    GameObjectListNode* node = head->next;
+    while (node != head)
+    {
+        GameObjectListNode* next = node->next;
+        node->next = nullptr;
+        node->prev = nullptr;
+        node = next;
+    }
+    QUARN_DELETE(head, kMemBaseObject);
+    head = nullptr;
+}
+
+// The order of kinds in which objects that come into being together are
+// woken: managers, game objects, transforms, textures, shaders, materials,
+// class 156, other assets, canvases, rigid bodies, 2D colliders, other
+// components, animators, script components.
+enum : int
+{
+    kAwakeBucketCount = 14,
+    kScriptBucket = 13,
+};
+
+int AwakeBucketOfClass(int32_t classID)
+{
+    if (IsTransformClassID(classID))
+        return 2;
+    if (classID == CLASS_MonoBehaviour)
+        return kScriptBucket;
+    if (classID == CLASS_GameObject)
+        return 1;
+    if (classID == 156)
+        return 6;
+    if (classID == CLASS_Animator)
+        return 12;
+    if (classID == CLASS_Rigidbody2D || classID == CLASS_Rigidbody)
+        return 9;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Collider2D))
+        return 10;
+    if (classID == CLASS_Canvas)
+        return 8;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Component))
+        return 11;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_GameManager))
+        return 0;
+    if (classID == CLASS_Material)
+        return 5;
+    if (classID == CLASS_Shader)
+        return 4;
+    if (classID == CLASS_Texture)
+        return 3;
+    return 7;
+}
+
+// The components woken by one activation, bucketed by kind. Items are found
+// again through their instance IDs when woken, so a component destroyed by
+// an earlier wake-up of the same pass is skipped.
+class ActivationAwakeQueue
+{
+public:
+    ActivationAwakeQueue()
+    {
+        for (Bucket& bucket : m_Buckets)
+            bucket.set_memory_label(kMemTempAlloc);
+    }
+
+    void Add(Object& object)
+    {
+        const int32_t classID = object.GetCachedClassID();
+        m_Buckets[AwakeBucketOfClass(classID)].push_back(Item{object.GetInstanceID(), 0});
+    }
+
+    void AwakeAll(AwakeFromLoadMode mode)
+    {
+        for (int b = 0; b < kAwakeBucketCount; ++b)
+        {
+            Bucket& bucket = m_Buckets[b];
+            if (b == kScriptBucket && bucket.size() > 1)
+                SortByExecutionOrder(bucket);
+            for (size_t i = 0; i < bucket.size(); ++i)
+            {
+                if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+                    object->AwakeFromLoad(mode);
+            }
+        }
+    }
+
+private:
+    struct Item
+    {
+        InstanceID instanceID;
+        int32_t executionOrder;
+    };
+    typedef dynamic_array<Item> Bucket;
+
+    // Scripts wake in their execution order; equal orders by descending
+    // instance ID, which for objects made at run time is creation order.
+    static void SortByExecutionOrder(Bucket& bucket)
+    {
+        for (Item& item : bucket)
+            item.executionOrder = GetScriptExecutionOrder(Object::IDToPointer(item.instanceID));
+        std::stable_sort(bucket.begin(), bucket.end(), [](const Item& a, const Item& b) {
+            if (a.executionOrder != b.executionOrder)
+                return a.executionOrder < b.executionOrder;
+            return a.instanceID > b.instanceID;
+        });
+    }
+
+    Bucket m_Buckets[kAwakeBucketCount];
+};
+
+// Without an installed hierarchy every Transform is a root without children,
+// so there is nothing to hand over.
+void MergeTransform(TransformHierarchyInterface* hierarchy, Component& loser, Component& winner, bool withPositionData)
+{
+    if (hierarchy != nullptr)
+        hierarchy->MergeTransform(loser, winner, withPositionData);
+}
+
+Component* GetParentTransform(Component& transform)
+{
+    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    return hierarchy != nullptr ? hierarchy->GetParent(transform) : nullptr;
+}
+}  // namespace
+
+// The activation step, with access to the game object's flags.
+class GameObjectActivation
+{
+public:
+    static void Step(GameObject& g, int32_t deactivateMode, ActivationAwakeQueue& queue)
+    {
+        if (g.m_IsActivating)
+        {
+            LogFormat(kLogModeError, g.GetInstanceID(), "GameObject is already being activated or deactivated.");
+            return;
+        }
+        g.m_IsActivating = true;
+
+        bool now;
+        bool changed;
+        if (g.m_ActiveCache == GameObject::kActiveCacheUnknown)
+        {
+            now = g.IsActive();
+            changed = true;
+        }
+        else
+        {
+            const uint8_t old = g.m_ActiveCache;
+            g.m_ActiveCache = GameObject::kActiveCacheUnknown;
+            now = g.IsActive();
+            changed = (old != GameObject::kActiveCacheInactive) != now;
+        }
+
+        // Children before the game object's own components.
+        TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+        Component* transform = g.GetTransform();
+        if (hierarchy != nullptr && transform != nullptr)
+        {
+            for (size_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
+            {
+                Component* child = hierarchy->GetChild(*transform, i);
+                if (child != nullptr && child->GetGameObjectPtr() != nullptr)
+                    Step(*child->GetGameObjectPtr(), deactivateMode, queue);
+            }
+        }
+
+        if (changed)
+        {
+            for (size_t i = 0; i < g.m_Component.size(); ++i)
+            {
+                Component* component = g.m_Component[i].component;
+                if (component == nullptr)
+                    continue;
+                if (now)
+                {
+                    component->SetGameObjectInternal(&g);
+                    queue.Add(*component);
+                }
+                else
+                {
+                    component->Deactivate(deactivateMode);
+                }
+            }
+            if (now)
+                g.Relink();
+            else
+                g.Unlink();
+        }
+
+        g.m_IsActivating = false;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Life
+
+GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
+    : EditorExtension(label, mode),
+      m_Component(label),
+      m_Layer(0),
+      m_Tag(0),
+      m_IsActive(false),
+      m_ActiveCache(kActiveCacheUnknown),
+      m_IsDestroying(false),
+      m_IsActivating(false),
+      m_MessageInterest(0),
+      m_Name(label),
+      m_ActiveListNode{nullptr, nullptr, this}
+{
+}
+
+GameObject::~GameObject()
+{
+    // A game object destroyed without being deactivated must not stay in
+    // the lists that tag look-ups walk.
+    Unlink();
+}
+
+void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    UpdateMessageInterest();
+    Relink();
+}
+
+void GameObject::Reset()
+{
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.assign(name != nullptr ? name : "");
+}
+
+void GameObject::SetHideFlags(uint32_t flags)
+{
+    Object::SetHideFlags(flags);
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = m_Component[i].component)
+            component->SetHideFlags(flags);
+    }
+}
+
+void GameObject::RegisterClass()
+{
+    RegisterObjectClass<GameObject>(false);
+}
+
+void GameObject::InitializeClass()
+{
+    if (s_ActiveTaggedList == nullptr)
+        s_ActiveTaggedList = CreateListHead();
+    if (s_ActiveUntaggedList == nullptr)
+        s_ActiveUntaggedList = CreateListHead();
+}
+
+void GameObject::CleanupClass()
+{
+    DestroyListHead(s_ActiveTaggedList);
+    DestroyListHead(s_ActiveUntaggedList);
+    MessageHandler::Destroy();
+}
+
+GameObjectListNode* GameObject::GetActiveTaggedList()
+{
+    return s_ActiveTaggedList;
+}
+
+GameObjectListNode* GameObject::GetActiveUntaggedList()
+{
+    return s_ActiveUntaggedList;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+Component* GameObject::GetComponentExactClass(int32_t classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.classID == classID)
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Component* GameObject::QueryComponentByClass(int32_t classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (ClassRegistry::IsDerivedFrom(pair.classID, classID))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Component* GameObject::GetTransform() const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (IsTransformClassID(pair.classID))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+int GameObject::CountComponentsOfClass(int32_t classID) const
+{
+    int count = 0;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (ClassRegistry::IsDerivedFrom(pair.classID, classID))
+            ++count;
+    }
+    return count;
+}
+
+Component* GameObject::GetComponentOfAnyClass(const int32_t* classIDs, size_t count) const
+{
+    if (classIDs == nullptr || count == 0)
+        return nullptr;
+    for (const ComponentPair& pair : m_Component)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (ClassRegistry::IsDerivedFrom(pair.classID, classIDs[i]))
+                return pair.component;
+        }
+    }
+    return nullptr;
+}
+
+int GameObject::GetComponentIndex(const Component* component) const
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (m_Component[i].component == component)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Components
+
+void GameObject::AddComponentInternal(Component* component)
+{
+    if (component == nullptr)
+        return;
+    AddComponentRaw(component);
+    component->SetHideFlags(GetHideFlags());
+    UpdateMessageInterest();
+    component->AwakeFromLoad(IsActive() ? kAwakeFromLoadActivation : kAwakeFromLoadDefault);
+}
+
+void GameObject::AddComponentRaw(Component* component)
+{
+    if (component == nullptr)
+        return;
+    m_Component.push_back(ComponentPair{component->GetCachedClassID(), component});
+    component->SetGameObjectInternal(this);
+}
+
+void GameObject::RemoveComponentAtIndex(size_t index)
+{
+    if (index >= m_Component.size())
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "Component index %d is out of range; the game object has %d components.",
+                  static_cast<int>(index), static_cast<int>(m_Component.size()));
+        return;
+    }
+    Component* removed = m_Component[index].component;
+    m_Component.erase(m_Component.begin() + index);
+    if (removed != nullptr)
+        removed->SetGameObjectInternal(nullptr);
+
+    MessageData data;
+    data.SetObject(removed, CLASS_Component);
+    SendMessageToComponents(kOnDidRemoveComponent, data);
+    UpdateMessageInterest();
+}
+
+void GameObject::RemoveComponentEntryForDeletion(size_t index)
+{
+    Component* component = m_Component[index].component;
+    m_Component.erase(m_Component.begin() + index);
+    if (component != nullptr)
+        component->SetGameObjectInternal(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Layer, tag, activation
+
+void GameObject::SetLayer(uint32_t layer)
+{
+    if (layer >= kLayerCount)
+    {
+        LogFormat(kLogModeError, GetInstanceID(),
+                  "A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    m_Layer = layer;
+    MessageData data;
+    SendMessageToComponents(kOnLayersChanged, data);
+}
+
+void GameObject::SetTag(uint16_t tag)
+{
+    m_Tag = tag;
+    Relink();
+    MessageData data;
+    SendMessageToComponents(kOnLayersChanged, data);
+}
+
+bool GameObject::IsActive() const
+{
+    if (m_ActiveCache != kActiveCacheUnknown)
+        return m_ActiveCache == kActiveCacheActive;
+
+    // An asset in a file is never active.
+    bool result = m_IsActive && !IsPersistent();
+    m_ActiveCache = result ? kActiveCacheActive : kActiveCacheInactive;
+
+    Component* transform = GetTransform();
+    if (transform == nullptr)
+        return result;
+    Component* parent = GetParentTransform(*transform);
+    if (parent == nullptr || parent->GetGameObjectPtr() == nullptr)
+        return result;
+    if (!result)
+    {
+        m_ActiveCache = kActiveCacheInactive;
+        return false;
+    }
+    result = parent->GetGameObjectPtr()->IsActive();
+    m_ActiveCache = result ? kActiveCacheActive : kActiveCacheInactive;
+    return result;
+}
+
+void GameObject::ActivateAwakeRecursively(GameObject& gameObject, int32_t deactivateMode)
+{
+    ActivationAwakeQueue queue;
+    GameObjectActivation::Step(gameObject, deactivateMode, queue);
+    queue.AwakeAll(kAwakeFromLoadActivation);
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (!active)
+    {
+        DeactivateWithMode(kNormalDeactivate);
+        return;
+    }
+    if (IsActive())
+        return;
+    if (m_IsDestroying)
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "GameObjects can not be made active when they are being destroyed.");
+        return;
+    }
+    m_IsActive = true;
+    ActivateAwakeRecursively(*this, kNormalDeactivate);
+}
+
+void GameObject::DeactivateWithMode(int32_t mode)
+{
+    if (IsActive())
+    {
+        m_IsActive = false;
+        ActivateAwakeRecursively(*this, mode);
+    }
+    else
+    {
+        m_IsActive = false;
+    }
+}
+
+void GameObject::WillDestroy()
+{
+    m_IsDestroying = true;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = m_Component[i].component)
+            component->WillDestroyGameObject();
+    }
+}
+
+void GameObject::ReactivateAfterParentChange()
+{
+    if (m_ActiveCache != kActiveCacheUnknown)
+        ActivateAwakeRecursively(*this, kNormalDeactivate);
+}
+
+void GameObject::Unlink()
+{
+    if (!m_ActiveListNode.IsInList())
+        return;
+    m_ActiveListNode.prev->next = m_ActiveListNode.next;
+    m_ActiveListNode.next->prev = m_ActiveListNode.prev;
+    m_ActiveListNode.next = nullptr;
+    m_ActiveListNode.prev = nullptr;
+}
+
+void GameObject::Relink()
+{
+    Unlink();
+    if (!IsActive())
+        return;
+    GameObjectListNode* head = m_Tag != 0 ? s_ActiveTaggedList : s_ActiveUntaggedList;
+    if (head == nullptr)
+        return;
+    m_ActiveListNode.next = head->next;
+    m_ActiveListNode.prev = head;
+    head->next->prev = &m_ActiveListNode;
+    head->next = &m_ActiveListNode;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void GameObject::SendMessageToComponents(const MessageIdentifier& message, MessageData& data)
+{
+    if (!message.HasIndex())
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "The message %s is not dispatched by the message handler and cannot be sent.",
+                  message.messageName != nullptr ? message.messageName : "");
+        return;
+    }
+    const MessageHandler* handler = GetMessageHandlerPtr();
+    if (handler == nullptr)
+        return;
+    const int messageIndex = message.messageID;
+    // Receivers may add or remove components: index and length are read
+    // afresh for every entry.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const ComponentPair pair = m_Component[i];
+        if (pair.component != nullptr && handler->HasMessage(pair.classID, messageIndex))
+            handler->DeliverMessage(pair.classID, pair.component, messageIndex, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageIdentifier& message) const
+{
+    const MessageHandler* handler = GetMessageHandlerPtr();
+    if (handler == nullptr || !message.HasIndex())
+        return false;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr && handler->HasMessage(pair.classID, message.messageID) &&
+            handler->WillHandle(pair.component, pair.classID, message.messageID))
+            return true;
+    }
+    return false;
+}
+
+void GameObject::UpdateMessageInterest()
+{
+    const uint32_t old = m_MessageInterest;
+    m_MessageInterest = 0;
+    if (m_IsDestroying)
+        return;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr)
+            m_MessageInterest |= pair.component->GetMessageInterest();
+    }
+    if (m_MessageInterest == old)
+        return;
+    const uint32_t interest = m_MessageInterest;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (Component* component = m_Component[i].component)
+            component->MessageInterestChanged(interest);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cloning and consistency
+
+void GameObject::CopyState(const GameObject& source)
+{
+    m_Layer = source.m_Layer;
+    m_Tag = source.m_Tag;
+    m_IsActive = source.m_IsActive;
+    m_Name = source.m_Name.view();
+    m_ActiveCache = kActiveCacheUnknown;
+}
+
+void GameObject::CheckConsistency()
+{
+    const InstanceID self = GetInstanceID();
+
+    // Two entries for one component: keep the first.
+    for (size_t a = 0; a < m_Component.size(); ++a)
+    {
+        const Component* first = m_Component[a].component;
+        const InstanceID firstID = first != nullptr ? first->GetInstanceID() : kInstanceIDNone;
+        for (size_t i = a + 1; i < m_Component.size();)
+        {
+            const Component* other = m_Component[i].component;
+            const InstanceID otherID = other != nullptr ? other->GetInstanceID() : kInstanceIDNone;
+            if (otherID == firstID)
+            {
+                LogFormat(kLogModeError, self,
+                          "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                          GetClassName(), GetName(), ClassRegistry::ClassIDToName(m_Component[a].classID));
+                m_Component.erase(m_Component.begin() + i);
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    }
+
+    // Entries whose component could not be loaded.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        const ComponentPair pair = m_Component[i];
+        const InstanceID id = pair.component != nullptr ? pair.component->GetInstanceID() : kInstanceIDNone;
+        if (DoesObjectWithInstanceIDExist(id))
+        {
+            ++i;
+            continue;
+        }
+        if (pair.classID == kSilentlyDroppedClassID)
+            DestroyObjectByInstanceID(id);
+        else
+            LogFormat(kLogModeError, self, "Component %s could not be loaded when loading game object. Cleaning up!",
+                      ClassRegistry::ClassIDToName(pair.classID));
+        m_Component.erase(m_Component.begin() + i);
+    }
+
+    // The stored class IDs come from the file; the objects know better.
+    for (ComponentPair& pair : m_Component)
+    {
+        if (pair.component != nullptr)
+            pair.classID = pair.component->GetCachedClassID();
+    }
+
+    // Back links.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* component = m_Component[i].component;
+        if (component == nullptr)
+        {
+            LogFormat(kLogModeError, self, "Failed to load component (%s)! Removing it!",
+                      ClassRegistry::ClassIDToName(m_Component[i].classID));
+            m_Component.erase(m_Component.begin() + i);
+            continue;
+        }
+        GameObject* owner = component->GetGameObjectPtr();
+        if (owner == this)
+        {
+            ++i;
+        }
+        else if (owner == nullptr)
+        {
+            component->SetGameObjectInternal(this);
+            LogFormat(kLogModeError, self, "Component (%s) has a broken GameObject reference. Fixing!",
+                      component->GetClassName());
+            ++i;
+        }
+        else
+        {
+            LogFormat(kLogModeError, self, "Failed to load component (%s)! Removing it!", component->GetClassName());
+            component->SetHideFlags(kHideFlagsOfRejectedComponent);
+            m_Component.erase(m_Component.begin() + i);
+        }
+    }
+
+    const int transformCount = EnsureSingleTransform(false, false);
+    if (transformCount > 1)
+    {
+        if (IsPersistent())
+            LogFormat(kLogModeError, self,
+                      "Prefab has multiple Transform components! Removing them automatically would not be safe.");
+        else
+            LogFormat(kLogModeError, self, "GameObject has multiple Transform components! Merged into single one.");
+    }
+}
+
+int GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
+{
+    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    int count = 0;
+    int keptIndex = -1;
+    bool mergedWithPosition = false;
+
+    size_t i = 0;
+    while (i < m_Component.size())
+    {
+        const int32_t classID = m_Component[i].classID;
+        Component* candidate = m_Component[i].component;
+        if (!IsTransformClassID(classID) || candidate == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        ++count;
+        if (keptIndex < 0)
+        {
+            keptIndex = static_cast<int>(i);
+            ++i;
+            continue;
+        }
+        if (!allowPersistent && IsPersistent())
+            return count;
+
+        Component* kept = m_Component[keptIndex].component;
+        const int32_t keptClassID = m_Component[keptIndex].classID;
+        if (classID == keptClassID || mergedWithPosition)
+        {
+            MergeTransform(hierarchy, *candidate, *kept, false);
+            RemoveComponentEntryForDeletion(i);
+            DeleteObject(candidate);
+            continue;
+        }
+
+        if (keptClassID == CLASS_RectTransform && !preferLater)
+        {
+            MergeTransform(hierarchy, *candidate, *kept, true);
+            RemoveComponentEntryForDeletion(i);
+            DeleteObject(candidate);
+        }
+        else
+        {
+            MergeTransform(hierarchy, *kept, *candidate, true);
+            RemoveComponentEntryForDeletion(static_cast<size_t>(keptIndex));
+            DeleteObject(kept);
+            // The new one moved down into the freed slot and is kept.
+            keptIndex = static_cast<int>(i) - 1;
+        }
+        mergedWithPosition = true;
+    }
+
+    if (count == 0)
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "Transform component could not be found on game object. Adding one!");
+        if (AddMissingTransform() == nullptr)
+            return 0;
+        keptIndex = GetComponentIndex(GetTransform());
+    }
+
+    if (keptIndex > 0)
+    {
+        const ComponentPair kept = m_Component[keptIndex];
+        for (int k = keptIndex; k > 0; --k)
+            m_Component[k] = m_Component[k - 1];
+        m_Component[0] = kept;
+    }
+    return count;
+}
+
+Component* GameObject::AddMissingTransform()
+{
+    Object* created = nullptr;
+    if (ClassRegistry::IsDerivedFrom(CLASS_Transform, CLASS_Component))
+        created = ClassRegistry::CreateObject(CLASS_Transform, kInstanceIDNone, kMemBaseObject,
+                                              ObjectCreationMode::CreateDefault);
+    if (created == nullptr)
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "Can't add component because the component '%s' can't be produced.",
+                  ClassRegistry::ClassIDToName(CLASS_Transform));
+        return nullptr;
+    }
+    Component* transform = static_cast<Component*>(created);
+    const InstanceID id = transform->GetInstanceID();
+    transform->Reset();
+    AddComponentInternal(transform);
+    transform->Reset();
+    transform->ResetFromContext();
+    MessageData data;
+    data.SetObject(transform, CLASS_Component);
+    SendMessageToComponents(kOnDidAddComponent, data);
+    // A receiver of the add message may have destroyed it.
+    if (Object::IDToPointer(id) == nullptr)
+        return nullptr;
+    transform->AwakeFromLoad(kAwakeFromLoadAddedComponent);
+    return transform;
+}
