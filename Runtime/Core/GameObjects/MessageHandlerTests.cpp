@@ -274,3 +274,27 @@ TEST_F(Core_MessageHandlerResolution, ClassesOutsideTheComponentTreeAreTabledToo
     EXPECT_TRUE(handler.HasMessage(CLASS_GameObject, kOnLayersChanged.messageID));
     EXPECT_GE(handler.GetClassCount(), kTestBehaviourClassID + 1);
 }
+
+TEST_F(Core_MessageHandler, ModuleMessagesJoinTheGlobalList)
+{
+    static MessageIdentifier moduleMessage("OnZzzModuleMessage", kMessageParameterNone, MessageIdentifier::kSendToScripts);
+    const size_t before = GetMessageIdentifierCount();
+    RegisterMessageIdentifier(moduleMessage);
+    RegisterMessageIdentifier(moduleMessage);
+    ASSERT_EQ(GetMessageIdentifierCount(), before + 1) << "a record is listed once";
+    EXPECT_EQ(GetMessageIdentifier(before), &moduleMessage);
+
+    std::vector<MessageIdentifier*> list;
+    for (size_t i = 0; i < GetMessageIdentifierCount(); ++i)
+        list.push_back(GetMessageIdentifier(i));
+    MessageHandler handler;
+    handler.IndexMessages(list.data(), list.size());
+    EXPECT_EQ(handler.GetMessageCount(), 72);
+    EXPECT_EQ(moduleMessage.messageID, 71) << "last in byte order";
+    EXPECT_EQ(kOnWillRenderObject.messageID, 70);
+
+    UnregisterMessageIdentifier(moduleMessage);
+    UnregisterMessageIdentifier(kOnTriggerEnter);
+    EXPECT_EQ(GetMessageIdentifierCount(), before) << "built-in records stay";
+    EXPECT_EQ(GetMessageIdentifier(before), nullptr);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 
 typedef MessageIdentifier MI;
@@ -141,7 +142,11 @@ MessageIdentifier* GetMessageIdentifier(size_t position)
 void RegisterMessageIdentifier(MessageIdentifier& identifier)
 {
     if (s_MessageList == nullptr)
+    {
+        LogFormat(kLogModeError, 0, "The message %s cannot be registered before the message list exists.",
+                  identifier.messageName != nullptr ? identifier.messageName : "");
         return;
+    }
     for (MessageIdentifier* existing : *s_MessageList)
     {
         if (existing == &identifier)
