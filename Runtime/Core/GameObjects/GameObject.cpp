@@ -243,7 +243,7 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
       m_IsDestroying(false),
       m_IsActivating(false),
       m_MessageInterest(0),
-      m_Name(label),
+      m_Name(),
       m_ActiveListNode{nullptr, nullptr, this}
 {
 }
@@ -269,7 +269,7 @@ void GameObject::Reset()
 
 void GameObject::SetName(const char* name)
 {
-    m_Name.assign(name != nullptr ? name : "");
+    m_Name.Assign(name != nullptr ? name : "", GetMemoryLabel());
 }
 
 void GameObject::SetHideFlags(uint32_t flags)
@@ -624,7 +624,7 @@ void GameObject::CopyState(const GameObject& source)
     m_Layer = source.m_Layer;
     m_Tag = source.m_Tag;
     m_IsActive = source.m_IsActive;
-    m_Name = source.m_Name.view();
+    m_Name = source.m_Name;
     m_ActiveCache = kActiveCacheUnknown;
 }
 

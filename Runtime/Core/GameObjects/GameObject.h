@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Containers/SmallString.h"
+#include "Runtime/Core/BaseClasses/InternedString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/EditorExtension.h"
@@ -180,7 +180,7 @@ private:
     bool m_IsDestroying;
     bool m_IsActivating;
     uint32_t m_MessageInterest;
-    SmallString m_Name;
+    InternedString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
 
