@@ -1,0 +1,417 @@
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedClass.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedRuntimePrivate.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+namespace mr
+{
+namespace
+{
+std::atomic<bool> s_HeapInitialized{false};
+ManagedObject* s_OutOfMemory = nullptr; // registered as a static root
+
+std::mutex& StaticRootMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+std::vector<ManagedObject**>& StaticRoots()
+{
+    static std::vector<ManagedObject**>* roots = new std::vector<ManagedObject**>();
+    return *roots;
+}
+
+// The finalizer thread sleeps until the collector reports finalizers ready,
+// or until someone waits for them. Each pass records the newest request it
+// covered, so a waiter knows when everything ready before it has run.
+struct FinalizerThread
+{
+    Thread thread;
+    Semaphore wake;
+    std::mutex mutex;
+    std::condition_variable passDone;
+    uint64_t requested = 0;
+    uint64_t completed = 0;
+    std::atomic<bool> quit{false};
+    std::atomic<bool> running{false};
+    Thread::ThreadID id{};
+};
+FinalizerThread* s_Finalizer = nullptr;
+
+void GC_CALLBACK OnFinalizersReady()
+{
+    FinalizerThread* finalizer = s_Finalizer;
+    if (finalizer != nullptr && finalizer->running.load(std::memory_order_acquire))
+        finalizer->wake.Signal();
+}
+
+void GC_CALLBACK IgnoreCollectorWarning(char*, GC_word)
+{
+    // The collector warns about large blocks and blacklisting; neither is
+    // actionable for the game, and the log is the game's.
+}
+
+void GC_CALLBACK FinalizeObject(void* object, void*)
+{
+    RunFinalizer(static_cast<ManagedObject*>(object));
+}
+
+void FinalizerPass(void*)
+{
+    FinalizerThread& finalizer = *s_Finalizer;
+    for (;;)
+    {
+        finalizer.wake.WaitForSignal();
+        uint64_t covered;
+        {
+            std::lock_guard<std::mutex> lock(finalizer.mutex);
+            covered = finalizer.requested;
+        }
+        while (GC_should_invoke_finalizers())
+            GC_invoke_finalizers();
+        {
+            std::lock_guard<std::mutex> lock(finalizer.mutex);
+            if (covered > finalizer.completed)
+                finalizer.completed = covered;
+        }
+        finalizer.passDone.notify_all();
+        if (finalizer.quit.load(std::memory_order_acquire))
+            return;
+    }
+}
+
+void* FinalizerThreadEntry(void*)
+{
+    s_Finalizer->id = Thread::GetCurrentThreadID();
+    RunAttached(&FinalizerPass, nullptr);
+    return nullptr;
+}
+
+class NativeReleaseCall : public MainThreadCallItem
+{
+public:
+    NativeReleaseCall(NativeReleaseFunction release, void* record) : m_Release(release), m_Record(record) {}
+    void Run() override { m_Release(m_Record); }
+
+private:
+    NativeReleaseFunction m_Release;
+    void* m_Record;
+};
+
+bool IsPointerFree(const ManagedClass* klass)
+{
+    return (klass->flags & kClassPointerFree) != 0;
+}
+}
+
+void RunFinalizer(ManagedObject* object)
+{
+    ManagedObjectFunction finalizer = object->klass->finalizer;
+    if (finalizer == nullptr)
+        return;
+    // Nothing escapes a finalizer: the loop must go on with the next one.
+    try
+    {
+        finalizer(object);
+    }
+    catch (const RaisedException& raised)
+    {
+        ReportUnhandledException(raised.Exception(), "finalizer");
+    }
+    catch (...)
+    {
+        ReportUnhandledException(nullptr, "finalizer");
+    }
+}
+
+bool HeapInitialize()
+{
+    static std::mutex initMutex;
+    if (s_HeapInitialized.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard<std::mutex> lock(initMutex);
+    if (s_HeapInitialized.load(std::memory_order_relaxed))
+        return true;
+    // Finalizers run only on the finalizer thread, never inside an
+    // allocation of whichever thread triggered the collection.
+    GC_set_finalize_on_demand(1);
+    GC_set_finalizer_notifier(&OnFinalizersReady);
+    GC_set_warn_proc(&IgnoreCollectorWarning);
+    GC_INIT();
+    GC_allow_register_threads();
+    s_HeapInitialized.store(true, std::memory_order_release);
+    return true;
+}
+
+bool HeapIsInitialized()
+{
+    return s_HeapInitialized.load(std::memory_order_acquire);
+}
+
+bool HeapRegisterCurrentThread(bool* registeredNow)
+{
+    *registeredNow = false;
+    if (!HeapIsInitialized())
+        return false;
+    if (GC_thread_is_registered())
+        return true;
+    GC_stack_base stackBase;
+    if (GC_get_stack_base(&stackBase) != GC_SUCCESS)
+        return false;
+    const int result = GC_register_my_thread(&stackBase);
+    *registeredNow = result == GC_SUCCESS;
+    return result == GC_SUCCESS || result == GC_DUPLICATE;
+}
+
+void HeapUnregisterCurrentThread()
+{
+    GC_unregister_my_thread();
+}
+
+ManagedObject* TryAllocateInstance(ManagedClass* klass, size_t size)
+{
+    void* block;
+    if (IsPointerFree(klass))
+    {
+        block = GC_MALLOC_ATOMIC(size);
+        if (block != nullptr)
+            memset(block, 0, size);
+    }
+    else
+        block = GC_MALLOC(size);
+    if (block == nullptr)
+        return nullptr;
+    ManagedObject* object = static_cast<ManagedObject*>(block);
+    object->klass = klass;
+    if (klass->finalizer != nullptr)
+        GC_REGISTER_FINALIZER_NO_ORDER(block, &FinalizeObject, nullptr, nullptr, nullptr);
+    return object;
+}
+
+void SetPreallocatedOutOfMemory(ManagedObject* exception)
+{
+    if (s_OutOfMemory == nullptr && exception != nullptr)
+        RegisterStaticRoot(&s_OutOfMemory);
+    s_OutOfMemory = exception;
+}
+
+ManagedObject* PreallocatedOutOfMemory()
+{
+    return s_OutOfMemory;
+}
+
+ManagedObject* ObjectNew(ManagedClass* klass)
+{
+    if (klass == nullptr)
+        RaiseArgumentNull("klass");
+    if (ClassIsAbstract(klass) || ClassIsInterface(klass))
+    {
+        char name[256];
+        ClassGetFullName(klass, name, sizeof(name));
+        RaiseNamedFormat("System", "MissingMethodException", "Cannot create an abstract class '%s'.", name);
+    }
+    if (ClassIsArray(klass) || (klass->flags & kClassString) != 0)
+        RaiseNamed("System", "InvalidOperationException", "Strings and arrays are made with their length.");
+    ManagedObject* object = TryAllocateInstance(klass, klass->instanceSize);
+    if (object == nullptr)
+        RaiseOutOfMemory();
+    return object;
+}
+
+ManagedObject* ObjectNewConstructed(ManagedClass* klass)
+{
+    ManagedObject* object = ObjectNew(klass);
+    ObjectConstruct(object);
+    return object;
+}
+
+void ObjectConstruct(ManagedObject* object)
+{
+    CheckNull(object);
+    if (object->klass->constructor != nullptr)
+        object->klass->constructor(object);
+}
+
+bool ObjectConstructCatch(ManagedObject* object, ManagedObject** exceptionOut)
+{
+    return CatchInto(exceptionOut, [object] { ObjectConstruct(object); });
+}
+
+ManagedObject* ValueBox(ManagedClass* klass, const void* value)
+{
+    if (!ClassIsValueType(klass))
+        return *static_cast<ManagedObject* const*>(value);
+    ManagedObject* boxed = TryAllocateInstance(klass, klass->instanceSize);
+    if (boxed == nullptr)
+        RaiseOutOfMemory();
+    if (klass->valueSize > 0)
+        memcpy(ObjectUnbox(boxed), value, klass->valueSize);
+    return boxed;
+}
+
+void* ObjectUnboxChecked(ManagedObject* boxed, const ManagedClass* valueClass)
+{
+    CheckNull(boxed);
+    const ManagedClass* klass = boxed->klass;
+    if (klass != valueClass)
+    {
+        // An enum and its underlying primitive unbox as each other.
+        const bool sameUnderlying = ClassIsValueType(klass) && ClassIsValueType(valueClass) &&
+                                    (ClassIsEnum(klass) || ClassIsEnum(valueClass)) &&
+                                    klass->elementClass == valueClass->elementClass;
+        if (!sameUnderlying)
+            RaiseInvalidCast();
+    }
+    return ObjectUnbox(boxed);
+}
+
+void* HeapAllocate(size_t size)
+{
+    return GC_MALLOC(size);
+}
+
+void* HeapAllocatePointerFree(size_t size)
+{
+    void* block = GC_MALLOC_ATOMIC(size);
+    if (block != nullptr)
+        memset(block, 0, size);
+    return block;
+}
+
+void* HeapAllocateUncollectable(size_t size)
+{
+    void* block = GC_MALLOC_UNCOLLECTABLE(size);
+    if (block != nullptr)
+        memset(block, 0, size);
+    return block;
+}
+
+void HeapFreeUncollectable(void* block)
+{
+    if (block != nullptr)
+        GC_FREE(block);
+}
+
+void GCCollect()
+{
+    GC_gcollect();
+}
+
+void GCWaitForPendingFinalizers()
+{
+    FinalizerThread* finalizer = s_Finalizer;
+    if (finalizer == nullptr || !finalizer->running.load(std::memory_order_acquire))
+        return;
+    if (Thread::EqualsCurrentThreadID(finalizer->id))
+        return; // a finalizer waiting for finalizers would wait for itself
+    std::unique_lock<std::mutex> lock(finalizer->mutex);
+    const uint64_t ticket = ++finalizer->requested;
+    lock.unlock();
+    finalizer->wake.Signal();
+    lock.lock();
+    finalizer->passDone.wait(lock, [&] { return finalizer->completed >= ticket; });
+}
+
+void GCCollectAndFinalize()
+{
+    GC_gcollect();
+    GCWaitForPendingFinalizers();
+}
+
+size_t GCHeapSize()
+{
+    return GC_get_heap_size();
+}
+
+size_t GCCollectionCount()
+{
+    return GC_get_gc_no();
+}
+
+void RegisterStaticRoot(ManagedObject** slot)
+{
+    if (slot == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(StaticRootMutex());
+    for (ManagedObject** known : StaticRoots())
+    {
+        if (known == slot)
+            return;
+    }
+    StaticRoots().push_back(slot);
+    GC_add_roots(slot, slot + 1);
+}
+
+void ForEachStaticRoot(void (*visit)(ManagedObject** slot, void* userData), void* userData)
+{
+    std::vector<ManagedObject**> roots;
+    {
+        std::lock_guard<std::mutex> lock(StaticRootMutex());
+        roots = StaticRoots();
+    }
+    for (ManagedObject** slot : roots)
+        visit(slot, userData);
+}
+
+void PostNativeRelease(NativeReleaseFunction release, void* record)
+{
+    if (release == nullptr)
+        return;
+    NativeReleaseCall* call = QUARN_NEW(NativeReleaseCall, kMemMessageLoop)(release, record);
+    if (call != nullptr)
+        GetMainThreadCallQueue().Enqueue(call);
+}
+
+bool StartFinalizerThread()
+{
+    if (s_Finalizer != nullptr)
+        return true;
+    s_Finalizer = new FinalizerThread();
+    s_Finalizer->running.store(true, std::memory_order_release);
+    s_Finalizer->thread.SetName("GC Finalizer");
+    s_Finalizer->thread.Run(&FinalizerThreadEntry, nullptr);
+    if (!s_Finalizer->thread.IsRunning())
+    {
+        delete s_Finalizer;
+        s_Finalizer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void StopFinalizerThread()
+{
+    FinalizerThread* finalizer = s_Finalizer;
+    if (finalizer == nullptr)
+        return;
+    finalizer->quit.store(true, std::memory_order_release);
+    finalizer->wake.Signal();
+    finalizer->thread.WaitForExit(true);
+    finalizer->running.store(false, std::memory_order_release);
+    // Waiters that arrive from now on return at once; wake those already waiting.
+    {
+        std::lock_guard<std::mutex> lock(finalizer->mutex);
+        finalizer->completed = finalizer->requested;
+    }
+    finalizer->passDone.notify_all();
+    // The record stays allocated: the collector's notifier or a late waiter
+    // may still read it.
+    s_Finalizer = nullptr;
+}
+}

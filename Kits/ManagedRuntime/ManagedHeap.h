@@ -1,0 +1,74 @@
+// The collected heap, over bdwgc. The collector is set up (with thread
+// support) by the runtime's start before anything allocates. Rule for every
+// managed reference: it lives in a managed object, on the stack of a thread
+// attached to the runtime, in a registered static or behind a GC handle;
+// anywhere else the collector cannot see it.
+//
+// Finalizers run on the thread named "GC Finalizer", never throw past the
+// finalizer loop, and never free native records themselves: they post the
+// release to the main thread (PostNativeRelease).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Kits/ManagedRuntime/ManagedTypes.h"
+
+namespace mr
+{
+// Sets the collector up with thread support and registers the calling
+// thread. Idempotent; true once the collector runs.
+bool HeapInitialize();
+bool HeapIsInitialized();
+
+// A new zero-filled instance without running a constructor. Abstract classes,
+// interfaces, strings and arrays raise (they are made by their own
+// operations); so does a heap that cannot give the memory.
+ManagedObject* ObjectNew(ManagedClass* klass);
+// ObjectNew, then the class's parameterless constructor (exceptions propagate).
+ManagedObject* ObjectNewConstructed(ManagedClass* klass);
+// Runs the class's parameterless constructor on the object.
+void ObjectConstruct(ManagedObject* object);
+// The same, catching an escaping exception into the out-slot (cleared first).
+bool ObjectConstructCatch(ManagedObject* object, ManagedObject** exceptionOut);
+
+// Boxing: a value class gives a new object with the value at byte 16; a
+// reference class gives the object stored at value.
+ManagedObject* ValueBox(ManagedClass* klass, const void* value);
+inline void* ObjectUnbox(ManagedObject* boxed) { return reinterpret_cast<char*>(boxed) + kManagedBoxedValueOffset; }
+// The unbox of compiled code: null raises NullReferenceException, an object
+// that is no boxed value of the class (or of an enum over it) raises
+// InvalidCastException.
+void* ObjectUnboxChecked(ManagedObject* boxed, const ManagedClass* valueClass);
+
+// Raw blocks of the heap for the runtime's own objects. Scanned blocks may
+// hold references; pointer-free blocks are never looked into. Both zero-filled.
+void* HeapAllocate(size_t size);
+void* HeapAllocatePointerFree(size_t size);
+// Scanned, never collected; freed explicitly. For runtime tables holding references.
+void* HeapAllocateUncollectable(size_t size);
+void HeapFreeUncollectable(void* block);
+
+// A full collection.
+void GCCollect();
+// Runs a full collection and waits until the finalizers it made ready have run.
+void GCCollectAndFinalize();
+// Waits until every finalizer that is ready when called has run.
+void GCWaitForPendingFinalizers();
+size_t GCHeapSize();
+size_t GCCollectionCount();
+
+// A static slot holding a managed reference, outside managed objects and
+// class statics: the collector scans it and the reachability walk starts
+// from it. Registration lasts for the process.
+void RegisterStaticRoot(ManagedObject** slot);
+
+// Posts the release of a native record owned by a managed object to the main
+// thread (the finalizer side of engine records).
+typedef void (*NativeReleaseFunction)(void* record);
+void PostNativeRelease(NativeReleaseFunction release, void* record);
+
+// The finalizer thread, started and stopped by the runtime's start and shutdown.
+bool StartFinalizerThread();
+void StopFinalizerThread();
+}

@@ -1,0 +1,311 @@
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Kits/ManagedRuntime/Testing/ManagedRuntimeTestSupport.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+namespace
+{
+class ManagedRuntime_Heap : public ManagedRuntimeFixture {};
+
+// The collector scans stacks conservatively, so a stale copy of a pointer in
+// a dead frame may keep an object. Objects whose death a test checks are made
+// on a short-lived attached thread: its stack is gone when the check runs.
+template<class F>
+void RunOnAttachedThread(F body)
+{
+    std::thread worker([&body] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        body();
+        mr::ThreadDetach(self);
+    });
+    worker.join();
+}
+
+// Clears dead frames below the caller, where earlier tests left pointers to
+// addresses that new objects may reuse.
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char area[64 * 1024];
+    memset(const_cast<char*>(area), 0, sizeof(area));
+}
+
+void Collect()
+{
+    ScrubStack();
+    mr::GCCollect();
+}
+
+// A chain of nodes watched through weak handles only.
+__attribute__((noinline)) TestNode* MakeChain(int length, uint32_t* weakHandles)
+{
+    TestNode* head = nullptr;
+    for (int i = 0; i < length; ++i)
+    {
+        TestNode* node = mr::New<TestNode>();
+        node->value = i;
+        node->next = head;
+        node->payload = mr::StringFromUtf8("payload");
+        weakHandles[i] = mr::GCHandleNewWeak(node);
+        head = node;
+    }
+    return head;
+}
+
+int CountAlive(const uint32_t* weakHandles, int count)
+{
+    int alive = 0;
+    for (int i = 0; i < count; ++i)
+        alive += mr::GCHandleGetTarget(weakHandles[i]) != nullptr ? 1 : 0;
+    return alive;
+}
+
+void FreeAll(const uint32_t* handles, int count)
+{
+    for (int i = 0; i < count; ++i)
+        mr::GCHandleFree(handles[i]);
+}
+
+// A conservative collector may keep a dead object for a while through a
+// stale word somewhere; a root that really still holds keeps it every time.
+bool CollectUntilDead(const uint32_t* weakHandles, int count)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        RunOnAttachedThread([] {
+            for (int i = 0; i < 1000; ++i)
+                mr::New<TestNode>();
+        });
+        Collect();
+        if (CountAlive(weakHandles, count) == 0)
+            return true;
+    }
+    return false;
+}
+
+enum { kChain = 16 };
+}
+
+TEST_F(ManagedRuntime_Heap, NewObjectsAreZeroFilledWithTheirClassAndNoConstructorRun)
+{
+    TestConstructed* object = static_cast<TestConstructed*>(mr::ObjectNew(mr::ClassOf<TestConstructed>()));
+    EXPECT_EQ(mr::ClassOf<TestConstructed>(), object->klass);
+    EXPECT_EQ(nullptr, object->monitor);
+    EXPECT_EQ(0, object->constructedValue);
+
+    ManagedObject* exception = reinterpret_cast<ManagedObject*>(1);
+    EXPECT_TRUE(mr::ObjectConstructCatch(object, &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(42, object->constructedValue);
+
+    // Classes that cannot be made this way raise.
+    EXPECT_FALSE(mr::CatchInto(&exception, [] { mr::ObjectNew(mr::ClassOf<System::IDisposable>()); }));
+    EXPECT_EQ(mr::ClassOf<System::MissingMethodException>(), exception->klass);
+    EXPECT_FALSE(mr::CatchInto(&exception, [] { mr::ObjectNew(mr::ClassOf<ManagedString>()); }));
+    EXPECT_FALSE(mr::CatchInto(&exception, [] { mr::ObjectNew(nullptr); }));
+    EXPECT_EQ(mr::ClassOf<System::ArgumentNullException>(), exception->klass);
+}
+
+TEST_F(ManagedRuntime_Heap, ObjectsLiveExactlyAsLongAsAHandleOrAStaticHoldsThem)
+{
+    static ManagedObject* s_Root = nullptr;
+    mr::RegisterStaticRoot(&s_Root);
+    TestStatics& statics = mr::ClassStatics<TestStatics>(mr::ClassOf<TestStaticsOwner>());
+    enum RootKind { kPinnedHandle, kStaticRoot, kClassStatic };
+
+    for (RootKind kind : {kPinnedHandle, kStaticRoot, kClassStatic})
+    {
+        SCOPED_TRACE(kind);
+        uint32_t weak[kChain];
+        uint32_t strong = 0;
+        RunOnAttachedThread([&] {
+            TestNode* head = MakeChain(kChain, weak);
+            if (kind == kPinnedHandle)
+                strong = mr::GCHandleNewPinned(head);
+            else if (kind == kStaticRoot)
+                s_Root = head;
+            else
+                statics.node = head;
+        });
+        Collect();
+        Collect();
+        // Read on another thread, so that no copy of a pointer stays behind here.
+        RunOnAttachedThread([&] {
+            EXPECT_EQ(kChain, CountAlive(weak, kChain));
+            int expected = kChain - 1;
+            for (TestNode* node = static_cast<TestNode*>(mr::GCHandleGetTarget(weak[kChain - 1])); node != nullptr; node = node->next)
+            {
+                EXPECT_EQ(expected--, node->value);
+                EXPECT_TRUE(mr::StringEqualsUtf8(static_cast<ManagedString*>(node->payload), "payload"));
+            }
+            EXPECT_EQ(-1, expected);
+        });
+
+        mr::GCHandleFree(strong);
+        s_Root = nullptr;
+        statics.node = nullptr;
+        EXPECT_TRUE(CollectUntilDead(weak, kChain));
+        FreeAll(weak, kChain);
+    }
+}
+
+TEST_F(ManagedRuntime_Heap, ObjectsSurviveWhileTheStackOfAnAttachedThreadHoldsThem)
+{
+    uint32_t weak[kChain];
+    std::mutex mutex;
+    std::condition_variable changed;
+    int stage = 0;
+    std::thread holder([&] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        {
+            TestNode* volatile head = MakeChain(kChain, weak);
+            std::unique_lock<std::mutex> lock(mutex);
+            stage = 1;
+            changed.notify_all();
+            changed.wait(lock, [&] { return stage == 2; });
+            EXPECT_EQ(kChain - 1, head->value);
+        }
+        mr::ThreadDetach(self);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stage == 1; });
+    }
+    Collect();
+    Collect();
+    EXPECT_EQ(kChain, CountAlive(weak, kChain));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stage = 2;
+    }
+    changed.notify_all();
+    holder.join();
+    FreeAll(weak, kChain);
+}
+
+TEST_F(ManagedRuntime_Heap, UnreachableObjectsAreCollected)
+{
+    uint32_t weak[kChain];
+    RunOnAttachedThread([&] { MakeChain(kChain, weak); });
+    EXPECT_TRUE(CollectUntilDead(weak, kChain));
+    FreeAll(weak, kChain);
+}
+
+namespace
+{
+__attribute__((noinline)) void MakeFinalizables(int32_t firstId, int count, bool throwing)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (throwing)
+            mr::New<TestThrowingFinalizable>()->id = firstId + i;
+        else
+            mr::New<TestFinalizable>()->id = firstId + i;
+    }
+}
+
+// Stale words may delay a collection (see CollectUntilDead).
+void CollectAndFinalizeUntil(int finalized)
+{
+    for (int attempt = 0; attempt < 5 && TestFinalizerLog::Count() < finalized; ++attempt)
+    {
+        RunOnAttachedThread([] {
+            for (int i = 0; i < 1000; ++i)
+                mr::New<TestNode>();
+        });
+        ScrubStack();
+        mr::GCCollectAndFinalize();
+    }
+}
+
+void MakeFinalizablesOnThread(int32_t firstId, int count, bool throwing)
+{
+    RunOnAttachedThread([=] { MakeFinalizables(firstId, count, throwing); });
+}
+}
+
+TEST_F(ManagedRuntime_Heap, FinalizersRunOnTheFinalizerThreadAndTheirExceptionsAreContained)
+{
+    TestFinalizerLog::Reset();
+    LogCapture log;
+    MakeFinalizablesOnThread(100, 4, true);
+    MakeFinalizablesOnThread(200, 8, false);
+    CollectAndFinalizeUntil(12);
+
+    EXPECT_EQ(12, TestFinalizerLog::Count());
+    EXPECT_TRUE(TestFinalizerLog::AllOnFinalizerThread());
+    for (int32_t id : {100, 103, 200, 207})
+        EXPECT_TRUE(TestFinalizerLog::SawId(id)) << id;
+    EXPECT_EQ(4, log.Count("Unhandled managed exception (finalizer): System.InvalidOperationException: finalizer failure"));
+
+    // The finalizer loop goes on after them.
+    TestFinalizerLog::Reset();
+    MakeFinalizablesOnThread(300, 2, false);
+    CollectAndFinalizeUntil(2);
+    EXPECT_EQ(2, TestFinalizerLog::Count());
+}
+
+TEST_F(ManagedRuntime_Heap, NativeReleasesPostedFromAFinalizerRunOnTheMainThread)
+{
+    struct Record
+    {
+        bool released = false;
+        bool onMainThread = false;
+    };
+    static Record record;
+    record = Record();
+    std::thread poster([] {
+        mr::PostNativeRelease([](void* user) {
+            Record* r = static_cast<Record*>(user);
+            r->released = true;
+            r->onMainThread = Thread::CurrentThreadIsMainThread();
+        }, &record);
+    });
+    poster.join();
+    EXPECT_FALSE(record.released);
+    GetMainThreadCallQueue().RunPending();
+    EXPECT_TRUE(record.released);
+    EXPECT_TRUE(record.onMainThread);
+}
+
+TEST_F(ManagedRuntime_Heap, BoxingCopiesTheValueAfterTheHeader)
+{
+    const int32_t value = -123456;
+    ManagedObject* boxed = mr::ValueBox(mr::ClassOf<int32_t>(), &value);
+    EXPECT_EQ(mr::ClassOf<int32_t>(), boxed->klass);
+    EXPECT_EQ(value, *static_cast<int32_t*>(mr::ObjectUnbox(boxed)));
+    EXPECT_EQ(reinterpret_cast<char*>(boxed) + 16, mr::ObjectUnbox(boxed));
+
+    // A managed boolean keeps the byte it was given.
+    const Bool two{2};
+    ManagedObject* boxedBool = mr::ValueBox(mr::ClassOf<Bool>(), &two);
+    EXPECT_EQ(2, static_cast<Bool*>(mr::ObjectUnbox(boxedBool))->value);
+
+    const TestPair pair{boxed, 7, mr::StringFromUtf8("second")};
+    ManagedObject* boxedPair = mr::ValueBox(mr::ClassOf<TestPair>(), &pair);
+    EXPECT_EQ(0, memcmp(&pair, mr::ObjectUnbox(boxedPair), sizeof(pair)));
+
+    // A reference class "boxes" to the object stored at the address.
+    ManagedObject* node = mr::New<TestNode>();
+    EXPECT_EQ(node, mr::ValueBox(mr::ClassOf<TestNode>(), &node));
+
+    // Checked unboxing: enums and their underlying type unbox as each other.
+    const TestColor green = TestColor::Green;
+    ManagedObject* boxedColor = mr::ValueBox(mr::ClassOf<TestColor>(), &green);
+    EXPECT_EQ(1, *static_cast<int32_t*>(mr::ObjectUnboxChecked(boxedColor, mr::ClassOf<int32_t>())));
+    ManagedObject* exception = nullptr;
+    EXPECT_FALSE(mr::CatchInto(&exception, [&] { mr::ObjectUnboxChecked(boxed, mr::ClassOf<int64_t>()); }));
+    EXPECT_EQ(mr::ClassOf<System::InvalidCastException>(), exception->klass);
+    EXPECT_FALSE(mr::CatchInto(&exception, [] { mr::ObjectUnboxChecked(nullptr, mr::ClassOf<int32_t>()); }));
+    EXPECT_EQ(mr::ClassOf<System::NullReferenceException>(), exception->klass);
+}
