@@ -16,6 +16,8 @@
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
 #include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Serialize/PreloadData.h"
 
 namespace
 {
@@ -165,12 +167,12 @@ void RegisterAllClasses()
 {
     RegisterClassCallbacks(CLASS_GameObject, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
     RegisterClassCallbacks(CLASS_Component, &Component::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_LevelGameManager, &RegisterClassFromTable<CLASS_LevelGameManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LevelGameManager, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Transform, &RegisterClassFromTable<CLASS_Transform>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TimeManager, &RegisterClassFromTable<CLASS_TimeManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_GlobalGameManager, &RegisterClassFromTable<CLASS_GlobalGameManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GlobalGameManager, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
-    RegisterClassCallbacks(CLASS_GameManager, &RegisterClassFromTable<CLASS_GameManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GameManager, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioManager, &RegisterClassFromTable<CLASS_AudioManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_InputManager, &RegisterClassFromTable<CLASS_InputManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
@@ -229,7 +231,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_ResourceManager, &RegisterClassFromTable<CLASS_ResourceManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_PreloadData, &RegisterClassFromTable<CLASS_PreloadData>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LightmapSettings, &RegisterClassFromTable<CLASS_LightmapSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &RegisterClassFromTable<CLASS_AudioBehaviour>, nullptr, nullptr, nullptr);

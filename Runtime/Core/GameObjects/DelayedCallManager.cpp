@@ -7,43 +7,24 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameObjects/TimeManagerInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-
-namespace
-{
-DelayedCallManager* s_DelayedCallManager = nullptr;
-ClassRecord s_DelayedCallManagerRecord;
-
-Object* ProduceDelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
-{
-    return QUARN_NEW(DelayedCallManager, label)(label, mode);
-}
-}  // namespace
+#include "Runtime/Core/Managers/ManagerContext.h"
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode mode)
-    : Object(label, mode), m_Next(m_Calls.end()), m_UpdateCount(0)
+    : GlobalGameManager(label, mode), m_Next(m_Calls.end()), m_UpdateCount(0)
 {
 }
 
-DelayedCallManager::~DelayedCallManager()
-{
-    if (s_DelayedCallManager == this)
-        s_DelayedCallManager = nullptr;
-}
+DelayedCallManager::~DelayedCallManager() = default;
 
 void DelayedCallManager::WillUnregister()
 {
     ClearAll();
-    if (s_DelayedCallManager == this)
-        s_DelayedCallManager = nullptr;
+    GlobalGameManager::WillUnregister();
 }
 
 void DelayedCallManager::RegisterClass()
 {
-    // A global game manager in the class tree.
-    const ClassRecord* base = ClassRegistry::EnsureClassRegistered(CLASS_GlobalGameManager);
-    ClassRegistry::RegisterClassType(kClassID, &s_DelayedCallManagerRecord, base, GetClassStringStatic(),
-                                     static_cast<int32_t>(sizeof(DelayedCallManager)), &ProduceDelayedCallManager,
-                                     false, false);
+    RegisterObjectClass<DelayedCallManager>(false);
 }
 
 DelayedCall* DelayedCallManager::CallDelayed(DelayedCallFunction callback, Object* object, void* userData,
@@ -247,19 +228,11 @@ void DelayedCallManager::ClearAll()
     }
 }
 
-DelayedCallManager* GetDelayedCallManagerPtr()
-{
-    return s_DelayedCallManager;
-}
-
-DelayedCallManager& GetDelayedCallManager()
-{
-    return *s_DelayedCallManager;
-}
+QUARN_IMPLEMENT_MANAGER_GETTERS(DelayedCallManager, ManagerContext::kDelayedCallManager)
 
 DelayedCallManager* SetDelayedCallManager(DelayedCallManager* manager)
 {
-    DelayedCallManager* previous = s_DelayedCallManager;
-    s_DelayedCallManager = manager;
+    DelayedCallManager* previous = GetDelayedCallManagerPtr();
+    GetManagerContext().SetManager(ManagerContext::kDelayedCallManager, manager);
     return previous;
 }

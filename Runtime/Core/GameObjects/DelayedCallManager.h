@@ -18,6 +18,7 @@
 #include <map>
 
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Managers/GameManager.h"
 
 // The callback: (object, user data); returning 1 means the user data is no
 // longer needed.
@@ -66,9 +67,9 @@ struct DelayedCall
     int32_t stamp;
 };
 
-class DelayedCallManager : public Object
+class DelayedCallManager : public GlobalGameManager
 {
-    QUARN_DECLARE_OBJECT_CLASS(DelayedCallManager, Object, CLASS_DelayedCallManager)
+    QUARN_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, CLASS_DelayedCallManager)
 public:
     typedef std::multimap<double, DelayedCall> Container;
 
@@ -123,8 +124,7 @@ private:
     int32_t m_UpdateCount;
 };
 
-// The engine's manager: the manager context's slot for it. Null while none
-// is stored.
+// The engine's manager: manager context index 8. Null while none is stored.
 DelayedCallManager* GetDelayedCallManagerPtr();
 DelayedCallManager& GetDelayedCallManager();
 // Stores the manager in that slot (null clears it); returns the previous one.

@@ -1,13 +1,11 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 
 namespace
 {
@@ -49,104 +47,6 @@ void DestroyListHead(GameObjectListNode*& head)
     head = nullptr;
 }
 
-// The order of kinds in which objects that come into being together are
-// woken: managers, game objects, transforms, textures, shaders, materials,
-// class 156, other assets, canvases, rigid bodies, 2D colliders, other
-// components, animators, script components.
-enum : int
-{
-    kAwakeBucketCount = 14,
-    kScriptBucket = 13,
-};
-
-int AwakeBucketOfClass(int32_t classID)
-{
-    if (IsTransformClassID(classID))
-        return 2;
-    if (classID == CLASS_MonoBehaviour)
-        return kScriptBucket;
-    if (classID == CLASS_GameObject)
-        return 1;
-    if (classID == 156)
-        return 6;
-    if (classID == CLASS_Animator)
-        return 12;
-    if (classID == CLASS_Rigidbody2D || classID == CLASS_Rigidbody)
-        return 9;
-    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Collider2D))
-        return 10;
-    if (classID == CLASS_Canvas)
-        return 8;
-    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Component))
-        return 11;
-    if (ClassRegistry::IsDerivedFrom(classID, CLASS_GameManager))
-        return 0;
-    if (classID == CLASS_Material)
-        return 5;
-    if (classID == CLASS_Shader)
-        return 4;
-    if (classID == CLASS_Texture)
-        return 3;
-    return 7;
-}
-
-// The components woken by one activation, bucketed by kind. Items are found
-// again through their instance IDs when woken, so a component destroyed by
-// an earlier wake-up of the same pass is skipped.
-class ActivationAwakeQueue
-{
-public:
-    ActivationAwakeQueue()
-    {
-        for (Bucket& bucket : m_Buckets)
-            bucket.set_memory_label(kMemTempAlloc);
-    }
-
-    void Add(Object& object)
-    {
-        const int32_t classID = object.GetCachedClassID();
-        m_Buckets[AwakeBucketOfClass(classID)].push_back(Item{object.GetInstanceID(), 0});
-    }
-
-    void AwakeAll(AwakeFromLoadMode mode)
-    {
-        for (int b = 0; b < kAwakeBucketCount; ++b)
-        {
-            Bucket& bucket = m_Buckets[b];
-            if (b == kScriptBucket && bucket.size() > 1)
-                SortByExecutionOrder(bucket);
-            for (size_t i = 0; i < bucket.size(); ++i)
-            {
-                if (Object* object = Object::IDToPointer(bucket[i].instanceID))
-                    object->AwakeFromLoad(mode);
-            }
-        }
-    }
-
-private:
-    struct Item
-    {
-        InstanceID instanceID;
-        int32_t executionOrder;
-    };
-    typedef dynamic_array<Item> Bucket;
-
-    // Scripts wake in their execution order; equal orders by descending
-    // instance ID, which for objects made at run time is creation order.
-    static void SortByExecutionOrder(Bucket& bucket)
-    {
-        for (Item& item : bucket)
-            item.executionOrder = GetScriptExecutionOrder(Object::IDToPointer(item.instanceID));
-        std::stable_sort(bucket.begin(), bucket.end(), [](const Item& a, const Item& b) {
-            if (a.executionOrder != b.executionOrder)
-                return a.executionOrder < b.executionOrder;
-            return a.instanceID > b.instanceID;
-        });
-    }
-
-    Bucket m_Buckets[kAwakeBucketCount];
-};
-
 // Without an installed hierarchy every Transform is a root without children,
 // so there is nothing to hand over.
 void MergeTransform(TransformHierarchyInterface* hierarchy, Component& loser, Component& winner, bool withPositionData)
@@ -166,7 +66,7 @@ Component* GetParentTransform(Component& transform)
 class GameObjectActivation
 {
 public:
-    static void Step(GameObject& g, int32_t deactivateMode, ActivationAwakeQueue& queue)
+    static void Step(GameObject& g, int32_t deactivateMode, AwakeQueue& queue)
     {
         if (g.m_IsActivating)
         {
@@ -480,7 +380,7 @@ bool GameObject::IsActive() const
 
 void GameObject::ActivateAwakeRecursively(GameObject& gameObject, int32_t deactivateMode)
 {
-    ActivationAwakeQueue queue;
+    AwakeQueue queue(kMemTempAlloc);
     GameObjectActivation::Step(gameObject, deactivateMode, queue);
     queue.AwakeAll(kAwakeFromLoadActivation);
 }

@@ -1,0 +1,177 @@
+#include "Runtime/Serialize/AwakeQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+
+namespace
+{
+// A class the engine buckets with the material-like assets; it has no class
+// of its own in this player.
+constexpr int32_t kBucket6ClassID = 156;
+
+void SortByInstanceID(dynamic_array<AwakeQueueItem>& bucket)
+{
+    std::stable_sort(bucket.begin(), bucket.end(),
+                     [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+}
+
+// Scripts wake in their execution order; equal orders by descending instance
+// ID, which for objects made at run time (IDs counting down) is the order of
+// creation.
+void SortByExecutionOrder(dynamic_array<AwakeQueueItem>& bucket)
+{
+    struct Keyed
+    {
+        int32_t order;
+        AwakeQueueItem item;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
+    keyed.reserve(bucket.size());
+    for (const AwakeQueueItem& item : bucket)
+        keyed.push_back(Keyed{GetScriptExecutionOrder(Object::IDToPointer(item.instanceID)), item});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.item.instanceID > b.item.instanceID;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        bucket[i] = keyed[i].item;
+}
+}  // namespace
+
+AwakeQueue::AwakeQueue(MemoryLabel label)
+{
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+        bucket.set_memory_label(label);
+}
+
+AwakeQueue::~AwakeQueue() = default;
+
+int AwakeQueue::GetBucketOfClass(int32_t classID)
+{
+    // First match wins: the order of the tests is the table's.
+    if (classID == CLASS_Transform || classID == CLASS_RectTransform)
+        return 2;
+    if (classID == CLASS_MonoBehaviour)
+        return kScriptBucket;
+    if (classID == CLASS_GameObject)
+        return 1;
+    if (classID == kBucket6ClassID)
+        return 6;
+    if (classID == CLASS_Animator)
+        return 12;
+    if (classID == CLASS_Rigidbody2D || classID == CLASS_Rigidbody)
+        return 9;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Collider2D))
+        return 10;
+    if (classID == CLASS_Canvas)
+        return 8;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_Component))
+        return 11;
+    if (ClassRegistry::IsDerivedFrom(classID, CLASS_GameManager))
+        return kManagerBucket;
+    if (classID == CLASS_Material)
+        return 5;
+    if (classID == CLASS_Shader)
+        return 4;
+    // The class itself only: its subclasses (Texture2D, ...) are other assets.
+    if (classID == CLASS_Texture)
+        return 3;
+    return 7;
+}
+
+void AwakeQueue::Reserve(size_t count)
+{
+    for (int b = 1; b < kBucketCount; ++b)
+        m_Buckets[b].reserve(count);
+}
+
+void AwakeQueue::Add(Object& object)
+{
+    const int32_t classID = object.GetClassID();
+    m_Buckets[GetBucketOfClass(classID)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), classID});
+}
+
+void AwakeQueue::RegisterAll()
+{
+    GlobalObjectMutexLock lock;
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+    {
+        for (const AwakeQueueItem& item : bucket)
+        {
+            if (item.object != nullptr)
+                Object::RegisterWithID(item.object);
+        }
+    }
+}
+
+void AwakeQueue::AwakeAllLoaded()
+{
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+        SortByInstanceID(bucket);
+
+    // Every object's links are repaired before the first one wakes: a woken
+    // object may look at the others.
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+    {
+        for (size_t i = 0; i < bucket.size(); ++i)
+        {
+            if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+                object->CheckConsistency();
+        }
+    }
+
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+    {
+        for (size_t i = 0; i < bucket.size(); ++i)
+        {
+            if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+                object->AwakeFromLoad(kAwakeFromLoadFromFile);
+        }
+    }
+}
+
+void AwakeQueue::AwakeAll(AwakeFromLoadMode mode)
+{
+    for (int b = 0; b < kBucketCount; ++b)
+    {
+        dynamic_array<AwakeQueueItem>& bucket = m_Buckets[b];
+        if (b == kScriptBucket && bucket.size() > 1)
+            SortByExecutionOrder(bucket);
+        for (size_t i = 0; i < bucket.size(); ++i)
+        {
+            if (Object* object = Object::IDToPointer(bucket[i].instanceID))
+                object->AwakeFromLoad(mode);
+        }
+    }
+}
+
+void AwakeQueue::Clear()
+{
+    for (dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+        bucket.clear_dealloc();
+}
+
+size_t AwakeQueue::Size() const
+{
+    size_t total = 0;
+    for (const dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+        total += bucket.size();
+    return total;
+}
+
+bool AwakeQueue::Contains(InstanceID id) const
+{
+    for (const dynamic_array<AwakeQueueItem>& bucket : m_Buckets)
+    {
+        for (const AwakeQueueItem& item : bucket)
+        {
+            if (item.instanceID == id)
+                return true;
+        }
+    }
+    return false;
+}
