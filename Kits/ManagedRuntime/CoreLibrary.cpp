@@ -1,5 +1,8 @@
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 
+#include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+
 QUARN_DEFINE_MANAGED_TYPE(ManagedObject)
 {
     builder.Name("System", "Object").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
@@ -50,14 +53,100 @@ QUARN_CORE_PRIMITIVE(float, "Single", kManagedTypeR4)
 QUARN_CORE_PRIMITIVE(double, "Double", kManagedTypeR8)
 QUARN_CORE_PRIMITIVE(void*, "IntPtr", kManagedTypeI)
 
+QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<0>)
+{
+    builder.Name("", "T").Primitive(kManagedTypeVar);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<1>)
+{
+    builder.Name("", "U").Primitive(kManagedTypeVar);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(System::IDisposable)
 {
     builder.Name("System", "IDisposable").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("Dispose", &System::IDisposableVTable::Dispose);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::Collections::IEnumerator)
 {
     builder.Name("System.Collections", "IEnumerator").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("MoveNext", &System::Collections::IEnumeratorVTable::MoveNext);
+    builder.Virtual("get_Current", &System::Collections::IEnumeratorVTable::get_Current, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Virtual("Reset", &System::Collections::IEnumeratorVTable::Reset);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::IEnumerable)
+{
+    builder.Name("System.Collections", "IEnumerable").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("GetEnumerator", &System::Collections::IEnumerableVTable::GetEnumerator);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::ICollection)
+{
+    builder.Name("System.Collections", "ICollection").Interface().Attributes(kTypeAttrPublic);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::IList)
+{
+    builder.Name("System.Collections", "IList").Interface().Attributes(kTypeAttrPublic);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::IDictionary)
+{
+    builder.Name("System.Collections", "IDictionary").Interface().Attributes(kTypeAttrPublic);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Type)
+{
+    builder.Name("System", "Type").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    builder.Field("_impl", &System::Type::impl);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::RuntimeType)
+{
+    builder.Name("System", "RuntimeType").Base<System::Type>().Attributes(kTypeAttrSerializable | kTypeAttrSealed);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Attribute)
+{
+    builder.Name("System", "Attribute").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Delegate)
+{
+    builder.Name("System", "Delegate").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    builder.Field("m_target", &System::Delegate::target);
+    builder.Field("method_ptr", &System::Delegate::methodPointer);
+    builder.Field("invoke_impl", &System::Delegate::trampoline);
+    builder.Field("method", &System::Delegate::method);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::MulticastDelegate)
+{
+    builder.Name("System", "MulticastDelegate").Base<System::Delegate>().Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    builder.Field("delegates", &System::MulticastDelegate::invocationList);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::IAsyncResult)
+{
+    builder.Name("System", "IAsyncResult").Interface().Attributes(kTypeAttrPublic);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::AsyncResult)
+{
+    builder.Name("System.Runtime.Remoting.Messaging", "AsyncResult").Attributes(kTypeAttrPublic).Implements<System::IAsyncResult>();
+    builder.Field("async_state", &System::AsyncResult::asyncState);
+    builder.Field("return_value", &System::AsyncResult::result);
+    builder.Field("exception", &System::AsyncResult::exception);
+    builder.Field("async_delegate", &System::AsyncResult::asyncDelegate);
+    builder.Field("completed", &System::AsyncResult::completed);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::AsyncCallback)
+{
+    mr::DescribeDelegate(builder, "System", "AsyncCallback");
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::Exception)
@@ -107,6 +196,13 @@ QUARN_CORE_EXCEPTION(System::NotImplementedException, System::SystemException, "
 QUARN_CORE_EXCEPTION(System::NotSupportedException, System::SystemException, "System", "NotSupportedException")
 QUARN_CORE_EXCEPTION(System::NullReferenceException, System::SystemException, "System", "NullReferenceException")
 QUARN_CORE_EXCEPTION(System::OutOfMemoryException, System::SystemException, "System", "OutOfMemoryException")
+QUARN_DEFINE_MANAGED_TYPE(System::TypeInitializationException)
+{
+    builder.Name("System", "TypeInitializationException").Base<System::SystemException>().Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable);
+    builder.Field("_typeName", &System::TypeInitializationException::typeName);
+}
+QUARN_CORE_EXCEPTION(System::Reflection::TargetException, System::Exception, "System.Reflection", "TargetException")
+QUARN_CORE_EXCEPTION(System::Reflection::TargetParameterCountException, System::Exception, "System.Reflection", "TargetParameterCountException")
 QUARN_CORE_EXCEPTION(System::Security::SecurityException, System::SystemException, "System.Security", "SecurityException")
 QUARN_CORE_EXCEPTION(System::Collections::Generic::KeyNotFoundException, System::SystemException, "System.Collections.Generic", "KeyNotFoundException")
 
@@ -158,5 +254,23 @@ void RegisterCoreLibraryClasses(AssemblyBuilder& assembly)
     assembly.Add<System::OutOfMemoryException>();
     assembly.Add<System::Security::SecurityException>();
     assembly.Add<System::Collections::Generic::KeyNotFoundException>();
+    assembly.Add<mr::GenericParameter<0>>();
+    assembly.Add<mr::GenericParameter<1>>();
+    assembly.Add<System::Collections::IEnumerable>();
+    assembly.Add<System::Collections::ICollection>();
+    assembly.Add<System::Collections::IList>();
+    assembly.Add<System::Collections::IDictionary>();
+    assembly.Add<System::Type>();
+    assembly.Add<System::RuntimeType>();
+    assembly.Add<System::Attribute>();
+    assembly.Add<System::Delegate>();
+    assembly.Add<System::MulticastDelegate>();
+    assembly.Add<System::IAsyncResult>();
+    assembly.Add<System::AsyncResult>();
+    assembly.Add<System::AsyncCallback>();
+    assembly.Add<System::TypeInitializationException>();
+    assembly.Add<System::Reflection::TargetException>();
+    assembly.Add<System::Reflection::TargetParameterCountException>();
+    RegisterCoreCollections(assembly);
 }
 }

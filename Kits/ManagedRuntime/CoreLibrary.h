@@ -6,11 +6,53 @@
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 
+struct ManagedMethod;
+
 namespace System
 {
 struct ValueType : ManagedObject {};
 struct Enum : ValueType {};
+
+// Interfaces are empty structs; their methods are entries of a function
+// table that each implementing class gives (ClassBuilderOf::Implements).
 struct IDisposable : ManagedObject {};
+struct IDisposableVTable
+{
+    void (*Dispose)(ManagedObject* self);
+};
+
+// The type objects of reflection: one RuntimeType per class.
+struct Type : ManagedObject
+{
+    void* impl; // the ManagedClass
+};
+struct RuntimeType : Type {};
+
+struct Attribute : ManagedObject {};
+
+// Delegates: a target and a method, called through a typed trampoline; a
+// combined delegate lists its parts in order (ManagedDelegate.h).
+struct Delegate : ManagedObject
+{
+    ManagedObject* target;
+    void* methodPointer;  // the C++ function of a delegate made from one
+    void* trampoline;     // calls one part with the typed arguments
+    void* method;         // the ManagedMethod, when made from a method record
+};
+struct MulticastDelegate : Delegate
+{
+    ManagedArray* invocationList; // Delegate[], null for a single part
+};
+struct IAsyncResult : ManagedObject {};
+// What BeginInvoke returns: the call already ran.
+struct AsyncResult : ManagedObject
+{
+    ManagedObject* asyncState;
+    ManagedObject* result;
+    ManagedObject* exception;
+    Delegate* asyncDelegate;
+    Bool completed;
+};
 
 struct Exception : ManagedObject
 {
@@ -45,6 +87,15 @@ struct NotImplementedException : SystemException {};
 struct NotSupportedException : SystemException {};
 struct NullReferenceException : SystemException {};
 struct OutOfMemoryException : SystemException {};
+struct TypeInitializationException : SystemException
+{
+    ManagedString* typeName;
+};
+namespace Reflection
+{
+struct TargetException : Exception {};
+struct TargetParameterCountException : Exception {};
+}
 
 namespace Security
 {
@@ -53,6 +104,20 @@ struct SecurityException : SystemException {};
 namespace Collections
 {
 struct IEnumerator : ManagedObject {};
+struct IEnumeratorVTable
+{
+    Bool (*MoveNext)(ManagedObject* self);
+    ManagedObject* (*get_Current)(ManagedObject* self);
+    void (*Reset)(ManagedObject* self);
+};
+struct IEnumerable : ManagedObject {};
+struct IEnumerableVTable
+{
+    IEnumerator* (*GetEnumerator)(ManagedObject* self);
+};
+struct ICollection : ManagedObject {};
+struct IList : ManagedObject {};
+struct IDictionary : ManagedObject {};
 namespace Generic
 {
 struct KeyNotFoundException : SystemException {};
@@ -87,6 +152,20 @@ QUARN_DECLARE_MANAGED_TYPE(System::NullReferenceException);
 QUARN_DECLARE_MANAGED_TYPE(System::OutOfMemoryException);
 QUARN_DECLARE_MANAGED_TYPE(System::Security::SecurityException);
 QUARN_DECLARE_MANAGED_TYPE(System::Collections::Generic::KeyNotFoundException);
+QUARN_DECLARE_MANAGED_TYPE(System::Type);
+QUARN_DECLARE_MANAGED_TYPE(System::RuntimeType);
+QUARN_DECLARE_MANAGED_TYPE(System::Attribute);
+QUARN_DECLARE_MANAGED_TYPE(System::Delegate);
+QUARN_DECLARE_MANAGED_TYPE(System::MulticastDelegate);
+QUARN_DECLARE_MANAGED_TYPE(System::IAsyncResult);
+QUARN_DECLARE_MANAGED_TYPE(System::AsyncResult);
+QUARN_DECLARE_MANAGED_TYPE(System::TypeInitializationException);
+QUARN_DECLARE_MANAGED_TYPE(System::Reflection::TargetException);
+QUARN_DECLARE_MANAGED_TYPE(System::Reflection::TargetParameterCountException);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::IEnumerable);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::ICollection);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::IList);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::IDictionary);
 
 namespace mr
 {

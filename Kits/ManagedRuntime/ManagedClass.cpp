@@ -9,6 +9,7 @@
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedRuntimePrivate.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -92,17 +93,22 @@ ManagedImage* ImageCreateLocked(const char* fileName)
     return image;
 }
 
-void ImageAddClassLocked(ManagedImage* image, ManagedClass* klass)
+void ImageAddClassLocked(ManagedImage* image, ManagedClass* klass, bool findableByName)
 {
     image->impl->classes.push_back(klass);
-    image->impl->byName.emplace(ClassKey(klass->nameSpace, klass->name), klass);
+    if (findableByName)
+        image->impl->byName.emplace(ClassKey(klass->nameSpace, klass->name), klass);
 }
 
 void ImageRemoveClassesFromLocked(ManagedImage* image, int firstIndex)
 {
     std::vector<ManagedClass*>& classes = image->impl->classes;
     for (size_t i = firstIndex; i < classes.size(); ++i)
-        image->impl->byName.erase(ClassKey(classes[i]->nameSpace, classes[i]->name));
+    {
+        auto found = image->impl->byName.find(ClassKey(classes[i]->nameSpace, classes[i]->name));
+        if (found != image->impl->byName.end() && found->second == classes[i])
+            image->impl->byName.erase(found);
+    }
     classes.resize(firstIndex);
 }
 
@@ -175,6 +181,29 @@ ManagedClass* ImageFindClass(const ManagedImage* image, const char* nameSpace, c
 {
     if (image == nullptr || name == nullptr)
         return nullptr;
+    const char* slash = strchr(name, '/');
+    if (slash != nullptr)
+    {
+        // "Outer/Inner": the outer class by name, then each nested class in turn.
+        ManagedClass* klass = ImageFindClass(image, nameSpace, std::string(name, slash).c_str());
+        while (klass != nullptr && slash != nullptr)
+        {
+            const char* component = slash + 1;
+            slash = strchr(component, '/');
+            const std::string wanted = slash != nullptr ? std::string(component, slash) : std::string(component);
+            ManagedClass* nested = nullptr;
+            for (int i = 0; ClassGetNestedClass(klass, i) != nullptr; ++i)
+            {
+                if (wanted == ClassGetNestedClass(klass, i)->name)
+                {
+                    nested = ClassGetNestedClass(klass, i);
+                    break;
+                }
+            }
+            klass = nested;
+        }
+        return klass;
+    }
     MutexLock lock(RegistryMutex());
     auto found = image->impl->byName.find(ClassKey(nameSpace, name));
     return found != image->impl->byName.end() ? found->second : nullptr;
@@ -202,7 +231,17 @@ bool ClassIsEnum(const ManagedClass* klass)
 
 bool ClassIsInterface(const ManagedClass* klass)
 {
-    return (klass->typeAttributes & kTypeAttrInterface) != 0;
+    return (klass->typeAttributes & kTypeAttrInterface) != 0 || (klass->flags & kClassGenericParameter) != 0;
+}
+
+bool ClassIsGenericDefinition(const ManagedClass* klass)
+{
+    return (klass->flags & kClassGenericDefinition) != 0;
+}
+
+bool ClassIsGenericInstance(const ManagedClass* klass)
+{
+    return (klass->flags & kClassGenericInstance) != 0;
 }
 
 bool ClassIsAbstract(const ManagedClass* klass)
@@ -330,9 +369,12 @@ ManagedClass* ArrayClassOf(ManagedClass* elementClass, int rank)
             return c;
     }
 
-    const int32_t elementSize = ClassElementSize(elementClass);
+    // Arrays of a generic parameter (the T[] of an open definition) exist
+    // as types only: nothing of that class is ever made.
+    const bool ofParameter = (elementClass->flags & kClassGenericParameter) != 0;
+    const int32_t elementSize = ofParameter ? 0 : ClassElementSize(elementClass);
     ManagedClass* arrayBase = ClassOf<ManagedArray>();
-    if (elementSize <= 0 || arrayBase == nullptr)
+    if ((elementSize <= 0 && !ofParameter) || arrayBase == nullptr)
         return nullptr;
 
     std::string name(elementClass->name);
@@ -361,7 +403,10 @@ ManagedClass* ArrayClassOf(ManagedClass* elementClass, int rank)
     klass->supertypes[klass->depth] = klass;
     klass->byvalType.klass = klass;
     klass->byvalType.kind = rank == 1 ? kManagedTypeSZArray : kManagedTypeArray;
+    klass->byrefType = klass->byvalType;
+    klass->byrefType.byRef = 1;
     klass->valueSize = 8;
+    klass->initState = kClassInitDone;
 
     if (rank == 1)
         __atomic_store_n(&elementClass->arrayClass, klass, __ATOMIC_RELEASE);
@@ -375,9 +420,16 @@ ManagedClass* ArrayClassOf(ManagedClass* elementClass, int rank)
 
 size_t ClassGetFullName(const ManagedClass* klass, char* out, size_t capacity)
 {
-    const bool hasNamespace = klass->nameSpace != nullptr && klass->nameSpace[0] != '\0';
-    const int length = hasNamespace ? snprintf(out, capacity, "%s.%s", klass->nameSpace, klass->name)
-                                    : snprintf(out, capacity, "%s", klass->name);
+    std::string name(klass->name);
+    const ManagedClass* outermost = klass;
+    for (const ManagedClass* outer = klass->nestingClass; outer != nullptr; outer = outer->nestingClass)
+    {
+        name = std::string(outer->name) + "/" + name;
+        outermost = outer;
+    }
+    const bool hasNamespace = outermost->nameSpace != nullptr && outermost->nameSpace[0] != '\0';
+    const int length = hasNamespace ? snprintf(out, capacity, "%s.%s", outermost->nameSpace, name.c_str())
+                                    : snprintf(out, capacity, "%s", name.c_str());
     return length < 0 ? 0 : static_cast<size_t>(length);
 }
 }

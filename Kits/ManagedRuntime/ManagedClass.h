@@ -14,6 +14,7 @@ namespace mr
 {
 struct ClassDefinition;
 }
+struct ManagedClassMembers;
 
 // Element-type codes of the managed type system.
 enum ManagedTypeKind : uint8_t
@@ -90,6 +91,19 @@ enum ManagedClassFlags : uint32_t
     kClassGenericDefinition = 0x40,
     kClassGenericInstance = 0x80,
     kClassCoreRoot = 0x100,
+    // Stands for a parameter of a generic class (T of List`1).
+    kClassGenericParameter = 0x200,
+    // Declared inside another class: found through that class, not by name.
+    kClassNested = 0x400,
+};
+
+// States of a class's static constructor.
+enum ManagedClassInitState : int32_t
+{
+    kClassInitNotRun = 0,
+    kClassInitRunning = 1,
+    kClassInitDone = 2,
+    kClassInitFailed = 3,
 };
 
 // A type record: a kind and the class it names (the element class for an
@@ -102,6 +116,7 @@ struct ManagedType
 };
 
 typedef void (*ManagedObjectFunction)(ManagedObject* self);
+typedef void (*ManagedStaticFunction)();
 
 struct ManagedClass
 {
@@ -161,6 +176,30 @@ struct ManagedClass
     const void* vtable;
     // The managed type object standing for the class, made on first request.
     ManagedObject* typeObject;
+
+    // The by-reference form of byvalType (ref and out parameters).
+    ManagedType byrefType;
+    // Bytes of the function table; the table is the runtime's copy, with
+    // the slots a class leaves empty taken from its base.
+    uint32_t vtableSize;
+    // Parallel to interfaces: the function table of each implemented interface.
+    const void* const* interfaceTables;
+
+    // Fields, methods, nested classes and custom attributes (ManagedMetadata.h).
+    ManagedClassMembers* members;
+    // The class this one is declared in; null at the top level.
+    ManagedClass* nestingClass;
+    // Generic instances: the open definition and the type arguments.
+    ManagedClass* genericDefinition;
+    ManagedClass** genericArguments;
+    uint32_t genericArgumentCount;
+
+    // The static constructor runs once, before the first instance or the
+    // first use of the statics (ClassEnsureInitialized).
+    ManagedStaticFunction staticConstructor;
+    int32_t initState;
+    // Exception of a failed static constructor, raised again on every later use.
+    ManagedObject* initException;
 };
 
 namespace mr
@@ -186,6 +225,10 @@ bool ClassIsEnum(const ManagedClass* klass);
 bool ClassIsInterface(const ManagedClass* klass);
 bool ClassIsAbstract(const ManagedClass* klass);
 bool ClassIsArray(const ManagedClass* klass);
+// Generic classes: an open definition ("List`1"), a closed instance
+// (List<Foo>); the class of a generic parameter counts as an interface.
+bool ClassIsGenericDefinition(const ManagedClass* klass);
+bool ClassIsGenericInstance(const ManagedClass* klass);
 // A reference to the other class is either the class itself or one of its bases.
 bool ClassDerivesFrom(const ManagedClass* klass, const ManagedClass* other);
 // DerivesFrom, or implements the interface; every class counts as a subclass
@@ -199,7 +242,18 @@ int32_t ClassElementSize(const ManagedClass* klass);
 // The array class of an element class and rank (1-32), made on first request.
 ManagedClass* ArrayClassOf(ManagedClass* elementClass, int rank = 1);
 
-// Full name: "Namespace.Name", or the name alone without a namespace.
+// Full name: "Namespace.Name", or the name alone without a namespace;
+// nested classes as "Namespace.Outer/Inner".
 // Writes at most capacity bytes, terminated; returns the full length.
 size_t ClassGetFullName(const ManagedClass* klass, char* out, size_t capacity);
+
+// Runs the static constructor once, on first use. A constructor that raised
+// leaves the class unusable: every later use raises
+// System.TypeInitializationException again.
+void ClassRunStaticConstructor(ManagedClass* klass);
+inline void ClassEnsureInitialized(ManagedClass* klass)
+{
+    if (__atomic_load_n(&klass->initState, __ATOMIC_ACQUIRE) != kClassInitDone)
+        ClassRunStaticConstructor(klass);
+}
 }

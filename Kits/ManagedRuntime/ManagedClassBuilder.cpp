@@ -62,6 +62,16 @@ bool IsReferenceKind(uint8_t kind)
     }
 }
 
+// A field of a generic instance type holds a reference unless the instance
+// is a value type.
+bool IsReferenceType(const TypeRef* type)
+{
+    if (IsReferenceKind(type->kind))
+        return true;
+    return type->kind == kManagedTypeGenericInst && type->classSlot != nullptr && *type->classSlot != nullptr &&
+           !ClassIsValueType(*type->classSlot);
+}
+
 // Turns the definitions of one registration run into class records.
 class ImageBuild
 {
@@ -78,6 +88,8 @@ public:
             for (ManagedClass* klass : m_Created)
                 Resolve(klass);
         }
+        if (!m_Failed && !BuildClassMembers(m_Image, m_Created))
+            m_Failed = true;
         if (m_Failed)
             RollBack();
         return !m_Failed;
@@ -98,13 +110,19 @@ private:
             Fail("Managed class registration in '%s' has no name.", m_Image->fileName);
             return;
         }
+        if (definition->failed)
+        {
+            m_Failed = true; // the builder logged why
+            return;
+        }
+        const bool findable = definition->nestingSlot == nullptr && definition->genericDefinitionSlot == nullptr;
         if (*definition->slot != nullptr)
         {
             Fail("Managed class %s.%s is registered twice (its C++ type already stands for another class).",
                  definition->nameSpace, definition->name);
             return;
         }
-        if (ImageFindClass(m_Image, definition->nameSpace, definition->name) != nullptr)
+        if (findable && ImageFindClass(m_Image, definition->nameSpace, definition->name) != nullptr)
         {
             Fail("Managed class %s.%s is registered twice in '%s'.", definition->nameSpace, definition->name, m_Image->fileName);
             return;
@@ -127,17 +145,35 @@ private:
         }
         if (definition->shape == kClassShapeEnum)
             klass->flags |= kClassEnum;
-        if (definition->primitiveKind != kManagedTypeEnd)
+        if (definition->primitiveKind == kManagedTypeVar)
+        {
+            klass->flags = kClassGenericParameter;
+            klass->typeAttributes &= ~uint32_t(kTypeAttrSealed);
+        }
+        else if (definition->primitiveKind != kManagedTypeEnd)
             klass->flags |= kClassPrimitive;
+        if (definition->isGenericDefinition)
+            klass->flags |= kClassGenericDefinition;
+        if (definition->genericDefinitionSlot != nullptr)
+            klass->flags |= kClassGenericInstance;
+        if (definition->nestingSlot != nullptr)
+        {
+            klass->flags |= kClassNested;
+            klass->nameSpace = "";
+        }
+        klass->staticConstructor = definition->staticConstructor;
+        klass->initState = definition->staticConstructor != nullptr ? kClassInitNotRun : kClassInitDone;
         *definition->slot = klass;
         m_Created.push_back(klass);
-        ImageAddClassLocked(m_Image, klass);
+        if (definition->genericDefinitionSlot == nullptr)
+            ImageAddClassLocked(m_Image, klass, findable);
     }
 
     void RollBack()
     {
         for (ManagedClass* klass : m_Created)
         {
+            FreeClassMembers(klass);
             *klass->definition->slot = nullptr;
             RuntimeFree(klass->supertypes);
             RuntimeFree(const_cast<uint32_t*>(klass->referenceOffsets));
@@ -193,6 +229,8 @@ private:
         }
         else if (definition->slot == &ManagedTypeInfo<ManagedObject>::klass || definition->isInterface)
             parent = nullptr;
+        else if (definition->primitiveKind == kManagedTypeVar)
+            parent = ClassOf<ManagedObject>();
         else
         {
             if (definition->shape == kClassShapeReference)
@@ -233,7 +271,9 @@ private:
     bool CollectReferences(ManagedClass* owner, const FieldDefinition& field, uint32_t offset, std::vector<uint32_t>& out)
     {
         const TypeRef* type = field.type;
-        if (IsReferenceKind(type->kind))
+        if ((field.attributes & kFieldAttrLiteral) != 0)
+            return true; // constants have no storage
+        if (IsReferenceType(type))
         {
             out.push_back(offset);
             return true;
@@ -243,7 +283,7 @@ private:
             Fail("The type of field '%s' of managed class %s is not registered.", field.name, owner->name);
             return false;
         }
-        if (type->kind != kManagedTypeValueType)
+        if (type->kind != kManagedTypeValueType && type->kind != kManagedTypeGenericInst)
             return true;
         ManagedClass* valueClass = *type->classSlot;
         if (valueClass->image == m_Image)
@@ -293,8 +333,12 @@ private:
             klass->byvalType.kind = kManagedTypeObject;
         else if (definition->slot == &ManagedTypeInfo<ManagedString>::klass)
             klass->byvalType.kind = kManagedTypeString;
+        else if (definition->genericDefinitionSlot != nullptr)
+            klass->byvalType.kind = kManagedTypeGenericInst;
         else
             klass->byvalType.kind = boxed ? kManagedTypeValueType : kManagedTypeClass;
+        klass->byrefType = klass->byvalType;
+        klass->byrefType.byRef = 1;
         if (definition->slot == &ManagedTypeInfo<ManagedString>::klass)
             klass->flags |= kClassString | kClassPointerFree;
         if (definition->slot == &ManagedTypeInfo<ManagedObject>::klass)
@@ -331,6 +375,7 @@ private:
         if (definition->interfaceCount != 0)
         {
             klass->interfaces = static_cast<ManagedClass**>(RuntimeAllocate(sizeof(ManagedClass*) * definition->interfaceCount));
+            klass->interfaceTables = definition->interfaceTables;
             for (uint32_t i = 0; i < definition->interfaceCount; ++i)
             {
                 ManagedClass* implemented = *definition->interfaceSlots[i];
@@ -406,6 +451,109 @@ ClassBuilder& ClassBuilder::Primitive(ManagedTypeKind kind)
     return *this;
 }
 
+ClassBuilder& ClassBuilder::StaticConstructor(ManagedStaticFunction staticConstructor)
+{
+    m_Definition.staticConstructor = staticConstructor;
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::GenericMethodDefinition()
+{
+    if (m_Definition.lastMemberKind != kMemberMethod)
+        Refuse("GenericMethodDefinition follows no method");
+    else
+        m_Definition.methods[m_Definition.methodCount - 1].genericState = kMethodGenericDefinition;
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::GenericMethodInstance()
+{
+    if (m_Definition.lastMemberKind != kMemberMethod)
+        Refuse("GenericMethodInstance follows no method");
+    else
+        m_Definition.methods[m_Definition.methodCount - 1].genericState = kMethodGenericInstance;
+    return *this;
+}
+
+void ClassBuilder::Refuse(const char* reason)
+{
+    LogFormat(kLogModeError, 0, "Managed class %s.%s cannot be registered: %s.", m_Definition.nameSpace,
+              m_Definition.name != nullptr ? m_Definition.name : "(unnamed)", reason);
+    m_Definition.failed = true;
+}
+
+MethodDefinition& ClassBuilder::AddMethod(const char* name, const TypeRef* returnType, const TypeRef* const* parameterTypes,
+                                          uint16_t parameterCount, uint32_t attributes, int32_t slot, ManagedInvoker invoker,
+                                          const void* function, size_t functionSize, const void* entryPoint)
+{
+    m_Definition.methods = GrowArray(m_Definition.methods, m_Definition.methodCount, &m_Definition.methodCapacity);
+    MethodDefinition& method = m_Definition.methods[m_Definition.methodCount++];
+    memset(&method, 0, sizeof(method));
+    method.name = name;
+    method.returnType = returnType;
+    method.parameterTypes = parameterTypes;
+    method.parameterCount = parameterCount;
+    method.attributes = attributes;
+    method.slot = slot;
+    method.invoker = invoker;
+    if (function != nullptr && functionSize <= sizeof(method.function))
+        memcpy(method.function, function, functionSize);
+    method.entryPoint = entryPoint;
+    m_Definition.lastMemberKind = kMemberMethod;
+    if (name == nullptr)
+        Refuse("a method has no name");
+    else if (parameterCount > 10)
+        Refuse("a method has more than ten parameters");
+    return method;
+}
+
+ClassBuilder& ClassBuilder::SetVTable(const void* table, uint32_t size)
+{
+    m_Definition.vtable = table;
+    m_Definition.vtableSize = size;
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::SetNesting(ManagedClass* const* slot)
+{
+    m_Definition.nestingSlot = slot;
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::SetGeneric(bool isDefinition, ManagedClass* const* definitionSlot, const TypeRef* const* arguments, uint32_t count)
+{
+    m_Definition.isGenericDefinition = isDefinition;
+    m_Definition.genericDefinitionSlot = definitionSlot;
+    m_Definition.genericArguments = arguments;
+    m_Definition.genericArgumentCount = count;
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::AddAttribute(bool toClass, ManagedClass* const* classSlot, const AttributeArgument* arguments, uint32_t count)
+{
+    AttributeDefinition** list = nullptr;
+    if (toClass)
+        list = &m_Definition.customAttributes;
+    else if (m_Definition.lastMemberKind == kMemberField)
+        list = &m_Definition.fields[m_Definition.fieldCount - 1].customAttributes;
+    else if (m_Definition.lastMemberKind == kMemberMethod)
+        list = &m_Definition.methods[m_Definition.methodCount - 1].customAttributes;
+    if (list == nullptr)
+    {
+        Refuse("an attribute follows no field or method (class attributes go through ClassAttribute)");
+        return *this;
+    }
+    AttributeDefinition* attribute = static_cast<AttributeDefinition*>(RuntimeAllocate(sizeof(AttributeDefinition)));
+    attribute->classSlot = classSlot;
+    attribute->argumentCount = static_cast<uint8_t>(count);
+    for (uint32_t i = 0; i < count && i < kMaxAttributeArguments; ++i)
+        attribute->arguments[i] = arguments[i];
+    while (*list != nullptr)
+        list = &(*list)->next;
+    *list = attribute;
+    return *this;
+}
+
 ClassBuilder& ClassBuilder::SetBase(ManagedClass* const* slot)
 {
     m_Definition.baseSlot = slot;
@@ -413,9 +561,12 @@ ClassBuilder& ClassBuilder::SetBase(ManagedClass* const* slot)
     return *this;
 }
 
-ClassBuilder& ClassBuilder::AddInterface(ManagedClass* const* slot)
+ClassBuilder& ClassBuilder::AddInterface(ManagedClass* const* slot, const void* table)
 {
+    uint32_t tableCapacity = m_Definition.interfaceCapacity;
     m_Definition.interfaceSlots = GrowArray(m_Definition.interfaceSlots, m_Definition.interfaceCount, &m_Definition.interfaceCapacity);
+    m_Definition.interfaceTables = GrowArray(m_Definition.interfaceTables, m_Definition.interfaceCount, &tableCapacity);
+    m_Definition.interfaceTables[m_Definition.interfaceCount] = table;
     m_Definition.interfaceSlots[m_Definition.interfaceCount++] = slot;
     return *this;
 }
@@ -423,7 +574,8 @@ ClassBuilder& ClassBuilder::AddInterface(ManagedClass* const* slot)
 ClassBuilder& ClassBuilder::AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes)
 {
     m_Definition.fields = GrowArray(m_Definition.fields, m_Definition.fieldCount, &m_Definition.fieldCapacity);
-    m_Definition.fields[m_Definition.fieldCount++] = FieldDefinition{name, type, offset, attributes};
+    m_Definition.fields[m_Definition.fieldCount++] = FieldDefinition{name, type, offset, attributes, nullptr};
+    m_Definition.lastMemberKind = kMemberField;
     return *this;
 }
 
@@ -502,7 +654,9 @@ ManagedImage* ImageLoad(const char* name)
         for (ClassDefinition* definition : definitions)
         {
             RuntimeFree(definition->fields);
+            RuntimeFree(definition->methods);
             RuntimeFree(definition->interfaceSlots);
+            RuntimeFree(definition->interfaceTables);
             RuntimeFree(definition);
         }
         ImageDestroyLocked(image);

@@ -21,6 +21,16 @@
 //   }
 //   mr::RegisterAssembly("Game.dll", &RegisterGameAssembly);
 //
+// Methods, virtual methods through a per-class function table, interfaces,
+// custom attributes, nesting, generics and static constructors are described
+// in the same place:
+//
+//   builder.Name("Tests", "Dog").Base<Animal>().VTable(&kDogVTable);
+//   builder.Virtual("Speak", &AnimalVTable::Speak);          // slot of the base's table
+//   builder.Method("Fetch", &Dog::Fetch).Attribute<Tests::Trick>("fetch");
+//   builder.Implements<System::IDisposable>(&kDogDisposable);
+//   builder.StaticConstructor(&Dog::InitStatics);
+//
 // The runtime runs the registration function when the assembly's image is
 // first loaded and turns the descriptions into class records: sizes come from
 // sizeof, field offsets from member pointers, field types from the C++ field
@@ -34,6 +44,8 @@
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedClass.h"
+#include "Kits/ManagedRuntime/ManagedInvoker.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 
 namespace mr
 {
@@ -57,7 +69,21 @@ struct TypeRef
     uint8_t kind;
     ManagedClass* const* classSlot; // null for arrays: their class follows from the element
     const TypeRef* element;         // arrays only
+    uint8_t byRef = 0;              // ref and out parameters
 };
+
+// The N-th type parameter of an open generic definition: List<GenericParameter<0>>
+// describes "List`1" itself.
+template<int N>
+struct GenericParameter
+{
+    uint64_t opaque;
+};
+
+// Generic managed classes are C++ templates that say so:
+//   template<class T> struct List : ManagedObject { static constexpr bool kManagedGenericInstance = true; ... };
+template<class T>
+concept GenericManagedClass = requires { T::kManagedGenericInstance; };
 
 namespace detail
 {
@@ -85,6 +111,9 @@ constexpr uint8_t PrimitiveKindOf()
 
 template<class T>
 constexpr TypeRef MakeTypeRef();
+
+template<class T> struct IsGenericParameter : std::false_type {};
+template<int N> struct IsGenericParameter<GenericParameter<N>> : std::true_type {};
 }
 
 template<class T>
@@ -95,10 +124,21 @@ namespace detail
 template<class T>
 constexpr TypeRef MakeTypeRef()
 {
-    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<ManagedObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
+    if constexpr (std::is_void_v<T>)
+        return TypeRef{kManagedTypeVoid, &ManagedTypeInfo<T>::klass, nullptr};
+    else if constexpr (IsGenericParameter<T>::value)
+        return TypeRef{kManagedTypeVar, &ManagedTypeInfo<T>::klass, nullptr};
+    else if constexpr (GenericManagedClass<T>)
+    {
+        static_assert(!std::is_base_of_v<ManagedObject, T>, "reference classes are held by pointer");
+        return TypeRef{kManagedTypeGenericInst, &ManagedTypeInfo<T>::klass, nullptr};
+    }
+    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<ManagedObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
     {
         typedef std::remove_cv_t<std::remove_pointer_t<T>> U;
-        if constexpr (std::is_same_v<U, ManagedString>)
+        if constexpr (GenericManagedClass<U>)
+            return TypeRef{kManagedTypeGenericInst, &ManagedTypeInfo<U>::klass, nullptr};
+        else if constexpr (std::is_same_v<U, ManagedString>)
             return TypeRef{kManagedTypeString, &ManagedTypeInfo<U>::klass, nullptr};
         else if constexpr (std::is_same_v<U, ManagedObject>)
             return TypeRef{kManagedTypeObject, &ManagedTypeInfo<U>::klass, nullptr};
@@ -127,6 +167,104 @@ inline uint32_t MemberOffset(F C::*member)
     const C* object = reinterpret_cast<const C*>(storage);
     return static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(&(object->*member)) - storage);
 }
+
+// Parameters: a const reference passes a value by address (the runtime's
+// convention anyway); a non-const reference or a pointer to a reference slot
+// is a by-reference parameter.
+template<class A>
+constexpr TypeRef MakeParameterTypeRef()
+{
+    if constexpr (std::is_lvalue_reference_v<A>)
+    {
+        typedef std::remove_reference_t<A> U;
+        if constexpr (std::is_const_v<U>)
+            return kTypeRef<std::remove_cv_t<U>>;
+        else
+        {
+            TypeRef type = kTypeRef<U>;
+            type.byRef = 1;
+            return type;
+        }
+    }
+    else if constexpr (kIsReferenceSlot<A>)
+    {
+        TypeRef type = kTypeRef<std::remove_pointer_t<A>>;
+        type.byRef = 1;
+        return type;
+    }
+    else
+        return kTypeRef<A>;
+}
+
+template<class A>
+inline constexpr TypeRef kParameterTypeRef = MakeParameterTypeRef<A>();
+template<class... A>
+inline constexpr const TypeRef* kParameterTypeRefs[sizeof...(A) + 1] = {&kParameterTypeRef<A>..., nullptr};
+
+template<class Fn> struct SignatureOf;
+template<class C, class R, class... A> struct SignatureOf<R (C::*)(A...)>
+{
+    static constexpr const TypeRef* const* kParameters = kParameterTypeRefs<A...>;
+    static constexpr uint16_t kCount = sizeof...(A);
+    typedef R Result;
+};
+template<class C, class R, class... A> struct SignatureOf<R (C::*)(A...) const> : SignatureOf<R (C::*)(A...)> {};
+template<class R, class... A> struct SignatureOf<R (*)(A...)>
+{
+    static constexpr const TypeRef* const* kParameters = kParameterTypeRefs<A...>;
+    static constexpr uint16_t kCount = sizeof...(A);
+    typedef R Result;
+};
+// Function-table entries: the object comes first and is no parameter.
+template<class Fn> struct SelfSignatureOf;
+template<class R, class S, class... A> struct SelfSignatureOf<R (*)(S*, A...)>
+{
+    static constexpr const TypeRef* const* kParameters = kParameterTypeRefs<A...>;
+    static constexpr uint16_t kCount = sizeof...(A);
+    typedef R Result;
+};
+}
+
+// One constant argument of a custom attribute's constructor.
+struct AttributeArgument
+{
+    uint8_t kind; // kManagedTypeString, Boolean, I4, I8, R4, R8, Class (a type), Object (null)
+    int64_t integer;
+    double real;
+    const char* text;
+    ManagedClass* const* typeSlot;
+};
+
+// A type argument of an attribute: Attribute<RequireComponent>(mr::TypeOf<Rigidbody>()).
+template<class T>
+struct TypeOf
+{
+};
+
+enum { kMaxAttributeArguments = 4 };
+
+struct AttributeDefinition
+{
+    ManagedClass* const* classSlot;
+    AttributeArgument arguments[kMaxAttributeArguments];
+    uint8_t argumentCount;
+    AttributeDefinition* next;
+};
+
+namespace detail
+{
+inline AttributeArgument MakeAttributeArgument(const char* text) { return AttributeArgument{kManagedTypeString, 0, 0.0, text, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(std::nullptr_t) { return AttributeArgument{kManagedTypeObject, 0, 0.0, nullptr, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(bool value) { return AttributeArgument{kManagedTypeBoolean, value ? 1 : 0, 0.0, nullptr, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(int32_t value) { return AttributeArgument{kManagedTypeI4, value, 0.0, nullptr, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(int64_t value) { return AttributeArgument{kManagedTypeI8, value, 0.0, nullptr, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(float value) { return AttributeArgument{kManagedTypeR4, 0, value, nullptr, nullptr}; }
+inline AttributeArgument MakeAttributeArgument(double value) { return AttributeArgument{kManagedTypeR8, 0, value, nullptr, nullptr}; }
+template<class T>
+inline AttributeArgument MakeAttributeArgument(TypeOf<T>) { return AttributeArgument{kManagedTypeClass, 0, 0.0, nullptr, &ManagedTypeInfo<T>::klass}; }
+template<class E>
+    requires std::is_enum_v<E>
+inline AttributeArgument MakeAttributeArgument(E value) { return MakeAttributeArgument(static_cast<int32_t>(value)); }
 }
 
 struct FieldDefinition
@@ -135,6 +273,29 @@ struct FieldDefinition
     const TypeRef* type;
     uint32_t offset; // in the instance (header included) or in the value; in the statics block for static fields
     uint32_t attributes;
+    AttributeDefinition* customAttributes;
+};
+
+struct MethodDefinition
+{
+    const char* name;
+    const TypeRef* returnType;
+    const TypeRef* const* parameterTypes;
+    uint16_t parameterCount;
+    uint8_t genericState;
+    uint32_t attributes;
+    int32_t slot; // function-table slot of a virtual method, else -1
+    ManagedInvoker invoker;
+    alignas(8) unsigned char function[16];
+    const void* entryPoint;
+    AttributeDefinition* customAttributes;
+};
+
+enum MemberKind : uint8_t
+{
+    kMemberNone = 0,
+    kMemberField = 1,
+    kMemberMethod = 2,
 };
 
 enum ClassShape : uint8_t
@@ -172,6 +333,31 @@ struct ClassDefinition
     ManagedObjectFunction constructor;
     ManagedObjectFunction finalizer;
     uint32_t staticSize;
+
+    MethodDefinition* methods;
+    uint32_t methodCount;
+    uint32_t methodCapacity;
+
+    // Parallel to interfaceSlots: the class's table for each interface (null
+    // for interfaces without methods).
+    const void** interfaceTables;
+    const void* vtable;
+    uint32_t vtableSize;
+
+    ManagedClass* const* nestingSlot;
+    // Generic definitions list their parameters, instances their arguments.
+    const TypeRef* const* genericArguments;
+    uint32_t genericArgumentCount;
+    ManagedClass* const* genericDefinitionSlot;
+    bool isGenericDefinition;
+
+    ManagedStaticFunction staticConstructor;
+    // Delegate classes: the trampoline that calls a part through a method record.
+    void* delegateTrampoline;
+    AttributeDefinition* customAttributes;
+    // What Attribute() applies to.
+    uint8_t lastMemberKind;
+    bool failed;
 };
 
 // Untyped part of the builder; the description of a class T goes through
@@ -189,14 +375,33 @@ public:
     ClassBuilder& Finalizer(ManagedObjectFunction finalizer);
     // The core library's primitive classes name their element-type code.
     ClassBuilder& Primitive(ManagedTypeKind kind);
+    // Runs once, before the first instance is made or the statics are first used.
+    ClassBuilder& StaticConstructor(ManagedStaticFunction staticConstructor);
+    // Modifiers of the method declared last.
+    ClassBuilder& GenericMethodDefinition();
+    ClassBuilder& GenericMethodInstance();
+    ClassBuilder& DelegateTrampoline(void* trampoline)
+    {
+        m_Definition.delegateTrampoline = trampoline;
+        return *this;
+    }
 
     ClassDefinition& Definition() { return m_Definition; }
 
 protected:
     ClassBuilder& SetBase(ManagedClass* const* slot);
-    ClassBuilder& AddInterface(ManagedClass* const* slot);
+    ClassBuilder& AddInterface(ManagedClass* const* slot, const void* table = nullptr);
     ClassBuilder& AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes);
     ClassBuilder& SetStaticSize(uint32_t size);
+    MethodDefinition& AddMethod(const char* name, const TypeRef* returnType, const TypeRef* const* parameterTypes,
+                                uint16_t parameterCount, uint32_t attributes, int32_t slot, ManagedInvoker invoker,
+                                const void* function, size_t functionSize, const void* entryPoint);
+    ClassBuilder& SetVTable(const void* table, uint32_t size);
+    ClassBuilder& SetNesting(ManagedClass* const* slot);
+    ClassBuilder& SetGeneric(bool isDefinition, ManagedClass* const* definitionSlot, const TypeRef* const* arguments, uint32_t count);
+    // To the member declared last (or, with toClass, to the class).
+    ClassBuilder& AddAttribute(bool toClass, ManagedClass* const* classSlot, const AttributeArgument* arguments, uint32_t count);
+    void Refuse(const char* reason);
 
     ClassDefinition& m_Definition;
 };
@@ -230,6 +435,111 @@ public:
         AddInterface(&ManagedTypeInfo<I>::klass);
         return *this;
     }
+    // An interface with methods: the class's table of the interface's
+    // function-table type (each entry takes the object first).
+    template<class I, class VT>
+    ClassBuilderOf& Implements(const VT* table)
+    {
+        AddInterface(&ManagedTypeInfo<I>::klass, table);
+        return *this;
+    }
+
+    // The class's function table, a struct that extends its base's table
+    // struct. Empty entries take the base's function; the class record points
+    // to the runtime's filled copy.
+    template<class VT>
+    ClassBuilderOf& VTable(const VT* table)
+    {
+        static_assert(std::is_standard_layout_v<VT> && sizeof(VT) % sizeof(void*) == 0, "a function table holds function pointers only");
+        SetVTable(table, sizeof(VT));
+        return *this;
+    }
+
+    // An instance method (member function) or a static one (free function).
+    template<class Fn>
+    ClassBuilderOf& Method(const char* name, Fn function, uint32_t attributes = kMethodAttrPublic)
+    {
+        typedef detail::SignatureOf<Fn> Signature;
+        typedef detail::InvokerOf<Fn> Invoker;
+        if constexpr (!Invoker::kStatic)
+            static_assert(std::is_base_of_v<typename Invoker::Self, T>, "a method of the class or of a C++ base it stands for");
+        else
+            attributes |= kMethodAttrStatic;
+        AddMethod(name, &kReturnType<typename Signature::Result>, Signature::kParameters, Signature::kCount,
+                  attributes | kMethodAttrHideBySig, -1, &Invoker::Invoke, &function, sizeof(function), detail::EntryPointOf(function));
+        return *this;
+    }
+
+    // A virtual method: its slot in the function table, named by the entry
+    // of the table struct that declares it. Declared again in a derived class
+    // it is that class's override; its function comes from the class's table.
+    template<class VT, class Fn>
+    ClassBuilderOf& Virtual(const char* name, Fn VT::*slot, uint32_t attributes = kMethodAttrPublic)
+    {
+        static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>, "a table entry is a function pointer");
+        typedef detail::SelfSignatureOf<Fn> Signature;
+        const uint32_t offset = detail::MemberOffset(slot);
+        AddMethod(name, &kReturnType<typename Signature::Result>, Signature::kParameters, Signature::kCount,
+                  attributes | kMethodAttrVirtual | kMethodAttrHideBySig, static_cast<int32_t>(offset / sizeof(void*)),
+                  &detail::SelfInvokerOf<Fn>::Invoke, nullptr, 0, nullptr);
+        return *this;
+    }
+
+    ClassBuilderOf& StaticConstructor(ManagedStaticFunction function) { ClassBuilder::StaticConstructor(function); return *this; }
+    ClassBuilderOf& GenericMethodDefinition() { ClassBuilder::GenericMethodDefinition(); return *this; }
+    ClassBuilderOf& GenericMethodInstance() { ClassBuilder::GenericMethodInstance(); return *this; }
+
+    // A class declared inside Outer ("Outer/Inner").
+    template<class Outer>
+    ClassBuilderOf& NestedIn()
+    {
+        SetNesting(&ManagedTypeInfo<Outer>::klass);
+        return *this;
+    }
+
+    // An open generic class: T is the C++ template over GenericParameter<N>.
+    template<class... Parameters>
+    ClassBuilderOf& GenericDefinition()
+    {
+        static_assert((detail::IsGenericParameter<Parameters>::value && ...), "a definition lists its parameters");
+        SetGeneric(true, nullptr, kParameterList<Parameters...>, sizeof...(Parameters));
+        return *this;
+    }
+    // A closed instance of the definition Definition with these arguments.
+    template<class Definition, class... Arguments>
+    ClassBuilderOf& GenericInstanceOf()
+    {
+        SetGeneric(false, &ManagedTypeInfo<Definition>::klass, kParameterList<Arguments...>, sizeof...(Arguments));
+        return *this;
+    }
+
+    // A custom attribute of the member declared last (field or method),
+    // made by the attribute class's constructor with these constant
+    // arguments (strings, integers, floats, Bool-like bools, TypeOf<T>()).
+    template<class A, class... Arguments>
+    ClassBuilderOf& Attribute(Arguments... arguments)
+    {
+        static_assert(sizeof...(Arguments) <= kMaxAttributeArguments, "at most four attribute arguments");
+        const AttributeArgument list[sizeof...(Arguments) + 1] = {detail::MakeAttributeArgument(arguments)..., AttributeArgument{}};
+        AddAttribute(false, &ManagedTypeInfo<A>::klass, list, sizeof...(Arguments));
+        return *this;
+    }
+    template<class A, class... Arguments>
+    ClassBuilderOf& ClassAttribute(Arguments... arguments)
+    {
+        static_assert(sizeof...(Arguments) <= kMaxAttributeArguments, "at most four attribute arguments");
+        const AttributeArgument list[sizeof...(Arguments) + 1] = {detail::MakeAttributeArgument(arguments)..., AttributeArgument{}};
+        AddAttribute(true, &ManagedTypeInfo<A>::klass, list, sizeof...(Arguments));
+        return *this;
+    }
+
+    // A constant (literal) field: listed, no storage.
+    template<class F>
+    ClassBuilderOf& LiteralField(const char* name, uint32_t attributes = kFieldAttrPrivate)
+    {
+        AddField(name, &kTypeRef<F>, 0, attributes | kFieldAttrStatic | kFieldAttrLiteral);
+        return *this;
+    }
 
     // A field the class itself declares.
     template<class C, class F>
@@ -254,6 +564,12 @@ public:
         AddField(name, &kTypeRef<F>, detail::MemberOffset(member), attributes | kFieldAttrStatic);
         return *this;
     }
+
+private:
+    template<class R>
+    static constexpr TypeRef kReturnType = detail::MakeParameterTypeRef<R>();
+    template<class... A>
+    static constexpr const TypeRef* kParameterList[sizeof...(A) + 1] = {&kTypeRef<A>..., nullptr};
 };
 
 class AssemblyBuilder
@@ -308,9 +624,16 @@ typedef void (*AssemblyRegistrationFunction)(AssemblyBuilder& assembly);
 // replaces the function unless the image is already loaded.
 void RegisterAssembly(const char* fileName, AssemblyRegistrationFunction registerClasses);
 
-// The statics block of a registered class, typed.
+// The statics block of a registered class, typed. The first use runs the
+// class's static constructor.
 template<class S>
-inline S& ClassStatics(ManagedClass* klass) { return *static_cast<S*>(klass->staticData); }
+inline S& ClassStatics(ManagedClass* klass)
+{
+    ClassEnsureInitialized(klass);
+    return *static_cast<S*>(klass->staticData);
+}
+template<class T, class S>
+inline S& StaticsOf() { return ClassStatics<S>(ManagedTypeInfo<T>::klass); }
 }
 
 #define QUARN_DECLARE_MANAGED_TYPE(T)                                                 \
@@ -343,6 +666,8 @@ QUARN_DECLARE_MANAGED_TYPE(uint64_t);
 QUARN_DECLARE_MANAGED_TYPE(float);
 QUARN_DECLARE_MANAGED_TYPE(double);
 QUARN_DECLARE_MANAGED_TYPE(void*);
+QUARN_DECLARE_MANAGED_TYPE(mr::GenericParameter<0>);
+QUARN_DECLARE_MANAGED_TYPE(mr::GenericParameter<1>);
 
 namespace mr
 {

@@ -228,6 +228,14 @@ ManagedObject* ObjectNew(ManagedClass* klass)
     }
     if (ClassIsArray(klass) || (klass->flags & kClassString) != 0)
         RaiseNamed("System", "InvalidOperationException", "Strings and arrays are made with their length.");
+    if (ClassIsGenericDefinition(klass))
+    {
+        char name[256];
+        ClassGetFullName(klass, name, sizeof(name));
+        RaiseNamedFormat("System", "InvalidOperationException",
+                         "Cannot create an instance of %s because Type.ContainsGenericParameters is true.", name);
+    }
+    ClassEnsureInitialized(klass);
     ManagedObject* object = TryAllocateInstance(klass, klass->instanceSize);
     if (object == nullptr)
         RaiseOutOfMemory();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 
 class Mutex;
 
@@ -34,7 +35,8 @@ void ClassRecordFree(ManagedClass* klass);
 
 // Image registry.
 ManagedImage* ImageCreateLocked(const char* fileName);
-void ImageAddClassLocked(ManagedImage* image, ManagedClass* klass);
+// Nested classes and generic instances are listed but not found by name.
+void ImageAddClassLocked(ManagedImage* image, ManagedClass* klass, bool findableByName);
 void ImageRemoveClassesFromLocked(ManagedImage* image, int firstIndex);
 void ImageDestroyLocked(ManagedImage* image);
 
@@ -65,4 +67,43 @@ namespace mr
 {
 // Loaded images in load order; null past the last.
 ManagedImage* ImageAt(int index);
+}
+
+// Reflection records of one class, built after the layouts of its image.
+struct ManagedInterfaceImplementation
+{
+    ManagedMethod* interfaceMethod;
+    ManagedMethod* implementation;
+};
+
+struct ManagedClassMembers
+{
+    ManagedField* fields;
+    uint32_t fieldCount;
+    ManagedMethod** methods;
+    uint32_t methodCount;
+    ManagedClass** nested;
+    uint32_t nestedCount;
+    uint32_t nestedCapacity;
+    const mr::AttributeDefinition* customAttributes;
+    ManagedInterfaceImplementation* implementations;
+    uint32_t implementationCount;
+    // Closed instances of a generic definition (registered and made on request).
+    ManagedClass** instances;
+    uint32_t instanceCount;
+    uint32_t instanceCapacity;
+};
+
+#include <vector>
+
+namespace mr
+{
+// Second pass of an image build: function tables, fields, methods, interface
+// implementations, nesting and generic links of the created classes. False,
+// with the reason logged, when a registration cannot be completed.
+bool BuildClassMembers(ManagedImage* image, std::vector<ManagedClass*>& created);
+// Frees what BuildClassMembers made for a class of a refused image.
+void FreeClassMembers(ManagedClass* klass);
+// Entry points of every method record, for stack traces.
+void RegisterMethodEntryPoint(ManagedMethod* method);
 }
