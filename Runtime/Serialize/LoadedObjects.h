@@ -1,0 +1,95 @@
+// The persistent manager's loaded-objects table: objects created (and
+// usually read) for loading that are not yet in the instance-ID map. An
+// object waits here, invisible to the rest of the engine, until the main
+// thread integrates it (registers and wakes it).
+//
+// The table is an open-addressing hash map with the instance-ID map's rules:
+// Jenkins' 32-bit hash of the instance ID, triangular probing over a
+// power-of-two bucket count (never below 32), key -1 for an empty bucket and
+// -2 for a deleted one, growth past half full, shrinking below a fifth on the
+// insertion after an erase, and an insert that never replaces. Clearing
+// returns it to 32 empty buckets.
+//
+// Not locked: the persistent manager's loaded-objects mutex guards it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class TypeTree;
+
+struct LoadedObjectEntry
+{
+    InstanceID instanceID;
+    // The stored tree the object was read with; null when none.
+    const TypeTree* storedTree;
+    Object* object;
+    bool readWithTypeTreeReader;
+    bool complete;
+    // False while the object was only created for a reference met during
+    // another read; the pending rounds read it.
+    bool requested;
+};
+
+class LoadedObjectTable
+{
+public:
+    enum : InstanceID
+    {
+        kEmptyKey = -1,
+        kDeletedKey = -2,
+    };
+    enum : size_t
+    {
+        kMinBucketCount = 32,
+    };
+
+    LoadedObjectTable();
+    ~LoadedObjectTable();
+
+    LoadedObjectTable(const LoadedObjectTable&) = delete;
+    LoadedObjectTable& operator=(const LoadedObjectTable&) = delete;
+
+    LoadedObjectEntry* Find(InstanceID id);
+    const LoadedObjectEntry* Find(InstanceID id) const;
+    // Enters the entry under its instance ID unless that ID is present;
+    // returns the entry kept (the existing one, or null for a reserved ID or
+    // want of memory) and whether it was inserted.
+    LoadedObjectEntry* Insert(const LoadedObjectEntry& entry, bool* outInserted = nullptr);
+    bool Erase(InstanceID id);
+    // Back to 32 empty buckets.
+    void Clear();
+
+    size_t Size() const { return m_ElementCount - m_DeletedCount; }
+    bool Empty() const { return Size() == 0; }
+    size_t BucketCount() const { return m_BucketCount; }
+
+    // Live entries in bucket order; the table must not change meanwhile.
+    template<class Visitor>
+    void ForEach(Visitor&& visit)
+    {
+        for (size_t i = 0; i < m_BucketCount; ++i)
+        {
+            if (!IsReservedKey(m_Buckets[i].instanceID))
+                visit(m_Buckets[i]);
+        }
+    }
+    // Every key, ascending.
+    void GetSortedKeys(dynamic_array<InstanceID>& outKeys) const;
+
+private:
+    static bool IsReservedKey(InstanceID key) { return key == kEmptyKey || key == kDeletedKey; }
+    size_t FindBucket(InstanceID key) const;
+    void MakeRoomForOne();
+    bool Rebuild(size_t bucketCount);
+
+    LoadedObjectEntry* m_Buckets;
+    size_t m_BucketCount;
+    // Used buckets, deleted ones included.
+    size_t m_ElementCount;
+    size_t m_DeletedCount;
+    bool m_ConsiderShrink;
+};
