@@ -48,30 +48,9 @@ uint32_t TypeTree::AssignString(const char* text)
     return offset;
 }
 
-const char* TypeTree::GetString(uint32_t offset) const
-{
-    if ((offset & CommonString::kTableOffsetFlag) != 0)
-    {
-        const uint32_t tableOffset = offset & ~CommonString::kTableOffsetFlag;
-        return tableOffset < CommonString::kTableSize ? CommonString::gTable + tableOffset
-                                                      : CommonString::gLiteral_Empty;
-    }
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : CommonString::gLiteral_Empty;
-}
-
 TypeTreeIterator TypeTree::Root() const
 {
     return TypeTreeIterator(this, 0);
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->GetString(GetNode()->m_NameStrOffset);
-}
-
-const char* TypeTreeIterator::Type() const
-{
-    return m_Tree->GetString(GetNode()->m_TypeStrOffset);
 }
 
 TypeTreeIterator TypeTreeIterator::Children() const

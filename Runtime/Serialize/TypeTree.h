@@ -7,11 +7,18 @@
 // common-string table (CommonString.h), clear an offset into the tree's own
 // string buffer. The node layout is the layout of the stored node array in
 // serialized files.
+//
+// Stored trees come in two forms (TypeTreeIO.cpp): the node array of file
+// versions 10 and 12 and above, and the older recursive form of versions up
+// to 9 and of version 11. Both are checked as they are read, so that a tree
+// that reaches the tolerant reader never points outside its strings and
+// never nests deeper than kMaxDepth.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/BaseClasses/CommonString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 struct TypeTreeNode
@@ -36,6 +43,14 @@ class TypeTreeIterator;
 class TypeTree
 {
 public:
+    enum
+    {
+        // Limits of a stored tree: children of one node, and nesting (the
+        // root is depth 0).
+        kMaxChildCount = 5000,
+        kMaxDepth = 50,
+    };
+
     explicit TypeTree(MemoryLabel label = kMemTypeTree);
 
     // Back to a fresh tree: one root node (version 1, level 0, byte size -1,
@@ -48,9 +63,36 @@ public:
     // is appended.
     uint32_t AssignString(const char* text);
     // The text an offset designates ("" for an offset outside the buffer).
-    const char* GetString(uint32_t offset) const;
+    // Inline: the tolerant reader resolves a name for every field it passes.
+    const char* GetString(uint32_t offset) const
+    {
+        if ((offset & CommonString::kTableOffsetFlag) != 0)
+        {
+            const uint32_t tableOffset = offset & ~static_cast<uint32_t>(CommonString::kTableOffsetFlag);
+            return tableOffset < CommonString::kTableSize ? CommonString::gTable + tableOffset
+                                                          : CommonString::gLiteral_Empty;
+        }
+        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : CommonString::gLiteral_Empty;
+    }
 
     TypeTreeIterator Root() const;
+
+    // Reads a stored tree at cursor (moved past what was read) before end:
+    // the node array for file versions 10 and 12 and above, the recursive
+    // form otherwise. False on a block too short or a malformed tree (the
+    // latter logs "Fatal error while reading file. Header is invalid!"); the
+    // tree is then left to the caller to discard.
+    bool Read(const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion, bool swap);
+    bool ReadNodeArray(const uint8_t*& cursor, const uint8_t* end, bool swap);
+    bool ReadRecursive(const uint8_t*& cursor, const uint8_t* end, int32_t fileVersion, bool swap);
+    // Appends the node-array form (node count, string size, nodes, strings)
+    // in native byte order.
+    void WriteNodeArray(dynamic_array<uint8_t>& out) const;
+
+    // Whether data of one layout can be read as the other: sizes, versions,
+    // names, type names and the align-after flag of every node, child by
+    // child. Array flags, indexes and other meta flags do not matter.
+    static bool EqualLayout(const TypeTreeIterator& a, const TypeTreeIterator& b);
 
     dynamic_array<TypeTreeNode>& Nodes() { return m_Nodes; }
     const dynamic_array<TypeTreeNode>& Nodes() const { return m_Nodes; }
@@ -77,8 +119,8 @@ public:
     size_t GetIndex() const { return m_Index; }
     const TypeTreeNode* GetNode() const { return m_Tree != nullptr ? &m_Tree->Nodes()[m_Index] : nullptr; }
 
-    const char* Name() const;
-    const char* Type() const;
+    const char* Name() const { return m_Tree->GetString(GetNode()->m_NameStrOffset); }
+    const char* Type() const { return m_Tree->GetString(GetNode()->m_TypeStrOffset); }
     // The first child: the next node when it is exactly one level deeper.
     TypeTreeIterator Children() const;
     // The next sibling, if any.

@@ -184,11 +184,31 @@ void TypeTreeBuildTransfer::TransferTypeless(int32_t* byteCount, const char* nam
     Align();
 }
 
+namespace
+{
+ScriptInstanceRangeQuery s_ScriptInstanceRangeQuery = nullptr;
+}
+
+ScriptInstanceRangeQuery SetScriptInstanceRangeQuery(ScriptInstanceRangeQuery query)
+{
+    ScriptInstanceRangeQuery previous = s_ScriptInstanceRangeQuery;
+    s_ScriptInstanceRangeQuery = query;
+    return previous;
+}
+
 void BuildObjectTypeTree(Object& object, TypeTree& tree, TransferOptions options)
 {
     tree.Reset();
-    const ClassRecord* record = ClassRegistry::FindClass(object.GetClassID());
+    const int32_t classID = object.GetClassID();
+    const ClassRecord* record = ClassRegistry::FindClass(classID);
     const int32_t instanceSize = record != nullptr ? record->instanceSize : 0;
     TypeTreeBuildTransfer transfer(tree, options, &object, instanceSize);
+    if (classID == CLASS_MonoBehaviour && s_ScriptInstanceRangeQuery != nullptr)
+    {
+        const void* managedBase = nullptr;
+        int32_t managedSize = 0;
+        if (s_ScriptInstanceRangeQuery(object, managedBase, managedSize))
+            transfer.SetSecondaryRange(managedBase, managedSize);
+    }
     object.Transfer_TypeTreeBuild(transfer);
 }

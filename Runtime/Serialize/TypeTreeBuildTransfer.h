@@ -109,5 +109,14 @@ private:
 };
 
 // Resets the tree and describes the object's class into it, with the byte
-// offsets of its fields.
+// offsets of its fields. A script component's (class 114) script fields live
+// in its managed instance, whose range the scripting layer reports through
+// the query below; those fields get offsets with bit 31.
 void BuildObjectTypeTree(Object& object, TypeTree& tree, TransferOptions options);
+
+// Where a script component's managed instance lies: its address and its
+// managed class's instance size. False when it has none.
+typedef bool (*ScriptInstanceRangeQuery)(Object& scriptComponent, const void*& outBase, int32_t& outSize);
+// Installed by the scripting layer (null uninstalls); returns the previous
+// query.
+ScriptInstanceRangeQuery SetScriptInstanceRangeQuery(ScriptInstanceRangeQuery query);

@@ -6,17 +6,11 @@
 
 namespace
 {
-struct ConverterEntry
+// Names are mostly different from their first byte on, and common names
+// are the same pointer.
+inline bool SameName(const char* a, const char* b)
 {
-    const char* storedType;
-    const char* requestedType;
-    ConversionFunction* converter;
-};
-
-dynamic_array<ConverterEntry>& GetConverterTable()
-{
-    static dynamic_array<ConverterEntry> s_Table(kMemSerialization);
-    return s_Table;
+    return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0);
 }
 
 bool NodeAligns(const TypeTreeNode& node)
@@ -25,39 +19,11 @@ bool NodeAligns(const TypeTreeNode& node)
 }
 }  // namespace
 
-ConversionFunction* FindTypeTreeConverter(const char* storedType, const char* requestedType)
-{
-    for (const ConverterEntry& entry : GetConverterTable())
-    {
-        if (std::strcmp(entry.storedType, storedType) == 0 && std::strcmp(entry.requestedType, requestedType) == 0)
-            return entry.converter;
-    }
-    return nullptr;
-}
-
-void RegisterTypeTreeConverter(const char* storedType, const char* requestedType, ConversionFunction* converter)
-{
-    for (ConverterEntry& entry : GetConverterTable())
-    {
-        if (std::strcmp(entry.storedType, storedType) == 0 && std::strcmp(entry.requestedType, requestedType) == 0)
-        {
-            entry.converter = converter;
-            return;
-        }
-    }
-    GetConverterTable().push_back(ConverterEntry{storedType, requestedType, converter});
-}
-
-void ClearTypeTreeConverters()
-{
-    GetConverterTable().clear_dealloc();
-}
-
 TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, int32_t basePosition,
                                            int32_t objectSize, TransferOptions options, MemoryLabel label)
     : TransferBase(options), m_MemoryLabel(label), m_BasePosition(basePosition), m_ObjectSize(objectSize),
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
-      m_DidReadLastField(false)
+      m_DidReadLastField(false), m_NameConversions(nullptr)
 {
     m_Positions.reserve(64);
     m_Arrays.reserve(64);
@@ -80,14 +46,14 @@ int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_
     const TypeTreeNode& node = *it.GetNode();
     if (node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
     {
-        position += node.m_ByteSize;
+        position = AddStreamOffset(position, node.m_ByteSize);
     }
     else if (node.IsArray())
     {
         const TypeTreeIterator element = it.Children().Next();
         const int32_t elementSize = element.IsNull() ? 0 : element.GetNode()->m_ByteSize;
         const int32_t count = ReadStoredCount(position, elementSize);
-        position += 4;
+        position = AddStreamOffset(position, 4);
         if (!element.IsNull())
         {
             const TypeTreeNode& elementNode = *element.GetNode();
@@ -98,7 +64,7 @@ int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_
             }
             else
             {
-                position += count * elementNode.m_ByteSize;
+                position = AddStreamOffset(position, static_cast<int64_t>(count) * elementNode.m_ByteSize);
             }
         }
     }
@@ -107,7 +73,7 @@ int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_
         for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
             position = SkipStoredField(child, position);
     }
-    if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
+    if ((node.m_MetaFlag & kAlignBytesFlag) != 0 && position <= INT32_MAX - 3)
         position = (position + 3) & ~3;
     return position;
 }
@@ -121,7 +87,7 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
 
     if (m_Positions.empty())
     {
-        if (std::strcmp(name, m_StoredRoot.Name()) != 0)
+        if (!SameName(name, m_StoredRoot.Name()))
             LogFormat(kLogModeError, 0, "name != m_OldBaseType.Name ()");
         PositionRecord root;
         root.node = m_StoredRoot;
@@ -142,7 +108,7 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
     int32_t position = parent.searchPosition;
     for (TypeTreeIterator it = parent.searchIterator; !it.IsNull(); it = it.Next())
     {
-        if (std::strcmp(it.Name(), name) == 0)
+        if (SameName(it.Name(), name))
         {
             match = it;
             matchPosition = position;
@@ -150,13 +116,25 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
         }
         position = SkipStoredField(it, position);
     }
-    // Fields read out of stored order: from the first child.
+    // Fields read out of stored order, or stored under an old name: from the
+    // first child.
     if (match.IsNull())
     {
+        size_t localCount = 0;
+        size_t globalCount = 0;
+        const char* const* localNames = nullptr;
+        const char* const* globalNames = nullptr;
+        if (m_NameConversions != nullptr)
+            localNames = m_NameConversions->Find(parent.requestedType, name, localCount);
+        if (const AllowedNameConversions* registry = GetAllowedNameConversions())
+            globalNames = registry->Find(parent.requestedType, name, globalCount);
+
         position = parent.dataPosition;
         for (TypeTreeIterator it = parent.node.Children(); !it.IsNull(); it = it.Next())
         {
-            if (std::strcmp(it.Name(), name) == 0)
+            const char* storedName = it.Name();
+            if (SameName(storedName, name) || MatchesOldName(storedName, localNames, localCount) ||
+                MatchesOldName(storedName, globalNames, globalCount))
             {
                 match = it;
                 matchPosition = position;
@@ -195,7 +173,7 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
         }
         else
         {
-            dataPosition = matchPosition + index * element.m_ByteSize;
+            dataPosition = AddStreamOffset(matchPosition, static_cast<int64_t>(index) * element.m_ByteSize);
         }
         ++array.elementCounter;
     }
@@ -210,7 +188,7 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
     m_Positions.push_back(record);
 
     const TypeTreeNode& node = *match.GetNode();
-    if ((options & kTypeTreeAcceptAnyType) != 0 || std::strcmp(match.Type(), typeName) == 0)
+    if ((options & kTypeTreeAcceptAnyType) != 0 || SameName(match.Type(), typeName))
     {
         if (node.m_ByteSize == -1 || NodeAligns(node))
             return kFieldFound;
@@ -219,6 +197,16 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
     if (converter != nullptr)
         *converter = FindTypeTreeConverter(match.Type(), typeName);
     return kFieldFoundOtherType;
+}
+
+bool TypeTreeReadTransfer::MatchesOldName(const char* storedName, const char* const* oldNames, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (std::strcmp(storedName, oldNames[i]) == 0)
+            return true;
+    }
+    return false;
 }
 
 void TypeTreeReadTransfer::EndTransfer()

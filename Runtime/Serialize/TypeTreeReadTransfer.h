@@ -9,28 +9,22 @@
 //
 // The search for the next field resumes at the field found last, so a
 // routine that asks for fields in stored order finds each after skipping at
-// most the fields in between.
+// most the fields in between. Only a field asked for out of stored order, or
+// a missing one, costs a second scan from the first child; that scan also
+// accepts the registered old names of the field (FieldConversion.h).
+//
+// Stored trees and the data come from files: positions are computed in 64
+// bits and clamped, so that absurd sizes and counts end in the reader's
+// out-of-bounds failure (zeros, one message) rather than in wrapped
+// arithmetic.
 #pragma once
 
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/CachedStreamReader.h"
+#include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-class TypeTreeReadTransfer;
-
-// Reads the stored value of the current field (at its stored width and
-// position, byte-reversed for swapped streams), converts it and writes it to
-// data. True when it did.
-typedef bool ConversionFunction(void* data, TypeTreeReadTransfer& transfer);
-
-// The converter for a (stored type, requested type) pair; null when none is
-// registered. Names compare by content.
-ConversionFunction* FindTypeTreeConverter(const char* storedType, const char* requestedType);
-// Registers (or replaces) a converter; the names must be static.
-void RegisterTypeTreeConverter(const char* storedType, const char* requestedType, ConversionFunction* converter);
-void ClearTypeTreeConverters();
 
 class TypeTreeReadTransfer final : public TransferBase
 {
@@ -113,8 +107,13 @@ public:
     void EndTransfer();
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
-    // Replaces the requested type name of the current field.
+    // Replaces the requested type name of the current field. A script
+    // component names its script class before its script fields are read, so
+    // that old names registered under that class apply to them.
     void SetCurrentTypeName(const char* typeName);
+    // Old field names for this read only, consulted before the process-wide
+    // registry; null for none. Not owned.
+    void SetNameConversions(const AllowedNameConversions* conversions) { m_NameConversions = conversions; }
 
     void SetVersion(int version);
     bool IsCurrentVersion() const;
@@ -148,6 +147,9 @@ private:
     const PositionRecord& CurrentRecord() const { return m_Positions.back(); }
     // Position after the stored field at position.
     int32_t SkipStoredField(const TypeTreeIterator& node, int32_t position);
+    // Whether a stored child's name is the requested one or one of its old
+    // names.
+    static bool MatchesOldName(const char* storedName, const char* const* oldNames, size_t count);
     int32_t ReadStoredCount(int32_t position, int32_t elementSize);
     void SetElement(int32_t position);
 
@@ -162,7 +164,20 @@ private:
     dynamic_array<PositionRecord> m_Positions;
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_DidReadLastField;
+    const AllowedNameConversions* m_NameConversions;
 };
+
+// position + offset, clamped to the 32-bit positions the reader works with; a
+// clamped position lies outside every readable range.
+inline int32_t AddStreamOffset(int32_t position, int64_t offset)
+{
+    const int64_t sum = static_cast<int64_t>(position) + offset;
+    if (sum > INT32_MAX)
+        return INT32_MAX;
+    if (sum < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(sum);
+}
 
 template<class Container, class Element>
 void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
@@ -211,7 +226,7 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         }
         for (int32_t i = 0; i < count; ++i)
         {
-            SetElement(first + i * size);
+            SetElement(AddStreamOffset(first, static_cast<int64_t>(i) * size));
             ++m_Arrays.back().elementCounter;
             SerializeTraits<Element>::Transfer(data[i], *this);
         }

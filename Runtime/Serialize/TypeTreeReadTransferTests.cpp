@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -270,4 +272,286 @@ TEST(Serialize_TypeTreeReadTransfer, RootNameMismatchIsReportedAndReadingGoesOn)
     ReadWithTypeTree(tree, bytes, read, kNoTransferOptions, "Other");
     EXPECT_TRUE(log.Contains("name != m_OldBaseType.Name ()"));
     EXPECT_EQ(99, read.i);
+}
+
+namespace
+{
+// A character as an older build wrote it.
+struct CharacterOld
+{
+    static const char* GetTypeString() { return "CharacterH15"; }
+    int32_t health = 0;
+    uint8_t level = 0;
+    int8_t delta = 0;
+    uint16_t ammo = 0;
+    SmallString title;
+    int32_t speed = 0;
+    dynamic_array<int32_t> ids;
+    int64_t stamp = 0;
+    bool visible = false;
+    uint64_t mask = 0;
+    PPtr<Object> target;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(health, "health");
+        transfer.Transfer(level, "level");
+        transfer.Transfer(delta, "delta");
+        transfer.Transfer(ammo, "ammo");
+        transfer.Transfer(title, "title");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(ids, "ids");
+        transfer.Transfer(stamp, "stamp");
+        transfer.Transfer(visible, "visible");
+        transfer.Align();
+        transfer.Transfer(mask, "mask");
+        transfer.Transfer(target, "target");
+    }
+};
+
+// The running code: fields reordered, "health" renamed to "hp", "title"
+// gone, "armor" new, and most types changed.
+struct CharacterNew
+{
+    static const char* GetTypeString() { return "CharacterH15"; }
+    PPtr<Object> target;
+    float speed = -1;
+    int32_t hp = 0;
+    int32_t level = 0;
+    int32_t delta = 0;
+    uint8_t ammo = 0;
+    dynamic_array<int16_t> ids;
+    int32_t stamp = 4242;
+    int32_t visible = 0;
+    int32_t armor = 17;
+    int32_t mask = 0;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(target, "target");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(hp, "hp");
+        transfer.Transfer(level, "level");
+        transfer.Transfer(delta, "delta");
+        transfer.Transfer(ammo, "ammo");
+        transfer.Transfer(ids, "ids");
+        transfer.Transfer(stamp, "stamp");
+        transfer.Transfer(visible, "visible");
+        transfer.Transfer(armor, "armor");
+        transfer.Transfer(mask, "mask");
+    }
+};
+
+class Serialize_TypeTreeReadTransferConversion : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterBuiltinTypeTreeConverters(); }
+    void TearDown() override { ClearTypeTreeConverters(); }
+};
+}  // namespace
+
+TEST_F(Serialize_TypeTreeReadTransferConversion, OlderLayoutReadsIntoTheCurrentClass)
+{
+    RegisterAllowedNameConversion("CharacterH15", "health", "hp");
+    CharacterOld old;
+    old.health = 90;
+    old.level = 200;
+    old.delta = -1;
+    old.ammo = 0x1234;
+    old.title = "The Unnamed";
+    old.speed = 12;
+    old.ids.push_back(70000);
+    old.ids.push_back(-3);
+    old.stamp = 1;
+    old.visible = true;
+    old.mask = 0x100000001ull;
+    old.target = PPtr<Object>::FromInstanceID(-8);
+    TypeTree tree;
+    BuildTypeTree(old, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(old);
+
+    CharacterNew read;
+    const ReadResult result = ReadWithTypeTree(tree, bytes, read);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(-8, read.target.GetInstanceID());
+    EXPECT_EQ(12.0f, read.speed);   // int -> float
+    EXPECT_EQ(90, read.hp);         // found under its old name
+    EXPECT_EQ(200, read.level);     // UInt8 -> int, zero-extended
+    EXPECT_EQ(-1, read.delta);      // SInt8 -> int, sign-extended
+    EXPECT_EQ(0x34, read.ammo);     // UInt16 -> UInt8, low byte
+    ASSERT_EQ(2u, read.ids.size()); // int -> SInt16 element by element
+    EXPECT_EQ(static_cast<int16_t>(70000 & 0xFFFF), read.ids[0]);
+    EXPECT_EQ(-3, read.ids[1]);
+    EXPECT_EQ(4242, read.stamp);    // SInt64 has no converter: untouched
+    EXPECT_EQ(1, read.visible);     // bool -> int
+    EXPECT_EQ(17, read.armor);      // not in the data
+    EXPECT_EQ(1, read.mask);        // UInt64 -> int, low bytes
+}
+
+namespace
+{
+struct Renamed
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    bool readYFirst = false;
+    static const char* GetTypeString() { return "RenamedH15"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (readYFirst)
+            transfer.Transfer(y, "y");
+        transfer.Transfer(x, "x");
+        if (!readYFirst)
+            transfer.Transfer(y, "y");
+    }
+};
+
+// Stored field names and values, all "int".
+struct Fields
+{
+    static const char* GetTypeString() { return "RenamedH15"; }
+    std::vector<std::pair<const char*, int32_t>> fields;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (auto& field : fields)
+            transfer.Transfer(field.second, field.first);
+    }
+};
+
+int32_t ReadX(const Fields& stored, bool readYFirst, const AllowedNameConversions* local = nullptr)
+{
+    Fields copy = stored;
+    TypeTree tree;
+    BuildTypeTree(copy, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(copy);
+    Renamed read;
+    read.readYFirst = readYFirst;
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()));
+    transfer.SetNameConversions(local);
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    if (transfer.BeginTransfer("Base", "RenamedH15", nullptr, kTypeTreeAcceptAnyType) > 0)
+    {
+        read.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    transfer.GetCachedReader().End();
+    return read.x;
+}
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, OldNamesCountOnlyInTheScanFromTheFirstChild)
+{
+    RegisterAllowedNameConversion("RenamedH15", "x_old", "x");
+    // The exact name wins where the search resumes...
+    EXPECT_EQ(3, ReadX(Fields{{{"x_old", 1}, {"y", 2}, {"x", 3}}}, false));
+    // ...and the old name is taken only when the exact one is nowhere.
+    EXPECT_EQ(1, ReadX(Fields{{{"x_old", 1}, {"y", 2}}}, false));
+    EXPECT_EQ(1, ReadX(Fields{{{"x_old", 1}, {"y", 2}}}, true));
+    // The scan from the first child accepts, child by child, either name:
+    // the one stored first wins.
+    EXPECT_EQ(1, ReadX(Fields{{{"x_old", 1}, {"x", 3}, {"y", 2}}}, true));
+    EXPECT_EQ(3, ReadX(Fields{{{"x", 3}, {"x_old", 1}, {"y", 2}}}, true));
+    // Unregistered names are not matched.
+    EXPECT_EQ(0, ReadX(Fields{{{"x_older", 1}, {"y", 2}}}, false));
+
+    // A per-read map adds names for this read only.
+    AllowedNameConversions local;
+    local.Register("RenamedH15", "x_local", "x");
+    EXPECT_EQ(5, ReadX(Fields{{{"x_local", 5}}}, false, &local));
+    EXPECT_EQ(0, ReadX(Fields{{{"x_local", 5}}}, false));
+}
+
+namespace
+{
+// A script component: the script's fields follow the native ones, under the
+// script class's name.
+struct ScriptComponent
+{
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    const char* scriptClass = nullptr;
+    int32_t enabled = 0;
+    int32_t power = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "m_Enabled");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+        {
+            if (scriptClass != nullptr)
+                transfer.SetCurrentTypeName(scriptClass);
+        }
+        transfer.Transfer(power, "power");
+    }
+};
+
+struct StoredScript
+{
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    int32_t enabled = 1;
+    int32_t strength = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Transfer(strength, "strength");
+    }
+};
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, ScriptClassNameSelectsItsOldNames)
+{
+    RegisterAllowedNameConversion("PlayerScriptH15", "strength", "power");
+    StoredScript stored;
+    stored.strength = 64;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+
+    ScriptComponent plain;
+    ReadWithTypeTree(tree, bytes, plain);
+    EXPECT_EQ(1, plain.enabled);
+    EXPECT_EQ(0, plain.power);
+
+    ScriptComponent named;
+    named.scriptClass = "PlayerScriptH15";
+    ReadWithTypeTree(tree, bytes, named);
+    EXPECT_EQ(64, named.power);
+}
+
+TEST(Serialize_TypeTreeReadTransfer, StringsAndCorruptSizes)
+{
+    SmallStored stored;
+    stored.i = 31;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+
+    // An empty stored string empties the field.
+    SmallStored read;
+    read.str = "previous";
+    EXPECT_FALSE(ReadWithTypeTree(tree, bytes, read).failed);
+    EXPECT_TRUE(read.str.empty());
+    EXPECT_EQ(31, read.i);
+
+    // A stored byte size near the 32-bit limit in front of the asked field:
+    // its position is out of range, not wrapped around into the data.
+    for (int32_t byteSize : {0x7FFFFFF0, 0x7FFFFFFF, 0x40000000})
+    {
+        SCOPED_TRACE(byteSize);
+        TypeTree damaged;
+        damaged.Nodes() = tree.Nodes();
+        damaged.StringBuffer() = tree.StringBuffer();
+        damaged.Nodes()[1].m_ByteSize = byteSize;  // "s"
+        damaged.Nodes()[1].m_MetaFlag = 0;
+        LogCapture log;
+        SmallStored victim;
+        victim.i = 5;
+        EXPECT_TRUE(ReadWithTypeTree(damaged, bytes, victim).failed);
+        EXPECT_EQ(1, log.Count("[Position out of bounds!]"));
+    }
 }
