@@ -1,0 +1,31 @@
+// The 3D physics module as the rest of the engine reaches it: one interface
+// object that the module installs when it starts and removes when it stops.
+// Callers test for null; the engine runs without the module.
+//
+// Declared here are the operations the engine core calls (cooked collision
+// meshes for meshes); the module's further operations join this interface
+// together with the module.
+#pragma once
+
+class Mesh;
+class Matrix4x4f;
+// A cooked collision mesh of the physics kit, convex or triangle; only the
+// physics module looks inside.
+class PhysicsKitMesh;
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+
+    // Cooks the mesh into a kit convex mesh (convex) or triangle mesh. With
+    // non-zero transformFlags the positions are first transformed by the
+    // upper-left 3x3 part of transform. Null when the kit builds none.
+    virtual PhysicsKitMesh* CreateMeshCollisionData(Mesh* mesh, bool convex, const Matrix4x4f* transform, int transformFlags) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsKitMesh* triangleMesh) = 0;
+    virtual void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) = 0;
+};
+
+// Installs the module's interface (null removes it); returns the previous one.
+IPhysics* SetIPhysics(IPhysics* physics);
+IPhysics* GetIPhysics();
