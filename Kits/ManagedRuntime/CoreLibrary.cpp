@@ -2,6 +2,7 @@
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedIterator.h"
 
 QUARN_DEFINE_MANAGED_TYPE(ManagedObject)
 {
@@ -271,6 +272,7 @@ void RegisterCoreLibraryClasses(AssemblyBuilder& assembly)
     assembly.Add<System::TypeInitializationException>();
     assembly.Add<System::Reflection::TargetException>();
     assembly.Add<System::Reflection::TargetParameterCountException>();
+    assembly.Add<mr::Iterator>();
     RegisterCoreCollections(assembly);
 }
 }

@@ -450,7 +450,7 @@ public:
     template<class VT>
     ClassBuilderOf& VTable(const VT* table)
     {
-        static_assert(std::is_standard_layout_v<VT> && sizeof(VT) % sizeof(void*) == 0, "a function table holds function pointers only");
+        static_assert(std::is_trivially_copyable_v<VT> && sizeof(VT) % sizeof(void*) == 0, "a function table holds function pointers only");
         SetVTable(table, sizeof(VT));
         return *this;
     }
