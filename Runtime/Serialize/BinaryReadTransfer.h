@@ -9,6 +9,7 @@
 // CachedStreamReader::ValidateCount) and nothing is read for it.
 #pragma once
 
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Serialize/CachedStreamReader.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -111,6 +112,11 @@ public:
             pair.fileID = fileID;
             pair.pathID = pathID;
             FileAndPathIDToInstanceID(pair, id);
+            // While the persistent manager reads an object, what it refers to
+            // is only created here; the manager reads it afterwards in one
+            // loop, so reading never recurses into another read.
+            if ((m_Options & kSerializedFileLoadMode) != 0 && id != kInstanceIDNone)
+                LoadObjectByInstanceIDThreaded(id);
         }
         else
         {
