@@ -44,6 +44,9 @@ struct FinalizerThread
 {
     Thread thread;
     Semaphore wake;
+    // Signalled once the thread is attached, so the runtime's start returns
+    // with its threads in place.
+    Semaphore attached;
     std::mutex mutex;
     std::condition_variable passDone;
     uint64_t requested = 0;
@@ -75,6 +78,7 @@ void GC_CALLBACK FinalizeObject(void* object, void*)
 void FinalizerPass(void*)
 {
     FinalizerThread& finalizer = *s_Finalizer;
+    finalizer.attached.Signal();
     for (;;)
     {
         finalizer.wake.WaitForSignal();
@@ -400,6 +404,7 @@ bool StartFinalizerThread()
         s_Finalizer = nullptr;
         return false;
     }
+    s_Finalizer->attached.WaitForSignal();
     return true;
 }
 
