@@ -18,6 +18,9 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/Core/Transform/Transform.h"
 
 namespace
 {
@@ -168,7 +171,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GameObject, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
     RegisterClassCallbacks(CLASS_Component, &Component::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LevelGameManager, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Transform, &RegisterClassFromTable<CLASS_Transform>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Transform, &Transform::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TimeManager, &RegisterClassFromTable<CLASS_TimeManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GlobalGameManager, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
@@ -201,7 +204,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_BoxCollider2D, &RegisterClassFromTable<CLASS_BoxCollider2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimationClip, &RegisterClassFromTable<CLASS_AnimationClip>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_TagManager, &RegisterClassFromTable<CLASS_TagManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
@@ -244,7 +247,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Sprite, &RegisterClassFromTable<CLASS_Sprite>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_RectTransform, &RegisterClassFromTable<CLASS_RectTransform>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
     RegisterClassCallbacks(CLASS_CanvasGroup, &RegisterClassFromTable<CLASS_CanvasGroup>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnchoredJoint2D, &RegisterClassFromTable<CLASS_AnchoredJoint2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint2D, &RegisterClassFromTable<CLASS_Joint2D>, nullptr, nullptr, nullptr);

@@ -1,0 +1,69 @@
+// What engine classes outside the animation module need of it to let curves
+// drive one of their values: a custom binding object (IAnimationBinding) and
+// the module's operation that registers it for a class. The animation module
+// implements IAnimationModule and installs it at start-up; without it,
+// nothing registers bindings (there is nothing to animate).
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class Object;
+
+// One curve bound to one target object: the object and the hash of the
+// attribute the binding accepted.
+struct AnimationBoundCurve
+{
+    Object* targetObject;
+    uint32_t attribute;
+};
+
+// A request to bind a curve to a named attribute of a target's class.
+struct AnimationGenericBinding
+{
+    enum : uint32_t
+    {
+        // The curve animates object references rather than floats.
+        kObjectReferenceCurve = 0x1,
+    };
+    uint32_t flags;
+    // Filled by the binding: the hash that later identifies the attribute.
+    uint32_t attribute;
+};
+
+// A custom binding, in the order the animation module calls it.
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() {}
+
+    virtual float GetFloatValue(const AnimationBoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const AnimationBoundCurve& bound, float value) const = 0;
+    virtual void SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const = 0;
+    virtual InstanceID GetObjectReferenceValue(const AnimationBoundCurve& bound) const = 0;
+    // Fills the binding's attribute hash; false when the name is not
+    // animatable through this binding.
+    virtual bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const = 0;
+    // The value type code (100002 for float) of a binding; -1 when this
+    // binding does not know the attribute.
+    virtual int32_t GetBindingValueType(const AnimationGenericBinding& binding) const = 0;
+    // The attribute name as the binding spells it; "" when unknown.
+    virtual const char* GetAttributeName(const char* name) const = 0;
+    // Appends the names of every attribute this binding animates.
+    virtual void GetAnimatableAttributeNames(dynamic_array<const char*>& outNames) const = 0;
+};
+
+class IAnimationModule
+{
+public:
+    virtual ~IAnimationModule() {}
+    // The binding stays owned by the caller and must outlive the module's use
+    // of it.
+    virtual void RegisterCustomBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding) = 0;
+};
+
+// Installs the module (null uninstalls); returns the previous one.
+IAnimationModule* SetAnimationModuleInterface(IAnimationModule* module);
+IAnimationModule* GetAnimationModuleInterface();

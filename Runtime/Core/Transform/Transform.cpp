@@ -1,0 +1,1358 @@
+#include "Runtime/Core/Transform/Transform.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/Core/Transform/TransformFieldTransfer.h"
+#include "Runtime/Core/Transform/TransformMath.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+using namespace TransformMath;
+
+namespace
+{
+TransformSceneInterface* s_SceneInterface = nullptr;
+
+// Marks transforms already visited while a record is being built.
+TransformHierarchy s_VisitMarker;
+
+int s_FindRelativeNesting = 0;
+constexpr int kMaxFindRelativeNesting = 2000;
+
+Transform* AsTransform(Component* component)
+{
+    return dynamic_cast<Transform*>(component);
+}
+
+// What game objects ask of their Transform.
+class TransformHierarchyAccessImpl : public TransformHierarchyInterface
+{
+public:
+    Component* GetParent(Component& transform) override
+    {
+        Transform* t = AsTransform(&transform);
+        return t != nullptr ? t->GetParent() : nullptr;
+    }
+    size_t GetChildCount(Component& transform) override
+    {
+        Transform* t = AsTransform(&transform);
+        return t != nullptr ? t->GetChildrenCount() : 0;
+    }
+    Component* GetChild(Component& transform, size_t index) override
+    {
+        Transform* t = AsTransform(&transform);
+        if (t == nullptr || index >= t->GetChildrenCount())
+            return nullptr;
+        return &t->GetChild(index);
+    }
+    void MergeTransform(Component& loserComponent, Component& winnerComponent, bool withPositionData) override;
+};
+
+TransformHierarchyAccessImpl s_HierarchyAccess;
+
+void SendToGameObject(Transform& transform, const MessageIdentifier& message)
+{
+    MessageData data;
+    transform.SendMessage(message, data);
+}
+}  // namespace
+
+TransformSceneInterface* SetTransformSceneInterface(TransformSceneInterface* scenes)
+{
+    TransformSceneInterface* previous = s_SceneInterface;
+    s_SceneInterface = scenes;
+    return previous;
+}
+
+TransformSceneInterface* GetTransformSceneInterface()
+{
+    return s_SceneInterface;
+}
+
+bool IsRectTransform(const Transform& transform)
+{
+    return ClassRegistry::IsDerivedFrom(transform.GetClassID(), CLASS_RectTransform);
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
+    : Component(label, mode),
+      m_Hierarchy(nullptr),
+      m_Index(-1),
+      m_LocalRotation(0.0f, 0.0f, 0.0f, 1.0f),
+      m_LocalPosition(0.0f, 0.0f, 0.0f),
+      m_LocalScale(1.0f, 1.0f, 1.0f),
+      m_Children(label),
+      m_Father(nullptr),
+      m_SceneNode{nullptr, nullptr, this},
+      m_Scene(nullptr)
+{
+}
+
+Transform::~Transform()
+{
+    RemoveFromSceneRootList();
+    if (m_Hierarchy != nullptr && m_Hierarchy != &s_VisitMarker && m_Index == 0 && m_Hierarchy->transforms[0] == this)
+        TransformHierarchy::Destroy(m_Hierarchy);
+    m_Hierarchy = nullptr;
+}
+
+void Transform::RegisterClass()
+{
+    RegisterObjectClass<Transform>(false);
+    InstallHierarchyInterface();
+}
+
+void Transform::InstallHierarchyInterface()
+{
+    SetTransformHierarchyInterface(&s_HierarchyAccess);
+}
+
+void Transform::WillUnregister()
+{
+    if (m_Father == nullptr)
+        RemoveFromSceneRootList();
+}
+
+void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_Hierarchy == nullptr)
+        RebuildHierarchyFromRoot();
+    if (mode == kAwakeFromLoadDefault && m_Hierarchy != nullptr)
+    {
+        TransformHierarchy::SetLocalTRS(*m_Hierarchy, m_Index, m_LocalPosition, m_LocalRotation, m_LocalScale);
+        TransformHierarchy::MarkSubtreeChanged(*m_Hierarchy, m_Index);
+        SendTransformChanged(*m_Hierarchy, m_Index, kAwakeFromStoredFieldsMask);
+    }
+    if (!IsInSceneRootList())
+        JoinSceneAsRoot(true);
+}
+
+void Transform::Reset()
+{
+    Super::Reset();
+    m_LocalRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    m_LocalPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    m_LocalScale = Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+uint32_t Transform::GetMessageInterest() const
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && go->WillHandleMessage(kOnTransformChanged))
+        return kInterestTransformChanged;
+    return kInterestNone;
+}
+
+void Transform::MessageInterestChanged(uint32_t newInterest)
+{
+    if (m_Hierarchy != nullptr && m_Hierarchy != &s_VisitMarker)
+        m_Hierarchy->SetInterest(m_Index, (newInterest & kInterestTransformChanged) != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Consistency
+
+namespace
+{
+// Infinite and NaN values (all exponent bits set) become 0.
+void ZeroIfNotFinite(float& value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if ((bits & 0x7F800000u) == 0x7F800000u)
+        value = 0.0f;
+}
+}  // namespace
+
+void Transform::CheckConsistency()
+{
+    Super::CheckConsistency();
+
+    for (int i = 0; i < 4; ++i)
+        ZeroIfNotFinite(m_LocalRotation[i]);
+    for (int i = 0; i < 3; ++i)
+    {
+        ZeroIfNotFinite(m_LocalPosition[i]);
+        ZeroIfNotFinite(m_LocalScale[i]);
+    }
+    const Quaternionf& q = m_LocalRotation;
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 1e-5f)
+        m_LocalRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        m_LocalRotation = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+
+    if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->m_Children.size())
+        m_Father->m_Children.push_back(this);
+
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+        {
+            LogFormat(kLogModeError, GetInstanceID(), "CheckConsistency: Transform child can't be loaded");
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        if (child->m_Father != this)
+        {
+            LogFormat(kLogModeError, child->GetInstanceID(), "CheckConsistency: Transform child has another parent");
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        bool removedDuplicate = false;
+        for (size_t j = i + 1; j < m_Children.size();)
+        {
+            if (m_Children[j] == child)
+            {
+                m_Children.erase(m_Children.begin() + j);
+                removedDuplicate = true;
+            }
+            else
+            {
+                ++j;
+            }
+        }
+        if (removedDuplicate)
+            LogFormat(kLogModeError, child->GetInstanceID(),
+                      "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                      "links from parent");
+        ++i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Building, growing and detaching records
+
+TransformHierarchy& Transform::EnsureHierarchy()
+{
+    if (m_Hierarchy == nullptr)
+        RebuildHierarchyFromRoot();
+    return *m_Hierarchy;
+}
+
+void Transform::RebuildHierarchyFromRoot()
+{
+    // A father that does not list its child would leave the child outside
+    // the record it builds: list every link of the chain first. A chain that
+    // loops back on itself is cut here.
+    {
+        Transform* slow = this;
+        Transform* fast = this;
+        while (fast->m_Father != nullptr && fast->m_Father->m_Father != nullptr)
+        {
+            slow = slow->m_Father;
+            fast = fast->m_Father->m_Father;
+            if (slow == fast)
+            {
+                LogFormat(kLogModeError, GetInstanceID(),
+                          "Transform parent chain loops back on itself; the transform is made a root.");
+                Transform* father = m_Father;
+                const size_t slot = father->FindChildSlot(*this);
+                if (slot < father->m_Children.size())
+                    father->m_Children.erase(father->m_Children.begin() + slot);
+                m_Father = nullptr;
+                break;
+            }
+        }
+    }
+    Transform* root = this;
+    while (root->m_Father != nullptr)
+    {
+        Transform* father = root->m_Father;
+        if (father->FindChildSlot(*root) == father->m_Children.size())
+            father->m_Children.push_back(root);
+        root = father;
+    }
+
+    // Pre-order of the tree; each transform is taken once, and only under
+    // the father it names.
+    struct Visited
+    {
+        Transform* transform;
+        TransformHierarchy* oldHierarchy;
+        int32_t oldIndex;
+        int32_t parent;
+        uint32_t deepCount;
+    };
+    struct Frame
+    {
+        Transform* transform;
+        size_t nextChild;
+        int32_t order;
+    };
+    dynamic_array<Visited> order(kMemTempAlloc);
+    dynamic_array<Frame> stack(kMemTempAlloc);
+
+    auto visit = [&](Transform* t, int32_t parent) {
+        const int32_t position = static_cast<int32_t>(order.size());
+        order.push_back(Visited{t, t->m_Hierarchy, t->m_Index, parent, 1});
+        t->m_Hierarchy = &s_VisitMarker;
+        stack.push_back(Frame{t, 0, position});
+    };
+    visit(root, -1);
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.nextChild < frame.transform->m_Children.size())
+        {
+            Transform* child = frame.transform->m_Children[frame.nextChild++];
+            if (child == nullptr || child->m_Father != frame.transform || child->m_Hierarchy == &s_VisitMarker)
+                continue;
+            visit(child, frame.order);
+            continue;
+        }
+        order[frame.order].deepCount = static_cast<uint32_t>(order.size()) - static_cast<uint32_t>(frame.order);
+        stack.pop_back();
+    }
+
+    const uint32_t count = static_cast<uint32_t>(order.size());
+    TransformHierarchy* h = TransformHierarchy::Create(count);
+    TransformHierarchy::ReserveFirstNodes(*h, static_cast<int32_t>(count) - 1);
+    dynamic_array<TransformHierarchy*> oldRecords(kMemTempAlloc);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Visited& v = order[i];
+        Transform* t = v.transform;
+        const int32_t node = static_cast<int32_t>(i);
+        h->parentIndex[node] = v.parent;
+        h->transforms[node] = t;
+        h->deepChildCount[node] = v.deepCount;
+        h->changeMask[node] = 0;
+        if (v.oldHierarchy != nullptr && v.oldHierarchy != &s_VisitMarker)
+        {
+            h->localTRS[node] = v.oldHierarchy->localTRS[v.oldIndex];
+            h->transformType[node] = v.oldHierarchy->transformType[v.oldIndex];
+            h->SetInterest(node, v.oldHierarchy->GetInterest(v.oldIndex));
+            h->changed[node] = 0;
+            if (v.oldIndex == 0 && v.oldHierarchy->transforms[0] == t)
+                oldRecords.push_back(v.oldHierarchy);
+        }
+        else
+        {
+            TransformHierarchy::SetLocalTRS(*h, node, t->m_LocalPosition, t->m_LocalRotation, t->m_LocalScale);
+            GameObject* go = t->GetGameObjectPtr();
+            h->SetInterest(node, go != nullptr && go->WillHandleMessage(kOnTransformChanged));
+            h->changed[node] = 1;
+        }
+        t->m_Hierarchy = h;
+        t->m_Index = node;
+    }
+    for (TransformHierarchy* old : oldRecords)
+        TransformHierarchy::Destroy(old);
+}
+
+void Transform::EnsureHierarchyCapacity(Transform& transform, uint32_t extra)
+{
+    TransformHierarchy& h = transform.EnsureHierarchy();
+    const uint32_t needed = extra + h.GetUsedNodeCount();
+    if (h.capacity >= needed)
+        return;
+    TransformHierarchy* grown = TransformHierarchy::Create(needed * 2);
+    TransformHierarchy::CopySubtree(h, 0, *grown);
+    TransformHierarchy::RepointSubtree(*grown, 0);
+    TransformHierarchy::Destroy(&h);
+}
+
+void Transform::DetachHierarchy()
+{
+    TransformHierarchy* h = m_Hierarchy;
+    if (h == nullptr)
+        return;
+    const uint32_t count = h->GetUsedNodeCount();
+    int32_t n = 0;
+    for (uint32_t i = 0; i < count && n != -1; ++i, n = h->next[n])
+    {
+        Transform* t = h->transforms[n];
+        if (t == nullptr)
+            continue;
+        t->m_LocalPosition = h->GetLocalPosition(n);
+        t->m_LocalRotation = h->GetLocalRotation(n);
+        t->m_LocalScale = h->GetLocalScale(n);
+        t->m_Hierarchy = nullptr;
+        t->m_Index = -1;
+    }
+    TransformHierarchy::Destroy(h);
+}
+
+void Transform::CopyHierarchyTRSToFields()
+{
+    if (m_Hierarchy == nullptr)
+        return;
+    m_LocalPosition = m_Hierarchy->GetLocalPosition(m_Index);
+    m_LocalRotation = m_Hierarchy->GetLocalRotation(m_Index);
+    m_LocalScale = m_Hierarchy->GetLocalScale(m_Index);
+}
+
+int32_t Transform::GetLastDescendantIndex() const
+{
+    const Transform* t = this;
+    while (!t->m_Children.empty())
+        t = t->m_Children.back();
+    return t->m_Index;
+}
+
+// ---------------------------------------------------------------------------
+// Local values
+
+Vector3f Transform::GetLocalPosition() const
+{
+    return m_Hierarchy != nullptr ? m_Hierarchy->GetLocalPosition(m_Index) : m_LocalPosition;
+}
+
+Quaternionf Transform::GetLocalRotation() const
+{
+    return m_Hierarchy != nullptr ? m_Hierarchy->GetLocalRotation(m_Index) : m_LocalRotation;
+}
+
+Vector3f Transform::GetLocalScale() const
+{
+    return m_Hierarchy != nullptr ? m_Hierarchy->GetLocalScale(m_Index) : m_LocalScale;
+}
+
+bool Transform::SetLocalPositionInternal(const Vector3f& position)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    TransformTRS& trs = h.localTRS[m_Index];
+    if (EqualXYZ(trs.position, position))
+        return false;
+    _mm_store_ps(trs.position, LoadVector(position));
+    TransformHierarchy::MarkSubtreeChanged(h, m_Index);
+    return true;
+}
+
+namespace
+{
+bool StoreLocalRotation(TransformHierarchy& h, int32_t node, const Quaternionf& rotation)
+{
+    const Quaternionf normalized = NormalizeTransformRotation(rotation);
+    TransformTRS& trs = h.localTRS[node];
+    if (EqualXYZW(trs.rotation, normalized))
+        return false;
+    _mm_store_ps(trs.rotation, LoadQuat(normalized));
+    TransformHierarchy::MarkSubtreeChanged(h, node);
+    return true;
+}
+
+bool StoreLocalScale(TransformHierarchy& h, int32_t node, const Vector3f& scale)
+{
+    TransformTRS& trs = h.localTRS[node];
+    if (EqualXYZ(trs.scale, scale))
+        return false;
+    _mm_store_ps(trs.scale, LoadVector(scale));
+    h.transformType[node] = ComputeTransformType(scale);
+    TransformHierarchy::MarkSubtreeChanged(h, node);
+    return true;
+}
+}  // namespace
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    if (SetLocalPositionInternal(position))
+        m_Hierarchy->changeMask[m_Index] |= kPositionChanged;
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    if (StoreLocalRotation(h, m_Index, rotation))
+        h.changeMask[m_Index] |= kRotationChanged;
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    if (StoreLocalScale(h, m_Index, scale))
+        h.changeMask[m_Index] |= kScaleChanged;
+}
+
+void Transform::SetLocalPositionNotify(const Vector3f& position)
+{
+    if (SetLocalPositionInternal(position))
+        SendTransformChanged(*m_Hierarchy, m_Index, kPositionChanged);
+}
+
+void Transform::SetLocalRotationNotify(const Quaternionf& rotation)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    if (StoreLocalRotation(h, m_Index, rotation))
+        SendTransformChanged(h, m_Index, kRotationChanged);
+}
+
+void Transform::SetLocalScaleNotify(const Vector3f& scale)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    if (StoreLocalScale(h, m_Index, scale))
+        SendTransformChanged(h, m_Index, kTRSChanged);
+}
+
+void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    const bool positionChanged = SetLocalPositionInternal(position);
+    TransformHierarchy& h = *m_Hierarchy;
+    const bool rotationChanged = StoreLocalRotation(h, m_Index, rotation);
+    const bool scaleChanged = StoreLocalScale(h, m_Index, scale);
+    if (scaleChanged)
+        SendTransformChanged(h, m_Index, kTRSChanged);
+    else if (positionChanged || rotationChanged)
+        SendTransformChanged(h, m_Index, kPositionRotationChanged);
+}
+
+// ---------------------------------------------------------------------------
+// World values
+
+namespace
+{
+TransformHierarchy& HierarchyOf(const Transform& transform)
+{
+    return const_cast<Transform&>(transform).EnsureHierarchy();
+}
+}  // namespace
+
+Vector3f Transform::GetPosition() const
+{
+    return CalculateWorldPosition(HierarchyOf(*this), m_Index);
+}
+
+Quaternionf Transform::GetRotation() const
+{
+    return CalculateWorldRotation(HierarchyOf(*this), m_Index);
+}
+
+void Transform::GetPositionAndRotation(Vector3f& outPosition, Quaternionf& outRotation) const
+{
+    CalculateWorldPositionAndRotation(HierarchyOf(*this), m_Index, outPosition, outRotation);
+}
+
+Matrix3x3f Transform::GetWorldScaleMatrix() const
+{
+    Matrix3x3f result;
+    CalculateWorldScaleMatrix(HierarchyOf(*this), m_Index, result);
+    return result;
+}
+
+Vector3f Transform::GetWorldScaleLossy() const
+{
+    const Matrix3x3f m = GetWorldScaleMatrix();
+    return Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+}
+
+int32_t Transform::GetWorldTransformType() const
+{
+    return TransformHierarchy::GetWorldTransformType(HierarchyOf(*this), m_Index);
+}
+
+void Transform::GetLocalToWorldMatrixInto(Matrix4x4f& out) const
+{
+    Matrix3x3f m;
+    Vector3f t;
+    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
+    for (int c = 0; c < 3; ++c)
+    {
+        out.Get(0, c) = m.Get(0, c);
+        out.Get(1, c) = m.Get(1, c);
+        out.Get(2, c) = m.Get(2, c);
+        out.Get(3, c) = 0.0f;
+    }
+    out.Get(0, 3) = t.x;
+    out.Get(1, 3) = t.y;
+    out.Get(2, 3) = t.z;
+    out.Get(3, 3) = 1.0f;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    Matrix4x4f result;
+    GetLocalToWorldMatrixInto(result);
+    return result;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix3x3f m, inverse;
+    Vector3f t;
+    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
+    InvertRotationScale(m, inverse);
+    const Vector3f translation = -inverse.MultiplyVector3(t);
+    Matrix4x4f out;
+    for (int c = 0; c < 3; ++c)
+    {
+        out.Get(0, c) = inverse.Get(0, c);
+        out.Get(1, c) = inverse.Get(1, c);
+        out.Get(2, c) = inverse.Get(2, c);
+        out.Get(3, c) = 0.0f;
+    }
+    out.Get(0, 3) = translation.x;
+    out.Get(1, 3) = translation.y;
+    out.Get(2, 3) = translation.z;
+    out.Get(3, 3) = 1.0f;
+    return out;
+}
+
+namespace
+{
+Matrix4x4f RigidMatrix(const Matrix3x3f& r, const Vector3f& t)
+{
+    Matrix4x4f out;
+    for (int c = 0; c < 3; ++c)
+    {
+        out.Get(0, c) = r.Get(0, c);
+        out.Get(1, c) = r.Get(1, c);
+        out.Get(2, c) = r.Get(2, c);
+        out.Get(3, c) = 0.0f;
+    }
+    out.Get(0, 3) = t.x;
+    out.Get(1, 3) = t.y;
+    out.Get(2, 3) = t.z;
+    out.Get(3, 3) = 1.0f;
+    return out;
+}
+}  // namespace
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    GetPositionAndRotation(position, rotation);
+    Matrix3x3f r;
+    QuaternionToMatrix(rotation, r);
+    return RigidMatrix(r, position);
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    Vector3f position;
+    Quaternionf rotation;
+    GetPositionAndRotation(position, rotation);
+    Matrix3x3f r;
+    QuaternionToMatrix(rotation, r);
+    r.Transpose();
+    return RigidMatrix(r, -r.MultiplyVector3(position));
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& point) const
+{
+    return CalculateTransformPoint(HierarchyOf(*this), m_Index, point);
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+{
+    return TransformHierarchy::InverseTransformPoint(HierarchyOf(*this), m_Index, point);
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& direction) const
+{
+    return CalculateTransformDirection(HierarchyOf(*this), m_Index, direction);
+}
+
+Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
+{
+    return TransformHierarchy::InverseTransformDirection(HierarchyOf(*this), m_Index, direction);
+}
+
+void Transform::SetWorldPositionInternal(const Vector3f& position, bool& changed)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    const int32_t parent = h.parentIndex[m_Index];
+    const Vector3f local = parent == -1 ? position : TransformHierarchy::InverseTransformPoint(h, parent, position);
+    changed = SetLocalPositionInternal(local);
+}
+
+void Transform::SetWorldRotationInternal(const Quaternionf& rotation, bool& changed)
+{
+    TransformHierarchy& h = EnsureHierarchy();
+    const int32_t parent = h.parentIndex[m_Index];
+    const Quaternionf local =
+        parent == -1 ? rotation : TransformHierarchy::InverseTransformRotation(h, parent, rotation);
+    changed = StoreLocalRotation(h, m_Index, local);
+}
+
+void Transform::SetPosition(const Vector3f& position)
+{
+    bool changed;
+    SetWorldPositionInternal(position, changed);
+}
+
+void Transform::SetRotation(const Quaternionf& rotation)
+{
+    bool changed;
+    SetWorldRotationInternal(rotation, changed);
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    bool changed;
+    SetWorldPositionInternal(position, changed);
+    SetWorldRotationInternal(rotation, changed);
+}
+
+void Transform::SetPositionNotify(const Vector3f& position)
+{
+    bool changed;
+    SetWorldPositionInternal(position, changed);
+    if (changed)
+        SendTransformChanged(*m_Hierarchy, m_Index, kPositionChanged);
+}
+
+void Transform::SetRotationNotify(const Quaternionf& rotation)
+{
+    bool changed;
+    SetWorldRotationInternal(rotation, changed);
+    if (changed)
+        SendTransformChanged(*m_Hierarchy, m_Index, kRotationChanged);
+}
+
+void Transform::SetPositionAndRotationNotify(const Vector3f& position, const Quaternionf& rotation)
+{
+    bool positionChanged, rotationChanged;
+    SetWorldPositionInternal(position, positionChanged);
+    SetWorldRotationInternal(rotation, rotationChanged);
+    if (positionChanged || rotationChanged)
+        SendTransformChanged(*m_Hierarchy, m_Index, kPositionRotationChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Parenting
+
+bool Transform::SetParent(Transform* newParent, uint32_t options)
+{
+    Transform* oldFather = m_Father;
+    if (newParent == oldFather)
+        return true;
+
+    GameObject* go = GetGameObjectPtr();
+    GameObject* newParentGO = newParent != nullptr ? newParent->GetGameObjectPtr() : nullptr;
+    if ((go != nullptr && go->IsDestroying()) || (newParentGO != nullptr && newParentGO->IsDestroying()))
+        return false;
+
+    GameObject* oldFatherGO = oldFather != nullptr ? oldFather->GetGameObjectPtr() : nullptr;
+    if ((oldFatherGO != nullptr && oldFatherGO->IsActivating()) ||
+        (newParentGO != nullptr && newParentGO->IsActivating()))
+    {
+        LogFormat(kLogModeError, GetInstanceID(),
+                  "Cannot change GameObject hierarchy while activating or deactivating the parent.");
+        return false;
+    }
+
+    for (const Transform* a = newParent; a != nullptr; a = a->m_Father)
+    {
+        if (a == this)
+            return false;
+    }
+
+    {
+        MessageData none;
+        BroadcastMessageToHierarchy(kOnBeforeTransformParentChanged, none);
+    }
+    // A receiver may have moved the transform already.
+    oldFather = m_Father;
+    if (newParent == oldFather)
+        return true;
+
+    EnsureHierarchy();
+    if (newParent != nullptr)
+        newParent->EnsureHierarchy();
+
+    const bool keepWorld = (options & kWorldPositionStays) != 0;
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    Matrix3x3f worldScale;
+    RectTransformReparentState rectState;
+    RectTransform* rect = IsRectTransform(*this) ? static_cast<RectTransform*>(this) : nullptr;
+    if (keepWorld)
+    {
+        GetPositionAndRotation(worldPosition, worldRotation);
+        worldScale = GetWorldScaleMatrix();
+        if (rect != nullptr)
+            rect->SaveForReparent(rectState);
+    }
+
+    if (oldFather != nullptr)
+    {
+        const size_t slot = oldFather->FindChildSlot(*this);
+        if (slot < oldFather->m_Children.size())
+            oldFather->m_Children.erase(oldFather->m_Children.begin() + slot);
+    }
+
+    const uint32_t deepCount = m_Hierarchy->deepChildCount[m_Index];
+    int32_t insertAfter = -1;
+    if (newParent != nullptr)
+    {
+        if (oldFather == nullptr || newParent->m_Hierarchy != m_Hierarchy)
+            EnsureHierarchyCapacity(*newParent, deepCount);
+        insertAfter = newParent->GetLastDescendantIndex();
+        newParent->m_Children.push_back(this);
+    }
+    m_Father = newParent;
+
+    TransformHierarchy& h = *m_Hierarchy;
+    const int32_t c = m_Index;
+    const int32_t e = GetLastDescendantIndex();
+    const int32_t d = static_cast<int32_t>(deepCount);
+    const int32_t oldFatherNode = oldFather != nullptr ? oldFather->m_Index : -1;
+    if (oldFather != nullptr && newParent != nullptr && newParent->m_Hierarchy == &h)
+    {
+        TransformHierarchy::UnlinkChain(h, c, e);
+        TransformHierarchy::AddToDeepCounts(h, oldFatherNode, -d);
+        TransformHierarchy::InsertChain(h, insertAfter, c, e);
+        TransformHierarchy::AddToDeepCounts(h, newParent->m_Index, d);
+        TransformHierarchy::RepointSubtree(h, c);
+    }
+    else if (oldFather != nullptr && newParent != nullptr)
+    {
+        TransformHierarchy& target = *newParent->m_Hierarchy;
+        int32_t first, last;
+        TransformHierarchy::MoveSubtree(h, c, target, first, last);
+        TransformHierarchy::UnlinkChain(h, c, e);
+        TransformHierarchy::AddToDeepCounts(h, oldFatherNode, -d);
+        TransformHierarchy::FreeChain(h, c, e);
+        TransformHierarchy::InsertChain(target, insertAfter, first, last);
+        TransformHierarchy::AddToDeepCounts(target, newParent->m_Index, d);
+        TransformHierarchy::RepointSubtree(target, first);
+    }
+    else if (oldFather != nullptr)
+    {
+        TransformHierarchy* own = TransformHierarchy::Create(deepCount);
+        TransformHierarchy::CopySubtree(h, c, *own);
+        TransformHierarchy::UnlinkChain(h, c, e);
+        TransformHierarchy::FreeChain(h, c, e);
+        TransformHierarchy::AddToDeepCounts(h, oldFatherNode, -d);
+        TransformHierarchy::RepointSubtree(*own, 0);
+    }
+    else
+    {
+        TransformHierarchy& target = *newParent->m_Hierarchy;
+        int32_t first, last;
+        TransformHierarchy::MoveSubtree(h, c, target, first, last);
+        TransformHierarchy::InsertChain(target, insertAfter, first, last);
+        TransformHierarchy::AddToDeepCounts(target, newParent->m_Index, d);
+        TransformHierarchy::RepointSubtree(target, first);
+        if (c == 0)
+            TransformHierarchy::Destroy(&h);
+    }
+
+    if (keepWorld)
+    {
+        TransformHierarchy::SetWorldTRS(*m_Hierarchy, m_Index, worldPosition, worldRotation, worldScale);
+        if (rect != nullptr)
+            rect->RestoreAfterReparent(rectState, true);
+    }
+
+    SendHierarchyChangeMessages(kReparentedMask);
+    if (m_Hierarchy != nullptr)
+        TransformHierarchy::MarkSubtreeChanged(*m_Hierarchy, m_Index);
+
+    if (oldFather != nullptr)
+        SendToGameObject(*oldFather, kOnTransformChildrenChanged);
+    if (newParent != nullptr)
+        SendToGameObject(*newParent, kOnTransformChildrenChanged);
+
+    if (oldFather == nullptr)
+    {
+        RemoveFromSceneRootList();
+    }
+    else if (newParent == nullptr)
+    {
+        Transform* holder = oldFather;
+        if (!holder->IsInSceneRootList())
+            holder = &holder->GetRoot();
+        LoadedScene* scene = holder->m_Scene;
+        if (scene == nullptr && s_SceneInterface != nullptr)
+            scene = s_SceneInterface->GetCurrentScene();
+        if (m_Father == nullptr && scene != nullptr && !IsPersistent())
+            AddToSceneRootList(*scene);
+    }
+    return true;
+}
+
+void Transform::RemoveFromParent(bool releaseNodes)
+{
+    Transform* father = m_Father;
+    if (father == nullptr)
+        return;
+    const size_t slot = father->FindChildSlot(*this);
+    if (slot < father->m_Children.size())
+        father->m_Children.erase(father->m_Children.begin() + slot);
+    if (!releaseNodes)
+        return;
+    if (m_Hierarchy != nullptr && m_Hierarchy == father->m_Hierarchy)
+    {
+        TransformHierarchy& h = *m_Hierarchy;
+        const int32_t c = m_Index;
+        const int32_t e = GetLastDescendantIndex();
+        const int32_t d = static_cast<int32_t>(h.deepChildCount[c]);
+        TransformHierarchy::UnlinkChain(h, c, e);
+        TransformHierarchy::FreeChain(h, c, e);
+        TransformHierarchy::AddToDeepCounts(h, father->m_Index, -d);
+    }
+    SendToGameObject(*father, kOnTransformChildrenChanged);
+}
+
+int32_t Transform::GetSiblingIndex() const
+{
+    if (m_Father == nullptr)
+        return 0;
+    const size_t slot = m_Father->FindChildSlot(*this);
+    return slot < m_Father->m_Children.size() ? static_cast<int32_t>(slot) : -1;
+}
+
+void Transform::SetSiblingIndex(int32_t index, bool notify)
+{
+    Transform* father = m_Father;
+    if (father == nullptr)
+        return;
+    TransformList& siblings = father->m_Children;
+    const uint32_t n = static_cast<uint32_t>(siblings.size());
+    const uint32_t wanted = static_cast<uint32_t>(index);
+    if (wanted < n && siblings[wanted] == this)
+        return;
+    const size_t slot = father->FindChildSlot(*this);
+    if (slot >= siblings.size())
+        return;
+    siblings.erase(siblings.begin() + slot);
+    const uint32_t position = wanted <= n - 1 ? wanted : n - 1;
+    siblings.insert(siblings.begin() + position, this);
+
+    if (m_Hierarchy != nullptr && m_Hierarchy == father->m_Hierarchy)
+    {
+        TransformHierarchy& h = *m_Hierarchy;
+        const int32_t c = m_Index;
+        const int32_t e = GetLastDescendantIndex();
+        const int32_t after = position > 0 ? siblings[position - 1]->GetLastDescendantIndex() : father->m_Index;
+        TransformHierarchy::UnlinkChain(h, c, e);
+        TransformHierarchy::InsertChain(h, after, c, e);
+    }
+    if (notify)
+        SendHierarchyChangeMessages(kSiblingOrderChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+Transform& Transform::GetRoot()
+{
+    Transform* t = this;
+    while (t->m_Father != nullptr)
+        t = t->m_Father;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const
+{
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+    {
+        if (t == &other)
+            return true;
+    }
+    return false;
+}
+
+int32_t Transform::GetDepth() const
+{
+    int32_t depth = 0;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+        ++depth;
+    return depth;
+}
+
+LoadedScene* Transform::GetScene() const
+{
+    const Transform* holder = this;
+    if (!IsInSceneRootList())
+    {
+        while (holder->m_Father != nullptr)
+            holder = holder->m_Father;
+    }
+    return holder->m_Scene;
+}
+
+size_t Transform::FindChildSlot(const Transform& child) const
+{
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        if (m_Children[i] == &child)
+            return i;
+    }
+    return m_Children.size();
+}
+
+Transform* Transform::FindRelative(const char* path)
+{
+    return FindRelativeImpl(path, false);
+}
+
+Transform* Transform::FindRelativeImpl(const char* path, bool activeOnly)
+{
+    struct NestingGuard
+    {
+        NestingGuard() { ++s_FindRelativeNesting; }
+        ~NestingGuard() { --s_FindRelativeNesting; }
+    } guard;
+    if (s_FindRelativeNesting > kMaxFindRelativeNesting)
+        return nullptr;
+    if (path == nullptr)
+        return nullptr;
+    if (path[0] == '\0')
+        return this;
+
+    const char* slash = std::strchr(path, '/');
+    const size_t length = slash != nullptr ? static_cast<size_t>(slash - path) : std::strlen(path);
+
+    if (length == 2 && path[0] == '.' && path[1] == '.')
+    {
+        if (slash == nullptr)
+            return m_Father;
+        return m_Father != nullptr ? m_Father->FindRelativeImpl(slash + 1, false) : nullptr;
+    }
+    if (path[0] == '/')
+        return FindTransformByPath(path);
+
+    for (size_t i = 0; i < m_Children.size(); ++i)
+    {
+        Transform* child = m_Children[i];
+        GameObject* go = child->GetGameObjectPtr();
+        if (activeOnly && (go == nullptr || !go->IsActive()))
+            continue;
+        if (go == nullptr)
+            continue;
+        const char* name = go->GetName();
+        if (name == nullptr || std::strlen(name) != length || std::memcmp(name, path, length) != 0)
+            continue;
+        if (slash == nullptr)
+            return child;
+        if (Transform* found = child->FindRelativeImpl(slash + 1, false))
+            return found;
+    }
+    return nullptr;
+}
+
+Transform* FindTransformByPath(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    const bool absolute = path[0] == '/';
+    if (absolute)
+        ++path;
+    if (path[0] == '\0')
+        return nullptr;
+    const char* slash = std::strchr(path, '/');
+    const size_t length = slash != nullptr ? static_cast<size_t>(slash - path) : std::strlen(path);
+
+    GameObjectListNode* lists[2] = {GameObject::GetActiveTaggedList(), GameObject::GetActiveUntaggedList()};
+    for (GameObjectListNode* head : lists)
+    {
+        if (head == nullptr)
+            continue;
+        for (GameObjectListNode* node = head->next; node != head; node = node->next)
+        {
+            GameObject* go = node->owner;
+            if (go == nullptr)
+                continue;
+            const char* name = go->GetName();
+            if (name == nullptr || std::strlen(name) != length || std::memcmp(name, path, length) != 0)
+                continue;
+            Transform* transform = AsTransform(go->GetTransform());
+            if (transform == nullptr || (absolute && transform->GetParent() != nullptr))
+                continue;
+            if (slash == nullptr)
+                return transform;
+            if (Transform* found = transform->FindRelativeImpl(slash + 1, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+std::string Transform::BuildPathFromAncestor(const Transform* ancestor) const
+{
+    std::string path;
+    for (const Transform* t = this; t != nullptr && t != ancestor; t = t->m_Father)
+    {
+        const char* name = t->GetName();
+        std::string segment = name != nullptr ? name : "";
+        path = path.empty() ? segment : segment + "/" + path;
+    }
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// Scenes
+
+void Transform::AddToSceneRootList(LoadedScene& scene)
+{
+    if (s_SceneInterface == nullptr)
+        return;
+    RemoveFromSceneRootList();
+    TransformSceneNode& head = s_SceneInterface->GetRootList(scene).head;
+    m_SceneNode.next = &head;
+    m_SceneNode.prev = head.prev;
+    head.prev->next = &m_SceneNode;
+    head.prev = &m_SceneNode;
+    m_Scene = &scene;
+}
+
+void Transform::RemoveFromSceneRootList()
+{
+    if (m_SceneNode.IsInList())
+    {
+        m_SceneNode.prev->next = m_SceneNode.next;
+        m_SceneNode.next->prev = m_SceneNode.prev;
+        m_SceneNode.next = nullptr;
+        m_SceneNode.prev = nullptr;
+    }
+    m_Scene = nullptr;
+}
+
+void Transform::JoinSceneAsRoot(bool preferIntegrationScene)
+{
+    if (IsInSceneRootList() || s_SceneInterface == nullptr)
+        return;
+    LoadedScene* scene = preferIntegrationScene ? s_SceneInterface->GetIntegrationScene() : nullptr;
+    if (scene == nullptr)
+        scene = s_SceneInterface->GetCurrentScene();
+    if (m_Father == nullptr && scene != nullptr && !IsPersistent())
+        AddToSceneRootList(*scene);
+}
+
+// ---------------------------------------------------------------------------
+// Merging a surplus Transform of a game object into the kept one
+
+namespace
+{
+void TransformHierarchyAccessImpl::MergeTransform(Component& loserComponent, Component& winnerComponent,
+                                                  bool withPositionData)
+{
+    Transform* loser = AsTransform(&loserComponent);
+    Transform* winner = AsTransform(&winnerComponent);
+    if (loser == nullptr || winner == nullptr || loser == winner)
+        return;
+
+    if (LoadedScene* scene = loser->IsInSceneRootList() ? loser->GetScene() : nullptr)
+    {
+        if (winner->GetParent() == nullptr && winner->GetScene() != scene)
+            winner->AddToSceneRootList(*scene);
+    }
+
+    const Vector3f position = loser->GetLocalPosition();
+    const Quaternionf rotation = loser->GetLocalRotation();
+    const Vector3f scale = loser->GetLocalScale();
+    const bool records = loser->GetHierarchyInternal() != nullptr || winner->GetHierarchyInternal() != nullptr;
+
+    if (!records)
+    {
+        // Loading: nothing is built yet, so the links are moved directly.
+        if (Transform* father = loser->GetParent())
+        {
+            Transform::TransformList& siblings = father->GetChildrenInternal();
+            const size_t slot = father->FindChildSlot(*loser);
+            if (winner->GetParent() == nullptr && slot < siblings.size())
+            {
+                siblings[slot] = winner;
+                winner->SetParentInternal(father);
+            }
+            else if (slot < siblings.size())
+            {
+                siblings.erase(siblings.begin() + slot);
+            }
+            loser->SetParentInternal(nullptr);
+        }
+        Transform::TransformList& children = loser->GetChildrenInternal();
+        for (Transform* child : children)
+        {
+            if (child == nullptr || winner->FindChildSlot(*child) < winner->GetChildrenCount())
+                continue;
+            child->SetParentInternal(winner);
+            winner->GetChildrenInternal().push_back(child);
+        }
+        children.clear();
+    }
+    else
+    {
+        Transform* father = loser->GetParent();
+        const int32_t slot = loser->GetSiblingIndex();
+        if (father != nullptr)
+        {
+            loser->SetParent(nullptr, Transform::kLocalPositionStays);
+            if (winner->GetParent() == nullptr && winner->SetParent(father, Transform::kLocalPositionStays))
+                winner->SetSiblingIndex(slot, false);
+        }
+        while (loser->GetChildrenCount() > 0)
+        {
+            Transform& child = loser->GetChild(0);
+            if (!child.SetParent(winner, Transform::kLocalPositionStays))
+            {
+                // Refused moves must not loop forever.
+                loser->GetChildrenInternal().erase(loser->GetChildrenInternal().begin());
+            }
+        }
+    }
+
+    if (withPositionData)
+    {
+        if (winner->GetHierarchyInternal() != nullptr)
+        {
+            winner->SetLocalPosition(position);
+            winner->SetLocalRotation(rotation);
+            winner->SetLocalScale(scale);
+            winner->CopyHierarchyTRSToFields();
+        }
+        else
+        {
+            winner->SetStoredTRSInternal(position, rotation, scale);
+        }
+        if (IsRectTransform(*winner))
+            static_cast<RectTransform*>(winner)->SetAnchoredPosition(Vector2f(position.x, position.y));
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+namespace
+{
+constexpr TransferMetaFlags kComponentLinkMetaFlags = 0x10041;
+constexpr TransferMetaFlags kTRSMetaFlags = 0x800;
+constexpr TransferMetaFlags kChildrenMetaFlags = 0x10041;
+constexpr TransferMetaFlags kFatherMetaFlags = 0x10001;
+// A stored reference: SInt32 file ID and SInt64 path ID.
+constexpr size_t kStoredReferenceSize = 12;
+
+// References read on the loading thread are looked up without loading
+// anything; elsewhere they are dereferenced normally.
+Object* ResolveReference(InstanceID id, TransferOptions options)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    if ((options & kSerializedFileLoadMode) != 0)
+        return FindLiveOrLoadingObject(id, false);
+    return DereferenceInstanceID(id);
+}
+
+template<class TransferFunction>
+constexpr bool IsFastBinaryRead()
+{
+    return std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+           std::is_same_v<TransferFunction, SwappedBinaryReadTransfer>;
+}
+
+// Whether the routine must turn the references it transferred back into
+// pointers.
+template<class TransferFunction>
+bool StoresReferences(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsReading())
+        return true;
+    else if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        return transfer.IsReadingPPtr();
+    else
+        return false;
+}
+
+InstanceID IDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
+}
+
+template<class T>
+T* ResolveAs(InstanceID id, TransferOptions options)
+{
+    return dynamic_cast<T*>(ResolveReference(id, options));
+}
+}  // namespace
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsWriting())
+        CopyHierarchyTRSToFields();
+
+    // The component's own field: its game object.
+    if (!transfer.IsSerializingForCopy())
+    {
+        PPtr<GameObject> gameObject = PPtr<GameObject>::FromInstanceID(IDOf(GetGameObjectPtr()));
+        const InstanceID before = gameObject.GetInstanceID();
+        transfer.Transfer(gameObject, "m_GameObject", kComponentLinkMetaFlags);
+        if (StoresReferences(transfer) && gameObject.GetInstanceID() != before)
+            SetGameObjectInternal(ResolveAs<GameObject>(gameObject.GetInstanceID(), transfer.GetFlags()));
+    }
+    TransferTransformFields(transfer);
+}
+
+template<class TransferFunction>
+void Transform::TransferTransformFields(TransferFunction& transfer)
+{
+    TransformTransfer::TransferQuaternion(transfer, m_LocalRotation, "m_LocalRotation", kTRSMetaFlags);
+    TransformTransfer::TransferVector3(transfer, m_LocalPosition, "m_LocalPosition", kTRSMetaFlags);
+    TransformTransfer::TransferVector3(transfer, m_LocalScale, "m_LocalScale", kTRSMetaFlags);
+
+    // In-memory copies rebuild the links themselves.
+    if (transfer.IsSerializingForCopy())
+        return;
+
+    const TransferOptions options = transfer.GetFlags();
+    if constexpr (IsFastBinaryRead<TransferFunction>())
+    {
+        // The count comes from the data: it must fit the bytes left before
+        // anything is sized by it.
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        m_Children.clear();
+        if (transfer.GetCachedReader().ValidateCount(count, kStoredReferenceSize))
+        {
+            m_Children.resize_initialized(static_cast<size_t>(count), nullptr);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                InstanceID id = kInstanceIDNone;
+                transfer.TransferPPtr(id);
+                m_Children[i] = ResolveAs<Transform>(id, options);
+            }
+        }
+    }
+    else
+    {
+        dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
+        children.resize_uninitialized(m_Children.size());
+        for (size_t i = 0; i < m_Children.size(); ++i)
+            children[i] = PPtr<Transform>::FromInstanceID(IDOf(m_Children[i]));
+        transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+        if (StoresReferences(transfer))
+        {
+            const size_t previousCount = m_Children.size();
+            m_Children.resize_initialized(children.size(), nullptr);
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                const InstanceID id = children[i].GetInstanceID();
+                if (i >= previousCount || id != IDOf(m_Children[i]))
+                    m_Children[i] = ResolveAs<Transform>(id, options);
+            }
+        }
+    }
+
+    PPtr<Transform> father = PPtr<Transform>::FromInstanceID(IDOf(m_Father));
+    const InstanceID fatherBefore = father.GetInstanceID();
+    transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+    if (StoresReferences(transfer) && father.GetInstanceID() != fatherBefore)
+        m_Father = ResolveAs<Transform>(father.GetInstanceID(), options);
+}
+
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(Transform)
+template void Transform::TransferTransformFields<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void Transform::TransferTransformFields<BinaryReadTransfer>(BinaryReadTransfer&);
+template void Transform::TransferTransformFields<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&);
+template void Transform::TransferTransformFields<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void Transform::TransferTransformFields<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);
+template void Transform::TransferTransformFields<TypeTreeReadTransfer>(TypeTreeReadTransfer&);

@@ -1,0 +1,143 @@
+// "OnTransformChanged" dispatch: masks on the way down, collection, scratch.
+#include "Runtime/Core/Transform/TransformChangeDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Transform/TransformTestSupport.h"
+
+using namespace transformtest;
+
+namespace
+{
+class Core_TransformChangeDispatch : public TransformTest
+{
+protected:
+    void ExpectAllMasksClear(Transform& root)
+    {
+        const TransformHierarchy& h = *root.GetHierarchyInternal();
+        int32_t n = 0;
+        for (uint32_t i = 0; i < h.GetUsedNodeCount(); ++i, n = h.next[n])
+            EXPECT_EQ(h.changeMask[n], 0) << "node " << n;
+    }
+};
+}  // namespace
+
+TEST_F(Core_TransformChangeDispatch, BitsAccumulateDownToTheInterestedOnly)
+{
+    Transform* root = MakeNode("root");
+    Transform* child = MakeNode("child", root);
+    Transform* grandchild = MakeNode("grandchild", child);
+    MakeNode("sibling", root);
+    AddProbe(*grandchild, "grandchild");
+    Journal().clear();
+
+    // Rotation at the root; position and "through an ancestor" added below.
+    root->SetLocalRotationNotify(Quaternionf(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(Journal(), std::vector<std::string>{"grandchild:OnTransformChanged=0x13"});
+    ExpectAllMasksClear(*root);
+
+    // A descendant with pending bits of its own loses "through an ancestor".
+    Journal().clear();
+    AddProbe(*child, "child");
+    Journal().clear();
+    child->SetLocalScale(Vector3f(2, 2, 2));
+    root->SetLocalPositionNotify(Vector3f(1, 0, 0));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"child:OnTransformChanged=0x9", "grandchild:OnTransformChanged=0x19"}));
+    ExpectAllMasksClear(*root);
+}
+
+TEST_F(Core_TransformChangeDispatch, FlushSendsOneDispatchPerChangedSubtree)
+{
+    Transform* root = MakeNode("root");
+    Transform* parent = MakeNode("parent", root);
+    Transform* child = MakeNode("child", parent);
+    Transform* other = MakeNode("other", root);
+    AddProbe(*parent, "parent");
+    AddProbe(*child, "child");
+    AddProbe(*other, "other");
+    Journal().clear();
+
+    parent->SetLocalPosition(Vector3f(1, 0, 0));
+    child->SetLocalScale(Vector3f(3, 3, 3));
+    other->SetLocalRotation(Quaternionf(0, 0, 0.6f, 0.8f));
+    EXPECT_TRUE(Journal().empty());
+    root->FlushChangeMasks();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"parent:OnTransformChanged=0x1", "child:OnTransformChanged=0x9",
+                                                   "other:OnTransformChanged=0x2"}));
+    ExpectAllMasksClear(*root);
+    Journal().clear();
+    root->FlushChangeMasks();
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(Core_TransformChangeDispatch, ReceiversMovingTransformsStartTheirOwnDispatch)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    TransformProbe* probeA = AddProbe(*a, "a");
+    AddProbe(*b, "b");
+    probeA->onMessage = [&](int, MessageData& data) {
+        if (data.type == kMessageParameterInt && data.GetInt() == 0x11)
+            b->SetLocalScaleNotify(Vector3f(5, 5, 5));
+    };
+    Journal().clear();
+    root->SetLocalPositionNotify(Vector3f(0, 1, 0));
+    // b's scale dispatch runs inside a's handler; b's entry of the first
+    // dispatch still carries only what was pending when it was collected.
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a:OnTransformChanged=0x11", "b:OnTransformChanged=0xB",
+                                                   "b:OnTransformChanged=0x11"}));
+    ExpectAllMasksClear(*root);
+}
+
+TEST_F(Core_TransformChangeDispatch, LargeSubtreesCollectInTemporaryMemory)
+{
+    Transform* root = MakeNode("root");
+    for (uint32_t i = 1; i < kTransformDispatchStackEntries; ++i)
+        MakeNode("n", root, false);
+    AddProbe(root->GetChild(0), "first");
+    ASSERT_EQ(root->GetHierarchyInternal()->deepChildCount[0], 124u);
+
+    const uint32_t before = GetTransformDispatchHeapScratchCount();
+    Journal().clear();
+    root->NotifyTransformChanged(kPositionChanged);
+    EXPECT_EQ(GetTransformDispatchHeapScratchCount(), before);
+    EXPECT_EQ(Journal().size(), 1u);
+
+    MakeNode("n", root, false);
+    Journal().clear();
+    root->NotifyTransformChanged(kPositionChanged);
+    EXPECT_EQ(GetTransformDispatchHeapScratchCount(), before + 1);
+    EXPECT_EQ(Journal(), std::vector<std::string>{"first:OnTransformChanged=0x11"});
+}
+
+TEST_F(Core_TransformChangeDispatch, BroadcastReachesTheWholeSubtreeDepthFirst)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    Transform* a1 = MakeNode("a1", a);
+    for (Transform* t : {root, a, b, a1})
+        AddProbe(*t, t->GetName());
+    Journal().clear();
+    MessageData none;
+    root->BroadcastMessageToHierarchy(kOnTransformParentChanged, none);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"root:OnTransformParentChanged", "a:OnTransformParentChanged",
+                                                   "a1:OnTransformParentChanged", "b:OnTransformParentChanged"}));
+}
+
+TEST_F(Core_TransformChangeDispatch, InterestFollowsTheGameObjectsComponents)
+{
+    Transform* root = MakeNode("root");
+    const TransformAccess access = root->GetHierarchyAndIndex();
+    EXPECT_FALSE(access.hierarchy->GetInterest(access.index));
+    EXPECT_EQ(root->GetMessageInterest(), 0u);
+    TransformProbe* probe = AddProbe(*root, "root");
+    EXPECT_TRUE(access.hierarchy->GetInterest(access.index));
+    EXPECT_EQ(root->GetMessageInterest(), static_cast<uint32_t>(kInterestTransformChanged));
+    GameObject& go = root->GetGameObject();
+    go.RemoveComponentAtIndex(static_cast<size_t>(go.GetComponentIndex(probe)));
+    EXPECT_FALSE(access.hierarchy->GetInterest(access.index));
+    // Re-added so the fixture's clean-up finds it attached.
+    go.AddComponentInternal(probe);
+}

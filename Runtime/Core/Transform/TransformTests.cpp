@@ -1,0 +1,716 @@
+// Transform hierarchy records, world queries and setters.
+#include "Runtime/Core/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Transform/TransformTestSupport.h"
+
+using namespace transformtest;
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+Quaternionf AxisAngle(float x, float y, float z, float degrees)
+{
+    return AxisAngleToQuaternion(Normalize(Vector3f(x, y, z)), degrees * kPi / 180.0f);
+}
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+// Same rotation: q and -q are equal rotations.
+void ExpectSameRotation(const Quaternionf& expected, const Quaternionf& actual, float tolerance = 1e-4f)
+{
+    const float sign = Dot(expected, actual) < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(expected.x, sign * actual.x, tolerance);
+    EXPECT_NEAR(expected.y, sign * actual.y, tolerance);
+    EXPECT_NEAR(expected.z, sign * actual.z, tolerance);
+    EXPECT_NEAR(expected.w, sign * actual.w, tolerance);
+}
+
+void ExpectNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-4f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
+}
+
+class Core_Transform : public TransformTest
+{
+};
+}  // namespace
+
+TEST(Core_TransformHierarchy, TransformTypeOfScales)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {Vector3f(1, 1, 1), 0},
+        {Vector3f(2, 2, 2), 1},
+        {Vector3f(2, 2, 2.00005f), 1},
+        {Vector3f(1, 1, 2), 2},
+        {Vector3f(1, 1, 1.00005f), 0},
+        {Vector3f(1, 2, 1), 2},
+        {Vector3f(-1, 1, 1), 6},
+        {Vector3f(-1, -1, 1), 2},
+        {Vector3f(-2, -2, -2), 6},
+        {Vector3f(-0.0f, 1, 1), 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeTransformType(c.scale), c.type) << c.scale.x << "," << c.scale.y << "," << c.scale.z;
+}
+
+TEST(Core_TransformHierarchy, RotationsAreNormalisedOrBecomeIdentity)
+{
+    ExpectSameRotation(Quaternionf(0, 0, 0, 1), NormalizeTransformRotation(Quaternionf(0, 0, 0, 2)), 1e-6f);
+    const Quaternionf q = NormalizeTransformRotation(Quaternionf(1, 2, 3, 4));
+    EXPECT_NEAR(1.0f, SqrMagnitude(q), 1e-6f);
+    ExpectSameRotation(Quaternionf(1 / std::sqrt(30.f), 2 / std::sqrt(30.f), 3 / std::sqrt(30.f), 4 / std::sqrt(30.f)), q,
+                       1e-6f);
+    for (const Quaternionf& tiny : {Quaternionf(0, 0, 0, 0), Quaternionf(1e-16f, 0, 0, 0)})
+    {
+        const Quaternionf r = NormalizeTransformRotation(tiny);
+        EXPECT_EQ(r, Quaternionf(0, 0, 0, 1));
+    }
+}
+
+TEST(Core_TransformHierarchy, FreshRecordChainsEveryNodeAsFree)
+{
+    TransformHierarchy* h = TransformHierarchy::Create(4);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->firstFree, 0);
+    EXPECT_EQ(CountFreeNodes(*h), 4u);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(h->localTRS) % 16);
+    TransformHierarchy::ReserveFirstNodes(*h, 1);
+    EXPECT_EQ(h->firstFree, 2);
+    EXPECT_EQ(h->prev[2], -1);
+    EXPECT_EQ(h->next[1], -1);
+    EXPECT_EQ(CountFreeNodes(*h), 2u);
+    TransformHierarchy::Destroy(h);
+    TransformHierarchy::Destroy(nullptr);
+}
+
+TEST_F(Core_Transform, RecordIsBuiltOnAwakeAndGrowsRenumberingDepthFirst)
+{
+    // root -> a -> (a1, a2), root -> b: 5 nodes, built at capacity 5.
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    Transform* a1 = MakeNode("a1", a);
+    Transform* a2 = MakeNode("a2", a);
+    ExpectRecordConsistent(*root);
+
+    // A fresh record of exactly the tree's size.
+    root->DetachHierarchy();
+    EXPECT_EQ(a1->GetHierarchyInternal(), nullptr);
+    root->RebuildHierarchyFromRoot();
+    TransformHierarchy* h = root->GetHierarchyInternal();
+    EXPECT_EQ(h->capacity, 5u);
+    ExpectRecordConsistent(*root);
+
+    Transform::EnsureHierarchyCapacity(*a2, 3);
+    h = root->GetHierarchyInternal();
+    EXPECT_EQ(h->capacity, 16u);
+    Transform* const expected[] = {root, a, a1, a2, b};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(h->transforms[i], expected[i]) << i;
+    ExpectRecordConsistent(*root);
+}
+
+TEST_F(Core_Transform, WorldQueriesMatchComposedMatrices)
+{
+    struct Local
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    const Local locals[] = {
+        {Vector3f(1, 2, 3), AxisAngle(0, 0, 1, 30), Vector3f(2, 2, 2)},
+        {Vector3f(-4, 0.5f, 2), AxisAngle(1, 1, 0, 75), Vector3f(0.5f, 0.5f, 0.5f)},
+        {Vector3f(0, -3, 1), AxisAngle(0, 1, 0, -40), Vector3f(1.5f, 1.5f, 1.5f)},
+        {Vector3f(7, 1, -2), AxisAngle(1, 0, 1, 120), Vector3f(1, 1, 1)},
+    };
+    Transform* parent = nullptr;
+    Matrix4x4f composed;
+    composed.SetIdentity();
+    Quaternionf rotation(0, 0, 0, 1);
+    for (const Local& local : locals)
+    {
+        Transform* t = MakeNode("n", parent);
+        t->SetLocalPosition(local.position);
+        t->SetLocalRotation(local.rotation);
+        t->SetLocalScale(local.scale);
+        Matrix4x4f m;
+        m.SetTRS(local.position, local.rotation, local.scale);
+        composed = composed * m;
+        rotation = rotation * local.rotation;
+        parent = t;
+    }
+    Transform& leaf = *parent;
+    ExpectNear(composed.GetPosition(), leaf.GetPosition());
+    ExpectNear(composed, leaf.GetLocalToWorldMatrix());
+    ExpectSameRotation(rotation, leaf.GetRotation());
+    ExpectNear(Vector3f(1.5f, 1.5f, 1.5f), leaf.GetWorldScaleLossy());
+
+    Matrix4x4f product = leaf.GetWorldToLocalMatrix() * leaf.GetLocalToWorldMatrix();
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    ExpectNear(identity, product);
+
+    const Vector3f point(3, -2, 5);
+    ExpectNear(composed.MultiplyPoint3(point), leaf.TransformPoint(point), 1e-3f);
+    ExpectNear(point, leaf.InverseTransformPoint(leaf.TransformPoint(point)), 1e-3f);
+    const Vector3f direction(0, 1, 0);
+    ExpectNear(RotateVectorByQuat(rotation, direction), leaf.TransformDirection(direction));
+    ExpectNear(direction, leaf.InverseTransformDirection(leaf.TransformDirection(direction)));
+
+    Matrix4x4f noScale;
+    noScale.SetTR(leaf.GetPosition(), rotation);
+    ExpectNear(noScale, leaf.GetLocalToWorldMatrixNoScale());
+    ExpectNear(identity, leaf.GetWorldToLocalMatrixNoScale() * leaf.GetLocalToWorldMatrixNoScale());
+
+    // World setters land where they were asked to.
+    leaf.SetPosition(Vector3f(10, 20, 30));
+    ExpectNear(Vector3f(10, 20, 30), leaf.GetPosition(), 1e-3f);
+    const Quaternionf target = AxisAngle(0, 1, 0, 10);
+    leaf.SetRotation(target);
+    ExpectSameRotation(target, leaf.GetRotation());
+}
+
+TEST_F(Core_Transform, NegativeScaleFlipsRotationAndWinding)
+{
+    Transform* parent = MakeNode("parent");
+    parent->SetLocalScale(Vector3f(-1, 1, 1));
+    parent->SetLocalRotation(AxisAngle(0, 1, 0, 30));
+    Transform* child = MakeNode("child", parent);
+    const Quaternionf local = AxisAngle(1, 2, 3, 50);
+    child->SetLocalRotation(local);
+    const Quaternionf stored = child->GetLocalRotation();
+    const Quaternionf expected = parent->GetLocalRotation() * Quaternionf(stored.x, -stored.y, -stored.z, stored.w);
+    ExpectSameRotation(expected, child->GetRotation(), 1e-5f);
+
+    const TransformAccess access = child->GetHierarchyAndIndex();
+    EXPECT_EQ(access.hierarchy->transformType[access.index], 0);
+    EXPECT_EQ(child->GetWorldTransformType(), kNonUniformScaleTransform | kOddNegativeScaleTransform);
+
+    // A second mirror cancels the winding flip but stays non-uniform.
+    child->SetLocalScale(Vector3f(1, -1, 1));
+    Transform* grandchild = MakeNode("grandchild", child);
+    EXPECT_EQ(grandchild->GetWorldTransformType(), kNonUniformScaleTransform);
+
+    // Directions ignore scale except for the mirroring of strictly negative
+    // components.
+    const Vector3f d = grandchild->TransformDirection(Vector3f(0, 0, 1));
+    EXPECT_NEAR(1.0f, Magnitude(d), 1e-5f);
+    ExpectNear(Vector3f(0, 0, 1), grandchild->InverseTransformDirection(d), 1e-5f);
+}
+
+TEST_F(Core_Transform, ZeroScaleParentGivesSafeInverses)
+{
+    Transform* parent = MakeNode("parent");
+    parent->SetLocalPosition(Vector3f(1, 2, 3));
+    parent->SetLocalScale(Vector3f(0, 1, 1));
+    Transform* child = MakeNode("child", parent);
+    child->SetLocalPosition(Vector3f(4, 5, 6));
+
+    // The zero component counts as 1 when converting into the parent.
+    ExpectNear(Vector3f(5, 3, 3), parent->InverseTransformPoint(Vector3f(6, 5, 6)));
+
+    const Vector3f t = child->GetPosition();
+    const Matrix4x4f m = child->GetWorldToLocalMatrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(m.Get(r, c), r == c ? 1.0f : 0.0f);
+    ExpectNear(-t, m.GetPosition());
+}
+
+TEST_F(Core_Transform, SetterStoringTheSameValueChangesNothing)
+{
+    Transform* root = MakeNode("root");
+    Transform* child = MakeNode("child", root);
+    AddProbe(*root, "root");
+    root->SetLocalPositionNotify(Vector3f(1, 2, 3));
+    TransformHierarchy& h = *root->GetHierarchyInternal();
+    for (uint32_t i = 0; i < h.GetUsedNodeCount(); ++i)
+        h.changed[i] = 0;
+    Journal().clear();
+
+    root->SetLocalPositionNotify(Vector3f(1, 2, 3));
+    root->SetLocalPosition(Vector3f(1, 2, 3));
+    root->SetLocalScaleNotify(Vector3f(1, 1, 1));
+    root->SetLocalRotationNotify(Quaternionf(0, 0, 0, 1));
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(h.changed[0], 0);
+    EXPECT_EQ(h.changed[child->GetIndexInternal()], 0);
+    EXPECT_EQ(h.changeMask[0], 0);
+
+    // A silent change marks the subtree and keeps its bits for later.
+    root->SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(h.changed[child->GetIndexInternal()], 1);
+    EXPECT_EQ(h.changeMask[0], kScaleChanged);
+    EXPECT_EQ(h.transformType[0], kUniformScaleTransform);
+    root->FlushChangeMasks();
+    EXPECT_EQ(JournalWith("OnTransformChanged"), std::vector<std::string>{"root:OnTransformChanged=0x8"});
+    EXPECT_EQ(h.changeMask[0], 0);
+
+    // The notifying forms send at once, with their fixed masks.
+    Journal().clear();
+    root->SetLocalScaleNotify(Vector3f(3, 3, 3));
+    root->SetLocalRotationNotify(AxisAngle(0, 0, 1, 10));
+    root->SetLocalTRS(Vector3f(0, 0, 0), root->GetLocalRotation(), Vector3f(3, 3, 3));
+    root->SetPositionAndRotationNotify(Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(JournalWith("OnTransformChanged"),
+              (std::vector<std::string>{"root:OnTransformChanged=0xB", "root:OnTransformChanged=0x2",
+                                        "root:OnTransformChanged=0x3", "root:OnTransformChanged=0x3"}));
+}
+
+TEST_F(Core_Transform, DeepHierarchiesQueryAndConvertWithoutRecursionLimits)
+{
+    Transform* root = MakeNode("root");
+    Transform* leaf = root;
+    const int depth = 3000;
+    for (int i = 0; i < depth; ++i)
+    {
+        leaf = MakeNode("n", leaf, false);
+        leaf->SetLocalPosition(Vector3f(1, 0, 0));
+    }
+    EXPECT_EQ(leaf->GetDepth(), depth);
+    ExpectNear(Vector3f(depth, 0, 0), leaf->GetPosition(), 1e-2f);
+    // Every level divides by a refined reciprocal estimate of its scale, so
+    // the error grows with depth and distance.
+    ExpectNear(Vector3f(0, 0, 0), leaf->InverseTransformPoint(Vector3f(depth, 0, 0)), 1.0f);
+    ExpectRecordConsistent(*leaf);
+}
+
+// ---------------------------------------------------------------------------
+// Parenting, sibling order, lookup
+
+namespace
+{
+class Core_TransformParenting : public TransformTest
+{
+};
+}  // namespace
+
+TEST_F(Core_TransformParenting, KeepWorldReparentingKeepsThePoseAndRescales)
+{
+    Transform* parent = MakeNode("parent");
+    parent->SetLocalPosition(Vector3f(3, 4, 5));
+    parent->SetLocalRotation(AxisAngle(0, 0, 1, 90));
+    parent->SetLocalScale(Vector3f(2, 2, 2));
+    Transform* t = MakeNode("t");
+    t->SetLocalPosition(Vector3f(1, 1, 1));
+    t->SetLocalRotation(AxisAngle(1, 0, 0, 20));
+
+    const Vector3f position = t->GetPosition();
+    const Quaternionf rotation = t->GetRotation();
+    ASSERT_TRUE(t->SetParent(parent, Transform::kWorldPositionStays));
+    EXPECT_EQ(t->GetParent(), parent);
+    ExpectNear(position, t->GetPosition());
+    ExpectSameRotation(rotation, t->GetRotation());
+    ExpectNear(Vector3f(1, 1, 1), t->GetWorldScaleLossy());
+    ExpectNear(Vector3f(0.5f, 0.5f, 0.5f), t->GetLocalScale());
+    ExpectRecordConsistent(*t);
+
+    // Without keeping, the local values stay and the world pose follows.
+    Transform* other = MakeNode("other");
+    const Vector3f local = t->GetLocalPosition();
+    ASSERT_TRUE(t->SetParent(other, Transform::kLocalPositionStays));
+    ExpectNear(local, t->GetPosition());
+    ExpectRecordConsistent(*other);
+}
+
+TEST_F(Core_TransformParenting, RootJoiningAFullTreeGrowsItsRecordAndDropsItsOwn)
+{
+    // A full record: 4 nodes at capacity 4.
+    Transform* parent = MakeNode("parent");
+    Transform* p1 = MakeNode("p1", parent);
+    MakeNode("p2", parent);
+    MakeNode("p11", p1);
+    parent->DetachHierarchy();
+    parent->RebuildHierarchyFromRoot();
+    ASSERT_EQ(parent->GetHierarchyInternal()->capacity, 4u);
+    ASSERT_EQ(parent->GetHierarchyInternal()->GetUsedNodeCount(), 4u);
+
+    Transform* root = MakeNode("root");
+    MakeNode("r1", root);
+    MakeNode("r2", root);
+    ASSERT_EQ(root->GetHierarchyInternal()->GetUsedNodeCount(), 3u);
+
+    ASSERT_TRUE(root->SetParent(p1, Transform::kLocalPositionStays));
+    TransformHierarchy* h = parent->GetHierarchyInternal();
+    EXPECT_EQ(h->capacity, 14u);
+    EXPECT_EQ(root->GetHierarchyInternal(), h);
+    ExpectRecordConsistent(*parent);
+    // Inserted after p1's last descendant, in front of p2.
+    EXPECT_EQ(&p1->GetChild(1), root);
+}
+
+TEST_F(Core_TransformParenting, UnparentingASubtreeGivesItARecordOfItsOwn)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    MakeNode("a1", a);
+    MakeNode("a2", a);
+    MakeNode("b", root);
+    TransformHierarchy* old = root->GetHierarchyInternal();
+    const uint32_t capacity = old->capacity;
+    const uint32_t freeBefore = CountFreeNodes(*old);
+
+    ASSERT_TRUE(a->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_EQ(root->GetHierarchyInternal(), old);
+    EXPECT_EQ(old->capacity, capacity);
+    EXPECT_EQ(CountFreeNodes(*old), freeBefore + 3);
+    ASSERT_NE(a->GetHierarchyInternal(), old);
+    EXPECT_EQ(a->GetHierarchyInternal()->capacity, 3u);
+    EXPECT_EQ(a->GetIndexInternal(), 0);
+    ExpectRecordConsistent(*root);
+    ExpectRecordConsistent(*a);
+
+    // Freed nodes are reused by the next arrival.
+    Transform* c = MakeNode("c");
+    ASSERT_TRUE(c->SetParent(root, Transform::kWorldPositionStays));
+    EXPECT_EQ(root->GetHierarchyInternal(), old);
+    ExpectRecordConsistent(*root);
+}
+
+TEST_F(Core_TransformParenting, MovesWithinOneTreeAndAcrossTreesKeepTheRecordsConsistent)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    Transform* a1 = MakeNode("a1", a);
+    MakeNode("a11", a1);
+    MakeNode("b1", b);
+    Transform* other = MakeNode("other");
+    Transform* o1 = MakeNode("o1", other);
+
+    ASSERT_TRUE(a1->SetParent(b, Transform::kWorldPositionStays));
+    ExpectRecordConsistent(*root);
+    ASSERT_TRUE(a1->SetParent(o1, Transform::kWorldPositionStays));
+    ExpectRecordConsistent(*root);
+    ExpectRecordConsistent(*other);
+    ASSERT_TRUE(other->SetParent(a, Transform::kWorldPositionStays));
+    ExpectRecordConsistent(*root);
+    EXPECT_EQ(other->GetHierarchyInternal(), root->GetHierarchyInternal());
+    EXPECT_EQ(a1->GetDepth(), 4);
+    EXPECT_TRUE(a1->IsChildOf(*root));
+    EXPECT_FALSE(root->IsChildOf(*a1));
+    EXPECT_EQ(&a1->GetRoot(), root);
+}
+
+TEST_F(Core_TransformParenting, RefusalsLeaveTheHierarchyUntouched)
+{
+    Transform* root = MakeNode("root");
+    Transform* child = MakeNode("child", root);
+    Transform* grandchild = MakeNode("grandchild", child);
+    AddProbe(*root, "root");
+    AddProbe(*child, "child");
+    Journal().clear();
+
+    // Same parent: true, nothing sent.
+    EXPECT_TRUE(child->SetParent(root));
+    // Under its own grandchild: false, nothing sent.
+    EXPECT_FALSE(root->SetParent(grandchild));
+    EXPECT_FALSE(child->SetParent(child));
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(root->GetParent(), nullptr);
+
+    // While the father's game object is being deactivated: its components
+    // are told inside the activation step.
+    TransformProbe* probe = AddProbe(*child, "child2");
+    bool result = true;
+    LogCapture log;
+    probe->onDeactivate = [&]() { result = grandchild->SetParent(root); };
+    child->GetGameObject().SetActive(false);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(1, log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    EXPECT_EQ(grandchild->GetParent(), child);
+
+    // A game object being destroyed refuses silently.
+    child->GetGameObject().WillDestroy();
+    EXPECT_FALSE(child->SetParent(nullptr));
+    EXPECT_FALSE(root->SetParent(child));
+    EXPECT_EQ(1, log.Count("Cannot change"));
+    ExpectRecordConsistent(*root);
+}
+
+TEST_F(Core_TransformParenting, MessagesAroundReparentingComeInTheirOrder)
+{
+    Transform* oldFather = MakeNode("old");
+    Transform* t = MakeNode("t", oldFather);
+    Transform* tc = MakeNode("tc", t);
+    Transform* newFather = MakeNode("new");
+    AddProbe(*oldFather, "old");
+    AddProbe(*t, "t");
+    AddProbe(*tc, "tc");
+    AddProbe(*newFather, "new");
+    Journal().clear();
+
+    ASSERT_TRUE(t->SetParent(newFather, Transform::kLocalPositionStays));
+    const std::vector<std::string> expected = {
+        "t:OnBeforeTransformParentChanged", "tc:OnBeforeTransformParentChanged",
+        "t:OnTransformChanged=0x4B",        "tc:OnTransformChanged=0x5B",
+        "t:OnTransformParentChanged",       "tc:OnTransformParentChanged",
+        "old:OnTransformChildrenChanged",   "new:OnTransformChildrenChanged",
+    };
+    EXPECT_EQ(Journal(), expected);
+}
+
+TEST_F(Core_TransformParenting, SiblingIndexReordersChildrenAndChain)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    Transform* c = MakeNode("c", root);
+    Transform* a1 = MakeNode("a1", a);
+    AddProbe(*root, "root");
+    AddProbe(*a1, "a1");
+    Journal().clear();
+
+    a->SetSiblingIndex(-1, true);
+    EXPECT_EQ(a->GetSiblingIndex(), 2);
+    ExpectRecordConsistent(*root);
+    // The moved node's interested descendant: 0x100 plus the inherited 0x11.
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a1:OnTransformChanged=0x111", "root:OnTransformChildrenChanged"}));
+
+    b->SetSiblingIndex(1000, false);
+    EXPECT_EQ(b->GetSiblingIndex(), 2);
+    a->SetSiblingIndex(0, false);
+    EXPECT_EQ(&root->GetChild(0), a);
+    EXPECT_EQ(&root->GetChild(1), c);
+    EXPECT_EQ(&root->GetChild(2), b);
+    ExpectRecordConsistent(*root);
+
+    Journal().clear();
+    c->SetSiblingIndex(1, true);
+    EXPECT_TRUE(Journal().empty());
+    root->SetSiblingIndex(3, true);
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(Core_TransformParenting, FindRelativeFollowsPathsAndParents)
+{
+    Transform* root = MakeNode("R");
+    Transform* firstA = MakeNode("A", root);
+    Transform* secondA = MakeNode("A", root);
+    Transform* b = MakeNode("B", secondA);
+    Transform* sibling = MakeNode("S", root);
+
+    EXPECT_EQ(root->FindRelative(""), root);
+    EXPECT_EQ(root->FindRelative("A"), firstA);
+    // Every child named A is tried until one has a B.
+    EXPECT_EQ(root->FindRelative("A/B"), b);
+    EXPECT_EQ(firstA->FindRelative("../S"), sibling);
+    EXPECT_EQ(b->FindRelative("../.."), root);
+    EXPECT_EQ(root->FindRelative(".."), nullptr);
+    EXPECT_EQ(root->FindRelative("../A"), nullptr);
+    EXPECT_EQ(root->FindRelative("A/C"), nullptr);
+    EXPECT_EQ(root->FindRelative("Ab"), nullptr);
+
+    EXPECT_EQ(b->BuildPathFromAncestor(root), "A/B");
+    EXPECT_EQ(b->BuildPathFromAncestor(b), "");
+    EXPECT_EQ(b->BuildPathFromAncestor(sibling), "R/A/B");
+}
+
+TEST_F(Core_TransformParenting, FindTransformByPathSearchesActiveObjects)
+{
+    Transform* root = MakeNode("R");
+    Transform* nested = MakeNode("Name", root);
+    Transform* nestedChild = MakeNode("Leaf", nested);
+    // An absolute path only accepts roots for its first segment.
+    EXPECT_EQ(FindTransformByPath("/Name"), nullptr);
+    EXPECT_EQ(FindTransformByPath("Name"), nested);
+    EXPECT_EQ(FindTransformByPath("/R/Name/Leaf"), nestedChild);
+    EXPECT_EQ(root->FindRelative("/R/Name"), nested);
+    Transform* topName = MakeNode("Name");
+    EXPECT_EQ(FindTransformByPath("/Name"), topName);
+    // The first level below a root is searched among active objects only.
+    nested->GetGameObject().SetActive(false);
+    EXPECT_EQ(FindTransformByPath("/R/Name"), nullptr);
+    EXPECT_EQ(FindTransformByPath("/"), nullptr);
+    EXPECT_EQ(FindTransformByPath(""), nullptr);
+}
+
+TEST_F(Core_TransformParenting, FindRelativeGivesUpBeyondTwoThousandLevels)
+{
+    Transform* root = MakeNode("top");
+    Transform* leaf = root;
+    for (int i = 0; i < 2001; ++i)
+        leaf = MakeNode("n", leaf, false);
+    std::string path;
+    for (int i = 0; i < 1999; ++i)
+        path += i == 0 ? "n" : "/n";
+    EXPECT_NE(root->FindRelative(path.c_str()), nullptr);
+    path += "/n/n";
+    EXPECT_EQ(root->FindRelative(path.c_str()), nullptr);
+    // The nesting count is back to zero afterwards.
+    EXPECT_EQ(root->FindRelative("n"), &root->GetChild(0));
+}
+
+TEST_F(Core_TransformParenting, CheckConsistencyRepairsStoredData)
+{
+    Transform* father = Make<Transform>();
+    Transform* a = Make<Transform>();
+    Transform* b = Make<Transform>();
+    Transform* stranger = Make<Transform>();
+    a->SetParentInternal(father);
+    b->SetParentInternal(father);
+    Transform::TransformList& children = father->GetChildrenInternal();
+    children.push_back(a);
+    children.push_back(nullptr);
+    children.push_back(b);
+    children.push_back(a);
+    children.push_back(stranger);
+    father->SetStoredTRSInternal(Vector3f(NAN, 1, INFINITY), Quaternionf(0, 0, 0, 0), Vector3f(1, NAN, 2));
+
+    LogCapture log;
+    father->CheckConsistency();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0], a);
+    EXPECT_EQ(children[1], b);
+    EXPECT_EQ(1, log.Count("CheckConsistency: Transform child can't be loaded"));
+    EXPECT_EQ(1, log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                           "links from parent"));
+    EXPECT_EQ(1, log.Count("CheckConsistency: Transform child has another parent"));
+    EXPECT_EQ(father->GetLocalRotation(), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(father->GetLocalPosition(), Vector3f(0, 1, 0));
+    EXPECT_EQ(father->GetLocalScale(), Vector3f(1, 0, 2));
+
+    // A father that does not list its child gets it appended.
+    Transform* orphan = Make<Transform>();
+    orphan->SetParentInternal(father);
+    orphan->CheckConsistency();
+    EXPECT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[2], orphan);
+
+    // The record built afterwards follows the repaired links.
+    father->AwakeFromLoad(kAwakeFromLoadFromFile);
+    ExpectRecordConsistent(*father);
+}
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+
+namespace
+{
+class Core_TransformTransfer : public TransformTest
+{
+};
+
+template<class T>
+T ReadAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+}  // namespace
+
+TEST_F(Core_TransformTransfer, BinaryStreamHoldsFieldsChildrenAndFather)
+{
+    Transform* father = MakeNode("father");
+    Transform* t = MakeNode("t", father);
+    Transform* child = MakeNode("child", t);
+    t->SetLocalPosition(Vector3f(1, 2, 3));
+    t->SetLocalScale(Vector3f(4, 5, 6));
+    t->SetLocalRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+
+    const std::vector<uint8_t> bytes = serializetest::WriteBytes(*t);
+    // Game object reference, ten floats, one child reference, the father.
+    ASSERT_EQ(bytes.size(), 12u + 40u + 4u + 12u + 12u);
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 0), t->GetGameObject().GetInstanceID());
+    EXPECT_EQ(ReadAt<float>(bytes, 12 + 4), t->GetLocalRotation().y);
+    EXPECT_EQ(ReadAt<float>(bytes, 12 + 16), 1.0f);
+    EXPECT_EQ(ReadAt<float>(bytes, 12 + 28), 4.0f);
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 52), 1);
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 56), child->GetInstanceID());
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 68), father->GetInstanceID());
+
+    Transform* copy = Make<Transform>();
+    const serializetest::ReadResult result = serializetest::ReadBytes<BinaryReadTransfer>(bytes, *copy);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.endPosition, bytes.size());
+    EXPECT_EQ(copy->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copy->GetLocalScale(), Vector3f(4, 5, 6));
+    EXPECT_EQ(copy->GetLocalRotation(), t->GetLocalRotation());
+    ASSERT_EQ(copy->GetChildrenCount(), 1u);
+    EXPECT_EQ(&copy->GetChild(0), child);
+    EXPECT_EQ(copy->GetParent(), father);
+    EXPECT_EQ(copy->GetGameObjectPtr(), &t->GetGameObject());
+    // Not part of any tree until repaired and woken: drop the borrowed links.
+    copy->GetChildrenInternal().clear();
+    copy->SetParentInternal(nullptr);
+    copy->SetGameObjectInternal(nullptr);
+
+    // In-memory copies carry the local values only.
+    const std::vector<uint8_t> copied = serializetest::WriteBytes(*t, kSerializeForCopy);
+    EXPECT_EQ(copied.size(), 40u);
+}
+
+TEST_F(Core_TransformTransfer, ChildCountBeyondTheDataFailsBeforeSizing)
+{
+    Transform* t = MakeNode("t");
+    MakeNode("child", t);
+    std::vector<uint8_t> bytes = serializetest::WriteBytes(*t);
+    const int32_t huge = 100000000;
+    std::memcpy(bytes.data() + 52, &huge, sizeof(huge));
+
+    Transform* copy = Make<Transform>();
+    LogCapture log;
+    const serializetest::ReadResult result = serializetest::ReadBytes<BinaryReadTransfer>(bytes, *copy);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(copy->GetChildrenCount(), 0u);
+    copy->SetGameObjectInternal(nullptr);
+}
+
+TEST_F(Core_TransformTransfer, TypeTreeNamesTypesAndFlags)
+{
+    Transform* t = MakeNode("t");
+    TypeTree tree;
+    BuildObjectTypeTree(*t, tree, kNoTransferOptions);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "Transform");
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        uint32_t metaFlags;
+    };
+    const Field fields[] = {
+        {"m_GameObject", "PPtr<GameObject>", 0x10041}, {"m_LocalRotation", "Quaternionf", 0x800},
+        {"m_LocalPosition", "Vector3f", 0x800},        {"m_LocalScale", "Vector3f", 0x800},
+        {"m_Children", "vector", 0x10041},             {"m_Father", "PPtr<Transform>", 0x10001},
+    };
+    TypeTreeIterator field = root.Children();
+    for (const Field& expected : fields)
+    {
+        ASSERT_FALSE(field.IsNull()) << expected.name;
+        EXPECT_STREQ(field.Name(), expected.name);
+        EXPECT_STREQ(field.Type(), expected.type);
+        EXPECT_EQ(field.GetNode()->m_MetaFlag & 0xFFFFF, expected.metaFlags) << expected.name;
+        field = field.Next();
+    }
+    TypeTreeIterator rotation = root.Children().Next();
+    EXPECT_STREQ(rotation.Children().Name(), "x");
+    EXPECT_STREQ(rotation.Children().Type(), "float");
+    EXPECT_STREQ(rotation.Last().Name(), "w");
+    TypeTreeIterator element = root.Children().Next().Next().Next().Next().Children().Children().Next();
+    EXPECT_STREQ(element.Name(), "data");
+    EXPECT_STREQ(element.Type(), "PPtr<Transform>");
+}
