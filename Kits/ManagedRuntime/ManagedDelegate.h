@@ -55,6 +55,9 @@ template<class R, class... A>
 struct DelegateOf : System::MulticastDelegate
 {
     typedef R (*Trampoline)(System::Delegate* part, A... arguments);
+    template<class Target>
+    using BoundFunction = R (*)(Target*, A...);
+    using StaticFunction = R (*)(A...);
 
     R Invoke(A... arguments)
     {
@@ -127,16 +130,17 @@ struct DelegateOf : System::MulticastDelegate
     }
 };
 
-// A delegate over a C++ function that takes the target first.
-template<class D, class Target, class Fn>
-inline D* DelegateFromFunction(Target* target, Fn function)
+// A delegate over a C++ function that takes the target first; the function
+// must match the delegate's signature.
+template<class D, class Target>
+inline D* DelegateFromFunction(Target* target, typename D::template BoundFunction<Target> function)
 {
     return static_cast<D*>(DelegateNewPart(ManagedTypeInfo<D>::klass, target, reinterpret_cast<void*>(function),
                                            reinterpret_cast<void*>(&D::template CallBound<Target>), nullptr));
 }
 // A delegate over a static C++ function.
-template<class D, class Fn>
-inline D* DelegateFromStatic(Fn function)
+template<class D>
+inline D* DelegateFromStatic(typename D::StaticFunction function)
 {
     return static_cast<D*>(DelegateNewPart(ManagedTypeInfo<D>::klass, nullptr, reinterpret_cast<void*>(function),
                                            reinterpret_cast<void*>(&D::CallStatic), nullptr));
