@@ -9,6 +9,7 @@
 #include "Runtime/Core/Process/CRC32.h"
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Core/Transform/TransformFieldTransfer.h"
+#include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -136,6 +137,7 @@ RectTransform::~RectTransform() {}
 void RectTransform::RegisterClass()
 {
     RegisterObjectClass<RectTransform>(true);
+    RegisterAllowedNameConversion(GetClassStringStatic(), "m_Position", "m_AnchoredPosition");
 }
 
 void RectTransform::InitializeClass()

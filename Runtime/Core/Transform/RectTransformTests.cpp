@@ -225,3 +225,34 @@ TEST_F(Core_RectTransform, TransferAddsTheLayoutFields)
     EXPECT_STREQ(last.Type(), "Vector2f");
     EXPECT_STREQ(tree.Root().Type(), "RectTransform");
 }
+
+TEST_F(Core_RectTransform, StoredPositionFieldIsReadAsTheAnchoredPosition)
+{
+    RectTransform* rect = MakeNode<RectTransform>("rect");
+    rect->SetAnchoredPosition(Vector2f(12, -7));
+    const std::vector<uint8_t> bytes = serializetest::WriteBytes(*rect);
+
+    // The same layout, stored under the field's earlier name.
+    TypeTree tree;
+    BuildObjectTypeTree(*rect, tree, kNoTransferOptions);
+    bool renamed = false;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+    {
+        if (std::string(field.Name()) != "m_AnchoredPosition")
+            continue;
+        const uint32_t oldName = tree.AssignString("m_Position");
+        tree.Nodes()[field.GetIndex()].m_NameStrOffset = oldName;
+        renamed = true;
+    }
+    ASSERT_TRUE(renamed);
+
+    RectTransform* copy = Make<RectTransform>();
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()));
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    copy->Transfer_TypeTreeRead(transfer);
+    EXPECT_FALSE(transfer.HasFailed());
+    EXPECT_EQ(copy->GetAnchoredPosition(), Vector2f(12, -7));
+    EXPECT_EQ(copy->GetSizeDelta(), Vector2f(100, 100));
+    copy->SetGameObjectInternal(nullptr);
+}

@@ -106,7 +106,7 @@ void SetParentIn10000NodeTree(benchmark::State& state, uint32_t options)
     {
         Transform* branch = environment.MakeNode(root);
         branches.push_back(branch);
-        for (int n = 0; n < 98; ++n)
+        for (int n = 0; n < 99; ++n)
             environment.MakeNode(branch);
     }
     Transform* moving = environment.MakeNode(branches[10]);
