@@ -6,6 +6,7 @@
 #include "Kits/ManagedRuntime/ManagedStackTrace.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/Testing/ManagedMetadataTestClasses.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 
 using namespace MetaTests;
 using System::Collections::Generic::Dictionary;
@@ -687,4 +688,81 @@ TEST_F(ManagedRuntime_Metadata, AListClassOfAnotherAssemblyNamedListIsNoGenericL
     EXPECT_FALSE(mr::ClassIsGenericList(&fake));
     fake.image = mr::CoreLibraryImage();
     EXPECT_TRUE(mr::ClassIsGenericList(&fake));
+}
+
+// --- Registration mistakes ---
+
+namespace
+{
+struct LooseAttribute : ManagedObject {};
+struct SmallTableBase : ManagedObject {};
+struct SmallTableDerived : SmallTableBase {};
+struct TwoSlots
+{
+    void (*a)(ManagedObject*);
+    void (*b)(ManagedObject*);
+};
+struct OneSlot
+{
+    void (*a)(ManagedObject*);
+};
+const TwoSlots kTwoSlots = {nullptr, nullptr};
+const OneSlot kOneSlot = {nullptr};
+struct BadVirtual : ManagedObject {};
+}
+QUARN_DECLARE_MANAGED_TYPE(LooseAttribute);
+QUARN_DECLARE_MANAGED_TYPE(SmallTableBase);
+QUARN_DECLARE_MANAGED_TYPE(SmallTableDerived);
+QUARN_DECLARE_MANAGED_TYPE(BadVirtual);
+QUARN_DEFINE_MANAGED_TYPE(LooseAttribute)
+{
+    builder.Name("Broken", "LooseAttribute").Attribute<SerializeField>();
+}
+QUARN_DEFINE_MANAGED_TYPE(SmallTableBase)
+{
+    builder.Name("Broken", "SmallTableBase").VTable(&kTwoSlots);
+}
+QUARN_DEFINE_MANAGED_TYPE(SmallTableDerived)
+{
+    builder.Name("Broken", "SmallTableDerived").Base<SmallTableBase>().VTable(&kOneSlot);
+}
+QUARN_DEFINE_MANAGED_TYPE(BadVirtual)
+{
+    builder.Name("Broken", "BadVirtual").VTable(&kOneSlot);
+    builder.Virtual("B", &TwoSlots::b);
+}
+
+TEST_F(ManagedRuntime_Metadata, RegistrationMistakesRefuseTheAssemblyWithTheReason)
+{
+    struct Case
+    {
+        const char* assembly;
+        mr::AssemblyRegistrationFunction registration;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"BrokenAttribute.dll", [](mr::AssemblyBuilder& assembly) { assembly.Add<LooseAttribute>(); },
+         "Managed class Broken.LooseAttribute cannot be registered: an attribute follows no field or method"},
+        {"BrokenTable.dll",
+         [](mr::AssemblyBuilder& assembly) {
+             assembly.Add<SmallTableBase>();
+             assembly.Add<SmallTableDerived>();
+         },
+         "The function table of managed class Broken.SmallTableDerived is smaller than its base's."},
+        {"BrokenSlot.dll", [](mr::AssemblyBuilder& assembly) { assembly.Add<BadVirtual>(); },
+         "Method 'B' of managed class Broken.BadVirtual names a slot outside its function table."},
+        {"BrokenInstance.dll", [](mr::AssemblyBuilder& assembly) { assembly.Add<List<Item*>>(); },
+         "Managed class System.Collections.Generic.List`1 is registered twice"},
+    };
+    for (const Case& c : cases)
+    {
+        mr::RegisterAssembly(c.assembly, c.registration);
+        LogCapture log;
+        EXPECT_EQ(nullptr, mr::ImageLoad(c.assembly)) << c.assembly;
+        EXPECT_TRUE(log.Contains(c.message)) << c.assembly << ": " << (log.Messages().empty() ? "" : log.Messages()[0]);
+    }
+    // Nothing of a refused assembly stays.
+    EXPECT_EQ(nullptr, mr::ClassOf<SmallTableBase>());
+    EXPECT_EQ(nullptr, mr::ClassOf<LooseAttribute>());
+    EXPECT_NE(nullptr, mr::ClassOf<List<Item*>>());
 }
