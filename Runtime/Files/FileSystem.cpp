@@ -6,6 +6,7 @@
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
+#include "Runtime/Files/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <mutex>
@@ -42,8 +43,7 @@ FileSystem::FileSystem()
 {
     m_LocalHandler = NewHandler<LocalFileSystemiPhone>();
     m_RootHandler = m_LocalHandler;
-    // The "mem:/" memory file system is created here once the engine has
-    // one; until then GetMemoryFileSystem answers null.
+    m_MemoryFileSystem = NewHandler<MemoryFileSystem>();
 }
 
 FileSystem::~FileSystem()
