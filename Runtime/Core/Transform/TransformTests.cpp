@@ -714,3 +714,69 @@ TEST_F(Core_TransformTransfer, TypeTreeNamesTypesAndFlags)
     EXPECT_STREQ(element.Name(), "data");
     EXPECT_STREQ(element.Type(), "PPtr<Transform>");
 }
+
+namespace
+{
+class FakeScenes : public TransformSceneInterface
+{
+public:
+    LoadedScene* GetCurrentScene() override { return current; }
+    LoadedScene* GetIntegrationScene() override { return integrating; }
+    TransformRootList& GetRootList(LoadedScene& scene) override
+    {
+        return &scene == Scene(0) ? lists[0] : lists[1];
+    }
+    static LoadedScene* Scene(int i) { return reinterpret_cast<LoadedScene*>(&s_SceneTags[i]); }
+    std::vector<Transform*> Roots(int i)
+    {
+        std::vector<Transform*> roots;
+        for (TransformSceneNode* n = lists[i].head.next; n != &lists[i].head; n = n->next)
+            roots.push_back(n->owner);
+        return roots;
+    }
+
+    LoadedScene* current = nullptr;
+    LoadedScene* integrating = nullptr;
+    TransformRootList lists[2];
+    static inline int s_SceneTags[2];
+};
+}  // namespace
+
+TEST_F(Core_TransformParenting, RootsBelongToTheirScenesRootList)
+{
+    FakeScenes scenes;
+    scenes.current = FakeScenes::Scene(0);
+    TransformSceneInterface* previous = SetTransformSceneInterface(&scenes);
+
+    Transform* a = MakeNode("a");
+    scenes.integrating = FakeScenes::Scene(1);
+    Transform* b = MakeNode("b");
+    scenes.integrating = nullptr;
+    EXPECT_EQ(scenes.Roots(0), std::vector<Transform*>{a});
+    EXPECT_EQ(scenes.Roots(1), std::vector<Transform*>{b});
+    EXPECT_EQ(b->GetScene(), FakeScenes::Scene(1));
+
+    // Joining a tree leaves the root list; the child reports its root's scene.
+    Transform* child = MakeNode("child");
+    ASSERT_TRUE(child->SetParent(b));
+    EXPECT_EQ(scenes.Roots(0), std::vector<Transform*>{a});
+    EXPECT_EQ(child->GetScene(), FakeScenes::Scene(1));
+    // Leaving it joins the scene of the tree it left.
+    ASSERT_TRUE(child->SetParent(nullptr));
+    EXPECT_EQ(scenes.Roots(1), (std::vector<Transform*>{b, child}));
+
+    // Unregistering a root takes it out of its list.
+    DeleteObject(child);
+    EXPECT_EQ(scenes.Roots(1), std::vector<Transform*>{b});
+
+    // Assets in files never join a scene.
+    Transform* asset = Make<Transform>();
+    asset->SetIsPersistent(true);
+    asset->AwakeFromLoad(kAwakeFromLoadFromFile);
+    EXPECT_FALSE(asset->IsInSceneRootList());
+    asset->SetIsPersistent(false);
+
+    a->RemoveFromSceneRootList();
+    b->RemoveFromSceneRootList();
+    SetTransformSceneInterface(previous);
+}
