@@ -38,6 +38,8 @@ bool ReadValue(const uint8_t*& cursor, const uint8_t* end, bool swap, T& out)
 // A NUL-terminated string at the cursor; null when the block ends first.
 const char* ReadCString(const uint8_t*& cursor, const uint8_t* end)
 {
+    if (cursor >= end)
+        return nullptr;
     const void* terminator = std::memchr(cursor, 0, static_cast<size_t>(end - cursor));
     if (terminator == nullptr)
         return nullptr;
@@ -234,7 +236,15 @@ bool TypeTree::ReadRecursive(const uint8_t*& cursor, const uint8_t* end, int32_t
 {
     Reset();
     RecursiveReader reader{*this, cursor, end, fileVersion, swap};
-    return reader.ReadNode(0, 0);
+    if (!reader.ReadNode(0, 0))
+        return false;
+    // Names and levels are sound by construction; sizes come from the file.
+    if (!IsWellFormed(*this))
+    {
+        ReportInvalidHeader();
+        return false;
+    }
+    return true;
 }
 
 void TypeTree::WriteNodeArray(dynamic_array<uint8_t>& out) const

@@ -270,13 +270,17 @@ TEST(Serialize_TypeTreeIO, RecursiveLimitsOnChildrenAndDepth)
         }
     }
 
-    // A negative count is an enormous one.
+    // A negative count is an enormous one; a byte size below -1 is no size.
     RecursiveBytes negative;
     negative.Node("Root", "Base", -1, -1);
+    RecursiveBytes badSize;
+    badSize.Node("Root", "Base", -1, 1);
+    badSize.Node("int", "x", -4, 0);
     LogCapture log;
     TypeTree tree;
     EXPECT_FALSE(ReadTree(tree, negative.bytes, 9));
-    EXPECT_EQ(1, log.Count(kHeaderInvalid));
+    EXPECT_FALSE(ReadTree(tree, badSize.bytes, 9));
+    EXPECT_EQ(2, log.Count(kHeaderInvalid));
 }
 
 TEST(Serialize_TypeTreeIO, EveryTruncationFailsQuietly)
@@ -422,4 +426,51 @@ TEST(Serialize_TypeTree, EqualLayoutComparesWhatDecidesTheByteLayout)
     }
     EXPECT_TRUE(TypeTree::EqualLayout(TypeTreeIterator(), TypeTreeIterator()));
     EXPECT_FALSE(TypeTree::EqualLayout(built.Root(), TypeTreeIterator()));
+}
+
+TEST(Serialize_TypeTreeIO, DamagedTreesNeverMisleadTheReader)
+{
+    // Random damage to a stored tree: whatever Read accepts, the tolerant
+    // reader must walk without leaving the data (the sanitizer builds watch).
+    Shape shape;
+    shape.id = 4;
+    shape.label = "label text";
+    shape.weights.push_back(1.0f);
+    shape.weights.push_back(2.0f);
+    shape.kind = 3;
+    TypeTree built;
+    BuildTypeTree(shape, built);
+    const std::vector<uint8_t> data = WriteBytes(shape);
+    const std::vector<uint8_t> clean = NodeArrayBytes(built);
+
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    LogCapture log;
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::vector<uint8_t> bytes = clean;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < flips; ++i)
+        {
+            const size_t at = 8 + next() % (bytes.size() - 8);
+            bytes[at] = static_cast<uint8_t>(next());
+        }
+        TypeTree tree;
+        if (!ReadTree(tree, bytes, 12))
+            continue;
+        ++accepted;
+        Shape read;
+        ReadWithTypeTree(tree, data, read);
+        for (size_t i = 0; i < tree.Nodes().size(); ++i)
+        {
+            TypeTreeIterator it(&tree, i);
+            EXPECT_LT(std::strlen(it.Name()), tree.StringBuffer().size() + CommonString::kTableSize);
+            EXPECT_LT(std::strlen(it.Type()), tree.StringBuffer().size() + CommonString::kTableSize);
+        }
+    }
+    EXPECT_GT(accepted, 100);
 }

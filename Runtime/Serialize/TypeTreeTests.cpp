@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/CommonString.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/StreamedResource.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 using namespace serializetest;
 
@@ -242,3 +244,74 @@ TEST(Serialize_TypeTreeBuildTransfer, StreamedResourceAndStreamingInfoShapes)
                                         "path:string", "Array:Array", "size:int", "data:char"}),
               names);
 }
+
+namespace scripttest
+{
+// Stands in for the script component: its script fields live in a managed
+// instance outside the native object.
+class ScriptComponentDouble : public Object
+{
+    QUARN_DECLARE_OBJECT_CLASS(ScriptComponentDouble, Object, CLASS_MonoBehaviour)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    ScriptComponentDouble(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<ScriptComponentDouble>(false); }
+
+    uint8_t enabled = 1;
+    int32_t managed[4] = {0, 0, 0, 0};
+    int32_t* instance = managed;
+};
+
+template<class TransferFunction>
+void ScriptComponentDouble::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(enabled, "m_Enabled");
+    transfer.Align();
+    transfer.Transfer(instance[2], "speed");
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(ScriptComponentDouble)
+
+int32_t s_ManagedCopy[4];
+
+bool ManagedInstanceRange(Object& object, const void*& outBase, int32_t& outSize)
+{
+    outBase = s_ManagedCopy;
+    outSize = sizeof(s_ManagedCopy);
+    return true;
+}
+
+class Serialize_BuildObjectTypeTree : public basetest::ObjectCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        basetest::ObjectCoreTest::SetUp();
+        ScriptComponentDouble::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+    }
+};
+
+TEST_F(Serialize_BuildObjectTypeTree, ScriptFieldsGetOffsetsInTheManagedInstance)
+{
+    ScriptComponentDouble* component = Create<ScriptComponentDouble>();
+    ASSERT_NE(nullptr, component);
+    const int32_t enabledOffset = static_cast<int32_t>(reinterpret_cast<uint8_t*>(&component->enabled) -
+                                                       reinterpret_cast<uint8_t*>(component));
+    component->instance = s_ManagedCopy;
+    TypeTree tree;
+    // Without the scripting layer's answer the managed field has no offset.
+    BuildObjectTypeTree(*component, tree, kNoTransferOptions);
+    ASSERT_EQ(3u, tree.Nodes().size());
+    EXPECT_STREQ("ScriptComponentDouble", tree.Root().Type());
+    EXPECT_EQ(enabledOffset, TypeTreeIterator(&tree, 1).GetByteOffset());
+    EXPECT_EQ(-1, TypeTreeIterator(&tree, 2).GetByteOffset());
+
+    // With it, offsets into the managed instance carry bit 31.
+    const ScriptInstanceRangeQuery previous = SetScriptInstanceRangeQuery(&ManagedInstanceRange);
+    BuildObjectTypeTree(*component, tree, kNoTransferOptions);
+    SetScriptInstanceRangeQuery(previous);
+    EXPECT_EQ(enabledOffset, TypeTreeIterator(&tree, 1).GetByteOffset());
+    EXPECT_EQ(static_cast<int32_t>(8u | 0x80000000u), TypeTreeIterator(&tree, 2).GetByteOffset());
+}
+}  // namespace scripttest
