@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -301,6 +302,10 @@ void TypeTreeReadTransfer::TransferPPtr(InstanceID& id)
         pair.fileID = fileID;
         pair.pathID = pathID;
         FileAndPathIDToInstanceID(pair, id);
+        // As in the binary reader: in the persistent manager's load mode the
+        // referenced object is created now and read after this one.
+        if ((m_Options & kSerializedFileLoadMode) != 0 && id != kInstanceIDNone)
+            LoadObjectByInstanceIDThreaded(id);
     }
     else
     {
