@@ -77,6 +77,43 @@ int32_t FindLast(ManagedArray* haystack, ManagedArray* needle)
     return -1;
 }
 
+// A value passes where the delegate passes it only when both sides store it
+// alike: the same value class (an enum as its underlying type), or
+// references of compatible classes.
+bool TypeFits(const ManagedType* target, const ManagedType* source)
+{
+    if (target->byRef != source->byRef)
+        return false;
+    const ManagedClass* a = target->klass;
+    const ManagedClass* b = source->klass;
+    if (a == b)
+        return true;
+    if (ClassIsValueType(a) || ClassIsValueType(b))
+    {
+        const ManagedClass* underlyingA = ClassIsEnum(a) ? a->elementClass : a;
+        const ManagedClass* underlyingB = ClassIsEnum(b) ? b->elementClass : b;
+        return ClassIsValueType(a) && ClassIsValueType(b) && underlyingA == underlyingB;
+    }
+    return ClassIsAssignableFrom(a, b);
+}
+
+bool SignatureFits(const ManagedMethod* invoke, const ManagedMethod* method)
+{
+    if (invoke->parameterCount != method->parameterCount)
+        return false;
+    for (uint16_t i = 0; i < invoke->parameterCount; ++i)
+    {
+        // The method must accept what the delegate passes.
+        if (!TypeFits(method->parameterTypes[i], invoke->parameterTypes[i]))
+            return false;
+    }
+    const bool voidResult = invoke->returnType->kind == kManagedTypeVoid;
+    if (voidResult || method->returnType->kind == kManagedTypeVoid)
+        return voidResult && method->returnType->kind == kManagedTypeVoid;
+    // The delegate's caller must accept what the method returns.
+    return TypeFits(invoke->returnType, method->returnType);
+}
+
 System::Delegate* RemoveAt(System::Delegate* source, ManagedArray* parts, int32_t start, int32_t removed)
 {
     const int32_t remaining = parts->length - removed;
@@ -113,7 +150,7 @@ System::Delegate* DelegateCreate(ManagedClass* delegateClass, ManagedObject* tar
     ManagedMethod* invoke = ClassFindMethodFiltered(delegateClass, "Invoke", -1, kMethodFilterThisClassOnly);
     if (invoke == nullptr || !ClassDerivesFrom(delegateClass, ClassOf<System::MulticastDelegate>()))
         RaiseNamed("System", "ArgumentException", "Type must derive from Delegate.");
-    if (invoke->parameterCount != method->parameterCount)
+    if (!SignatureFits(invoke, method))
         RaiseNamed("System", "ArgumentException", "method arguments are incompatible");
     if (MethodIsInstance(method))
     {

@@ -136,11 +136,28 @@ TEST_F(ManagedRuntime_Delegate, DelegatesOfMethodRecordsAndReflectionInvoke)
     ManagedMethod* flip = mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Flip", 1);
     ManagedObject* exception = nullptr;
 
-    // A method whose parameters do not fit is refused.
-    EXPECT_FALSE(mr::CatchInto(&exception, [&] { mr::DelegateCreate(mr::ClassOf<ScoreHandler>(), nullptr, add); }));
-    EXPECT_STREQ("ArgumentException", exception->klass->name);
-    EXPECT_FALSE(mr::CatchInto(&exception, [&] { mr::DelegateCreate(mr::ClassOf<ScoreHandler>(), nullptr, flip); }));
-    EXPECT_STREQ("ArgumentException", exception->klass->name);
+    // A method whose signature does not fit is refused: wrong count, wrong
+    // parameter class (Mood is a byte), a missing target for an instance method.
+    ManagedMethod* greet = mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Greet", 1);
+    const struct
+    {
+        ManagedClass* delegateClass;
+        ManagedObject* target;
+        ManagedMethod* method;
+        const char* message;
+    } refused[] = {
+        {mr::ClassOf<ScoreHandler>(), nullptr, add, "method arguments are incompatible"},
+        {mr::ClassOf<ScoreHandler>(), calculator, flip, "method arguments are incompatible"},
+        {mr::ClassOf<Notify>(), calculator, greet, "method arguments are incompatible"}, // returns a string, Notify returns nothing
+        {mr::ClassOf<Notify>(), nullptr, mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Fail", 1),
+         "Delegate to an instance method cannot have null 'this'."},
+        {mr::ClassOf<Item>(), nullptr, add, "Type must derive from Delegate."},
+    };
+    for (const auto& r : refused)
+    {
+        EXPECT_FALSE(mr::CatchInto(&exception, [&] { mr::DelegateCreate(r.delegateClass, r.target, r.method); })) << r.message;
+        EXPECT_EQ(r.message, mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
+    }
 
     // An instance method through its record.
     ManagedMethod* fail = mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Fail", 1);

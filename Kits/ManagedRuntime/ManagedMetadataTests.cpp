@@ -678,11 +678,6 @@ TEST_F(ManagedRuntime_Metadata, GenericDefinitionsInstancesAndTheListLayout)
 
 TEST_F(ManagedRuntime_Metadata, AListClassOfAnotherAssemblyNamedListIsNoGenericList)
 {
-    struct OtherList : ManagedObject
-    {
-        ManagedObject* a;
-        ManagedObject* b;
-    };
     ManagedClass fake = *mr::ClassOf<Item>();
     fake.name = "List`1";
     EXPECT_FALSE(mr::ClassIsGenericList(&fake));
