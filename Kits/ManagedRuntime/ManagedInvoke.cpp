@@ -201,21 +201,25 @@ ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** 
 {
     if (method == nullptr)
         RaiseArgumentNull("method");
-    if (method->genericState == kMethodGenericDefinition || ClassIsGenericDefinition(method->klass))
+    ManagedClass* declaring = method->klass;
+    if (method->genericState == kMethodGenericDefinition || (declaring->flags & kClassGenericDefinition) != 0)
         RaiseNamed("System", "InvalidOperationException",
                    "Late bound operations cannot be performed on types or methods for which ContainsGenericParameters is true.");
-    if (MethodIsInstance(method))
+    if ((method->attributes & kMethodAttrStatic) == 0)
     {
         if (target == nullptr)
             RaiseNamed("System.Reflection", "TargetException", "Non-static method requires a target.");
-        if (!ClassIsValueType(method->klass))
+        if ((declaring->flags & kClassValueType) == 0)
         {
+            // Every call checks its target; the base-class test is two reads.
             ManagedObject* object = static_cast<ManagedObject*>(target);
-            if (!ClassIsSubclassOf(object->klass, method->klass))
+            const ManagedClass* klass = object->klass;
+            const bool derives = declaring->depth <= klass->depth && klass->supertypes[declaring->depth] == declaring;
+            if (!derives && !ClassIsSubclassOf(klass, declaring))
                 RaiseNamed("System.Reflection", "TargetException", "Object does not match target type.");
             if (method->entryPoint == nullptr)
             {
-                ManagedMethod* implementation = ClassGetVirtualMethod(object->klass, method);
+                ManagedMethod* implementation = ClassGetVirtualMethod(klass, method);
                 if (implementation == method || implementation->entryPoint == nullptr)
                     RaiseNamedFormat("System", "MissingMethodException", "Cannot invoke the abstract method '%s'.", MethodName(method).c_str());
                 method = implementation;
@@ -224,7 +228,7 @@ ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** 
         }
     }
     else
-        ClassEnsureInitialized(method->klass);
+        ClassEnsureInitialized(declaring);
     if ((flags & kInvokeConvertArguments) != 0)
         return InvokeConverting(method, target, arguments, argumentCount);
     if (method->parameterCount > 0 && arguments == nullptr)
