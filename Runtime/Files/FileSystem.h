@@ -44,7 +44,6 @@ public:
     bool IsMounted(FileSystemHandler* handler);
 
     // The "mem:/" memory file system, mounted by this call when it was not.
-    // Null while no memory file system is built into the engine.
     FileSystemHandler* GetMemoryFileSystem();
     // FileEntry::Delete calls this after deleting through handler: an emptied
     // memory file system is unmounted, so it is mounted exactly while it

@@ -145,11 +145,13 @@ TEST_F(Files_FileSystem, CurrentDirectoryReturnsThePreviousValueAndIsCutAt1039)
     EXPECT_EQ(FileSystem::GetCurrentDirectory(), longPath.substr(0, 1039));
 }
 
-TEST_F(Files_FileSystem, MemoryFileSystemIsAbsentUntilTheEngineHasOne)
+TEST_F(Files_FileSystem, MemoryFileSystemIsMountedOnFirstUse)
 {
-    EXPECT_EQ(GetFileSystem().GetMemoryFileSystem(), nullptr);
-    // A path under "mem:/" then falls to the root handler like any other.
+    // Until something asks for it, a "mem:/" path falls to the root handler like any other.
     EXPECT_EQ(GetFileSystem().FindHandler("mem:/x"), GetFileSystem().GetRootHandler());
+    FileSystemHandler* memory = GetFileSystem().GetMemoryFileSystem();
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(GetFileSystem().FindHandler("mem:/x"), memory);
 }
 
 TEST_F(Files_FileSystem, EnumerateGoesThroughTheHandlerThatClaimsThePath)
