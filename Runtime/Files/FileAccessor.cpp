@@ -1,6 +1,9 @@
 #include "Runtime/Files/FileAccessor.h"
 
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+
+#include <algorithm>
 
 FileAccessor::FileAccessor()
     : m_IsOpen(false)
@@ -95,4 +98,52 @@ uint64_t FileAccessor::Size()
 {
     FileAccessorHandler* accessor = m_Entry.GetAccessor();
     return accessor != nullptr ? accessor->Size(m_Entry) : 0;
+}
+
+namespace
+{
+    const size_t kCopyBufferSize = 65536;
+
+    void RecordFailure(FileEntry& entry, const FileAccessor& accessor)
+    {
+        const uint32_t error = accessor.GetEntry().GetError();
+        entry.SetError(error != kFileSystemErrorNone ? error : kFileSystemErrorFailed);
+    }
+}
+
+bool CopyFileContents(FileAccessor& reader, FileAccessor& writer, FileEntry& readFailure, FileEntry& writeFailure)
+{
+    const uint64_t size = reader.Size();
+    if (size == 0)
+        return writer.Close();
+
+    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(size, kCopyBufferSize));
+    void* buffer = QUARN_MALLOC(kMemTempAlloc, bufferSize);
+    uint64_t written = 0;
+    bool ok = true;
+    while (ok && written < size)
+    {
+        uint64_t got = 0;
+        uint64_t put = 0;
+        if (!reader.Read(bufferSize, buffer, &got) || got == 0)
+        {
+            RecordFailure(readFailure, reader);
+            ok = false;
+        }
+        else if (!writer.Write(got, buffer, &put) || put != got)
+        {
+            RecordFailure(writeFailure, writer);
+            ok = false;
+        }
+        written += put;
+    }
+    QUARN_FREE(kMemTempAlloc, buffer);
+    if (!ok)
+        return false;
+    if (!writer.Close())
+    {
+        RecordFailure(writeFailure, writer);
+        return false;
+    }
+    return true;
 }

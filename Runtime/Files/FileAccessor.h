@@ -43,3 +43,10 @@ private:
     FileEntry m_Entry;
     bool m_IsOpen;  // set by Open, never cleared by Close
 };
+
+// Copies everything the open reader holds into the open writer and closes the
+// writer. A failed read is recorded on readFailure, a failed write or close on
+// writeFailure (kFileSystemErrorFailed when the accessor has no better code).
+// A read that yields nothing before the expected end means the file shrank
+// under us: the copy stops rather than spin.
+bool CopyFileContents(FileAccessor& reader, FileAccessor& writer, FileEntry& readFailure, FileEntry& writeFailure);

@@ -15,7 +15,6 @@
 
 namespace
 {
-    const size_t kCopyBufferSize = 65536;
     const uint64_t kMaxStringFileSize = 0x7FFFFFEF;
     const uint32_t kBackupFlagsMask = 11;
     const uint32_t kBackupFlagsValues = 3;
@@ -130,43 +129,7 @@ namespace
             return false;
         }
 
-        const uint64_t size = reader.Size();
-        if (size == 0)
-            return writer.Close();
-
-        const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(size, kCopyBufferSize));
-        void* buffer = QUARN_MALLOC(kMemTempAlloc, bufferSize);
-        uint64_t written = 0;
-        bool ok = true;
-        while (ok && written < size)
-        {
-            uint64_t got = 0;
-            uint64_t put = 0;
-            // Nothing read before the expected end: the source shrank.
-            if (!reader.Read(bufferSize, buffer, &got) || got == 0)
-            {
-                const uint32_t error = reader.GetEntry().GetError();
-                source.SetError(error != kFileSystemErrorNone ? error : kFileSystemErrorFailed);
-                ok = false;
-            }
-            else if (!writer.Write(got, buffer, &put) || put != got)
-            {
-                const uint32_t error = writer.GetEntry().GetError();
-                source.SetError(error != kFileSystemErrorNone ? error : kFileSystemErrorFailed);
-                ok = false;
-            }
-            written += put;
-        }
-        QUARN_FREE(kMemTempAlloc, buffer);
-        if (!ok)
-            return false;
-        if (!writer.Close())
-        {
-            const uint32_t error = writer.GetEntry().GetError();
-            source.SetError(error != kFileSystemErrorNone ? error : kFileSystemErrorFailed);
-            return false;
-        }
-        return true;
+        return CopyFileContents(reader, writer, source, source);
     }
 
     FileSystem* FileSystemOrNull()

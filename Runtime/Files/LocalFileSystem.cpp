@@ -41,7 +41,6 @@ uint32_t FileSystemErrorFromErrno(int error)
 
 namespace
 {
-    const size_t kCopyBufferSize = 65536;
     const size_t kLinkBufferSize = 1024;
 
     inline FILE* Stream(FileEntry& entry)
@@ -476,41 +475,7 @@ bool LocalFileSystemPosix::Copy(FileEntry& source, FileEntry& target)
         return false;
     }
 
-    const uint64_t size = reader.Size();
-    if (size == 0)
-        return writer.Close();
-
-    const size_t bufferSize = static_cast<size_t>(std::min<uint64_t>(size, kCopyBufferSize));
-    void* buffer = QUARN_MALLOC(kMemTempAlloc, bufferSize);
-    uint64_t written = 0;
-    bool ok = true;
-    while (ok && written < size)
-    {
-        uint64_t got = 0;
-        uint64_t put = 0;
-        // A read that yields nothing before the expected end means the file
-        // shrank under us; stop rather than spin.
-        if (!reader.Read(bufferSize, buffer, &got) || got == 0)
-        {
-            source.SetError(reader.GetEntry().GetError() != kFileSystemErrorNone ? reader.GetEntry().GetError() : kFileSystemErrorFailed);
-            ok = false;
-        }
-        else if (!writer.Write(got, buffer, &put) || put != got)
-        {
-            target.SetError(writer.GetEntry().GetError() != kFileSystemErrorNone ? writer.GetEntry().GetError() : kFileSystemErrorFailed);
-            ok = false;
-        }
-        written += put;
-    }
-    QUARN_FREE(kMemTempAlloc, buffer);
-    if (!ok)
-        return false;
-    if (!writer.Close())
-    {
-        target.SetError(writer.GetEntry().GetError());
-        return false;
-    }
-    return true;
+    return CopyFileContents(reader, writer, source, target);
 }
 
 bool LocalFileSystemPosix::Move(FileEntry& source, FileEntry& target)
