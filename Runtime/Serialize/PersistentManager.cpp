@@ -905,6 +905,8 @@ bool PersistentManager::ReloadObjectFromFile(Object& object)
     file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
     object.PostReadData();
     m_ActiveReadFile = -1;
+    // A reloaded object is repaired before it wakes, like a newly read one.
+    object.CheckConsistency();
     object.AwakeFromLoad(kAwakeFromLoadFromFile);
     LoadAndIntegrateAll();
     return true;
