@@ -23,15 +23,15 @@ class TypeTree;
 
 struct LoadedObjectEntry
 {
-    InstanceID instanceID;
+    InstanceID instanceID = kInstanceIDNone;
     // The stored tree the object was read with; null when none.
-    const TypeTree* storedTree;
-    Object* object;
-    bool readWithTypeTreeReader;
-    bool complete;
-    // False while the object was only created for a reference met during
-    // another read; the pending rounds read it.
-    bool requested;
+    const TypeTree* storedTree = nullptr;
+    Object* object = nullptr;
+    bool readWithTypeTree = false;
+    bool readComplete = false;
+    // False while the object was only created because something read
+    // referenced it; the pending rounds read it.
+    bool readRequested = false;
 };
 
 class LoadedObjectTable

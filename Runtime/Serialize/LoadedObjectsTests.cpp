@@ -24,7 +24,7 @@ TEST(Serialize_LoadedObjectTable, InsertNeverReplacesAndReservedKeysAreRefused)
     LoadedObjectEntry* again = table.Insert(Entry(10, true), &inserted);
     EXPECT_FALSE(inserted);
     EXPECT_EQ(again, first);
-    EXPECT_FALSE(table.Find(10)->requested);
+    EXPECT_FALSE(table.Find(10)->readRequested);
 
     EXPECT_EQ(table.Insert(Entry(LoadedObjectTable::kEmptyKey)), nullptr);
     EXPECT_EQ(table.Insert(Entry(LoadedObjectTable::kDeletedKey)), nullptr);
@@ -59,7 +59,7 @@ TEST(Serialize_LoadedObjectTable, AgreesWithAnOrderedMapOverRandomOperations)
     {
         const LoadedObjectEntry* entry = table.Find(id);
         ASSERT_NE(entry, nullptr) << id;
-        EXPECT_EQ(entry->requested, requested);
+        EXPECT_EQ(entry->readRequested, requested);
     }
     dynamic_array<InstanceID> sorted(kMemTempAlloc);
     table.GetSortedKeys(sorted);

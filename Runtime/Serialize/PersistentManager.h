@@ -29,6 +29,7 @@
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Serialize/LoadedObjects.h"
 #include "Runtime/Serialize/PathNameRemap.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
@@ -50,18 +51,6 @@ struct FileSlot
     // Result of the last open: 0 opened (or never tried), 1 newer version,
     // -1 failed.
     int32_t loadResult = 0;
-};
-
-// An object created for loading that is not yet in the instance-ID map.
-struct LoadedObjectEntry
-{
-    InstanceID instanceID = kInstanceIDNone;
-    Object* object = nullptr;
-    bool readWithTypeTree = false;
-    bool readComplete = false;
-    // False while the object was only created because something read
-    // referenced it.
-    bool readRequested = false;
 };
 
 // The caller's record of a multi-object load.
