@@ -94,9 +94,8 @@ PersistentManager::~PersistentManager()
     {
         MutexLock lock(m_LoadedObjectsMutex);
         // Objects that were never integrated are nobody else's.
-        for (auto& entry : m_LoadedObjects)
-            DestroyUnregisteredObject(entry.second.object);
-        m_LoadedObjects.clear();
+        m_LoadedObjects.ForEach([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
+        m_LoadedObjects.Clear();
     }
     for (FileSlot& slot : m_FileSlots)
     {
@@ -536,21 +535,24 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
                                                         bool requested)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    auto found = m_LoadedObjects.find(id);
-    if (found != m_LoadedObjects.end())
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
     {
         if (requested)
-            found->second.readRequested = true;
-        return &found->second;
+            found->readRequested = true;
+        return found;
     }
     Object* object = ProduceObject(file, pathID, id);
     if (object == nullptr)
         return nullptr;
-    LoadedObjectEntry& entry = m_LoadedObjects[id];
-    entry.instanceID = id;
-    entry.object = object;
-    entry.readRequested = requested;
-    return &entry;
+    LoadedObjectEntry fresh;
+    fresh.instanceID = id;
+    fresh.object = object;
+    fresh.readRequested = requested;
+    // The pointer is good until the table next changes.
+    LoadedObjectEntry* entry = m_LoadedObjects.Insert(fresh);
+    if (entry == nullptr)
+        DestroyUnregisteredObject(object);
+    return entry;
 }
 
 void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
@@ -565,11 +567,10 @@ void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, 
 
     MutexLock loadedLock(m_LoadedObjectsMutex);
     object.PostReadData();
-    auto found = m_LoadedObjects.find(id);
-    if (found != m_LoadedObjects.end())
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
     {
-        found->second.readWithTypeTree = usedTypeTreeReader;
-        found->second.readComplete = true;
+        found->readWithTypeTree = usedTypeTreeReader;
+        found->readComplete = true;
     }
 }
 
@@ -578,9 +579,9 @@ Object* PersistentManager::LoadOneObject(InstanceID id)
     MutexLock lock(m_ManagerMutex);
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
-        auto found = m_LoadedObjects.find(id);
-        if (found != m_LoadedObjects.end() && found->second.readRequested)
-            return found->second.object;
+        LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+        if (found != nullptr && found->readRequested)
+            return found->object;
     }
     SerializedObjectKey key;
     if (!m_Remapper->Find(id, key))
@@ -605,11 +606,10 @@ void PersistentManager::LoadPendingObjects()
         pending.clear();
         {
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            for (const auto& entry : m_LoadedObjects)
-            {
-                if (!entry.second.readRequested)
-                    pending.push_back(entry.first);
-            }
+            m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+                if (!entry.readRequested)
+                    pending.push_back(entry.instanceID);
+            });
         }
         if (pending.empty())
             return;
@@ -618,11 +618,11 @@ void PersistentManager::LoadPendingObjects()
             LoadOneObject(id);
             // An entry that could not be read must not keep the loop going.
             MutexLock loadedLock(m_LoadedObjectsMutex);
-            auto found = m_LoadedObjects.find(id);
-            if (found != m_LoadedObjects.end() && !found->second.readRequested)
+            LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+            if (found != nullptr && !found->readRequested)
             {
-                found->second.readRequested = true;
-                found->second.readComplete = true;
+                found->readRequested = true;
+                found->readComplete = true;
             }
         }
     }
@@ -633,9 +633,8 @@ Object* PersistentManager::LoadObject(InstanceID id)
     MutexLock loadedLock(m_LoadedObjectsMutex);
     if (Object* live = FindLiveObject(id))
         return live;
-    auto found = m_LoadedObjects.find(id);
-    if (found != m_LoadedObjects.end())
-        return found->second.object;
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+        return found->object;
 
     MutexLock lock(m_ManagerMutex);
     SerializedObjectKey key;
@@ -677,33 +676,33 @@ Object* PersistentManager::LoadObjectAndIntegrate(InstanceID id)
 Object* PersistentManager::FindLoadedObject(InstanceID id)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    auto found = m_LoadedObjects.find(id);
-    return found != m_LoadedObjects.end() ? found->second.object : nullptr;
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    return found != nullptr ? found->object : nullptr;
 }
 
 Object* PersistentManager::FindReadLoadedObject(InstanceID id)
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    auto found = m_LoadedObjects.find(id);
-    return found != m_LoadedObjects.end() && found->second.readComplete ? found->second.object : nullptr;
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    return found != nullptr && found->readComplete ? found->object : nullptr;
 }
 
 size_t PersistentManager::GetLoadedObjectCount()
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    return m_LoadedObjects.size();
+    return m_LoadedObjects.Size();
 }
 
 Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
 {
-    auto found = m_LoadedObjects.find(id);
-    if (found == m_LoadedObjects.end() || !found->second.readComplete || found->second.object == nullptr)
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    if (found == nullptr || !found->readComplete || found->object == nullptr)
     {
         m_LoadedObjectsMutex.Unlock();
         return nullptr;
     }
-    Object* object = found->second.object;
-    m_LoadedObjects.erase(found);
+    Object* object = found->object;
+    m_LoadedObjects.Erase(id);
     Object::RegisterWithIDLocked(object);
     m_LoadedObjectsMutex.Unlock();
     // As when whole queues are woken: links broken in the file are repaired
@@ -718,13 +717,12 @@ void PersistentManager::IntegrateAllLoadedObjects()
     AwakeQueue queue(kMemTempAlloc);
     {
         MutexLock lock(m_LoadedObjectsMutex);
-        queue.Reserve(m_LoadedObjects.size());
-        for (auto& entry : m_LoadedObjects)
-        {
-            if (entry.second.object != nullptr)
-                queue.Add(*entry.second.object);
-        }
-        m_LoadedObjects.clear();
+        queue.Reserve(m_LoadedObjects.Size());
+        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+            if (entry.object != nullptr)
+                queue.Add(*entry.object);
+        });
+        m_LoadedObjects.Clear();
     }
     queue.RegisterAll();
     queue.AwakeAllLoaded();
@@ -733,7 +731,7 @@ void PersistentManager::IntegrateAllLoadedObjects()
 void PersistentManager::LoadAndIntegrateAll()
 {
     MutexLock lock(m_LoadedObjectsMutex);
-    while (!m_LoadedObjects.empty())
+    while (!m_LoadedObjects.Empty())
     {
         LoadPendingObjects();
         IntegrateAllLoadedObjects();
@@ -745,12 +743,12 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
     MutexLock lock(m_LoadedObjectsMutex);
     for (size_t i = 0; i < count; ++i)
     {
-        auto found = m_LoadedObjects.find(ids[i]);
-        if (found == m_LoadedObjects.end())
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(ids[i]);
+        if (found == nullptr)
             continue;
-        if (found->second.object != nullptr)
-            queue.Add(*found->second.object);
-        m_LoadedObjects.erase(found);
+        if (found->object != nullptr)
+            queue.Add(*found->object);
+        m_LoadedObjects.Erase(ids[i]);
     }
 }
 
@@ -759,10 +757,7 @@ void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
     {
         MutexLock lock(m_LoadedObjectsMutex);
         dynamic_array<InstanceID> keys(kMemTempAlloc);
-        keys.reserve(m_LoadedObjects.size());
-        for (const auto& entry : m_LoadedObjects)
-            keys.push_back(entry.first);
-        std::sort(keys.begin(), keys.end());
+        m_LoadedObjects.GetSortedKeys(keys);
         for (InstanceID& id : ids)
         {
             if (std::binary_search(keys.begin(), keys.end(), id))

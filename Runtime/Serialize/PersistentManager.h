@@ -22,7 +22,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -227,7 +226,7 @@ private:
     Mutex m_ManagerMutex;
     Mutex m_LoadedObjectsMutex;
     Mutex m_ExternalStreamMutex;
-    std::unordered_map<InstanceID, LoadedObjectEntry> m_LoadedObjects;
+    LoadedObjectTable m_LoadedObjects;
 };
 
 // The persistent manager of the player: files are named by path strings.
