@@ -562,13 +562,15 @@ void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, 
     const int32_t previous = m_ActiveReadFile;
     m_ActiveReadFile = fileIndex;
     bool usedTypeTreeReader = false;
-    file.ReadObject(pathID, 1, persistent, nullptr, &usedTypeTreeReader, object);
+    const TypeTree* storedTree = nullptr;
+    file.ReadObject(pathID, 1, persistent, &storedTree, &usedTypeTreeReader, object);
     m_ActiveReadFile = previous;
 
     MutexLock loadedLock(m_LoadedObjectsMutex);
     object.PostReadData();
     if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
     {
+        found->storedTree = storedTree;
         found->readWithTypeTree = usedTypeTreeReader;
         found->readComplete = true;
     }
