@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     ParseCommandLine(argc, argv);
     InitMainThreadMemory();
     ExecuteRuntimeInitializations();
+    ClearLogOnceMessages();
     CreateJobQueue();
 
     PrintConsole("Quarn runtime check: %d processor workers, batch mode %s\n",
