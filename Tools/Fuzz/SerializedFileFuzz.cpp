@@ -1,0 +1,253 @@
+// libFuzzer target for the serialized asset file reader: the input is a
+// file (after one option byte); it is opened from memory and every object it
+// lists is read into an object of a class with fields of every stream kind,
+// through whichever reader the file calls for (fast, byte-swapped or
+// tree-guided).
+//
+// Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
+// writes valid files of every version, byte order and type-tree form there
+// with the data builder, then runs as usual.
+//
+// Built and run by run-serialized-file-fuzz.sh.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Serialize/FieldConversion.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+struct FuzzPoint
+{
+    static const char* GetTypeString() { return "FuzzPoint"; }
+    float x = 0;
+    float y = 0;
+    uint8_t tag = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(tag, "tag");
+        transfer.Align();
+    }
+};
+
+class FuzzAsset : public Object
+{
+    QUARN_DECLARE_OBJECT_CLASS(FuzzAsset, Object, 1030)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    FuzzAsset(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode), m_Bytes(label), m_Points(label) {}
+
+    static void RegisterClass() { RegisterObjectClass<FuzzAsset>(false); }
+
+    int32_t m_Int = 0;
+    std::string m_Text;
+    dynamic_array<uint8_t> m_Bytes;
+    bool m_Flag = false;
+    int16_t m_Short = 0;
+    int64_t m_Big = 0;
+    double m_Double = 0;
+    dynamic_array<FuzzPoint> m_Points;
+    std::vector<std::string> m_Names;
+    PPtr<Object> m_Ref;
+    std::vector<PPtr<Object>> m_Refs;
+};
+
+template<class TransferFunction>
+void FuzzAsset::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Int, "m_Int");
+    transfer.Transfer(m_Text, "m_Text");
+    transfer.Transfer(m_Bytes, "m_Bytes");
+    transfer.Align();
+    transfer.Transfer(m_Flag, "m_Flag");
+    transfer.Align();
+    transfer.Transfer(m_Short, "m_Short");
+    transfer.Align();
+    transfer.Transfer(m_Big, "m_Big");
+    transfer.Transfer(m_Double, "m_Double");
+    transfer.Transfer(m_Points, "m_Points");
+    transfer.Transfer(m_Names, "m_Names");
+    transfer.Transfer(m_Ref, "m_Ref");
+    transfer.Transfer(m_Refs, "m_Refs");
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(FuzzAsset)
+
+// The script component's stored shape (class 114).
+class FuzzScript : public Object
+{
+    QUARN_DECLARE_OBJECT_CLASS(FuzzScript, Object, 114)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    FuzzScript(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+
+    static void RegisterClass() { RegisterObjectClass<FuzzScript>(false); }
+
+    PPtr<Object> m_GameObject;
+    uint8_t m_Enabled = 1;
+    PPtr<Object> m_Script;
+    std::string m_Name;
+};
+
+template<class TransferFunction>
+void FuzzScript::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_GameObject, "m_GameObject");
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(FuzzScript)
+
+int Quiet(int, const char*, va_list)
+{
+    return 0;
+}
+
+void FillAsset(FuzzAsset& asset, int seed)
+{
+    asset.m_Int = seed * 31;
+    asset.m_Text = "fuzz " + std::to_string(seed);
+    for (int i = 0; i < seed % 7; ++i)
+        asset.m_Bytes.push_back(static_cast<uint8_t>(i * 17));
+    asset.m_Flag = (seed & 1) != 0;
+    asset.m_Short = static_cast<int16_t>(-seed);
+    asset.m_Big = int64_t(seed) << 33;
+    asset.m_Double = seed / 3.0;
+    for (int i = 0; i < seed % 4; ++i)
+    {
+        FuzzPoint point;
+        point.x = static_cast<float>(i);
+        point.y = static_cast<float>(-i);
+        point.tag = static_cast<uint8_t>(i);
+        asset.m_Points.push_back(point);
+    }
+    asset.m_Names.assign(static_cast<size_t>(seed % 3), "name");
+    asset.m_Ref = PPtr<Object>::FromInstanceID(-2);
+    asset.m_Refs.assign(2, PPtr<Object>::FromInstanceID(-4));
+}
+
+void WriteSeeds(const char* folder)
+{
+    FuzzAsset first(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    FuzzAsset second(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    FuzzScript script(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    FillAsset(first, 5);
+    FillAsset(second, 6);
+    int written = 0;
+    for (int32_t version = 8; version <= kSerializedFileVersionCurrent; ++version)
+    {
+        for (bool bigEndian : {false, true})
+        {
+            for (bool typeTrees : {false, true})
+            {
+                SerializedFileBuilder builder(version, bigEndian);
+                builder.SetWriteTypeTrees(typeTrees);
+                const int32_t shared = builder.AddExternalReference("sharedassets0.assets");
+                builder.AddExternalReference("library/quarn default resources");
+                builder.AddObject(1, first);
+                builder.AddObject(2, second);
+                builder.MapReference(-2, 0, 2);
+                builder.MapReference(-4, shared, 9);
+                if (version >= kSerializedFileVersionScriptTypeIndex)
+                    builder.AddObject(3, script, builder.AddScriptType(shared, 12));
+                else if (typeTrees)
+                    builder.AddObject(3, script);
+                std::vector<uint8_t> bytes;
+                if (!builder.Write(bytes))
+                    continue;
+                bytes.insert(bytes.begin(), 0);
+                const std::string path = std::string(folder) + "/seed-v" + std::to_string(version) +
+                                         (bigEndian ? "-be" : "-le") + (typeTrees ? "-trees" : "") + ".bin";
+                FILE* file = std::fopen(path.c_str(), "wb");
+                if (file == nullptr)
+                    continue;
+                written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
+                std::fclose(file);
+            }
+        }
+    }
+    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    Thread::SetMainThreadID();
+    InitMainThreadMemory();
+    ExecuteRuntimeInitializations();
+    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
+    FuzzAsset::RegisterClass();
+    FuzzScript::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+    RegisterBuiltinTypeTreeConverters();
+    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
+        WriteSeeds(folder);
+    // Refusals log; the console would slow every run down.
+    SetConsolePrintHook(&Quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The option byte: built-in resources, the big-endian start option, and
+    // the block size the file is served in.
+    const uint8_t control = data[0];
+    int32_t options = 0;
+    if ((control & 1) != 0)
+        options |= kSerializedFileOptionBuiltinResources;
+    if ((control & 2) != 0)
+        options |= kSerializedFileOptionBigEndian;
+    const size_t blockSize = (control & 4) != 0 ? 7168 : 256;
+
+    SerializedAssetFile* file = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
+    if (file->OpenFromMemory(data + 1, size - 1, "fuzz.assets", ResourceImageGroup(), options, blockSize) ==
+        kSerializedFileOpened)
+    {
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        file->GetAllPathIDs(pathIDs);
+        (void)file->GetUsedClassIDs();
+        size_t read = 0;
+        for (const SerializedObjectEntry& entry : file->GetObjects())
+        {
+            if (++read > 32)
+                break;
+            int32_t classID;
+            ScriptTypeEntry script;
+            MemoryLabel label;
+            file->GetObjectInfo(entry.pathID, classID, script, label);
+            const TypeTree* stored = nullptr;
+            bool usedTypeTreeReader = false;
+            if (entry.classID == 114)
+            {
+                FuzzScript object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+            }
+            else
+            {
+                FuzzAsset object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+            }
+        }
+    }
+    file->Release();
+    return 0;
+}

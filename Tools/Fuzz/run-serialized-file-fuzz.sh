@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the serialized-file reader's fuzz target with clang (libFuzzer and
+# AddressSanitizer) and runs it for a bounded time. Not part of CI.
+#
+#   Tools/Fuzz/run-serialized-file-fuzz.sh [seconds]       (default 120)
+#
+# Environment: QUARN_FUZZ_BUILD (build folder, default build-fuzz),
+# QUARN_FUZZ_JOBS (parallel fuzzing processes, default 1).
+# The corpus lives in $QUARN_FUZZ_BUILD/serialized-file-corpus and grows from
+# run to run; crashes are written to $QUARN_FUZZ_BUILD/serialized-file-crashes.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${QUARN_FUZZ_BUILD:-$root/build-fuzz}"
+seconds="${1:-120}"
+jobs="${QUARN_FUZZ_JOBS:-1}"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "clang++ is needed (apt-get install -y clang)" >&2
+    exit 1
+fi
+
+# The engine libraries, instrumented for coverage and addresses.
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUARN_SANITIZE=address \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+cmake --build "$build" --target QuarnDataBuilder QuarnSerialize QuarnFiles QuarnCore
+
+target="$build/SerializedFileFuzz"
+clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -mcx16 \
+    -fsanitize=fuzzer,address -I"$root" \
+    "$root/Tools/Fuzz/SerializedFileFuzz.cpp" \
+    -Wl,--start-group \
+    "$build/Tools/DataBuilder/libQuarnDataBuilder.a" \
+    "$build/Runtime/Serialize/libQuarnSerialize.a" \
+    "$build/Runtime/Files/libQuarnFiles.a" \
+    "$build/Runtime/Core/libQuarnCore.a" \
+    -Wl,--end-group \
+    -lpthread -ldl -o "$target"
+
+corpus="$build/serialized-file-corpus"
+crashes="$build/serialized-file-crashes"
+mkdir -p "$corpus" "$crashes"
+if [ -z "$(ls -A "$corpus")" ]; then
+    QUARN_FUZZ_WRITE_SEEDS="$corpus" "$target" -runs=0 "$corpus"
+fi
+
+parallel=()
+if [ "$jobs" -gt 1 ]; then
+    # Each job logs to fuzz-<n>.log in the current folder: keep them in the
+    # build folder.
+    cd "$build"
+    parallel=(-jobs="$jobs" -workers="$jobs")
+fi
+"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "${parallel[@]}" -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus"
