@@ -18,6 +18,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -231,7 +232,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUIElement, &RegisterClassFromTable<CLASS_GUIElement>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BuildSettings, &RegisterClassFromTable<CLASS_BuildSettings>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_ResourceManager, &RegisterClassFromTable<CLASS_ResourceManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
