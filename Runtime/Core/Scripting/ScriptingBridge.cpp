@@ -46,3 +46,42 @@ int32_t GetScriptExecutionOrder(Object* scriptComponent)
         return 0;
     return bridge->GetScriptExecutionOrder(scriptComponent);
 }
+
+ScriptingClassPtr GetScriptComponentClass(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return nullptr;
+    return bridge->GetScriptComponentClass(scriptComponent);
+}
+
+const char* GetScriptClassName(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return nullptr;
+    return bridge->GetScriptClassName(scriptComponent);
+}
+
+const char* GetScriptFullClassName(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return nullptr;
+    return bridge->GetScriptFullClassName(scriptComponent);
+}
+
+bool IsScriptComponentDestroying(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return false;
+    return bridge->IsScriptComponentDestroying(scriptComponent);
+}
+
+void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && scriptComponent != nullptr)
+        bridge->BindScriptComponent(scriptComponent, scriptAsset, klass);
+}

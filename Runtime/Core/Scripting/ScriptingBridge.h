@@ -31,6 +31,20 @@ public:
     // script components wake and update relative to each other. 0 for an
     // object that is no script component or whose script is missing.
     virtual int32_t GetScriptExecutionOrder(Object* scriptComponent) { return 0; }
+
+    // The class of a script component's managed object (its script's class);
+    // null when it has none.
+    virtual ScriptingClassPtr GetScriptComponentClass(Object* scriptComponent) { return nullptr; }
+    // The class name of a script component's script, and its full name
+    // (namespace, ".", class name); null when it has no script class.
+    virtual const char* GetScriptClassName(Object* scriptComponent) { return nullptr; }
+    virtual const char* GetScriptFullClassName(Object* scriptComponent) { return nullptr; }
+    // True while the script component's own destruction is under way.
+    virtual bool IsScriptComponentDestroying(Object* scriptComponent) { return false; }
+    // Gives a new script component its script asset, or the managed class
+    // when there is no asset. May run the script's awake code, which may
+    // destroy the component.
+    virtual void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass) {}
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -42,3 +56,9 @@ void ManagedGCHandleFree(ScriptingGCHandle handle);
 void ClearManagedWrapperNativeObject(ScriptingObjectPtr wrapper);
 // 0 without a bridge.
 int32_t GetScriptExecutionOrder(Object* scriptComponent);
+// Null / false without a bridge.
+ScriptingClassPtr GetScriptComponentClass(Object* scriptComponent);
+const char* GetScriptClassName(Object* scriptComponent);
+const char* GetScriptFullClassName(Object* scriptComponent);
+bool IsScriptComponentDestroying(Object* scriptComponent);
+void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass);

@@ -1,0 +1,73 @@
+// Changing what a game object consists of: adding components with
+// everything they require (in dependency order, with a precise message for
+// every refusal), deciding whether a component may be removed, destroying an
+// object or a whole game-object hierarchy immediately, and creating game
+// objects with a list of components. Also the game-object queries shared by
+// the scripting API and other subsystems. Main thread only.
+//
+// Every refusal leaves the game object unchanged: the whole chain of
+// requirements is checked before anything is created. Error texts are built
+// only when the caller passes a string to receive them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Scripting/ScriptingTypes.h"
+
+class Object;
+class GameObject;
+namespace Quarn
+{
+class Component;
+}
+using Quarn::Component;
+struct MessageIdentifier;
+struct MessageData;
+
+struct ComponentToAdd
+{
+    int32_t classID;
+    ScriptingClassPtr managedClass;  // script components only
+};
+
+// Adding.
+bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass,
+                            dynamic_array<ComponentToAdd>& result, dynamic_array<ComponentToAdd>& pending,
+                            std::string* error);
+// Returns the component asked for (created last), or null.
+Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass = nullptr,
+                        std::string* error = nullptr);
+// By engine class name; a leading "QuarnEngine." is ignored.
+Component* AddComponent(GameObject& gameObject, const char* className, std::string* error);
+// Class names terminated by null; each failure is logged as an error.
+void AddComponents(GameObject& gameObject, const char* firstClassName, ...);
+Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass,
+                                 Object* scriptAsset, std::string* error);
+
+// Creating. Class names terminated by null.
+GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags,
+                                          const char* firstClassName, ...);
+// "New Game Object" for a null name; one Transform.
+GameObject* CreateGameObjectForScript(const char* name);
+
+// Removing and destroying.
+bool CanRemoveComponent(Component& component, std::string* error);
+void DestroyObjectWithChecks(Object* object, bool force = false);
+void DestroyGameObjectHierarchy(GameObject& gameObject);
+
+// Queries.
+Component* GetTransformOf(Object* object);
+GameObject* FindGameObjectWithTag(uint16_t tag);
+Component* FindMainCamera();
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int32_t classID,
+                             dynamic_array<Component*>& outComponents);
+void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data);
+// "Player (QuarnEngine.GameObject)"; "null" for none.
+std::string GetObjectDescription(Object* object);
+// "A/B/C" from the root down; empty for objects outside a hierarchy.
+std::string GetHierarchyPath(Object* object);
+std::string FormatHierarchyPath(Object* object);
