@@ -260,9 +260,23 @@ int32_t SerializedAssetFile::Open(const char* path, const ResourceImageGroup& im
 int32_t SerializedAssetFile::OpenWithReader(CacheReaderBase* reader, const ResourceImageGroup& images,
                                             int32_t options, int64_t baseOffset, int64_t size)
 {
+    // A file is opened once; opening it again starts from an empty file.
     if (m_Reader != nullptr)
         QUARN_DELETE(m_Reader, kMemFile);
     FreeResourceImages(m_ResourceImages);
+    for (auto& type : m_Types)
+    {
+        if (type.second.tree != nullptr)
+            QUARN_DELETE(type.second.tree, kMemTypeTree);
+    }
+    m_Types.clear();
+    m_Objects.clear();
+    m_ScriptTypes.clear();
+    m_ExternalReferences.clear();
+    m_HasTypeTrees = 0;
+    m_TargetPlatform = -2;
+    m_EngineVersion.clear();
+    m_Version = 0;
     m_Reader = reader;
     m_ResourceImages = images;
     m_Path = reader->GetPathName();
@@ -280,7 +294,8 @@ int32_t SerializedAssetFile::OpenWithReader(CacheReaderBase* reader, const Resou
     m_BaseOffset = baseOffset;
     const uint64_t left = sourceLength - static_cast<uint64_t>(baseOffset);
     m_AvailableSize = static_cast<int64_t>(size < 0 ? left : std::min<uint64_t>(left, static_cast<uint64_t>(size)));
-    m_AvailableSize = std::min<int64_t>(m_AvailableSize, std::numeric_limits<int32_t>::max());
+    // Stream positions of objects (base offset + byte start) stay 32-bit.
+    m_AvailableSize = std::min<int64_t>(m_AvailableSize, std::numeric_limits<int32_t>::max() - m_BaseOffset);
     return ReadHeader();
 }
 
