@@ -24,7 +24,8 @@ class TypeTree;
 struct LoadedObjectEntry
 {
     InstanceID instanceID = kInstanceIDNone;
-    // The stored tree the object was read with; null when none.
+    // The stored tree the object was read with; null when none. It belongs
+    // to the object's serialized file: valid only while that file stays open.
     const TypeTree* storedTree = nullptr;
     Object* object = nullptr;
     bool readWithTypeTree = false;
