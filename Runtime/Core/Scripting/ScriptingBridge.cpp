@@ -85,3 +85,18 @@ void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, Scripting
     if (bridge != nullptr && scriptComponent != nullptr)
         bridge->BindScriptComponent(scriptComponent, scriptAsset, klass);
 }
+
+void CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && report != nullptr)
+        bridge->CollectManagedHeapEngineObjects(report, userData);
+}
+
+bool NotifyScriptUnload(Object* scriptComponent)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptComponent == nullptr)
+        return false;
+    return bridge->NotifyScriptUnload(scriptComponent);
+}

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
 
 class Object;
+typedef int32_t InstanceIDValue;
 
 class ScriptingBridgeInterface
 {
@@ -45,6 +46,15 @@ public:
     // when there is no asset. May run the script's awake code, which may
     // destroy the component.
     virtual void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass) {}
+
+    // Unused-asset collection with managed references: the instance IDs of
+    // the native objects behind every managed engine object the managed heap
+    // still reaches (statics, live instances, handles).
+    virtual void CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData) {}
+    // A script component is about to be unloaded: runs its script's OnDisable
+    // and OnDestroy where the script defines them. Returns whether the script
+    // instance still exists.
+    virtual bool NotifyScriptUnload(Object* scriptComponent) { return false; }
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -62,3 +72,5 @@ const char* GetScriptClassName(Object* scriptComponent);
 const char* GetScriptFullClassName(Object* scriptComponent);
 bool IsScriptComponentDestroying(Object* scriptComponent);
 void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass);
+void CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData);
+bool NotifyScriptUnload(Object* scriptComponent);
