@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -218,5 +219,27 @@ TEST_F(Core_CloneObject, PlacementUnderAParent)
     TrackHierarchy(*placedT);
     EXPECT_EQ(placedT->GetParent(), nullptr);
     EXPECT_NEAR(placedT->GetPosition().y, 8.0f, 1e-4);
+}
+TEST_F(Core_CloneObject, ClonedHierarchyCanBeDestroyedWhole)
+{
+    Transform* hero = MakeNode("Hero");
+    Transform* arm = MakeNode("Arm", hero);
+    MakeNode("Hand", arm);
+    GameObject* copy = static_cast<GameObject*>(CloneObject(hero->GetGameObject()));
+    ASSERT_NE(copy, nullptr);
+    Transform* copyRoot = static_cast<Transform*>(copy->GetTransform());
+    std::vector<InstanceID> copied;
+    for (Transform* t = copyRoot; t != nullptr; t = t->GetChildrenCount() ? &t->GetChild(0) : nullptr)
+    {
+        copied.push_back(t->GetInstanceID());
+        copied.push_back(t->GetGameObject().GetInstanceID());
+    }
+    ASSERT_EQ(copied.size(), 6u);
+    DestroyObjectWithChecks(copy);
+    for (InstanceID id : copied)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    // The source is untouched.
+    EXPECT_EQ(hero->GetChildrenCount(), 1u);
+    EXPECT_EQ(arm->GetChildrenCount(), 1u);
 }
 }  // namespace clonetest

@@ -409,3 +409,35 @@ TEST_F(Core_GameObjectUtility, QueriesFollowTheHierarchyAndTags)
     EXPECT_EQ(found.size(), 2u);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Core_GameObjectUtility, CreatedGameObjectsCarryTheirComponents)
+{
+    LogCapture log;
+    GameObject* player = CreateGameObject("Player", "Transform", "QuarnEngine.Camera", "Missing", nullptr);
+    ASSERT_NE(player, nullptr);
+    Track(player);
+    for (const ComponentPair& pair : player->GetComponentContainer())
+        Track(pair.component);
+    EXPECT_TRUE(player->IsActive());
+    EXPECT_EQ(ClassIDs(*player), (std::vector<int32_t>{CLASS_Transform, CLASS_Camera}));
+    EXPECT_EQ(GetObjectDescription(player), "Player (QuarnEngine.GameObject)");
+    EXPECT_TRUE(log.Contains("Can't add component because class 'Missing' doesn't exist!"));
+
+    GameObject* hidden = CreateGameObjectWithHideFlags("Hidden", false, 1, "Transform", nullptr);
+    ASSERT_NE(hidden, nullptr);
+    Track(hidden);
+    EXPECT_FALSE(hidden->IsSelfActive());
+    EXPECT_EQ(hidden->GetHideFlags(), 1u);
+    EXPECT_EQ(hidden->GetComponentCount(), 0u);
+
+    GameObject* unnamed = CreateGameObjectForScript(nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    Track(unnamed);
+    for (const ComponentPair& pair : unnamed->GetComponentContainer())
+        Track(pair.component);
+    EXPECT_STREQ(unnamed->GetName(), "New Game Object");
+    EXPECT_EQ(ClassIDs(*unnamed), (std::vector<int32_t>{CLASS_Transform}));
+}
+}  // namespace
