@@ -210,6 +210,165 @@ GameObject* NewGameObject(const char* name, bool setHideFlags, uint32_t hideFlag
         gameObject->SetActive(true);
     return gameObject;
 }
+bool EqualsIgnoringASCIICase(const char* a, const char* b)
+{
+    for (; *a != 0 && *b != 0; ++a, ++b)
+    {
+        char ca = *a, cb = *b;
+        if (ca >= 'A' && ca <= 'Z')
+            ca = static_cast<char>(ca - 'A' + 'a');
+        if (cb >= 'A' && cb <= 'Z')
+            cb = static_cast<char>(cb - 'A' + 'a');
+        if (ca != cb)
+            return false;
+    }
+    return *a == *b;
+}
+
+ScriptingClassPtr ManagedClassOf(ScriptingBridgeInterface& bridge, Component& component)
+{
+    if (component.GetClassID() == CLASS_MonoBehaviour)
+        return bridge.GetScriptComponentClass(&component);
+    return bridge.GetManagedClassForClassID(component.GetClassID());
+}
+}  // namespace
+
+bool IsComponentOfManagedType(Component& component, ScriptingClassPtr managedClass)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || managedClass == nullptr)
+        return false;
+    ScriptingClassPtr own = ManagedClassOf(*bridge, component);
+    return own != nullptr && bridge->ManagedClassIsSubclassOf(own, managedClass);
+}
+
+namespace
+{
+bool CollectScriptRequirements(GameObject& gameObject, ScriptingClassPtr managedClass,
+                               dynamic_array<ComponentToAdd>& result, dynamic_array<ComponentToAdd>& pending,
+                               std::string* error)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || managedClass == nullptr)
+        return true;
+    const char* goName = gameObject.GetName();
+
+    if (Object* script = bridge->GetScriptAssetForClass(managedClass))
+    {
+        const int32_t code = bridge->GetScriptClassCheckCode(script);
+        if (code != 0)
+        {
+            const char* format;
+            if (code == -3)
+                format = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+            else if (bridge->IsEditorScript(script))
+                format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
+            else if (code == -5)
+                format = "Can't add script behaviour %s. The script can't be an interface!";
+            else if (code == -4)
+                format = "Can't add script behaviour %s. The script class can't be abstract!";
+            else if (code == -1)
+                format = "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+            else if (code == -6)
+                format = "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
+            else
+                format = "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!";
+            if (error)
+                *error = Format(format, bridge->GetScriptAssetName(script));
+            return false;
+        }
+    }
+
+    if (ScriptingClassPtr single = bridge->GetDisallowMultipleClass(managedClass))
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* other = gameObject.GetComponentContainer()[i].component;
+            if (other == nullptr || other->GetClassID() != CLASS_MonoBehaviour)
+                continue;
+            ScriptingClassPtr otherClass = bridge->GetScriptComponentClass(other);
+            if (otherClass == nullptr || !bridge->ManagedClassIsSubclassOf(otherClass, single))
+                continue;
+            if (error)
+            {
+                const std::string name = bridge->ManagedClassGetName(managedClass);
+                const std::string existing = bridge->ManagedClassGetName(otherClass);
+                if (otherClass == single)
+                    *error = Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
+                                    name.c_str(), goName, existing.c_str());
+                else
+                    *error = Format("Can't add '%s' to %s because a '%s' is already added to the game object!\n"
+                                    "A GameObject can only contain one '%s' component.",
+                                    name.c_str(), goName, existing.c_str(), bridge->ManagedClassGetName(single));
+            }
+            return false;
+        }
+    }
+
+    ScriptingClassPtr required[32];
+    size_t requiredCount = bridge->GetRequiredComponentTypes(managedClass, required, 32);
+    if (requiredCount > 32)
+        requiredCount = 32;
+    for (size_t r = 0; r < requiredCount; ++r)
+    {
+        ScriptingClassPtr type = required[r];
+        bool satisfied = false;
+        for (const ComponentToAdd& entry : pending)
+        {
+            ScriptingClassPtr entryClass =
+                entry.managedClass != nullptr ? entry.managedClass : bridge->GetManagedClassForClassID(entry.classID);
+            satisfied |= entryClass != nullptr && bridge->ManagedClassIsSubclassOf(entryClass, type);
+        }
+        for (size_t i = 0; !satisfied && i < gameObject.GetComponentCount(); ++i)
+        {
+            Component* other = gameObject.GetComponentContainer()[i].component;
+            satisfied = other != nullptr && IsComponentOfManagedType(*other, type);
+        }
+        if (satisfied)
+            continue;
+
+        int32_t addID = -1;
+        ScriptingClassPtr addClass = nullptr;
+        const int32_t engineID = ClassRegistry::NameToClassID(bridge->ManagedClassGetName(type));
+        if (EqualsIgnoringASCIICase(bridge->ManagedClassGetNamespace(type), "QuarnEngine") && engineID >= 0 &&
+            ClassRegistry::IsDerivedFrom(engineID, CLASS_Component))
+        {
+            addID = engineID;
+        }
+        else if (bridge->GetScriptAssetForClass(type) != nullptr)
+        {
+            addID = CLASS_MonoBehaviour;
+            addClass = type;
+        }
+        else
+        {
+            continue;
+        }
+        if (IsAbstractClass(addID))
+        {
+            if (error)
+            {
+                dynamic_array<int32_t> derived(kMemTempAlloc);
+                ClassRegistry::CollectDerivedClassIDs(addID, derived, true);
+                std::string list;
+                for (size_t i = 0; i < derived.size(); ++i)
+                {
+                    if (i != 0)
+                        list += " or ";
+                    list += "'";
+                    list += ClassName(derived[i]);
+                    list += "'";
+                }
+                *error = Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                list.c_str(), goName);
+            }
+            return false;
+        }
+        if (!CollectComponentsToAdd(gameObject, addID, addClass, result, pending, error))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass,
@@ -305,6 +464,9 @@ bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingCl
         if (!CollectComponentsToAdd(gameObject, requiredID, nullptr, result, pending, error))
             return false;
     }
+
+    if (classID == CLASS_MonoBehaviour && !CollectScriptRequirements(gameObject, managedClass, result, pending, error))
+        return false;
 
     result.push_back(ComponentToAdd{classID, managedClass});
     return true;

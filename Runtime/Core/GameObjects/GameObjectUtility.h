@@ -60,6 +60,9 @@ void DestroyObjectWithChecks(Object* object, bool force = false);
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 
 // Queries.
+// The component's managed class (its script's class for script components)
+// is the class or derives from it.
+bool IsComponentOfManagedType(Component& component, ScriptingClassPtr managedClass);
 Component* GetTransformOf(Object* object);
 GameObject* FindGameObjectWithTag(uint16_t tag);
 Component* FindMainCamera();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -439,5 +440,133 @@ TEST_F(Core_GameObjectUtility, CreatedGameObjectsCarryTheirComponents)
         Track(pair.component);
     EXPECT_STREQ(unnamed->GetName(), "New Game Object");
     EXPECT_EQ(ClassIDs(*unnamed), (std::vector<int32_t>{CLASS_Transform}));
+}
+}  // namespace
+
+namespace
+{
+// Managed classes as the rules see them through the bridge.
+struct FakeClass
+{
+    const char* name;
+    const char* nameSpace;
+    FakeClass* base;
+    int32_t checkCode;
+    bool hasScript;
+    FakeClass* single;
+    std::vector<FakeClass*> required;
+};
+
+ScriptingClassPtr AsClass(FakeClass* klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(klass);
+}
+
+FakeClass* AsFake(ScriptingClassPtr klass)
+{
+    return reinterpret_cast<FakeClass*>(klass);
+}
+
+class ScriptRulesBridge : public ExecutionOrderBridge
+{
+public:
+    ScriptingClassPtr GetScriptComponentClass(Object* component) override { return classes[component]; }
+    void BindScriptComponent(Object* component, Object*, ScriptingClassPtr klass) override { classes[component] = klass; }
+    bool ManagedClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
+    {
+        for (FakeClass* c = AsFake(klass); c != nullptr; c = c->base)
+        {
+            if (c == AsFake(base))
+                return true;
+        }
+        return false;
+    }
+    const char* ManagedClassGetName(ScriptingClassPtr klass) override { return AsFake(klass)->name; }
+    const char* ManagedClassGetNamespace(ScriptingClassPtr klass) override { return AsFake(klass)->nameSpace; }
+    Object* GetScriptAssetForClass(ScriptingClassPtr klass) override
+    {
+        // Any non-null object stands for the script asset; the class is the key.
+        return AsFake(klass)->hasScript ? reinterpret_cast<Object*>(klass) : nullptr;
+    }
+    int32_t GetScriptClassCheckCode(Object* script) override { return reinterpret_cast<FakeClass*>(script)->checkCode; }
+    const char* GetScriptAssetName(Object* script) override { return reinterpret_cast<FakeClass*>(script)->name; }
+    ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass) override
+    {
+        for (FakeClass* c = AsFake(klass); c != nullptr; c = c->base)
+        {
+            if (c->single != nullptr)
+                return AsClass(c->single);
+        }
+        return nullptr;
+    }
+    size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) override
+    {
+        const std::vector<FakeClass*>& required = AsFake(klass)->required;
+        for (size_t i = 0; i < required.size() && i < max; ++i)
+            out[i] = AsClass(required[i]);
+        return required.size();
+    }
+
+    std::map<Object*, ScriptingClassPtr> classes;
+};
+
+TEST_F(Core_GameObjectUtility, ScriptComponentsFollowTheirScriptsRules)
+{
+    ScriptRulesBridge bridge;
+    SetScriptingBridge(&bridge);
+
+    FakeClass box{"BoxCollider2D", "QuarnEngine", nullptr, 0, false, nullptr, {}};
+    FakeClass body{"Rigidbody", "quarnengine", nullptr, 0, false, nullptr, {}};
+    FakeClass mover{"Mover", "", nullptr, 0, true, nullptr, {&box, &body}};
+    FakeClass broken{"Broken", "", nullptr, -3, true, nullptr, {}};
+    FakeClass pending{"Pending", "", nullptr, -1, true, nullptr, {}};
+    FakeClass boss{"Boss", "", nullptr, 0, true, nullptr, {}};
+    boss.single = &boss;
+    FakeClass bigBoss{"BigBoss", "", &boss, 0, true, nullptr, {}};
+    FakeClass needsBody{"NeedsBody", "", nullptr, 0, true, nullptr, {&body}};
+
+    struct Case
+    {
+        FakeClass* klass;
+        FakeClass* existing;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {&mover, nullptr, "Can't add component 'Rigidbody' to P because it conflicts with the 'Collider2D' derived component!"},
+        {&broken, nullptr,
+         "Can't add script behaviour Broken. The scripts file name does not match the name of the class defined in the script!"},
+        {&pending, nullptr,
+         "Script Pending has not finished compilation yet. Please wait until compilation of the script has finished and "
+         "try again."},
+        {&boss, &boss, "Can't add 'Boss' to P because a 'Boss' is already added to the game object!"},
+        {&boss, &bigBoss,
+         "Can't add 'Boss' to P because a 'BigBoss' is already added to the game object!\nA GameObject can only contain "
+         "one 'Boss' component."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.klass->name);
+        GameObject* go = MakeWithTransform("P");
+        if (c.existing != nullptr)
+            ASSERT_NE(AddComponent(*go, CLASS_MonoBehaviour, AsClass(c.existing), nullptr), nullptr);
+        for (const ComponentPair& pair : go->GetComponentContainer())
+            Track(pair.component);
+        const std::vector<int32_t> before = ClassIDs(*go);
+        std::string error;
+        EXPECT_EQ(AddComponent(*go, CLASS_MonoBehaviour, AsClass(c.klass), &error), nullptr);
+        EXPECT_EQ(error, c.expected);
+        EXPECT_EQ(ClassIDs(*go), before);
+    }
+
+    // A required engine type is added before the script that needs it.
+    GameObject* go = MakeWithTransform("Q");
+    Component* script = AddComponent(*go, CLASS_MonoBehaviour, AsClass(&needsBody), nullptr);
+    for (const ComponentPair& pair : go->GetComponentContainer())
+        Track(pair.component);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(ClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, CLASS_Rigidbody, CLASS_MonoBehaviour}));
+    EXPECT_TRUE(IsComponentOfManagedType(*script, AsClass(&needsBody)));
+
+    SetScriptingBridge(&m_Bridge);
 }
 }  // namespace

@@ -8,6 +8,7 @@
 // touched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
@@ -55,6 +56,26 @@ public:
     // and OnDestroy where the script defines them. Returns whether the script
     // instance still exists.
     virtual bool NotifyScriptUnload(Object* scriptComponent) { return false; }
+
+    // Managed classes and script assets as the component rules need them.
+    virtual bool ManagedClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) { return klass == base; }
+    virtual const char* ManagedClassGetName(ScriptingClassPtr klass) { return ""; }
+    virtual const char* ManagedClassGetNamespace(ScriptingClassPtr klass) { return ""; }
+    // The managed class bound to an engine class; null when none.
+    virtual ScriptingClassPtr GetManagedClassForClassID(int32_t classID) { return nullptr; }
+    // The script asset of a managed class; null when none.
+    virtual Object* GetScriptAssetForClass(ScriptingClassPtr klass) { return nullptr; }
+    // 0 usable; -1 not compiled yet; -3 file name differs from the class
+    // name; -4 abstract; -5 interface; -6 generic; else not a script class.
+    virtual int32_t GetScriptClassCheckCode(Object* scriptAsset) { return 0; }
+    virtual bool IsEditorScript(Object* scriptAsset) { return false; }
+    virtual const char* GetScriptAssetName(Object* scriptAsset) { return ""; }
+    // The class (the given one or a base) whose attribute allows one such
+    // component per game object; null when none.
+    virtual ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass) { return nullptr; }
+    // The types the class's required-component attributes name, in
+    // declaration order; returns how many there are (at most max written).
+    virtual size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) { return 0; }
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
