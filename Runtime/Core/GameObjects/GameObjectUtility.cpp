@@ -68,6 +68,24 @@ bool IsAbstractClass(int32_t classID)
     return record == nullptr || record->isAbstract;
 }
 
+// A requirement on an abstract class names every concrete class that would do.
+std::string RequiredAbstractComponentError(int32_t classID, const char* goName)
+{
+    dynamic_array<int32_t> derived(kMemTempAlloc);
+    ClassRegistry::CollectDerivedClassIDs(classID, derived, true);
+    std::string list;
+    for (size_t i = 0; i < derived.size(); ++i)
+    {
+        if (i != 0)
+            list += " or ";
+        list += "'";
+        list += ClassName(derived[i]);
+        list += "'";
+    }
+    return Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                  list.c_str(), goName);
+}
+
 bool PendingHasDerivedFrom(const dynamic_array<ComponentToAdd>& pending, int32_t baseClassID)
 {
     for (const ComponentToAdd& entry : pending)
@@ -347,21 +365,7 @@ bool CollectScriptRequirements(GameObject& gameObject, ScriptingClassPtr managed
         if (IsAbstractClass(addID))
         {
             if (error)
-            {
-                dynamic_array<int32_t> derived(kMemTempAlloc);
-                ClassRegistry::CollectDerivedClassIDs(addID, derived, true);
-                std::string list;
-                for (size_t i = 0; i < derived.size(); ++i)
-                {
-                    if (i != 0)
-                        list += " or ";
-                    list += "'";
-                    list += ClassName(derived[i]);
-                    list += "'";
-                }
-                *error = Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                list.c_str(), goName);
-            }
+                *error = RequiredAbstractComponentError(addID, goName);
             return false;
         }
         if (!CollectComponentsToAdd(gameObject, addID, addClass, result, pending, error))
@@ -444,21 +448,7 @@ bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingCl
         if (IsAbstractClass(requiredID))
         {
             if (error)
-            {
-                dynamic_array<int32_t> derived(kMemTempAlloc);
-                ClassRegistry::CollectDerivedClassIDs(requiredID, derived, true);
-                std::string list;
-                for (size_t i = 0; i < derived.size(); ++i)
-                {
-                    if (i != 0)
-                        list += " or ";
-                    list += "'";
-                    list += ClassName(derived[i]);
-                    list += "'";
-                }
-                *error = Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                list.c_str(), goName);
-            }
+                *error = RequiredAbstractComponentError(requiredID, goName);
             return false;
         }
         if (!CollectComponentsToAdd(gameObject, requiredID, nullptr, result, pending, error))
