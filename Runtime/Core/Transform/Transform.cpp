@@ -580,28 +580,6 @@ Matrix4x4f Transform::GetLocalToWorldMatrix() const
     return result;
 }
 
-Matrix4x4f Transform::GetWorldToLocalMatrix() const
-{
-    Matrix3x3f m, inverse;
-    Vector3f t;
-    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
-    InvertRotationScale(m, inverse);
-    const Vector3f translation = -inverse.MultiplyVector3(t);
-    Matrix4x4f out;
-    for (int c = 0; c < 3; ++c)
-    {
-        out.Get(0, c) = inverse.Get(0, c);
-        out.Get(1, c) = inverse.Get(1, c);
-        out.Get(2, c) = inverse.Get(2, c);
-        out.Get(3, c) = 0.0f;
-    }
-    out.Get(0, 3) = translation.x;
-    out.Get(1, 3) = translation.y;
-    out.Get(2, 3) = translation.z;
-    out.Get(3, 3) = 1.0f;
-    return out;
-}
-
 namespace
 {
 Matrix4x4f RigidMatrix(const Matrix3x3f& r, const Vector3f& t)
@@ -621,6 +599,15 @@ Matrix4x4f RigidMatrix(const Matrix3x3f& r, const Vector3f& t)
     return out;
 }
 }  // namespace
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix3x3f m, inverse;
+    Vector3f t;
+    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
+    InvertRotationScale(m, inverse);
+    return RigidMatrix(inverse, -inverse.MultiplyVector3(t));
+}
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
 {
