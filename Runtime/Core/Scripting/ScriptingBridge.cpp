@@ -100,3 +100,30 @@ bool NotifyScriptUnload(Object* scriptComponent)
         return false;
     return bridge->NotifyScriptUnload(scriptComponent);
 }
+
+ScriptingDomainPtr ManagedDomainGet()
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr ? bridge->ManagedDomainGet() : nullptr;
+}
+
+void ManagedThreadAttach(ScriptingDomainPtr domain)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && domain != nullptr)
+        bridge->ManagedThreadAttach(domain);
+}
+
+void ManagedThreadDetach()
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr)
+        bridge->ManagedThreadDetach();
+}
+
+void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr)
+        bridge->InvokeCoreStaticMethod(method, args, argCount);
+}

@@ -16,6 +16,20 @@
 class Object;
 typedef int32_t InstanceIDValue;
 
+// The managed methods of the core class table that the engine calls
+// statically.
+enum CoreManagedMethod : int32_t
+{
+    // SceneManager (namespace "QuarnEngine.SceneManagement"):
+    // "Internal_SceneLoaded" (scene, load mode).
+    kCoreMethodSceneLoaded,
+    // "Internal_SceneUnloaded" (scene).
+    kCoreMethodSceneUnloaded,
+    // "Internal_ActiveSceneChanged" (previous scene, new scene).
+    kCoreMethodActiveSceneChanged,
+    kCoreManagedMethodCount
+};
+
 class ScriptingBridgeInterface
 {
 public:
@@ -76,6 +90,18 @@ public:
     // The types the class's required-component attributes name, in
     // declaration order; returns how many there are (at most max written).
     virtual size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) { return 0; }
+
+    // The runtime's application domain (created on first use), and the
+    // attach/detach of a thread that runs managed code or touches managed
+    // objects (the loading thread attaches at its start, detaches at its end).
+    virtual ScriptingDomainPtr ManagedDomainGet() { return nullptr; }
+    virtual void ManagedThreadAttach(ScriptingDomainPtr domain) {}
+    virtual void ManagedThreadDetach() {}
+
+    // A static call of one of the core managed methods the engine calls,
+    // with integer (or handle) arguments. A managed exception is logged by
+    // the bridge and the caller goes on.
+    virtual void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) {}
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -95,3 +121,8 @@ bool IsScriptComponentDestroying(Object* scriptComponent);
 void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass);
 void CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData);
 bool NotifyScriptUnload(Object* scriptComponent);
+// Null / nothing without a bridge.
+ScriptingDomainPtr ManagedDomainGet();
+void ManagedThreadAttach(ScriptingDomainPtr domain);
+void ManagedThreadDetach();
+void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount);

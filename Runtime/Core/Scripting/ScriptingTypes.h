@@ -7,9 +7,11 @@
 
 struct ManagedObject;
 struct ManagedClass;
+struct ManagedDomain;
 
 typedef ManagedObject* ScriptingObjectPtr;
 typedef ManagedClass* ScriptingClassPtr;
+typedef ManagedDomain* ScriptingDomainPtr;
 
 // A 32-bit GC handle of the managed runtime; 0 is no handle.
 typedef uint32_t ScriptingGCHandle;
