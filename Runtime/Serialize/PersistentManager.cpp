@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/FieldConversion.h"
+#include "Runtime/Serialize/LoadedObjectIntegrationQueue.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
 namespace
@@ -751,6 +752,26 @@ void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count
         if (found->object != nullptr)
             queue.Add(*found->object);
         m_LoadedObjects.Erase(ids[i]);
+    }
+}
+
+void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue)
+{
+    AwakeQueue ordered(kMemTempAlloc);
+    {
+        MutexLock lock(m_LoadedObjectsMutex);
+        ordered.Reserve(m_LoadedObjects.Size());
+        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+            if (entry.object != nullptr)
+                ordered.Add(*entry.object);
+        });
+    }
+    // Only the IDs are used: the main thread may integrate these objects as
+    // soon as they are pushed.
+    for (int bucket = 0; bucket < AwakeQueue::kBucketCount; ++bucket)
+    {
+        for (const AwakeQueueItem& item : ordered.GetBucket(bucket))
+            queue.PushPlain(item.instanceID);
     }
 }
 

@@ -34,6 +34,7 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 
 class AwakeQueue;
+class LoadedObjectIntegrationQueue;
 class Object;
 class SerializedAssetFile;
 
@@ -183,6 +184,10 @@ public:
     void IntegrateAllLoadedObjects();
     // Moves the listed loaded objects into the queue and out of the table.
     void ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue);
+    // Loading thread: pushes the ID of every object in the loaded-objects
+    // table (in awake order; they stay in the table) as a plain record, for
+    // the main thread to integrate.
+    void QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue);
     size_t GetLoadedObjectCount();
 
     Mutex& GetManagerMutex() { return m_ManagerMutex; }
