@@ -11,6 +11,7 @@
 #include "Runtime/Core/GameObjects/ComponentRules.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
@@ -512,7 +513,10 @@ Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassP
         return nullptr;
     Component* last = nullptr;
     for (const ComponentToAdd& entry : result)
-        last = AddComponentUnchecked(gameObject, entry.classID, entry.managedClass, nullptr, error);
+    {
+        Object* scriptAsset = entry.managedClass != nullptr ? GetScriptAssetForClass(entry.managedClass) : nullptr;
+        last = AddComponentUnchecked(gameObject, entry.classID, entry.managedClass, scriptAsset, error);
+    }
     return last;
 }
 
@@ -525,15 +529,111 @@ Component* AddComponent(GameObject& gameObject, const char* className, std::stri
     const int32_t classID = ClassRegistry::NameToClassID(name);
     if (classID >= 0 && ClassRegistry::IsDerivedFrom(classID, CLASS_Component))
         return AddComponent(gameObject, classID, nullptr, error);
+    const std::string nameText(name);
+    if (Object* script = FindScriptAssetByClassName(nameText.c_str()))
+    {
+        if (ScriptingClassPtr scriptClass = GetScriptAssetClass(script))
+            return AddComponent(gameObject, CLASS_MonoBehaviour, scriptClass, error);
+    }
     if (error)
     {
-        const std::string nameText(name);
         if (classID < 0)
             *error = Format("Can't add component because class '%s' doesn't exist!", nameText.c_str());
         else
             *error = Format("Can't add component because '%s' is not derived from Component.", nameText.c_str());
     }
     return nullptr;
+}
+
+ScriptingObjectPtr AddComponentForScript(GameObject& gameObject, ScriptingObjectPtr typeObject)
+{
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
+    ScriptingClassPtr klass = ManagedTypeObjectGetClass(typeObject);
+    if (klass == nullptr)
+    {
+        LogFormat(kLogModeWarning, gameObjectID, "AddComponent asking for invalid type");
+        return nullptr;
+    }
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    ScriptingClassPtr monoBehaviour = GetCoreMonoBehaviourClass();
+    if (klass == monoBehaviour)
+    {
+        LogFormat(kLogModeError, gameObjectID,
+                  "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
+                  "and add it instead.");
+        return nullptr;
+    }
+
+    std::string error;
+    Component* component = nullptr;
+    if (monoBehaviour != nullptr && bridge->ManagedClassIsSubclassOf(klass, monoBehaviour))
+    {
+        // A class written in script code without a script file gets its
+        // script asset here, so that the component can be saved and found.
+        if (GetScriptAssetForClass(klass) == nullptr)
+            CreateScriptAssetForClass(klass);
+        component = AddComponent(gameObject, CLASS_MonoBehaviour, klass, &error);
+    }
+    else
+    {
+        const char* className = bridge->ManagedClassGetName(klass);
+        const int32_t classID = ClassRegistry::NameToClassID(className != nullptr ? className : "");
+        if (classID < 0)
+        {
+            LogFormat(kLogModeWarning, gameObjectID, "AddComponent asking for \"%s\" which is not a Quarn engine type.",
+                      className != nullptr ? className : "");
+            return nullptr;
+        }
+        component = AddComponent(gameObject, classID, nullptr, &error);
+    }
+
+    if (component != nullptr)
+        return GetOrCreateManagedWrapper(component);
+    // Adding may run script code that destroys the game object itself.
+    if (!error.empty())
+    {
+        const InstanceID logID = Object::IDToPointer(gameObjectID) != nullptr ? gameObjectID : kInstanceIDNone;
+        DebugLog(error.c_str(), 0, "", 0, kLogModeLog, logID);
+    }
+    return nullptr;
+}
+
+Component* GetComponentForScript(GameObject& gameObject, int32_t classID, Object* scriptAsset)
+{
+    if (classID != CLASS_MonoBehaviour)
+        return gameObject.QueryComponentByClass(classID);
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    ScriptingClassPtr scriptClass = GetScriptAssetClass(scriptAsset);
+    if (bridge == nullptr || scriptClass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentContainer()[i].component;
+        if (component == nullptr || component->GetClassID() != CLASS_MonoBehaviour)
+            continue;
+        ScriptingClassPtr instanceClass = bridge->GetScriptComponentClass(component);
+        if (instanceClass != nullptr && bridge->ManagedClassIsSubclassOf(instanceClass, scriptClass))
+            return component;
+    }
+    return nullptr;
+}
+
+int32_t TagValueForScript(ScriptingStringPtr tagName)
+{
+    if (tagName == nullptr)
+    {
+        RaiseNullReferenceException("Tag: tag name is null.");
+        return 0;
+    }
+    const std::string name = ManagedStringToUTF8(tagName);
+    TagManager* tags = GetTagManagerPtr();
+    const int32_t tag = tags != nullptr ? tags->StringToTag(name.c_str()) : -1;
+    if (tag == -1)
+    {
+        RaiseQuarnException("Tag: %s is not defined.", name.c_str());
+        return 0;
+    }
+    return tag;
 }
 
 void AddComponents(GameObject& gameObject, const char* firstClassName, ...)

@@ -26,6 +26,8 @@ class Component;
 using Quarn::Component;
 struct MessageIdentifier;
 struct MessageData;
+struct ManagedString;
+typedef ManagedString* ScriptingStringPtr;
 
 struct ComponentToAdd
 {
@@ -40,12 +42,19 @@ bool CollectComponentsToAdd(GameObject& gameObject, int32_t classID, ScriptingCl
 // Returns the component asked for (created last), or null.
 Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass = nullptr,
                         std::string* error = nullptr);
-// By engine class name; a leading "QuarnEngine." is ignored.
+// By engine class name (a leading "QuarnEngine." is ignored), else by the
+// name of a script class.
 Component* AddComponent(GameObject& gameObject, const char* className, std::string* error);
 // Class names terminated by null; each failure is logged as an error.
 void AddComponents(GameObject& gameObject, const char* firstClassName, ...);
 Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID, ScriptingClassPtr managedClass,
                                  Object* scriptAsset, std::string* error);
+
+// The scripting API's AddComponent with a managed type object: a script
+// class or the managed class of an engine component class. Refusals are
+// logged with the game object's instance ID. Returns the new component's
+// managed wrapper, or null.
+ScriptingObjectPtr AddComponentForScript(GameObject& gameObject, ScriptingObjectPtr typeObject);
 
 // Creating. Class names terminated by null.
 GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
@@ -68,6 +77,14 @@ GameObject* FindGameObjectWithTag(uint16_t tag);
 Component* FindMainCamera();
 void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int32_t classID,
                              dynamic_array<Component*>& outComponents);
+// The first component derived from the class; for script components (114)
+// the first whose managed object's class is the script's class or derives
+// from it (null without a script asset).
+Component* GetComponentForScript(GameObject& gameObject, int32_t classID, Object* scriptAsset);
+// The tag value of a name given by script code. A null name raises a
+// NullReferenceException, an unknown one a QuarnException (pending on the
+// bridge; the result is then 0).
+int32_t TagValueForScript(ScriptingStringPtr tagName);
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data);
 // "Player (QuarnEngine.GameObject)"; "null" for none.
 std::string GetObjectDescription(Object* object);

@@ -471,7 +471,11 @@ class ScriptRulesBridge : public ExecutionOrderBridge
 {
 public:
     ScriptingClassPtr GetScriptComponentClass(Object* component) override { return classes[component]; }
-    void BindScriptComponent(Object* component, Object*, ScriptingClassPtr klass) override { classes[component] = klass; }
+    // A script asset here is its class's record (see GetScriptAssetForClass).
+    void BindScriptComponent(Object* component, Object* script, ScriptingClassPtr klass) override
+    {
+        classes[component] = script != nullptr ? reinterpret_cast<ScriptingClassPtr>(script) : klass;
+    }
     bool ManagedClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
     {
         for (FakeClass* c = AsFake(klass); c != nullptr; c = c->base)

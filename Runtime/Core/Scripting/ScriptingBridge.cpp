@@ -1,6 +1,9 @@
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 
 #include <atomic>
+#include <cstdarg>
+
+#include "Runtime/Core/Utilities/WordFormat.h"
 
 namespace
 {
@@ -126,4 +129,90 @@ void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_
     ScriptingBridgeInterface* bridge = GetScriptingBridge();
     if (bridge != nullptr)
         bridge->InvokeCoreStaticMethod(method, args, argCount);
+}
+
+void RaiseNullReferenceException(const char* format, ...)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string message = VFormatString(format, args);
+    va_end(args);
+    bridge->RaiseNullReferenceException(message.c_str());
+}
+
+void RaiseQuarnException(const char* format, ...)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string message = VFormatString(format, args);
+    va_end(args);
+    bridge->RaiseQuarnException(message.c_str());
+}
+
+ScriptingObjectPtr GetOrCreateManagedWrapper(Object* object)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || object == nullptr)
+        return nullptr;
+    return bridge->GetOrCreateManagedWrapper(object);
+}
+
+ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || typeObject == nullptr)
+        return nullptr;
+    return bridge->ManagedTypeObjectGetClass(typeObject);
+}
+
+ScriptingClassPtr GetCoreMonoBehaviourClass()
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr ? bridge->GetCoreMonoBehaviourClass() : nullptr;
+}
+
+Object* FindScriptAssetByClassName(const char* className)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || className == nullptr || className[0] == 0)
+        return nullptr;
+    return bridge->FindScriptAssetByClassName(className);
+}
+
+ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || scriptAsset == nullptr)
+        return nullptr;
+    return bridge->GetScriptAssetClass(scriptAsset);
+}
+
+Object* GetScriptAssetForClass(ScriptingClassPtr klass)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || klass == nullptr)
+        return nullptr;
+    return bridge->GetScriptAssetForClass(klass);
+}
+
+Object* CreateScriptAssetForClass(ScriptingClassPtr klass)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || klass == nullptr)
+        return nullptr;
+    return bridge->CreateScriptAssetForClass(klass);
+}
+
+std::string ManagedStringToUTF8(ScriptingStringPtr string)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge == nullptr || string == nullptr)
+        return std::string();
+    return bridge->ManagedStringToUTF8(string);
 }

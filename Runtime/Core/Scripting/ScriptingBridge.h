@@ -10,11 +10,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
 
+// Spelled exactly as the console header spells it, so either may come first.
+#ifndef QUARN_PRINTF_FORMAT
+#if defined(__GNUC__)
+#define QUARN_PRINTF_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define QUARN_PRINTF_FORMAT(fmt, first)
+#endif
+#endif
+
 class Object;
 typedef int32_t InstanceIDValue;
+
+// A managed System.String (a managed object of the string layout).
+struct ManagedString;
+typedef ManagedString* ScriptingStringPtr;
 
 // The managed methods of the core class table that the engine calls
 // statically.
@@ -102,6 +116,33 @@ public:
     // with integer (or handle) arguments. A managed exception is logged by
     // the bridge and the caller goes on.
     virtual void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) {}
+
+    // Managed exceptions raised by native code that scripts call. Native
+    // code cannot unwind through the managed caller, so the bridge records
+    // the exception as pending (the message already formatted) and the
+    // native function returns at once with its null/0 result; the bridge
+    // throws it when control is back on the managed side.
+    virtual void RaiseNullReferenceException(const char* message) {}
+    virtual void RaiseQuarnException(const char* message) {}
+
+    // The managed wrapper bound to a native object, created from the managed
+    // class of the object's engine class when there is none. For a script
+    // component: the script's existing managed instance or null, never a new
+    // one.
+    virtual ScriptingObjectPtr GetOrCreateManagedWrapper(Object* object) { return nullptr; }
+    // The managed class a managed type object (System.Type) stands for.
+    virtual ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject) { return nullptr; }
+    // The managed MonoBehaviour class every script class derives from.
+    virtual ScriptingClassPtr GetCoreMonoBehaviourClass() { return nullptr; }
+    // The script asset whose class has this name; null when none.
+    virtual Object* FindScriptAssetByClassName(const char* className) { return nullptr; }
+    // The managed class a script asset defines; null when it has none.
+    virtual ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset) { return nullptr; }
+    // Makes a script asset for a script class that has none (a class added
+    // from script code without a script file).
+    virtual Object* CreateScriptAssetForClass(ScriptingClassPtr klass) { return nullptr; }
+    // A managed string's text as UTF-8.
+    virtual std::string ManagedStringToUTF8(ScriptingStringPtr string) { return std::string(); }
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -126,3 +167,17 @@ ScriptingDomainPtr ManagedDomainGet();
 void ManagedThreadAttach(ScriptingDomainPtr domain);
 void ManagedThreadDetach();
 void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount);
+
+// Format the message and hand the exception to the bridge (see the members
+// above); nothing happens without a bridge.
+void RaiseNullReferenceException(const char* format, ...) QUARN_PRINTF_FORMAT(1, 2);
+void RaiseQuarnException(const char* format, ...) QUARN_PRINTF_FORMAT(1, 2);
+// Null / empty without a bridge or for a null argument.
+ScriptingObjectPtr GetOrCreateManagedWrapper(Object* object);
+ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject);
+ScriptingClassPtr GetCoreMonoBehaviourClass();
+Object* FindScriptAssetByClassName(const char* className);
+ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset);
+Object* GetScriptAssetForClass(ScriptingClassPtr klass);
+Object* CreateScriptAssetForClass(ScriptingClassPtr klass);
+std::string ManagedStringToUTF8(ScriptingStringPtr string);
