@@ -19,6 +19,7 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/ResourceManager.h"
+#include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -256,7 +257,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_LightProbes, &RegisterClassFromTable<CLASS_LightProbes>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SampleClip, &RegisterClassFromTable<CLASS_SampleClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioMixerGroup, &RegisterClassFromTable<CLASS_AudioMixerGroup>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RegisterClassFromTable<CLASS_RuntimeInitializeOnLoadManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CloudWebServicesManager, &RegisterClassFromTable<CLASS_CloudWebServicesManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnConnectSettings, &RegisterClassFromTable<CLASS_QuarnConnectSettings>, nullptr, nullptr, nullptr);
