@@ -26,8 +26,6 @@ class Component;
 using Quarn::Component;
 struct MessageIdentifier;
 struct MessageData;
-struct ManagedString;
-typedef ManagedString* ScriptingStringPtr;
 
 struct ComponentToAdd
 {

@@ -26,10 +26,6 @@
 class Object;
 typedef int32_t InstanceIDValue;
 
-// A managed System.String (a managed object of the string layout).
-struct ManagedString;
-typedef ManagedString* ScriptingStringPtr;
-
 // The managed methods of the core class table that the engine calls
 // statically.
 enum CoreManagedMethod : int32_t

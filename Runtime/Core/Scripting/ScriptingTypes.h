@@ -8,10 +8,13 @@
 struct ManagedObject;
 struct ManagedClass;
 struct ManagedDomain;
+// A managed System.String (a managed object of the string layout).
+struct ManagedString;
 
 typedef ManagedObject* ScriptingObjectPtr;
 typedef ManagedClass* ScriptingClassPtr;
 typedef ManagedDomain* ScriptingDomainPtr;
+typedef ManagedString* ScriptingStringPtr;
 
 // A 32-bit GC handle of the managed runtime; 0 is no handle.
 typedef uint32_t ScriptingGCHandle;
