@@ -16,3 +16,9 @@ TimeManagerInterface* GetTimeManagerInterface()
 {
     return s_TimeManager;
 }
+
+void TimeManagerDidFinishLoadingLevel()
+{
+    if (s_TimeManager != nullptr)
+        s_TimeManager->DidFinishLoadingLevel();
+}

@@ -20,8 +20,15 @@ public:
     virtual double GetCurTime() const = 0;
     // Incremented once per frame.
     virtual int32_t GetFrameCount() const = 0;
+
+    // A scene load has completed: restarts the time since level load.
+    virtual void DidFinishLoadingLevel() {}
 };
 
 // Installs the time manager (null uninstalls); returns the previous one.
 TimeManagerInterface* SetTimeManagerInterface(TimeManagerInterface* timeManager);
 TimeManagerInterface* GetTimeManagerInterface();
+
+// Tells the installed time manager that a level finished loading; nothing
+// when none is installed.
+void TimeManagerDidFinishLoadingLevel();

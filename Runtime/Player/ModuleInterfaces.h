@@ -1,0 +1,75 @@
+// The registry through which the engine reaches its optional modules
+// (animation, immediate-mode GUI, 2D and 3D physics, text rendering, audio,
+// particles, global illumination). Each module publishes its interface object
+// when it starts and clears it when it stops; every caller fetches it through
+// the getter and tests for null, so the engine runs with any module missing.
+//
+// No locking: modules set and clear their slot on the main thread during
+// engine start-up and shut-down, before and after anything reads it.
+//
+// The 3D physics slot predates this registry and lives with the collision
+// shapes that first needed it (Runtime/Core/Geometry/PhysicsModuleInterface.h);
+// GetIPhysics/SetIPhysics are declared there and re-exported here.
+#pragma once
+
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
+
+class IAnimation;
+class IEnlighten;
+class IIMGUI;
+class IPhysics2D;
+class IRaycast;
+class IParticleSystem;
+namespace TextRendering
+{
+class ITextRendering;
+}
+
+// Interfaces of hooks that no module of this engine registers; their getters
+// always answer null.
+class ITerrainModule;
+class ICullingModule;
+class IVRModule;
+class IFramePacing;
+class IAudioPause;
+class IAssetGarbageCollection;
+
+// The audio module as the rest of the engine reaches it. Declared here are
+// the operations the engine core calls; the module's further operations join
+// this interface together with the module.
+class IAudio
+{
+public:
+    virtual ~IAudio() {}
+
+    // Scene loading: runs the per-scene-load operation of every audio source
+    // the module has registered, before the previous scenes are destroyed.
+    virtual void OnSceneLoadForAllSources() = 0;
+};
+
+// Each setter stores the module's interface (null clears it) and returns the
+// previous one.
+IAnimation* GetIAnimation();
+IAnimation* SetIAnimation(IAnimation* value);
+IEnlighten* GetIEnlighten();
+IEnlighten* SetIEnlighten(IEnlighten* value);
+IIMGUI* GetIIMGUI();
+IIMGUI* SetIIMGUI(IIMGUI* value);
+IPhysics2D* GetIPhysics2D();
+IPhysics2D* SetIPhysics2D(IPhysics2D* value);
+TextRendering::ITextRendering* GetITextRendering();
+TextRendering::ITextRendering* SetITextRendering(TextRendering::ITextRendering* value);
+IRaycast* GetIRaycast();
+IRaycast* SetIRaycast(IRaycast* value);
+IAudio* GetIAudio();
+IAudio* SetIAudio(IAudio* value);
+IParticleSystem* GetIParticleSystem();
+IParticleSystem* SetIParticleSystem(IParticleSystem* value);
+
+// Never registered: always null.
+ITerrainModule* GetTerrainModuleInterface();
+ICullingModule* GetCullingModuleInterface();
+IVRModule* GetVRModuleInterface();
+IFramePacing* GetFramePacingInterface();
+IAudioPause* GetAudioPauseInterface();
+IAssetGarbageCollection* GetAssetGCInterface();
