@@ -17,6 +17,7 @@
 #include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
@@ -232,7 +233,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUIText, &RegisterClassFromTable<CLASS_GUIText>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUIElement, &RegisterClassFromTable<CLASS_GUIElement>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_BuildSettings, &RegisterClassFromTable<CLASS_BuildSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);
