@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/AssetBundleManagerInterface.h"
 #include "Runtime/Serialize/AwakeQueue.h"
+#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 
 namespace
 {
@@ -567,6 +569,39 @@ TEST_F(Core_RuntimeSceneManager, CollectingKeptObjectsDropsDestroyedRecords)
     manager->ClearDontDestroyOnLoad();
     manager->CollectDontDestroyOnLoadObjects(kept);
     EXPECT_TRUE(kept.empty());
+}
+
+namespace
+{
+void MarkListedIDs(const void* ids, GenericSlowGarbageCollector& collector)
+{
+    for (InstanceID id : *static_cast<const std::vector<InstanceID>*>(ids))
+        GenericSlowGarbageCollector::MarkInstanceID(collector, id);
+}
+}  // namespace
+
+TEST_F(Core_RuntimeSceneManager, LevelManagersOfEverySceneSurviveUnusedAssetCollection)
+{
+    // What other tests left alive is not this test's to collect.
+    std::vector<InstanceID> existing;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    for (InstanceIDMap::iterator it = map->begin(); it != map->end(); ++it)
+        existing.push_back(it->key);
+    GetEngineEventCallbackTable().garbageCollectionRoots.Register(nullptr, &MarkListedIDs, &existing);
+
+    manager->CreateAndActivateScene();
+    LoadedScene* inactive = MakeLoadedScene("Assets/Other.scene", 1);
+    const InstanceID kept = inactive->GetLevelManagerID(ManagerContext::kRenderSettings);
+    const InstanceID orphan = Make<TestRenderSettings>()->GetInstanceID();
+
+    testing::internal::CaptureStdout();
+    UnloadUnusedAssets(false);
+    testing::internal::GetCapturedStdout();
+    GetEngineEventCallbackTable().garbageCollectionRoots.Unregister(&MarkListedIDs);
+
+    EXPECT_NE(Object::IDToPointer(kept), nullptr);
+    EXPECT_NE(Object::IDToPointer(inactive->GetLevelManagerID(ManagerContext::kLightmapSettings)), nullptr);
+    EXPECT_EQ(Object::IDToPointer(orphan), nullptr);
 }
 
 TEST_F(Core_RuntimeSceneManager, SceneLoadedEventReachesScripts)
