@@ -105,6 +105,20 @@ public:
     bool busy = true;
 };
 
+// Installs a service double for the life of the double.
+template<class Service, Service* (*Set)(Service*)>
+class ScopedService
+{
+public:
+    explicit ScopedService(Service* service) : m_Previous(Set(service)) {}
+    ~ScopedService() { Set(m_Previous); }
+
+private:
+    Service* m_Previous;
+};
+typedef ScopedService<AsyncResourceUploader, &SetAsyncResourceUploader> ScopedUploader;
+typedef ScopedService<SubstanceSystem, &SetSubstanceSystem> ScopedSubstances;
+
 // Integrates in the main thread's journal.
 class JournalOperation : public PreloadManagerOperation
 {
@@ -158,8 +172,6 @@ protected:
     void TearDown() override
     {
         m_Manager.Stop();
-        SetAsyncResourceUploader(nullptr);
-        SetSubstanceSystem(nullptr);
         DestroyAuthored();
         GetPersistentManager().IntegrateAllLoadedObjects();
         for (InstanceID id : m_Loaded)
@@ -267,6 +279,7 @@ private:
 TEST_F(Serialize_PreloadManagerOperation, LoadedObjectsWithAnUploadOrOfAMainThreadClassAreQueued)
 {
     FakeUploader uploader;
+    ScopedUploader installed(nullptr);
     Object* objects[] = {Author<TestAsset>("asset"),           Author<Texture2D>("texture"),
                          Author<Mesh>("mesh"),                 Author<AnimationClip>("clip"),
                          Author<Material>("material"),         Author<Texture2D>("uploadTexture"),
@@ -310,7 +323,7 @@ TEST_F(Serialize_PreloadManagerOperation, DrainTakesPlainRecordsFirstAndStopsAtA
                          Author<TestAsset>("d")});
     LoadIntoTable(ids);
     FakeUploader uploader;
-    SetAsyncResourceUploader(&uploader);
+    ScopedUploader installed(&uploader);
 
     LoadedObjectIntegrationQueue queue;
     ASSERT_TRUE(queue.PushUpload(ids[0], ids[0] + 1, ids[0]));
@@ -414,7 +427,7 @@ TEST_F(Serialize_PreloadManagerOperation, EmptyLoadOperationReachesFullProgressA
     // Through the manager: one frame after it was performed completes it.
     LoadOperation* queued = new LoadOperation();
     m_Manager.QueueOperation(queued);
-    m_Manager.Update();  // starts the thread
+    m_Manager.StartThreadIfNeeded(false);
     for (int i = 0; i < 5000 && queued->GetStatus() != PreloadManagerOperation::kStatusPerformed; ++i)
         Thread::Sleep(0.001);
     ASSERT_EQ(queued->GetStatus(), PreloadManagerOperation::kStatusPerformed);
@@ -443,7 +456,7 @@ TEST_F(Serialize_PreloadManagerOperation, LoadOperationReadsOnTheLoadingThreadAn
     const std::vector<InstanceID> ids = WriteFile("many.assets", authored);
 
     BusySubstances substances;
-    SetSubstanceSystem(&substances);
+    ScopedSubstances installed(&substances);
 
     // Only the first half is listed; the rest is read through references.
     LoadOperation* operation = new LoadOperation();
