@@ -2,8 +2,10 @@
 // is copied with its whole subtree, a component by copying its game object's
 // subtree, anything else alone. References inside the copied set are
 // redirected to the copies; references to anything outside stay as they
-// were. The copies wake together once all data is copied, and the returned
-// copy's name gets "(Clone)" appended. Main thread only.
+// were. The copies of a subtree are linked into the parent's transform
+// record directly, so none of them hears about a parent change; they wake
+// together once all data is copied, and the returned copy's name gets
+// "(Clone)" appended. Main thread only.
 #pragma once
 
 #include "Runtime/Core/Math/Quaternion.h"

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -15,6 +16,7 @@ namespace clonetest
 {
 using transformtest::Journal;
 using transformtest::JournalWith;
+using transformtest::ExpectRecordConsistent;
 
 enum : int32_t
 {
@@ -241,5 +243,390 @@ TEST_F(Core_CloneObject, ClonedHierarchyCanBeDestroyedWhole)
     // The source is untouched.
     EXPECT_EQ(hero->GetChildrenCount(), 1u);
     EXPECT_EQ(arm->GetChildrenCount(), 1u);
+}
+}  // namespace clonetest
+
+namespace clonetest
+{
+namespace
+{
+// Index of the first journal line containing part, at or after from; -1 when
+// there is none.
+int FindJournalLine(const std::string& part, size_t from = 0)
+{
+    for (size_t i = from; i < Journal().size(); ++i)
+    {
+        if (Journal()[i].find(part) != std::string::npos)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int LastJournalLine(const std::string& part)
+{
+    int last = -1;
+    for (size_t i = 0; i < Journal().size(); ++i)
+    {
+        if (Journal()[i].find(part) != std::string::npos)
+            last = static_cast<int>(i);
+    }
+    return last;
+}
+
+void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
+}
+
+// Source and copy trees have the same shape, names and local values, and no
+// copy is a source object.
+void ExpectSameShape(Transform& source, Transform& copy, bool isRoot)
+{
+    EXPECT_NE(&source, &copy);
+    EXPECT_NE(&source.GetGameObject(), &copy.GetGameObject());
+    EXPECT_EQ(&copy.GetGameObject().GetComponentAtIndex(0), &copy);
+    if (!isRoot)
+    {
+        EXPECT_STREQ(source.GetGameObject().GetName(), copy.GetGameObject().GetName());
+        EXPECT_EQ(source.GetLocalPosition(), copy.GetLocalPosition());
+    }
+    ASSERT_EQ(source.GetChildrenCount(), copy.GetChildrenCount()) << source.GetGameObject().GetName();
+    for (size_t i = 0; i < source.GetChildrenCount(); ++i)
+    {
+        EXPECT_EQ(copy.GetChild(i).GetParent(), &copy);
+        ExpectSameShape(source.GetChild(i), copy.GetChild(i), false);
+    }
+}
+}  // namespace
+
+TEST_F(Core_CloneObject, CopiesHearNoParentChangeBeforeTheyWake)
+{
+    enum Variant
+    {
+        kLocal,
+        kKeepWorld,
+        kPlaced
+    };
+    for (Variant variant : {kLocal, kKeepWorld, kPlaced})
+    {
+        SCOPED_TRACE(variant);
+        Transform* parent = MakeNode("Parent");
+        parent->SetPosition(Vector3f(5, 0, 0));
+        AddProbe(*parent, "parent");
+        Transform* hero = MakeNode("Hero");
+        Transform* arm = MakeNode("Arm", hero);
+        AddProbe(*hero, "hero");
+        AddProbe(*arm, "arm");
+        AddLinker(*hero, nullptr, 1);
+        AddLinker(*arm, nullptr, 2);
+        Journal().clear();
+
+        Object* result = nullptr;
+        if (variant == kPlaced)
+            result = CloneObject(hero->GetGameObject(), parent, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1));
+        else
+            result = CloneObject(hero->GetGameObject(), parent, variant == kKeepWorld);
+        ASSERT_NE(result, nullptr);
+        Transform* copyRoot = static_cast<Transform*>(static_cast<GameObject*>(result)->GetTransform());
+        TrackHierarchy(*copyRoot);
+
+        EXPECT_TRUE(JournalWith("ParentChanged").empty());
+        ASSERT_EQ(JournalWith(":awake4").size(), 2u);
+        // The parent hears about its new child once, after the copies woke.
+        EXPECT_EQ(JournalWith("parent:OnTransformChildrenChanged").size(), 1u);
+        EXPECT_GT(FindJournalLine("parent:OnTransformChildrenChanged"), LastJournalLine(":awake4"));
+        EXPECT_EQ(copyRoot->GetParent(), parent);
+        ExpectRecordConsistent(*parent);
+    }
+}
+
+TEST_F(Core_CloneObject, KeepWorldPoseUnderRotatedNonUniformlyScaledParentIsExact)
+{
+    const Quaternionf parentRotation = AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 0.7f);
+    Transform* sourceParent = MakeNode("SourceParent");
+    sourceParent->SetLocalPosition(Vector3f(3, -2, 5));
+    sourceParent->SetLocalRotation(parentRotation);
+    sourceParent->SetLocalScale(Vector3f(2, 0.5f, 3));
+    // The source sits rotated under a non-uniform scale: its world matrix is
+    // skewed, which a diagonal world scale cannot carry.
+    Transform* hero = MakeNode("Hero", sourceParent);
+    hero->SetLocalPosition(Vector3f(1, 2, -1));
+    hero->SetLocalRotation(AxisAngleToQuaternion(Normalize(Vector3f(-1, 0.5f, 2)), 1.1f));
+    hero->SetLocalScale(Vector3f(1.5f, 1, 0.7f));
+    Transform* hand = MakeNode("Hand", hero);
+    hand->SetLocalPosition(Vector3f(0, 1, 0.5f));
+
+    Transform* twin = MakeNode("Twin");
+    twin->SetLocalPosition(Vector3f(3, -2, 5));
+    twin->SetLocalRotation(parentRotation);
+    twin->SetLocalScale(Vector3f(2, 0.5f, 3));
+
+    // Under a parent posed like the source's own, and under that very parent.
+    for (Transform* parent : {twin, sourceParent})
+    {
+        SCOPED_TRACE(parent->GetGameObject().GetName());
+        GameObject* copy = static_cast<GameObject*>(CloneObject(hero->GetGameObject(), parent, true));
+        ASSERT_NE(copy, nullptr);
+        Transform* copyRoot = static_cast<Transform*>(copy->GetTransform());
+        TrackHierarchy(*copyRoot);
+        ASSERT_EQ(copyRoot->GetParent(), parent);
+        ASSERT_EQ(copyRoot->GetChildrenCount(), 1u);
+
+        ExpectMatrixNear(hero->GetLocalToWorldMatrix(), copyRoot->GetLocalToWorldMatrix(), 1e-5f);
+        ExpectMatrixNear(hand->GetLocalToWorldMatrix(), copyRoot->GetChild(0).GetLocalToWorldMatrix(), 1e-5f);
+        const Vector3f scale = copyRoot->GetLocalScale();
+        EXPECT_NEAR(scale.x, 1.5f, 1e-5f);
+        EXPECT_NEAR(scale.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(scale.z, 0.7f, 1e-5f);
+        ExpectRecordConsistent(*parent);
+    }
+}
+
+TEST_F(Core_CloneObject, HierarchiesOfHundredsOfNodes)
+{
+    // Small enough for the temporary node maps on the stack, and large
+    // enough for both to need the temporary allocator.
+    for (int nodeCount : {40, 300, 700})
+    {
+        SCOPED_TRACE(nodeCount);
+        std::vector<Transform*> nodes;
+        nodes.push_back(MakeNode("N0"));
+        for (int i = 1; i < nodeCount; ++i)
+        {
+            // Mostly bushy, with a long chain at the end.
+            Transform* father = i < nodeCount - 20 ? nodes[(i - 1) / 3] : nodes.back();
+            Transform* node = MakeNode(("N" + std::to_string(i)).c_str(), father);
+            node->SetLocalPosition(Vector3f(static_cast<float>(i), 0, 0));
+            nodes.push_back(node);
+        }
+        Transform* parent = MakeNode("Parent");
+        MakeNode("Older", parent);
+
+        GameObject* alone = static_cast<GameObject*>(CloneObject(nodes[0]->GetGameObject()));
+        ASSERT_NE(alone, nullptr);
+        Transform* aloneRoot = static_cast<Transform*>(alone->GetTransform());
+        TrackHierarchy(*aloneRoot);
+        EXPECT_EQ(aloneRoot->GetHierarchyAndIndex().hierarchy->GetUsedNodeCount(), static_cast<uint32_t>(nodeCount));
+        ExpectSameShape(*nodes[0], *aloneRoot, true);
+        ExpectRecordConsistent(*aloneRoot);
+
+        GameObject* placed = static_cast<GameObject*>(CloneObject(nodes[0]->GetGameObject(), parent, false));
+        ASSERT_NE(placed, nullptr);
+        Transform* placedRoot = static_cast<Transform*>(placed->GetTransform());
+        TrackHierarchy(*placedRoot);
+        ExpectSameShape(*nodes[0], *placedRoot, true);
+        ExpectRecordConsistent(*parent);
+        EXPECT_EQ(parent->GetHierarchyAndIndex().hierarchy->GetUsedNodeCount(),
+                  static_cast<uint32_t>(nodeCount + 2));
+        ExpectRecordConsistent(*nodes[0]);
+    }
+}
+
+TEST_F(Core_CloneObject, CloneUnderAParentBecomesItsLastChild)
+{
+    // Builds R { A { A1 }, B }, with the parent and the source named.
+    struct Case
+    {
+        const char* name;
+        const char* parent;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"source in another tree", "A", "Other"},
+        {"sibling under its own parent", "R", "A"},
+        {"tree under its own leaf", "A1", "R"},
+        {"subtree under its own child", "A1", "A"},
+        {"under itself", "A", "A"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> all;
+        Transform* r = MakeNode("R");
+        Transform* a = MakeNode("A", r);
+        Transform* a1 = MakeNode("A1", a);
+        Transform* b = MakeNode("B", r);
+        Transform* other = MakeNode("Other");
+        MakeNode("O1", other);
+        MakeNode("O2", other);
+        for (Transform* t : {r, a, a1, b, other})
+            all.push_back(t);
+        auto find = [&](const char* name) {
+            for (Transform* t : all)
+            {
+                if (std::string(t->GetGameObject().GetName()) == name)
+                    return t;
+            }
+            return static_cast<Transform*>(nullptr);
+        };
+        Transform* parent = find(c.parent);
+        Transform* source = find(c.source);
+        const size_t childrenBefore = parent->GetChildrenCount();
+        const uint32_t subtree = source->GetHierarchyAndIndex().hierarchy->deepChildCount[source->GetIndexInternal()];
+        const uint32_t parentDeepBefore =
+            parent->GetHierarchyAndIndex().hierarchy->deepChildCount[parent->GetIndexInternal()];
+
+        GameObject* copy = static_cast<GameObject*>(CloneObject(source->GetGameObject(), parent, false));
+        ASSERT_NE(copy, nullptr);
+        Transform* copyRoot = static_cast<Transform*>(copy->GetTransform());
+        TrackHierarchy(*copyRoot);
+
+        ASSERT_EQ(parent->GetChildrenCount(), childrenBefore + 1);
+        EXPECT_EQ(&parent->GetChild(childrenBefore), copyRoot);
+        EXPECT_EQ(copyRoot->GetParent(), parent);
+        EXPECT_EQ(parent->GetHierarchyAndIndex().hierarchy->deepChildCount[parent->GetIndexInternal()],
+                  parentDeepBefore + subtree);
+        EXPECT_EQ(copyRoot->GetHierarchyAndIndex().hierarchy->deepChildCount[copyRoot->GetIndexInternal()], subtree);
+        EXPECT_EQ(copyRoot->GetLastDescendantIndex(), parent->GetLastDescendantIndex());
+        ExpectRecordConsistent(*parent);
+        ExpectRecordConsistent(*other);
+        EXPECT_STREQ(copy->GetName(), (std::string(c.source) + "(Clone)").c_str());
+        // The copy has the shape the source had before it was copied.
+        EXPECT_EQ(copyRoot->GetChildrenCount(), source->GetChildrenCount() - (parent == source ? 1u : 0u));
+    }
+}
+
+TEST_F(Core_CloneObject, RectTransformsAreCopiedWithTheirLayout)
+{
+    RectTransform* canvas = MakeNode<RectTransform>("Canvas");
+    canvas->SetPivot(Vector2f(0, 0));
+    canvas->SetSizeDelta(Vector2f(400, 300));
+    RectTransform* other = MakeNode<RectTransform>("Other");
+    other->SetSizeDelta(Vector2f(200, 100));
+    other->SetLocalPosition(Vector3f(1000, 50, 0));
+    RectTransform* item = MakeNode<RectTransform>("Item", canvas);
+    item->SetSizeDelta(Vector2f(40, 30));
+    item->SetAnchoredPosition(Vector2f(20, 10));
+    RectTransform* label = MakeNode<RectTransform>("Label", item);
+    label->SetSizeDelta(Vector2f(7, 9));
+
+    RectTransform* copy = static_cast<RectTransform*>(CloneObject(*item));
+    ASSERT_NE(copy, nullptr);
+    TrackHierarchy(*copy);
+    EXPECT_EQ(copy->GetClassID(), CLASS_RectTransform);
+    EXPECT_EQ(copy->GetParent(), nullptr);
+    EXPECT_EQ(copy->GetSizeDelta(), item->GetSizeDelta());
+    EXPECT_EQ(copy->GetAnchoredPosition(), item->GetAnchoredPosition());
+    ASSERT_EQ(copy->GetChildrenCount(), 1u);
+    EXPECT_EQ(static_cast<RectTransform&>(copy->GetChild(0)).GetSizeDelta(), label->GetSizeDelta());
+    ExpectRecordConsistent(*copy);
+
+    const Vector3f world = item->GetPosition();
+    const Rectf rect = item->GetRect();
+    RectTransform* moved = static_cast<RectTransform*>(CloneObject(*item, other, true));
+    ASSERT_NE(moved, nullptr);
+    TrackHierarchy(*moved);
+    EXPECT_EQ(moved->GetParent(), other);
+    const Vector3f after = moved->GetPosition();
+    EXPECT_NEAR(world.x, after.x, 1e-3f);
+    EXPECT_NEAR(world.y, after.y, 1e-3f);
+    EXPECT_FLOAT_EQ(moved->GetRect().width, rect.width);
+    EXPECT_FLOAT_EQ(moved->GetRect().height, rect.height);
+    ExpectRecordConsistent(*other);
+}
+}  // namespace clonetest
+
+namespace clonetest
+{
+namespace
+{
+// Stands in for a script component: its class is the script component's, so
+// cloning treats it as one.
+class ScriptStub : public Component
+{
+    QUARN_DECLARE_OBJECT_CLASS(ScriptStub, Component, CLASS_MonoBehaviour)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    ScriptStub(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<ScriptStub>(false); }
+
+    int32_t speed = 0;
+};
+
+template<class TransferFunction>
+void ScriptStub::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(speed, "speed");
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(ScriptStub)
+
+struct FakeScriptClass
+{
+    int unused;
+};
+
+// Knows one script class; its script asset can be made unresolvable.
+class CloneBridge : public ScriptingBridgeInterface
+{
+public:
+    ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr) override { return kScriptingGCHandleNone; }
+    void ManagedGCHandleFree(ScriptingGCHandle) override {}
+    void ClearManagedWrapperNativeObject(ScriptingObjectPtr) override {}
+    ScriptingClassPtr GetScriptComponentClass(Object* scriptComponent) override
+    {
+        return scriptComponent != nullptr && scriptComponent->GetClassID() == CLASS_MonoBehaviour
+                   ? reinterpret_cast<ScriptingClassPtr>(&klass)
+                   : nullptr;
+    }
+    Object* GetScriptAssetForClass(ScriptingClassPtr asked) override
+    {
+        return asked == reinterpret_cast<ScriptingClassPtr>(&klass) ? scriptAsset : nullptr;
+    }
+    void BindScriptComponent(Object* scriptComponent, Object* asset, ScriptingClassPtr boundClass) override
+    {
+        Bound bound{scriptComponent, asset, boundClass, static_cast<ScriptStub*>(scriptComponent)->speed};
+        binds.push_back(bound);
+    }
+
+    struct Bound
+    {
+        Object* component;
+        Object* asset;
+        ScriptingClassPtr klass;
+        int32_t speedWhenBound;
+    };
+    FakeScriptClass klass{0};
+    Object* scriptAsset = nullptr;
+    std::vector<Bound> binds;
+};
+}  // namespace
+
+TEST_F(Core_CloneObject, ScriptCopiesTakeTheirScriptBeforeTheirData)
+{
+    ScriptStub::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+    Asset* scriptAsset = Make<Asset>();
+    CloneBridge bridge;
+    struct BridgeGuard
+    {
+        ScriptingBridgeInterface* previous;
+        ~BridgeGuard() { SetScriptingBridge(previous); }
+    } guard{SetScriptingBridge(&bridge)};
+
+    Transform* hero = MakeNode("Hero");
+    ScriptStub* script = Make<ScriptStub>();
+    script->speed = 7;
+    hero->GetGameObject().AddComponentRaw(script);
+
+    // With the script asset known the copy gets the asset, otherwise the
+    // managed class.
+    for (bool assetKnown : {true, false})
+    {
+        SCOPED_TRACE(assetKnown);
+        bridge.scriptAsset = assetKnown ? scriptAsset : nullptr;
+        bridge.binds.clear();
+        ScriptStub* copy = static_cast<ScriptStub*>(CloneObject(*script));
+        ASSERT_NE(copy, nullptr);
+        TrackHierarchy(*static_cast<Transform*>(copy->GetGameObject().GetTransform()));
+        EXPECT_NE(copy, script);
+        EXPECT_EQ(copy->speed, 7);
+        ASSERT_EQ(bridge.binds.size(), 1u);
+        EXPECT_EQ(bridge.binds[0].component, copy);
+        EXPECT_EQ(bridge.binds[0].speedWhenBound, 0);
+        EXPECT_EQ(bridge.binds[0].asset, assetKnown ? scriptAsset : nullptr);
+        EXPECT_EQ(bridge.binds[0].klass,
+                  assetKnown ? nullptr : reinterpret_cast<ScriptingClassPtr>(&bridge.klass));
+    }
 }
 }  // namespace clonetest
