@@ -787,12 +787,14 @@ TEST_F(Serialize_LoadSceneOperation, ActivationHeldBackStaysAtNinetyPercentThenC
     operation->SetAllowSceneActivation(false);
     EXPECT_FALSE(operation->GetAllowSceneActivation());
 
-    int frame = 0;
-    for (; frame < 20000 && operation->GetProgress() < 0.9f; ++frame)
+    // Frames until the loading thread is done with it.
+    PreloadManagerOperation& performed = *static_cast<PreloadManagerOperation*>(operation);
+    for (int frame = 0; frame < 20000 && performed.GetStatus() != PreloadManagerOperation::kStatusPerformed; ++frame)
     {
         GetPreloadManager().Update();
         Thread::Sleep(0.001);
     }
+    ASSERT_EQ(performed.GetStatus(), PreloadManagerOperation::kStatusPerformed);
     ASSERT_FLOAT_EQ(operation->GetProgress(), 0.9f);
     for (int held = 0; held < 20; ++held)
     {
