@@ -77,8 +77,12 @@ bool IsDetached(const FileSlot& slot, int64_t pathID)
 void LoadProgress::Step()
 {
     loadedCount = std::min(loadedCount + 1.0f, totalCount);
-    if (progress != nullptr)
-        *progress = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
+    if (progress == nullptr)
+        return;
+    // The loading thread steps while the main thread reads the operation's
+    // progress.
+    const float value = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
+    __atomic_store(progress, &value, __ATOMIC_RELAXED);
 }
 
 // ---------------------------------------------------------------------------

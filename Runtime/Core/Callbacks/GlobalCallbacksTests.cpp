@@ -149,14 +149,16 @@ TEST_F(Core_GlobalCallbackList, ChangesDuringInvokeFollowTheLiveCount)
     EXPECT_EQ((std::vector<std::string>{"A3", "B3", "C3"}), s_Calls);
 }
 
-TEST(Core_GlobalCallbacks, EventTableHoldsFortyEightEmptyLists)
+TEST(Core_GlobalCallbacks, EventTableHoldsFortyEightLists)
 {
     static_assert(sizeof(EngineEventCallbackTable) == 48 * sizeof(GlobalCallbackList<>),
                   "the event table is 48 lists");
     EngineEventCallbackTable& table = GetEngineEventCallbackTable();
     EXPECT_EQ(&table, &GetEngineEventCallbackTable());
+    // Nothing registers for the level-loaded event at start-up; the scene
+    // manager, created by the start-up table, has its scene entries in.
     EXPECT_EQ(0u, table.levelLoaded.GetCount());
-    EXPECT_EQ(0u, table.sceneUnloaded.GetCount());
+    EXPECT_EQ(0u, table.loadingThreadWoke.GetCount());
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Serialize/PreloadManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    // Load benchmarks leave the loading thread running.
+    StopPreloadManager();
+    DestroyPreloadManager();
     ExecuteRuntimeCleanups();
     ShutdownLogging();
     GetMemoryManager().FrameHousekeeping(true);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Serialize/PreloadManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
 
     const int result = RUN_ALL_TESTS();
 
+    // Tests that load through the preload manager may leave its loading
+    // thread running; it goes before the runtime it uses.
+    StopPreloadManager();
+    DestroyPreloadManager();
     ExecuteRuntimeCleanups();
     ShutdownLogging();
     GetMemoryManager().FrameHousekeeping(true);
