@@ -370,20 +370,21 @@ protected:
         SetTimeManagerInterface(m_PreviousTime);
 
         DestroyAuthored();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        FindObjectsOfClass(CLASS_Object, live, false);
         // Game objects first, with their components; then whatever else was
-        // loaded.
-        for (Object* object : live)
+        // loaded. Each is looked up again: destroying one may take others.
+        dynamic_array<InstanceID> live(kMemTempAlloc);
+        FindInstanceIDsOfClass(CLASS_GameObject, live, false);
+        for (InstanceID id : live)
         {
-            if (object->GetInstanceID() > 0 && object->GetClassID() == CLASS_GameObject)
-                DestroyObjectWithChecks(object);
+            if (id > 0)
+                DestroyObjectWithChecks(Object::IDToPointer(id));
         }
         live.clear();
-        FindObjectsOfClass(CLASS_Object, live, false);
-        for (Object* object : live)
+        FindInstanceIDsOfClass(CLASS_Object, live, false);
+        for (InstanceID id : live)
         {
-            if (object->GetInstanceID() > 0)
+            Object* object = id > 0 ? Object::IDToPointer(id) : nullptr;
+            if (object != nullptr)
                 DeleteObject(object);
         }
 
@@ -547,7 +548,9 @@ protected:
         go->AddComponentInternal(probe);
         go->SetActive(true);
         if (dontDestroyOnLoad)
+        {
             EXPECT_TRUE(Scenes().DontDestroyOnLoad(*go));
+        }
         return go;
     }
 
@@ -660,7 +663,9 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     for (InstanceID id : firstGameObjects)
     {
         if (id != listenerID)
+        {
             EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
+        }
     }
     EXPECT_EQ(Object::IDToPointer(listenerID), listener);
     EXPECT_EQ(LiveProbeValues(), (std::vector<int32_t>{-7, 1000, 1001, 1002, 1003, 1004}));
