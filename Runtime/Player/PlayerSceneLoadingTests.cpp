@@ -200,6 +200,9 @@ TEST_F(Player_PlayerSceneLoading, RefreshRunsTheLevelLoadedListBeforeTheAfterLoa
 
 TEST_F(Player_PlayerSceneLoading, RefreshLetsLogOnceMessagesShowAgainAndNeedsNoManagers)
 {
+    // The player empties the set once after start-up, which is what makes
+    // LogOnce remember.
+    ClearLogOnceMessages();
     LogCapture capture;
     LogOnce("shown once per level", kLogModeWarning, 0);
     LogOnce("shown once per level", kLogModeWarning, 0);
