@@ -3,6 +3,13 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/BehaviourManager.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+namespace
+{
+// Hidden, plus a hint bit that the stored trees carry.
+constexpr TransferMetaFlags kEnabledMetaFlags = 0x101;
+}  // namespace
 
 // A behaviour made at run time starts enabled; a loaded one gets its stored
 // value before it wakes.
@@ -11,6 +18,17 @@ Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode) : Component(lab
 }
 
 Behaviour::~Behaviour() {}
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Only stored: the added flag follows when the behaviour wakes.
+    transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+    transfer.Align();
+}
+
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
 
 void Behaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {

@@ -45,6 +45,8 @@ struct BehaviourListNode
 class Behaviour : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(Behaviour, Component, CLASS_Behaviour)
+    // The component part, then "m_Enabled" (one byte, then aligned).
+    QUARN_DECLARE_OBJECT_SERIALIZE()
 public:
     Behaviour(MemoryLabel label, ObjectCreationMode mode);
     ~Behaviour() override;

@@ -4,6 +4,25 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+namespace
+{
+// Hidden, a strong reference, and one more hint bit the stored trees carry.
+constexpr TransferMetaFlags kGameObjectLinkMetaFlags = 0x10041;
+}  // namespace
+
+Object* ResolveTransferredReference(InstanceID id, TransferOptions options)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    // The loading thread's reads only find what is live or already made for
+    // this load (the reference transfer made it); dereferencing could start
+    // a read from inside a read.
+    if ((options & kSerializedFileLoadMode) != 0)
+        return FindLiveOrLoadingObject(id, false);
+    return DereferenceInstanceID(id);
+}
 
 namespace Quarn
 {
@@ -12,6 +31,28 @@ Component::Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtensi
 }
 
 Component::~Component() {}
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    // A copy is linked to its copied game object by the copier.
+    if (transfer.IsSerializingForCopy())
+        return;
+    PPtr<GameObject> gameObject = PPtr<GameObject>::FromInstanceID(
+        m_GameObject != nullptr ? m_GameObject->GetInstanceID() : kInstanceIDNone);
+    const InstanceID before = gameObject.GetInstanceID();
+    transfer.Transfer(gameObject, "m_GameObject", kGameObjectLinkMetaFlags);
+
+    bool stores = false;
+    if constexpr (TransferFunction::IsReading())
+        stores = true;
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        stores = transfer.IsReadingPPtr();
+    if (stores && gameObject.GetInstanceID() != before)
+        m_GameObject = dynamic_cast<GameObject*>(ResolveTransferredReference(gameObject.GetInstanceID(), transfer.GetFlags()));
+}
+
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(Component)
 
 void Component::CheckConsistency()
 {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/GameObjects/EditorExtension.h"
+#include "Runtime/Serialize/SerializeMacros.h"
 
 class GameObject;
 struct MessageIdentifier;
@@ -50,6 +51,9 @@ namespace Quarn
 class Component : public EditorExtension
 {
     QUARN_DECLARE_OBJECT_CLASS(Component, EditorExtension, CLASS_Component)
+    // Stores the link to the game object ("m_GameObject"); in-memory copies
+    // leave it out, the copier links the copy itself.
+    QUARN_DECLARE_OBJECT_SERIALIZE()
 public:
     Component(MemoryLabel label, ObjectCreationMode mode);
     ~Component() override;
@@ -92,3 +96,9 @@ private:
 }  // namespace Quarn
 
 using Quarn::Component;
+
+// The object a reference just read by a transfer routine stands for (null
+// for none). The options are the transfer's: the persistent manager's
+// loading reads find only what is live or made for the load, so that no
+// read starts inside another; every other read dereferences normally.
+Object* ResolveTransferredReference(InstanceID id, uint32_t transferOptions);

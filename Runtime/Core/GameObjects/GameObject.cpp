@@ -1,11 +1,14 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 
+#include <cstring>
+
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeQueue.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
 {
@@ -515,6 +518,113 @@ void GameObject::UpdateMessageInterest()
             component->MessageInterestChanged(interest);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Persistence
+
+namespace
+{
+// Hidden, a strong reference, and one more hint bit the stored trees carry.
+constexpr TransferMetaFlags kComponentListMetaFlags = 0x10041;
+// Layouts up to this version stored no own active flag for assets.
+constexpr int kLastVersionWithoutActiveAssets = 3;
+
+// One stored entry of the component list: the class as it was when written,
+// and the component.
+struct StoredComponentPair
+{
+    static const char* GetTypeString() { return CommonString::gLiteral_pair; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(classID, CommonString::gLiteral_first);
+        transfer.Transfer(component, CommonString::gLiteral_second);
+    }
+
+    int32_t classID = 0;
+    PPtr<Component> component;
+};
+
+InstanceID IDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
+}
+}  // namespace
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(4);
+
+    // The list goes through stored pairs: in memory the entries hold
+    // pointers, in streams references.
+    if (!transfer.IsSerializingForCopy())
+    {
+        dynamic_array<StoredComponentPair> stored(kMemTempAlloc);
+        if constexpr (!TransferFunction::IsBuildingTypeTree())
+        {
+            stored.resize_initialized(m_Component.size());
+            for (size_t i = 0; i < m_Component.size(); ++i)
+            {
+                stored[i].classID = m_Component[i].classID;
+                stored[i].component = PPtr<Component>::FromInstanceID(IDOf(m_Component[i].component));
+            }
+        }
+        transfer.Transfer(stored, "m_Component", kComponentListMetaFlags);
+
+        bool stores = false;
+        if constexpr (TransferFunction::IsReading())
+            stores = true;
+        else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+            stores = transfer.IsReadingPPtr();
+        if (stores)
+        {
+            const size_t previousCount = m_Component.size();
+            m_Component.resize_initialized(stored.size(), ComponentPair{0, nullptr});
+            for (size_t i = 0; i < stored.size(); ++i)
+            {
+                const InstanceID id = stored[i].component.GetInstanceID();
+                // Entries that did not change keep their pointer; anything
+                // else is looked up (a reference to something that is not a
+                // component stays an empty entry for the repair to drop).
+                if (i >= previousCount || id != IDOf(m_Component[i].component))
+                    m_Component[i].component =
+                        dynamic_cast<Component*>(ResolveTransferredReference(id, transfer.GetFlags()));
+                m_Component[i].classID = stored[i].classID;
+            }
+        }
+    }
+
+    transfer.Transfer(m_Layer, "m_Layer");
+
+    // The name is interned under this game object's own label.
+    SmallString name(m_Name.c_str() != nullptr ? m_Name.c_str() : "", kMemTempAlloc);
+    transfer.Transfer(name, CommonString::gLiteral_m_Name);
+    if (transfer.IsReading() && !transfer.HasFailed() && !(m_Name == name.c_str()))
+        m_Name.Assign(name.c_str(), GetMemoryLabel());
+
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+
+    if constexpr (TransferFunction::IsReading())
+    {
+        // Data read from a file is not trusted to hold a real bool.
+        uint8_t activeByte;
+        std::memcpy(&activeByte, &m_IsActive, 1);
+        m_IsActive = activeByte != 0;
+        if (m_Layer >= kLayerCount)
+        {
+            LogFormat(kLogModeError, GetInstanceID(),
+                      "A game object can only be in one layer. The layer needs to be in the range [0...31]");
+            m_Layer = 0;
+        }
+        if (transfer.IsVersionSmallerOrEqual(kLastVersionWithoutActiveAssets) && IsPersistent())
+            m_IsActive = true;
+    }
+}
+
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 // ---------------------------------------------------------------------------
 // Cloning and consistency

@@ -48,6 +48,10 @@ struct GameObjectListNode
 class GameObject : public EditorExtension
 {
     QUARN_DECLARE_OBJECT_CLASS(GameObject, EditorExtension, CLASS_GameObject)
+    // Version 4: "m_Component" (the pairs as listed; left out of in-memory
+    // copies), "m_Layer", "m_Name", "m_Tag", "m_IsActive". The pairs are
+    // read as stored; CheckConsistency corrects them after loading.
+    QUARN_DECLARE_OBJECT_SERIALIZE()
 public:
     enum : uint32_t
     {

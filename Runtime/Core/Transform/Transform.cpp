@@ -1211,23 +1211,11 @@ void TransformHierarchyAccessImpl::MergeTransform(Component& loserComponent, Com
 
 namespace
 {
-constexpr TransferMetaFlags kComponentLinkMetaFlags = 0x10041;
 constexpr TransferMetaFlags kTRSMetaFlags = 0x800;
 constexpr TransferMetaFlags kChildrenMetaFlags = 0x10041;
 constexpr TransferMetaFlags kFatherMetaFlags = 0x10001;
 // A stored reference: SInt32 file ID and SInt64 path ID.
 constexpr size_t kStoredReferenceSize = 12;
-
-// References read on the loading thread are looked up without loading
-// anything; elsewhere they are dereferenced normally.
-Object* ResolveReference(InstanceID id, TransferOptions options)
-{
-    if (id == kInstanceIDNone)
-        return nullptr;
-    if ((options & kSerializedFileLoadMode) != 0)
-        return FindLiveOrLoadingObject(id, false);
-    return DereferenceInstanceID(id);
-}
 
 template<class TransferFunction>
 constexpr bool IsFastBinaryRead()
@@ -1257,7 +1245,7 @@ InstanceID IDOf(const Object* object)
 template<class T>
 T* ResolveAs(InstanceID id, TransferOptions options)
 {
-    return dynamic_cast<T*>(ResolveReference(id, options));
+    return dynamic_cast<T*>(ResolveTransferredReference(id, options));
 }
 }  // namespace
 
@@ -1267,15 +1255,7 @@ void Transform::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsWriting())
         CopyHierarchyTRSToFields();
 
-    // The component's own field: its game object.
-    if (!transfer.IsSerializingForCopy())
-    {
-        PPtr<GameObject> gameObject = PPtr<GameObject>::FromInstanceID(IDOf(GetGameObjectPtr()));
-        const InstanceID before = gameObject.GetInstanceID();
-        transfer.Transfer(gameObject, "m_GameObject", kComponentLinkMetaFlags);
-        if (StoresReferences(transfer) && gameObject.GetInstanceID() != before)
-            SetGameObjectInternal(ResolveAs<GameObject>(gameObject.GetInstanceID(), transfer.GetFlags()));
-    }
+    Super::Transfer(transfer);
     TransferTransformFields(transfer);
 }
 
