@@ -133,15 +133,12 @@ public:
 
     int32_t m_Value = 0;
     PPtr<Object> m_Asset;
-    PPtr<GameObject> m_Owner;
 };
 
 template<class TransferFunction>
 void SceneProbe::Transfer(TransferFunction& transfer)
 {
-    if constexpr (TransferFunction::IsWriting())
-        m_Owner = PPtr<GameObject>(GetGameObjectPtr());
-    transfer.Transfer(m_Owner, "m_Owner");
+    Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Asset, "m_Asset");
 }
@@ -232,37 +229,22 @@ void RecordKeyboardHide()
     s_Events.Add("keyboard hidden");
 }
 
-// Game objects do not store their component lists yet, so a loaded game
-// object would come up empty (and make itself a fresh Transform). Until they
-// do, the tests rebuild each list from the components' links before anything
-// wakes, as reading the list would have: the Transform first, then the
-// probes.
-void LinkLoadedComponents(AwakeQueue& queue)
+// The errors a capture saw, in order.
+std::vector<std::string> ErrorsIn(const LogCapture& capture)
 {
-    for (const AwakeQueueItem& item : queue.GetBucket(AwakeQueue::GetBucketOfClass(CLASS_Transform)))
+    std::vector<std::string> errors;
+    for (const LogCapture::Entry& entry : capture.Entries())
     {
-        Component* transform = static_cast<Component*>(item.object);
-        if (GameObject* owner = transform->GetGameObjectPtr())
-        {
-            if (owner->GetComponentIndex(transform) == -1)
-                owner->AddComponentRaw(transform);
-        }
+        if (entry.type == LogType_Error)
+            errors.push_back(entry.message);
     }
-    for (const AwakeQueueItem& item : queue.GetBucket(AwakeQueue::GetBucketOfClass(kSceneProbeClassID)))
-    {
-        SceneProbe* probe = dynamic_cast<SceneProbe*>(item.object);
-        GameObject* owner = probe != nullptr ? dynamic_cast<GameObject*>(Object::IDToPointer(probe->m_Owner.GetInstanceID()))
-                                             : nullptr;
-        if (owner != nullptr && owner->GetComponentIndex(probe) == -1)
-            owner->AddComponentRaw(probe);
-    }
+    return errors;
 }
 
 // The awake queue as the scene-load event list sees it.
 std::vector<int32_t> s_AwakeQueueClasses;
 void RecordAwakeQueue(SceneHandle, AwakeQueue& queue, int mode)
 {
-    LinkLoadedComponents(queue);
     s_AwakeQueueClasses.clear();
     for (int bucket = 0; bucket < AwakeQueue::kBucketCount; ++bucket)
     {
@@ -419,8 +401,8 @@ protected:
         return object;
     }
 
-    // A game object with a transform (under parent when given) and a probe
-    // that references the asset, added to the scene.
+    // An active game object with a transform (under parent when given) and
+    // a probe that references the asset, added to the scene.
     Transform* AuthorNode(SceneBuilder& scene, int32_t value, Transform* parent = nullptr, Object* asset = nullptr)
     {
         GameObject* go = Author<GameObject>();
@@ -433,6 +415,7 @@ protected:
         probe->m_Value = value;
         probe->m_Asset = PPtr<Object>(asset);
         go->AddComponentInternal(probe);
+        go->SetActive(true);
         scene.AddSceneObject(*go);
         scene.AddSceneObject(*transform);
         scene.AddSceneObject(*probe);
@@ -655,6 +638,19 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     EXPECT_EQ(s_Events.With("time: level loaded").size(), 1u);
     const std::vector<InstanceID> firstGameObjects = LiveIDsOf(CLASS_GameObject);
     ASSERT_EQ(firstGameObjects.size(), static_cast<size_t>(kNodes + 1));
+    // Every game object came up with the components it stored, linked both
+    // ways, and nothing needed repair.
+    EXPECT_EQ(ErrorsIn(capture), std::vector<std::string>{});
+    for (InstanceID id : firstGameObjects)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id));
+        ASSERT_EQ(go->GetComponentCount(), 2u) << id;
+        EXPECT_EQ(go->GetComponentClassIDAtIndex(0), CLASS_Transform) << id;
+        EXPECT_EQ(go->GetComponentClassIDAtIndex(1), kSceneProbeClassID) << id;
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(go->GetComponentAtIndex(i).GetGameObjectPtr(), go) << id;
+        EXPECT_TRUE(go->IsActive()) << id;
+    }
 
     // A single load replaces it; the don't-destroy-on-load listener stays.
     s_Events.Clear();
@@ -672,7 +668,13 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     EXPECT_FALSE(InSceneList(first));
     EXPECT_EQ(Scenes().GetActiveScene(), second);
     EXPECT_EQ(second->GetLoadState(), kSceneLoaded);
-    EXPECT_EQ(s_Events.With("OnLevelWasLoaded"), (std::vector<std::string>{"OnLevelWasLoaded -7 index 1"}));
+    // Every active game object hears it: the kept listener and the new
+    // scene's own.
+    std::vector<std::string> levelLoaded = s_Events.With("OnLevelWasLoaded");
+    std::sort(levelLoaded.begin(), levelLoaded.end());
+    EXPECT_EQ(levelLoaded, (std::vector<std::string>{"OnLevelWasLoaded -7 index 1", "OnLevelWasLoaded 1000 index 1",
+                                                     "OnLevelWasLoaded 1001 index 1", "OnLevelWasLoaded 1002 index 1",
+                                                     "OnLevelWasLoaded 1003 index 1", "OnLevelWasLoaded 1004 index 1"}));
     // The single activation's steps in their order.
     const std::vector<std::string> order = {"keyboard hidden", "audio: scene load", "before awake mode 0",
                                             "after awake mode 0", "level loaded list", "OnLevelWasLoaded -7",
@@ -702,6 +704,7 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     EXPECT_TRUE(s_Events.With("audio").empty());
     EXPECT_TRUE(s_Events.With("keyboard").empty());
     EXPECT_EQ(s_Events.With("before awake mode 1").size(), 1u);
+    EXPECT_EQ(ErrorsIn(capture), std::vector<std::string>{});
 }
 
 TEST_F(Serialize_LoadSceneOperation, WithoutPreloadFileOnlyTheSceneLoadsAndGlobalManagersAreNeitherLoadedNorCounted)

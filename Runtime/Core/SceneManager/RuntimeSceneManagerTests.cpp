@@ -542,6 +542,8 @@ TEST_F(Core_RuntimeSceneManager, CollectingKeptObjectsDropsDestroyedRecords)
     Transform* b = MakeNode("B");
     Transform* gone = MakeNode("Gone");
     Transform* c = MakeNode("C");
+    transformtest::TransformProbe* probe = AddProbe(*b, "b");
+    Transform* child = MakeNode("Child", c);
     const InstanceID goneID = gone->GetGameObject().GetInstanceID();
     ASSERT_TRUE(manager->DontDestroyOnLoad(*gone));
     ASSERT_TRUE(manager->DontDestroyOnLoad(*a));
@@ -559,12 +561,18 @@ TEST_F(Core_RuntimeSceneManager, CollectingKeptObjectsDropsDestroyedRecords)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(manager->GetDontDestroyOnLoadIDs()[i], expectedOrder[i]) << i;
 
-    // Each live game object (with whatever it references); the old content
-    // of the set is gone.
-    for (InstanceID id : expectedOrder)
-        EXPECT_EQ(kept.count(id), 1u) << id;
+    // Each live game object with everything it references: its components
+    // through its component list, and the child below C's transform with its
+    // own game object. The old content of the set is gone.
+    const std::set<InstanceID> expectedKept = {
+        a->GetGameObject().GetInstanceID(),     a->GetInstanceID(),
+        b->GetGameObject().GetInstanceID(),     b->GetInstanceID(),
+        probe->GetInstanceID(),                 c->GetGameObject().GetInstanceID(),
+        c->GetInstanceID(),                     child->GetInstanceID(),
+        child->GetGameObject().GetInstanceID(),
+    };
+    EXPECT_EQ(kept, expectedKept);
     EXPECT_EQ(kept.count(goneID), 0u);
-    EXPECT_EQ(kept.count(12345), 0u);
 
     manager->ClearDontDestroyOnLoad();
     manager->CollectDontDestroyOnLoadObjects(kept);
