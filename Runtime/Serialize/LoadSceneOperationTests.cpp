@@ -416,9 +416,7 @@ protected:
         probe->m_Asset = PPtr<Object>(asset);
         go->AddComponentInternal(probe);
         go->SetActive(true);
-        scene.AddSceneObject(*go);
-        scene.AddSceneObject(*transform);
-        scene.AddSceneObject(*probe);
+        scene.AddSceneGameObject(*go);
         return transform;
     }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/PreloadData.h"
 
@@ -53,6 +54,19 @@ int64_t SceneBuilder::AddSceneObject(Object& object)
 {
     const int64_t pathID = m_NextScenePathID++;
     m_Scene.AddObject(pathID, object);
+    return pathID;
+}
+
+int64_t SceneBuilder::AddSceneGameObject(GameObject& gameObject)
+{
+    const int64_t pathID = AddSceneObject(gameObject);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        // An entry without a component is written as it is, a null
+        // reference; there is no object to add for it.
+        if (gameObject.GetComponentContainer()[i].component != nullptr)
+            AddSceneObject(gameObject.GetComponentAtIndex(i));
+    }
     return pathID;
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
+class GameObject;
 class PreloadData;
 
 class SceneBuilder
@@ -47,6 +48,10 @@ public:
 
     // A scene object at the next scene path ID (1, 2, ...); returns it.
     int64_t AddSceneObject(Object& object);
+    // A game object at the next scene path ID, then each of its listed
+    // components in list order at the IDs after it; returns the game
+    // object's path ID.
+    int64_t AddSceneGameObject(GameObject& gameObject);
     int64_t AddRawSceneObject(int32_t classID, const void* data, size_t size);
     // A shared asset at the next path ID of the shared-assets file (2, 3,
     // ...; 1 is the PreloadData); listed in the PreloadData when preload is
