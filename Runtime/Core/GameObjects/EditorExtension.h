@@ -1,6 +1,7 @@
 // EditorExtension: the common base of GameObject, Component and the named
-// assets. It adds no state to Object; it exists so that those classes share
-// one base in the class tree.
+// assets. It adds no state to Object and stores nothing, so the transfer
+// routines of the classes under it begin with their own fields; it exists so
+// that those classes share one base in the class tree.
 #pragma once
 
 #include "Runtime/Core/BaseClasses/Object.h"
