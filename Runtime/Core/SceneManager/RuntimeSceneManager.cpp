@@ -478,10 +478,15 @@ void RuntimeSceneManager::ForgetAllScenes()
 
     for (LoadedScene* scene : scenes)
     {
-        if (scene->GetLoadState() == kSceneLoaded)
+        if (Contains(scene) && scene->GetLoadState() == kSceneLoaded)
             GetEngineEventCallbackTable().sceneUnloaded.Invoke(scene->GetHandle());
     }
 
+    // The handlers (scripts among them) may have removed scenes or started
+    // new loads: work on the list as it is now.
+    scenes.clear();
+    for (LoadedScene* scene : m_Scenes)
+        scenes.push_back(scene);
     m_Scenes.clear();
     for (LoadedScene* scene : scenes)
     {
