@@ -246,6 +246,14 @@ void PreloadManager::Stop()
     while (m_Thread.IsRunning() || GetFrontInProgressOperation() != nullptr)
     {
         IntegrateFrontOperation(kIntegrateStopping, kUnlimitedBudget);
+        // What that integration ran may have waited for an operation of its
+        // own (a synchronous scene load from a script), which starts the
+        // thread again with its quit flag cleared: ask it to quit once more.
+        if (m_Thread.IsRunning() && !m_Thread.IsQuitSignaled())
+        {
+            m_Thread.SignalQuit();
+            m_QueuedSemaphore.Signal();
+        }
         Thread::Sleep(0.010);
     }
 

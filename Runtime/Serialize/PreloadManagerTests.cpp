@@ -407,6 +407,27 @@ TEST_F(Serialize_PreloadManager, StopIntegratesWhatTheThreadTookDiscardsTheRestA
     EXPECT_TRUE(thread.IsRunning());
 }
 
+TEST_F(Serialize_PreloadManager, LoadWaitedOnWhileTheStopForcesAnActivationStillLetsTheStopEnd)
+{
+    // Like a scene whose scripts load the next scene synchronously while the
+    // stop forces its activation: that load starts the loading thread again.
+    TestOperation* activated = MakeOperation("activated");
+    TestOperation* loadedMeanwhile = MakeOperation("loadedMeanwhile");
+    activated->allowActivation = false;
+    activated->onIntegrate = [&] {
+        m_Manager.QueueOperation(loadedMeanwhile);
+        m_Manager.CompleteAllBlocking();
+    };
+    m_Manager.QueueOperation(activated);
+    ASSERT_TRUE(UpdateUntil(m_Manager, [&] { return activated->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
+
+    m_Manager.Stop();
+    EXPECT_TRUE(activated->IsDone());
+    EXPECT_TRUE(loadedMeanwhile->IsDone());
+    EXPECT_FALSE(m_Manager.GetLoadingThread().IsRunning());
+    EXPECT_FALSE(m_Manager.HasPendingOperations());
+}
+
 namespace
 {
 struct RequeueOnCleanup
