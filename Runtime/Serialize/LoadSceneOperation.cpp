@@ -82,6 +82,19 @@ void CollectPreloadList(PersistentManager& persistent, const std::string& preloa
 }
 }
 
+namespace
+{
+bool ListsScene(const RuntimeSceneManager& sceneManager, const LoadedScene* scene)
+{
+    for (size_t i = 0; i < sceneManager.GetSceneCount(); ++i)
+    {
+        if (sceneManager.GetSceneAt(i) == scene)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 LoadSceneOperation::LoadSceneOperation()
     : m_Scene(nullptr), m_AwakeQueue(kMemSerialization), m_Mode(kLoadSceneSingle), m_AllowSceneActivation(true),
       m_ActivationDelayDone(false), m_MustCompleteNextFrame(false)
@@ -90,11 +103,13 @@ LoadSceneOperation::LoadSceneOperation()
 
 LoadSceneOperation::~LoadSceneOperation()
 {
-    if (m_Scene != nullptr && m_Scene->GetLoadState() == kSceneLoading)
-    {
-        if (RuntimeSceneManager* sceneManager = GetSceneManager())
-            sceneManager->RemoveScene(m_Scene);
-    }
+    // The scene record belongs to the manager: a handle released late in
+    // shut-down may outlive both, so the record is only read while the
+    // manager still lists it.
+    RuntimeSceneManager* sceneManager = GetSceneManager();
+    if (m_Scene != nullptr && sceneManager != nullptr && ListsScene(*sceneManager, m_Scene) &&
+        m_Scene->GetLoadState() == kSceneLoading)
+        sceneManager->RemoveScene(m_Scene);
     m_Scene = nullptr;
 
     // Objects still waiting here were never registered: nothing else owns

@@ -459,6 +459,14 @@ TEST_F(Core_RuntimeSceneManager, LoadedLevelManagersKeepTheFirstOfEachClass)
 {
     LoadedScene* scene = manager->CreateScene();
     scene->SetLoadState(kSceneLoading);
+    // The managers the created scene came with are replaced below; nothing
+    // else owns them then.
+    std::vector<InstanceID> replaced;
+    for (int index = ManagerContext::kSceneSettings; index <= ManagerContext::kNavMeshSettings; ++index)
+    {
+        if (InstanceID id = scene->GetLevelManagerID(index))
+            replaced.push_back(id);
+    }
     TestRenderSettings* firstRender = Make<TestRenderSettings>();
     TestRenderSettings* secondRender = Make<TestRenderSettings>();
     TestSceneSettings* sceneSettings = Make<TestSceneSettings>();
@@ -498,6 +506,9 @@ TEST_F(Core_RuntimeSceneManager, LoadedLevelManagersKeepTheFirstOfEachClass)
     scene->AssignLevelManagers(reloaded);
     EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(scene->GetLevelManager(ManagerContext::kRenderSettings), secondRender);
+
+    for (InstanceID id : replaced)
+        DestroyObjectByInstanceID(id);
 }
 
 TEST_F(Core_RuntimeSceneManager, DontDestroyOnLoadTakesRootsOutOfTheirScene)
