@@ -436,6 +436,10 @@ bool RuntimeSceneManager::UnloadScene(LoadedScene* scene)
 
     scene->DestroyRootObjects();
     GetEngineEventCallbackTable().sceneUnloaded.Invoke(scene->GetHandle());
+    // A handler may have removed the scene (its record is freed then) or
+    // unloaded it already.
+    if (!Contains(scene))
+        return true;
     scene->DestroyLevelManagers();
     scene->SetLoadState(kSceneNotLoaded);
     return true;

@@ -29,6 +29,7 @@ protected:
     {
         GetEngineEventCallbackTable().sceneUnloaded.Unregister(&StartLoadWhenUnloaded);
         GetEngineEventCallbackTable().sceneUnloaded.Unregister(&RemoveOtherWhenUnloaded);
+        GetEngineEventCallbackTable().sceneUnloaded.Unregister(&RemoveSelfWhenUnloaded);
         s_Fixture = nullptr;
         if (manager != nullptr)
         {
@@ -59,6 +60,14 @@ protected:
             return;
         s_Fixture->victim = nullptr;
         s_Fixture->removed = s_Fixture->manager->UnloadAndRemoveScene(other);
+    }
+
+    // A handler that removes the very scene being unloaded.
+    static void RemoveSelfWhenUnloaded(SceneHandle handle)
+    {
+        LoadedScene* scene = s_Fixture->manager->GetScene(handle);
+        if (scene != nullptr)
+            s_Fixture->removed = s_Fixture->manager->RemoveScene(scene);
     }
 
     RuntimeSceneManager* manager = nullptr;
@@ -101,4 +110,18 @@ TEST_F(Core_RuntimeSceneManagerCallbacks, ForgettingSkipsASceneAnUnloadedHandler
     EXPECT_TRUE(removed);
     EXPECT_EQ(manager->GetSceneCount(), 0u);
     EXPECT_EQ(manager->GetActiveScene(), nullptr);
+}
+
+TEST_F(Core_RuntimeSceneManagerCallbacks, UnloadingASceneAnUnloadedHandlerRemovesTouchesNoFreedRecord)
+{
+    LoadedScene* kept = manager->CreateAndActivateScene();
+    LoadedScene* unloaded = manager->CreateScene();
+    GetEngineEventCallbackTable().sceneUnloaded.Register(&RemoveSelfWhenUnloaded);
+
+    EXPECT_TRUE(manager->UnloadScene(unloaded));
+
+    EXPECT_TRUE(removed);
+    ASSERT_EQ(manager->GetSceneCount(), 1u);
+    EXPECT_EQ(manager->GetSceneAt(0), kept);
+    EXPECT_EQ(manager->GetActiveScene(), kept);
 }
