@@ -675,7 +675,9 @@ TEST_F(Core_RuntimeSceneManager, ResolvesBuildScenesByNameOrIndex)
         EXPECT_EQ(sharedAssets, c.sharedAssets) << c.name << " " << c.buildIndex;
         EXPECT_EQ(outIndex, c.outIndex) << c.name << " " << c.buildIndex;
         if (c.buildIndex != -1)
+        {
             EXPECT_TRUE(log.Messages().empty()) << c.name << " " << c.buildIndex;
+        }
     }
     EXPECT_EQ(bundles.asked, (std::vector<std::string>{"cave", "Levels/Cave", "BundleScene"}));
 

@@ -121,7 +121,9 @@ inline void ExpectRecordConsistent(Transform& anyTransform)
         }
         EXPECT_EQ(h.deepChildCount[node], subtree) << i;
         if (i > 0)
+        {
             EXPECT_EQ(h.prev[node], order[i - 1]->GetIndexInternal()) << i;
+        }
         node = h.next[node];
     }
     EXPECT_EQ(node, -1);
