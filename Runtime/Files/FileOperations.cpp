@@ -265,6 +265,19 @@ bool IsDirectoryCreated(const char* path)
     return entry.IsExistingDirectory();
 }
 
+bool IsDirectory(const char* path)
+{
+    return IsDirectoryCreated(path);
+}
+
+bool CreateDirectoryIfMissing(const char* path)
+{
+    FileEntry entry(ToAbsolutePath(path).c_str());
+    if (entry.Exists())
+        return entry.IsDirectory();
+    return entry.CreateDirectory();
+}
+
 bool IsExistingFile(const char* path)
 {
     FileEntry entry(ToAbsolutePath(path).c_str());

@@ -33,6 +33,12 @@ bool DeleteFileOrDirectory(const char* path, bool recursive);
 bool DeleteFileOrDirectoryAtPath(const char* path);
 
 bool IsDirectoryCreated(const char* path);
+// The engine core's names for two of the queries below: the path made
+// absolute is an existing directory; and a directory that exists or could be
+// made here (not its parents). CreateDirectoryIfMissing is false for an
+// existing file and prints nothing: its callers decide what a failure means.
+bool IsDirectory(const char* path);
+bool CreateDirectoryIfMissing(const char* path);
 bool IsExistingFile(const char* path);
 bool IsAbsolutePath(const char* path);
 std::string ToAbsolutePath(const char* path);
