@@ -8,10 +8,11 @@
 class Mesh;
 
 // Bits of a mesh's usage flags: the cooked collision shapes it asks for.
+// These are the mesh's stored request bits, so their values are fixed.
 enum MeshUsageFlags : uint32_t
 {
-    kMeshUsageConvexCollision = 0x2,
-    kMeshUsageTriangleCollision = 0x4,
+    kMeshUsageTriangleCollision = 0x2,
+    kMeshUsageConvexCollision = 0x4,
 };
 
 class MeshServicesInterface
