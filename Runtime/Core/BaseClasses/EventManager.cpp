@@ -12,42 +12,17 @@ namespace
 EventManager* s_EventManager = nullptr;
 }
 
-EventManager::EventManager() : m_FreeList(nullptr), m_Pages(nullptr), m_PageCount(0), m_LiveNodes(0) {}
+EventManager::EventManager() : m_Pool("EventManager", kBlockSize, kPageSize, kMemManager), m_LiveNodes(0) {}
 
-EventManager::~EventManager()
-{
-    Page* page = m_Pages;
-    while (page != nullptr)
-    {
-        Page* next = page->next;
-        QUARN_FREE(kMemManager, page);
-        page = next;
-    }
-}
+EventManager::~EventManager() = default;
 
 EventListNode* EventManager::AllocateNode()
 {
-    if (m_FreeList == nullptr)
-    {
-        char* memory = static_cast<char*>(QUARN_MALLOC_ALIGNED(kMemManager, kPageSize, kBlockSize));
-        if (memory == nullptr)
-            return nullptr;
-        // The first block of every page links the pages for the destructor.
-        Page* page = reinterpret_cast<Page*>(memory);
-        page->next = m_Pages;
-        m_Pages = page;
-        ++m_PageCount;
-        for (size_t offset = kPageSize - kBlockSize; offset >= kBlockSize; offset -= kBlockSize)
-        {
-            FreeBlock* block = reinterpret_cast<FreeBlock*>(memory + offset);
-            block->next = m_FreeList;
-            m_FreeList = block;
-        }
-    }
-    FreeBlock* block = m_FreeList;
-    m_FreeList = block->next;
+    void* block = m_Pool.Allocate();
+    if (block == nullptr)
+        return nullptr;
     ++m_LiveNodes;
-    return reinterpret_cast<EventListNode*>(block);
+    return static_cast<EventListNode*>(block);
 }
 
 void EventManager::ReleaseNode(EventListNode* node)
@@ -55,9 +30,7 @@ void EventManager::ReleaseNode(EventListNode* node)
     if (node->referenceCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
     node->~EventListNode();
-    FreeBlock* block = reinterpret_cast<FreeBlock*>(node);
-    block->next = m_FreeList;
-    m_FreeList = block;
+    m_Pool.Deallocate(node);
     --m_LiveNodes;
 }
 

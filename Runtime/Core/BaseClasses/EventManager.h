@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Memory/BlockPool.h"
 
 struct EventListNode
 {
@@ -56,24 +57,14 @@ public:
 
     // Nodes handed out and not yet returned to the pool.
     size_t GetLiveNodeCount() const { return m_LiveNodes; }
-    size_t GetPageCount() const { return m_PageCount; }
+    size_t GetPageCount() const { return m_Pool.GetPageCount(); }
+    const BlockPool& GetPool() const { return m_Pool; }
 
 private:
     EventListNode* AllocateNode();
     void ReleaseNode(EventListNode* node);
 
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
-    struct Page
-    {
-        Page* next;
-    };
-
-    FreeBlock* m_FreeList;
-    Page* m_Pages;
-    size_t m_PageCount;
+    BlockPool m_Pool;
     size_t m_LiveNodes;
 };
 
