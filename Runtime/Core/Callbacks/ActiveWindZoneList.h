@@ -1,0 +1,68 @@
+// The list of active wind zones: wind zones link themselves in while they are
+// enabled on an active game object, and whoever applies wind (particles,
+// trees) walks it. Like the global callback lists it is a process-wide record
+// that exists before any module starts: the start-up table creates its head
+// and the clean-up pass frees it.
+//
+// Intrusive: every wind zone carries its own node, so linking and unlinking
+// never allocate. Main thread only.
+#pragma once
+
+#include <cstddef>
+
+class Object;
+
+struct WindZoneListNode
+{
+    explicit WindZoneListNode(Object* owner_ = nullptr) : prev(nullptr), next(nullptr), owner(owner_) {}
+    // A node must not stay linked into the list after its owner is gone.
+    ~WindZoneListNode() { RemoveFromList(); }
+
+    WindZoneListNode(const WindZoneListNode&) = delete;
+    WindZoneListNode& operator=(const WindZoneListNode&) = delete;
+
+    bool IsInList() const { return prev != nullptr; }
+    void RemoveFromList()
+    {
+        if (prev == nullptr)
+            return;
+        prev->next = next;
+        next->prev = prev;
+        prev = nullptr;
+        next = nullptr;
+    }
+
+    WindZoneListNode* prev;
+    WindZoneListNode* next;
+    Object* owner;
+};
+
+class ActiveWindZoneList
+{
+public:
+    ActiveWindZoneList();
+    // Unlinks every node still in the list and clears its links, so wind
+    // zones that outlive the list do not point into freed memory.
+    ~ActiveWindZoneList();
+
+    ActiveWindZoneList(const ActiveWindZoneList&) = delete;
+    ActiveWindZoneList& operator=(const ActiveWindZoneList&) = delete;
+
+    // Appends the node, taking it out of any list it is in first.
+    void PushBack(WindZoneListNode& node);
+
+    bool IsEmpty() const { return m_Head.next == &m_Head; }
+    size_t GetCount() const;
+
+    // Iteration: for (n = First(); n != End(); n = n->next).
+    WindZoneListNode* First() { return m_Head.next; }
+    const WindZoneListNode* End() const { return &m_Head; }
+
+private:
+    // Self-linked when empty.
+    WindZoneListNode m_Head;
+};
+
+// The process-wide list (allocated under label Physics); null before the
+// start-up table ran and after its clean-up.
+ActiveWindZoneList* GetActiveWindZoneList();
