@@ -31,10 +31,10 @@ void MeshCollisionShapes::CreateRequested(Mesh* mesh)
 
     // Cooked untransformed: transform flags 0 leave the matrix unused.
     uint32_t usage = meshes->GetMeshUsageFlags(*mesh);
-    if ((usage & kMeshUsageConvexCollision) && !m_ConvexMesh)
-        m_ConvexMesh = physics->CreateMeshCollisionData(mesh, true, &Matrix4x4f::identity, 0);
     if ((usage & kMeshUsageTriangleCollision) && !m_TriangleMesh)
         m_TriangleMesh = physics->CreateMeshCollisionData(mesh, false, &Matrix4x4f::identity, 0);
+    if ((usage & kMeshUsageConvexCollision) && !m_ConvexMesh)
+        m_ConvexMesh = physics->CreateMeshCollisionData(mesh, true, &Matrix4x4f::identity, 0);
 }
 
 void MeshCollisionShapes::MarkStale()

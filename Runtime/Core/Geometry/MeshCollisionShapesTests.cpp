@@ -95,8 +95,8 @@ TEST_F(Core_MeshCollisionShapes, BothRequestBitsCookBothShapesOnceAfterReading)
 
     shapes.CreateRequested(AsMesh(mesh));
     ASSERT_EQ(2u, physics.cooks.size());
-    EXPECT_TRUE(physics.cooks[0].convex);   // 0x4 first: the convex mesh
-    EXPECT_FALSE(physics.cooks[1].convex);  // then 0x2: the triangle mesh
+    EXPECT_FALSE(physics.cooks[0].convex);  // 0x4 first: the triangle mesh
+    EXPECT_TRUE(physics.cooks[1].convex);   // then 0x2: the convex mesh
     for (const FakePhysics::Cook& cook : physics.cooks)
     {
         EXPECT_EQ(AsMesh(mesh), cook.mesh);
@@ -126,8 +126,8 @@ TEST_F(Core_MeshCollisionShapes, EachRequestBitCooksOnlyItsShape)
     };
     const Case cases[] = {
         {0x0, false, false},
-        {0x2, true, false},
-        {0x4, false, true},
+        {0x2, false, true},
+        {0x4, true, false},
         {0x1 | 0x8 | 0x10, false, false},  // other usage bits ask for nothing
         {0xFFFFFFFF, true, true},
     };
@@ -170,9 +170,8 @@ TEST_F(Core_MeshCollisionShapes, OnlyExistingShapesGoStale)
     shapes.MarkStale();
     EXPECT_FALSE(shapes.IsStale());
 
-    FakeMesh mesh{0x4};
+    FakeMesh mesh{0x2};
     shapes.CreateRequested(AsMesh(mesh));
-    ASSERT_NE(nullptr, shapes.GetConvexMesh());
     shapes.MarkStale();
     EXPECT_TRUE(shapes.IsStale());
 

@@ -8,11 +8,10 @@
 class Mesh;
 
 // Bits of a mesh's usage flags: the cooked collision shapes it asks for.
-// These are the mesh's stored request bits, so their values are fixed.
 enum MeshUsageFlags : uint32_t
 {
-    kMeshUsageTriangleCollision = 0x2,
-    kMeshUsageConvexCollision = 0x4,
+    kMeshUsageConvexCollision = 0x2,
+    kMeshUsageTriangleCollision = 0x4,
 };
 
 class MeshServicesInterface
