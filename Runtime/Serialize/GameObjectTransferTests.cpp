@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ReferenceCollector.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
@@ -100,18 +100,6 @@ std::vector<NodeRow> Rows(const TypeTree& tree)
     return rows;
 }
 
-// The errors logged, in order.
-std::vector<std::string> Errors(const LogCapture& log)
-{
-    std::vector<std::string> errors;
-    for (const LogCapture::Entry& entry : log.Entries())
-    {
-        if (entry.type == LogType_Error)
-            errors.push_back(entry.message);
-    }
-    return errors;
-}
-
 class RemapOne : public GenerateIDFunctor
 {
 public:
@@ -137,80 +125,40 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
-        m_PreviousHierarchy = GetTransformHierarchyInterface();
-        EditorExtension::RegisterClass();
-        Component::RegisterClass();
-        GameObject::RegisterClass();
+        m_ClassTables.Install();
+        m_GameObjectClasses.Register();
         Behaviour::RegisterClass();
-        Transform::RegisterClass();
-        RectTransform::RegisterClass();
         NamedObject::RegisterClass();
         StoredBehaviour::RegisterClass();
         StoredAsset::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
 
-        GameObject::InitializeClass();
+        m_GameObjectClasses.Initialize();
         Behaviour::InitializeClass();
-        MessageHandler::Create();
-        RectTransform::InitializeClass();
         GetMessageHandler().ResolveAll();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        m_PersistentManager.Create();
 
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-gameobjects-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-gameobjects");
+        ASSERT_FALSE(m_Folder.empty());
     }
 
     void TearDown() override
     {
         DestroyAuthored();
-        // Game objects with their components first, then whatever else was
-        // loaded; each is looked up again, as destroying one takes others.
-        dynamic_array<InstanceID> live(kMemTempAlloc);
-        FindInstanceIDsOfClass(CLASS_GameObject, live, false);
-        for (InstanceID id : live)
-        {
-            if (id > 0)
-                DestroyObjectWithChecks(Object::IDToPointer(id));
-        }
-        live.clear();
-        FindInstanceIDsOfClass(CLASS_Object, live, false);
-        for (InstanceID id : live)
-        {
-            Object* object = id > 0 ? Object::IDToPointer(id) : nullptr;
-            if (object != nullptr)
-                DeleteObject(object);
-        }
+        sceneloadtest::DestroyAllLoadedObjects();
 
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        RectTransform::CleanupClass();
+        m_PersistentManager.Destroy();
         Behaviour::CleanupClass();
-        GameObject::CleanupClass();
-        SetTransformHierarchyInterface(m_PreviousHierarchy);
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_GameObjectClasses.Cleanup();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
     }
 
     template<class T>
     T* Author()
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         m_Authored.push_back(object->GetInstanceID());
         return object;
@@ -249,21 +197,7 @@ protected:
         ASSERT_TRUE(builder.WriteToFile(PathOf(name)));
     }
 
-    void DestroyAuthored()
-    {
-        for (InstanceID id : m_Authored)
-        {
-            Object* object = Object::IDToPointer(id);
-            if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-                DestroyObjectWithChecks(object);
-        }
-        for (InstanceID id : m_Authored)
-        {
-            if (Object* object = Object::IDToPointer(id))
-                DeleteObject(object);
-        }
-        m_Authored.clear();
-    }
+    void DestroyAuthored() { sceneloadtest::DestroyAuthoredObjects(m_Authored); }
 
     std::string PathOf(const std::string& name) const { return m_Folder + "/" + name; }
 
@@ -317,13 +251,11 @@ protected:
     }
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::GameObjectClasses m_GameObjectClasses;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::string m_Folder;
     std::vector<InstanceID> m_Authored;
-    bool m_OwnsFileSystem = false;
 };
 }  // namespace
 
@@ -516,7 +448,7 @@ TEST_F(Serialize_GameObjectTransfer, LoadedGameObjectsComeUpWithTheirComponentsI
         LogCapture log;
         GameObject* go = dynamic_cast<GameObject*>(Load(c.file));
         ASSERT_NE(go, nullptr);
-        EXPECT_EQ(Errors(log), std::vector<std::string>{});
+        EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{});
         EXPECT_STREQ(go->GetName(), "Hero");
         EXPECT_EQ(go->GetLayer(), 7u);
         EXPECT_EQ(go->GetTag(), 2u);
@@ -578,7 +510,7 @@ TEST_F(Serialize_GameObjectTransfer, OldLayoutsMakePersistentGameObjectsActiveAf
         LogCapture log;
         GameObject* go = dynamic_cast<GameObject*>(Load(c.file, c.asScene));
         ASSERT_NE(go, nullptr);
-        EXPECT_EQ(Errors(log), std::vector<std::string>{});
+        EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{});
         EXPECT_EQ(go->IsSelfActive(), c.expectSelfActive);
         EXPECT_EQ(go->IsPersistent(), !c.asScene);
         ASSERT_EQ(go->GetComponentCount(), 2u);
@@ -607,7 +539,7 @@ TEST_F(Serialize_GameObjectTransfer, DuplicateEntryIsDroppedWithOneMessage)
     LogCapture log;
     GameObject* go = dynamic_cast<GameObject*>(Load("twice"));
     ASSERT_NE(go, nullptr);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{"Object GameObject (named 'twice') has multiple entries of the same "
+    EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{"Object GameObject (named 'twice') has multiple entries of the same "
                                                     "StoredBehaviour component. Removing it!"});
     ASSERT_EQ(go->GetComponentCount(), 2u);
     EXPECT_EQ(go->GetComponentClassIDAtIndex(0), CLASS_Transform);
@@ -633,7 +565,7 @@ TEST_F(Serialize_GameObjectTransfer, GameObjectStoredWithoutTransformGetsOneFirs
     LogCapture log;
     GameObject* go = dynamic_cast<GameObject*>(Load("bare"));
     ASSERT_NE(go, nullptr);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{"Transform component could not be found on game object. Adding one!"});
+    EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{"Transform component could not be found on game object. Adding one!"});
     ASSERT_EQ(go->GetComponentCount(), 2u);
     EXPECT_EQ(go->GetComponentClassIDAtIndex(0), CLASS_Transform);
     EXPECT_NE(dynamic_cast<Transform*>(&go->GetComponentAtIndex(0)), nullptr);
@@ -673,7 +605,7 @@ TEST_F(Serialize_GameObjectTransfer, DamagedListAndLayerAreRepairedWithTheirMess
     EXPECT_EQ(log.Count("Component StoredBehaviour could not be loaded when loading game object. Cleaning up!"), 1);
     // The behaviour still names the game object and is taken back in.
     EXPECT_EQ(log.Count("CheckConsistency: GameObject does not reference component StoredBehaviour. Fixing."), 1);
-    EXPECT_EQ(Errors(log).size(), 3u);
+    EXPECT_EQ(sceneloadtest::LoggedErrors(log).size(), 3u);
     ASSERT_EQ(go->GetComponentCount(), 2u);
     EXPECT_EQ(go->GetComponentClassIDAtIndex(0), CLASS_Transform);
     EXPECT_EQ(go->GetComponentClassIDAtIndex(1), kStoredBehaviourClassID);
@@ -686,7 +618,7 @@ TEST_F(Serialize_GameObjectTransfer, ClonesCarryTheEnabledFlagAndLinkToTheirCopi
     LogCapture log;
     GameObject* copy = dynamic_cast<GameObject*>(CloneObject(*go));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{});
+    EXPECT_EQ(sceneloadtest::LoggedErrors(log), std::vector<std::string>{});
     ASSERT_EQ(copy->GetComponentCount(), 3u);
     ExpectBackLinks(*copy);
     ExpectBackLinks(*go);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,6 +41,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 
@@ -229,18 +229,6 @@ void RecordKeyboardHide()
     s_Events.Add("keyboard hidden");
 }
 
-// The errors a capture saw, in order.
-std::vector<std::string> ErrorsIn(const LogCapture& capture)
-{
-    std::vector<std::string> errors;
-    for (const LogCapture::Entry& entry : capture.Entries())
-    {
-        if (entry.type == LogType_Error)
-            errors.push_back(entry.message);
-    }
-    return errors;
-}
-
 // The awake queue as the scene-load event list sees it.
 std::vector<int32_t> s_AwakeQueueClasses;
 void RecordAwakeQueue(SceneHandle, AwakeQueue& queue, int mode)
@@ -274,14 +262,8 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
-        m_PreviousHierarchy = GetTransformHierarchyInterface();
-        EditorExtension::RegisterClass();
-        Component::RegisterClass();
-        GameObject::RegisterClass();
-        Transform::RegisterClass();
-        RectTransform::RegisterClass();
+        m_ClassTables.Install();
+        m_GameObjectClasses.Register();
         SceneProbe::RegisterClass();
         SharedAsset::RegisterClass();
         SceneMaterial::RegisterClass();
@@ -293,29 +275,16 @@ protected:
         PreloadData::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
 
-        GameObject::InitializeClass();
-        MessageHandler::Create();
+        m_GameObjectClasses.Initialize();
         GetMessageHandler().AddMessageHandler(kSceneProbeClassID, kOnLevelWasLoaded, &SceneProbe::OnLevelWasLoaded,
                                               kOnLevelWasLoaded.parameterType);
-        RectTransform::InitializeClass();
         GetMessageHandler().ResolveAll();
 
-        m_SavedContext = GetManagerContext();
-        GetManagerContext() = ManagerContext();
-        GetManagerContext().Initialize();
+        m_ManagerContext.Install();
+        m_PersistentManager.Create();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
-
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-scenes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-scenes");
+        ASSERT_FALSE(m_Folder.empty());
         SetCurrentDirectoryPath(m_Folder.c_str());
 
         m_PreviousTime = SetTimeManagerInterface(&m_Time);
@@ -352,37 +321,14 @@ protected:
         SetTimeManagerInterface(m_PreviousTime);
 
         DestroyAuthored();
-        // Game objects first, with their components; then whatever else was
-        // loaded. Each is looked up again: destroying one may take others.
-        dynamic_array<InstanceID> live(kMemTempAlloc);
-        FindInstanceIDsOfClass(CLASS_GameObject, live, false);
-        for (InstanceID id : live)
-        {
-            if (id > 0)
-                DestroyObjectWithChecks(Object::IDToPointer(id));
-        }
-        live.clear();
-        FindInstanceIDsOfClass(CLASS_Object, live, false);
-        for (InstanceID id : live)
-        {
-            Object* object = id > 0 ? Object::IDToPointer(id) : nullptr;
-            if (object != nullptr)
-                DeleteObject(object);
-        }
+        sceneloadtest::DestroyAllLoadedObjects();
 
         ResetCurrentDirectory();
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        GetManagerContext() = m_SavedContext;
-        RectTransform::CleanupClass();
-        GameObject::CleanupClass();
-        SetTransformHierarchyInterface(m_PreviousHierarchy);
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ManagerContext.Restore();
+        m_GameObjectClasses.Cleanup();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
         s_Events.Clear();
         s_AwakeQueueClasses.clear();
     }
@@ -392,8 +338,7 @@ protected:
     template<class T>
     T* Author(const std::string& name = std::string())
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         m_Authored.push_back(object->GetInstanceID());
         if (!name.empty())
@@ -428,21 +373,7 @@ protected:
         scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
         ASSERT_TRUE(scene.Write(m_Folder));
     }
-    void DestroyAuthored()
-    {
-        for (InstanceID id : m_Authored)
-        {
-            Object* object = Object::IDToPointer(id);
-            if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-                DestroyObjectWithChecks(object);
-        }
-        for (InstanceID id : m_Authored)
-        {
-            if (Object* object = Object::IDToPointer(id))
-                DeleteObject(object);
-        }
-        m_Authored.clear();
-    }
+    void DestroyAuthored() { sceneloadtest::DestroyAuthoredObjects(m_Authored); }
 
     // Queues the scene of that build index through the scene manager.
     AsyncOperation* LoadAsync(int32_t buildIndex, int32_t mode, LoadedScene** outScene = nullptr,
@@ -540,15 +471,13 @@ protected:
     CountingAudio m_Audio;
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
-    ManagerContext m_SavedContext;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::GameObjectClasses m_GameObjectClasses;
+    sceneloadtest::FreshManagerContext m_ManagerContext;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     TimeManagerInterface* m_PreviousTime = nullptr;
     IAudio* m_PreviousAudio = nullptr;
     std::vector<InstanceID> m_Authored;
-    bool m_OwnsFileSystem = false;
 };
 
 class Serialize_SceneLoading : public SceneLoadTest
@@ -638,7 +567,7 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     ASSERT_EQ(firstGameObjects.size(), static_cast<size_t>(kNodes + 1));
     // Every game object came up with the components it stored, linked both
     // ways, and nothing needed repair.
-    EXPECT_EQ(ErrorsIn(capture), std::vector<std::string>{});
+    EXPECT_EQ(sceneloadtest::LoggedErrors(capture), std::vector<std::string>{});
     for (InstanceID id : firstGameObjects)
     {
         GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id));
@@ -702,7 +631,7 @@ TEST_F(Serialize_SceneLoading, ScenesLoadOnTheLoadingThreadIntegrateOverFramesAn
     EXPECT_TRUE(s_Events.With("audio").empty());
     EXPECT_TRUE(s_Events.With("keyboard").empty());
     EXPECT_EQ(s_Events.With("before awake mode 1").size(), 1u);
-    EXPECT_EQ(ErrorsIn(capture), std::vector<std::string>{});
+    EXPECT_EQ(sceneloadtest::LoggedErrors(capture), std::vector<std::string>{});
 }
 
 TEST_F(Serialize_LoadSceneOperation, WithoutPreloadFileOnlyTheSceneLoadsAndGlobalManagersAreNeitherLoadedNorCounted)

@@ -32,6 +32,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 
@@ -99,13 +100,6 @@ const int kSharedAssets = 16;
 const int kSceneObjects = kRoots * kTransformsPerRoot + kRecords + kTextures;
 static_assert(kSceneObjects == 10000, "the benchmark's scene has 10,000 objects");
 
-template<class T>
-T* Create()
-{
-    return static_cast<T*>(
-        ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
-}
-
 long FileSize(const std::string& path)
 {
     std::error_code error;
@@ -120,40 +114,21 @@ class SceneLoadEnvironment
 public:
     SceneLoadEnvironment()
     {
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
-        m_PreviousHierarchy = GetTransformHierarchyInterface();
-        EditorExtension::RegisterClass();
-        Component::RegisterClass();
-        GameObject::RegisterClass();
-        Transform::RegisterClass();
-        RectTransform::RegisterClass();
+        m_ClassTables.Install();
+        m_GameObjectClasses.Register();
         BenchRecord::RegisterClass();
         BenchAsset::RegisterClass();
         BenchTexture::RegisterClass();
         PreloadData::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
-        GameObject::InitializeClass();
-        MessageHandler::Create();
-        RectTransform::InitializeClass();
+        m_GameObjectClasses.Initialize();
         GetMessageHandler().ResolveAll();
-        m_SavedContext = GetManagerContext();
-        GetManagerContext() = ManagerContext();
-        GetManagerContext().Initialize();
+        m_ManagerContext.Install();
+        m_PersistentManager.Create();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
-
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-scene-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-scene-bench");
+        if (m_Folder.empty())
             std::abort();
-        m_Folder = pattern;
         SetCurrentDirectoryPath(m_Folder.c_str());
         WriteScene();
     }
@@ -164,18 +139,11 @@ public:
         UnloadScene(nullptr);
         DestroyLoaded(true);
         ResetCurrentDirectory();
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        GetManagerContext() = m_SavedContext;
-        RectTransform::CleanupClass();
-        GameObject::CleanupClass();
-        SetTransformHierarchyInterface(m_PreviousHierarchy);
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ManagerContext.Restore();
+        m_GameObjectClasses.Cleanup();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
     }
 
     // Loads the scene additively and runs frames until it is active.
@@ -218,7 +186,7 @@ private:
         std::vector<BenchAsset*> assets;
         for (int a = 0; a < kSharedAssets; ++a)
         {
-            BenchAsset* asset = Create<BenchAsset>();
+            BenchAsset* asset = sceneloadtest::CreateDefaultObject<BenchAsset>();
             asset->SetName(("shared" + std::to_string(a)).c_str());
             scene.AddSharedAsset(*asset, a % 2 == 0);
             assets.push_back(asset);
@@ -226,13 +194,13 @@ private:
         }
         for (int r = 0; r < kRoots; ++r)
         {
-            Transform* root = Create<Transform>();
+            Transform* root = sceneloadtest::CreateDefaultObject<Transform>();
             root->Reset();
             scene.AddSceneObject(*root);
             authored.push_back(root);
             for (int c = 1; c < kTransformsPerRoot; ++c)
             {
-                Transform* child = Create<Transform>();
+                Transform* child = sceneloadtest::CreateDefaultObject<Transform>();
                 child->Reset();
                 child->SetParent(root, Transform::kLocalPositionStays);
                 scene.AddSceneObject(*child);
@@ -241,7 +209,7 @@ private:
         }
         for (int i = 0; i < kRecords; ++i)
         {
-            BenchRecord* record = Create<BenchRecord>();
+            BenchRecord* record = sceneloadtest::CreateDefaultObject<BenchRecord>();
             record->m_Health = i;
             record->m_Speed = static_cast<float>(i) * 0.5f;
             record->m_Asset = PPtr<Object>(assets[static_cast<size_t>(i) % assets.size()]);
@@ -250,7 +218,7 @@ private:
         }
         for (int i = 0; i < kTextures; ++i)
         {
-            BenchTexture* texture = Create<BenchTexture>();
+            BenchTexture* texture = sceneloadtest::CreateDefaultObject<BenchTexture>();
             texture->SetName(("texture" + std::to_string(i)).c_str());
             scene.AddSceneObject(*texture);
             authored.push_back(texture);
@@ -280,12 +248,10 @@ private:
         }
     }
 
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
-    ManagerContext m_SavedContext;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
-    bool m_OwnsFileSystem = false;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::GameObjectClasses m_GameObjectClasses;
+    sceneloadtest::FreshManagerContext m_ManagerContext;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::string m_Folder;
     long m_FileBytes = 0;
 };
