@@ -26,6 +26,19 @@ struct Rectf
     float width;
     float height;
 
+    // Stored as type "Rectf", class version 2: "x", "y", "width", "height",
+    // each a "float".
+    static const char* GetTypeString() { return "Rectf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
+
     bool operator==(const Rectf& other) const
     {
         return x == other.x && y == other.y && width == other.width && height == other.height;
