@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
@@ -74,30 +74,18 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_ClassTables.Install();
         Material::RegisterClass();
         Texture::RegisterClass();
         Texture2D::RegisterClass();
         Font::RegisterClass();
-        size_t count = 0;
-        const PlayerClassInfo* classes = GetPlayerClassTable(count);
-        for (size_t i = 0; i < count; ++i)
-            RegisterClassFromPlayerTable(classes[i].classID);
+        sceneloadtest::RegisterPlayerClassTree();
         ClassRegistry::BuildDerivedRanges();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        m_PersistentManager.Create();
 
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-builtin-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-builtin");
+        ASSERT_FALSE(m_Folder.empty());
         WriteResourceFile();
         GetPersistentManager().SetPathRemap(kCatalogPath, (m_Folder + "/quarn default resources").c_str());
     }
@@ -111,21 +99,15 @@ protected:
             if (object->GetInstanceID() > 0)
                 DeleteObject(object);
         }
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
     }
 
     template<class T>
     T* Author(const char* name)
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         object->SetName(name);
         m_Authored.push_back(object);
         return object;
@@ -149,11 +131,9 @@ protected:
     std::string m_Folder;
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::vector<Object*> m_Authored;
-    bool m_OwnsFileSystem = false;
 };
 }  // namespace
 

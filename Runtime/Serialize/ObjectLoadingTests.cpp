@@ -18,6 +18,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
@@ -147,8 +148,7 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_ClassTables.Install();
         PlayerSettings::RegisterClass();
         InputManager::RegisterClass();
         TagManager::RegisterClass();
@@ -164,29 +164,14 @@ protected:
         Texture2D::RegisterClass();
         RecursiveAsset::RegisterClass();
         PreloadData::RegisterClass();
-        size_t count = 0;
-        const PlayerClassInfo* classes = GetPlayerClassTable(count);
-        for (size_t i = 0; i < count; ++i)
-            RegisterClassFromPlayerTable(classes[i].classID);
+        sceneloadtest::RegisterPlayerClassTree();
         ClassRegistry::BuildDerivedRanges();
 
-        m_SavedContext = GetManagerContext();
-        GetManagerContext() = ManagerContext();
-        GetManagerContext().Initialize();
+        m_ManagerContext.Install();
+        m_PersistentManager.Create();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        // Destroying the persistent manager destroys the read manager too.
-        CreateAsyncReadManager();
-        CreatePersistentManager();
-
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-loading-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-loading");
+        ASSERT_FALSE(m_Folder.empty());
         s_Journal.clear();
     }
 
@@ -204,15 +189,10 @@ protected:
             if (object->GetInstanceID() > 0)
                 DeleteObject(object);
         }
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        GetManagerContext() = m_SavedContext;
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ManagerContext.Restore();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
         s_Journal.clear();
     }
 
@@ -222,8 +202,7 @@ protected:
     template<class T>
     T* Author(const std::string& name, int32_t value = 0)
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         m_Authored.push_back(object->GetInstanceID());
         object->SetName(name.c_str());
@@ -235,8 +214,7 @@ protected:
     template<class T>
     T* AuthorManager(int32_t value)
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         m_Authored.push_back(object->GetInstanceID());
         object->m_Value = value;
@@ -309,13 +287,11 @@ protected:
     }
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    ManagerContext m_SavedContext;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::FreshManagerContext m_ManagerContext;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::string m_Folder;
     std::vector<InstanceID> m_Authored;
-    bool m_OwnsFileSystem = false;
 };
 
 template<class T>

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -25,6 +24,7 @@
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LoadingServices.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/PreloadManagerOperation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -139,8 +139,7 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_ClassTables.Install();
         NamedObject::RegisterClass();
         TestAsset::RegisterClass();
         Material::RegisterClass();
@@ -148,24 +147,13 @@ protected:
         Texture2D::RegisterClass();
         Mesh::RegisterClass();
         AnimationClip::RegisterClass();
-        size_t count = 0;
-        const PlayerClassInfo* classes = GetPlayerClassTable(count);
-        for (size_t i = 0; i < count; ++i)
-            RegisterClassFromPlayerTable(classes[i].classID);
+        sceneloadtest::RegisterPlayerClassTree();
         ClassRegistry::BuildDerivedRanges();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
+        m_PersistentManager.Create();
 
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-preload-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-preload");
+        ASSERT_FALSE(m_Folder.empty());
         s_Journal.clear();
     }
 
@@ -179,14 +167,9 @@ protected:
             if (Object* object = Object::IDToPointer(id))
                 DeleteObject(object);
         }
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
         s_Journal.clear();
     }
 
@@ -195,8 +178,7 @@ protected:
     template<class T>
     T* Author(const std::string& name)
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         m_Authored.push_back(object->GetInstanceID());
         object->SetName(name.c_str());
@@ -266,13 +248,11 @@ protected:
     PreloadManager m_Manager;
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::string m_Folder;
     std::vector<InstanceID> m_Authored;
     std::vector<InstanceID> m_Loaded;
-    bool m_OwnsFileSystem = false;
 };
 }  // namespace
 

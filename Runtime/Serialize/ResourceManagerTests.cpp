@@ -18,6 +18,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -59,34 +60,19 @@ protected:
     void SetUp() override
     {
         basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_ClassTables.Install();
         Material::RegisterClass();
         Texture2D::RegisterClass();
         MonoScript::RegisterClass();
         ResourceManager::RegisterClass();
-        size_t count = 0;
-        const PlayerClassInfo* classes = GetPlayerClassTable(count);
-        for (size_t i = 0; i < count; ++i)
-            RegisterClassFromPlayerTable(classes[i].classID);
+        sceneloadtest::RegisterPlayerClassTree();
         ClassRegistry::BuildDerivedRanges();
 
-        m_SavedContext = GetManagerContext();
-        GetManagerContext() = ManagerContext();
-        GetManagerContext().Initialize();
+        m_ManagerContext.Install();
+        m_PersistentManager.Create();
 
-        if (GetFileSystemPointer() == nullptr)
-        {
-            CreateFileSystem();
-            m_OwnsFileSystem = true;
-        }
-        m_PreviousPersistentManager = SetPersistentManagerInterface(nullptr);
-        CreateAsyncReadManager();
-        CreatePersistentManager();
-
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-resources-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-resources");
+        ASSERT_FALSE(m_Folder.empty());
         std::filesystem::create_directories(m_Folder + "/Resources");
         GetPersistentManager().SetPathRemap(kExtraPath, (m_Folder + "/" + kExtraPath).c_str());
     }
@@ -101,22 +87,16 @@ protected:
             if (object->GetInstanceID() > 0 || IsOurs(object->GetInstanceID()))
                 DeleteObject(object);
         }
-        DestroyPersistentManager();
-        SetPersistentManagerInterface(m_PreviousPersistentManager);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        GetManagerContext() = m_SavedContext;
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        m_PersistentManager.Destroy();
+        m_ManagerContext.Restore();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
     }
 
     template<class T>
     T* Create(const char* name = "")
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        T* object = sceneloadtest::CreateDefaultObject<T>();
         EXPECT_NE(object, nullptr);
         object->SetName(name);
         m_Created.push_back(object->GetInstanceID());
@@ -147,12 +127,10 @@ protected:
     std::string m_Folder;
 
 private:
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    ManagerContext m_SavedContext;
-    PersistentManagerInterface* m_PreviousPersistentManager = nullptr;
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::FreshManagerContext m_ManagerContext;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
     std::vector<InstanceID> m_Created;
-    bool m_OwnsFileSystem = false;
 };
 
 std::vector<std::string> KeysOf(const ResourceManager::Range& range, std::vector<InstanceID>* ids = nullptr)
