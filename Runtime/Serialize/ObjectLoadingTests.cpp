@@ -18,8 +18,8 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 

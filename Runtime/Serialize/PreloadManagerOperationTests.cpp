@@ -24,9 +24,9 @@
 #include "Runtime/Serialize/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/LoadingServices.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/PreloadManagerOperation.h"
+#include "Runtime/Serialize/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
