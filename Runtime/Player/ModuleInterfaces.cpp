@@ -1,5 +1,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 
+#include <utility>
+
 namespace
 {
 IAnimation* s_Animation = nullptr;
@@ -19,9 +21,7 @@ IAnimation* GetIAnimation()
 
 IAnimation* SetIAnimation(IAnimation* value)
 {
-    IAnimation* previous = s_Animation;
-    s_Animation = value;
-    return previous;
+    return std::exchange(s_Animation, value);
 }
 
 IEnlighten* GetIEnlighten()
@@ -31,9 +31,7 @@ IEnlighten* GetIEnlighten()
 
 IEnlighten* SetIEnlighten(IEnlighten* value)
 {
-    IEnlighten* previous = s_Enlighten;
-    s_Enlighten = value;
-    return previous;
+    return std::exchange(s_Enlighten, value);
 }
 
 IIMGUI* GetIIMGUI()
@@ -43,9 +41,7 @@ IIMGUI* GetIIMGUI()
 
 IIMGUI* SetIIMGUI(IIMGUI* value)
 {
-    IIMGUI* previous = s_IMGUI;
-    s_IMGUI = value;
-    return previous;
+    return std::exchange(s_IMGUI, value);
 }
 
 IPhysics2D* GetIPhysics2D()
@@ -55,9 +51,7 @@ IPhysics2D* GetIPhysics2D()
 
 IPhysics2D* SetIPhysics2D(IPhysics2D* value)
 {
-    IPhysics2D* previous = s_Physics2D;
-    s_Physics2D = value;
-    return previous;
+    return std::exchange(s_Physics2D, value);
 }
 
 TextRendering::ITextRendering* GetITextRendering()
@@ -67,9 +61,7 @@ TextRendering::ITextRendering* GetITextRendering()
 
 TextRendering::ITextRendering* SetITextRendering(TextRendering::ITextRendering* value)
 {
-    TextRendering::ITextRendering* previous = s_TextRendering;
-    s_TextRendering = value;
-    return previous;
+    return std::exchange(s_TextRendering, value);
 }
 
 IRaycast* GetIRaycast()
@@ -79,9 +71,7 @@ IRaycast* GetIRaycast()
 
 IRaycast* SetIRaycast(IRaycast* value)
 {
-    IRaycast* previous = s_Raycast;
-    s_Raycast = value;
-    return previous;
+    return std::exchange(s_Raycast, value);
 }
 
 IAudio* GetIAudio()
@@ -91,9 +81,7 @@ IAudio* GetIAudio()
 
 IAudio* SetIAudio(IAudio* value)
 {
-    IAudio* previous = s_Audio;
-    s_Audio = value;
-    return previous;
+    return std::exchange(s_Audio, value);
 }
 
 IParticleSystem* GetIParticleSystem()
@@ -103,9 +91,7 @@ IParticleSystem* GetIParticleSystem()
 
 IParticleSystem* SetIParticleSystem(IParticleSystem* value)
 {
-    IParticleSystem* previous = s_ParticleSystem;
-    s_ParticleSystem = value;
-    return previous;
+    return std::exchange(s_ParticleSystem, value);
 }
 
 ITerrainModule* GetTerrainModuleInterface()
