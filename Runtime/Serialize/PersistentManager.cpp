@@ -9,6 +9,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Serialize/AsyncReadManager.h"
 #include "Runtime/Serialize/AwakeQueue.h"
@@ -517,7 +518,7 @@ void PersistentManager::DetachObjectFromFile(InstanceID id, bool keepDestroyed)
 // ---------------------------------------------------------------------------
 // Objects
 
-Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int64_t pathID, InstanceID id)
+Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id)
 {
     int32_t classID;
     ScriptTypeEntry script;
@@ -533,11 +534,45 @@ Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int64_t path
                   classID);
         return nullptr;
     }
+    if (script.pathID != 0 && ClassRegistry::IsDerivedFrom(classID, CLASS_MonoBehaviour))
+        BindProducedScriptComponent(*object, fileIndex, script);
     return object;
 }
 
-LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& file, int64_t pathID, InstanceID id,
-                                                        bool requested)
+// The component learns its script before its fields are read, so that the
+// script's own fields can be read into its managed instance.
+void PersistentManager::BindProducedScriptComponent(Object& component, int32_t fileIndex,
+                                                    const ScriptTypeEntry& script)
+{
+    // The script type table names files as the component's own file does,
+    // whichever file is being read when the component is created for a
+    // reference.
+    InstanceID scriptID = kInstanceIDNone;
+    int32_t scriptFileIndex = fileIndex;
+    if (script.fileID == 0 ||
+        FindTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], script.fileID, scriptFileIndex))
+        scriptID = m_Remapper->GetOrCreate(SerializedObjectKey(scriptFileIndex, script.pathID));
+
+    Object* found = nullptr;
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        if (LoadedObjectEntry* entry = m_LoadedObjects.Find(scriptID))
+            found = entry->object;
+    }
+    if (found == nullptr)
+        found = FindLiveObject(scriptID);
+    if (found != nullptr && found->GetClassID() != CLASS_MonoScript)
+        found = nullptr;
+
+    if (ScriptingBridgeInterface* bridge = GetScriptingBridge())
+    {
+        ScriptingClassPtr klass = found != nullptr ? bridge->GetScriptAssetClass(found) : nullptr;
+        bridge->BindScriptComponentAtLoad(&component, scriptID, klass, found, nullptr);
+    }
+}
+
+LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
+                                                        InstanceID id, bool requested)
 {
     MutexLock lock(m_LoadedObjectsMutex);
     if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
@@ -546,7 +581,7 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
             found->readRequested = true;
         return found;
     }
-    Object* object = ProduceObject(file, pathID, id);
+    Object* object = ProduceObject(file, fileIndex, pathID, id);
     if (object == nullptr)
         return nullptr;
     LoadedObjectEntry fresh;
@@ -596,7 +631,7 @@ Object* PersistentManager::LoadOneObject(InstanceID id)
     SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
-    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.pathID, id, true);
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
     if (entry == nullptr)
         return nullptr;
     Object* object = entry->object;
@@ -650,7 +685,7 @@ Object* PersistentManager::LoadObject(InstanceID id)
     SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
-    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.pathID, id, false);
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false);
     return entry != nullptr ? entry->object : nullptr;
 }
 
@@ -811,7 +846,7 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
         SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
         if (file == nullptr)
             continue;
-        LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.pathID, id, true);
+        LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
         if (entry == nullptr)
             continue;
         Object* object = entry->object;
@@ -881,7 +916,7 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             SerializedAssetFile* file = GetFileIfObjectAvailable(fileIndex, pathIDs[k]);
             if (file == nullptr)
                 continue;
-            LoadedObjectEntry* entry = GetOrProduceEntry(*file, pathIDs[k], instanceIDs[k], true);
+            LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true);
             if (entry == nullptr)
                 continue;
             Object* object = entry->object;

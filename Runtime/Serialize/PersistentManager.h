@@ -208,8 +208,10 @@ private:
     void CloseSlot(int32_t fileIndex, bool freeDetachedList);
     SerializedAssetFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID);
 
-    Object* ProduceObject(SerializedAssetFile& file, int64_t pathID, InstanceID id);
-    LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int64_t pathID, InstanceID id, bool requested);
+    Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id);
+    void BindProducedScriptComponent(Object& component, int32_t fileIndex, const ScriptTypeEntry& script);
+    LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
+                                         bool requested);
     // Reads an entry's object and marks the entry complete.
     void ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, Object& object,
                    bool persistent);

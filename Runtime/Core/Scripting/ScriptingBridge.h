@@ -71,6 +71,18 @@ public:
     // when there is no asset. May run the script's awake code, which may
     // destroy the component.
     virtual void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass) {}
+    // A script component just created for loading from a file whose entry
+    // names a script: its script reference becomes scriptID whatever was
+    // found, and it takes the script cache of scriptAsset's class (or of
+    // klass) when that class is usable, so that its managed instance can be
+    // made when its fields are read. scriptAsset is null when the script is
+    // not loaded yet or is no script asset, and klass then null too. The
+    // component is not registered yet and may be on the loading thread, so
+    // no script code runs.
+    virtual void BindScriptComponentAtLoad(Object* scriptComponent, InstanceIDValue scriptID, ScriptingClassPtr klass,
+                                           Object* scriptAsset, ScriptingObjectPtr managedInstance)
+    {
+    }
 
     // Unused-asset collection with managed references: the instance IDs of
     // the native objects behind every managed engine object the managed heap
