@@ -10,32 +10,12 @@
 
 #include <cstddef>
 
+#include "Runtime/Core/Containers/IntrusiveListNode.h"
+
 class Object;
 
-struct WindZoneListNode
-{
-    explicit WindZoneListNode(Object* owner_ = nullptr) : prev(nullptr), next(nullptr), owner(owner_) {}
-    // A node must not stay linked into the list after its owner is gone.
-    ~WindZoneListNode() { RemoveFromList(); }
-
-    WindZoneListNode(const WindZoneListNode&) = delete;
-    WindZoneListNode& operator=(const WindZoneListNode&) = delete;
-
-    bool IsInList() const { return prev != nullptr; }
-    void RemoveFromList()
-    {
-        if (prev == nullptr)
-            return;
-        prev->next = next;
-        next->prev = prev;
-        prev = nullptr;
-        next = nullptr;
-    }
-
-    WindZoneListNode* prev;
-    WindZoneListNode* next;
-    Object* owner;
-};
+// A wind zone's place in the list.
+typedef IntrusiveListNode<Object> WindZoneListNode;
 
 class ActiveWindZoneList
 {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Containers/IntrusiveListNode.h"
 #include "Runtime/Core/GameObjects/Component.h"
 
 class Behaviour;
@@ -17,30 +18,7 @@ class Behaviour;
 // A behaviour's place in one update list; a concrete class keeps one node
 // per manager it uses. A node is linked while prev is not null; a list head
 // is a node linked to itself.
-struct BehaviourListNode
-{
-    explicit BehaviourListNode(Behaviour* owner_ = nullptr) : prev(nullptr), next(nullptr), owner(owner_) {}
-    ~BehaviourListNode() { RemoveFromList(); }
-
-    BehaviourListNode(const BehaviourListNode&) = delete;
-    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
-
-    bool IsInList() const { return prev != nullptr; }
-    // Unlinks from whichever list holds the node; no manager is involved.
-    void RemoveFromList()
-    {
-        if (prev == nullptr)
-            return;
-        prev->next = next;
-        next->prev = prev;
-        prev = nullptr;
-        next = nullptr;
-    }
-
-    BehaviourListNode* prev;
-    BehaviourListNode* next;
-    Behaviour* owner;
-};
+typedef IntrusiveListNode<Behaviour> BehaviourListNode;
 
 class Behaviour : public Component
 {

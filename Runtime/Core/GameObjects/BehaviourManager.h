@@ -15,8 +15,10 @@
 
 #include <cstdint>
 
-struct BehaviourListNode;
 class Behaviour;
+template<class T>
+struct IntrusiveListNode;
+typedef IntrusiveListNode<Behaviour> BehaviourListNode;
 struct BehaviourQueues;
 
 class BaseBehaviourManager
