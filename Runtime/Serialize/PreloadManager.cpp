@@ -174,15 +174,31 @@ bool PreloadManager::IntegrateFrontOperation(int flags, int budgetMs)
     // Read before integrating: when it is already 1, everything the loading
     // thread produced is visible to this integration.
     const int32_t status = operation->GetStatus();
+    // The time-sliced step may run code that integrates again (a synchronous
+    // load started from a woken object): hold a reference so the operation
+    // outlives a nested completion, and complete it only if it is still
+    // the front entry afterwards.
+    operation->AddRef();
     if (!operation->IntegrateTimeSliced(budgetMs))
+    {
+        operation->Release();
         return false;
+    }
 
     const bool heldBack = (flags & (kIntegrateStopping | kIntegrateBlocking)) == 0 && !operation->GetAllowSceneActivation();
     if (status != PreloadManagerOperation::kStatusPerformed || heldBack)
+    {
+        operation->Release();
         return false;
+    }
 
     {
         MutexLock lock(m_QueueMutex);
+        if (m_InProgress.empty() || m_InProgress[0] != operation)
+        {
+            operation->Release();
+            return false;
+        }
         m_InProgress.erase(m_InProgress.begin());
     }
 
@@ -192,6 +208,8 @@ bool PreloadManager::IntegrateFrontOperation(int flags, int budgetMs)
 
     operation->SetStatus(PreloadManagerOperation::kStatusDone);
     operation->InvokeCompletionCallbacks();
+    // The manager's reference, then the one held across the integration.
+    operation->Release();
     operation->Release();
     return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -82,6 +83,8 @@ public:
     bool IntegrateTimeSliced(int budgetMs) override
     {
         lastBudget = budgetMs;
+        if (onIntegrateTimeSliced)
+            onIntegrateTimeSliced();
         return integrationFinished.load();
     }
     void IntegrateMainThread() override
@@ -99,6 +102,7 @@ public:
 
     std::function<bool()> performGate;
     std::function<void()> onIntegrate;
+    std::function<void()> onIntegrateTimeSliced;
     std::atomic<bool> integrationFinished{true};
     std::atomic<bool> allowActivation{true};
     bool mustCompleteNextFrame = false;
@@ -349,6 +353,34 @@ TEST_F(Serialize_PreloadManager, IntegrationThatIsNotFinishedKeepsTheFront)
     m_Manager.Update();
     EXPECT_TRUE(slow->IsDone());
     EXPECT_TRUE(quick->IsDone()) << "one frame completes as many as the budget allows";
+}
+
+TEST_F(Serialize_PreloadManager, IntegrationNestedInTheTimeSlicedStepCompletesTheOperationOnce)
+{
+    TestOperation* operation = MakeOperation("nested");
+    WatchCallbacks(operation);
+    operation->integrationFinished = false;
+    m_Manager.QueueOperation(operation);
+    ASSERT_TRUE(UpdateUntil(m_Manager, [&] { return operation->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
+
+    // As when a woken object loads the next scene synchronously from
+    // inside the current integration.
+    bool nested = false;
+    operation->onIntegrateTimeSliced = [&] {
+        if (nested)
+            return;
+        nested = true;
+        m_Manager.IntegrateFrontOperation(2, INT32_MAX);
+    };
+    operation->integrationFinished = true;
+    m_Manager.Update();
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(m_Manager.HasPendingOperations());
+    EXPECT_EQ(m_Journal.Filter("integrate "), std::vector<std::string>{"integrate nested"});
+    EXPECT_EQ(m_Journal.Filter("complete "), std::vector<std::string>{"complete nested"});
+    // The test still holds the creator's reference, released in TearDown.
+    EXPECT_EQ(operation->GetRefCount(), 1);
 }
 
 TEST_F(Serialize_PreloadManager, StopDiscardsWhatWasNeverPerformedWithItsCleanupOnly)
