@@ -11,6 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev
+  liblz4-dev lzma-dev liblzma-dev
 )
 
 install_missing() {
