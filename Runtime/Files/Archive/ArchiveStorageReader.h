@@ -1,0 +1,122 @@
+// Reader of one archive: opens the file, reads header, blocks table and
+// directory (current or older layout), and serves reads of any byte range of
+// the uncompressed data stream. Compressed blocks are decoded on demand into
+// a block cache shared by every thread reading through this reader:
+// non-streamed blocks are decoded whole once and shared read-only, streamed
+// blocks are decoded in windows of at most 64 KiB by one thread at a time.
+//
+// Everything read from the file is untrusted: counts, sizes and offsets are
+// checked against the bytes that can hold them, and a malformed archive is
+// refused rather than read.
+#pragma once
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Files/Archive/ArchiveFormat.h"
+#include "Runtime/Files/FileAccessor.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IDecompressor;
+struct ArchiveBlockCacheEntry;
+class ArchiveInput;
+
+enum
+{
+    // Streamed blocks decode into windows of this many bytes from input
+    // chunks of the same size.
+    kArchiveStreamWindowSize = 65536,
+};
+
+// Created with count 1; release with Release(kMemFile).
+class ArchiveStorageReader : public ThreadSharedObject
+{
+public:
+    ArchiveStorageReader();
+    ~ArchiveStorageReader() override;
+
+    // 0 success, 1 short read or malformed data, -1 unsupported layout (the
+    // only result that is logged). On success the file stays acquired once;
+    // release it with ReleaseFile when done with the header and directory.
+    int Open(const char* path, uint64_t startOffset);
+
+    // Counted opening of the archive file.
+    bool AcquireFile();
+    void ReleaseFile();
+
+    // Copies size bytes of the uncompressed stream from position. A position
+    // at or past the stream's end fails; a range running past it is cut.
+    bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+
+    const ArchiveHeader& GetHeader() const { return m_Header; }
+    const std::vector<ArchiveBlockInfo>& GetBlocks() const { return m_Blocks; }
+    // Valid once IsDirectoryLoaded is true.
+    const std::vector<ArchiveNode>& GetNodes() const { return m_Nodes; }
+    bool IsDirectoryLoaded() const { return m_DirectoryLoaded.load(std::memory_order_acquire); }
+    uint32_t GetDecodeSizeEstimate() const { return m_DecodeSizeEstimate; }
+    uint64_t GetStreamSize() const { return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back(); }
+    const std::string& GetMountPrefix() const { return m_MountPrefix; }
+    void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix; }
+    const char* GetPath() const { return m_Path.c_str(); }
+    bool HasStreamedCompressedBlocks() const;
+
+    // Entries of the block cache (grows only while every entry is in use).
+    size_t GetCacheEntryCount();
+
+private:
+    int Initialize(uint64_t startOffset);
+    int ReadSignature(ArchiveInput& input);
+    int ReadHeader(ArchiveInput& input, uint64_t startOffset);
+    int ReadLegacyHeader(ArchiveInput& input);
+    int ReadOldLayout(ArchiveInput& input, uint64_t startOffset);
+    int ReadOldArchiveLayout(ArchiveInput& input, uint64_t startOffset);
+    void ParseDirectoryFromData(uint64_t position, const uint8_t* bytes, uint64_t count);
+    bool ReadDirectoryFrom(ArchiveInput& input);
+
+    bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t count, uint8_t* buffer, uint32_t& outCopied);
+    ArchiveBlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offset);
+    ArchiveBlockCacheEntry* LoadBlock(uint32_t block);
+    void AssignCacheEntry(ArchiveBlockCacheEntry& entry, uint32_t block);
+    int DecodeWholeBlock(ArchiveBlockCacheEntry& entry);
+    int DecodeStreamedWindow(ArchiveBlockCacheEntry& entry);
+    void ReleaseCachedBlock(ArchiveBlockCacheEntry& entry);
+    void FreeCacheEntries();
+    bool ReadStored(uint64_t position, uint64_t count, void* buffer, uint64_t& outRead);
+    IDecompressor* GetDecompressor(uint32_t kind);
+    int NewUseStamp();
+
+    ArchiveHeader m_Header;
+    uint8_t m_Hash[kArchiveHashSize];
+    std::vector<ArchiveBlockInfo> m_Blocks;
+    std::vector<ArchiveNode> m_Nodes;
+    std::vector<uint64_t> m_UncompressedStarts;  // block count + 1, first 0
+    std::vector<uint64_t> m_CompressedStarts;
+    uint32_t m_DecodeSizeEstimate;
+    std::vector<uint8_t> m_DirectoryAccumulator;
+    bool m_HasAccumulator;
+    std::atomic<bool> m_DirectoryLoaded;
+    Mutex m_DirectoryMutex;
+
+    std::string m_Path;
+    FileAccessor m_File;
+    uint64_t m_FileSize;
+    uint64_t m_DataStart;  // absolute file position of the first stored block
+    int32_t m_OpenCount;
+    Mutex m_FileMutex;
+    bool m_Opened;
+
+    std::string m_MountPrefix;
+    bool m_LegacyLzma;
+
+    std::vector<ArchiveBlockCacheEntry*> m_Cache;
+    Mutex m_CacheMutex;
+    int32_t m_UseStamp;
+    IDecompressor* m_Decompressors[5];
+};
+
+// Reads bytes up to a NUL from the accessor's position and tells whether they
+// spell one of the four archive signatures.
+bool IsArchiveSignature(FileAccessor& file);
