@@ -380,6 +380,17 @@ int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
         ReleaseFile();
         return 1;
     }
+    // LZ4 cannot expand its input more than about 255 times; a block that
+    // claims more is damaged, and trusting it would size a huge buffer.
+    for (const ArchiveBlockInfo& block : m_Blocks)
+    {
+        uint32_t kind = block.flags & kArchiveBlockCompressionTypeMask;
+        if ((kind == kCompressionLz4 || kind == kCompressionLz4HC) && block.uncompressedSize > uint64_t(block.compressedSize) * 256 + 1024)
+        {
+            ReleaseFile();
+            return 1;
+        }
+    }
     if (IsDirectoryLoaded())
     {
         for (const ArchiveNode& node : m_Nodes)

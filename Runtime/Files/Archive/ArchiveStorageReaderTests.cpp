@@ -464,6 +464,11 @@ TEST_F(Files_ArchiveStorageReader, MalformedArchivesAreRefused)
              a.editSizes = [](std::vector<std::pair<uint32_t, uint32_t>>& s) { s[0].second -= 1; s[2].second += 1; };
              return a.Build(); }, 1},
         {"blocks beyond the file end", [&] { return goodBytes.substr(0, goodBytes.size() - 1); }, 1},
+        {"LZ4 block claiming more than LZ4 can expand to", [&] {
+             CurrentArchive a = good;
+             a.editSizes = [](std::vector<std::pair<uint32_t, uint32_t>>& s) { s[1].first = 0xF0000000u; };
+             a.nodes.clear();
+             return a.Build(); }, 1},
         {"node beyond the stream", [&] {
              CurrentArchive a = good;
              a.nodes[1].size = 5001;
@@ -639,5 +644,45 @@ TEST_F(Files_ArchiveStorageReader, RecognisesSignatures)
         FileAccessor file;
         ASSERT_TRUE(file.Open("mem:/sig", kReadPermission));
         EXPECT_EQ(IsArchiveSignature(file), c.expected) << c.bytes;
+    }
+}
+
+TEST_F(Files_ArchiveStorageReader, EveryTruncationIsRefusedAndCorruptBytesNeverCrash)
+{
+    std::string stream;
+    CurrentArchive archive = ThreeBlockArchive(stream);
+    archive.blocks[2].flags = kCompressionLz4;
+    for (uint32_t flags : {uint32_t(kArchiveBlocksAndDirectoryInfoCombined), uint32_t(kArchiveBlocksAndDirectoryInfoCombined) | uint32_t(kCompressionLz4)})
+    {
+        archive.flags = flags;
+        const std::string bytes = archive.Build();
+        LogCapture log;
+        for (size_t length = 0; length < bytes.size(); length += (length < 200 ? 1 : 97))
+        {
+            int result = 99;
+            OpenBytes(bytes.substr(0, length), result);
+            EXPECT_NE(result, 0) << "prefix of " << length << " bytes";
+        }
+        // Any single corrupt byte of header, tables or data: the open may
+        // succeed or fail, but reads stay inside their buffers.
+        size_t tablesEnd = std::min<size_t>(bytes.size(), 400);
+        for (size_t at = 0; at < bytes.size(); at += (at < tablesEnd ? 1 : 61))
+        {
+            std::string corrupt = bytes;
+            corrupt[at] = char(corrupt[at] ^ 0xA5);
+            int result = 99;
+            ArchiveStorageReader* reader = OpenBytes(corrupt, result);
+            if (result != 0)
+                continue;
+            std::string out(size_t(std::min<uint64_t>(reader->GetStreamSize(), 1 << 20)), '\0');
+            uint64_t read = 0;
+            if (!out.empty())
+                reader->Read(0, out.size(), &out[0], &read);
+            EXPECT_LE(read, out.size());
+            reader->ReleaseFile();
+        }
+        for (ArchiveStorageReader* reader : m_Readers)
+            reader->Release(kMemFile);
+        m_Readers.clear();
     }
 }
