@@ -686,3 +686,69 @@ TEST_F(Files_ArchiveStorageReader, EveryTruncationIsRefusedAndCorruptBytesNeverC
         m_Readers.clear();
     }
 }
+
+namespace
+{
+    // An LZMA "alone" stream (5 property bytes, 8-byte length, coded data;
+    // 64 KiB dictionary) of a legacy web archive's data: its directory (two
+    // nodes) followed by StreamText(150000, 'a').
+    const uint8_t kWebLzmaStream[] = {
+        0x5d, 0x00, 0x00, 0x01, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x67,
+        0xfe, 0xe8, 0xe3, 0xd2, 0x5f, 0x58, 0xff, 0xca, 0xf8, 0xe2, 0x7b, 0xf1, 0x08, 0xe2, 0x75, 0x16,
+        0x1c, 0x37, 0xab, 0x39, 0x09, 0x58, 0xc9, 0xeb, 0x85, 0xf4, 0x4c, 0x1a, 0xcd, 0x39, 0x9d, 0xbd,
+        0xcf, 0xeb, 0x39, 0x33, 0xc4, 0xbf, 0xad, 0xdc, 0xff, 0xb1, 0x7c, 0x75, 0x93, 0x7f, 0xde, 0xb3,
+        0x59, 0x8d, 0xa0, 0xed, 0x3c, 0x92, 0xf3, 0x33, 0x7b, 0x5c, 0x61, 0x65, 0x3b, 0x3b, 0x84, 0xd9,
+        0x29, 0xe3, 0x04, 0x00, 0x4f, 0x74, 0x43, 0x55, 0xe5, 0xb8, 0xff, 0x61, 0xb6, 0xd6, 0x6b, 0xb9,
+        0x3c, 0xec, 0x3a, 0xc2, 0xb8, 0x5b, 0x79, 0x2d, 0x86, 0x87, 0x94, 0x7b, 0xec, 0x58, 0xec, 0x74,
+        0x6a, 0xb1, 0xb5, 0x49, 0x4f, 0x0c, 0xdc, 0xba, 0xb7, 0x1f, 0xf3, 0xdd, 0xd9, 0xfd, 0xb1, 0x25,
+        0xe1, 0x3a, 0xdf, 0x78, 0x39, 0xad, 0x5c, 0x33, 0x67, 0xea, 0xa7, 0x22, 0x60, 0x14, 0xfc, 0xb1,
+        0x7a, 0x9e, 0x66, 0x97, 0x55, 0x9b, 0x69, 0x09, 0x58, 0xb9, 0x75, 0x27, 0x4c, 0xff, 0xc3, 0x12,
+        0x30, 0x00,
+    };
+}
+
+TEST_F(Files_ArchiveStorageReader, LegacyWebLayoutDecodesOneStreamedLzmaBlockInWindows)
+{
+    Bytes directory;
+    directory.U32(2).Text("CAB-web").U32(45).U32(100000).Text("CAB-web.resource").U32(45 + 100000).U32(50000);
+    ASSERT_EQ(directory.data.size(), 45u);
+    const std::string stream = directory.data + StreamText(150000, 'a');
+    const std::string lzma(reinterpret_cast<const char*>(kWebLzmaStream), sizeof(kWebLzmaStream));
+
+    Bytes header;
+    header.Text("QuarnWeb").U32(3).Text("2.x.x").Text("3.4.0");
+    size_t headerSizeAt = header.data.size() + 4;
+    header.U32(0).U32(0).U32(1).U32(1).U32(uint32_t(lzma.size())).U32(uint32_t(stream.size())).U32(0).U32(0);
+    uint32_t headerSize = uint32_t(header.data.size());
+    for (int i = 0; i < 4; ++i)
+        header.data[headerSizeAt + i] = char(headerSize >> (24 - 8 * i));
+
+    int result = 99;
+    ArchiveStorageReader* reader = OpenBytes(header.data + lzma, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(reader->GetHeader().signature, "QuarnWeb");
+    ASSERT_EQ(reader->GetBlocks().size(), 1u);
+    EXPECT_EQ(reader->GetBlocks()[0].flags, uint16_t(uint32_t(kArchiveBlockStreamed) | uint32_t(kCompressionLzma)));
+    EXPECT_EQ(reader->GetBlocks()[0].compressedSize, lzma.size() - 8) << "the stored length is hidden";
+    EXPECT_TRUE(reader->HasStreamedCompressedBlocks());
+    EXPECT_FALSE(reader->IsDirectoryLoaded()) << "the directory is inside the compressed stream";
+
+    EXPECT_EQ(ReadRange(*reader, 0, 100), stream.substr(0, 100));
+    ASSERT_TRUE(reader->IsDirectoryLoaded());
+    ASSERT_EQ(reader->GetNodes().size(), 2u);
+    EXPECT_EQ(reader->GetNodes()[1].path, "CAB-web.resource");
+    EXPECT_EQ(reader->GetNodes()[1].offset, 100045u);
+    EXPECT_EQ(reader->GetNodes()[0].flags, uint32_t(kArchiveNodeSerializedFile));
+    EXPECT_EQ(reader->GetNodes()[1].flags, 0u);
+
+    // Forward reads continue the same decoder across 64 KiB windows.
+    EXPECT_EQ(ReadRange(*reader, 100, 65530), stream.substr(100, 65530));
+    EXPECT_EQ(ReadRange(*reader, 65530, 20), stream.substr(65530, 20));
+    EXPECT_EQ(ReadRange(*reader, 140000, 20000), stream.substr(140000)) << "cut at the stream's end";
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    // Going back starts the stream again in an idle entry.
+    EXPECT_EQ(ReadRange(*reader, 10, 70000), stream.substr(10, 70000));
+    EXPECT_EQ(ReadRange(*reader, 0, stream.size()), stream);
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    reader->ReleaseFile();
+}
