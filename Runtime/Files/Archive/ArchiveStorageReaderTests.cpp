@@ -750,5 +750,26 @@ TEST_F(Files_ArchiveStorageReader, LegacyWebLayoutDecodesOneStreamedLzmaBlockInW
     EXPECT_EQ(ReadRange(*reader, 10, 70000), stream.substr(10, 70000));
     EXPECT_EQ(ReadRange(*reader, 0, stream.size()), stream);
     EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+
+    // A streamed block's decoder serves one thread at a time: threads reading
+    // it together get entries of their own and each sees the right bytes.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(3, 0);
+    for (int t = 0; t < 3; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (uint64_t position = uint64_t(t) * 1000; position + 9000 <= stream.size(); position += 9000)
+            {
+                std::string out(9000, '\0');
+                uint64_t read = 0;
+                if (!reader->Read(position, out.size(), &out[0], &read) || out != stream.substr(position, 9000))
+                    ++failures[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(3, 0));
+    EXPECT_LE(reader->GetCacheEntryCount(), 3u);
     reader->ReleaseFile();
 }
