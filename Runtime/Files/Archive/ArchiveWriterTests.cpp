@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/Testing/FilesTestSupport.h"
+#include "Runtime/Files/Testing/ArchiveTestData.h"
 
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -14,27 +15,12 @@ namespace
 {
     using Bytes = std::vector<uint8_t>;
 
-    Bytes RandomBytes(size_t size, uint32_t seed)
-    {
-        std::mt19937 random(seed);
-        Bytes bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        return bytes;
-    }
+    using archivetest::RandomBytes;
 
+    // The seed each test of this file was written against.
     Bytes TextLikeBytes(size_t size)
     {
-        static const char* const kWords[] = { "mesh ", "texture ", "scene ", "bundle ", "archive ", "block " };
-        std::mt19937 random(11);
-        Bytes bytes;
-        while (bytes.size() < size)
-        {
-            const char* word = kWords[random() % 6];
-            bytes.insert(bytes.end(), word, word + std::strlen(word));
-        }
-        bytes.resize(size);
-        return bytes;
+        return archivetest::TextLikeBytes(size, 11);
     }
 
     Bytes ReadFileBytes(const std::string& path)

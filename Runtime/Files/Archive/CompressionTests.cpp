@@ -1,6 +1,7 @@
 #include "Runtime/Files/Archive/Compression.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/Testing/ArchiveTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,12 @@ namespace
 {
     using Bytes = std::vector<uint8_t>;
 
-    Bytes RandomBytes(size_t size, uint32_t seed)
-    {
-        std::mt19937 random(seed);
-        Bytes bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        return bytes;
-    }
+    using archivetest::RandomBytes;
 
-    // Text-like data: a few words in varying order, compresses well but not
-    // to nothing.
+    // The seed each test of this file was written against.
     Bytes TextLikeBytes(size_t size)
     {
-        static const char* const kWords[] = { "mesh ", "texture ", "scene ", "bundle ", "archive ", "block " };
-        std::mt19937 random(7);
-        Bytes bytes;
-        while (bytes.size() < size)
-        {
-            const char* word = kWords[random() % 6];
-            bytes.insert(bytes.end(), word, word + std::strlen(word));
-        }
-        bytes.resize(size);
-        return bytes;
+        return archivetest::TextLikeBytes(size, 7);
     }
 
     Bytes Lz4Compress(const Bytes& input)
