@@ -1,36 +1,104 @@
-# One library per area, built from every .cpp under the area's folder;
-# FooTests.cpp files go into one test binary per area, FooBenchmark.cpp files
-# into one benchmark program per area. Files under a "Testing" folder are test
-# support and stay out of the library.
+# One static library per area. An area is one folder or a set of whole
+# folders, each taken without its subfolders (a subfolder is an area of its
+# own, or a "Testing" folder of test support). In each folder, FooTests.cpp
+# files go into the area's one test binary and FooBenchmark.cpp files into its
+# one benchmark program; every other .cpp/.c file is the library.
 #
-#   quarn_area(Core DEPS <areas/libraries the library links> TEST_DEPS <extra test libraries>)
+#   quarn_area(Name
+#              FOLDERS <folders from the repository root>
+#              LINKS <areas and libraries below it>
+#              TEST_LINKS <extra libraries of its tests and benchmarks>)
+#
+# The library links only what LINKS names, and its tests link only the
+# library (with what it links), the test entry point and TEST_LINKS, so the
+# linker refuses a call into an area above.
 function(quarn_area NAME)
-  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(A "" "" "FOLDERS;LINKS;TEST_LINKS" ${ARGN})
+  set(all)
+  foreach(folder IN LISTS A_FOLDERS)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "area ${NAME}: no folder ${folder}")
+    endif()
+    file(GLOB found CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+    list(APPEND all ${found})
+  endforeach()
   set(lib_srcs ${all})
   list(FILTER lib_srcs EXCLUDE REGEX "(Tests|Benchmark)\\.cpp$")
-  list(FILTER lib_srcs EXCLUDE REGEX "/Testing/")
   set(test_srcs ${all})
   list(FILTER test_srcs INCLUDE REGEX "Tests\\.cpp$")
   set(bench_srcs ${all})
   list(FILTER bench_srcs INCLUDE REGEX "Benchmark\\.cpp$")
 
   if(NOT lib_srcs)
-    return() # an area whose first sources have not landed yet
+    message(FATAL_ERROR "area ${NAME} has no sources")
   endif()
   add_library(Quarn${NAME} STATIC ${lib_srcs})
   target_include_directories(Quarn${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(Quarn${NAME} PUBLIC ${A_DEPS})
+  target_link_libraries(Quarn${NAME} PUBLIC ${A_LINKS})
+  quarn_record_layer(${NAME} FOLDERS ${A_FOLDERS} LINKS ${A_LINKS} TEST_LINKS ${A_TEST_LINKS})
 
   if(test_srcs)
     add_executable(${NAME}Tests ${test_srcs})
-    target_link_libraries(${NAME}Tests PRIVATE Quarn${NAME} QuarnTestMain ${A_TEST_DEPS} GTest::gmock)
+    target_link_libraries(${NAME}Tests PRIVATE Quarn${NAME} QuarnTestMain ${A_TEST_LINKS} GTest::gmock)
+    set_target_properties(${NAME}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    quarn_speed_up_tests(${NAME}Tests)
     gtest_discover_tests(${NAME}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
   endif()
   if(bench_srcs)
     add_executable(${NAME}Benchmarks ${bench_srcs})
-    target_link_libraries(${NAME}Benchmarks PRIVATE Quarn${NAME} QuarnBenchmarkMain benchmark::benchmark)
+    target_link_libraries(${NAME}Benchmarks PRIVATE Quarn${NAME} QuarnBenchmarkMain ${A_TEST_LINKS}
+                          benchmark::benchmark)
+    set_target_properties(${NAME}Benchmarks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    quarn_speed_up_tests(${NAME}Benchmarks)
   endif()
+endfunction()
+
+# Test and benchmark code is most of the lines the build compiles; it is
+# built for speed of compilation, the engine libraries for speed of running.
+function(quarn_speed_up_tests TARGET)
+endfunction()
+
+# Records an area (or a tool library) for the layering check: its folders
+# (with their "Testing" subfolders as its test support) and the project
+# libraries it and its tests link.
+function(quarn_record_layer NAME)
+  cmake_parse_arguments(A "" "" "FOLDERS;LINKS;TEST_LINKS" ${ARGN})
+  set(folders)
+  if(NAME STREQUAL "Base")
+    list(APPEND folders Runtime/Core/Testing) # the test entry points and their support
+  endif()
+  foreach(folder IN LISTS A_FOLDERS)
+    list(APPEND folders ${folder})
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/Testing)
+      list(APPEND folders ${folder}/Testing)
+    endif()
+  endforeach()
+  set(links)
+  foreach(link IN LISTS A_LINKS)
+    if(link MATCHES "^Quarn(.+)$")
+      list(APPEND links ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(test_links)
+  foreach(link IN LISTS A_TEST_LINKS)
+    if(link MATCHES "^Quarn(.+)$")
+      list(APPEND test_links ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(JOIN folders "," folders)
+  list(JOIN links "," links)
+  list(JOIN test_links "," test_links)
+  set_property(GLOBAL APPEND PROPERTY QUARN_LAYERS "${NAME}|${folders}|${links}|${test_links}")
+endfunction()
+
+# Writes the recorded areas and registers the layering check as a test.
+function(quarn_add_layer_check)
+  get_property(layers GLOBAL PROPERTY QUARN_LAYERS)
+  list(JOIN layers "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}\n")
+  add_test(NAME Layers.IncludesFollowTheLinkGraph
+           COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers.txt -DROOT=${PROJECT_SOURCE_DIR}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 endfunction()

@@ -24,7 +24,7 @@
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialize/FieldConversion.h"
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 

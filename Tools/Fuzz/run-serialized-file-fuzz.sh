@@ -20,26 +20,16 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 1
 fi
 
-# The engine libraries, instrumented for coverage and addresses.
+# The engine libraries, instrumented for coverage and addresses, and the
+# fuzz target linked against them.
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUARN_SANITIZE=address \
+    -DQUARN_SANITIZE=address -DQUARN_FUZZ=ON \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" --target QuarnDataBuilder QuarnSerialize QuarnFiles QuarnCore
-
-target="$build/SerializedFileFuzz"
-clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -mcx16 \
-    -fsanitize=fuzzer,address -I"$root" \
-    "$root/Tools/Fuzz/SerializedFileFuzz.cpp" \
-    -Wl,--start-group \
-    "$build/Tools/DataBuilder/libQuarnDataBuilder.a" \
-    "$build/Runtime/Serialize/libQuarnSerialize.a" \
-    "$build/Runtime/Files/libQuarnFiles.a" \
-    "$build/Runtime/Core/libQuarnCore.a" \
-    -Wl,--end-group \
-    -lpthread -ldl -o "$target"
+cmake --build "$build" --target SerializedFileFuzz
+target="$build/bin/SerializedFileFuzz"
 
 corpus="$build/serialized-file-corpus"
 crashes="$build/serialized-file-crashes"

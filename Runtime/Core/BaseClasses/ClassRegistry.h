@@ -127,9 +127,6 @@ public:
 void RegisterClassCallbacks(int32_t classID, ClassCallback registration, ClassCallback startup,
                             ClassCallback afterGraphics, ClassCallback cleanup);
 
-// One RegisterClassCallbacks per class the player registers.
-void RegisterAllClasses();
-
 // The classes the player registers, as the engine describes them. Classes
 // whose subsystem provides no registration function yet are registered from
 // this description, with no factory and no callbacks.

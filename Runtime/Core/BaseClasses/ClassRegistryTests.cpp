@@ -37,14 +37,18 @@ private:
     ClassRegistryTables* m_Previous;
 };
 
-// The player's classes, registered and numbered as at engine start, in a
-// registry of their own.
+// The player's classes as the engine describes them (names, bases, flags),
+// registered and numbered in a registry of their own. The player's own
+// registration functions register the same (see RegisterAllClassesTests.cpp).
 class PlayerClasses : public ScopedRegistry
 {
 public:
     PlayerClasses()
     {
-        RegisterAllClasses();
+        size_t count = 0;
+        const PlayerClassInfo* table = GetPlayerClassTable(count);
+        for (size_t i = 0; i < count; ++i)
+            RegisterClassFromPlayerTable(table[i].classID);
         ClassRegistry::RunRegistrationCallbacks();
     }
 };
@@ -220,30 +224,6 @@ TEST_F(Core_ClassRegistry, AbstractAndDescribedOnlyClassesCannotBeCreated)
     EXPECT_EQ(map->Find(4800), map->end());
 }
 
-TEST_F(Core_ClassRegistry, RegistrationsAgreeWithTheClassDescriptions)
-{
-    PlayerClasses player;
-    // Guards the classes whose own registration replaces the description:
-    // they must register the same name, base and flags.
-    size_t count = 0;
-    const PlayerClassInfo* table = GetPlayerClassTable(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const PlayerClassInfo& info = table[i];
-        SCOPED_TRACE(info.name);
-        const ClassRecord* record = ClassRegistry::FindClass(info.classID);
-        ASSERT_NE(record, nullptr);
-        EXPECT_STREQ(record->name, info.name);
-        EXPECT_EQ(record->base != nullptr ? record->base->classID : -1, info.baseClassID);
-        EXPECT_EQ(record->isAbstract, info.isAbstract);
-        EXPECT_EQ(record->registrationFlag, info.registrationFlag);
-        if (record->isAbstract)
-        {
-            EXPECT_EQ(record->factory, nullptr);
-        }
-    }
-}
-
 TEST_F(Core_ClassRegistry, SetClassFlagMarksRegisteredClassesOnly)
 {
     PlayerClasses player;
@@ -253,23 +233,6 @@ TEST_F(Core_ClassRegistry, SetClassFlagMarksRegisteredClassesOnly)
     ClassRegistry::SetClassFlag(7);
     ClassRegistry::SetClassFlag(-1);
     EXPECT_EQ(ClassRegistry::FindClass(7), nullptr);
-}
-
-TEST_F(Core_ClassRegistry, RegistrationOrderDoesNotMatter)
-{
-    ScopedRegistry registry;
-    // RectTransform first pulls in its whole base chain.
-    ASSERT_NE(RegisterClassFromPlayerTable(CLASS_RectTransform), nullptr);
-    for (int32_t id : {CLASS_RectTransform, CLASS_Transform, CLASS_Component, CLASS_EditorExtension, CLASS_Object})
-        EXPECT_NE(ClassRegistry::FindClass(id), nullptr) << id;
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 5u);
-
-    RegisterAllClasses();
-    ClassRegistry::RunRegistrationCallbacks();
-    EXPECT_EQ(ClassRegistry::GetRegisteredClassCount(), 93u);
-    EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_RectTransform, CLASS_Component));
-    EXPECT_TRUE(ClassRegistry::IsDerivedFrom(CLASS_MeshRenderer, CLASS_Renderer));
-    EXPECT_EQ(ClassRegistry::GetDerivedRange(CLASS_Object).count, 93);
 }
 
 TEST_F(Core_ClassRegistry, DuplicateTypeRegistrationReturnsTheFirstRecord)

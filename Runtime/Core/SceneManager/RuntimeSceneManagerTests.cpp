@@ -17,10 +17,10 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Serialize/AssetBundleManagerInterface.h"
+#include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Serialize/AwakeQueue.h"
-#include "Runtime/Serialize/GarbageCollectSharedAssets.h"
+#include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
+#include "Runtime/Serialize/Loading/GarbageCollectSharedAssets.h"
 
 namespace
 {

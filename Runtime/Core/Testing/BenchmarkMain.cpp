@@ -5,7 +5,6 @@
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Serialize/PreloadManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +21,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Load benchmarks leave the loading thread running.
-    StopPreloadManager();
-    DestroyPreloadManager();
+    // Upper layers take down what they started (the loading thread among
+    // them) in their own runtime clean-ups.
     ExecuteRuntimeCleanups();
     ShutdownLogging();
     GetMemoryManager().FrameHousekeeping(true);

@@ -5,7 +5,6 @@
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Serialize/PreloadManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,8 @@ int main(int argc, char** argv)
 
     const int result = RUN_ALL_TESTS();
 
-    // Tests that load through the preload manager may leave its loading
-    // thread running; it goes before the runtime it uses.
-    StopPreloadManager();
-    DestroyPreloadManager();
+    // Upper layers take down what they started (the loading thread among
+    // them) in their own runtime clean-ups.
     ExecuteRuntimeCleanups();
     ShutdownLogging();
     GetMemoryManager().FrameHousekeeping(true);

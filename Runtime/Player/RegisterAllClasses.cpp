@@ -1,0 +1,130 @@
+// RegisterAllClasses: one RegisterClassCallbacks line per class the player
+// registers, in ascending class ID. Each class's own registration function
+// is named where its subsystem provides one; a class whose subsystem has not
+// provided it yet is recorded with RegisterClassFromTable<ID>, which
+// registers it from the engine's description (PlayerClassTable.cpp) with no
+// factory (it cannot be created) and no callbacks. When the class's own code
+// arrives, its line here changes to its own registration function and
+// callbacks (see RegisterAllClassesTests.cpp).
+#include "Runtime/Player/RegisterAllClasses.h"
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/GameObjects/Component.h"
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Serialize/Loading/ResourceManager.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
+
+namespace
+{
+template<int32_t ClassID>
+void RegisterClassFromTable()
+{
+    RegisterClassFromPlayerTable(ClassID);
+}
+}  // namespace
+
+void RegisterAllClasses()
+{
+    RegisterClassCallbacks(CLASS_GameObject, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
+    RegisterClassCallbacks(CLASS_Component, &Component::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LevelGameManager, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Transform, &Transform::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TimeManager, &RegisterClassFromTable<CLASS_TimeManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GlobalGameManager, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
+    RegisterClassCallbacks(CLASS_GameManager, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioManager, &RegisterClassFromTable<CLASS_AudioManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_InputManager, &RegisterClassFromTable<CLASS_InputManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Camera, &RegisterClassFromTable<CLASS_Camera>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MeshRenderer, &RegisterClassFromTable<CLASS_MeshRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Renderer, &RegisterClassFromTable<CLASS_Renderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture, &RegisterClassFromTable<CLASS_Texture>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture2D, &RegisterClassFromTable<CLASS_Texture2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GraphicsSettings, &RegisterClassFromTable<CLASS_GraphicsSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QualitySettings, &RegisterClassFromTable<CLASS_QualitySettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Shader, &RegisterClassFromTable<CLASS_Shader>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TextAsset, &RegisterClassFromTable<CLASS_TextAsset>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Rigidbody2D, &RegisterClassFromTable<CLASS_Rigidbody2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Collider2D, &RegisterClassFromTable<CLASS_Collider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Rigidbody, &RegisterClassFromTable<CLASS_Rigidbody>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PhysicsManager, &RegisterClassFromTable<CLASS_PhysicsManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Collider, &RegisterClassFromTable<CLASS_Collider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Joint, &RegisterClassFromTable<CLASS_Joint>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CircleCollider2D, &RegisterClassFromTable<CLASS_CircleCollider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_HingeJoint, &RegisterClassFromTable<CLASS_HingeJoint>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PolygonCollider2D, &RegisterClassFromTable<CLASS_PolygonCollider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BoxCollider2D, &RegisterClassFromTable<CLASS_BoxCollider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnimationClip, &RegisterClassFromTable<CLASS_AnimationClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RenderTexture, &RegisterClassFromTable<CLASS_RenderTexture>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Cubemap, &RegisterClassFromTable<CLASS_Cubemap>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUILayer, &RegisterClassFromTable<CLASS_GUILayer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ScriptMapper, &RegisterClassFromTable<CLASS_ScriptMapper>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RenderSettings, &RegisterClassFromTable<CLASS_RenderSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Light, &RegisterClassFromTable<CLASS_Light>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MonoBehaviour, &RegisterClassFromTable<CLASS_MonoBehaviour>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MonoScript, &RegisterClassFromTable<CLASS_MonoScript>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MonoManager, &RegisterClassFromTable<CLASS_MonoManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture3D, &RegisterClassFromTable<CLASS_Texture3D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PlayerSettings, &RegisterClassFromTable<CLASS_PlayerSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUITexture, &RegisterClassFromTable<CLASS_GUITexture>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUIText, &RegisterClassFromTable<CLASS_GUIText>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUIElement, &RegisterClassFromTable<CLASS_GUIElement>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LightmapSettings, &RegisterClassFromTable<CLASS_LightmapSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioBehaviour, &RegisterClassFromTable<CLASS_AudioBehaviour>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture2DArray, &RegisterClassFromTable<CLASS_Texture2DArray>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ParticleSystem, &RegisterClassFromTable<CLASS_ParticleSystem>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Motion, &RegisterClassFromTable<CLASS_Motion>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SpriteRenderer, &RegisterClassFromTable<CLASS_SpriteRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Sprite, &RegisterClassFromTable<CLASS_Sprite>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
+    RegisterClassCallbacks(CLASS_CanvasGroup, &RegisterClassFromTable<CLASS_CanvasGroup>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnchoredJoint2D, &RegisterClassFromTable<CLASS_AnchoredJoint2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Joint2D, &RegisterClassFromTable<CLASS_Joint2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_HingeJoint2D, &RegisterClassFromTable<CLASS_HingeJoint2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LightProbes, &RegisterClassFromTable<CLASS_LightProbes>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SampleClip, &RegisterClassFromTable<CLASS_SampleClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioMixerGroup, &RegisterClassFromTable<CLASS_AudioMixerGroup>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CloudWebServicesManager, &RegisterClassFromTable<CLASS_CloudWebServicesManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QuarnConnectSettings, &RegisterClassFromTable<CLASS_QuarnConnectSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_DirectorPlayer, &RegisterClassFromTable<CLASS_DirectorPlayer>, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/ShellServices.h"
+
+namespace
+{
+class CountingAudio : public IAudio
+{
+public:
+    void OnSceneLoadForAllSources() override { ++calls; }
+    int calls = 0;
+};
+
+int s_KeyboardHides = 0;
+void CountKeyboardHide()
+{
+    ++s_KeyboardHides;
+}
+}
+
+// Engine code tests each module for null, so nothing may be registered
+// until a module registers itself, and the hooks no module provides stay
+// null whatever happens.
+TEST(Player_ModuleInterfaces, EverySlotStartsEmptyAndTheUnregisteredHooksStayEmpty)
+{
+    EXPECT_EQ(GetIAnimation(), nullptr);
+    EXPECT_EQ(GetIEnlighten(), nullptr);
+    EXPECT_EQ(GetIIMGUI(), nullptr);
+    EXPECT_EQ(GetIPhysics2D(), nullptr);
+    EXPECT_EQ(GetIPhysics(), nullptr);
+    EXPECT_EQ(GetITextRendering(), nullptr);
+    EXPECT_EQ(GetIRaycast(), nullptr);
+    EXPECT_EQ(GetIAudio(), nullptr);
+    EXPECT_EQ(GetIParticleSystem(), nullptr);
+    EXPECT_EQ(GetTerrainModuleInterface(), nullptr);
+    EXPECT_EQ(GetCullingModuleInterface(), nullptr);
+    EXPECT_EQ(GetVRModuleInterface(), nullptr);
+    EXPECT_EQ(GetFramePacingInterface(), nullptr);
+    EXPECT_EQ(GetAudioPauseInterface(), nullptr);
+    EXPECT_EQ(GetAssetGCInterface(), nullptr);
+}
+
+TEST(Player_ModuleInterfaces, AModuleIsReachableFromRegistrationUntilItClearsItsSlot)
+{
+    CountingAudio audio;
+    EXPECT_EQ(SetIAudio(&audio), nullptr);
+    ASSERT_EQ(GetIAudio(), &audio);
+    GetIAudio()->OnSceneLoadForAllSources();
+    EXPECT_EQ(audio.calls, 1);
+    // Slots are independent.
+    EXPECT_EQ(GetIParticleSystem(), nullptr);
+    EXPECT_EQ(SetIAudio(nullptr), &audio);
+    EXPECT_EQ(GetIAudio(), nullptr);
+}
+
+TEST(Player_ShellServices, KeyboardHideReachesTheInstalledShellOnlyWhileInstalled)
+{
+    s_KeyboardHides = 0;
+    // Without a shell (a desktop player) there is nothing to hide.
+    ShellKeyboardHide();
+    EXPECT_EQ(s_KeyboardHides, 0);
+
+    SetPlayerShellServices(PlayerShellServices{&CountKeyboardHide});
+    ShellKeyboardHide();
+    ShellKeyboardHide();
+    EXPECT_EQ(s_KeyboardHides, 2);
+
+    // A null member leaves the hook empty rather than calling through null.
+    SetPlayerShellServices(PlayerShellServices{nullptr});
+    ShellKeyboardHide();
+    SetPlayerShellServices(PlayerShellServices{&CountKeyboardHide});
+    ClearPlayerShellServices();
+    ShellKeyboardHide();
+    EXPECT_EQ(s_KeyboardHides, 2);
+}

@@ -1,0 +1,95 @@
+#include "Runtime/Serialize/Loading/LoadedObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace
+{
+LoadedObjectEntry Entry(InstanceID id, bool requested = true)
+{
+    return LoadedObjectEntry{id, nullptr, nullptr, false, false, requested};
+}
+}  // namespace
+
+TEST(Serialize_LoadedObjectTable, InsertNeverReplacesAndReservedKeysAreRefused)
+{
+    LoadedObjectTable table;
+    EXPECT_EQ(table.BucketCount(), 32u);
+    bool inserted = false;
+    LoadedObjectEntry* first = table.Insert(Entry(10, false), &inserted);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(inserted);
+    LoadedObjectEntry* again = table.Insert(Entry(10, true), &inserted);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(table.Find(10)->readRequested);
+
+    EXPECT_EQ(table.Insert(Entry(LoadedObjectTable::kEmptyKey)), nullptr);
+    EXPECT_EQ(table.Insert(Entry(LoadedObjectTable::kDeletedKey)), nullptr);
+    EXPECT_EQ(table.Find(LoadedObjectTable::kEmptyKey), nullptr);
+    EXPECT_EQ(table.Size(), 1u);
+}
+
+TEST(Serialize_LoadedObjectTable, AgreesWithAnOrderedMapOverRandomOperations)
+{
+    LoadedObjectTable table;
+    std::map<InstanceID, bool> reference;
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> keys(0, 3000);
+    std::uniform_int_distribution<int> operation(0, 9);
+    for (int step = 0; step < 100000; ++step)
+    {
+        const InstanceID id = keys(random) * 2;
+        if (operation(random) < 6)
+        {
+            const bool requested = (step & 1) != 0;
+            bool inserted = false;
+            table.Insert(Entry(id, requested), &inserted);
+            EXPECT_EQ(inserted, reference.emplace(id, requested).second);
+        }
+        else
+        {
+            EXPECT_EQ(table.Erase(id), reference.erase(id) == 1);
+        }
+    }
+    ASSERT_EQ(table.Size(), reference.size());
+    for (const auto& [id, requested] : reference)
+    {
+        const LoadedObjectEntry* entry = table.Find(id);
+        ASSERT_NE(entry, nullptr) << id;
+        EXPECT_EQ(entry->readRequested, requested);
+    }
+    dynamic_array<InstanceID> sorted(kMemTempAlloc);
+    table.GetSortedKeys(sorted);
+    ASSERT_EQ(sorted.size(), reference.size());
+    size_t i = 0;
+    for (const auto& pair : reference)
+        EXPECT_EQ(sorted[i++], pair.first);
+}
+
+TEST(Serialize_LoadedObjectTable, GrowsShrinksAndClearsBackTo32Buckets)
+{
+    LoadedObjectTable table;
+    for (InstanceID id = 2; id <= 2000; id += 2)
+        table.Insert(Entry(id));
+    EXPECT_EQ(table.Size(), 1000u);
+    EXPECT_GE(table.BucketCount(), 2048u);
+    size_t visited = 0;
+    table.ForEach([&](LoadedObjectEntry&) { ++visited; });
+    EXPECT_EQ(visited, 1000u);
+
+    for (InstanceID id = 2; id <= 1980; id += 2)
+        table.Erase(id);
+    // Shrinking is considered on the insertion after an erase.
+    table.Insert(Entry(5000));
+    EXPECT_LT(table.BucketCount(), 2048u);
+    EXPECT_EQ(table.Size(), 11u);
+    EXPECT_NE(table.Find(2000), nullptr);
+
+    table.Clear();
+    EXPECT_TRUE(table.Empty());
+    EXPECT_EQ(table.BucketCount(), 32u);
+    EXPECT_EQ(table.Find(2000), nullptr);
+}

@@ -1,0 +1,1048 @@
+#include "Runtime/Serialize/Loading/PersistentManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Files/FileOperations.h"
+#include "Runtime/Serialize/AwakeQueue.h"
+#include "Runtime/Serialize/FieldConversion.h"
+#include "Runtime/Serialize/Loading/AsyncReadManager.h"
+#include "Runtime/Serialize/Loading/LoadedObjectIntegrationQueue.h"
+#include "Runtime/Serialize/Loading/SerializedFile.h"
+
+namespace
+{
+const char kDefaultResourcesPath[] = "library/quarn default resources";
+const char kEditorResourcesPath[] = "library/quarn editor resources";
+
+PersistentManager* s_PersistentManager = nullptr;
+
+// The largest path ID a reserved range of fresh IDs is stretched to.
+const int64_t kMaxFreshRangePathID = int64_t(1) << 24;
+
+bool IsBuiltinResourcePath(const std::string& path)
+{
+    return CompareCaseInsensitiveASCII(path.c_str(), kDefaultResourcesPath) == 0 ||
+           CompareCaseInsensitiveASCII(path.c_str(), kEditorResourcesPath) == 0;
+}
+
+// Sorted (key, value) tables searched by binary search; a later value for a
+// key overwrites the earlier one.
+void SetTableEntry(std::vector<std::pair<int32_t, int32_t>>& table, int32_t key, int32_t value)
+{
+    auto found = std::lower_bound(table.begin(), table.end(), key,
+                                  [](const std::pair<int32_t, int32_t>& entry, int32_t k) { return entry.first < k; });
+    if (found != table.end() && found->first == key)
+        found->second = value;
+    else
+        table.insert(found, std::make_pair(key, value));
+}
+
+bool FindTableEntry(const std::vector<std::pair<int32_t, int32_t>>& table, int32_t key, int32_t& outValue)
+{
+    auto found = std::lower_bound(table.begin(), table.end(), key,
+                                  [](const std::pair<int32_t, int32_t>& entry, int32_t k) { return entry.first < k; });
+    if (found == table.end() || found->first != key)
+        return false;
+    outValue = found->second;
+    return true;
+}
+
+// The registered object of an ID, looked up under the global object mutex.
+Object* FindLiveObject(InstanceID id)
+{
+    GlobalObjectMutexLock lock;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    if (map == nullptr)
+        return nullptr;
+    InstanceIDMap::iterator found = map->Find(id);
+    return found != map->end() ? found->object : nullptr;
+}
+
+bool IsDetached(const FileSlot& slot, int64_t pathID)
+{
+    if (slot.detachedPathIDs == nullptr)
+        return false;
+    const dynamic_array<int64_t>& detached = *slot.detachedPathIDs;
+    return std::find(detached.begin(), detached.end(), pathID) != detached.end();
+}
+}  // namespace
+
+void LoadProgress::Step()
+{
+    loadedCount = std::min(loadedCount + 1.0f, totalCount);
+    if (progress == nullptr)
+        return;
+    // The loading thread steps while the main thread reads the operation's
+    // progress.
+    const float value = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
+    __atomic_store(progress, &value, __ATOMIC_RELAXED);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+PersistentManager::PersistentManager()
+    : m_Remapper(QUARN_NEW(InstanceIDRemapper, kMemSerialization)()), m_ActiveReadFile(-1), m_ActiveWriteFile(-1)
+{
+    RegisterBuiltinTypeTreeConverters();
+}
+
+PersistentManager::~PersistentManager()
+{
+    {
+        MutexLock lock(m_LoadedObjectsMutex);
+        // Objects that were never integrated are nobody else's.
+        m_LoadedObjects.ForEach([](LoadedObjectEntry& entry) { DestroyUnregisteredObject(entry.object); });
+        m_LoadedObjects.Clear();
+    }
+    for (FileSlot& slot : m_FileSlots)
+    {
+        if (slot.file != nullptr)
+            slot.file->Release();
+        slot.file = nullptr;
+        if (slot.detachedPathIDs != nullptr)
+            QUARN_DELETE(slot.detachedPathIDs, kMemSerialization);
+        slot.detachedPathIDs = nullptr;
+    }
+    QUARN_DELETE(m_Remapper, kMemSerialization);
+    ClearTypeTreeConverters();
+}
+
+void PersistentManager::AddFileIndex()
+{
+    MutexLock lock(m_ManagerMutex);
+    m_FileSlots.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+FileSlot* PersistentManager::GetSlot(int32_t fileIndex)
+{
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_FileSlots.size())
+        return nullptr;
+    return &m_FileSlots[static_cast<size_t>(fileIndex)];
+}
+
+// ---------------------------------------------------------------------------
+// Identities
+
+InstanceID PersistentManager::GetInstanceIDFromPath(const char* path, int64_t pathID)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    if (fileIndex < 0)
+        return kInstanceIDNone;
+    return m_Remapper->GetOrCreate(SerializedObjectKey(fileIndex, pathID));
+}
+
+int32_t PersistentManager::GetClassIDFromPath(const char* path, int64_t pathID)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    SerializedAssetFile* file = GetFileIfObjectAvailable(fileIndex, pathID);
+    return file != nullptr ? file->GetClassID(pathID) : -1;
+}
+
+int32_t PersistentManager::GetSerializedClassID(InstanceID id)
+{
+    MutexLock lock(m_ManagerMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+        return -1;
+    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    return file != nullptr ? file->GetClassID(key.pathID) : -1;
+}
+
+bool PersistentManager::InstanceIDToSerializedObject(InstanceID id, SerializedObjectKey& outKey)
+{
+    MutexLock lock(m_ManagerMutex);
+    return m_Remapper->Find(id, outKey);
+}
+
+bool PersistentManager::HasLoadableObject(InstanceID id)
+{
+    const ClassRecord* record = ClassRegistry::FindClass(GetSerializedClassID(id));
+    return record != nullptr && !record->isAbstract;
+}
+
+void PersistentManager::FileIDToInstanceID(const FileAndPathID& pair, InstanceID& outID)
+{
+    outID = kInstanceIDNone;
+    if (pair.pathID == 0)
+        return;
+    // Reads hold the mutex already; taking it again keeps a thread that is
+    // not reading from resolving against another thread's active file.
+    MutexLock lock(m_ManagerMutex);
+    if (m_ActiveReadFile < 0)
+        return;
+    int32_t fileIndex = m_ActiveReadFile;
+    if (pair.fileID != 0 &&
+        !FindTableEntry(m_LocalToGlobal[static_cast<size_t>(m_ActiveReadFile)], pair.fileID, fileIndex))
+        return;
+    outID = m_Remapper->GetOrCreate(SerializedObjectKey(fileIndex, pair.pathID));
+}
+
+void PersistentManager::InstanceIDToFileID(InstanceID id, FileAndPathID& outPair)
+{
+    outPair = FileAndPathID();
+    if (id == kInstanceIDNone)
+        return;
+    MutexLock lock(m_ManagerMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+        return;
+    FileSlot* target = GetSlot(m_ActiveWriteFile);
+    if (target == nullptr || target->file == nullptr)
+        return;
+    const size_t writeIndex = static_cast<size_t>(m_ActiveWriteFile);
+    int32_t localID;
+    if (!FindTableEntry(m_GlobalToLocal[writeIndex], key.serializedFileIndex, localID))
+    {
+        target->file->AddExternalReference(GetFileReference(key.serializedFileIndex));
+        localID = static_cast<int32_t>(target->file->GetExternalReferenceCount());
+        SetTableEntry(m_GlobalToLocal[writeIndex], key.serializedFileIndex, localID);
+        SetTableEntry(m_LocalToGlobal[writeIndex], localID, key.serializedFileIndex);
+    }
+    outPair.fileID = localID;
+    outPair.pathID = key.pathID;
+}
+
+void PersistentManager::SetActiveWriteFile(int32_t fileIndex)
+{
+    MutexLock lock(m_ManagerMutex);
+    m_ActiveWriteFile = fileIndex;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+SerializedAssetFile* PersistentManager::OpenFileIndex(int32_t fileIndex)
+{
+    MutexLock lock(m_ManagerMutex);
+    FileSlot* slot = GetSlot(fileIndex);
+    if (slot == nullptr)
+        return nullptr;
+    if (slot->file != nullptr)
+        return slot->file;
+    const std::string path = GetPathName(fileIndex);
+    if (path.empty())
+        return nullptr;
+    const std::string diskPath = GetRemappedPath(path.c_str());
+    if (!IsExistingFile(diskPath.c_str()))
+        return nullptr;
+
+    const int32_t options = IsBuiltinResourcePath(path) ? kSerializedFileOptionBuiltinResources : 0;
+    SerializedAssetFile* file = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
+    ResourceImageGroup images;
+    LoadResourceImages(diskPath.c_str(), images);
+    const int32_t result = file->Open(diskPath.c_str(), images, kSerializedFileReadBlockSize, options, 0, -1);
+    slot->loadResult = result;
+    if (result != kSerializedFileOpened)
+    {
+        file->Release();
+        return nullptr;
+    }
+    slot->file = file;
+    RecordFileTables(fileIndex, *file);
+    return file;
+}
+
+void PersistentManager::RecordFileTables(int32_t fileIndex, SerializedAssetFile& file)
+{
+    FileSlot* slot = GetSlot(fileIndex);
+    slot->highestPathID = std::max(slot->highestPathID, file.GetHighestPathID());
+    const size_t count = file.GetExternalReferenceCount();
+    for (size_t k = 1; k <= count; ++k)
+    {
+        // May register new paths (and slots, which do not move).
+        const int32_t globalIndex = InsertFileReference(file.GetExternalReference(k - 1), true);
+        if (globalIndex < 0)
+            continue;
+        SetTableEntry(m_GlobalToLocal[static_cast<size_t>(fileIndex)], globalIndex, static_cast<int32_t>(k));
+        SetTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], static_cast<int32_t>(k), globalIndex);
+    }
+    SetTableEntry(m_GlobalToLocal[static_cast<size_t>(fileIndex)], fileIndex, 0);
+    SetTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], 0, fileIndex);
+}
+
+FileSlot* PersistentManager::GetStream(int32_t fileIndex)
+{
+    MutexLock lock(m_ManagerMutex);
+    OpenFileIndex(fileIndex);
+    return GetSlot(fileIndex);
+}
+
+SerializedAssetFile* PersistentManager::GetSerializedFile(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    return OpenFileIndex(InsertPathName(path, true));
+}
+
+bool PersistentManager::IsFileOpen(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    const FileSlot* slot = GetSlot(InsertPathName(path, false));
+    return slot != nullptr && slot->file != nullptr;
+}
+
+bool PersistentManager::LoadExternalStream(const char* path, const char* diskPath, int32_t options, int64_t baseOffset,
+                                           int64_t size)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    FileSlot* slot = GetSlot(fileIndex);
+    if (slot == nullptr)
+        return false;
+    if (slot->file != nullptr)
+    {
+        LogFormat(kLogModeError, 0, "Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (diskPath == nullptr || !IsExistingFile(diskPath))
+        return false;
+
+    SerializedAssetFile* file = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
+    const int32_t result = file->Open(diskPath, ResourceImageGroup(), kSerializedFileReadBlockSize, options, baseOffset, size);
+    slot->loadResult = result;
+    if (result != kSerializedFileOpened)
+    {
+        file->Release();
+        return false;
+    }
+    file->SetOpenedAsExternalStream(true);
+    slot->file = file;
+    RecordFileTables(fileIndex, *file);
+    MutexLock streamLock(m_ExternalStreamMutex);
+    m_ExternalStreams.insert(ToLowerCaseASCII(path));
+    return true;
+}
+
+bool PersistentManager::IsExternalStream(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    MutexLock lock(m_ExternalStreamMutex);
+    return m_ExternalStreams.count(ToLowerCaseASCII(path)) != 0;
+}
+
+void PersistentManager::CloseSlot(int32_t fileIndex, bool freeDetachedList)
+{
+    FileSlot* slot = GetSlot(fileIndex);
+    if (slot->file != nullptr)
+        slot->file->Release();
+    slot->file = nullptr;
+    if (freeDetachedList && slot->detachedPathIDs != nullptr)
+    {
+        QUARN_DELETE(slot->detachedPathIDs, kMemSerialization);
+        slot->detachedPathIDs = nullptr;
+    }
+    m_GlobalToLocal[static_cast<size_t>(fileIndex)].clear();
+    m_LocalToGlobal[static_cast<size_t>(fileIndex)].clear();
+}
+
+bool PersistentManager::CloseFile(const char* path, bool freeDetachedList)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, false);
+    const FileSlot* slot = GetSlot(fileIndex);
+    if (slot == nullptr || slot->file == nullptr)
+        return false;
+    CloseSlot(fileIndex, freeDetachedList);
+    MutexLock streamLock(m_ExternalStreamMutex);
+    m_ExternalStreams.erase(ToLowerCaseASCII(path));
+    return true;
+}
+
+void PersistentManager::CloseIdleSerializedFiles()
+{
+    MutexLock lock(m_ManagerMutex);
+    int closed = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_FileSlots.size(); ++i)
+    {
+        const FileSlot& slot = m_FileSlots[i];
+        if (slot.file == nullptr)
+            continue;
+        if (slot.file->IsOpenedAsExternalStream() || (slot.detachedPathIDs != nullptr && !slot.detachedPathIDs->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        CloseSlot(static_cast<int32_t>(i), true);
+        ++closed;
+    }
+    PrintConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
+}
+
+std::string PersistentManager::GetLoadError(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    const char* format = "Unknown error occurred while loading '%s'.";
+    if (fileIndex >= 0)
+    {
+        OpenFileIndex(fileIndex);
+        const int32_t result = GetSlot(fileIndex)->loadResult;
+        if (result == kSerializedFileOpened)
+            return std::string();
+        if (result == kSerializedFileNewerVersion)
+            format = "Failed to load '%s' because its serialized file version is higher than what this version of "
+                     "Quarn supports.";
+    }
+    const char* name = path != nullptr ? path : "";
+    std::string message(std::strlen(format) + std::strlen(name), '\0');
+    const int length = std::snprintf(&message[0], message.size() + 1, format, name);
+    message.resize(static_cast<size_t>(std::max(length, 0)));
+    return message;
+}
+
+void PersistentManager::GetAllPathIDsInFile(const char* path, dynamic_array<int64_t>& outPathIDs)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    SerializedAssetFile* file = OpenFileIndex(fileIndex);
+    if (file == nullptr)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    file->GetAllPathIDs(all);
+    const FileSlot& slot = *GetSlot(fileIndex);
+    dynamic_array<int64_t> detached(kMemTempAlloc);
+    if (slot.detachedPathIDs != nullptr)
+    {
+        detached.assign(slot.detachedPathIDs->begin(), slot.detachedPathIDs->end());
+        std::sort(detached.begin(), detached.end());
+    }
+    for (int64_t pathID : all)
+    {
+        if (!std::binary_search(detached.begin(), detached.end(), pathID))
+            outPathIDs.push_back(pathID);
+    }
+}
+
+void PersistentManager::GetAllPathIDsAndClassIDs(const char* path, dynamic_array<int64_t>& outPathIDs,
+                                                 dynamic_array<int32_t>& outClassIDs)
+{
+    MutexLock lock(m_ManagerMutex);
+    const size_t first = outPathIDs.size();
+    GetAllPathIDsInFile(path, outPathIDs);
+    SerializedAssetFile* file = OpenFileIndex(InsertPathName(path, true));
+    for (size_t i = first; i < outPathIDs.size(); ++i)
+        outClassIDs.push_back(file != nullptr ? file->GetClassID(outPathIDs[i]) : -1);
+}
+
+bool PersistentManager::ForgetFileInstanceIDs(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, false);
+    if (fileIndex < 0)
+        return false;
+    m_Remapper->RemoveFile(fileIndex, nullptr);
+    return true;
+}
+
+void PersistentManager::GetLoadedInstanceIDsOfFile(const char* path, std::set<InstanceID>& outIDs)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, false);
+    if (fileIndex < 0)
+        return;
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    m_Remapper->GetAllIDsOfFile(fileIndex, ids);
+    GlobalObjectMutexLock objectLock;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    if (map == nullptr)
+        return;
+    for (InstanceID id : ids)
+    {
+        if (map->Find(id) != map->end())
+            outIDs.insert(id);
+    }
+}
+
+void PersistentManager::SetPathRemap(const char* path, const char* diskPath)
+{
+    MutexLock lock(m_ManagerMutex);
+    m_PathRemap.Set(path, diskPath);
+}
+
+std::string PersistentManager::GetRemappedPath(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    std::string diskPath;
+    if (m_PathRemap.Find(path, diskPath))
+        return diskPath;
+    return ToAbsolutePath(path);
+}
+
+SerializedAssetFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID)
+{
+    if (fileIndex < 0)
+        return nullptr;
+    MutexLock lock(m_ManagerMutex);
+    SerializedAssetFile* file = OpenFileIndex(fileIndex);
+    if (file == nullptr || !file->HasObject(pathID) || IsDetached(*GetSlot(fileIndex), pathID))
+        return nullptr;
+    return file;
+}
+
+void PersistentManager::DetachObjectFromFile(InstanceID id, bool keepDestroyed)
+{
+    Object* live = FindLiveObject(id);
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    MutexLock lock(m_ManagerMutex);
+    SerializedObjectKey key;
+    if (m_Remapper->Find(id, key))
+    {
+        FileSlot* slot = GetSlot(key.serializedFileIndex);
+        if (keepDestroyed && slot != nullptr)
+        {
+            if (slot->detachedPathIDs == nullptr)
+                slot->detachedPathIDs = QUARN_NEW(dynamic_array<int64_t>, kMemSerialization)(kMemSerialization);
+            slot->detachedPathIDs->push_back(key.pathID);
+        }
+        m_Remapper->Remove(id);
+    }
+    if (live != nullptr)
+        live->SetIsPersistent(false);
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id)
+{
+    int32_t classID;
+    ScriptTypeEntry script;
+    MemoryLabel label;
+    if (!file.GetObjectInfo(pathID, classID, script, label))
+        return nullptr;
+    Object* object = ClassRegistry::CreateObject(classID, id, label, ObjectCreationMode::CreateFromLoadingThread);
+    if (object == nullptr)
+    {
+        LogFormat(kLogModeError, 0,
+                  "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the "
+                  "build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                  classID);
+        return nullptr;
+    }
+    if (script.pathID != 0 && ClassRegistry::IsDerivedFrom(classID, CLASS_MonoBehaviour))
+        BindProducedScriptComponent(*object, fileIndex, script);
+    return object;
+}
+
+// The component learns its script before its fields are read, so that the
+// script's own fields can be read into its managed instance.
+void PersistentManager::BindProducedScriptComponent(Object& component, int32_t fileIndex,
+                                                    const ScriptTypeEntry& script)
+{
+    // The script type table names files as the component's own file does,
+    // whichever file is being read when the component is created for a
+    // reference.
+    InstanceID scriptID = kInstanceIDNone;
+    int32_t scriptFileIndex = fileIndex;
+    if (script.fileID == 0 ||
+        FindTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], script.fileID, scriptFileIndex))
+        scriptID = m_Remapper->GetOrCreate(SerializedObjectKey(scriptFileIndex, script.pathID));
+
+    Object* found = nullptr;
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        if (LoadedObjectEntry* entry = m_LoadedObjects.Find(scriptID))
+            found = entry->object;
+    }
+    if (found == nullptr)
+        found = FindLiveObject(scriptID);
+    if (found != nullptr && found->GetClassID() != CLASS_MonoScript)
+        found = nullptr;
+
+    if (ScriptingBridgeInterface* bridge = GetScriptingBridge())
+    {
+        ScriptingClassPtr klass = found != nullptr ? bridge->GetScriptAssetClass(found) : nullptr;
+        bridge->BindScriptComponentAtLoad(&component, scriptID, klass, found, nullptr);
+    }
+}
+
+LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
+                                                        InstanceID id, bool requested)
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+    {
+        if (requested)
+            found->readRequested = true;
+        return found;
+    }
+    Object* object = ProduceObject(file, fileIndex, pathID, id);
+    if (object == nullptr)
+        return nullptr;
+    LoadedObjectEntry fresh;
+    fresh.instanceID = id;
+    fresh.object = object;
+    fresh.readRequested = requested;
+    // The pointer is good until the table next changes.
+    LoadedObjectEntry* entry = m_LoadedObjects.Insert(fresh);
+    if (entry == nullptr)
+        DestroyUnregisteredObject(object);
+    return entry;
+}
+
+void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
+                                  Object& object, bool persistent)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t previous = m_ActiveReadFile;
+    m_ActiveReadFile = fileIndex;
+    bool usedTypeTreeReader = false;
+    const TypeTree* storedTree = nullptr;
+    file.ReadObject(pathID, 1, persistent, &storedTree, &usedTypeTreeReader, object);
+    m_ActiveReadFile = previous;
+
+    MutexLock loadedLock(m_LoadedObjectsMutex);
+    object.PostReadData();
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+    {
+        found->storedTree = storedTree;
+        found->readWithTypeTree = usedTypeTreeReader;
+        found->readComplete = true;
+    }
+}
+
+Object* PersistentManager::LoadOneObject(InstanceID id)
+{
+    MutexLock lock(m_ManagerMutex);
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+        if (found != nullptr && found->readRequested)
+            return found->object;
+    }
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+        return nullptr;
+    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+        return nullptr;
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
+    if (entry == nullptr)
+        return nullptr;
+    Object* object = entry->object;
+    ReadEntry(*file, key.serializedFileIndex, key.pathID, id, *object, true);
+    return object;
+}
+
+void PersistentManager::LoadPendingObjects()
+{
+    MutexLock lock(m_ManagerMutex);
+    dynamic_array<InstanceID> pending(kMemTempAlloc);
+    for (;;)
+    {
+        pending.clear();
+        {
+            MutexLock loadedLock(m_LoadedObjectsMutex);
+            m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+                if (!entry.readRequested)
+                    pending.push_back(entry.instanceID);
+            });
+        }
+        if (pending.empty())
+            return;
+        for (InstanceID id : pending)
+        {
+            LoadOneObject(id);
+            // An entry that could not be read must not keep the loop going.
+            MutexLock loadedLock(m_LoadedObjectsMutex);
+            LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+            if (found != nullptr && !found->readRequested)
+            {
+                found->readRequested = true;
+                found->readComplete = true;
+            }
+        }
+    }
+}
+
+Object* PersistentManager::LoadObject(InstanceID id)
+{
+    MutexLock loadedLock(m_LoadedObjectsMutex);
+    if (Object* live = FindLiveObject(id))
+        return live;
+    if (LoadedObjectEntry* found = m_LoadedObjects.Find(id))
+        return found->object;
+
+    MutexLock lock(m_ManagerMutex);
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+        return nullptr;
+    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+        return nullptr;
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* PersistentManager::LoadObjectAndIntegrate(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    // A registered object is never read a second time: the instance-ID map
+    // would refuse the copy.
+    if (Object* live = FindLiveObject(id))
+        return live;
+    m_LoadedObjectsMutex.Lock();
+    if (Object* integrated = IntegrateLoadedObject(id))
+        return integrated;
+
+    MutexLock lock(m_ManagerMutex);
+    if (m_ActiveReadFile != -1)
+    {
+        LogFormat(kLogModeError, 0,
+                  "Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                  "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = LoadOneObject(id);
+    if (object != nullptr)
+        LoadAndIntegrateAll();
+    return object;
+}
+
+Object* PersistentManager::FindLoadedObject(InstanceID id)
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    return found != nullptr ? found->object : nullptr;
+}
+
+Object* PersistentManager::FindReadLoadedObject(InstanceID id)
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    return found != nullptr && found->readComplete ? found->object : nullptr;
+}
+
+size_t PersistentManager::GetLoadedObjectCount()
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    return m_LoadedObjects.Size();
+}
+
+Object* PersistentManager::IntegrateLoadedObject(InstanceID id)
+{
+    const LoadedObjectEntry* found = m_LoadedObjects.Find(id);
+    if (found == nullptr || !found->readComplete || found->object == nullptr)
+    {
+        m_LoadedObjectsMutex.Unlock();
+        return nullptr;
+    }
+    Object* object = found->object;
+    m_LoadedObjects.Erase(id);
+    Object::RegisterWithIDLocked(object);
+    m_LoadedObjectsMutex.Unlock();
+    // As when whole queues are woken: links broken in the file are repaired
+    // before the object wakes.
+    object->CheckConsistency();
+    object->AwakeFromLoad(kAwakeFromLoadFromFile);
+    return object;
+}
+
+void PersistentManager::IntegrateAllLoadedObjects()
+{
+    AwakeQueue queue(kMemTempAlloc);
+    {
+        MutexLock lock(m_LoadedObjectsMutex);
+        queue.Reserve(m_LoadedObjects.Size());
+        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+            if (entry.object != nullptr)
+                queue.Add(*entry.object);
+        });
+        m_LoadedObjects.Clear();
+    }
+    queue.RegisterAll();
+    queue.AwakeAllLoaded();
+}
+
+void PersistentManager::LoadAndIntegrateAll()
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    while (!m_LoadedObjects.Empty())
+    {
+        LoadPendingObjects();
+        IntegrateAllLoadedObjects();
+    }
+}
+
+void PersistentManager::ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue)
+{
+    MutexLock lock(m_LoadedObjectsMutex);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const LoadedObjectEntry* found = m_LoadedObjects.Find(ids[i]);
+        if (found == nullptr)
+            continue;
+        if (found->object != nullptr)
+            queue.Add(*found->object);
+        m_LoadedObjects.Erase(ids[i]);
+    }
+}
+
+void PersistentManager::QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue)
+{
+    AwakeQueue ordered(kMemTempAlloc);
+    {
+        MutexLock lock(m_LoadedObjectsMutex);
+        ordered.Reserve(m_LoadedObjects.Size());
+        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+            if (entry.object != nullptr)
+                ordered.Add(*entry.object);
+        });
+    }
+    // Only the IDs are used: the main thread may integrate these objects as
+    // soon as they are pushed.
+    for (int bucket = 0; bucket < AwakeQueue::kBucketCount; ++bucket)
+    {
+        for (const AwakeQueueItem& item : ordered.GetBucket(bucket))
+            queue.PushPlain(item.instanceID);
+    }
+}
+
+void PersistentManager::DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids)
+{
+    {
+        MutexLock lock(m_LoadedObjectsMutex);
+        dynamic_array<InstanceID> keys(kMemTempAlloc);
+        m_LoadedObjects.GetSortedKeys(keys);
+        for (InstanceID& id : ids)
+        {
+            if (std::binary_search(keys.begin(), keys.end(), id))
+                id = kInstanceIDNone;
+        }
+    }
+    DropInstanceIDsAlreadyLoaded(ids.data(), ids.size());
+}
+
+void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadProgress& progress)
+{
+    MutexLock lock(m_ManagerMutex);
+    dynamic_array<InstanceID> pending(kMemTempAlloc);
+    pending.assign(ids, ids + count);
+    DropLoadedInstanceIDs(pending);
+    for (InstanceID id : pending)
+    {
+        progress.Step();
+        if (id == kInstanceIDNone)
+            continue;
+        SerializedObjectKey key;
+        if (!m_Remapper->Find(id, key))
+            continue;
+        SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+        if (file == nullptr)
+            continue;
+        LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, id, true);
+        if (entry == nullptr)
+            continue;
+        Object* object = entry->object;
+        ReadEntry(*file, key.serializedFileIndex, key.pathID, id, *object, true);
+        for (const auto& callback : progress.callbacks)
+            callback.first(*object, callback.second);
+    }
+    LoadPendingObjects();
+}
+
+int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64_t>& pathIDs,
+                                           dynamic_array<InstanceID>& instanceIDs, int32_t count, int32_t options,
+                                           LoadProgress& progress)
+{
+    MutexLock lock(m_ManagerMutex);
+    const int32_t fileIndex = InsertPathName(path, true);
+    if (fileIndex < 0 || OpenFileIndex(fileIndex) == nullptr)
+        return 1;
+
+    if (count < 0)
+    {
+        pathIDs.clear();
+        GetAllPathIDsInFile(path, pathIDs);
+        count = static_cast<int32_t>(pathIDs.size());
+        progress.totalCount += static_cast<float>(count);
+    }
+    count = std::min<int32_t>(count, static_cast<int32_t>(pathIDs.size()));
+    instanceIDs.resize_initialized(static_cast<size_t>(count), kInstanceIDNone);
+
+    const bool freshIDs = (options & kLoadFileObjectsWithFreshIDs) != 0;
+    if (freshIDs)
+    {
+        // The range covers path IDs 0 up to the largest one listed, so a
+        // path ID far beyond the others (or a negative one) would waste or
+        // exceed the ID space: such objects take IDs from the remapper.
+        int64_t highest = 0;
+        for (int32_t k = 0; k < count; ++k)
+        {
+            if (pathIDs[k] <= kMaxFreshRangePathID)
+                highest = std::max(highest, pathIDs[k]);
+        }
+        InstanceID first = kInstanceIDNone;
+        const bool reserved = m_Remapper->ReserveRange(fileIndex, highest, first);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int64_t pathID = pathIDs[k];
+            if (reserved && pathID >= 0 && pathID <= highest)
+                instanceIDs[k] = static_cast<InstanceID>(first + 2 * pathID);
+            else
+                instanceIDs[k] = m_Remapper->GetOrCreate(SerializedObjectKey(fileIndex, pathID));
+        }
+    }
+    else
+    {
+        for (int32_t k = 0; k < count; ++k)
+            instanceIDs[k] = m_Remapper->GetOrCreate(SerializedObjectKey(fileIndex, pathIDs[k]));
+        DropLoadedInstanceIDs(instanceIDs);
+    }
+
+    if (!freshIDs || count > 0)
+    {
+        for (int32_t k = 0; k < count; ++k)
+        {
+            progress.Step();
+            if (instanceIDs[k] == kInstanceIDNone)
+                continue;
+            SerializedAssetFile* file = GetFileIfObjectAvailable(fileIndex, pathIDs[k]);
+            if (file == nullptr)
+                continue;
+            LoadedObjectEntry* entry = GetOrProduceEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], true);
+            if (entry == nullptr)
+                continue;
+            Object* object = entry->object;
+            ReadEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], *object, !freshIDs);
+            for (const auto& callback : progress.callbacks)
+                callback.first(*object, callback.second);
+        }
+    }
+    LoadPendingObjects();
+    if (options != 0)
+        m_Remapper->ClearReservedRange();
+    return 0;
+}
+
+int32_t PersistentManager::LoadWholeFile(const char* path)
+{
+    MutexLock lock(m_ManagerMutex);
+    LoadProgress progress;
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    dynamic_array<InstanceID> instanceIDs(kMemTempAlloc);
+    const int32_t result = LoadFileObjects(path, pathIDs, instanceIDs, -1, 0, progress);
+    IntegrateAllLoadedObjects();
+    return result;
+}
+
+bool PersistentManager::ReloadObjectFromFile(Object& object)
+{
+    MutexLock lock(m_ManagerMutex);
+    const InstanceID id = object.GetInstanceID();
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(id, key))
+    {
+        LogFormat(kLogModeError, id, "Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+    {
+        LogFormat(kLogModeError, id, "Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    m_ActiveReadFile = key.serializedFileIndex;
+    file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
+    object.PostReadData();
+    m_ActiveReadFile = -1;
+    // A reloaded object is repaired before it wakes, like a newly read one.
+    object.CheckConsistency();
+    object.AwakeFromLoad(kAwakeFromLoadFromFile);
+    LoadAndIntegrateAll();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Path names
+
+PathNamePersistentManager::PathNamePersistentManager() = default;
+
+PathNamePersistentManager::~PathNamePersistentManager() = default;
+
+int32_t PathNamePersistentManager::InsertFileReference(const ExternalFileReference& reference, bool create)
+{
+    return InsertPathName(reference.path.c_str(), create);
+}
+
+int32_t PathNamePersistentManager::InsertPathName(const char* path, bool create)
+{
+    if (path == nullptr)
+        return -1;
+    MutexLock lock(GetManagerMutex());
+    std::string key = ToLowerCaseASCII(path);
+    auto found = m_PathIndex.find(key);
+    if (found != m_PathIndex.end())
+        return found->second;
+    if (!create)
+        return -1;
+    const int32_t fileIndex = static_cast<int32_t>(m_Paths.size());
+    m_PathIndex.emplace(std::move(key), fileIndex);
+    m_Paths.emplace_back(path);
+    AddFileIndex();
+    return fileIndex;
+}
+
+std::string PathNamePersistentManager::GetPathName(int32_t fileIndex)
+{
+    MutexLock lock(GetManagerMutex());
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Paths.size())
+        return std::string();
+    return m_Paths[static_cast<size_t>(fileIndex)];
+}
+
+ExternalFileReference PathNamePersistentManager::GetFileReference(int32_t fileIndex)
+{
+    ExternalFileReference reference;
+    reference.path = GetPathName(fileIndex);
+    return reference;
+}
+
+// ---------------------------------------------------------------------------
+// The instance
+
+void CreatePersistentManager()
+{
+    if (s_PersistentManager != nullptr)
+        return;
+    s_PersistentManager = QUARN_NEW(PathNamePersistentManager, kMemManager)();
+    SetPersistentManagerInterface(s_PersistentManager);
+}
+
+void DestroyPersistentManager()
+{
+    if (s_PersistentManager == nullptr)
+        return;
+    if (GetPersistentManagerInterface() == s_PersistentManager)
+        SetPersistentManagerInterface(nullptr);
+    PersistentManager* manager = s_PersistentManager;
+    s_PersistentManager = nullptr;
+    QUARN_DELETE(manager, kMemManager);
+    DestroyAsyncReadManager();
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *s_PersistentManager;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return s_PersistentManager;
+}

@@ -1,0 +1,268 @@
+// PersistentManager: the one owner of every serialized asset file the player
+// opens and the authority that ties objects to files.
+//
+// Every file path gets a small, stable file index (PathNamePersistentManager
+// below); files are opened on demand as SerializedAssetFiles; every
+// (file index, path ID) pair gets a positive even instance ID
+// (InstanceIDRemapper) and maps back; PPtrs stored in files are converted
+// through the per-file tables of file IDs; objects are created through the
+// class registry, read from their files and kept in the loaded-objects table
+// until they are integrated (entered in the instance-ID map and awoken).
+//
+// Locks, always taken in this order: the manager mutex (all file access,
+// reading, the remapper, the active read and write files), the
+// loaded-objects mutex (the loaded-objects table), the global object mutex.
+// The external-stream mutex is taken only under the manager mutex. All three
+// are recursive. LoadObject takes the loaded-objects mutex first; it is only
+// called from reads that already hold the manager mutex.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Serialize/Loading/LoadedObjects.h"
+#include "Runtime/Serialize/Loading/PathNameRemap.h"
+#include "Runtime/Serialize/Loading/Remapper.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
+
+class AwakeQueue;
+class LoadedObjectIntegrationQueue;
+class Object;
+class SerializedAssetFile;
+
+// What the manager keeps per file index.
+struct FileSlot
+{
+    // Absent until opened.
+    SerializedAssetFile* file = nullptr;
+    // The highest path ID the file has shown; kept when the file closes.
+    int64_t highestPathID = 0;
+    // Path IDs of destroyed objects that must never be read again; absent
+    // until the first detach.
+    dynamic_array<int64_t>* detachedPathIDs = nullptr;
+    // Result of the last open: 0 opened (or never tried), 1 newer version,
+    // -1 failed.
+    int32_t loadResult = 0;
+};
+
+// The caller's record of a multi-object load.
+struct LoadProgress
+{
+    typedef void (*Callback)(Object& object, void* userData);
+
+    float* progress = nullptr;
+    float span = 1.0f;
+    float totalCount = 0.0f;
+    float loadedCount = 0.0f;
+    // Called for every object read.
+    std::vector<std::pair<Callback, void*>> callbacks;
+
+    void Step();
+};
+
+enum : int32_t
+{
+    // LoadFileObjects option: read the file's objects with fresh IDs from a
+    // reserved range (scene files).
+    kLoadFileObjectsWithFreshIDs = 1,
+    // Serialized files are read in blocks of this size.
+    kSerializedFileReadBlockSize = 7168,
+};
+
+class PersistentManager : public PersistentManagerInterface
+{
+public:
+    PersistentManager();
+    ~PersistentManager() override;
+
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    // File naming, left to the subclass.
+    virtual int32_t InsertFileReference(const ExternalFileReference& reference, bool create) = 0;
+    // The file index of path; -1 when it is unknown and create is false.
+    virtual int32_t InsertPathName(const char* path, bool create) = 0;
+    virtual std::string GetPathName(int32_t fileIndex) = 0;
+    virtual ExternalFileReference GetFileReference(int32_t fileIndex) = 0;
+
+    // --- Identities
+
+    // Registers the path when new and assigns an ID when the pair has none.
+    InstanceID GetInstanceIDFromPath(const char* path, int64_t pathID);
+    // The class ID of that object in its file (opening it on demand); -1
+    // when the file or object is missing or the object was detached.
+    int32_t GetClassIDFromPath(const char* path, int64_t pathID);
+    int32_t GetSerializedClassID(InstanceID id) override;
+    bool InstanceIDToSerializedObject(InstanceID id, SerializedObjectKey& outKey);
+    // The ID maps to an available object whose class is registered and not
+    // abstract.
+    bool HasLoadableObject(InstanceID id);
+    // PPtr reads in file form: file ID 0 is the file being read, n its
+    // external reference n - 1; path ID 0, or a file ID the file does not
+    // know, gives 0.
+    void FileIDToInstanceID(const FileAndPathID& pair, InstanceID& outID) override;
+    // PPtr writes in file form, into the active write file (whose external
+    // references grow as needed). Without an active write file there is no
+    // file the reference could be local to: the result is (0, 0).
+    void InstanceIDToFileID(InstanceID id, FileAndPathID& outPair) override;
+    // For writers of file-form references; -1 for none.
+    void SetActiveWriteFile(int32_t fileIndex);
+
+    // --- Files
+
+    // The slot of a file index with the file opened on demand; null for an
+    // index that was never registered.
+    FileSlot* GetStream(int32_t fileIndex);
+    // The open file of path, opened on demand; null when it cannot be.
+    SerializedAssetFile* GetSerializedFile(const char* path);
+    // Known and open; does not open.
+    bool IsFileOpen(const char* path);
+    // Opens a file whose bytes lie elsewhere (an archive member) under a
+    // path name. False when the path is already open (logged), the disk
+    // path does not exist or the file is refused.
+    bool LoadExternalStream(const char* path, const char* diskPath, int32_t options, int64_t baseOffset = 0,
+                            int64_t size = -1);
+    bool IsExternalStream(const char* path);
+    // Closes the file of a known, open path; its instance IDs stay.
+    bool CloseFile(const char* path, bool freeDetachedList);
+    // Closes every open file that was not opened as an external stream and
+    // has no detached objects.
+    void CloseIdleSerializedFiles();
+    // Why path cannot be loaded ("" when it can, or when it does not exist).
+    std::string GetLoadError(const char* path);
+    // The loadable objects of the file, without detached ones.
+    void GetAllPathIDsInFile(const char* path, dynamic_array<int64_t>& outPathIDs);
+    void GetAllPathIDsAndClassIDs(const char* path, dynamic_array<int64_t>& outPathIDs,
+                                  dynamic_array<int32_t>& outClassIDs);
+    // Drops every instance ID of a known file: later loads assign new ones.
+    bool ForgetFileInstanceIDs(const char* path);
+    // The IDs of the file whose objects are live in the instance-ID map.
+    void GetLoadedInstanceIDsOfFile(const char* path, std::set<InstanceID>& outIDs);
+    // Which disk path holds the bytes of a named file (an empty disk path
+    // removes the entry; an existing entry stays in force).
+    void SetPathRemap(const char* path, const char* diskPath);
+    // The remapped disk path, else the file system's absolute form.
+    std::string GetRemappedPath(const char* path);
+    // Unties the ID from its file. With keepDestroyed the object can never
+    // be read from the file again. Nothing happens for a live object that
+    // is not persistent.
+    void DetachObjectFromFile(InstanceID id, bool keepDestroyed) override;
+
+    // --- Objects
+
+    // The PPtr dereference path: integrates a loaded object, or reads the
+    // object and everything it references and integrates them.
+    Object* LoadObjectAndIntegrate(InstanceID id) override;
+    // A live object, else a loaded one, else one created (not read) for the
+    // ID; reads use it for the references they meet.
+    Object* LoadObject(InstanceID id) override;
+    // The object of a loaded-objects entry, read or not.
+    Object* FindLoadedObject(InstanceID id) override;
+    // The object of a loaded-objects entry whose read is complete.
+    Object* FindReadLoadedObject(InstanceID id);
+    // Reads a list of objects; they stay in the loaded-objects table.
+    void LoadObjects(const InstanceID* ids, size_t count, LoadProgress& progress);
+    // Reads objects of one file (count -1: all of them, listed into
+    // pathIDs). instanceIDs receives their IDs. Returns 0, or 1 when the
+    // file cannot be opened.
+    int32_t LoadFileObjects(const char* path, dynamic_array<int64_t>& pathIDs, dynamic_array<InstanceID>& instanceIDs,
+                            int32_t count, int32_t options, LoadProgress& progress);
+    // Every object of the file, integrated at once.
+    int32_t LoadWholeFile(const char* path);
+    bool ReloadObjectFromFile(Object& object);
+    // Main-thread integration of one loaded object. The caller holds the
+    // loaded-objects mutex; it is released on every path.
+    Object* IntegrateLoadedObject(InstanceID id);
+    void IntegrateAllLoadedObjects();
+    // Moves the listed loaded objects into the queue and out of the table.
+    void ExtractLoadedObjects(const InstanceID* ids, size_t count, AwakeQueue& queue);
+    // Loading thread: pushes the ID of every object in the loaded-objects
+    // table (in awake order; they stay in the table) as a plain record, for
+    // the main thread to integrate.
+    void QueueLoadedObjectsForIntegration(LoadedObjectIntegrationQueue& queue);
+    size_t GetLoadedObjectCount();
+
+    Mutex& GetManagerMutex() { return m_ManagerMutex; }
+    Mutex& GetLoadedObjectsMutex() { return m_LoadedObjectsMutex; }
+    int32_t GetActiveReadFile() const { return m_ActiveReadFile; }
+    InstanceIDRemapper& GetRemapper() { return *m_Remapper; }
+
+protected:
+    // A new file index: the subclass calls this for every path it registers.
+    void AddFileIndex();
+
+private:
+    typedef std::vector<std::pair<int32_t, int32_t>> FileIDTable;
+
+    FileSlot* GetSlot(int32_t fileIndex);
+    SerializedAssetFile* OpenFileIndex(int32_t fileIndex);
+    void RecordFileTables(int32_t fileIndex, SerializedAssetFile& file);
+    void CloseSlot(int32_t fileIndex, bool freeDetachedList);
+    SerializedAssetFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t pathID);
+
+    Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id);
+    void BindProducedScriptComponent(Object& component, int32_t fileIndex, const ScriptTypeEntry& script);
+    LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
+                                         bool requested);
+    // Reads an entry's object and marks the entry complete.
+    void ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, Object& object,
+                   bool persistent);
+    Object* LoadOneObject(InstanceID id);
+    void LoadPendingObjects();
+    void LoadAndIntegrateAll();
+    void DropLoadedInstanceIDs(dynamic_array<InstanceID>& ids);
+
+    // Stable addresses: callers keep slot pointers while paths are added.
+    std::deque<FileSlot> m_FileSlots;
+    std::deque<FileIDTable> m_GlobalToLocal;
+    std::deque<FileIDTable> m_LocalToGlobal;
+    InstanceIDRemapper* m_Remapper;
+    PathRemapTable m_PathRemap;
+    // Lower-cased paths of the files opened as external streams.
+    std::set<std::string> m_ExternalStreams;
+    int32_t m_ActiveReadFile;
+    int32_t m_ActiveWriteFile;
+    Mutex m_ManagerMutex;
+    Mutex m_LoadedObjectsMutex;
+    Mutex m_ExternalStreamMutex;
+    LoadedObjectTable m_LoadedObjects;
+};
+
+// The persistent manager of the player: files are named by path strings.
+// Paths compare ASCII case-insensitively; the spelling registered first is
+// kept.
+class PathNamePersistentManager final : public PersistentManager
+{
+public:
+    PathNamePersistentManager();
+    ~PathNamePersistentManager() override;
+
+    int32_t InsertFileReference(const ExternalFileReference& reference, bool create) override;
+    int32_t InsertPathName(const char* path, bool create) override;
+    std::string GetPathName(int32_t fileIndex) override;
+    // The path, with type 0 and the zero GUID.
+    ExternalFileReference GetFileReference(int32_t fileIndex) override;
+
+private:
+    // Lower-cased path to file index.
+    std::map<std::string, int32_t> m_PathIndex;
+    // Paths as first registered, by file index.
+    std::vector<std::string> m_Paths;
+};
+
+// Player start-up and shut-down. Create installs the manager as the object
+// core's persistent manager; Destroy releases every file, uninstalls it and
+// then destroys the asynchronous read manager.
+void CreatePersistentManager();
+void DestroyPersistentManager();
+PersistentManager& GetPersistentManager();
+// Null outside Create/Destroy.
+PersistentManager* GetPersistentManagerPtr();

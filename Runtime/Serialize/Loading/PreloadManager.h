@@ -1,0 +1,103 @@
+// PreloadManager: runs every asynchronous load or unload job of the engine
+// (scene loads, the unused-asset collection, asset-bundle loads).
+//
+// Operations are queued on the main thread and performed one at a time, the
+// highest priority first (the earliest among equals), on the loading thread
+// "QuarnPreload". The main thread then integrates them within a per-frame
+// budget, strictly in the order the loading thread took them: only the
+// front operation of the in-progress list is ever integrated, so an
+// operation whose activation is held back holds back everything taken after
+// it. CompleteAllBlocking drives everything pending to completion.
+//
+// The loading thread is started lazily, by the first integration attempt
+// that finds something queued. The manager holds one reference to every
+// queued operation and drops it when the operation is integrated, or
+// discarded by Stop.
+//
+// Player shut-down calls StopPreloadManager and later DestroyPreloadManager;
+// in a process that ends without them the runtime clean-ups do both.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+class PreloadManagerOperation;
+
+class PreloadManager
+{
+public:
+    enum
+    {
+        kIntegrateStopping = 1,
+        kIntegrateBlocking = 2,
+        kLoadingThreadPriority = 1,
+        kBlockingLoadingThreadPriority = 4,
+        kLoadingThreadTempAllocatorSize = 0x40000,
+        kLoadingThreadStackSize = 0x20000,
+        kLoadingThreadProcessor = 1,
+        kUnlimitedBudget = 0x7fffffff,
+    };
+
+    PreloadManager();
+    // Runs Stop.
+    ~PreloadManager();
+
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
+
+    // Main thread. Takes one reference.
+    void QueueOperation(PreloadManagerOperation* operation);
+    // Main thread, once per frame: integrates within the budget of the
+    // loading thread's priority, or completes everything when an operation
+    // must complete next frame.
+    void Update();
+    // Main thread: returns when nothing is queued or in progress. Activation
+    // is forced.
+    void CompleteAllBlocking();
+    // Main thread. flags: kIntegrateStopping (never starts the thread; forces
+    // activation), kIntegrateBlocking (forces activation). True when it
+    // completed an operation.
+    bool IntegrateFrontOperation(int flags, int budgetMs);
+    bool HasPendingOperations();
+    PreloadManagerOperation* GetFrontInProgressOperation();
+    // Starts the loading thread when it is not running, something is queued
+    // and the caller does not forbid it.
+    void StartThreadIfNeeded(bool forbidStart);
+    // Main thread: stops the loading thread after integrating what it took,
+    // and discards what it never took (their clean-up callbacks run, their
+    // completion callbacks do not). A later integration with something
+    // queued starts the thread again.
+    void Stop();
+    Thread& GetLoadingThread() { return m_Thread; }
+
+    // The per-frame integration budget for a loading-thread priority.
+    static int GetIntegrationBudgetMs(int loadingThreadPriority);
+
+private:
+    static void* ThreadEntry(void* userData);
+    void ThreadLoop();
+    PreloadManagerOperation* TakeNextOperation();
+    void PerformNextOperation();
+
+    Thread m_Thread;
+    Semaphore m_QueuedSemaphore;
+    Semaphore m_IntegratedSemaphore;
+    Mutex m_QueueMutex;
+    dynamic_array<PreloadManagerOperation*> m_Queue;
+    dynamic_array<PreloadManagerOperation*> m_InProgress;
+    ScriptingDomainPtr m_ManagedDomain;
+};
+
+// Created on first use.
+PreloadManager& GetPreloadManager();
+// Null when not created.
+PreloadManager* GetPreloadManagerPtr();
+// Stops the manager when it exists.
+void StopPreloadManager();
+// Destroys the manager (which stops it first).
+void DestroyPreloadManager();
