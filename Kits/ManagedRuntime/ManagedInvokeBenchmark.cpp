@@ -37,7 +37,7 @@ namespace
 {
 const int kCalls = 10000000;
 
-bool EnsureRuntime()
+bool EnsureInvokeRuntime()
 {
     static const bool ready = [] {
         if (!mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
@@ -50,7 +50,7 @@ bool EnsureRuntime()
 
 void BM_ManagedInvoke_DirectCall(benchmark::State& state)
 {
-    if (!EnsureRuntime())
+    if (!EnsureInvokeRuntime())
     {
         state.SkipWithError("managed runtime did not start");
         return;
@@ -68,7 +68,7 @@ BENCHMARK(BM_ManagedInvoke_DirectCall)->Unit(benchmark::kMillisecond);
 
 void BM_ManagedInvoke_ThroughInvocation(benchmark::State& state)
 {
-    if (!EnsureRuntime())
+    if (!EnsureInvokeRuntime())
     {
         state.SkipWithError("managed runtime did not start");
         return;
@@ -90,7 +90,7 @@ BENCHMARK(BM_ManagedInvoke_ThroughInvocation)->Unit(benchmark::kMillisecond);
 // Compiled code's virtual call, and reflection finding the override first.
 void BM_ManagedInvoke_VirtualTableCall(benchmark::State& state)
 {
-    if (!EnsureRuntime())
+    if (!EnsureInvokeRuntime())
     {
         state.SkipWithError("managed runtime did not start");
         return;
@@ -108,7 +108,7 @@ BENCHMARK(BM_ManagedInvoke_VirtualTableCall)->Unit(benchmark::kMillisecond);
 
 void BM_ManagedInvoke_VirtualThroughInvocation(benchmark::State& state)
 {
-    if (!EnsureRuntime())
+    if (!EnsureInvokeRuntime())
     {
         state.SkipWithError("managed runtime did not start");
         return;

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<uint8_t> Pattern(size_t size)
+std::vector<uint8_t> BlockPattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -47,7 +47,7 @@ TEST(Serialize_BlockMemoryCacheWriter, WrittenBytesReadBackInPlaceAndSpareBlocks
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.size);
-        const std::vector<uint8_t> bytes = Pattern(c.size);
+        const std::vector<uint8_t> bytes = BlockPattern(c.size);
         BlockMemoryCacheWriter sink(kMemTempAlloc);
         CachedStreamWriter writer;
         writer.Init(&sink);

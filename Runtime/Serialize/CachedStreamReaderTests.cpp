@@ -15,7 +15,7 @@ namespace
 {
 const char kOutOfBoundsTail[] = "' is corrupted! Remove it and launch quarn again!\n[Position out of bounds!]";
 
-std::vector<uint8_t> Pattern(size_t size)
+std::vector<uint8_t> StreamPattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -73,7 +73,7 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t at)
 
 TEST(Serialize_CachedStreamReader, ValuesStraddlingBlocksAreAssembled)
 {
-    const std::vector<uint8_t> bytes = Pattern(600);
+    const std::vector<uint8_t> bytes = StreamPattern(600);
     MemoryCacheReader source(bytes.data(), bytes.size());
     CachedStreamReader reader;
     reader.Init(&source, 0, bytes.size());
@@ -111,7 +111,7 @@ TEST(Serialize_CachedStreamReader, ValuesStraddlingBlocksAreAssembled)
 
 TEST(Serialize_CachedStreamReader, ReadAtRangeEndGivesZerosAndOneMessage)
 {
-    const std::vector<uint8_t> bytes = Pattern(64);
+    const std::vector<uint8_t> bytes = StreamPattern(64);
     MemoryCacheReader source(bytes.data(), bytes.size());
     LogCapture log;
     CachedStreamReader reader;
@@ -140,7 +140,7 @@ TEST(Serialize_CachedStreamReader, ReadAtRangeEndGivesZerosAndOneMessage)
 
 TEST(Serialize_CachedStreamReader, ReadBeforeRangeStartFails)
 {
-    const std::vector<uint8_t> bytes = Pattern(64);
+    const std::vector<uint8_t> bytes = StreamPattern(64);
     MemoryCacheReader source(bytes.data(), bytes.size());
     LogCapture log;
     CachedStreamReader reader;
@@ -154,14 +154,14 @@ TEST(Serialize_CachedStreamReader, ReadBeforeRangeStartFails)
 
 TEST(Serialize_CachedStreamReader, LargeReadTakesHeadThenWholeBlocksDirectlyThenTail)
 {
-    RecordingSource source(Pattern(100), 16);
+    RecordingSource source(StreamPattern(100), 16);
     CachedStreamReader reader;
     reader.Init(&source, 0, 100);
     reader.Seek(5);
     // 11 bytes of head, two whole blocks (16..48) directly, 9 bytes of tail.
     std::vector<uint8_t> out(52);
     reader.Read(out.data(), out.size());
-    const std::vector<uint8_t> bytes = Pattern(100);
+    const std::vector<uint8_t> bytes = StreamPattern(100);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.begin() + 57), out);
     ASSERT_EQ(1u, source.directReads.size());
     EXPECT_EQ(16u, source.directReads[0].first);
@@ -178,7 +178,7 @@ TEST(Serialize_CachedStreamReader, LargeReadTakesHeadThenWholeBlocksDirectlyThen
 
 TEST(Serialize_CachedStreamReader, BlockThatCouldNotBeObtainedIsNeverParsed)
 {
-    RecordingSource source(Pattern(64), 16);
+    RecordingSource source(StreamPattern(64), 16);
     source.failingBlocks.insert(1);
     LogCapture log;
     CachedStreamReader reader;
@@ -197,7 +197,7 @@ TEST(Serialize_CachedStreamReader, BlockThatCouldNotBeObtainedIsNeverParsed)
 
 TEST(Serialize_CachedStreamReader, AlignRoundsUpAndCountsAreChecked)
 {
-    const std::vector<uint8_t> bytes = Pattern(40);
+    const std::vector<uint8_t> bytes = StreamPattern(40);
     MemoryCacheReader source(bytes.data(), bytes.size());
     CachedStreamReader reader;
     reader.Init(&source, 0, bytes.size());
@@ -228,7 +228,7 @@ TEST(Serialize_CachedStreamReader, AlignRoundsUpAndCountsAreChecked)
 
 TEST(Serialize_CachedStreamReader, MemoryCacherReadBlocksServesEachBlock)
 {
-    std::vector<uint8_t> all = Pattern(20);
+    std::vector<uint8_t> all = StreamPattern(20);
     uint8_t* blocks[3] = {all.data(), all.data() + 8, all.data() + 16};
     // Separate copies so a wrong block shows.
     std::vector<uint8_t> b0(all.begin(), all.begin() + 8), b1(all.begin() + 8, all.begin() + 16),
@@ -259,7 +259,7 @@ TEST(Serialize_CachedStreamReader, MemoryCacherReadBlocksServesEachBlock)
 
 TEST(Serialize_CachedStreamReader, SourcesWithoutOneMemoryRangeRefuseItsAddress)
 {
-    RecordingSource source(Pattern(8), 4);
+    RecordingSource source(StreamPattern(8), 4);
     LogCapture log;
     EXPECT_EQ(nullptr, source.GetAddressOfMemory());
     EXPECT_TRUE(log.Contains("GetAddressOfMemory called on CacheReaderBase which does not support it"));
@@ -267,7 +267,7 @@ TEST(Serialize_CachedStreamReader, SourcesWithoutOneMemoryRangeRefuseItsAddress)
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(LogType_Error, types.back());
 
-    const std::vector<uint8_t> bytes = Pattern(8);
+    const std::vector<uint8_t> bytes = StreamPattern(8);
     MemoryCacheReader memory(bytes.data(), bytes.size());
     EXPECT_EQ(bytes.data(), memory.GetAddressOfMemory());
 }
@@ -278,7 +278,7 @@ TEST(Serialize_CachedStreamWriter, WritingUpToTheBlockEndMovesToTheNextBlock)
     MemoryCacheWriter sink(bytes);
     CachedStreamWriter writer;
     writer.Init(&sink);
-    const std::vector<uint8_t> pattern = Pattern(256);
+    const std::vector<uint8_t> pattern = StreamPattern(256);
     writer.Write(pattern.data(), 252);
     uint32_t last = 0x11223344;
     writer.Write(last);
@@ -311,7 +311,7 @@ TEST(Serialize_CachedStreamWriter, LargeWritesRoundTripThroughTheReader)
     MemoryCacheWriter sink(bytes);
     CachedStreamWriter writer;
     writer.Init(&sink);
-    const std::vector<uint8_t> pattern = Pattern(3000);
+    const std::vector<uint8_t> pattern = StreamPattern(3000);
     uint8_t lead = 9;
     writer.Write(lead);
     writer.Write(pattern.data(), pattern.size());

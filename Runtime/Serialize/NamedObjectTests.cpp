@@ -18,16 +18,6 @@ public:
     TestNamed(MemoryLabel label) : NamedObject(label, ObjectCreationMode::CreateDefault) {}
 };
 
-std::vector<uint8_t> WriteObject(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    object.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 template<class ReadTransfer>
 void ReadObject(Object& object, const std::vector<uint8_t>& bytes)
@@ -62,7 +52,7 @@ TEST(Serialize_NamedObject, NameRoundTripsAndReadNamesUseTheStringLabel)
 {
     TestNamed source(kMemAnimation);
     source.SetName("Crate");
-    const std::vector<uint8_t> bytes = WriteObject(source);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(source);
     const std::vector<uint8_t> expected = {5, 0, 0, 0, 'C', 'r', 'a', 't', 'e', 0, 0, 0};
     EXPECT_EQ(expected, bytes);
 
@@ -104,7 +94,7 @@ TEST(Serialize_NamedObject, TypeTreeIsBaseThenName)
     // Reading through the tree finds the name.
     TestNamed source(kMemAnimation);
     source.SetName("Barrel");
-    const std::vector<uint8_t> bytes = WriteObject(source);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(source);
     TestNamed read(kMemAnimation);
     MemoryCacheReader memory(bytes.data(), bytes.size());
     TypeTreeReadTransfer reader(tree.Root(), 0, static_cast<int32_t>(bytes.size()));

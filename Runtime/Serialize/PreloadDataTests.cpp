@@ -16,16 +16,6 @@ using namespace serializetest;
 
 namespace
 {
-std::vector<uint8_t> WriteObject(Object& object, TransferOptions options = kNoTransferOptions)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer(options);
-    transfer.GetCachedWriter().Init(&sink);
-    object.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 template<class ReadTransfer>
 bool ReadObject(PreloadData& object, const std::vector<uint8_t>& bytes, TransferOptions options = kNoTransferOptions)
@@ -95,7 +85,7 @@ TEST_F(Serialize_PreloadData, RegistersUnderNamedObject)
 
 TEST_F(Serialize_PreloadData, EmptyTablesAreTwoZeroCountsAfterTheName)
 {
-    const std::vector<uint8_t> bytes = WriteObject(*preload);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*preload);
     // Empty name (a zero length), then the two counts.
     EXPECT_EQ(bytes, std::vector<uint8_t>(12, 0));
 }
@@ -106,7 +96,7 @@ TEST_F(Serialize_PreloadData, BinaryLayoutOfAssetsAndDependencies)
     preload->m_Assets.push_back(PPtr<Object>::FromInstanceID(42));
     preload->m_Dependencies.resize(1);
     preload->m_Dependencies[0].Assign("abcde", kMemString);
-    const std::vector<uint8_t> bytes = WriteObject(*preload);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*preload);
 
     std::vector<uint8_t> expected;
     Put<int32_t>(expected, 1);
@@ -129,7 +119,7 @@ TEST_F(Serialize_PreloadData, FileLocalReferencesGoThroughThePersistentManager)
     ScopedPersistentManager scoped(&persistent);
     preload->m_Assets.push_back(PPtr<Object>::FromInstanceID(4));
     preload->m_Assets.push_back(PPtr<Object>::FromInstanceID(8));
-    const std::vector<uint8_t> bytes = WriteObject(*preload, kReadWriteFromSerializedFile);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*preload, kReadWriteFromSerializedFile);
     // The double writes (1, id * 10).
     std::vector<uint8_t> assets(bytes.begin() + 4, bytes.begin() + 4 + 4 + 2 * 12);
     std::vector<uint8_t> expected;
@@ -151,7 +141,7 @@ TEST_F(Serialize_PreloadData, ShorterDependencyListReplacesALongerOne)
 {
     preload->m_Dependencies.resize(1);
     preload->m_Dependencies[0].Assign("bundle-one-with-a-long-name", kMemString);
-    const std::vector<uint8_t> bytes = WriteObject(*preload);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*preload);
 
     PreloadData* target = Create<PreloadData>();
     target->m_Dependencies.resize(3);

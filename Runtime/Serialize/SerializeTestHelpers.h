@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -20,6 +21,18 @@ std::vector<uint8_t> WriteBytes(T& value, TransferOptions options = kNoTransferO
     BinaryWriteTransfer transfer(options);
     transfer.GetCachedWriter().Init(&sink);
     value.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// An object's fields as its binary write transfer stores them.
+inline std::vector<uint8_t> WriteObjectBytes(Object& object, TransferOptions options = kNoTransferOptions)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().Init(&sink);
+    object.Transfer_BinaryWrite(transfer);
     transfer.GetCachedWriter().CompleteWriting();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

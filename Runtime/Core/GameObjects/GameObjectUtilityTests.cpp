@@ -42,7 +42,7 @@ void RegisterRule(int32_t id, int32_t base, const char* name, ObjectFactory fact
                                      static_cast<int32_t>(sizeof(RuleComponent<0>)), factory, factory == nullptr, false);
 }
 
-std::vector<int32_t> ClassIDs(const GameObject& go)
+std::vector<int32_t> ComponentClassIDs(const GameObject& go)
 {
     std::vector<int32_t> ids;
     for (const ComponentPair& pair : go.GetComponentContainer())
@@ -121,7 +121,7 @@ TEST_F(Core_GameObjectUtility, AddingAJointAddsTheBodyItNeedsFirst)
     Component* joint = Add(*go, CLASS_HingeJoint2D);
     ASSERT_NE(joint, nullptr);
     EXPECT_EQ(joint->GetClassID(), CLASS_HingeJoint2D);
-    EXPECT_EQ(ClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, kTestQuietComponentClassID, kTestComponentClassID,
+    EXPECT_EQ(ComponentClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, kTestQuietComponentClassID, kTestComponentClassID,
                                                   CLASS_Rigidbody2D, CLASS_HingeJoint2D}));
     // The others hear of each new component.
     EXPECT_EQ(JournalWith("listener:OnDidAddComponent").size(), 2u);
@@ -169,11 +169,11 @@ TEST_F(Core_GameObjectUtility, EveryRefusalNamesItsReasonAndAddsNothing)
         SCOPED_TRACE(c.what);
         GameObject* go = MakeWithTransform("P");
         c.prepare(*go);
-        const std::vector<int32_t> before = ClassIDs(*go);
+        const std::vector<int32_t> before = ComponentClassIDs(*go);
         std::string error;
         EXPECT_EQ(Add(*go, c.classID, &error), nullptr);
         EXPECT_EQ(error, c.expected);
-        EXPECT_EQ(ClassIDs(*go), before);
+        EXPECT_EQ(ComponentClassIDs(*go), before);
         go->SetIsPersistent(false);
     }
 }
@@ -422,7 +422,7 @@ TEST_F(Core_GameObjectUtility, CreatedGameObjectsCarryTheirComponents)
     for (const ComponentPair& pair : player->GetComponentContainer())
         Track(pair.component);
     EXPECT_TRUE(player->IsActive());
-    EXPECT_EQ(ClassIDs(*player), (std::vector<int32_t>{CLASS_Transform, CLASS_Camera}));
+    EXPECT_EQ(ComponentClassIDs(*player), (std::vector<int32_t>{CLASS_Transform, CLASS_Camera}));
     EXPECT_EQ(GetObjectDescription(player), "Player (QuarnEngine.GameObject)");
     EXPECT_TRUE(log.Contains("Can't add component because class 'Missing' doesn't exist!"));
 
@@ -439,7 +439,7 @@ TEST_F(Core_GameObjectUtility, CreatedGameObjectsCarryTheirComponents)
     for (const ComponentPair& pair : unnamed->GetComponentContainer())
         Track(pair.component);
     EXPECT_STREQ(unnamed->GetName(), "New Game Object");
-    EXPECT_EQ(ClassIDs(*unnamed), (std::vector<int32_t>{CLASS_Transform}));
+    EXPECT_EQ(ComponentClassIDs(*unnamed), (std::vector<int32_t>{CLASS_Transform}));
 }
 }  // namespace
 
@@ -555,11 +555,11 @@ TEST_F(Core_GameObjectUtility, ScriptComponentsFollowTheirScriptsRules)
             ASSERT_NE(AddComponent(*go, CLASS_MonoBehaviour, AsClass(c.existing), nullptr), nullptr);
         for (const ComponentPair& pair : go->GetComponentContainer())
             Track(pair.component);
-        const std::vector<int32_t> before = ClassIDs(*go);
+        const std::vector<int32_t> before = ComponentClassIDs(*go);
         std::string error;
         EXPECT_EQ(AddComponent(*go, CLASS_MonoBehaviour, AsClass(c.klass), &error), nullptr);
         EXPECT_EQ(error, c.expected);
-        EXPECT_EQ(ClassIDs(*go), before);
+        EXPECT_EQ(ComponentClassIDs(*go), before);
     }
 
     // A required engine type is added before the script that needs it.
@@ -568,7 +568,7 @@ TEST_F(Core_GameObjectUtility, ScriptComponentsFollowTheirScriptsRules)
     for (const ComponentPair& pair : go->GetComponentContainer())
         Track(pair.component);
     ASSERT_NE(script, nullptr);
-    EXPECT_EQ(ClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, CLASS_Rigidbody, CLASS_MonoBehaviour}));
+    EXPECT_EQ(ComponentClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, CLASS_Rigidbody, CLASS_MonoBehaviour}));
     EXPECT_TRUE(IsComponentOfManagedType(*script, AsClass(&needsBody)));
 
     SetScriptingBridge(&m_Bridge);

@@ -17,7 +17,7 @@ class Core_MessageHandler : public GameObjectTest
 {
 };
 
-std::vector<std::string> Lines(std::initializer_list<const char*> lines)
+std::vector<std::string> MakeLines(std::initializer_list<const char*> lines)
 {
     return std::vector<std::string>(lines.begin(), lines.end());
 }
@@ -106,7 +106,7 @@ TEST_F(Core_MessageHandler, DerivedClassesInheritHandlersAndTheirOwnWin)
     data.SetObject(nullptr, 56);
     go->SendMessageToComponents(kOnTriggerEnter, data);
     go->SendMessageToComponents(kOnLayersChanged, data);
-    EXPECT_EQ(Journal(), Lines({"base:OnTriggerEnter", "derived:own:OnTriggerEnter", "base:OnLayersChanged",
+    EXPECT_EQ(Journal(), MakeLines({"base:OnTriggerEnter", "derived:own:OnTriggerEnter", "base:OnLayersChanged",
                                 "derived:OnLayersChanged"}));
 
     Journal().clear();
@@ -119,7 +119,7 @@ TEST_F(Core_MessageHandler, DerivedClassesInheritHandlersAndTheirOwnWin)
     Journal().clear();
     derived->HandleMessage(kOnLayersChanged, data);
     quiet->HandleMessage(kOnLayersChanged, data);
-    EXPECT_EQ(Journal(), Lines({"derived:OnLayersChanged"}));
+    EXPECT_EQ(Journal(), MakeLines({"derived:OnLayersChanged"}));
 }
 
 TEST_F(Core_MessageHandler, GenericHandlerReceivesOnlyScriptMessages)
@@ -140,7 +140,7 @@ TEST_F(Core_MessageHandler, GenericHandlerReceivesOnlyScriptMessages)
     go->SendMessageToComponents(kOnLayersChanged, data);
     EXPECT_TRUE(Journal().empty()) << "the script defines the method, but the message is not for scripts";
     go->SendMessageToComponents(kOnTriggerEnter, data);
-    EXPECT_EQ(Journal(), Lines({"script:script:OnTriggerEnter"}));
+    EXPECT_EQ(Journal(), MakeLines({"script:script:OnTriggerEnter"}));
 
     // The check decides whether a script really handles a message.
     EXPECT_TRUE(go->WillHandleMessage(kOnTriggerEnter));

@@ -41,17 +41,17 @@ ClassRecord s_CameraRecord;
 // A managed class as the double knows it. A script asset is represented by
 // its class's record, a type object and a string by small records of their
 // own.
-struct FakeClass
+struct FakeScriptClass
 {
     const char* name;
     const char* nameSpace;
-    FakeClass* base;
+    FakeScriptClass* base;
     bool hasScript;
 };
 
 struct FakeType
 {
-    FakeClass* klass;
+    FakeScriptClass* klass;
 };
 
 struct FakeString
@@ -59,14 +59,14 @@ struct FakeString
     std::string text;
 };
 
-ScriptingClassPtr AsClass(FakeClass* klass)
+ScriptingClassPtr AsScriptClass(FakeScriptClass* klass)
 {
     return reinterpret_cast<ScriptingClassPtr>(klass);
 }
 
-FakeClass* AsFake(ScriptingClassPtr klass)
+FakeScriptClass* AsFakeScriptClass(ScriptingClassPtr klass)
 {
-    return reinterpret_cast<FakeClass*>(klass);
+    return reinterpret_cast<FakeScriptClass*>(klass);
 }
 
 ScriptingObjectPtr AsTypeObject(FakeType* type)
@@ -86,9 +86,9 @@ public:
     std::vector<std::string> raised;
     std::map<Object*, ScriptingClassPtr> classes;
     std::vector<Object*> boundAssets;
-    std::vector<FakeClass*> createdAssets;
-    std::vector<FakeClass*> scripts;
-    FakeClass monoBehaviour{"MonoBehaviour", "QuarnEngine", nullptr, false};
+    std::vector<FakeScriptClass*> createdAssets;
+    std::vector<FakeScriptClass*> scripts;
+    FakeScriptClass monoBehaviour{"MonoBehaviour", "QuarnEngine", nullptr, false};
 
     void RaiseNullReferenceException(const char* message) override
     {
@@ -105,12 +105,12 @@ public:
     }
     ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject) override
     {
-        return AsClass(reinterpret_cast<FakeType*>(typeObject)->klass);
+        return AsScriptClass(reinterpret_cast<FakeType*>(typeObject)->klass);
     }
-    ScriptingClassPtr GetCoreMonoBehaviourClass() override { return AsClass(&monoBehaviour); }
+    ScriptingClassPtr GetCoreMonoBehaviourClass() override { return AsScriptClass(&monoBehaviour); }
     Object* FindScriptAssetByClassName(const char* className) override
     {
-        for (FakeClass* script : scripts)
+        for (FakeScriptClass* script : scripts)
         {
             if (script->hasScript && std::string(script->name) == className)
                 return reinterpret_cast<Object*>(script);
@@ -123,12 +123,12 @@ public:
     }
     Object* GetScriptAssetForClass(ScriptingClassPtr klass) override
     {
-        return AsFake(klass)->hasScript ? reinterpret_cast<Object*>(klass) : nullptr;
+        return AsFakeScriptClass(klass)->hasScript ? reinterpret_cast<Object*>(klass) : nullptr;
     }
     Object* CreateScriptAssetForClass(ScriptingClassPtr klass) override
     {
-        AsFake(klass)->hasScript = true;
-        createdAssets.push_back(AsFake(klass));
+        AsFakeScriptClass(klass)->hasScript = true;
+        createdAssets.push_back(AsFakeScriptClass(klass));
         return reinterpret_cast<Object*>(klass);
     }
     std::string ManagedStringToUTF8(ScriptingStringPtr string) override
@@ -144,15 +144,15 @@ public:
     }
     bool ManagedClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override
     {
-        for (FakeClass* c = AsFake(klass); c != nullptr; c = c->base)
+        for (FakeScriptClass* c = AsFakeScriptClass(klass); c != nullptr; c = c->base)
         {
-            if (c == AsFake(base))
+            if (c == AsFakeScriptClass(base))
                 return true;
         }
         return false;
     }
-    const char* ManagedClassGetName(ScriptingClassPtr klass) override { return AsFake(klass)->name; }
-    const char* ManagedClassGetNamespace(ScriptingClassPtr klass) override { return AsFake(klass)->nameSpace; }
+    const char* ManagedClassGetName(ScriptingClassPtr klass) override { return AsFakeScriptClass(klass)->name; }
+    const char* ManagedClassGetNamespace(ScriptingClassPtr klass) override { return AsFakeScriptClass(klass)->nameSpace; }
 };
 
 // What the scripting log callback saw: the message (without the trace that
@@ -215,10 +215,10 @@ protected:
             Track(pair.component);
     }
 
-    FakeClass mover{"Mover", "", nullptr, true};
-    FakeClass follower{"Follower", "", nullptr, true};
+    FakeScriptClass mover{"Mover", "", nullptr, true};
+    FakeScriptClass follower{"Follower", "", nullptr, true};
     // A script class that happens to share an engine class's name.
-    FakeClass cameraScript{"Camera", "", nullptr, true};
+    FakeScriptClass cameraScript{"Camera", "", nullptr, true};
     ScriptCallsBridge bridge;
 
 private:
@@ -233,7 +233,7 @@ TEST_F(Core_ScriptComponentCalls, AddingByNameFallsBackToScriptClasses)
     TrackAll(*go);
     ASSERT_NE(script, nullptr) << error;
     EXPECT_EQ(script->GetClassID(), CLASS_MonoBehaviour);
-    EXPECT_EQ(bridge.classes[script], AsClass(&mover));
+    EXPECT_EQ(bridge.classes[script], AsScriptClass(&mover));
     // The component is bound to the script asset, not only to its class.
     ASSERT_EQ(bridge.boundAssets.size(), 1u);
     EXPECT_EQ(bridge.boundAssets[0], reinterpret_cast<Object*>(&mover));
@@ -257,18 +257,18 @@ TEST_F(Core_ScriptComponentCalls, AddingByManagedTypeReturnsTheWrapper)
     const InstanceID goID = go->GetInstanceID();
 
     // A script class without a script asset gets one first.
-    FakeClass spawned{"Spawned", "", &bridge.monoBehaviour, false};
+    FakeScriptClass spawned{"Spawned", "", &bridge.monoBehaviour, false};
     FakeType spawnedType{&spawned};
     ScriptingObjectPtr wrapper = AddComponentForScript(*go, AsTypeObject(&spawnedType));
     TrackAll(*go);
     ASSERT_NE(wrapper, nullptr);
     Component* script = reinterpret_cast<Component*>(wrapper);
     EXPECT_EQ(script->GetClassID(), CLASS_MonoBehaviour);
-    EXPECT_EQ(bridge.createdAssets, (std::vector<FakeClass*>{&spawned}));
-    EXPECT_EQ(bridge.classes[script], AsClass(&spawned));
+    EXPECT_EQ(bridge.createdAssets, (std::vector<FakeScriptClass*>{&spawned}));
+    EXPECT_EQ(bridge.classes[script], AsScriptClass(&spawned));
 
     // The managed class of an engine class is added by the class's name.
-    FakeClass cameraClass{"Camera", "QuarnEngine", nullptr, false};
+    FakeScriptClass cameraClass{"Camera", "QuarnEngine", nullptr, false};
     FakeType cameraType{&cameraClass};
     wrapper = AddComponentForScript(*go, AsTypeObject(&cameraType));
     TrackAll(*go);
@@ -278,7 +278,7 @@ TEST_F(Core_ScriptComponentCalls, AddingByManagedTypeReturnsTheWrapper)
 
     FakeType noClass{nullptr};
     FakeType coreType{&bridge.monoBehaviour};
-    FakeClass unknown{"Nothing", "QuarnEngine", nullptr, false};
+    FakeScriptClass unknown{"Nothing", "QuarnEngine", nullptr, false};
     FakeType unknownType{&unknown};
     struct Case
     {
@@ -318,8 +318,8 @@ TEST_F(Core_ScriptComponentCalls, ScriptComponentsAreFoundByTheirScriptsClass)
 {
     GameObject* go = MakeWithTransform("P");
     Component* camera = AddComponent(*go, CLASS_Camera);
-    Component* followerScript = AddComponent(*go, CLASS_MonoBehaviour, AsClass(&follower));
-    Component* moverScript = AddComponent(*go, CLASS_MonoBehaviour, AsClass(&mover));
+    Component* followerScript = AddComponent(*go, CLASS_MonoBehaviour, AsScriptClass(&follower));
+    Component* moverScript = AddComponent(*go, CLASS_MonoBehaviour, AsScriptClass(&mover));
     TrackAll(*go);
     ASSERT_NE(followerScript, nullptr);
     ASSERT_NE(moverScript, nullptr);

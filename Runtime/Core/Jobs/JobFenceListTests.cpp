@@ -5,27 +5,12 @@
 #include <atomic>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
 {
-    class GlobalQueueScope
-    {
-    public:
-        GlobalQueueScope() : m_Created(!IsJobQueueCreated())
-        {
-            if (m_Created)
-                CreateJobQueue();
-        }
-        ~GlobalQueueScope()
-        {
-            if (m_Created)
-                DestroyJobQueue();
-        }
-
-    private:
-        bool m_Created;
-    };
+    using jobstest::GlobalQueueScope;
 
     struct Tally
     {

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -605,25 +606,7 @@ TEST(Core_JobQueue, BadInputIsReportedAndNeverCrashes)
 
 namespace
 {
-    // The engine start-up creates the global queue; a test binary that does
-    // not do so gets one for the duration of these tests.
-    class GlobalQueueScope
-    {
-    public:
-        GlobalQueueScope() : m_Created(!IsJobQueueCreated())
-        {
-            if (m_Created)
-                CreateJobQueue();
-        }
-        ~GlobalQueueScope()
-        {
-            if (m_Created)
-                DestroyJobQueue();
-        }
-
-    private:
-        bool m_Created;
-    };
+    using jobstest::GlobalQueueScope;
 }
 
 TEST(Core_JobQueue, GlobalQueueHasOneWorkerPerSpareProcessor)

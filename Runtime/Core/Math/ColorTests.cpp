@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,7 @@
 
 namespace
 {
-std::string Describe(const ColorRGBA32& c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
-}
+using mathtest::Describe;
 
 const ColorRGBA32 kWhite(255, 255, 255, 255);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Math/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace
 {
-std::string Describe(const ColorRGBA32& c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
-}
+using mathtest::Describe;
 
 // Stand-in for the serialization layer's binary transfer functions: primitives
 // at their width with no padding, Align() pads to 4, and the swapping reader

@@ -13,7 +13,7 @@
 namespace
 {
     constexpr size_t kMB = 1024 * 1024;
-    const char* const kInvalidFree = "Invalid memory pointer was detected in StackAllocator::Deallocate!";
+    const char* const kInvalidStackFree = "Invalid memory pointer was detected in StackAllocator::Deallocate!";
 
     bool IsAligned(const void* p, size_t alignment)
     {
@@ -250,7 +250,7 @@ TEST(Core_StackAllocator, BadFreesAreReportedAndLeaveTheStackIntact)
         LogCapture log;
         stack.Deallocate(b);
         stack.Deallocate(b); // double free below the top
-        EXPECT_EQ(log.Count(kInvalidFree), 1);
+        EXPECT_EQ(log.Count(kInvalidStackFree), 1);
         EXPECT_EQ(log.Types(), std::vector<LogType>{LogType_Error});
         EXPECT_EQ(stack.LiveBlockCount(), 2);
     }
@@ -259,7 +259,7 @@ TEST(Core_StackAllocator, BadFreesAreReportedAndLeaveTheStackIntact)
         LogCapture log;
         stack.Deallocate(c); // its space is already reclaimed
         stack.Deallocate(a + 40); // inside a block, not a block
-        EXPECT_EQ(log.Count(kInvalidFree), 2);
+        EXPECT_EQ(log.Count(kInvalidStackFree), 2);
         EXPECT_EQ(stack.LiveBlockCount(), 1);
     }
 
@@ -271,7 +271,7 @@ TEST(Core_StackAllocator, BadFreesAreReportedAndLeaveTheStackIntact)
     {
         LogCapture log;
         stack.Deallocate(foreign);
-        EXPECT_EQ(log.Count(kInvalidFree), 1);
+        EXPECT_EQ(log.Count(kInvalidStackFree), 1);
     }
     std::free(foreign);
 

@@ -15,7 +15,7 @@
 namespace
 {
     constexpr size_t kKB = 1024;
-    const char* const kInvalidFree = "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!";
+    const char* const kInvalidLinearFree = "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!";
 
     uint64_t TagOf(const void* p)
     {
@@ -187,7 +187,7 @@ TEST(Core_ThreadsafeLinearAllocator, BadFreesAreLoggedAndIgnored)
 
     LogCapture log;
     allocator.Deallocate(p); // double free
-    EXPECT_EQ(log.Count(kInvalidFree), 1);
+    EXPECT_EQ(log.Count(kInvalidLinearFree), 1);
     EXPECT_EQ(log.Types(), std::vector<LogType>{LogType_Error});
     EXPECT_EQ(allocator.LiveBlockCount(), 1);
 
@@ -195,7 +195,7 @@ TEST(Core_ThreadsafeLinearAllocator, BadFreesAreLoggedAndIgnored)
     alignas(16) uint64_t foreign[8] = {};
     allocator.Deallocate(&foreign[2]);
     allocator.Deallocate(reinterpret_cast<char*>(&foreign[2]) + 4);
-    EXPECT_EQ(log.Count(kInvalidFree), 3);
+    EXPECT_EQ(log.Count(kInvalidLinearFree), 3);
     EXPECT_EQ(allocator.Reallocate(&foreign[2], 10, 16), nullptr);
     EXPECT_EQ(log.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Reallocate!"), 1);
     EXPECT_FALSE(allocator.Owns(&foreign[2]));

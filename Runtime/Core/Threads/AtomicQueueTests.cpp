@@ -135,7 +135,7 @@ namespace
         int total;
     };
 
-    struct ProducerArgument
+    struct QueueProducerArgument
     {
         QueueStressContext* context;
         int producer;
@@ -143,7 +143,7 @@ namespace
 
     void* Produce(void* userData)
     {
-        ProducerArgument* argument = static_cast<ProducerArgument*>(userData);
+        QueueProducerArgument* argument = static_cast<QueueProducerArgument*>(userData);
         QueueStressContext* c = argument->context;
         long idlePolls = 0;
         int lastDequeued = c->dequeued->load();
@@ -230,7 +230,7 @@ TEST(Core_AtomicQueue, ConcurrentProducersAndConsumersDeliverEveryItemOnceInProd
     std::atomic<int> orderViolations(0);
     QueueStressContext context = {&queue, &pool, kPerProducer, kProducers, seen.data(), &dequeued, &producersLeft, &orderViolations, kTotal};
 
-    ProducerArgument arguments[kProducers];
+    QueueProducerArgument arguments[kProducers];
     Thread consumers[kConsumers];
     Thread producers[kProducers];
     for (Thread& consumer : consumers)

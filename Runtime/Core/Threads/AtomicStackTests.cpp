@@ -185,7 +185,7 @@ namespace
         int total;
     };
 
-    struct ProducerArgument
+    struct StackProducerArgument
     {
         ProducerConsumerContext* context;
         int producer;
@@ -193,7 +193,7 @@ namespace
 
     void* ProduceNodes(void* userData)
     {
-        ProducerArgument* argument = static_cast<ProducerArgument*>(userData);
+        StackProducerArgument* argument = static_cast<StackProducerArgument*>(userData);
         ProducerConsumerContext* c = argument->context;
         AtomicNode* mine = c->nodes + argument->producer * c->nodesPerProducer;
         for (int i = 0; i < c->nodesPerProducer;)
@@ -251,7 +251,7 @@ TEST(Core_AtomicStack, ConcurrentProducersAndConsumersDeliverEveryNodeOnce)
     AtomicStack stack;
     ProducerConsumerContext context = {&stack, nodes.data(), kPerProducer, seen.data(), &popped, &producersLeft, kTotal};
 
-    ProducerArgument arguments[kProducers];
+    StackProducerArgument arguments[kProducers];
     Thread consumers[kConsumers];
     Thread producers[kProducers];
     for (Thread& consumer : consumers)

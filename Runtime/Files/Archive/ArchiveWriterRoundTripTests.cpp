@@ -3,6 +3,7 @@
 #include "Runtime/Files/Archive/ArchiveWriter.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/Testing/ArchiveTestData.h"
 #include "Runtime/Files/Testing/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
+    using archivetest::Bytes;
 
     // Half text-like (compresses), half noise (stored raw), in 10000-byte runs.
     Bytes MixedBytes(size_t size)

@@ -13,12 +13,12 @@
 
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
+    using archivetest::Bytes;
 
     using archivetest::RandomBytes;
 
     // The seed each test of this file was written against.
-    Bytes TextLikeBytes(size_t size)
+    Bytes WriterTextBytes(size_t size)
     {
         return archivetest::TextLikeBytes(size, 11);
     }
@@ -155,7 +155,7 @@ namespace
 TEST_F(Files_ArchiveWriter, ChunkedLz4WithBlocksInfoAtTheEnd)
 {
     const std::string path = Path("bundle.quarn");
-    const Bytes data = TextLikeBytes(300000);
+    const Bytes data = WriterTextBytes(300000);
     ArchiveWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str(), false));
     ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 5, 131072));
@@ -201,7 +201,7 @@ TEST_F(Files_ArchiveWriter, ChunkedLz4WithBlocksInfoAtTheEnd)
 TEST_F(Files_ArchiveWriter, BlocksInfoAfterHeaderGoesThroughTemporaryFileAndGivesCrc)
 {
     const std::string path = Path("data.quarn3d");
-    const Bytes data = TextLikeBytes(100000);
+    const Bytes data = WriterTextBytes(100000);
     ArchiveWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str(), true));
     EXPECT_TRUE(FilesTest::PathExists(path + ".tmp"));
@@ -237,7 +237,7 @@ TEST_F(Files_ArchiveWriter, ChunksThatDoNotShrinkAreStoredRaw)
 {
     const std::string path = Path("mixed.quarn");
     const Bytes noise = RandomBytes(8192, 3);
-    const Bytes text = TextLikeBytes(8192);
+    const Bytes text = WriterTextBytes(8192);
     ArchiveWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str(), false));
     ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 5, 8192));
@@ -260,9 +260,9 @@ TEST_F(Files_ArchiveWriter, ChunksThatDoNotShrinkAreStoredRaw)
 TEST_F(Files_ArchiveWriter, StreamedAndChunkedBlocksFollowEachOther)
 {
     const std::string path = Path("streamed.quarn");
-    const Bytes first = TextLikeBytes(50000);
+    const Bytes first = WriterTextBytes(50000);
     const Bytes second = RandomBytes(70000, 4);
-    const Bytes third = TextLikeBytes(20000);
+    const Bytes third = WriterTextBytes(20000);
     ArchiveWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str(), true));
     ASSERT_TRUE(writer.BeginStreamedBlock(kCompressionNone, 0));

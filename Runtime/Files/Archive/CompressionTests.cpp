@@ -16,12 +16,12 @@
 
 namespace
 {
-    using Bytes = std::vector<uint8_t>;
+    using archivetest::Bytes;
 
     using archivetest::RandomBytes;
 
     // The seed each test of this file was written against.
-    Bytes TextLikeBytes(size_t size)
+    Bytes CompressionTextBytes(size_t size)
     {
         return archivetest::TextLikeBytes(size, 7);
     }
@@ -135,7 +135,7 @@ TEST(Files_Compression, Lz4RoundTripsBlocksOfEveryShape)
         { "one byte", Bytes(1, 0x5A) },
         { "incompressible", RandomBytes(100000, 1) },
         { "zeros", Bytes(1 << 20, 0) },
-        { "text", TextLikeBytes(128 * 1024) },
+        { "text", CompressionTextBytes(128 * 1024) },
     };
     Lz4Decompressor decompressor;
     for (const Case& c : cases)
@@ -213,7 +213,7 @@ TEST(Files_Compression, Lz4HasNoStreaming)
 
 TEST(Files_Compression, Lz4HighCompressionBlocksDecodeWithTheLz4Decompressor)
 {
-    const Bytes data = TextLikeBytes(200000);
+    const Bytes data = CompressionTextBytes(200000);
     Bytes compressed(LZ4_compressBound(static_cast<int>(data.size())));
     const int length = LZ4_compress_HC(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(compressed.data()),
                                        static_cast<int>(data.size()), static_cast<int>(compressed.size()), LZ4HC_CLEVEL_MAX);
@@ -230,7 +230,7 @@ TEST(Files_Compression, Lz4HighCompressionBlocksDecodeWithTheLz4Decompressor)
 
 TEST(Files_Compression, Lz4TruncatedOrCorruptBlocksAreRefusedWithoutOverrun)
 {
-    const Bytes data = TextLikeBytes(20000);
+    const Bytes data = CompressionTextBytes(20000);
     const Bytes compressed = Lz4Compress(data);
     Lz4Decompressor decompressor;
     // The capacity is exact, so a decoder writing past it would show up
@@ -259,7 +259,7 @@ TEST(Files_Compression, Lz4TruncatedOrCorruptBlocksAreRefusedWithoutOverrun)
 
 TEST(Files_Compression, LzmaOneCallDecodeReportsConsumedAndProduced)
 {
-    const Bytes data = TextLikeBytes(300000);
+    const Bytes data = CompressionTextBytes(300000);
     Bytes encoded = LzmaEncode(data);
     // Bytes after the stream's end mark are not consumed.
     const size_t streamLength = encoded.size();
@@ -286,7 +286,7 @@ TEST(Files_Compression, LzmaOneCallDecodeReportsConsumedAndProduced)
 
 TEST(Files_Compression, LzmaOneCallDecodeRefusesBadInput)
 {
-    const Bytes data = TextLikeBytes(50000);
+    const Bytes data = CompressionTextBytes(50000);
     const Bytes encoded = LzmaEncode(data);
     LzmaDecompressor decompressor;
     Bytes decoded(data.size());
@@ -311,7 +311,7 @@ TEST(Files_Compression, LzmaOneCallDecodeRefusesBadInput)
 
 TEST(Files_Compression, LzmaStreamDecodesInPiecesAndStateCanBeReused)
 {
-    const Bytes data = TextLikeBytes(100000);
+    const Bytes data = CompressionTextBytes(100000);
     const Bytes encoded = LzmaEncode(data);
     LzmaDecompressor decompressor;
     void* state = nullptr;
@@ -334,7 +334,7 @@ TEST(Files_Compression, LzmaStreamDecodesInPiecesAndStateCanBeReused)
 
 TEST(Files_Compression, LzmaStreamFirstCallNeedsTheFivePropertyBytes)
 {
-    const Bytes encoded = LzmaEncode(TextLikeBytes(1000));
+    const Bytes encoded = LzmaEncode(CompressionTextBytes(1000));
     LzmaDecompressor decompressor;
     Bytes room(64);
 
@@ -365,7 +365,7 @@ TEST(Files_Compression, LzmaStreamFirstCallNeedsTheFivePropertyBytes)
 
 TEST(Files_Compression, LzmaStreamFinalFlagRequiresTheStreamEndWithinTheRoom)
 {
-    const Bytes data = TextLikeBytes(20000);
+    const Bytes data = CompressionTextBytes(20000);
     const Bytes encoded = LzmaEncode(data);
     LzmaDecompressor decompressor;
     void* state = nullptr;

@@ -564,7 +564,7 @@ public:
     int32_t bufferSize = 16;
 };
 
-class BusySubstances : public SubstanceSystem
+class BusySubstanceSystem : public SubstanceSystem
 {
 public:
     void IncrementLoadCounter() override { ++loads; }
@@ -580,7 +580,7 @@ TEST_F(Serialize_PreloadManager, EveryIntegrationServicesUploadsAndProceduralMat
 {
     RecordingDevice device;
     FixedQuality quality;
-    BusySubstances substances;
+    BusySubstanceSystem substances;
     GfxDevice* previousDevice = SetGfxDevice(&device);
     QualityLevelUploadSettings* previousQuality = SetQualityLevelUploadSettings(&quality);
     SubstanceSystem* previousSubstances = SetSubstanceSystem(&substances);
