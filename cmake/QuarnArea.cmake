@@ -36,14 +36,13 @@ function(quarn_area NAME)
   add_library(Quarn${NAME} STATIC ${lib_srcs})
   target_include_directories(Quarn${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(Quarn${NAME} PUBLIC ${A_LINKS})
-  quarn_precompile_library_headers(Quarn${NAME})
   quarn_record_layer(${NAME} FOLDERS ${A_FOLDERS} LINKS ${A_LINKS} TEST_LINKS ${A_TEST_LINKS})
 
   if(test_srcs)
     add_executable(${NAME}Tests ${test_srcs})
     target_link_libraries(${NAME}Tests PRIVATE Quarn${NAME} QuarnTestMain ${A_TEST_LINKS} GTest::gmock)
     set_target_properties(${NAME}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-    quarn_speed_up_tests(${NAME}Tests Test)
+    quarn_speed_up_tests(${NAME}Tests)
     gtest_discover_tests(${NAME}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
   endif()
@@ -52,48 +51,26 @@ function(quarn_area NAME)
     target_link_libraries(${NAME}Benchmarks PRIVATE Quarn${NAME} QuarnBenchmarkMain ${A_TEST_LINKS}
                           benchmark::benchmark)
     set_target_properties(${NAME}Benchmarks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-    quarn_speed_up_tests(${NAME}Benchmarks Benchmark)
+    quarn_speed_up_tests(${NAME}Benchmarks)
   endif()
 endfunction()
 
 # Build speed. Test and benchmark code is most of the lines the build
 # compiles: it is built for speed of compilation (several test files per
-# translation unit, a shared precompiled header of the test framework and the
-# standard library, light optimisation and line-table debug information); the
-# engine libraries keep -O2 and full debug information, with a precompiled
-# header of the standard library. QUARN_FAST_TEST_BUILD=OFF builds tests like
-# the libraries, and QUARN_PCH=OFF builds without precompiled headers (which
-# shows a header that does not include what it uses).
-option(QUARN_PCH "Precompiled headers for libraries and tests" ON)
+# translation unit, light optimisation, line-table debug information), the
+# engine libraries for speed of running (-O2, full debug information).
+# QUARN_FAST_TEST_BUILD=OFF builds tests like the libraries, one file at a time.
+#
+# Precompiled headers were measured and left out: with GCC on this project a
+# parallel build loading a 55-120 MB header per file spent more time in the
+# kernel than parsing saved (a clean build took 1.7 times as long).
 option(QUARN_FAST_TEST_BUILD "Build tests and benchmarks in batches, lightly optimised" ON)
-set(QUARN_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one translation unit")
-
-# The standard headers nearly every engine file includes, directly or through
-# the logging, memory and container headers.
-set(QUARN_LIBRARY_PCH_HEADERS
-  <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <limits> <new>
-  <string> <type_traits> <utility> <vector>)
-
-function(quarn_precompile_library_headers TARGET)
-  if(NOT QUARN_PCH)
-    return()
-  endif()
-  if(NOT TARGET QuarnLibraryPch)
-    # One precompiled header shared by every engine library (same flags).
-    file(WRITE ${CMAKE_BINARY_DIR}/pch/LibraryPch.cpp "// precompiled header owner\n")
-    add_library(QuarnLibraryPch OBJECT ${CMAKE_BINARY_DIR}/pch/LibraryPch.cpp)
-    target_compile_definitions(QuarnLibraryPch PRIVATE $<$<BOOL:${QUARN_REPLACE_GLOBAL_NEW}>:QUARN_REPLACE_GLOBAL_NEW=1>)
-    target_include_directories(QuarnLibraryPch PRIVATE ${PROJECT_SOURCE_DIR})
-    target_precompile_headers(QuarnLibraryPch PRIVATE
-                              ${QUARN_LIBRARY_PCH_HEADERS})
-  endif()
-  target_precompile_headers(${TARGET} REUSE_FROM QuarnLibraryPch)
-endfunction()
+set(QUARN_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one translation unit")
 
 # Test files left out of the batches: they define test doubles under the
 # names of engine classes or of shared fixtures (Material, Texture,
-# TestAsset, ...) because the class registry
-# records those names, and two such files cannot share a translation unit.
+# TestAsset, ...) because the class registry records those names, and two
+# such files cannot share a translation unit.
 set(QUARN_UNITY_SKIP
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp
   Runtime/Serialize/Loading/GarbageCollectSharedAssetsTests.cpp
@@ -101,30 +78,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Serialize/Loading/PreloadManagerOperationTests.cpp
   Runtime/Serialize/Loading/ResourceManagerTests.cpp)
 
-# A precompiled header shared by every target of one kind ("Test" or
-# "Benchmark"): the framework, the standard library and nothing of ours, so
-# that it serves every area.
-function(quarn_shared_test_pch KIND)
-  if(TARGET Quarn${KIND}Pch)
-    return()
-  endif()
-  file(WRITE ${CMAKE_BINARY_DIR}/pch/${KIND}Pch.cpp "// precompiled header owner\n")
-  add_library(Quarn${KIND}Pch OBJECT ${CMAKE_BINARY_DIR}/pch/${KIND}Pch.cpp)
-  if(KIND STREQUAL "Test")
-    target_link_libraries(Quarn${KIND}Pch PRIVATE QuarnBase GTest::gmock)
-    set(framework <gtest/gtest.h> <gmock/gmock.h>)
-  else()
-    target_link_libraries(Quarn${KIND}Pch PRIVATE QuarnBase benchmark::benchmark)
-    set(framework <benchmark/benchmark.h>)
-  endif()
-  if(QUARN_FAST_TEST_BUILD)
-    target_compile_options(Quarn${KIND}Pch PRIVATE -Og -g1)
-  endif()
-  target_precompile_headers(Quarn${KIND}Pch PRIVATE ${framework} ${QUARN_LIBRARY_PCH_HEADERS}
-                            <functional> <map> <memory> <mutex> <set> <thread>)
-endfunction()
-
-function(quarn_speed_up_tests TARGET KIND)
+function(quarn_speed_up_tests TARGET)
   if(QUARN_FAST_TEST_BUILD)
     if(QUARN_UNITY_BATCH_SIZE GREATER 1)
       set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_UNITY_BATCH_SIZE})
@@ -136,11 +90,8 @@ function(quarn_speed_up_tests TARGET KIND)
     # Replaces the build type's -O2 -g for these files only; later options win.
     target_compile_options(${TARGET} PRIVATE -Og -g1)
   endif()
-  if(QUARN_PCH)
-    quarn_shared_test_pch(${KIND})
-    target_precompile_headers(${TARGET} REUSE_FROM Quarn${KIND}Pch)
-  endif()
 endfunction()
+
 # Records an area (or a tool library) for the layering check: its folders
 # (with their "Testing" subfolders as its test support) and the project
 # libraries it and its tests link.

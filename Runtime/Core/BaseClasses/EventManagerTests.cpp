@@ -21,7 +21,7 @@ struct Listener
     Object* senderSeen = nullptr;
 };
 
-void Record(void* userData, Object* sender, int32_t kind)
+void RecordEvent(void* userData, Object* sender, int32_t kind)
 {
     Listener& self = *static_cast<Listener*>(userData);
     self.calls->push_back(self.name);
@@ -33,17 +33,17 @@ void Record(void* userData, Object* sender, int32_t kind)
 
 void RemoveSelf(Listener& self)
 {
-    self.manager->RemoveEvent(*self.list, &Record, &self);
+    self.manager->RemoveEvent(*self.list, &RecordEvent, &self);
 }
 
 void RemoveOther(Listener& self)
 {
-    self.manager->RemoveEvent(*self.list, &Record, self.other);
+    self.manager->RemoveEvent(*self.list, &RecordEvent, self.other);
 }
 
 void AddOther(Listener& self)
 {
-    self.manager->AddEvent(*self.list, &Record, self.other);
+    self.manager->AddEvent(*self.list, &RecordEvent, self.other);
 }
 
 class Core_EventManager : public ::testing::Test
@@ -59,7 +59,7 @@ protected:
         listener.name = name;
         return listener;
     }
-    void Add(Listener& listener) { manager.AddEvent(list, &Record, &listener); }
+    void Add(Listener& listener) { manager.AddEvent(list, &RecordEvent, &listener); }
 
     void TearDown() override
     {
@@ -82,9 +82,9 @@ TEST_F(Core_EventManager, AddHasRemoveAndInvokeNewestFirst)
     Listener& b = Make("b");
     Add(a);
     Add(b);
-    EXPECT_TRUE(manager.HasEvent(list, &Record, &a));
-    EXPECT_TRUE(manager.HasEvent(list, &Record, &b));
-    EXPECT_FALSE(manager.HasEvent(list, &Record, nullptr));
+    EXPECT_TRUE(manager.HasEvent(list, &RecordEvent, &a));
+    EXPECT_TRUE(manager.HasEvent(list, &RecordEvent, &b));
+    EXPECT_FALSE(manager.HasEvent(list, &RecordEvent, nullptr));
     EXPECT_EQ(manager.GetLiveNodeCount(), 2u);
 
     manager.InvokeEvent(list, kSender, 1);
@@ -93,16 +93,16 @@ TEST_F(Core_EventManager, AddHasRemoveAndInvokeNewestFirst)
     EXPECT_EQ(a.senderSeen, kSender);
 
     // Removing an absent pair does nothing; removing a present one frees its node.
-    manager.RemoveEvent(list, &Record, nullptr);
+    manager.RemoveEvent(list, &RecordEvent, nullptr);
     EXPECT_EQ(manager.GetLiveNodeCount(), 2u);
-    manager.RemoveEvent(list, &Record, &b);
-    EXPECT_FALSE(manager.HasEvent(list, &Record, &b));
+    manager.RemoveEvent(list, &RecordEvent, &b);
+    EXPECT_FALSE(manager.HasEvent(list, &RecordEvent, &b));
     EXPECT_EQ(manager.GetLiveNodeCount(), 1u);
 
     // The same pair twice is two listeners; Remove takes the first only.
     Add(a);
-    manager.RemoveEvent(list, &Record, &a);
-    EXPECT_TRUE(manager.HasEvent(list, &Record, &a));
+    manager.RemoveEvent(list, &RecordEvent, &a);
+    EXPECT_TRUE(manager.HasEvent(list, &RecordEvent, &a));
 }
 
 TEST_F(Core_EventManager, ListenerRemovingItselfIsCalledOnceAndFreedAfterTheCall)
@@ -117,7 +117,7 @@ TEST_F(Core_EventManager, ListenerRemovingItselfIsCalledOnceAndFreedAfterTheCall
 
     manager.InvokeEvent(list, kSender, 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"c", "self", "a"}));
-    EXPECT_FALSE(manager.HasEvent(list, &Record, &self));
+    EXPECT_FALSE(manager.HasEvent(list, &RecordEvent, &self));
     EXPECT_EQ(manager.GetLiveNodeCount(), 2u) << "the removed node went back to the pool after the walk";
 
     calls.clear();
@@ -184,16 +184,16 @@ TEST_F(Core_EventManager, NodesComeFromPagesAndAreReused)
     Listener& a = Make("a");
     std::vector<int> userData(300);
     for (int& item : userData)
-        manager.AddEvent(list, &Record, &item);
+        manager.AddEvent(list, &RecordEvent, &item);
     const size_t pages = manager.GetPageCount();
     EXPECT_GE(pages, 300u * EventManager::kBlockSize / EventManager::kPageSize);
 
     for (int round = 0; round < 10; ++round)
     {
         for (int& item : userData)
-            manager.RemoveEvent(list, &Record, &item);
+            manager.RemoveEvent(list, &RecordEvent, &item);
         for (int& item : userData)
-            manager.AddEvent(list, &Record, &item);
+            manager.AddEvent(list, &RecordEvent, &item);
     }
     EXPECT_EQ(manager.GetPageCount(), pages) << "released nodes are reused before a new page is taken";
     manager.ClearEvents(list);

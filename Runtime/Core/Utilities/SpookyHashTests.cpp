@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Utilities/SpookyHash.h"
+#include "Runtime/Core/Utilities/HashTestSupport.h"
 
 TEST(Core_SpookyHash, ShortInputsMatchPublishedTable)
 {
@@ -23,25 +24,7 @@ TEST(Core_SpookyHash, ShortInputsMatchPublishedTable)
         EXPECT_EQ(SpookyHash::Hash32(buffer, size_t(n), 0), expected[n]) << "length " << n;
 }
 
-namespace
-{
-    // The published verification procedure (see the Murmur tests). Its final
-    // step hashes 256 results, which takes the long path.
-    template<class HashFunction>
-    uint32_t VerificationValue(size_t hashBytes, HashFunction hash)
-    {
-        std::vector<uint8_t> key(256);
-        std::vector<uint8_t> hashes(hashBytes * 256);
-        for (int i = 0; i < 256; ++i)
-        {
-            key[i] = static_cast<uint8_t>(i);
-            hash(key.data(), size_t(i), uint32_t(256 - i), &hashes[size_t(i) * hashBytes]);
-        }
-        std::vector<uint8_t> final(hashBytes);
-        hash(hashes.data(), hashes.size(), 0u, final.data());
-        return uint32_t(final[0]) | (uint32_t(final[1]) << 8) | (uint32_t(final[2]) << 16) | (uint32_t(final[3]) << 24);
-    }
-}
+using hashtest::VerificationValue;
 
 TEST(Core_SpookyHash, MatchesPublishedVerificationValues)
 {
