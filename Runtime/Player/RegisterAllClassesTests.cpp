@@ -12,26 +12,6 @@ using namespace basetest;
 
 namespace
 {
-// A registry of its own per test.
-class ScopedRegistry
-{
-public:
-    ScopedRegistry()
-    {
-        EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_Previous = ClassRegistry::ExchangeTables(m_Tables);
-    }
-    ~ScopedRegistry()
-    {
-        ClassRegistry::ExchangeTables(m_Previous);
-        ClassRegistry::DestroyTables(m_Tables);
-    }
-
-private:
-    ClassRegistryTables* m_Tables;
-    ClassRegistryTables* m_Previous;
-};
 
 // The player's classes, registered and numbered as at engine start, in a
 // registry of their own.

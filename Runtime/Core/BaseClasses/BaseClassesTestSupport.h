@@ -217,6 +217,30 @@ public:
 // Runs the test against a class registry of its own holding Object and the
 // test classes, numbered; objects made through Create are destroyed at the
 // end if the test left them alive.
+// A class registry of its own for the scope (a test's), in place of the
+// process's.
+class ScopedRegistry
+{
+public:
+    ScopedRegistry()
+    {
+        EnsureObjectCore();
+        m_Tables = ClassRegistry::CreateTables();
+        m_Previous = ClassRegistry::ExchangeTables(m_Tables);
+    }
+    ~ScopedRegistry()
+    {
+        ClassRegistry::ExchangeTables(m_Previous);
+        ClassRegistry::DestroyTables(m_Tables);
+    }
+    ScopedRegistry(const ScopedRegistry&) = delete;
+    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+private:
+    ClassRegistryTables* m_Tables;
+    ClassRegistryTables* m_Previous;
+};
+
 class ObjectCoreTest : public ::testing::Test
 {
 protected:

@@ -16,26 +16,6 @@ std::vector<int32_t> ToVector(const dynamic_array<int32_t>& ids)
     return std::vector<int32_t>(ids.begin(), ids.end());
 }
 
-// A registry of its own per test.
-class ScopedRegistry
-{
-public:
-    ScopedRegistry()
-    {
-        EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_Previous = ClassRegistry::ExchangeTables(m_Tables);
-    }
-    ~ScopedRegistry()
-    {
-        ClassRegistry::ExchangeTables(m_Previous);
-        ClassRegistry::DestroyTables(m_Tables);
-    }
-
-private:
-    ClassRegistryTables* m_Tables;
-    ClassRegistryTables* m_Previous;
-};
 
 // The player's classes as the engine describes them (names, bases, flags),
 // registered and numbered in a registry of their own. The player's own
