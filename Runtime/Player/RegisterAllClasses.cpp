@@ -20,6 +20,7 @@
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
@@ -39,7 +40,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Component, &Component::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LevelGameManager, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Transform, &Transform::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_TimeManager, &RegisterClassFromTable<CLASS_TimeManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TimeManager, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GlobalGameManager, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_GameManager, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
