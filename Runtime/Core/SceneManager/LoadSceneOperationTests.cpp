@@ -222,6 +222,11 @@ class CountingAudio : public IAudio
 {
 public:
     void OnSceneLoadForAllSources() override { s_Events.Add("audio: scene load"); }
+    void SetPaused(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void Quit() override {}
+    void AfterUpdate() override {}
 };
 
 void RecordKeyboardHide()

@@ -1,7 +1,6 @@
 #include "Runtime/Player/Services/AsyncOperation.h"
 
 #include "Runtime/Core/BaseClasses/Object.h"
-#include "Runtime/Core/BaseClasses/PPtr.h"
 
 AsyncOperation::AsyncOperation()
     : m_CompletionCallback(nullptr), m_CleanupCallback(nullptr), m_UserData(nullptr), m_TargetInstanceID(0)
@@ -52,8 +51,9 @@ void AsyncOperation::InvokeCompletionCallbacks()
     // releases a wrapper that does) must not run the callbacks twice.
     CompletionCallback callback = m_CompletionCallback;
     m_CompletionCallback = nullptr;
-    // A persistent target that was unloaded meanwhile is loaded again.
-    Object* target = PPtr<Object>::FromInstanceID(m_TargetInstanceID);
+    // Only a live target: one destroyed or unloaded meanwhile is not brought
+    // back for the callback.
+    Object* target = m_TargetInstanceID != kInstanceIDNone ? Object::IDToPointer(m_TargetInstanceID) : nullptr;
     if (target != nullptr)
         callback(target, m_UserData);
     if (m_CleanupCallback != nullptr)

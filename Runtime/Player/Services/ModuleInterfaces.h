@@ -14,12 +14,13 @@
 
 #include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 
+// Modules whose operations join their interfaces together with the modules;
+// the registry only stores them.
 class IAnimation;
 class IEnlighten;
 class IIMGUI;
 class IPhysics2D;
 class IRaycast;
-class IParticleSystem;
 namespace TextRendering
 {
 class ITextRendering;
@@ -35,8 +36,8 @@ class IAudioPause;
 class IAssetGarbageCollection;
 
 // The audio module as the rest of the engine reaches it. Declared here are
-// the operations the engine core calls; the module's further operations join
-// this interface together with the module.
+// the operations the engine core and the player call, in this order; the
+// module's further operations join this interface together with the module.
 class IAudio
 {
 public:
@@ -45,6 +46,27 @@ public:
     // Scene loading: runs the per-scene-load operation of every audio source
     // the module has registered, before the previous scenes are destroyed.
     virtual void OnSceneLoadForAllSources() = 0;
+    // True pauses all audio, false resumes it.
+    virtual void SetPaused(bool paused) = 0;
+    // Once per fixed step of the player loop.
+    virtual void FixedUpdate() = 0;
+    // Once per frame, after the late-update scripts.
+    virtual void Update() = 0;
+    // When the player quits.
+    virtual void Quit() = 0;
+    // Once per rendered frame while the graphics device is valid.
+    virtual void AfterUpdate() = 0;
+};
+
+// The particle module as the rest of the engine reaches it.
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() {}
+
+    // Finishes the particle update the module began in its player-loop hook;
+    // the renderer preparation calls it before renderers are culled.
+    virtual void FinishUpdate() = 0;
 };
 
 // Each setter stores the module's interface (null clears it) and returns the

@@ -9,6 +9,11 @@ class CountingAudio : public IAudio
 {
 public:
     void OnSceneLoadForAllSources() override { ++calls; }
+    void SetPaused(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void Quit() override {}
+    void AfterUpdate() override {}
     int calls = 0;
 };
 
