@@ -37,6 +37,9 @@ enum CoreManagedMethod : int32_t
     kCoreMethodSceneUnloaded,
     // "Internal_ActiveSceneChanged" (previous scene, new scene).
     kCoreMethodActiveSceneChanged,
+    // SendMouseEvents (namespace "QuarnEngine"): "DoSendMouseEvents" (an
+    // int; the player loop passes 1).
+    kCoreMethodDoSendMouseEvents,
     kCoreManagedMethodCount
 };
 
