@@ -1,6 +1,7 @@
 // Brings the engine runtime up the way the player does, exercises each base
 // service once, starts the engine, loads two sample scenes through the
-// loading thread and takes everything down again. It is the main program
+// loading thread while the player loop runs frames, and takes everything
+// down again. It is the main program
 // until the player exists: its output shows that start-up, logging, threads,
 // jobs, scene loading and the memory manager work together on this machine.
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -21,8 +22,10 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
@@ -97,9 +100,9 @@ void PrintHierarchy(Transform& transform, const std::string& parentPath)
         PrintHierarchy(transform.GetChild(i), path);
 }
 
-// Queues the sample scene of that build index and runs the player's frames
-// (one preload-manager update each) until it and whatever it queued are
-// done. Returns the frame count, 0 when it never finished.
+// Queues the sample scene of that build index and runs player-loop frames
+// (each integrates finished loads) until it and whatever it queued are done.
+// Returns the frame count, 0 when it never finished.
 int LoadSample(int32_t buildIndex, int32_t mode, LoadedScene*& outScene)
 {
     outScene = nullptr;
@@ -111,7 +114,7 @@ int LoadSample(int32_t buildIndex, int32_t mode, LoadedScene*& outScene)
     int frames = 0;
     for (int frame = 1; frame <= kMaxLoadFrames; ++frame)
     {
-        GetPreloadManager().Update();
+        PlayerLoop(false, true, nullptr);
         if (operation->IsDone() && !GetPreloadManager().HasPendingOperations())
         {
             frames = frame;
@@ -151,6 +154,15 @@ bool RunScenes(const std::string& dataFolder)
     if (scenes->CreateAndActivateScene() == nullptr)
         return Fail("creating the first runtime scene");
 
+    // No global managers file here: the time manager the frames need is
+    // made with its defaults.
+    Object* time = ClassRegistry::CreateObject(CLASS_TimeManager, kInstanceIDNone, kMemBaseObject,
+                                               ObjectCreationMode::CreateDefault);
+    if (time == nullptr)
+        return Fail("creating the time manager");
+    time->Reset();
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
+
     LoadedScene* first = nullptr;
     const int firstFrames = LoadSample(0, kLoadSceneFirst, first);
     if (firstFrames == 0 || first == nullptr || first->GetLoadState() != kSceneLoaded)
@@ -177,6 +189,9 @@ bool RunScenes(const std::string& dataFolder)
                  static_cast<int>(scenes->GetSceneCount()));
     if (survivors != 0)
         return Fail("level0's game objects outlived the single load of level1");
+    const TimeManager* clock = GetTimeManager();
+    PrintConsole("Player loop: %d frames, game time %.3f s\n", static_cast<int>(clock->GetFrameCount()),
+                 clock->GetFrameTime());
     return true;
 }
 
