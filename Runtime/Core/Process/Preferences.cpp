@@ -30,15 +30,51 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     return backend->GetString(key, defaultValue);
 }
 
+namespace
+{
+    PlayerPrefsBackend* BackendForWrite(const std::string& key)
+    {
+        PlayerPrefsBackend* backend = PlayerPrefs::GetBackend();
+        if (backend == nullptr)
+            LogFormat(kLogModeError, 0, "No preference store is installed; the preference '%s' was not stored", key.c_str());
+        return backend;
+    }
+}
+
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
+    PlayerPrefsBackend* backend = BackendForWrite(key);
+    return backend != nullptr && backend->SetString(key, value);
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
+{
     PlayerPrefsBackend* backend = GetBackend();
-    if (backend == nullptr)
-    {
-        LogFormat(kLogModeError, 0, "No preference store is installed; the preference '%s' was not stored", key.c_str());
-        return false;
-    }
-    return backend->SetString(key, value);
+    return backend != nullptr ? backend->GetInt(key, defaultValue) : defaultValue;
+}
+
+float PlayerPrefs::GetFloat(const std::string& key, float defaultValue)
+{
+    PlayerPrefsBackend* backend = GetBackend();
+    return backend != nullptr ? backend->GetFloat(key, defaultValue) : defaultValue;
+}
+
+bool PlayerPrefs::SetInt(const std::string& key, int value)
+{
+    PlayerPrefsBackend* backend = BackendForWrite(key);
+    return backend != nullptr && backend->SetInt(key, value);
+}
+
+bool PlayerPrefs::SetFloat(const std::string& key, float value)
+{
+    PlayerPrefsBackend* backend = BackendForWrite(key);
+    return backend != nullptr && backend->SetFloat(key, value);
+}
+
+void PlayerPrefs::Sync()
+{
+    if (PlayerPrefsBackend* backend = GetBackend())
+        backend->Sync();
 }
 
 std::string GetPrefString(const std::string& key)

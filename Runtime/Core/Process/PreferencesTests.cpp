@@ -24,7 +24,31 @@ namespace
             return true;
         }
 
+        int GetInt(const std::string& key, int defaultValue) override
+        {
+            const auto found = numbers.find(key);
+            return found != numbers.end() ? static_cast<int>(found->second) : defaultValue;
+        }
+        float GetFloat(const std::string& key, float defaultValue) override
+        {
+            const auto found = numbers.find(key);
+            return found != numbers.end() ? static_cast<float>(found->second) : defaultValue;
+        }
+        bool SetInt(const std::string& key, int value) override
+        {
+            numbers[key] = value;
+            return true;
+        }
+        bool SetFloat(const std::string& key, float value) override
+        {
+            numbers[key] = value;
+            return true;
+        }
+        void Sync() override { ++syncs; }
+
         std::map<std::string, std::string> values;
+        std::map<std::string, double> numbers;
+        int syncs = 0;
     };
 
     class Core_Preferences : public testing::Test
@@ -86,6 +110,17 @@ TEST_F(Core_Preferences, SettersStoreThroughTheBackend)
     EXPECT_FALSE(GetPrefBool("off", true));
 }
 
+TEST_F(Core_Preferences, NumbersAndSyncGoThroughTheBackend)
+{
+    EXPECT_TRUE(PlayerPrefs::SetInt("count", 3));
+    EXPECT_TRUE(PlayerPrefs::SetFloat("volume", 0.25f));
+    EXPECT_EQ(PlayerPrefs::GetInt("count", 0), 3);
+    EXPECT_EQ(PlayerPrefs::GetFloat("volume", 1.0f), 0.25f);
+    EXPECT_EQ(PlayerPrefs::GetInt("missing", -4), -4);
+    PlayerPrefs::Sync();
+    EXPECT_EQ(backend.syncs, 1);
+}
+
 TEST(Core_PreferencesWithoutStore, ReadsGiveDefaultsAndWritesFailWithAnError)
 {
     PlayerPrefsBackend* previous = PlayerPrefs::GetBackend();
@@ -94,9 +129,16 @@ TEST(Core_PreferencesWithoutStore, ReadsGiveDefaultsAndWritesFailWithAnError)
         LogCapture capture;
         EXPECT_TRUE(GetPrefBool("flag", true));
         EXPECT_EQ(PlayerPrefs::GetString("key", "fallback"), "fallback");
+        EXPECT_EQ(PlayerPrefs::GetInt("count", 7), 7);
+        EXPECT_EQ(PlayerPrefs::GetFloat("volume", 0.5f), 0.5f);
+        PlayerPrefs::Sync();
         EXPECT_FALSE(PlayerPrefs::SetString("key", "value"));
+        EXPECT_FALSE(PlayerPrefs::SetInt("count", 1));
+        EXPECT_FALSE(PlayerPrefs::SetFloat("volume", 1.0f));
         EXPECT_EQ(capture.Count("No preference store is installed; the preference 'key' was not stored"), 1);
-        ASSERT_EQ(capture.Types().size(), 1u);
+        EXPECT_EQ(capture.Count("No preference store is installed; the preference 'count' was not stored"), 1);
+        EXPECT_EQ(capture.Count("No preference store is installed; the preference 'volume' was not stored"), 1);
+        ASSERT_EQ(capture.Types().size(), 3u);
         EXPECT_EQ(capture.Types()[0], LogType_Error);
     }
     PlayerPrefs::SetBackend(previous);
