@@ -216,3 +216,40 @@ std::string ManagedStringToUTF8(ScriptingStringPtr string)
         return std::string();
     return bridge->ManagedStringToUTF8(string);
 }
+
+bool SendScriptMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr && methodName != nullptr && bridge->SendScriptMessage(gameObject, methodName, argument);
+}
+
+ScriptingObjectPtr ManagedBoxInt32(int32_t value)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr ? bridge->ManagedBoxInt32(value) : nullptr;
+}
+
+ScriptingObjectPtr ManagedBoxFloat(float value)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr ? bridge->ManagedBoxFloat(value) : nullptr;
+}
+
+ScriptingObjectPtr ManagedStringFromUtf8Length(const char* text, size_t length)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr ? bridge->ManagedStringFromUtf8Length(text != nullptr ? text : "", text != nullptr ? length : 0) : nullptr;
+}
+
+ScriptingObjectPtr ManagedObjectArrayNew(int32_t length)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    return bridge != nullptr && length >= 0 ? bridge->ManagedObjectArrayNew(length) : nullptr;
+}
+
+void ManagedArraySetReference(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    if (bridge != nullptr && array != nullptr && index >= 0)
+        bridge->ManagedArraySetReference(array, index, value);
+}

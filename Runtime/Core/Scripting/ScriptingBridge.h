@@ -24,6 +24,7 @@
 #endif
 
 class Object;
+class GameObject;
 typedef int32_t InstanceIDValue;
 
 // The managed methods of the core class table that the engine calls
@@ -154,6 +155,20 @@ public:
     virtual Object* CreateScriptAssetForClass(ScriptingClassPtr klass) { return nullptr; }
     // A managed string's text as UTF-8.
     virtual std::string ManagedStringToUTF8(ScriptingStringPtr string) { return std::string(); }
+
+    // Script messages by method name (SendMessage): calls the named method
+    // with the one argument (null for none) on every script of the game
+    // object that defines it; false when no script has a receiver.
+    virtual bool SendScriptMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument) { return false; }
+    // Managed values for such an argument: a boxed 32-bit integer or float,
+    // a string from UTF-8 text and its byte length, an object array of a
+    // length and the store of one of its elements. Null when the runtime
+    // cannot make the value.
+    virtual ScriptingObjectPtr ManagedBoxInt32(int32_t value) { return nullptr; }
+    virtual ScriptingObjectPtr ManagedBoxFloat(float value) { return nullptr; }
+    virtual ScriptingObjectPtr ManagedStringFromUtf8Length(const char* text, size_t length) { return nullptr; }
+    virtual ScriptingObjectPtr ManagedObjectArrayNew(int32_t length) { return nullptr; }
+    virtual void ManagedArraySetReference(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value) {}
 };
 
 // Installs the bridge (null uninstalls); returns the previous one.
@@ -192,3 +207,10 @@ ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset);
 Object* GetScriptAssetForClass(ScriptingClassPtr klass);
 Object* CreateScriptAssetForClass(ScriptingClassPtr klass);
 std::string ManagedStringToUTF8(ScriptingStringPtr string);
+// False / null / nothing without a bridge.
+bool SendScriptMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+ScriptingObjectPtr ManagedBoxInt32(int32_t value);
+ScriptingObjectPtr ManagedBoxFloat(float value);
+ScriptingObjectPtr ManagedStringFromUtf8Length(const char* text, size_t length);
+ScriptingObjectPtr ManagedObjectArrayNew(int32_t length);
+void ManagedArraySetReference(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value);
