@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 
 namespace
@@ -47,43 +48,7 @@ BuildSettingsScriptHash ScriptEntry(const Hash128& key, uint8_t marker)
     return entry;
 }
 
-// The stored form written independently of the class, in either byte order.
-class StreamBuilder
-{
-public:
-    explicit StreamBuilder(bool bigEndian) : m_BigEndian(bigEndian) {}
-
-    void Int(int32_t value)
-    {
-        const uint32_t v = static_cast<uint32_t>(value);
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(m_BigEndian ? v >> (24 - 8 * i) : v >> (8 * i)));
-    }
-    void Byte(uint8_t value) { bytes.push_back(value); }
-    void Pad()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    void String(const std::string& text)
-    {
-        Int(static_cast<int32_t>(text.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        Pad();
-    }
-    void Strings(const std::vector<std::string>& texts)
-    {
-        Int(static_cast<int32_t>(texts.size()));
-        for (const std::string& text : texts)
-            String(text);
-    }
-    void Hash(const Hash128& hash) { bytes.insert(bytes.end(), hash.bytes, hash.bytes + 16); }
-
-    std::vector<uint8_t> bytes;
-
-private:
-    bool m_BigEndian;
-};
+using settingstest::StreamBuilder;
 
 // Scenes {"Assets/A.scene", "B"}, no plugins, one VR device, the flags given
 // (0/1 per stored bool in stored order), version, token, one class hash, one
@@ -165,16 +130,6 @@ void FillSample(BuildSettings& s, const uint8_t (&flags)[14])
 
 const uint8_t kFlags[14] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 1};
 
-// Reads the object from bytes stored with the given type tree, the way the
-// persistent manager does for files that carry type trees.
-bool ReadObjectWithTypeTree(const TypeTree& storedTree, const std::vector<uint8_t>& bytes, Object& object)
-{
-    MemoryCacheReader source(bytes.data(), bytes.size());
-    TypeTreeReadTransfer transfer(storedTree.Root(), 0, static_cast<int32_t>(bytes.size()));
-    transfer.GetCachedReader().Init(&source, 0, bytes.size());
-    object.Transfer_TypeTreeRead(transfer);
-    return !transfer.GetCachedReader().HasFailed();
-}
 }  // namespace
 
 TEST_F(Player_BuildSettings, StartsWithTheBuildDefaults)
@@ -387,7 +342,7 @@ TEST_F(Player_BuildSettings, TypeTreeReadKeepsFieldsTheDataLacks)
 
     settings.hasClusterRendering = true;
     settings.m_AuthToken = "kept";
-    EXPECT_TRUE(ReadObjectWithTypeTree(storedTree, bytes, settings));
+    EXPECT_TRUE(settingstest::ReadObjectWithTypeTree(storedTree, bytes, settings));
     EXPECT_EQ(settings.scenes, std::vector<std::string>{"Assets/Old.scene"});
     EXPECT_EQ(settings.m_Version, "0.9");
     EXPECT_TRUE(settings.hasShadows);
@@ -401,7 +356,7 @@ TEST_F(Player_BuildSettings, TypeTreeReadKeepsFieldsTheDataLacks)
     TypeTree tree;
     BuildObjectTypeTree(source, tree, kNoTransferOptions);
     BuildSettings read(kMemBaseObject, ObjectCreationMode::CreateDefault);
-    EXPECT_TRUE(ReadObjectWithTypeTree(tree, serializetest::WriteBytes(source), read));
+    EXPECT_TRUE(settingstest::ReadObjectWithTypeTree(tree, serializetest::WriteBytes(source), read));
     ExpectSample(read, kFlags);
 }
 
