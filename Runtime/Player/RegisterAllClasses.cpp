@@ -20,6 +20,8 @@
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/PreloadData.h"
@@ -57,7 +59,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GraphicsSettings, &RegisterClassFromTable<CLASS_GraphicsSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_QualitySettings, &RegisterClassFromTable<CLASS_QualitySettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Shader, &RegisterClassFromTable<CLASS_Shader>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TextAsset, &RegisterClassFromTable<CLASS_TextAsset>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody2D, &RegisterClassFromTable<CLASS_Rigidbody2D>, nullptr, nullptr, nullptr);
@@ -92,7 +94,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Texture3D, &RegisterClassFromTable<CLASS_Texture3D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_PlayerSettings, &RegisterClassFromTable<CLASS_PlayerSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUITexture, &RegisterClassFromTable<CLASS_GUITexture>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUIText, &RegisterClassFromTable<CLASS_GUIText>, nullptr, nullptr, nullptr);
