@@ -266,46 +266,63 @@ TEST_F(Player_QualitySettings, TypeTreeDescribesBothVersionsWithTheirMetaFlags)
 
 TEST_F(Player_QualitySettings, ConsistencyCheckRepairsEveryLevel)
 {
-    struct Case
+    struct IntCase
     {
-        const char* what;
-        void (*set)(QualitySetting&);
-        bool (*check)(const QualitySetting&);
+        int32_t QualitySetting::*field;
+        int32_t stored;
+        int32_t expected;
     };
-    const Case cases[] = {
-        {"cascades 3", [](QualitySetting& l) { l.shadowCascades = 3; }, [](const QualitySetting& l) { return l.shadowCascades == 2; }},
-        {"cascades 9", [](QualitySetting& l) { l.shadowCascades = 9; }, [](const QualitySetting& l) { return l.shadowCascades == 4; }},
-        {"cascades 0", [](QualitySetting& l) { l.shadowCascades = 0; }, [](const QualitySetting& l) { return l.shadowCascades == 1; }},
-        {"msaa 1", [](QualitySetting& l) { l.antiAliasing = 1; }, [](const QualitySetting& l) { return l.antiAliasing == 0; }},
-        {"msaa 3", [](QualitySetting& l) { l.antiAliasing = 3; }, [](const QualitySetting& l) { return l.antiAliasing == 2; }},
-        {"msaa 6", [](QualitySetting& l) { l.antiAliasing = 6; }, [](const QualitySetting& l) { return l.antiAliasing == 4; }},
-        {"msaa 16", [](QualitySetting& l) { l.antiAliasing = 16; }, [](const QualitySetting& l) { return l.antiAliasing == 8; }},
-        {"msaa 8", [](QualitySetting& l) { l.antiAliasing = 8; }, [](const QualitySetting& l) { return l.antiAliasing == 8; }},
-        {"blend 3", [](QualitySetting& l) { l.blendWeights = 3; }, [](const QualitySetting& l) { return l.blendWeights == 2; }},
-        {"blend 7", [](QualitySetting& l) { l.blendWeights = 7; }, [](const QualitySetting& l) { return l.blendWeights == 4; }},
-        {"lod bias -1", [](QualitySetting& l) { l.lodBias = -1.0f; }, [](const QualitySetting& l) { return l.lodBias == 0.0f; }},
-        {"lod bias 0", [](QualitySetting& l) { l.lodBias = 0.0f; }, [](const QualitySetting& l) { return l.lodBias == 0.0f; }},
-        {"lod bias 0.5", [](QualitySetting& l) { l.lodBias = 0.5f; }, [](const QualitySetting& l) { return l.lodBias == 0.5f; }},
-        {"lights -2", [](QualitySetting& l) { l.pixelLightCount = -2; }, [](const QualitySetting& l) { return l.pixelLightCount == 0; }},
-        {"shadows 5", [](QualitySetting& l) { l.shadows = 5; }, [](const QualitySetting& l) { return l.shadows == 2; }},
-        {"resolution -1", [](QualitySetting& l) { l.shadowResolution = -1; }, [](const QualitySetting& l) { return l.shadowResolution == 0; }},
-        {"resolution 9", [](QualitySetting& l) { l.shadowResolution = 9; }, [](const QualitySetting& l) { return l.shadowResolution == 3; }},
-        {"projection 2", [](QualitySetting& l) { l.shadowProjection = 2; }, [](const QualitySetting& l) { return l.shadowProjection == 1; }},
-        {"distance -4", [](QualitySetting& l) { l.shadowDistance = -4.0f; }, [](const QualitySetting& l) { return l.shadowDistance == 0.0f; }},
-        {"near plane -1", [](QualitySetting& l) { l.shadowNearPlaneOffset = -1.0f; }, [](const QualitySetting& l) { return l.shadowNearPlaneOffset == 0.0f; }},
-        {"texture 11", [](QualitySetting& l) { l.textureQuality = 11; }, [](const QualitySetting& l) { return l.textureQuality == 10; }},
-        {"aniso 3", [](QualitySetting& l) { l.anisotropicTextures = 3; }, [](const QualitySetting& l) { return l.anisotropicTextures == 2; }},
-        {"vsync -1", [](QualitySetting& l) { l.vSyncCount = -1; }, [](const QualitySetting& l) { return l.vSyncCount == 0; }},
-        {"max lod 8", [](QualitySetting& l) { l.maximumLODLevel = 8; }, [](const QualitySetting& l) { return l.maximumLODLevel == 7; }},
-        {"budget untouched", [](QualitySetting& l) { l.particleRaycastBudget = -9; }, [](const QualitySetting& l) { return l.particleRaycastBudget == -9; }},
+    const IntCase intCases[] = {
+        {&QualitySetting::shadowCascades, 3, 2},
+        {&QualitySetting::shadowCascades, 9, 4},
+        {&QualitySetting::shadowCascades, 0, 1},
+        {&QualitySetting::antiAliasing, 1, 0},
+        {&QualitySetting::antiAliasing, 3, 2},
+        {&QualitySetting::antiAliasing, 6, 4},
+        {&QualitySetting::antiAliasing, 8, 8},
+        {&QualitySetting::antiAliasing, 16, 8},
+        {&QualitySetting::blendWeights, 3, 2},
+        {&QualitySetting::blendWeights, 7, 4},
+        {&QualitySetting::pixelLightCount, -2, 0},
+        {&QualitySetting::shadows, 5, 2},
+        {&QualitySetting::shadowResolution, -1, 0},
+        {&QualitySetting::shadowResolution, 9, 3},
+        {&QualitySetting::shadowProjection, 2, 1},
+        {&QualitySetting::textureQuality, 11, 10},
+        {&QualitySetting::anisotropicTextures, 3, 2},
+        {&QualitySetting::vSyncCount, -1, 0},
+        {&QualitySetting::maximumLODLevel, 8, 7},
+        {&QualitySetting::particleRaycastBudget, -9, -9},  // not checked
     };
-    for (const Case& c : cases)
+    for (const IntCase& c : intCases)
     {
         settings.Reset();
-        c.set(settings.m_QualitySettings[4]);
+        settings.m_QualitySettings[4].*c.field = c.stored;
         settings.CheckConsistency();
-        EXPECT_TRUE(c.check(settings.m_QualitySettings[4])) << c.what;
+        EXPECT_EQ(settings.m_QualitySettings[4].*c.field, c.expected) << "stored " << c.stored;
         ExpectBuiltinLevel(settings.m_QualitySettings[3], 3);
+    }
+
+    struct FloatCase
+    {
+        float QualitySetting::*field;
+        float stored;
+        float expected;
+    };
+    const FloatCase floatCases[] = {
+        {&QualitySetting::lodBias, -1.0f, 0.0f},
+        {&QualitySetting::lodBias, 0.0f, 0.0f},
+        {&QualitySetting::lodBias, 0.5f, 0.5f},
+        {&QualitySetting::shadowDistance, -4.0f, 0.0f},
+        {&QualitySetting::shadowNearPlaneOffset, -1.0f, 0.0f},
+        {&QualitySetting::shadowCascade2Split, -1.0f, -1.0f},  // not checked
+    };
+    for (const FloatCase& c : floatCases)
+    {
+        settings.Reset();
+        settings.m_QualitySettings[4].*c.field = c.stored;
+        settings.CheckConsistency();
+        EXPECT_EQ(settings.m_QualitySettings[4].*c.field, c.expected) << "stored " << c.stored;
     }
 }
 
