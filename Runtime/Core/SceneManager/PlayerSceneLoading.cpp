@@ -13,6 +13,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Threads/TicksToNanoseconds.h"
+#include "Runtime/Player/Services/QualitySettings.h"
 
 namespace
 {
@@ -80,6 +81,6 @@ void RefreshAfterLevelLoad()
         physicsManager->AwakeFromLoad(kAwakeFromLoadDefault);
     if (DelayedCallManager* delayedCalls = GetDelayedCallManagerPtr())
         delayedCalls->Update(kDelayedCallAfterLoading);
-    // QualitySettings::ApplySettings for the current level belongs to the
-    // quality settings manager.
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings();
 }

@@ -11,6 +11,6 @@
 void UnloadPreviousSceneObjects();
 
 // The after-level-load steps: the level-loaded event list, a fresh LogOnce
-// set, the physics manager woken again and the delayed calls that wait for a
-// finished load.
+// set, the physics manager woken again, the delayed calls that wait for a
+// finished load, and the current quality level applied again.
 void RefreshAfterLevelLoad();

@@ -15,6 +15,8 @@
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
+#include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
+#include "Runtime/Player/Services/QualitySettings.h"
 
 namespace
 {
@@ -67,6 +69,14 @@ public:
     int32_t GetFrameCount() const override { return 10; }
 };
 
+// The LOD group manager, journalling what the quality settings set.
+class RefreshTestLODGroups : public LODGroupManagerInterface
+{
+public:
+    void SetLODBias(float bias) override { s_Steps.push_back("lod bias " + std::to_string(bias)); }
+    void SetMaximumLODLevel(int32_t level) override { s_Steps.push_back("lod max " + std::to_string(level)); }
+};
+
 int RecordDelayedCall(Object*, void* userData)
 {
     s_Steps.push_back(static_cast<const char*>(userData));
@@ -81,11 +91,14 @@ protected:
         TransformTest::SetUp();
         DelayedCallManager::RegisterClass();
         FakePhysicsManager::RegisterClass();
+        QualitySettings::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         m_PreviousTime = SetTimeManagerInterface(&m_Time);
         m_PreviousDelayedCalls = SetDelayedCallManager(nullptr);
         m_PreviousPhysics = GetManagerContext().GetManager(ManagerContext::kPhysicsManager);
         GetManagerContext().SetManager(ManagerContext::kPhysicsManager, nullptr);
+        m_PreviousQuality = GetManagerContext().GetManager(ManagerContext::kQualitySettings);
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, nullptr);
         s_Steps.clear();
     }
 
@@ -93,6 +106,7 @@ protected:
     {
         SetDelayedCallManager(m_PreviousDelayedCalls);
         GetManagerContext().SetManager(ManagerContext::kPhysicsManager, m_PreviousPhysics);
+        GetManagerContext().SetManager(ManagerContext::kQualitySettings, m_PreviousQuality);
         SetTimeManagerInterface(m_PreviousTime);
         TransformTest::TearDown();
         s_Steps.clear();
@@ -104,6 +118,7 @@ private:
     TimeManagerInterface* m_PreviousTime = nullptr;
     DelayedCallManager* m_PreviousDelayedCalls = nullptr;
     Object* m_PreviousPhysics = nullptr;
+    Object* m_PreviousQuality = nullptr;
 };
 
 InstanceID IDOf(Transform* transform)
@@ -176,6 +191,12 @@ TEST_F(Player_PlayerSceneLoading, UnloadDestroysEverySceneObjectButPersistentAnd
 
 TEST_F(Player_PlayerSceneLoading, RefreshRunsTheLevelLoadedListBeforeTheAfterLoadingCallsAndWakesPhysics)
 {
+    RefreshTestLODGroups lodGroups;
+    LODGroupManagerInterface* previousLODGroups = SetLODGroupManagerInterface(&lodGroups);
+    QualitySettings* quality = Make<QualitySettings>();
+    quality->m_CurrentQuality = 1;
+    quality->m_QualitySettings[1].maximumLODLevel = 3;
+    GetManagerContext().SetManager(ManagerContext::kQualitySettings, quality);
     DelayedCallManager* delayedCalls = Make<DelayedCallManager>();
     SetDelayedCallManager(delayedCalls);
     FakePhysicsManager* physics = Make<FakePhysicsManager>();
@@ -194,7 +215,10 @@ TEST_F(Player_PlayerSceneLoading, RefreshRunsTheLevelLoadedListBeforeTheAfterLoa
     RefreshAfterLevelLoad();
     GetEngineEventCallbackTable().levelLoaded.Unregister(+levelLoaded);
 
-    EXPECT_EQ(s_Steps, (std::vector<std::string>{"level loaded", "physics awake(0)", "after-loading call"}));
+    SetLODGroupManagerInterface(previousLODGroups);
+
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"level loaded", "physics awake(0)", "after-loading call",
+                                                  "lod bias " + std::to_string(0.4f), "lod max 3"}));
     delayedCalls->ClearAll();
 }
 
