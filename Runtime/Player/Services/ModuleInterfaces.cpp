@@ -1,5 +1,7 @@
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 
+#include "Runtime/Player/Services/PlayerSettings.h"
+
 #include <utility>
 
 namespace
@@ -122,4 +124,23 @@ IAudioPause* GetAudioPauseInterface()
 IAssetGarbageCollection* GetAssetGCInterface()
 {
     return nullptr;
+}
+
+namespace
+{
+int32_t s_ActiveColorSpace = -1;
+}
+
+int32_t GetActiveColorSpace()
+{
+    const PlayerSettings* settings = TryGetPlayerSettings();
+    if (settings == nullptr)
+        return -1;
+    s_ActiveColorSpace = settings->GetDesiredColorSpace();
+    return s_ActiveColorSpace;
+}
+
+int32_t GetCachedColorSpace()
+{
+    return s_ActiveColorSpace;
 }

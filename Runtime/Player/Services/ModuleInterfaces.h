@@ -12,6 +12,8 @@
 // GetIPhysics/SetIPhysics are declared there and re-exported here.
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 
 // Modules whose operations join their interfaces together with the modules;
@@ -95,3 +97,11 @@ IVRModule* GetVRModuleInterface();
 IFramePacing* GetFramePacingInterface();
 IAudioPause* GetAudioPauseInterface();
 IAssetGarbageCollection* GetAssetGCInterface();
+
+// The active colour space (0 gamma, 1 linear): the player settings' desired
+// colour space, computed and stored by GetActiveColorSpace; -1 while the
+// player settings are not loaded, in which case the stored value is left as
+// it was. GetCachedColorSpace returns the stored value without computing it
+// (-1 until the first computation).
+int32_t GetActiveColorSpace();
+int32_t GetCachedColorSpace();

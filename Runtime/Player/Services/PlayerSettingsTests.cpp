@@ -2,6 +2,7 @@
 // and through type trees (old field names included), the repairs after
 // loading, the orientation and colour-space queries, the default cursor and
 // the references the settings report.
+#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 
 #include <gtest/gtest.h>
@@ -757,4 +758,24 @@ TEST_F(Player_PlayerSettingsCursor, TheDefaultCursorIsAppliedAfterStartUpAndOnAw
         player->AwakeFromLoad(c.mode);
         EXPECT_EQ(GetDefaultCursorState()->changed, c.applied) << "mode " << c.mode << " device " << c.device;
     }
+}
+
+TEST_F(Player_PlayerSettingsCursor, ActiveColorSpaceFollowsTheLoadedSettingsAndTheDevice)
+{
+    PlayerSettings* player = Create<PlayerSettings>();
+    ASSERT_NE(player, nullptr);
+    player->m_ActiveColorSpace = 1;
+    const int32_t before = GetCachedColorSpace();
+    EXPECT_EQ(GetActiveColorSpace(), -1) << "player settings not loaded";
+    EXPECT_EQ(GetCachedColorSpace(), before) << "the stored value is left alone";
+
+    GetManagerContext().SetManager(ManagerContext::kPlayerSettings, player);
+    settingstest::ScopedGraphicsLayers layers;
+    layers.srgb = false;
+    EXPECT_EQ(GetActiveColorSpace(), 0) << "no sRGB rendering: gamma";
+    EXPECT_EQ(GetCachedColorSpace(), 0);
+    layers.srgb = true;
+    EXPECT_EQ(GetCachedColorSpace(), 0) << "cached until computed again";
+    EXPECT_EQ(GetActiveColorSpace(), 1);
+    EXPECT_EQ(GetCachedColorSpace(), 1);
 }
