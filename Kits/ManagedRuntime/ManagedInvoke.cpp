@@ -231,7 +231,10 @@ ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** 
         ClassEnsureInitialized(declaring);
     if ((flags & kInvokeConvertArguments) != 0)
         return InvokeConverting(method, target, arguments, argumentCount);
-    if (method->parameterCount > 0 && arguments == nullptr)
+    // Plain mode reads one argument pointer per parameter: fewer than that
+    // would hand the method pointers that are not there. Surplus arguments
+    // are not read.
+    if (method->parameterCount > 0 && (arguments == nullptr || argumentCount < method->parameterCount))
         RaiseNamed("System.Reflection", "TargetParameterCountException", "Parameter count mismatch.");
     return method->invoker(method, target, arguments);
 }

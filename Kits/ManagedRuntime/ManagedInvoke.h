@@ -23,7 +23,8 @@ enum
 // declared on a value type, a pointer to the value's data). Plain mode:
 // arguments[i] is a pointer to the value of a value parameter, the reference
 // itself for a reference parameter, a pointer to the storage of a
-// by-reference parameter. Converting mode: arguments[i] is an object and
+// by-reference parameter; fewer arguments than parameters raise
+// TargetParameterCountException, surplus ones are not read. Converting mode: arguments[i] is an object and
 // argumentCount must equal the parameter count; by-reference arguments are
 // written back as objects. The out-slot is cleared first and receives an
 // escaping exception (then the result is null). Returns the result boxed for

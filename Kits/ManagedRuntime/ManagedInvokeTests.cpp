@@ -180,6 +180,14 @@ TEST_F(ManagedRuntime_Invoke, ExceptionsLandInTheOutSlotNeverInTheCaller)
     EXPECT_STREQ("TargetException", exception->klass->name);
     mr::RuntimeInvoke(Find(calculator, "Scale", 1), target, nullptr, 0, &exception);
     EXPECT_STREQ("TargetParameterCountException", exception->klass->name);
+    // Fewer arguments than parameters: the second pointer is never read.
+    void* oneOfTwo[] = {&a, nullptr};
+    EXPECT_EQ(nullptr, mr::RuntimeInvoke(Find(calculator, "Add", 2), nullptr, oneOfTwo, 1, &exception));
+    ASSERT_NE(nullptr, exception);
+    EXPECT_STREQ("TargetParameterCountException", exception->klass->name);
+    // Surplus arguments are left alone.
+    void* threeForTwo[] = {&a, &b, nullptr};
+    EXPECT_EQ(3, Unbox<int32_t>(mr::RuntimeInvoke(Find(calculator, "Add", 2), nullptr, threeForTwo, 3, &exception)));
     mr::RuntimeInvokeNoArgs(mr::ClassGetMethodAt(calculator, 10), nullptr, &exception);
     EXPECT_STREQ("InvalidOperationException", exception->klass->name);
     mr::RuntimeInvokeNoArgs(nullptr, nullptr, &exception);
