@@ -99,6 +99,31 @@ QUARN_DEFINE_MANAGED_TYPE(System::Collections::IDictionary)
     builder.Name("System.Collections", "IDictionary").Interface().Attributes(kTypeAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::ArrayList)
+{
+    builder.Name("System.Collections", "ArrayList").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+    builder.Implements<System::Collections::IList>().Implements<System::Collections::ICollection>();
+    builder.Field("_items", &System::Collections::ArrayList::items);
+    builder.Field("_size", &System::Collections::ArrayList::size);
+    builder.Field("_version", &System::Collections::ArrayList::version);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::Collections::Hashtable)
+{
+    builder.Name("System.Collections", "Hashtable").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+    builder.Implements<System::Collections::IDictionary>().Implements<System::Collections::ICollection>();
+    builder.Field("keys", &System::Collections::Hashtable::keys);
+    builder.Field("values", &System::Collections::Hashtable::values);
+    builder.Field("count", &System::Collections::Hashtable::count);
+    builder.Field("version", &System::Collections::Hashtable::version);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::DateTime)
+{
+    builder.Name("System", "DateTime").Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable);
+    builder.Field("dateData", &System::DateTime::dateData);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(System::Type)
 {
     builder.Name("System", "Type").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
@@ -261,6 +286,9 @@ void RegisterCoreLibraryClasses(AssemblyBuilder& assembly)
     assembly.Add<System::Collections::ICollection>();
     assembly.Add<System::Collections::IList>();
     assembly.Add<System::Collections::IDictionary>();
+    assembly.Add<System::Collections::ArrayList>();
+    assembly.Add<System::Collections::Hashtable>();
+    assembly.Add<System::DateTime>();
     assembly.Add<System::Type>();
     assembly.Add<System::RuntimeType>();
     assembly.Add<System::Attribute>();

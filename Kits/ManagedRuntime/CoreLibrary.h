@@ -101,6 +101,12 @@ namespace Security
 {
 struct SecurityException : SystemException {};
 }
+// A point in time: 100-nanosecond ticks in the low 62 bits, the kind in the top two.
+struct DateTime
+{
+    uint64_t dateData;
+};
+
 namespace Collections
 {
 struct IEnumerator : ManagedObject {};
@@ -118,6 +124,22 @@ struct IEnumerableVTable
 struct ICollection : ManagedObject {};
 struct IList : ManagedObject {};
 struct IDictionary : ManagedObject {};
+// The untyped collections. The engine only compares classes with them (the
+// scripting bridge never serializes them) and compiled code here does not
+// use them, so they carry their storage and no methods.
+struct ArrayList : ManagedObject
+{
+    ManagedArrayOf<ManagedObject*>* items;
+    int32_t size;
+    int32_t version;
+};
+struct Hashtable : ManagedObject
+{
+    ManagedArrayOf<ManagedObject*>* keys;
+    ManagedArrayOf<ManagedObject*>* values;
+    int32_t count;
+    int32_t version;
+};
 namespace Generic
 {
 struct KeyNotFoundException : SystemException {};
@@ -166,6 +188,9 @@ QUARN_DECLARE_MANAGED_TYPE(System::Collections::IEnumerable);
 QUARN_DECLARE_MANAGED_TYPE(System::Collections::ICollection);
 QUARN_DECLARE_MANAGED_TYPE(System::Collections::IList);
 QUARN_DECLARE_MANAGED_TYPE(System::Collections::IDictionary);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::ArrayList);
+QUARN_DECLARE_MANAGED_TYPE(System::Collections::Hashtable);
+QUARN_DECLARE_MANAGED_TYPE(System::DateTime);
 
 namespace mr
 {

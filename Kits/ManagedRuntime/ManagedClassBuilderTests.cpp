@@ -216,6 +216,19 @@ TEST_F(ManagedRuntime_Class, CoreLibraryIsFoundByNameAndHoldsTheClassesNativeCod
     EXPECT_TRUE(mr::ClassDerivesFrom(CoreClass("System", "ArgumentNullException"), CoreClass("System", "ArgumentException")));
     EXPECT_EQ(nullptr, CoreClass("System", "Security.SecurityException"));
 
+    // The classes the scripting bridge compares field types with.
+    ManagedClass* arrayList = CoreClass("System.Collections", "ArrayList");
+    ManagedClass* hashtable = CoreClass("System.Collections", "Hashtable");
+    ManagedClass* dateTime = CoreClass("System", "DateTime");
+    ASSERT_NE(nullptr, arrayList);
+    ASSERT_NE(nullptr, hashtable);
+    ASSERT_NE(nullptr, dateTime);
+    EXPECT_TRUE(mr::ClassIsSubclassOf(arrayList, CoreClass("System.Collections", "IList")));
+    EXPECT_TRUE(mr::ClassIsSubclassOf(hashtable, CoreClass("System.Collections", "IDictionary")));
+    EXPECT_FALSE(mr::ClassIsValueType(arrayList));
+    EXPECT_TRUE(mr::ClassIsValueType(dateTime));
+    EXPECT_EQ(8, mr::ClassElementSize(dateTime));
+
     ManagedClass* object = CoreClass("System", "Object");
     EXPECT_EQ(mr::ClassOf<ManagedObject>(), object);
     EXPECT_EQ(nullptr, object->parent);
