@@ -80,8 +80,8 @@ void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int32
 // from it (null without a script asset).
 Component* GetComponentForScript(GameObject& gameObject, int32_t classID, Object* scriptAsset);
 // The tag value of a name given by script code. A null name raises a
-// NullReferenceException, an unknown one a QuarnException (pending on the
-// bridge; the result is then 0).
+// NullReferenceException, an unknown one a QuarnException (through the
+// bridge; without one the result is then 0).
 int32_t TagValueForScript(ScriptingStringPtr tagName);
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data);
 // "Player (QuarnEngine.GameObject)"; "null" for none.

@@ -129,11 +129,12 @@ public:
     // the bridge and the caller goes on.
     virtual void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) {}
 
-    // Managed exceptions raised by native code that scripts call. Native
-    // code cannot unwind through the managed caller, so the bridge records
-    // the exception as pending (the message already formatted) and the
-    // native function returns at once with its null/0 result; the bridge
-    // throws it when control is back on the managed side.
+    // Managed exceptions raised by native code that scripts call, the
+    // message already formatted. The bridge raises the exception and does
+    // not return: the native frames up to the managed caller unwind, so they
+    // hold locks and temporaries through RAII only. Callers still return
+    // their null/0 result after the call, which is what happens while no
+    // bridge is installed.
     virtual void RaiseNullReferenceException(const char* message) {}
     virtual void RaiseQuarnException(const char* message) {}
 

@@ -1,0 +1,260 @@
+// Test support of the scripting bridge: two assemblies of managed test
+// classes written the way every managed class is written, the runtime started
+// through the façade, and a fixture that lists the two assemblies the way the
+// scripting manager does ("MonoTestEngine.dll" first, standing for the
+// engine's API assembly, then "MonoTestGame.dll") and installs the bridge.
+// The classes are registered in ManagedRuntimeFacadeTests.cpp.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedAssemblyImages.h"
+#include "Runtime/Mono/MonoScriptingBridge.h"
+
+namespace monotest
+{
+// --- "MonoTestEngine.dll" ---
+
+// QuarnEngine.Object: the native pointer first.
+struct EngineObject : ManagedObject
+{
+    void* cachedPtr;
+};
+struct EngineCamera : EngineObject
+{
+    float depth;
+};
+struct EngineException : System::Exception {};
+// A class of the core library's namespace and name in another assembly.
+struct ShadowException : ManagedObject {};
+// Named like the core library's generic list, outside it.
+struct ForeignList : ManagedObject
+{
+    ManagedObject* first;
+    ManagedArray* items;
+};
+
+// --- "MonoTestGame.dll" ---
+
+struct Vec2
+{
+    float x;
+    float y;
+    float Length2() const { return x * x + y * y; }
+};
+
+enum class Mood : int32_t
+{
+    Calm = 0,
+    Five = 5,
+};
+
+// An enum whose underlying type script fields cannot hold.
+enum class Wide : int64_t
+{
+    Near = 0,
+    Far = 1LL << 40,
+};
+
+struct Recorder;
+struct RecorderVTable
+{
+    int32_t (*Legs)(Recorder* self);
+};
+
+// A script-like class with a method for every kind of argument.
+struct Recorder : EngineObject
+{
+    Bool flag;
+    int32_t number;
+    float real;
+    ManagedString* text;
+    ManagedObject* object;
+    Vec2 vector;
+    ManagedArray* array;
+    Mood mood;
+    int64_t wide;
+    void* pointer;
+    int32_t calls;
+    Wide distance;
+
+    void TakeAll(Bool b, int32_t i, float f, ManagedString* s, ManagedObject* o, const Vec2& v, ManagedArray* a, Mood m, int64_t l,
+                 void* p);
+    int32_t One(int32_t a);
+    int32_t Three(int32_t a, int32_t b, int32_t c);
+    Bool IsReady();
+    Bool Fails();
+    Bool StoredFlag() { return flag; }
+    int32_t Answer() { return 42; }
+    void Ping() { ++calls; }
+    ManagedObject* Echo(ManagedObject* value) { return value; }
+    int32_t Overload(int32_t value) { return value; }
+    int32_t Overload() { return -1; }
+    int32_t OnlyInBase() { return 7; }
+    int32_t Shared() { return 1; }
+    int32_t Method15555() { return 15555; }
+    int32_t Method20515() { return 20515; }
+    static int32_t StaticSum(int32_t a, int32_t b) { return a + b; }
+    static void Observe(ManagedObject* value);
+    static int32_t Legs(Recorder* self) { return 2; }
+
+    // What Observe saw last.
+    static ManagedObject* s_Observed;
+};
+
+struct DerivedRecorder : Recorder
+{
+    int32_t Shared() { return 2; }
+    int32_t Overload(int32_t a, int32_t b) { return a + b; }
+    static int32_t Legs(Recorder* self) { return 4; }
+};
+
+// Nested classes: "Outer/Inner/Deep".
+struct Outer : ManagedObject {};
+struct Inner : ManagedObject {};
+struct Deep : ManagedObject {};
+
+// A constructor that raises.
+struct Grumpy : EngineObject
+{
+    int32_t mood;
+    static void Construct(ManagedObject* self);
+};
+// A constructor that sets a field.
+struct Friendly : EngineObject
+{
+    int32_t mood;
+    static void Construct(ManagedObject* self);
+};
+// A static constructor that raises: the class can never be used.
+struct BrokenInit : ManagedObject
+{
+    static void InitStatics();
+};
+
+struct Marked : System::Attribute {};
+struct Tagged : ManagedObject
+{
+    int32_t plain;
+    int32_t marked;
+    void Run() {}
+};
+
+struct Twin : ManagedObject {};
+struct GameTwin : ManagedObject {};
+}
+
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineObject);
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineCamera);
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineException);
+QUARN_DECLARE_MANAGED_TYPE(monotest::ShadowException);
+QUARN_DECLARE_MANAGED_TYPE(monotest::ForeignList);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Twin);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Vec2);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Mood);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Wide);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Recorder);
+QUARN_DECLARE_MANAGED_TYPE(monotest::DerivedRecorder);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Outer);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Inner);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Deep);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Grumpy);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Friendly);
+QUARN_DECLARE_MANAGED_TYPE(monotest::BrokenInit);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Marked);
+QUARN_DECLARE_MANAGED_TYPE(monotest::Tagged);
+QUARN_DECLARE_MANAGED_TYPE(monotest::GameTwin);
+
+namespace monotest
+{
+// The internal call the test start registers before the runtime starts.
+extern const char* const kProbeInternalCallName; // "MonoTests.Probe::Ping()"
+int32_t ProbeInternalCall();
+bool ProbeWasRegisteredBeforeStart();
+
+// Starts the runtime through ManagedRuntimeStart once per test binary and
+// loads both test assemblies; false on failure.
+bool EnsureMonoTestRuntime();
+ManagedImage* EngineTestImage();
+ManagedImage* GameTestImage();
+
+// Lists the two test assemblies as the scripting manager does.
+void ListTestAssemblies();
+
+// Records the log entries dispatched while it lives with what LogCapture
+// leaves out: file, line, mode and instance ID (through the scripting log
+// callback). Keeps the console quiet.
+class ScriptingLogRecorder
+{
+public:
+    struct Entry
+    {
+        std::string message;
+        std::string file;
+        int line;
+        int mode;
+        int instanceID;
+    };
+
+    ScriptingLogRecorder();
+    ~ScriptingLogRecorder();
+    ScriptingLogRecorder(const ScriptingLogRecorder&) = delete;
+    ScriptingLogRecorder& operator=(const ScriptingLogRecorder&) = delete;
+
+    const std::vector<Entry>& Entries() const { return m_Entries; }
+
+private:
+    static void Record(const char* messageWithTrace, int errorNum, const char* file, int line, int mode, int instanceID, int identifier,
+                       int64_t extra);
+    static ScriptingLogRecorder* s_Current;
+
+    ScriptingLogCallback m_Previous;
+    ConsolePrintHook m_PreviousHook;
+    std::vector<Entry> m_Entries;
+};
+
+// The managed exception a body raised (null when it returned).
+template<class F>
+inline ManagedObject* RaisedBy(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const mr::RaisedException& raised)
+    {
+        return raised.Exception();
+    }
+    return nullptr;
+}
+
+std::string ExceptionMessage(ManagedObject* exception);
+
+class MonoFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureMonoTestRuntime());
+        ListTestAssemblies();
+        m_PreviousBridge = SetScriptingBridge(&m_Bridge);
+    }
+    void TearDown() override
+    {
+        SetScriptingBridge(m_PreviousBridge);
+        ListTestAssemblies();
+    }
+
+    MonoScriptingBridge m_Bridge;
+
+private:
+    ScriptingBridgeInterface* m_PreviousBridge = nullptr;
+};
+}
