@@ -4,7 +4,7 @@ namespace
 {
 // Read by the loading thread without a lock; atomic so that an install seen
 // late is still a whole pointer.
-GfxDevice* s_GfxDevice = nullptr;
+AsyncUploadService* s_AsyncUploadService = nullptr;
 AsyncResourceUploader* s_AsyncResourceUploader = nullptr;
 QualityLevelUploadSettings* s_QualityLevelUploadSettings = nullptr;
 SubstanceSystem* s_SubstanceSystem = nullptr;
@@ -22,14 +22,14 @@ T* Load(T* const& slot)
 }
 }  // namespace
 
-GfxDevice* SetGfxDevice(GfxDevice* device)
+AsyncUploadService* SetAsyncUploadService(AsyncUploadService* service)
 {
-    return Exchange(s_GfxDevice, device);
+    return Exchange(s_AsyncUploadService, service);
 }
 
-GfxDevice* GetGfxDevicePtr()
+AsyncUploadService* GetAsyncUploadService()
 {
-    return Load(s_GfxDevice);
+    return Load(s_AsyncUploadService);
 }
 
 AsyncResourceUploader* SetAsyncResourceUploader(AsyncResourceUploader* uploader)

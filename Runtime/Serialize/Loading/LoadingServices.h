@@ -1,7 +1,7 @@
 // What the loading code needs from subsystems that live above the serializer:
-// the graphics device's servicing of asynchronous texture uploads, the
-// asynchronous resource uploader, the current quality level's upload
-// settings and the procedural-material system.
+// the graphics device's servicing of asynchronous texture uploads (which the
+// graphics device layer installs), the asynchronous resource uploader, the
+// current quality level's upload settings and the procedural-material system.
 //
 // Each is an interface installed by its subsystem at start-up (and
 // uninstalled at shut-down); the getters return null while nothing is
@@ -16,17 +16,17 @@ class Object;
 
 // The part of the graphics device the preload manager drives each time it
 // integrates.
-class GfxDevice
+class AsyncUploadService
 {
 public:
-    virtual ~GfxDevice() {}
+    virtual ~AsyncUploadService() {}
     // Services pending asynchronous texture uploads for at most timeSliceMs,
     // through a staging buffer of bufferSizeMB megabytes.
     virtual void ServiceAsyncUploads(int32_t timeSliceMs, int32_t bufferSizeMB) = 0;
 };
 
-GfxDevice* SetGfxDevice(GfxDevice* device);  // returns the previous one
-GfxDevice* GetGfxDevicePtr();
+AsyncUploadService* SetAsyncUploadService(AsyncUploadService* service);  // returns the previous one
+AsyncUploadService* GetAsyncUploadService();
 
 // Hands objects read on the loading thread to the graphics side for upload
 // and tells when an upload has finished.

@@ -173,10 +173,10 @@ bool PreloadManager::IntegrateFrontOperation(int flags, int budgetMs)
     const bool stopping = (flags & kIntegrateStopping) != 0;
     StartThreadIfNeeded(stopping);
 
-    GfxDevice* device = GetGfxDevicePtr();
+    AsyncUploadService* uploads = GetAsyncUploadService();
     QualityLevelUploadSettings* quality = GetQualityLevelUploadSettings();
-    if (device != nullptr && quality != nullptr)
-        device->ServiceAsyncUploads(quality->GetAsyncUploadTimeSlice(), quality->GetAsyncUploadBufferSize());
+    if (uploads != nullptr && quality != nullptr)
+        uploads->ServiceAsyncUploads(quality->GetAsyncUploadTimeSlice(), quality->GetAsyncUploadBufferSize());
 
     SubstanceSystem* substances = GetSubstanceSystem();
     if (substances != nullptr && substances->IsWorkInProgress())

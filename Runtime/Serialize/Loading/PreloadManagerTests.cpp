@@ -545,7 +545,7 @@ TEST_F(Serialize_PreloadManager, LoadingThreadJoinsTheScriptingRuntimeAndReports
 
 namespace
 {
-class RecordingDevice : public GfxDevice
+class RecordingUploadService : public AsyncUploadService
 {
 public:
     void ServiceAsyncUploads(int32_t timeSliceMs, int32_t bufferSizeMB) override
@@ -578,10 +578,10 @@ public:
 
 TEST_F(Serialize_PreloadManager, EveryIntegrationServicesUploadsAndProceduralMaterials)
 {
-    RecordingDevice device;
+    RecordingUploadService device;
     FixedQuality quality;
     BusySubstanceSystem substances;
-    GfxDevice* previousDevice = SetGfxDevice(&device);
+    AsyncUploadService* previousDevice = SetAsyncUploadService(&device);
     QualityLevelUploadSettings* previousQuality = SetQualityLevelUploadSettings(&quality);
     SubstanceSystem* previousSubstances = SetSubstanceSystem(&substances);
 
@@ -600,7 +600,7 @@ TEST_F(Serialize_PreloadManager, EveryIntegrationServicesUploadsAndProceduralMat
     EXPECT_FALSE(m_Manager.IntegrateFrontOperation(0, 4));
     EXPECT_EQ(device.calls.size(), 3u);
 
-    SetGfxDevice(previousDevice);
+    SetAsyncUploadService(previousDevice);
     SetQualityLevelUploadSettings(previousQuality);
     SetSubstanceSystem(previousSubstances);
 }
