@@ -1,0 +1,23 @@
+#pragma once
+
+// Axis-aligned rectangles given by their lower corner and size: Rectf (floats)
+// and RectInt (integers, pixel rectangles such as viewports and scissor
+// boxes). Plain values; the size is not kept non-negative.
+
+template<class T>
+struct RectT
+{
+    T x, y, width, height;
+
+    constexpr RectT() : x(0), y(0), width(0), height(0) {}
+    constexpr RectT(T inX, T inY, T inWidth, T inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+
+    T GetXMax() const { return x + width; }
+    T GetYMax() const { return y + height; }
+
+    bool operator==(const RectT& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
+    bool operator!=(const RectT& r) const { return !(*this == r); }
+};
+
+typedef RectT<float> Rectf;
+typedef RectT<int> RectInt;
