@@ -11,8 +11,11 @@
 //
 // kind is BASE (the abstract device has a body) or ABSTRACT (every
 // implementation provides it); arguments repeats the parameter names for the
-// generated forwarding code. Expand the table only in GfxDevice.h and in
-// .cpp files: every expansion is 206 functions.
+// generated forwarding code. Every expansion is 206 functions: expand the
+// table in GfxDevice.h, in .cpp files and in the headers of the null and
+// recording devices (which tests and tools include), not in headers that
+// the engine includes widely. Code that only passes device values includes
+// GfxDeviceTypes.h instead of GfxDevice.h.
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Rect.h"
