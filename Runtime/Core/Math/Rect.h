@@ -1,23 +1,20 @@
 #pragma once
 
-// Axis-aligned rectangles given by their lower corner and size: Rectf (floats)
-// and RectInt (integers, pixel rectangles such as viewports and scissor
-// boxes). Plain values; the size is not kept non-negative.
+// RectInt: an integer rectangle given by its lower corner and size (pixel
+// rectangles such as viewports and scissor boxes). A plain value; the size
+// is not kept non-negative. (The float rectangle Rectf, with its stored
+// form, is declared with RectTransform.)
 
-template<class T>
-struct RectT
+struct RectInt
 {
-    T x, y, width, height;
+    int x, y, width, height;
 
-    constexpr RectT() : x(0), y(0), width(0), height(0) {}
-    constexpr RectT(T inX, T inY, T inWidth, T inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+    constexpr RectInt() : x(0), y(0), width(0), height(0) {}
+    constexpr RectInt(int inX, int inY, int inWidth, int inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
 
-    T GetXMax() const { return x + width; }
-    T GetYMax() const { return y + height; }
+    int GetXMax() const { return x + width; }
+    int GetYMax() const { return y + height; }
 
-    bool operator==(const RectT& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
-    bool operator!=(const RectT& r) const { return !(*this == r); }
+    bool operator==(const RectInt& r) const { return x == r.x && y == r.y && width == r.width && height == r.height; }
+    bool operator!=(const RectInt& r) const { return !(*this == r); }
 };
-
-typedef RectT<float> Rectf;
-typedef RectT<int> RectInt;
