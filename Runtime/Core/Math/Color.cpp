@@ -98,6 +98,14 @@ ColorRGBA32::ColorRGBA32(const ColorRGBAf& c)
 {
 }
 
+void ColorToPackedColor(const ColorRGBAf& color, uint8_t* outBytes)
+{
+    outBytes[0] = NormalizedFloatToByte(color.r);
+    outBytes[1] = NormalizedFloatToByte(color.g);
+    outBytes[2] = NormalizedFloatToByte(color.b);
+    outBytes[3] = NormalizedFloatToByte(color.a);
+}
+
 bool ParseHtmlColor(const char* text, ColorRGBA32& out)
 {
     out = ColorRGBA32(0xFFFFFFFFu);

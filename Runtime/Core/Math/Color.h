@@ -85,6 +85,11 @@ struct ColorRGBA32
 
 static_assert(sizeof(ColorRGBA32) == 4, "ColorRGBA32 is a packed 4-byte colour");
 
+// Packs a float colour into four bytes r, g, b, a: each channel clamped to
+// 0..1, then channel * 255 + 0.5 truncated (NaN gives 0). The same rule as
+// the ColorRGBA32 constructor from a float colour.
+void ColorToPackedColor(const ColorRGBAf& color, uint8_t* outBytes);
+
 // Parses a rich-text colour string. out is set to opaque white before
 // anything else, so it is white whenever the result is false.
 bool ParseHtmlColor(const char* text, ColorRGBA32& out);

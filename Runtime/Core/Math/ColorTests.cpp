@@ -94,3 +94,26 @@ TEST(Core_Color, ParseHtmlColorNullTextGivesWhite)
     EXPECT_FALSE(ParseHtmlColor(nullptr, out));
     EXPECT_EQ(kWhite, out);
 }
+
+TEST(Core_Color, ColorToPackedColorClampsAndRounds)
+{
+    struct Case
+    {
+        float value;
+        uint8_t byte;
+    };
+    const Case cases[] = {
+        {0.0f, 0},   {1.0f, 255}, {-0.5f, 0},  {7.0f, 255}, {0.5f, 128},
+        {0.2f, 51},  {1.0f / 255.0f, 1}, {0.49f / 255.0f, 0},
+        {std::nanf(""), 0},
+    };
+    for (const Case& test : cases)
+    {
+        uint8_t bytes[4] = {9, 9, 9, 9};
+        ColorToPackedColor(ColorRGBAf(test.value, 1.0f, 0.0f, test.value), bytes);
+        EXPECT_EQ(test.byte, bytes[0]) << test.value;
+        EXPECT_EQ(255, bytes[1]);
+        EXPECT_EQ(0, bytes[2]);
+        EXPECT_EQ(test.byte, bytes[3]) << test.value;
+    }
+}

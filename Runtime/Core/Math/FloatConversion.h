@@ -1,13 +1,17 @@
 #pragma once
 
 // Scalar float helpers shared by all math code: constants, clamping,
-// interpolation, approximate comparison, rounding and the float-to-half tables.
+// interpolation, approximate comparison, rounding and bit views of floats.
 // Everything here is inline and allocation-free; any thread may call it.
+// Half-float conversions are in Half.h (included here for the callers that
+// found them in this header first).
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "Runtime/Core/Math/Half.h"
 
 constexpr float kPI = 3.14159265358979323846f;
 constexpr float kPI_2 = kPI * 0.5f;
@@ -88,30 +92,3 @@ inline float BitsAsFloat(uint32_t u)
     std::memcpy(&f, &u, sizeof(f));
     return f;
 }
-
-// Table-driven float-to-half conversion (truncating). The tables are indexed by
-// the 8-bit biased exponent of the single-precision value; the caller adds the
-// sign. For results in the half denormal range the base entry supplies the
-// implicit leading one, so the mantissa is used as stored.
-struct HalfConversionTables
-{
-    uint16_t base[256];
-    uint8_t shift[256];
-    uint8_t built;
-};
-
-void BuildHalfConversionTables(HalfConversionTables& tables);
-
-// The process-wide tables, built on first use.
-const HalfConversionTables& GetHalfConversionTables();
-
-inline uint16_t FloatToHalf(const HalfConversionTables& tables, float f)
-{
-    uint32_t bits = FloatAsBits(f);
-    uint32_t sign = (bits >> 16) & 0x8000u;
-    uint32_t exponent = (bits >> 23) & 0xFFu;
-    uint32_t mantissa = bits & 0x007FFFFFu;
-    return static_cast<uint16_t>(sign | (tables.base[exponent] + (mantissa >> tables.shift[exponent])));
-}
-
-float HalfToFloat(uint16_t half);

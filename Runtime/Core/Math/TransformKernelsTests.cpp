@@ -14,7 +14,7 @@ namespace
 constexpr uint8_t kGuard = 0xCD;
 constexpr size_t kGuardBytes = 32;
 
-Matrix4x4f RandomMatrix(std::mt19937& rng)
+Matrix4x4f RandomKernelMatrix(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> dist(-3.0f, 3.0f);
     Matrix4x4f m;
@@ -96,7 +96,7 @@ TEST(Core_TransformKernels, MatrixKernelsMatchScalarReferenceExactly)
     std::mt19937 rng(1);
     for (int i = 0; i < 20; ++i)
     {
-        const Matrix4x4f a = RandomMatrix(rng), b = RandomMatrix(rng), base = RandomMatrix(rng);
+        const Matrix4x4f a = RandomKernelMatrix(rng), b = RandomKernelMatrix(rng), base = RandomKernelMatrix(rng);
         Matrix4x4f simd, scalar;
 
         MultiplyMatrices4x4(&a, &b, &simd);
@@ -131,7 +131,7 @@ TEST(Core_TransformKernels, MatrixKernelsMatchScalarReferenceExactly)
 TEST(Core_TransformKernels, MatrixKernelsAllowAliasing)
 {
     std::mt19937 rng(2);
-    const Matrix4x4f a = RandomMatrix(rng), b = RandomMatrix(rng);
+    const Matrix4x4f a = RandomKernelMatrix(rng), b = RandomKernelMatrix(rng);
     Matrix4x4f expected;
     MultiplyMatrices4x4_Scalar(&a, &b, &expected);
 
@@ -154,8 +154,8 @@ TEST(Core_TransformKernels, MatrixArrayWithIdentityBaseEqualsPlainArray)
     Matrix4x4f a[4], b[4], withBase[4], plain[4];
     for (int i = 0; i < 4; ++i)
     {
-        a[i] = RandomMatrix(rng);
-        b[i] = RandomMatrix(rng);
+        a[i] = RandomKernelMatrix(rng);
+        b[i] = RandomKernelMatrix(rng);
     }
     MultiplyMatrixArrayWithBase4x4(&Matrix4x4f::identity, a, b, withBase, 4);
     MultiplyMatrixArray4x4(a, b, plain, 4);
@@ -368,7 +368,7 @@ TEST(Core_TransformKernels, SkinKernelsMatchReferenceWithoutOverrun)
     std::mt19937 rng(8);
     Matrix4x4f bones[5];
     for (Matrix4x4f& bone : bones)
-        bone = RandomMatrix(rng);
+        bone = RandomKernelMatrix(rng);
     std::uniform_int_distribution<int> boneIndex(0, 4);
     std::uniform_real_distribution<float> weight(0.0f, 1.0f);
 
