@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
+  libstb-dev
   libssl-dev
 )
 
