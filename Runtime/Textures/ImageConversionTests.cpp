@@ -24,7 +24,7 @@ std::vector<uint8_t> ConvertOnePixel(TextureFormat from, const std::vector<uint8
     return std::vector<uint8_t>(destination.GetImageData(), destination.GetImageData() + GetTextureFormatBytesPerPixel(to));
 }
 
-std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
+std::vector<uint8_t> PixelFloatBytes(std::initializer_list<float> values)
 {
     std::vector<uint8_t> bytes(values.size() * 4);
     size_t i = 0;
@@ -33,7 +33,7 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
     return bytes;
 }
 
-std::vector<uint8_t> HalfBytes(std::initializer_list<uint16_t> values)
+std::vector<uint8_t> PixelHalfBytes(std::initializer_list<uint16_t> values)
 {
     std::vector<uint8_t> bytes(values.size() * 2);
     size_t i = 0;
@@ -68,20 +68,20 @@ TEST(Textures_ImageConversion, ChannelRuleVectors)
         {kTexFormatAlpha8, {0x40}, kTexFormatRGBA32, {0, 0, 0, 0x40}},
         {kTexFormatRGB24, {10, 20, 30}, kTexFormatARGB4444, {0x11, 0xF0}},
         // Floats to bytes: missing channels are 255, values clamp and round.
-        {kTexFormatRFloat, FloatBytes({0.5f}), kTexFormatARGB32, {255, 128, 255, 255}},
-        {kTexFormatRFloat, FloatBytes({-1.0f}), kTexFormatARGB32, {255, 0, 255, 255}},
-        {kTexFormatRFloat, FloatBytes({2.0f}), kTexFormatARGB32, {255, 255, 255, 255}},
-        {kTexFormatRFloat, FloatBytes({std::nanf("")}), kTexFormatARGB32, {255, 0, 255, 255}},
-        {kTexFormatRGFloat, FloatBytes({0.25f, 0.75f}), kTexFormatRGB24, {64, 191, 255}},
+        {kTexFormatRFloat, PixelFloatBytes({0.5f}), kTexFormatARGB32, {255, 128, 255, 255}},
+        {kTexFormatRFloat, PixelFloatBytes({-1.0f}), kTexFormatARGB32, {255, 0, 255, 255}},
+        {kTexFormatRFloat, PixelFloatBytes({2.0f}), kTexFormatARGB32, {255, 255, 255, 255}},
+        {kTexFormatRFloat, PixelFloatBytes({std::nanf("")}), kTexFormatARGB32, {255, 0, 255, 255}},
+        {kTexFormatRGFloat, PixelFloatBytes({0.25f, 0.75f}), kTexFormatRGB24, {64, 191, 255}},
         // Float to half, missing channels 1.0.
-        {kTexFormatRGFloat, FloatBytes({0.25f, 0.75f}), kTexFormatRGBAHalf, HalfBytes({0x3400, 0x3A00, 0x3C00, 0x3C00})},
+        {kTexFormatRGFloat, PixelFloatBytes({0.25f, 0.75f}), kTexFormatRGBAHalf, PixelHalfBytes({0x3400, 0x3A00, 0x3C00, 0x3C00})},
         // Bytes to floats: v x (1/255), 255 exactly 1.
-        {kTexFormatARGB32, {255, 0, 51, 255}, kTexFormatRGBAFloat, FloatBytes({0.0f, 51.0f * (1.0f / 255.0f), 1.0f, 1.0f})},
-        {kTexFormatRGBA32, {255, 0, 51, 17}, kTexFormatARGBFloat, FloatBytes({17.0f * (1.0f / 255.0f), 1.0f, 0.0f, 51.0f * (1.0f / 255.0f)})},
+        {kTexFormatARGB32, {255, 0, 51, 255}, kTexFormatRGBAFloat, PixelFloatBytes({0.0f, 51.0f * (1.0f / 255.0f), 1.0f, 1.0f})},
+        {kTexFormatRGBA32, {255, 0, 51, 17}, kTexFormatARGBFloat, PixelFloatBytes({17.0f * (1.0f / 255.0f), 1.0f, 0.0f, 51.0f * (1.0f / 255.0f)})},
         // Halves to floats exactly; floats to halves rounded (ties away from zero).
-        {kTexFormatRHalf, HalfBytes({0x3555}), kTexFormatRGBFloat, FloatBytes({HalfToFloat(0x3555), 1.0f, 1.0f})},
-        {kTexFormatRGBAFloat, FloatBytes({65520.0f, 0.0f, -0.0f, std::ldexp(1.0f, -25)}), kTexFormatRGBAHalf,
-         HalfBytes({0x7C00, 0x0000, 0x0000, 0x0001})},
+        {kTexFormatRHalf, PixelHalfBytes({0x3555}), kTexFormatRGBFloat, PixelFloatBytes({HalfToFloat(0x3555), 1.0f, 1.0f})},
+        {kTexFormatRGBAFloat, PixelFloatBytes({65520.0f, 0.0f, -0.0f, std::ldexp(1.0f, -25)}), kTexFormatRGBAHalf,
+         PixelHalfBytes({0x7C00, 0x0000, 0x0000, 0x0001})},
     };
     for (const Case& test : cases)
     {

@@ -36,7 +36,7 @@ ScaleAxisReference ReferenceBilinearAxis(int s, int d)
     return {0, ((static_cast<uint32_t>(s) << 16) - 0x10000u) / static_cast<uint32_t>(d - 1 > 1 ? d - 1 : 1)};
 }
 
-int WeightBits(TextureFormat format)
+int BilinearWeightBits(TextureFormat format)
 {
     if (format == kTexFormatRGB565)
         return 5;
@@ -52,7 +52,7 @@ void ReferenceBilinear(const ImageRef& source, ImageRef& destination)
     const TextureFormat format = source.GetFormat();
     const PixelLayout* layout = GetPixelLayout(format);
     const int bpp = layout->bytesPerPixel;
-    const int n = WeightBits(format);
+    const int n = BilinearWeightBits(format);
     const uint32_t one = 1u << n;
     const ScaleAxisReference ax = ReferenceBilinearAxis(source.GetWidth(), destination.GetWidth());
     const ScaleAxisReference ay = ReferenceBilinearAxis(source.GetHeight(), destination.GetHeight());
@@ -103,12 +103,12 @@ TextureFormat ReferenceWorkingFormat(TextureFormat s, TextureFormat d, int sourc
     return kTexFormatNone;
 }
 
-void FillBytes(ImageRef& image, std::initializer_list<uint8_t> bytes)
+void FillScalingTestBytes(ImageRef& image, std::initializer_list<uint8_t> bytes)
 {
     std::memcpy(image.GetImageData(), bytes.begin(), bytes.size());
 }
 
-float ReadFloatAt(const ImageRef& image, int x, int y, int component, int components)
+float ReadScaledFloat(const ImageRef& image, int x, int y, int component, int components)
 {
     float f;
     std::memcpy(&f, image.GetRowPtr(y) + 4 * (x * components + component), 4);
@@ -116,7 +116,7 @@ float ReadFloatAt(const ImageRef& image, int x, int y, int component, int compon
 }
 
 // Calls stb_image_resize the way mode 3 is specified to.
-void DirectResize(const ImageRef& in, ImageRef& out, int channels, int alphaChannel)
+void DirectStbResize(const ImageRef& in, ImageRef& out, int channels, int alphaChannel)
 {
     const bool isFloat = IsFloatFormat(in.GetFormat());
     ImageResizeAllocContext context = {kMemTempAlloc};
@@ -206,21 +206,21 @@ TEST(Textures_ImageScaling, BilinearAndNearestVectors)
 {
     // 2 x 1 Alpha8 (10, 20) to 4 x 1: weights 0, 85, 170, 255 truncate to 10, 13, 16, 19.
     ImageBuffer two(2, 1, kTexFormatAlpha8);
-    FillBytes(two, {10, 20});
+    FillScalingTestBytes(two, {10, 20});
     ImageBuffer four(4, 1, kTexFormatAlpha8);
     four.ConvertInto(two, kImageBlitBilinear);
     EXPECT_EQ(std::vector<uint8_t>({10, 13, 16, 19}), std::vector<uint8_t>(four.GetImageData(), four.GetImageData() + 4));
 
     // 4 x 4 to 2 x 2 averages 2 x 2 blocks.
     ImageBuffer square(4, 4, kTexFormatAlpha8);
-    FillBytes(square, {0, 100, 8, 8, 200, 60, 8, 8, 1, 3, 250, 250, 5, 7, 250, 250});
+    FillScalingTestBytes(square, {0, 100, 8, 8, 200, 60, 8, 8, 1, 3, 250, 250, 5, 7, 250, 250});
     ImageBuffer half(2, 2, kTexFormatAlpha8);
     half.ConvertInto(square, kImageBlitBilinear);
     EXPECT_EQ(std::vector<uint8_t>({90, 8, 4, 250}), std::vector<uint8_t>(half.GetImageData(), half.GetImageData() + 4));
 
     // Nearest 4 x 1 to 2 x 1 takes pixels 1 and 3.
     ImageBuffer row(4, 1, kTexFormatRGB24);
-    FillBytes(row, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
+    FillScalingTestBytes(row, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
     ImageBuffer nearest(2, 1, kTexFormatRGB24);
     nearest.ConvertInto(row, kImageBlitNearest);
     EXPECT_EQ(std::vector<uint8_t>({1, 1, 1, 3, 3, 3}), std::vector<uint8_t>(nearest.GetImageData(), nearest.GetImageData() + 6));
@@ -325,7 +325,7 @@ TEST(Textures_ImageScaling, FloatBilinearBlit)
                     const int r1 = r0 + 1 < 2 ? r0 + 1 : r0;
                     const float expected = (1.0f - fy) * ((1.0f - fx) * at(c0, r0) + fx * at(c1, r0)) +
                                            fy * ((1.0f - fx) * at(c0, r1) + fx * at(c1, r1));
-                    EXPECT_EQ(expected, ReadFloatAt(scaled, x, y, k, 4)) << mode << ": " << x << "," << y << " " << k;
+                    EXPECT_EQ(expected, ReadScaledFloat(scaled, x, y, k, 4)) << mode << ": " << x << "," << y << " " << k;
                 }
             }
         }
@@ -448,7 +448,7 @@ TEST(Textures_ImageScaling, ResamplingEqualsDirectLibraryCalls)
         ImageBuffer resampled(128, 128, kTexFormatRGBA32);
         resampled.ConvertInto(source, kImageBlitResample);
         ImageBuffer expected(128, 128, kTexFormatRGBA32);
-        DirectResize(source, expected, 4, 3);
+        DirectStbResize(source, expected, 4, 3);
         EXPECT_TRUE(imagetest::SamePixels(expected, resampled));
     }
     // RGB565 goes through RGB24 both ways.
@@ -460,7 +460,7 @@ TEST(Textures_ImageScaling, ResamplingEqualsDirectLibraryCalls)
         ImageBuffer wide(256, 256, kTexFormatRGB24);
         wide.ConvertInto(source, kImageBlitCopy);
         ImageBuffer small(128, 128, kTexFormatRGB24);
-        DirectResize(wide, small, 3, STBIR_ALPHA_CHANNEL_NONE);
+        DirectStbResize(wide, small, 3, STBIR_ALPHA_CHANNEL_NONE);
         ImageBuffer expected(128, 128, kTexFormatRGB565);
         expected.ConvertInto(small, kImageBlitCopy);
         EXPECT_TRUE(imagetest::SamePixels(expected, resampled));
@@ -472,7 +472,7 @@ TEST(Textures_ImageScaling, ResamplingEqualsDirectLibraryCalls)
         ImageBuffer resampled(70, 20, kTexFormatRGB24);
         resampled.ConvertInto(source, kImageBlitResample);
         ImageBuffer scaled(70, 20, kTexFormatRGBA32);
-        DirectResize(source, scaled, 4, 3);
+        DirectStbResize(source, scaled, 4, 3);
         ImageBuffer expected(70, 20, kTexFormatRGB24);
         expected.ConvertInto(scaled, kImageBlitCopy);
         EXPECT_TRUE(imagetest::SamePixels(expected, resampled));
@@ -487,7 +487,7 @@ TEST(Textures_ImageScaling, ResamplingEqualsDirectLibraryCalls)
         ImageBuffer converted(8, 12, kTexFormatARGBFloat);
         converted.ConvertInto(source, kImageBlitCopy);
         ImageBuffer expected(20, 5, kTexFormatARGBFloat);
-        DirectResize(converted, expected, 4, 0);
+        DirectStbResize(converted, expected, 4, 0);
         EXPECT_TRUE(imagetest::SamePixels(expected, resampled));
     }
     // Alpha8, one channel, into a padded view.
@@ -498,7 +498,7 @@ TEST(Textures_ImageScaling, ResamplingEqualsDirectLibraryCalls)
         ImageRef resampled(12, 33, 16, kTexFormatAlpha8, padded.data());
         resampled.ConvertInto(source, kImageBlitResample);
         ImageBuffer expected(12, 33, kTexFormatAlpha8);
-        DirectResize(source, expected, 1, 0);
+        DirectStbResize(source, expected, 1, 0);
         EXPECT_TRUE(imagetest::SamePixels(expected, resampled));
         EXPECT_EQ(0xEE, padded[12]);
     }

@@ -74,6 +74,8 @@ TEST(Textures_Image, BufferRowsAndSpareBytes)
     EXPECT_EQ(0u, log.Size());
 }
 
+// Sanitizer allocators stop the process on a request this size.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(Textures_Image, FailedAllocationLeavesNoData)
 {
     LogCapture log;
@@ -87,6 +89,7 @@ TEST(Textures_Image, FailedAllocationLeavesNoData)
     huge.Reformat(2, 2, kTexFormatRGBA32);
     EXPECT_NE(nullptr, huge.GetImageData());
 }
+#endif
 
 TEST(Textures_Image, ClipImage)
 {
