@@ -93,11 +93,11 @@ struct FormatTraits<VertexChannelFormat::Color>
     static float ToFloat(uint8_t v) { return static_cast<float>(v) / 255.0f; }
     static uint8_t FromFloat(float v)
     {
-        // Negative values and NaN give 0.
-        if (!(v >= 0.0f))
-            return 0;
-        if (v > 1.0f)
-            return 255;
+        // Negative values and NaN give 0, values above 1 give 255; written
+        // as selects (min and max instructions) rather than branches, which
+        // mispredict on real colours.
+        v = 0.0f < v ? v : 0.0f;
+        v = 1.0f < v ? 1.0f : v;
         return static_cast<uint8_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
     }
 };
@@ -109,12 +109,10 @@ struct FormatTraits<VertexChannelFormat::Byte>
     static float ToFloat(int8_t v) { return static_cast<float>(v) * (1.0f / 127.0f); }
     static int8_t FromFloat(float v)
     {
-        if (v != v)
-            return 0;
-        if (v < -1.0f)
-            v = -1.0f;
-        if (v > 1.0f)
-            return 127;
+        // NaN gives 0; below -1 counts as -1, above 1 as 1 (127).
+        v = v == v ? v : 0.0f;
+        v = v < -1.0f ? -1.0f : v;
+        v = 1.0f < v ? 1.0f : v;
         return static_cast<int8_t>(static_cast<int32_t>(std::floor(v * 127.0f + 0.5f)));
     }
 };
