@@ -10,6 +10,27 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
+// The device's ChannelInfo record as a stored struct: four UInt8 fields, each
+// hidden in the editor. Only the vertex block stores it.
+template<>
+struct SerializeTraits<ChannelInfo>
+{
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kIsString = false;
+    static constexpr bool kIsContainer = false;
+    static constexpr bool kMightContainPPtr = false;
+    static const char* GetTypeString() { return "ChannelInfo"; }
+
+    template<class TransferFunction>
+    static void Transfer(ChannelInfo& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.stream, "stream", kHideInEditorMask);
+        transfer.Transfer(data.offset, "offset", kHideInEditorMask);
+        transfer.Transfer(data.format, "format", kHideInEditorMask);
+        transfer.Transfer(data.dimension, "dimension", kHideInEditorMask);
+    }
+};
+
 const ChannelFormat DefaultVertexChannelFormats[kShaderChannelCount] = {
     {static_cast<uint8_t>(VertexChannelFormat::Float), 3},  // Vertex
     {static_cast<uint8_t>(VertexChannelFormat::Float), 3},  // Normal
@@ -43,17 +64,17 @@ inline uint64_t AlignUp16(uint64_t value)
 
 bool IsSimpleChannelLayout(const ChannelInfo* channels)
 {
-    const int positional[] = {static_cast<int>(ShaderChannel::Vertex), static_cast<int>(ShaderChannel::Normal),
-                              static_cast<int>(ShaderChannel::Tangent)};
+    const int positional[] = {kShaderChannelVertex, kShaderChannelNormal,
+                              kShaderChannelTangent};
     for (int channel : positional)
     {
-        if (channels[channel].IsValid() && channels[channel].GetFormat() != VertexChannelFormat::Float)
+        if (channels[channel].IsValid() && GetChannelFormat(channels[channel]) != VertexChannelFormat::Float)
             return false;
     }
     uint32_t texCoordBytes = 0;
-    for (int channel = static_cast<int>(ShaderChannel::TexCoord0); channel <= static_cast<int>(ShaderChannel::TexCoord3);
+    for (int channel = kShaderChannelTexCoord0; channel <= kShaderChannelTexCoord3;
          ++channel)
-        texCoordBytes += channels[channel].GetSize();
+        texCoordBytes += GetChannelSize(channels[channel]);
     return (texCoordBytes & 3u) == 0;
 }
 
@@ -278,14 +299,9 @@ uint32_t GetVertexFormatSize(VertexChannelFormat format)
     return FormatSize(static_cast<uint8_t>(format));
 }
 
-uint32_t ChannelInfo::GetSize() const
+uint32_t GetChannelSize(const ChannelInfo& channel)
 {
-    return FormatSize(format) * dimension;
-}
-
-int CompareChannelLayouts(const ChannelInfo* a, const ChannelInfo* b)
-{
-    return std::memcmp(a, b, sizeof(ChannelInfo) * kShaderChannelCount);
+    return FormatSize(channel.format) * channel.dimension;
 }
 
 uint32_t ComputeChannelOffsets(uint32_t channelMask, const ChannelFormat* formats, uint8_t* offsets)
@@ -351,8 +367,8 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Str
         span.destination = destinationData + toStream.offset + to.offset;
         span.destinationStride = toStream.stride;
         span.destinationDimension = to.dimension;
-        span.oneAtThree = channel == static_cast<int>(ShaderChannel::Vertex);
-        if (!ConvertChannel(span, from.GetFormat(), to.GetFormat(), vertexCount))
+        span.oneAtThree = channel == kShaderChannelVertex;
+        if (!ConvertChannel(span, GetChannelFormat(from), GetChannelFormat(to), vertexCount))
             LogFormat(kLogModeError, 0, "Unsupported conversion of vertex formats");
     }
 }
@@ -695,8 +711,8 @@ void VertexData::SetDefaultChannelValues(uint32_t firstVertex, uint32_t count, u
             continue;
         const ChannelInfo& info = m_Channels[channel];
         const StreamInfo& stream = m_Streams[info.stream];
-        const int value = channel == static_cast<int>(ShaderChannel::Color) ? 0xFF : 0;
-        const uint32_t size = info.GetSize();
+        const int value = channel == kShaderChannelColor ? 0xFF : 0;
+        const uint32_t size = GetChannelSize(info);
         uint8_t* p = m_Data + stream.offset + static_cast<size_t>(firstVertex) * stream.stride + info.offset;
         for (uint32_t v = 0; v < count; ++v, p += stream.stride)
             std::memset(p, value, size);
@@ -721,7 +737,7 @@ void VertexData::SwapEndianness()
                     continue;
                 const ChannelInfo& info = m_Channels[channel];
                 uint8_t* p = vertex + info.offset;
-                if (info.GetFormat() == VertexChannelFormat::Float)
+                if (GetChannelFormat(info) == VertexChannelFormat::Float)
                 {
                     for (uint32_t k = 0; k < info.dimension; ++k, p += 4)
                     {
@@ -729,7 +745,7 @@ void VertexData::SwapEndianness()
                         std::swap(p[1], p[2]);
                     }
                 }
-                else if (info.GetFormat() == VertexChannelFormat::Float16)
+                else if (GetChannelFormat(info) == VertexChannelFormat::Float16)
                 {
                     for (uint32_t k = 0; k < info.dimension; ++k, p += 2)
                         std::swap(p[0], p[1]);
@@ -778,6 +794,13 @@ uint8_t* VertexData::GetChannelPointer(ShaderChannel channel, uint32_t vertex)
     return m_Data + stream.offset + static_cast<size_t>(vertex) * stream.stride + info.offset;
 }
 
+VertexChannelLayout VertexData::GetChannelLayout() const
+{
+    VertexChannelLayout layout;
+    std::memcpy(layout.channels, m_Channels, sizeof(layout.channels));
+    return layout;
+}
+
 uint32_t VertexData::GetChannelStride(ShaderChannel channel) const
 {
     const int index = static_cast<int>(channel);
@@ -813,10 +836,10 @@ bool VertexData::ApplyStoredChannels(const ChannelInfo* entries, size_t count)
             // Position, normal, colour, two texture coordinates, tangent.
             for (int i = 0; i < 5; ++i)
                 channels[i] = entries[i];
-            channels[static_cast<int>(ShaderChannel::Tangent)] = entries[5];
+            channels[kShaderChannelTangent] = entries[5];
             {
-                ChannelInfo& color = channels[static_cast<int>(ShaderChannel::Color)];
-                if (color.IsValid() && color.GetFormat() == VertexChannelFormat::Color)
+                ChannelInfo& color = channels[kShaderChannelColor];
+                if (color.IsValid() && GetChannelFormat(color) == VertexChannelFormat::Color)
                     color.dimension = 4;
             }
             break;
@@ -905,14 +928,6 @@ uint8_t* VertexData::AcceptStoredData(int32_t byteCount, bool readFailed, bool l
     return m_Data;
 }
 
-template<class TransferFunction>
-void ChannelInfo::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(stream, "stream", kHideInEditorMask);
-    transfer.Transfer(offset, "offset", kHideInEditorMask);
-    transfer.Transfer(format, "format", kHideInEditorMask);
-    transfer.Transfer(dimension, "dimension", kHideInEditorMask);
-}
 
 template<class TransferFunction>
 void VertexData::Transfer(TransferFunction& transfer)
@@ -949,5 +964,4 @@ void VertexData::Transfer(TransferFunction& transfer)
     }
 }
 
-QUARN_INSTANTIATE_TEMPLATE_TRANSFER(ChannelInfo)
 QUARN_INSTANTIATE_TEMPLATE_TRANSFER(VertexData)

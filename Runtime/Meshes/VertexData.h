@@ -1,5 +1,7 @@
-// VertexData: the vertex store of a mesh and the vertex-layout vocabulary
-// every module that builds vertices for the device shares.
+// VertexData: the vertex store of a mesh, with the rest of the vertex-layout
+// vocabulary every module that builds vertices for the device shares (the
+// shader channels and ChannelInfo records themselves are the device's, in
+// ShaderChannels.h).
 //
 // A store holds up to eight shader channels (position, normal, colour, four
 // texture coordinates, tangent), each with its own component format and
@@ -12,8 +14,8 @@
 //   zero-filled, under the VertexData memory label, so that vector loads at
 //   the end of a stream stay inside it.
 //
-// The eight ChannelInfo entries, taken as 32 bytes, are the key under which
-// device vertex layouts are shared (ordered byte-wise).
+// The eight ChannelInfo entries (GetChannelLayout) are the key under which
+// the device shares vertex declarations.
 //
 // A store belongs to one thread at a time; nothing here locks.
 #pragma once
@@ -21,21 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ShaderChannels.h"
 
-enum class ShaderChannel : int32_t
-{
-    None = -1,
-    Vertex = 0,
-    Normal = 1,
-    Color = 2,
-    TexCoord0 = 3,
-    TexCoord1 = 4,
-    TexCoord2 = 5,
-    TexCoord3 = 6,
-    Tangent = 7,
-};
-
-constexpr int kShaderChannelCount = 8;
 constexpr int kMaxVertexStreams = 4;
 constexpr uint32_t kShaderChannelsAll = 0xFFu;
 
@@ -60,6 +49,14 @@ constexpr int kVertexChannelFormatCount = 5;
 // value outside the table.
 uint32_t GetVertexFormatSize(VertexChannelFormat format);
 
+// A ChannelInfo's format byte as a format, and the bytes the channel takes
+// in one vertex (component size times dimension; 0 for an unknown format).
+inline VertexChannelFormat GetChannelFormat(const ChannelInfo& channel)
+{
+    return static_cast<VertexChannelFormat>(channel.format);
+}
+uint32_t GetChannelSize(const ChannelInfo& channel);
+
 // One channel's format and dimension (components; 0 = absent).
 struct ChannelFormat
 {
@@ -70,37 +67,6 @@ struct ChannelFormat
 // Position and normal Float x3, colour Color x4, texture coordinates Float x2,
 // tangent Float x4.
 extern const ChannelFormat DefaultVertexChannelFormats[kShaderChannelCount];
-
-// Where one channel lives: four bytes in this order (also the stored order).
-// An absent channel's entry is all zero.
-struct ChannelInfo
-{
-    uint8_t stream;     // 0..3
-    uint8_t offset;     // byte offset inside the stream's vertex
-    uint8_t format;     // VertexChannelFormat
-    uint8_t dimension;  // components; 0 = channel absent
-
-    static const char* GetTypeString() { return "ChannelInfo"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    bool IsValid() const { return dimension != 0; }
-    VertexChannelFormat GetFormat() const { return static_cast<VertexChannelFormat>(format); }
-    // Bytes of one vertex's channel.
-    uint32_t GetSize() const;
-    bool operator==(const ChannelInfo& other) const
-    {
-        return stream == other.stream && offset == other.offset && format == other.format &&
-               dimension == other.dimension;
-    }
-    bool operator!=(const ChannelInfo& other) const { return !(*this == other); }
-};
-static_assert(sizeof(ChannelInfo) == 4, "ChannelInfo is four bytes");
-static_assert(sizeof(ChannelInfo[kShaderChannelCount]) == 32, "a channel layout is a 32-byte key");
-
-// Byte-wise order of two channel layouts (eight entries each): <0, 0, >0.
-int CompareChannelLayouts(const ChannelInfo* a, const ChannelInfo* b);
 
 struct StreamInfo
 {
@@ -216,7 +182,9 @@ public:
     void GetStreamMasks(uint32_t* streamMasks) const;
 
     const ChannelInfo* GetChannels() const { return m_Channels; }
-    const ChannelInfo& GetChannel(ShaderChannel channel) const { return m_Channels[static_cast<int32_t>(channel)]; }
+    // The eight entries as the device's layout key.
+    VertexChannelLayout GetChannelLayout() const;
+    const ChannelInfo& GetChannel(ShaderChannel channel) const { return m_Channels[channel]; }
     const StreamInfo* GetStreams() const { return m_Streams; }
     const StreamInfo& GetStream(int stream) const { return m_Streams[stream]; }
     uint32_t GetChannelMask() const { return m_CurrentChannels; }

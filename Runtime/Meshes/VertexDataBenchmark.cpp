@@ -18,9 +18,9 @@ constexpr uint32_t kBenchmarkVertexCount = 100000;
 void FillSourceVertices(VertexData& source, bool outOfRange)
 {
     ChannelFormat formats[kShaderChannelCount] = {};
-    formats[static_cast<int>(ShaderChannel::Vertex)] = {static_cast<uint8_t>(VertexChannelFormat::Float), 3};
-    formats[static_cast<int>(ShaderChannel::Color)] = {static_cast<uint8_t>(VertexChannelFormat::Float), 4};
-    const uint32_t mask = ShaderChannelMask(ShaderChannel::Vertex) | ShaderChannelMask(ShaderChannel::Color);
+    formats[kShaderChannelVertex] = {static_cast<uint8_t>(VertexChannelFormat::Float), 3};
+    formats[kShaderChannelColor] = {static_cast<uint8_t>(VertexChannelFormat::Float), 4};
+    const uint32_t mask = ShaderChannelMask(kShaderChannelVertex) | ShaderChannelMask(kShaderChannelColor);
     const uint32_t streams[kMaxVertexStreams] = {mask, 0, 0, 0};
     source.Resize(kBenchmarkVertexCount, mask, kShaderChannelsAll, streams, formats);
     std::mt19937 rng(7);
@@ -38,7 +38,7 @@ void BM_ConvertFloatColorsToBytes(benchmark::State& state)
     FillSourceVertices(source, state.range(0) != 0);
     ChannelFormat formats[kShaderChannelCount];
     source.GetChannelFormats(formats);
-    formats[static_cast<int>(ShaderChannel::Color)] = {static_cast<uint8_t>(VertexChannelFormat::Color), 4};
+    formats[kShaderChannelColor] = {static_cast<uint8_t>(VertexChannelFormat::Color), 4};
     uint32_t streams[kMaxVertexStreams];
     source.GetStreamMasks(streams);
     VertexData destination;

@@ -61,38 +61,38 @@ TEST(Meshes_VertexData, LayoutPacksChannelsInOrderAndStreamsOn16ByteBoundaries)
     const Case cases[] = {
         {"position, normal, uv0",
          10,
-         {{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Normal, 0, kFloat, 3}, {ShaderChannel::TexCoord0, 0, kFloat, 2}},
+         {{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelNormal, 0, kFloat, 3}, {kShaderChannelTexCoord0, 0, kFloat, 2}},
          {0, 12, -1, 24, -1, -1, -1, -1},
          {0, 0, 0, 0},
          {32, 0, 0, 0},
          320},
         {"positions and colours in two streams",
          3,
-         {{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Color, 1, kColor, 4}},
+         {{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelColor, 1, kColor, 4}},
          {0, -1, 0, -1, -1, -1, -1, -1},
          {0, 48, 0, 0},
          {12, 4, 0, 0},
          60},
         {"an empty stream between two takes no room",
          5,
-         {{ShaderChannel::Vertex, 0, kFloat16, 3}, {ShaderChannel::Tangent, 2, kByte, 4}},
+         {{kShaderChannelVertex, 0, kFloat16, 3}, {kShaderChannelTangent, 2, kByte, 4}},
          {0, -1, -1, -1, -1, -1, -1, 0},
          {0, 0, 32, 0},
          {6, 0, 4, 0},
          52},
         {"every channel with its default format",
          2,
-         {{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Normal, 0, kFloat, 3}, {ShaderChannel::Color, 0, kColor, 4},
-          {ShaderChannel::TexCoord0, 0, kFloat, 2}, {ShaderChannel::TexCoord1, 0, kFloat, 2},
-          {ShaderChannel::TexCoord2, 0, kFloat, 2}, {ShaderChannel::TexCoord3, 0, kFloat, 2},
-          {ShaderChannel::Tangent, 0, kFloat, 4}},
+         {{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelNormal, 0, kFloat, 3}, {kShaderChannelColor, 0, kColor, 4},
+          {kShaderChannelTexCoord0, 0, kFloat, 2}, {kShaderChannelTexCoord1, 0, kFloat, 2},
+          {kShaderChannelTexCoord2, 0, kFloat, 2}, {kShaderChannelTexCoord3, 0, kFloat, 2},
+          {kShaderChannelTangent, 0, kFloat, 4}},
          {0, 12, 24, 28, 36, 44, 52, 60},
          {0, 0, 0, 0},
          {76, 0, 0, 0},
          152},
         {"four streams, stream 0 empty",
          1,
-         {{ShaderChannel::Normal, 1, kByte, 3}, {ShaderChannel::Color, 2, kColor, 4}, {ShaderChannel::TexCoord1, 3, kRaw32, 1}},
+         {{kShaderChannelNormal, 1, kByte, 3}, {kShaderChannelColor, 2, kColor, 4}, {kShaderChannelTexCoord1, 3, kRaw32, 1}},
          {-1, 0, 0, -1, 0, -1, -1, -1},
          {0, 0, 16, 32},
          {0, 3, 4, 4},
@@ -139,35 +139,35 @@ TEST(Meshes_VertexData, LayoutPacksChannelsInOrderAndStreamsOn16ByteBoundaries)
 TEST(Meshes_VertexData, ComputeLayoutKeepsFormatsOfChannelsNotSetAndDropsRemovedOnes)
 {
     VertexData data;
-    const LayoutRequest first{{ShaderChannel::Vertex, 0, kFloat16, 4}, {ShaderChannel::Color, 0, kFloat, 4}};
+    const LayoutRequest first{{kShaderChannelVertex, 0, kFloat16, 4}, {kShaderChannelColor, 0, kFloat, 4}};
     ASSERT_TRUE(data.ComputeLayout(4, first.mask, 0, first.streams, first.formats));
     EXPECT_EQ(nullptr, data.GetDataPtr()) << "the layout alone allocates nothing";
 
     // Add uv0 with the defaults, remove colour, keep the position's own
     // Float16 x4 although the default table says Float x3.
     const uint32_t streams[kMaxVertexStreams] = {kShaderChannelsAll, 0, 0, 0};
-    ASSERT_TRUE(data.ComputeLayout(4, Bit(ShaderChannel::TexCoord0), Bit(ShaderChannel::Color), streams, nullptr));
-    EXPECT_EQ(Bit(ShaderChannel::Vertex) | Bit(ShaderChannel::TexCoord0), data.GetChannelMask());
-    EXPECT_EQ(kFloat16, data.GetChannel(ShaderChannel::Vertex).format);
-    EXPECT_EQ(4, data.GetChannel(ShaderChannel::Vertex).dimension);
-    EXPECT_EQ(8, data.GetChannel(ShaderChannel::TexCoord0).offset);
-    EXPECT_EQ(2, data.GetChannel(ShaderChannel::TexCoord0).dimension);
-    EXPECT_FALSE(data.GetChannel(ShaderChannel::Color).IsValid());
+    ASSERT_TRUE(data.ComputeLayout(4, Bit(kShaderChannelTexCoord0), Bit(kShaderChannelColor), streams, nullptr));
+    EXPECT_EQ(Bit(kShaderChannelVertex) | Bit(kShaderChannelTexCoord0), data.GetChannelMask());
+    EXPECT_EQ(kFloat16, data.GetChannel(kShaderChannelVertex).format);
+    EXPECT_EQ(4, data.GetChannel(kShaderChannelVertex).dimension);
+    EXPECT_EQ(8, data.GetChannel(kShaderChannelTexCoord0).offset);
+    EXPECT_EQ(2, data.GetChannel(kShaderChannelTexCoord0).dimension);
+    EXPECT_FALSE(data.GetChannel(kShaderChannelColor).IsValid());
     EXPECT_EQ(16u * 4, data.GetDataSize());
 
     // A channel named in no stream mask, or given dimension 0, is absent.
-    const uint32_t onlyStream1[kMaxVertexStreams] = {0, Bit(ShaderChannel::Vertex), 0, 0};
+    const uint32_t onlyStream1[kMaxVertexStreams] = {0, Bit(kShaderChannelVertex), 0, 0};
     ChannelFormat formats[kShaderChannelCount] = {};
-    formats[static_cast<int>(ShaderChannel::Normal)] = {kFloat, 0};
-    ASSERT_TRUE(data.ComputeLayout(4, Bit(ShaderChannel::Normal), 0, onlyStream1, formats));
-    EXPECT_EQ(Bit(ShaderChannel::Vertex), data.GetChannelMask());
-    EXPECT_EQ(1, data.GetChannel(ShaderChannel::Vertex).stream);
+    formats[kShaderChannelNormal] = {kFloat, 0};
+    ASSERT_TRUE(data.ComputeLayout(4, Bit(kShaderChannelNormal), 0, onlyStream1, formats));
+    EXPECT_EQ(Bit(kShaderChannelVertex), data.GetChannelMask());
+    EXPECT_EQ(1, data.GetChannel(kShaderChannelVertex).stream);
 }
 
 TEST(Meshes_VertexData, ImpossibleLayoutsAreRefusedAndLeaveTheStoreAsItWas)
 {
     VertexData data;
-    const LayoutRequest base{{ShaderChannel::Vertex, 0, kFloat, 3}};
+    const LayoutRequest base{{kShaderChannelVertex, 0, kFloat, 3}};
     ASSERT_TRUE(ResizeTo(data, 2, base));
     const uint8_t* block = data.GetDataPtr();
 
@@ -178,9 +178,9 @@ TEST(Meshes_VertexData, ImpossibleLayoutsAreRefusedAndLeaveTheStoreAsItWas)
         LayoutRequest request;
     };
     const Case cases[] = {
-        {"a stream vertex above 255 bytes", 2, {{ShaderChannel::Vertex, 0, kFloat, 64}}},
-        {"an unknown format", 2, {{ShaderChannel::Vertex, 0, 7, 3}}},
-        {"a block of 2 GiB", 0x10000000u, {{ShaderChannel::Vertex, 0, kFloat, 4}}},
+        {"a stream vertex above 255 bytes", 2, {{kShaderChannelVertex, 0, kFloat, 64}}},
+        {"an unknown format", 2, {{kShaderChannelVertex, 0, 7, 3}}},
+        {"a block of 2 GiB", 0x10000000u, {{kShaderChannelVertex, 0, kFloat, 4}}},
     };
     for (const Case& c : cases)
     {
@@ -193,14 +193,14 @@ TEST(Meshes_VertexData, ImpossibleLayoutsAreRefusedAndLeaveTheStoreAsItWas)
         EXPECT_EQ(block, data.GetDataPtr());
         EXPECT_EQ(2u, data.GetVertexCount());
         EXPECT_EQ(24u, data.GetDataSize());
-        EXPECT_EQ(3, data.GetChannel(ShaderChannel::Vertex).dimension);
+        EXPECT_EQ(3, data.GetChannel(kShaderChannelVertex).dimension);
     }
 }
 
 TEST(Meshes_VertexData, ResizeWithTheSameLayoutKeepsTheBytesAndZeroesWhatIsNew)
 {
     VertexData data;
-    const LayoutRequest request{{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Color, 0, kColor, 4}};
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelColor, 0, kColor, 4}};
     ASSERT_TRUE(ResizeTo(data, 10, request));
     for (uint32_t i = 0; i < data.GetDataSize(); ++i)
         data.GetDataPtr()[i] = static_cast<uint8_t>(i + 1);
@@ -228,14 +228,14 @@ TEST(Meshes_VertexData, ResizeWithTheSameLayoutKeepsTheBytesAndZeroesWhatIsNew)
 TEST(Meshes_VertexData, ResizeToAnotherLayoutConvertsTheCommonChannels)
 {
     VertexData data;
-    const LayoutRequest from{{ShaderChannel::Vertex, 0, kFloat, 3},
-                             {ShaderChannel::Normal, 0, kFloat, 3},
-                             {ShaderChannel::Color, 1, kFloat, 4}};
+    const LayoutRequest from{{kShaderChannelVertex, 0, kFloat, 3},
+                             {kShaderChannelNormal, 0, kFloat, 3},
+                             {kShaderChannelColor, 1, kFloat, 4}};
     ASSERT_TRUE(ResizeTo(data, 3, from));
     for (uint32_t v = 0; v < 3; ++v)
     {
-        uint8_t* position = data.GetChannelPointer(ShaderChannel::Vertex, v);
-        uint8_t* color = data.GetChannelPointer(ShaderChannel::Color, v);
+        uint8_t* position = data.GetChannelPointer(kShaderChannelVertex, v);
+        uint8_t* color = data.GetChannelPointer(kShaderChannelColor, v);
         for (uint32_t k = 0; k < 3; ++k)
             StoreAt<float>(position, k, static_cast<float>(v * 10 + k));
         const float rgba[] = {1.0f, 0.5f, 0.0f, 0.25f};
@@ -245,9 +245,9 @@ TEST(Meshes_VertexData, ResizeToAnotherLayoutConvertsTheCommonChannels)
 
     // Position to Float x4 in stream 1, colour to bytes in stream 0, normal
     // dropped, uv0 new; two vertices more.
-    const LayoutRequest to{{ShaderChannel::Vertex, 1, kFloat, 4},
-                           {ShaderChannel::Color, 0, kColor, 4},
-                           {ShaderChannel::TexCoord0, 0, kFloat, 2}};
+    const LayoutRequest to{{kShaderChannelVertex, 1, kFloat, 4},
+                           {kShaderChannelColor, 0, kColor, 4},
+                           {kShaderChannelTexCoord0, 0, kFloat, 2}};
     LogCapture log;
     ASSERT_TRUE(ResizeTo(data, 5, to));
     EXPECT_TRUE(log.Messages().empty());
@@ -255,9 +255,9 @@ TEST(Meshes_VertexData, ResizeToAnotherLayoutConvertsTheCommonChannels)
     for (uint32_t v = 0; v < 5; ++v)
     {
         SCOPED_TRACE(v);
-        const uint8_t* position = data.GetChannelPointer(ShaderChannel::Vertex, v);
-        const uint8_t* color = data.GetChannelPointer(ShaderChannel::Color, v);
-        const uint8_t* uv = data.GetChannelPointer(ShaderChannel::TexCoord0, v);
+        const uint8_t* position = data.GetChannelPointer(kShaderChannelVertex, v);
+        const uint8_t* color = data.GetChannelPointer(kShaderChannelColor, v);
+        const uint8_t* uv = data.GetChannelPointer(kShaderChannelTexCoord0, v);
         if (v < 3)
         {
             for (uint32_t k = 0; k < 3; ++k)
@@ -311,23 +311,23 @@ TEST(Meshes_VertexData, EveryFormatPairConvertsOrIsRefusedAlone)
         for (int to = 0; to < kVertexChannelFormatCount; ++to)
         {
             SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to));
-            const LayoutRequest sourceLayout{{ShaderChannel::TexCoord1, 0, static_cast<uint8_t>(from), 4},
-                                             {ShaderChannel::Vertex, 0, kFloat, 1}};
-            const LayoutRequest destinationLayout{{ShaderChannel::TexCoord1, 0, static_cast<uint8_t>(to), 4},
-                                                  {ShaderChannel::Vertex, 0, kFloat, 1}};
+            const LayoutRequest sourceLayout{{kShaderChannelTexCoord1, 0, static_cast<uint8_t>(from), 4},
+                                             {kShaderChannelVertex, 0, kFloat, 1}};
+            const LayoutRequest destinationLayout{{kShaderChannelTexCoord1, 0, static_cast<uint8_t>(to), 4},
+                                                  {kShaderChannelVertex, 0, kFloat, 1}};
             VertexData source;
             VertexData destination;
             ASSERT_TRUE(ResizeTo(source, 1, sourceLayout));
             ASSERT_TRUE(ResizeTo(destination, 1, destinationLayout));
-            const uint32_t sourceSize = source.GetChannel(ShaderChannel::TexCoord1).GetSize();
-            std::memcpy(source.GetChannelPointer(ShaderChannel::TexCoord1), sources[from], sourceSize);
-            StoreAt<float>(source.GetChannelPointer(ShaderChannel::Vertex), 0, 7.0f);
+            const uint32_t sourceSize = GetChannelSize(source.GetChannel(kShaderChannelTexCoord1));
+            std::memcpy(source.GetChannelPointer(kShaderChannelTexCoord1), sources[from], sourceSize);
+            StoreAt<float>(source.GetChannelPointer(kShaderChannelVertex), 0, 7.0f);
 
             LogCapture log;
-            VertexData::CopyChannels(1, Bit(ShaderChannel::TexCoord1) | Bit(ShaderChannel::Vertex), source, destination);
-            const uint8_t* result = destination.GetChannelPointer(ShaderChannel::TexCoord1);
-            const uint32_t size = destination.GetChannel(ShaderChannel::TexCoord1).GetSize();
-            EXPECT_EQ(7.0f, LoadAt<float>(destination.GetChannelPointer(ShaderChannel::Vertex), 0))
+            VertexData::CopyChannels(1, Bit(kShaderChannelTexCoord1) | Bit(kShaderChannelVertex), source, destination);
+            const uint8_t* result = destination.GetChannelPointer(kShaderChannelTexCoord1);
+            const uint32_t size = GetChannelSize(destination.GetChannel(kShaderChannelTexCoord1));
+            EXPECT_EQ(7.0f, LoadAt<float>(destination.GetChannelPointer(kShaderChannelVertex), 0))
                 << "the other channel is converted either way";
             if (expected[from][to] == nullptr)
             {
@@ -374,9 +374,9 @@ TEST(Meshes_VertexData, FloatToNormalizedBytesFollowTheRoundingRules)
         VertexData from;
         VertexData toColor;
         VertexData toByte;
-        ASSERT_TRUE(from.InitSingleChannelView(&source, 1, ShaderChannel::TexCoord0, VertexChannelFormat::Float, 1));
-        ASSERT_TRUE(toColor.InitSingleChannelView(&color, 1, ShaderChannel::TexCoord0, VertexChannelFormat::Color, 1));
-        ASSERT_TRUE(toByte.InitSingleChannelView(&byte, 1, ShaderChannel::TexCoord0, VertexChannelFormat::Byte, 1));
+        ASSERT_TRUE(from.InitSingleChannelView(&source, 1, kShaderChannelTexCoord0, VertexChannelFormat::Float, 1));
+        ASSERT_TRUE(toColor.InitSingleChannelView(&color, 1, kShaderChannelTexCoord0, VertexChannelFormat::Color, 1));
+        ASSERT_TRUE(toByte.InitSingleChannelView(&byte, 1, kShaderChannelTexCoord0, VertexChannelFormat::Byte, 1));
         VertexData::CopyChannels(1, kShaderChannelsAll, from, toColor);
         VertexData::CopyChannels(1, kShaderChannelsAll, from, toByte);
         EXPECT_EQ(c.color, color);
@@ -413,9 +413,9 @@ TEST(Meshes_VertexData, HalfToFloatIsExactForEverySpecialValue)
     VertexData from;
     VertexData to;
     const uint32_t count = static_cast<uint32_t>(halves.size());
-    ASSERT_TRUE(from.InitSingleChannelView(halves.data(), count, ShaderChannel::Normal, VertexChannelFormat::Float16, 1));
-    ASSERT_TRUE(to.InitSingleChannelView(floats.data(), count, ShaderChannel::Normal, VertexChannelFormat::Float, 1));
-    VertexData::CopyChannels(count, Bit(ShaderChannel::Normal), from, to);
+    ASSERT_TRUE(from.InitSingleChannelView(halves.data(), count, kShaderChannelNormal, VertexChannelFormat::Float16, 1));
+    ASSERT_TRUE(to.InitSingleChannelView(floats.data(), count, kShaderChannelNormal, VertexChannelFormat::Float, 1));
+    VertexData::CopyChannels(count, Bit(kShaderChannelNormal), from, to);
     for (size_t i = 0; i < halves.size(); ++i)
         EXPECT_EQ(cases[i].floatBits, FloatAsBits(floats[i])) << std::hex << cases[i].half;
 }
@@ -443,16 +443,16 @@ TEST(Meshes_VertexData, MissingComponentsAreZeroExceptThePositionsW)
         return out;
     };
     const Case cases[] = {
-        {"position Float3 to Float4", ShaderChannel::Vertex, kFloat, 3, kFloat, 4, floatBytes({0.5f, 0.5f, 0.5f, 1.0f})},
-        {"position Float2 to Float4", ShaderChannel::Vertex, kFloat, 2, kFloat, 4, floatBytes({0.5f, 0.5f, 0.0f, 1.0f})},
-        {"position Float3 to Color4", ShaderChannel::Vertex, kFloat, 3, kColor, 4, {128, 128, 128, 255}},
-        {"position Float3 to Byte4", ShaderChannel::Vertex, kFloat, 3, kByte, 4, {64, 64, 64, 127}},
-        {"position Float16x2 to Float4", ShaderChannel::Vertex, kFloat16, 2, kFloat, 4, floatBytes({0.5f, 0.5f, 0.0f, 1.0f})},
-        {"position Float16x2 to Float16x4", ShaderChannel::Vertex, kFloat16, 2, kFloat16, 4, {0, 0x38, 0, 0x38, 0, 0, 0, 0x3C}},
-        {"colour Float3 to Color4", ShaderChannel::Color, kFloat, 3, kColor, 4, {128, 128, 128, 0}},
-        {"normal Float3 to Float4", ShaderChannel::Normal, kFloat, 3, kFloat, 4, floatBytes({0.5f, 0.5f, 0.5f, 0.0f})},
-        {"tangent Float4 to Float2", ShaderChannel::Tangent, kFloat, 4, kFloat, 2, floatBytes({0.5f, 0.5f})},
-        {"uv Color2 to Float3", ShaderChannel::TexCoord2, kColor, 2, kFloat, 3, floatBytes({128 / 255.0f, 128 / 255.0f, 0.0f})},
+        {"position Float3 to Float4", kShaderChannelVertex, kFloat, 3, kFloat, 4, floatBytes({0.5f, 0.5f, 0.5f, 1.0f})},
+        {"position Float2 to Float4", kShaderChannelVertex, kFloat, 2, kFloat, 4, floatBytes({0.5f, 0.5f, 0.0f, 1.0f})},
+        {"position Float3 to Color4", kShaderChannelVertex, kFloat, 3, kColor, 4, {128, 128, 128, 255}},
+        {"position Float3 to Byte4", kShaderChannelVertex, kFloat, 3, kByte, 4, {64, 64, 64, 127}},
+        {"position Float16x2 to Float4", kShaderChannelVertex, kFloat16, 2, kFloat, 4, floatBytes({0.5f, 0.5f, 0.0f, 1.0f})},
+        {"position Float16x2 to Float16x4", kShaderChannelVertex, kFloat16, 2, kFloat16, 4, {0, 0x38, 0, 0x38, 0, 0, 0, 0x3C}},
+        {"colour Float3 to Color4", kShaderChannelColor, kFloat, 3, kColor, 4, {128, 128, 128, 0}},
+        {"normal Float3 to Float4", kShaderChannelNormal, kFloat, 3, kFloat, 4, floatBytes({0.5f, 0.5f, 0.5f, 0.0f})},
+        {"tangent Float4 to Float2", kShaderChannelTangent, kFloat, 4, kFloat, 2, floatBytes({0.5f, 0.5f})},
+        {"uv Color2 to Float3", kShaderChannelTexCoord2, kColor, 2, kFloat, 3, floatBytes({128 / 255.0f, 128 / 255.0f, 0.0f})},
     };
     for (const Case& c : cases)
     {
@@ -485,9 +485,9 @@ TEST(Meshes_VertexData, MissingComponentsAreZeroExceptThePositionsW)
 
 TEST(Meshes_VertexData, SwapEndiannessReversesOnlyFloatAndHalfComponents)
 {
-    const LayoutRequest request{{ShaderChannel::Vertex, 0, kFloat, 3},   {ShaderChannel::Normal, 0, kByte, 4},
-                                {ShaderChannel::Color, 1, kColor, 4},    {ShaderChannel::TexCoord0, 1, kFloat16, 2},
-                                {ShaderChannel::TexCoord1, 1, kRaw32, 1}, {ShaderChannel::Tangent, 2, kFloat16, 3}};
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3},   {kShaderChannelNormal, 0, kByte, 4},
+                                {kShaderChannelColor, 1, kColor, 4},    {kShaderChannelTexCoord0, 1, kFloat16, 2},
+                                {kShaderChannelTexCoord1, 1, kRaw32, 1}, {kShaderChannelTangent, 2, kFloat16, 3}};
     VertexData data;
     ASSERT_TRUE(ResizeTo(data, 3, request));
     for (uint32_t i = 0; i < data.GetDataSize(); ++i)
@@ -505,7 +505,7 @@ TEST(Meshes_VertexData, SwapEndiannessReversesOnlyFloatAndHalfComponents)
                 continue;
             const size_t at = static_cast<size_t>(data.GetChannelPointer(static_cast<ShaderChannel>(ch), v) - data.GetDataPtr());
             const uint32_t word = info.format == kFloat ? 4 : info.format == kFloat16 ? 2 : 1;
-            for (uint32_t b = 0; b < info.GetSize(); ++b)
+            for (uint32_t b = 0; b < GetChannelSize(info); ++b)
             {
                 const uint32_t inWord = b % word;
                 const size_t mirrored = at + (b - inWord) + (word - 1 - inWord);
@@ -523,21 +523,21 @@ TEST(Meshes_VertexData, SwapEndiannessReversesOnlyFloatAndHalfComponents)
 
 TEST(Meshes_VertexData, DefaultChannelValuesAreZeroAndOpaqueWhite)
 {
-    const LayoutRequest request{{ShaderChannel::Vertex, 0, kFloat, 3},
-                                {ShaderChannel::Color, 0, kColor, 4},
-                                {ShaderChannel::TexCoord0, 1, kFloat, 2}};
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3},
+                                {kShaderChannelColor, 0, kColor, 4},
+                                {kShaderChannelTexCoord0, 1, kFloat, 2}};
     VertexData data;
     ASSERT_TRUE(ResizeTo(data, 4, request));
     std::memset(data.GetDataPtr(), 0xAB, data.GetDataSize());
 
-    data.SetDefaultChannelValues(1, 2, Bit(ShaderChannel::Color) | Bit(ShaderChannel::TexCoord0));
+    data.SetDefaultChannelValues(1, 2, Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord0));
     for (uint32_t v = 0; v < 4; ++v)
     {
         SCOPED_TRACE(v);
         const bool inRange = v == 1 || v == 2;
-        const uint8_t* color = data.GetChannelPointer(ShaderChannel::Color, v);
-        const uint8_t* uv = data.GetChannelPointer(ShaderChannel::TexCoord0, v);
-        const uint8_t* position = data.GetChannelPointer(ShaderChannel::Vertex, v);
+        const uint8_t* color = data.GetChannelPointer(kShaderChannelColor, v);
+        const uint8_t* uv = data.GetChannelPointer(kShaderChannelTexCoord0, v);
+        const uint8_t* position = data.GetChannelPointer(kShaderChannelVertex, v);
         EXPECT_EQ(inRange ? 0xFFFFFFFFu : 0xABABABABu, LoadAt<uint32_t>(color, 0));
         EXPECT_EQ(inRange ? 0u : 0xABABABABu, LoadAt<uint32_t>(uv, 0));
         EXPECT_EQ(inRange ? 0u : 0xABABABABu, LoadAt<uint32_t>(uv, 1));
@@ -545,16 +545,16 @@ TEST(Meshes_VertexData, DefaultChannelValuesAreZeroAndOpaqueWhite)
     }
 
     // A range past the vertex count is cut to it.
-    data.SetDefaultChannelValues(3, 100, Bit(ShaderChannel::Vertex));
-    EXPECT_EQ(0u, LoadAt<uint32_t>(data.GetChannelPointer(ShaderChannel::Vertex, 3), 2));
+    data.SetDefaultChannelValues(3, 100, Bit(kShaderChannelVertex));
+    EXPECT_EQ(0u, LoadAt<uint32_t>(data.GetChannelPointer(kShaderChannelVertex, 3), 2));
     data.SetDefaultChannelValues(9, 1, kShaderChannelsAll);
 }
 
 TEST(Meshes_VertexData, CopyWithChannelsTakesTheSourceLayoutOfTheMask)
 {
-    const LayoutRequest request{{ShaderChannel::Vertex, 0, kFloat, 3},
-                                {ShaderChannel::Normal, 0, kByte, 4},
-                                {ShaderChannel::Color, 1, kColor, 4}};
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3},
+                                {kShaderChannelNormal, 0, kByte, 4},
+                                {kShaderChannelColor, 1, kColor, 4}};
     VertexData source;
     ASSERT_TRUE(ResizeTo(source, 5, request));
     for (uint32_t i = 0; i < source.GetDataSize(); ++i)
@@ -563,28 +563,28 @@ TEST(Meshes_VertexData, CopyWithChannelsTakesTheSourceLayoutOfTheMask)
     VertexData whole;
     ASSERT_TRUE(whole.CopyWithChannels(source, kShaderChannelsAll));
     EXPECT_EQ(BlockBytes(source), BlockBytes(whole));
-    EXPECT_EQ(0, CompareChannelLayouts(source.GetChannels(), whole.GetChannels()));
+    EXPECT_TRUE(SameChannelLayout(source, whole));
     EXPECT_NE(source.GetDataPtr(), whole.GetDataPtr());
 
     VertexData part;
-    ASSERT_TRUE(part.CopyWithChannels(source, Bit(ShaderChannel::Vertex) | Bit(ShaderChannel::Color)));
-    EXPECT_EQ(Bit(ShaderChannel::Vertex) | Bit(ShaderChannel::Color), part.GetChannelMask());
-    EXPECT_EQ(1, part.GetChannel(ShaderChannel::Color).stream);
+    ASSERT_TRUE(part.CopyWithChannels(source, Bit(kShaderChannelVertex) | Bit(kShaderChannelColor)));
+    EXPECT_EQ(Bit(kShaderChannelVertex) | Bit(kShaderChannelColor), part.GetChannelMask());
+    EXPECT_EQ(1, part.GetChannel(kShaderChannelColor).stream);
     EXPECT_EQ(5u, part.GetVertexCount());
     EXPECT_EQ(64u + 20u, part.GetDataSize());  // 5 x 12, aligned to 64, then 5 x 4
     for (uint32_t v = 0; v < 5; ++v)
     {
-        EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(ShaderChannel::Vertex, v),
-                                 part.GetChannelPointer(ShaderChannel::Vertex, v), 12));
-        EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(ShaderChannel::Color, v),
-                                 part.GetChannelPointer(ShaderChannel::Color, v), 4));
+        EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(kShaderChannelVertex, v),
+                                 part.GetChannelPointer(kShaderChannelVertex, v), 12));
+        EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(kShaderChannelColor, v),
+                                 part.GetChannelPointer(kShaderChannelColor, v), 4));
     }
 
     // A copy of itself.
-    ASSERT_TRUE(part.CopyWithChannels(part, Bit(ShaderChannel::Color)));
-    EXPECT_EQ(Bit(ShaderChannel::Color), part.GetChannelMask());
-    EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(ShaderChannel::Color, 4),
-                             part.GetChannelPointer(ShaderChannel::Color, 4), 4));
+    ASSERT_TRUE(part.CopyWithChannels(part, Bit(kShaderChannelColor)));
+    EXPECT_EQ(Bit(kShaderChannelColor), part.GetChannelMask());
+    EXPECT_EQ(0, std::memcmp(source.GetChannelPointer(kShaderChannelColor, 4),
+                             part.GetChannelPointer(kShaderChannelColor, 4), 4));
 }
 
 TEST(Meshes_VertexData, SingleChannelViewsDescribeCallerData)
@@ -592,25 +592,25 @@ TEST(Meshes_VertexData, SingleChannelViewsDescribeCallerData)
     float positions[6] = {1, 2, 3, 4, 5, 6};
     {
         VertexData view;
-        ASSERT_TRUE(view.InitSingleChannelView(positions, 2, ShaderChannel::Vertex, VertexChannelFormat::Float, 3));
+        ASSERT_TRUE(view.InitSingleChannelView(positions, 2, kShaderChannelVertex, VertexChannelFormat::Float, 3));
         EXPECT_FALSE(view.OwnsData());
-        EXPECT_EQ(Bit(ShaderChannel::Vertex), view.GetChannelMask());
+        EXPECT_EQ(Bit(kShaderChannelVertex), view.GetChannelMask());
         EXPECT_EQ(12, view.GetStream(0).stride);
         EXPECT_EQ(24u, view.GetDataSize());
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(&positions[3]), view.GetChannelPointer(ShaderChannel::Vertex, 1));
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(&positions[3]), view.GetChannelPointer(kShaderChannelVertex, 1));
 
         // Resizing a view converts into a block of its own and leaves the
         // caller's array alone.
-        ASSERT_TRUE(ResizeTo(view, 2, LayoutRequest{{ShaderChannel::Vertex, 0, kFloat, 4}}));
+        ASSERT_TRUE(ResizeTo(view, 2, LayoutRequest{{kShaderChannelVertex, 0, kFloat, 4}}));
         EXPECT_TRUE(view.OwnsData());
-        EXPECT_EQ(4.0f, LoadAt<float>(view.GetChannelPointer(ShaderChannel::Vertex, 1), 0));
-        EXPECT_EQ(1.0f, LoadAt<float>(view.GetChannelPointer(ShaderChannel::Vertex, 1), 3));
+        EXPECT_EQ(4.0f, LoadAt<float>(view.GetChannelPointer(kShaderChannelVertex, 1), 0));
+        EXPECT_EQ(1.0f, LoadAt<float>(view.GetChannelPointer(kShaderChannelVertex, 1), 3));
     }
     EXPECT_EQ(6.0f, positions[5]);
 
     VertexData refused;
     LogCapture log;
-    EXPECT_FALSE(refused.InitSingleChannelView(positions, 2, ShaderChannel::Vertex, VertexChannelFormat::Float, 100));
+    EXPECT_FALSE(refused.InitSingleChannelView(positions, 2, kShaderChannelVertex, VertexChannelFormat::Float, 100));
     EXPECT_EQ(0u, refused.GetChannelMask());
     EXPECT_EQ(nullptr, refused.GetDataPtr());
 }
@@ -619,7 +619,7 @@ TEST(Meshes_VertexData, ChannelLayoutHelpers)
 {
     ChannelFormat formats[kShaderChannelCount];
     std::memcpy(formats, DefaultVertexChannelFormats, sizeof(formats));
-    const uint32_t mask = Bit(ShaderChannel::Vertex) | Bit(ShaderChannel::Color) | Bit(ShaderChannel::TexCoord0);
+    const uint32_t mask = Bit(kShaderChannelVertex) | Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord0);
 
     uint8_t offsets[kShaderChannelCount] = {99, 99, 99, 99, 99, 99, 99, 99};
     EXPECT_EQ(24u, ComputeChannelOffsets(mask, formats, offsets));
@@ -632,30 +632,27 @@ TEST(Meshes_VertexData, ChannelLayoutHelpers)
     ChannelInfo channels[kShaderChannelCount];
     std::memset(channels, 0xEE, sizeof(channels));
     EXPECT_EQ(24u, BuildChannelLayoutFromMask(mask, formats, channels));
-    EXPECT_EQ((ChannelInfo{0, 12, kColor, 4}), channels[2]);
-    EXPECT_EQ((ChannelInfo{0, 16, kFloat, 2}), channels[3]);
+    EXPECT_EQ(ChannelBytes({0, 12, kColor, 4}), ChannelBytes(channels[2]));
+    EXPECT_EQ(ChannelBytes({0, 16, kFloat, 2}), ChannelBytes(channels[3]));
     EXPECT_EQ(0xEE, channels[1].stream) << "entries of other channels are not written";
 
     ChannelFormat other[kShaderChannelCount] = {};
-    other[static_cast<int>(ShaderChannel::Color)] = {kFloat, 4};
-    other[static_cast<int>(ShaderChannel::Normal)] = {kFloat16, 4};
+    other[kShaderChannelColor] = {kFloat, 4};
+    other[kShaderChannelNormal] = {kFloat16, 4};
     std::memset(channels, 0, sizeof(channels));
     EXPECT_EQ(12u + 8u + 4u + 8u,
-              BuildChannelLayoutFromMaskMixed(mask, formats, Bit(ShaderChannel::Normal) | Bit(ShaderChannel::Color),
+              BuildChannelLayoutFromMaskMixed(mask, formats, Bit(kShaderChannelNormal) | Bit(kShaderChannelColor),
                                               other, channels));
-    EXPECT_EQ((ChannelInfo{0, 12, kFloat16, 4}), channels[1]) << "only in mask B: B's format";
-    EXPECT_EQ((ChannelInfo{0, 20, kColor, 4}), channels[2]) << "in both: A's format";
+    EXPECT_EQ(ChannelBytes({0, 12, kFloat16, 4}), ChannelBytes(channels[1])) << "only in mask B: B's format";
+    EXPECT_EQ(ChannelBytes({0, 20, kColor, 4}), ChannelBytes(channels[2])) << "in both: A's format";
 
-    // Layout keys compare byte by byte, stream first.
-    ChannelInfo a[kShaderChannelCount] = {};
-    ChannelInfo b[kShaderChannelCount] = {};
-    a[0] = {0, 0, kFloat, 3};
-    b[0] = {0, 0, kFloat, 3};
-    EXPECT_EQ(0, CompareChannelLayouts(a, b));
-    b[7] = {0, 1, 0, 0};
-    EXPECT_LT(CompareChannelLayouts(a, b), 0);
-    a[0].stream = 1;
-    EXPECT_GT(CompareChannelLayouts(a, b), 0);
+    // The entries as the device's layout key.
+    VertexData data;
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelColor, 1, kColor, 4}};
+    ASSERT_TRUE(data.ComputeLayout(2, request.mask, 0, request.streams, request.formats));
+    const VertexChannelLayout key = data.GetChannelLayout();
+    EXPECT_EQ(0, std::memcmp(key.channels, data.GetChannels(), sizeof(key.channels)));
+    EXPECT_EQ(ChannelBytes({1, 0, kColor, 4}), ChannelBytes(key.channels[kShaderChannelColor]));
 }
 
 TEST(Meshes_VertexData, SimpleLayoutRule)
@@ -667,12 +664,12 @@ TEST(Meshes_VertexData, SimpleLayoutRule)
         bool simple;
     };
     const Case cases[] = {
-        {"float positions and normals, uv Float2", {{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Normal, 0, kFloat, 3}, {ShaderChannel::TexCoord0, 0, kFloat, 2}}, true},
-        {"half positions", {{ShaderChannel::Vertex, 0, kFloat16, 4}}, false},
-        {"byte tangents", {{ShaderChannel::Tangent, 0, kByte, 4}}, false},
-        {"byte normals (colour bytes alone are fine)", {{ShaderChannel::Color, 0, kColor, 4}, {ShaderChannel::Normal, 0, kByte, 4}}, false},
-        {"uv of 6 bytes", {{ShaderChannel::TexCoord0, 0, kFloat16, 3}}, false},
-        {"two uvs of 6 bytes", {{ShaderChannel::TexCoord0, 0, kFloat16, 3}, {ShaderChannel::TexCoord3, 0, kFloat16, 1}}, true},
+        {"float positions and normals, uv Float2", {{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelNormal, 0, kFloat, 3}, {kShaderChannelTexCoord0, 0, kFloat, 2}}, true},
+        {"half positions", {{kShaderChannelVertex, 0, kFloat16, 4}}, false},
+        {"byte tangents", {{kShaderChannelTangent, 0, kByte, 4}}, false},
+        {"byte normals (colour bytes alone are fine)", {{kShaderChannelColor, 0, kColor, 4}, {kShaderChannelNormal, 0, kByte, 4}}, false},
+        {"uv of 6 bytes", {{kShaderChannelTexCoord0, 0, kFloat16, 3}}, false},
+        {"two uvs of 6 bytes", {{kShaderChannelTexCoord0, 0, kFloat16, 3}, {kShaderChannelTexCoord3, 0, kFloat16, 1}}, true},
     };
     for (const Case& c : cases)
     {
@@ -690,7 +687,7 @@ TEST(Meshes_VertexData, SwapExchangesEverything)
 {
     VertexData a;
     VertexData b;
-    ASSERT_TRUE(ResizeTo(a, 3, LayoutRequest{{ShaderChannel::Vertex, 0, kFloat, 3}}));
+    ASSERT_TRUE(ResizeTo(a, 3, LayoutRequest{{kShaderChannelVertex, 0, kFloat, 3}}));
     const uint8_t* block = a.GetDataPtr();
     a.Swap(b);
     EXPECT_EQ(nullptr, a.GetDataPtr());

@@ -85,7 +85,7 @@ std::vector<ChannelInfo> Entries(std::initializer_list<ChannelInfo> entries)
 TEST(Meshes_VertexDataTransfer, WrittenBlockMatchesTheStoredLayoutByteForByte)
 {
     VertexData data;
-    ASSERT_TRUE(ResizeTo(data, 2, LayoutRequest{{ShaderChannel::Vertex, 0, kFloat, 3}, {ShaderChannel::Color, 0, kColor, 4}}));
+    ASSERT_TRUE(ResizeTo(data, 2, LayoutRequest{{kShaderChannelVertex, 0, kFloat, 3}, {kShaderChannelColor, 0, kColor, 4}}));
     for (uint32_t i = 0; i < data.GetDataSize(); ++i)
         data.GetDataPtr()[i] = static_cast<uint8_t>(0xA0 + i);
 
@@ -112,7 +112,7 @@ TEST(Meshes_VertexDataTransfer, WrittenBlockMatchesTheStoredLayoutByteForByte)
 
     // A layout without a block writes a byte count of 0.
     VertexData layoutOnly;
-    const LayoutRequest position{{ShaderChannel::Vertex, 0, kFloat, 3}};
+    const LayoutRequest position{{kShaderChannelVertex, 0, kFloat, 3}};
     ASSERT_TRUE(layoutOnly.ComputeLayout(4, position.mask, 0, position.streams, position.formats));
     const std::vector<uint8_t> layoutBytes = serializetest::WriteBytes(layoutOnly);
     ASSERT_EQ(48u, layoutBytes.size());
@@ -236,7 +236,7 @@ TEST(Meshes_VertexDataTransfer, EveryReaderReadsTheStoredForms)
             SCOPED_TRACE(std::string(c.name) + ", " + BlockReaderName(reader));
             VertexBlockHolder holder;
             // Whatever the store held before is replaced.
-            ASSERT_TRUE(ResizeTo(holder.vertices, 9, LayoutRequest{{ShaderChannel::Normal, 2, kFloat, 3}}));
+            ASSERT_TRUE(ResizeTo(holder.vertices, 9, LayoutRequest{{kShaderChannelNormal, 2, kFloat, 3}}));
             LogCapture log;
             ASSERT_TRUE(ReadStoredBlock(c.block, reader, holder));
             if (c.error != nullptr)
@@ -251,7 +251,7 @@ TEST(Meshes_VertexDataTransfer, EveryReaderReadsTheStoredForms)
             EXPECT_EQ(c.mask, data.GetChannelMask());
             EXPECT_EQ(c.block.vertexCount, data.GetVertexCount());
             for (int ch = 0; ch < kShaderChannelCount; ++ch)
-                EXPECT_EQ(c.channels[ch], data.GetChannels()[ch]) << "channel " << ch;
+                EXPECT_EQ(ChannelBytes(c.channels[ch]), ChannelBytes(data.GetChannels()[ch])) << "channel " << ch;
             EXPECT_EQ(c.dataSize, data.GetDataSize());
             ASSERT_NE(nullptr, data.GetDataPtr());
             EXPECT_EQ(c.block.data, std::vector<uint8_t>(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize()))
@@ -339,11 +339,11 @@ TEST(Meshes_VertexDataTransfer, BlocksThatDoNotFitTheirLayoutReadAsEmptyStores)
 TEST(Meshes_VertexDataTransfer, WrittenStoresReadBackThroughEveryReader)
 {
     VertexBlockHolder source;
-    const LayoutRequest request{{ShaderChannel::Vertex, 0, kFloat, 3},
-                                {ShaderChannel::Normal, 0, kByte, 4},
-                                {ShaderChannel::Color, 1, kColor, 4},
-                                {ShaderChannel::TexCoord0, 2, kFloat16, 2},
-                                {ShaderChannel::Tangent, 3, kRaw32, 1}};
+    const LayoutRequest request{{kShaderChannelVertex, 0, kFloat, 3},
+                                {kShaderChannelNormal, 0, kByte, 4},
+                                {kShaderChannelColor, 1, kColor, 4},
+                                {kShaderChannelTexCoord0, 2, kFloat16, 2},
+                                {kShaderChannelTangent, 3, kRaw32, 1}};
     ASSERT_TRUE(ResizeTo(source.vertices, 7, request));
     for (uint32_t i = 0; i < source.vertices.GetDataSize(); ++i)
         source.vertices.GetDataPtr()[i] = static_cast<uint8_t>(i * 3);
@@ -358,7 +358,7 @@ TEST(Meshes_VertexDataTransfer, WrittenStoresReadBackThroughEveryReader)
     EXPECT_FALSE(serializetest::ReadWithTypeTree(shape, written, tree).failed);
     for (const VertexBlockHolder* read : {&binary, &tree})
     {
-        EXPECT_EQ(0, CompareChannelLayouts(source.vertices.GetChannels(), read->vertices.GetChannels()));
+        EXPECT_TRUE(SameChannelLayout(source.vertices, read->vertices));
         for (int s = 0; s < kMaxVertexStreams; ++s)
             EXPECT_EQ(source.vertices.GetStream(s), read->vertices.GetStream(s));
         EXPECT_EQ(source.vertices.GetDataSize(), read->vertices.GetDataSize());
@@ -394,10 +394,10 @@ TEST(Meshes_VertexDataTransfer, BigEndianBlocksBecomeNativeThroughSwapEndianness
     holder.vertices.SwapEndianness();
     for (uint32_t v = 0; v < 2; ++v)
     {
-        const uint8_t* position = holder.vertices.GetChannelPointer(ShaderChannel::Vertex, v);
+        const uint8_t* position = holder.vertices.GetChannelPointer(kShaderChannelVertex, v);
         for (uint32_t k = 0; k < 3; ++k)
             EXPECT_EQ(positions[v * 3 + k], LoadAt<float>(position, k));
-        const uint8_t* color = holder.vertices.GetChannelPointer(ShaderChannel::Color, v);
+        const uint8_t* color = holder.vertices.GetChannelPointer(kShaderChannelColor, v);
         EXPECT_EQ(10, color[0]);
         EXPECT_EQ(40 + v, color[3]);
     }
@@ -416,7 +416,7 @@ TEST(Meshes_VertexDataTransfer, ResizeAfterReadingALargerStoredSizeShrinksAndGro
 
     // Same layout, 3 vertices (36 bytes): reallocated in place, below the
     // stored size; then 10 vertices: the new tail is zero.
-    const LayoutRequest position{{ShaderChannel::Vertex, 0, kFloat, 3}};
+    const LayoutRequest position{{kShaderChannelVertex, 0, kFloat, 3}};
     ASSERT_TRUE(ResizeTo(holder.vertices, 3, position));
     EXPECT_EQ(36u, holder.vertices.GetDataSize());
     EXPECT_EQ(std::vector<uint8_t>(block.data.begin(), block.data.begin() + 36),

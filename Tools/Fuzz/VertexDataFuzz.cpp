@@ -136,7 +136,7 @@ void CheckLayoutFitsBlock(const VertexData& data)
 
 bool SameStore(const VertexData& a, const VertexData& b)
 {
-    if (CompareChannelLayouts(a.GetChannels(), b.GetChannels()) != 0 || a.GetChannelMask() != b.GetChannelMask() ||
+    if (std::memcmp(a.GetChannels(), b.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount) != 0 || a.GetChannelMask() != b.GetChannelMask() ||
         a.GetVertexCount() != b.GetVertexCount() || a.GetDataSize() != b.GetDataSize())
         return false;
     if ((a.GetDataPtr() == nullptr) != (b.GetDataPtr() == nullptr))

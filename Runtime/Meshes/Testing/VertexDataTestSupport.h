@@ -3,6 +3,7 @@
 // either byte order. Included by tests only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -57,6 +58,18 @@ struct LayoutRequest
 inline bool ResizeTo(VertexData& data, uint32_t vertexCount, const LayoutRequest& request)
 {
     return data.Resize(vertexCount, request.mask, kShaderChannelsAll, request.streams, request.formats);
+}
+
+// A channel record as four numbers, for comparisons that print well.
+inline std::array<int, 4> ChannelBytes(const ChannelInfo& channel)
+{
+    return {channel.stream, channel.offset, channel.format, channel.dimension};
+}
+
+// The same eight channel records.
+inline bool SameChannelLayout(const VertexData& a, const VertexData& b)
+{
+    return std::memcmp(a.GetChannels(), b.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount) == 0;
 }
 
 template<class T>
