@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Math/FloatConversion.h"
+#include "Runtime/Core/Math/Half.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
