@@ -20,6 +20,7 @@
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -47,7 +48,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_GameManager, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioManager, &RegisterClassFromTable<CLASS_AudioManager>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_InputManager, &RegisterClassFromTable<CLASS_InputManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_InputManager, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Camera, &RegisterClassFromTable<CLASS_Camera>, nullptr, nullptr, nullptr);
