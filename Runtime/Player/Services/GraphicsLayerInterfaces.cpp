@@ -5,6 +5,8 @@ namespace
 GraphicsDeviceQueryInterface* gGraphicsDeviceQueries = nullptr;
 TextureSettingsInterface* gTextureSettings = nullptr;
 LODGroupManagerInterface* gLODGroupManager = nullptr;
+CameraManagerInterface* gCameraManager = nullptr;
+ScreenBlitTextureFactoryInterface* gScreenBlitTextureFactory = nullptr;
 
 template<class T>
 T* Exchange(T*& slot, T* value)
@@ -43,4 +45,24 @@ LODGroupManagerInterface* SetLODGroupManagerInterface(LODGroupManagerInterface* 
 LODGroupManagerInterface* GetLODGroupManagerInterface()
 {
     return gLODGroupManager;
+}
+
+CameraManagerInterface* SetCameraManagerInterface(CameraManagerInterface* cameras)
+{
+    return Exchange(gCameraManager, cameras);
+}
+
+CameraManagerInterface* GetCameraManagerInterface()
+{
+    return gCameraManager;
+}
+
+ScreenBlitTextureFactoryInterface* SetScreenBlitTextureFactoryInterface(ScreenBlitTextureFactoryInterface* factory)
+{
+    return Exchange(gScreenBlitTextureFactory, factory);
+}
+
+ScreenBlitTextureFactoryInterface* GetScreenBlitTextureFactoryInterface()
+{
+    return gScreenBlitTextureFactory;
 }
