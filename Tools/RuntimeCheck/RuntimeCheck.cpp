@@ -22,9 +22,11 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
@@ -74,7 +76,9 @@ void InitializeEngine()
     MessageHandler::Create();
     GetManagerContext().Initialize();
     GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
+    CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();
+    InstallPlayerInputAndScreen();
 }
 
 size_t CountLive(int32_t classID)
@@ -154,14 +158,19 @@ bool RunScenes(const std::string& dataFolder)
     if (scenes->CreateAndActivateScene() == nullptr)
         return Fail("creating the first runtime scene");
 
-    // No global managers file here: the time manager the frames need is
-    // made with its defaults.
-    Object* time = ClassRegistry::CreateObject(CLASS_TimeManager, kInstanceIDNone, kMemBaseObject,
-                                               ObjectCreationMode::CreateDefault);
-    if (time == nullptr)
-        return Fail("creating the time manager");
-    time->Reset();
-    GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
+    // No global managers file here: the time and input managers the frames
+    // need are made with their defaults.
+    const int32_t managerClasses[] = {CLASS_TimeManager, CLASS_InputManager};
+    const int managerIndices[] = {ManagerContext::kTimeManager, ManagerContext::kInputManager};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Object* manager = ClassRegistry::CreateObject(managerClasses[i], kInstanceIDNone, kMemBaseObject,
+                                                      ObjectCreationMode::CreateDefault);
+        if (manager == nullptr)
+            return Fail("creating the time and input managers");
+        manager->Reset();
+        GetManagerContext().SetManager(managerIndices[i], manager);
+    }
 
     LoadedScene* first = nullptr;
     const int firstFrames = LoadSample(0, kLoadSceneFirst, first);
@@ -275,9 +284,11 @@ int main(int argc, char** argv)
     // objects, then the services they were loaded and deleted through.
     StopPreloadManager();
     DestroyPreloadManager();
+    UninstallPlayerInputAndScreen();
     CleanupAllObjects();
     ClassRegistry::RunCleanupCallbacks();
     StopBatchDeleteThread();
+    ReleaseScreenManager();
     ResetCurrentDirectory();
     DestroyPersistentManager();
     MessageHandler::Destroy();
