@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
-  libstb-dev
+  libstb-dev libpng-dev
   libssl-dev
 )
 
