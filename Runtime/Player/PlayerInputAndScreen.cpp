@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerInputAndScreen.h"
 
+#include "Runtime/Player/ScreenshotCapture.h"
 #include "Runtime/Player/Services/GUIEventManager.h"
 #include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/ScreenManager.h"
@@ -91,6 +92,7 @@ bool PlayerScreenServices::IsStereoscopic()
 
 void PlayerScreenServices::CaptureScreenshots()
 {
+    CaptureScreenshot();
 }
 
 void InstallPlayerInputAndScreen()

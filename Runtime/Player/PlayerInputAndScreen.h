@@ -1,8 +1,6 @@
 // The player loop's input and screen steps over the engine's own services:
-// the input manager (manager-context index 1) and the GUI event queue, and
-// the screen manager. Nothing in this player requests a screenshot, and the
-// capture needs the graphics device, which this layer does not reach yet:
-// the screenshot step does nothing. The player's start-up installs
+// the input manager (manager-context index 1) and the GUI event queue, the
+// screen manager and the screenshot capture. The player's start-up installs
 // them (InstallPlayerInputAndScreen) and its shut-down removes them.
 //
 // The services are looked up at every call, so they follow the managers as

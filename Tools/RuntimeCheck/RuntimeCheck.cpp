@@ -24,6 +24,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScreenshotCapture.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/ScreenManager.h"
@@ -208,6 +209,7 @@ bool RunScenes(const std::string& dataFolder)
 // then the scene records and their level managers, then whatever is left.
 void CleanupAllObjects()
 {
+    ShutdownScreenshotWriter();
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     FindInstanceIDsOfClass(CLASS_GameObject, ids, false);
     for (InstanceID id : ids)
