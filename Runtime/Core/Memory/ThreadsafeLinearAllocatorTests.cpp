@@ -325,7 +325,10 @@ TEST(Core_ThreadsafeLinearAllocator, StressAcrossThreadsNeverHandsOutBytesTwice)
     EXPECT_GT(overflowed.load(), 0);
     EXPECT_EQ(allocator.LiveBlockCount(), 0);
     EXPECT_EQ(allocator.GetOverflowAllocationCount(), 0);
-    EXPECT_EQ(allocator.GetBlockCount(), 4);
+    // Blocks are made as the threads need them: how many depends on how the
+    // threads interleave, never more than the four allowed.
+    EXPECT_GE(allocator.GetBlockCount(), 1);
+    EXPECT_LE(allocator.GetBlockCount(), 4);
     for (int block = 0; block < allocator.GetBlockCount(); ++block)
         EXPECT_EQ(allocator.GetBlockLiveAllocations(block), 0);
     // Once everything is freed, a block serves again.
