@@ -16,7 +16,6 @@
 
 namespace
 {
-GfxDevice* s_GfxDevice = nullptr;
 const GfxResourceReloadHooks* s_ReloadHooks = nullptr;
 
 // Process-wide ID counters. The texture-ID counter starts at 10, so the first
@@ -1149,31 +1148,6 @@ void GfxDevice::RunJobsForEach(int count, GfxDeviceJobFunc function, GfxDeviceJo
         function(job, userData);
         job->OnJobComplete();
     }
-}
-
-// ---------------------------------------------------------------------------
-// The global device
-
-GfxDevice& GetGfxDevice()
-{
-    return *s_GfxDevice;
-}
-
-bool HasGfxDevice()
-{
-    return s_GfxDevice != nullptr;
-}
-
-GfxDevice* SetGfxDevice(GfxDevice* device)
-{
-    GfxDevice* previous = s_GfxDevice;
-    s_GfxDevice = device;
-    return previous;
-}
-
-GfxDevice& GetBackendGfxDevice()
-{
-    return *s_GfxDevice;
 }
 
 const GfxResourceReloadHooks* SetGfxResourceReloadHooks(const GfxResourceReloadHooks* hooks)

@@ -216,13 +216,15 @@ private:
 };
 
 // The global device: the threaded client when one exists, else the back-end
-// device. GetGfxDevice requires one (HasGfxDevice tells).
+// device. GetGfxDevice requires one (HasGfxDevice tells). Device creation
+// (GfxDeviceFactory.h) installs and destroys it.
 GfxDevice& GetGfxDevice();
 bool HasGfxDevice();
 // Installs the global device (null uninstalls); returns the previous one.
 GfxDevice* SetGfxDevice(GfxDevice* device);
-// The device that talks to the graphics API: with no render thread (the only
-// case so far) the global device.
+// The device that talks to the graphics API: the one the render thread
+// registered (RegisterBackendGfxDevice) when there is one, else the global
+// device. Program creation, projection conversion and plugin events use it.
 GfxDevice& GetBackendGfxDevice();
 
 // The texture layer's part of ReloadGfxResources, installed at its start-up;

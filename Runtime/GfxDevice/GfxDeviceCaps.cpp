@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
 namespace
 {
 GfxDeviceCaps s_GraphicsCaps;
@@ -8,4 +10,9 @@ GfxDeviceCaps s_GraphicsCaps;
 GfxDeviceCaps& GetGraphicsCapabilities()
 {
     return s_GraphicsCaps;
+}
+
+void GfxDeviceCaps::Finalize()
+{
+    GetEngineEventCallbackTable().subsystemEvents[kSubsystemEventGraphicsCapsReady].Invoke();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The capabilities record: one process-wide GfxDeviceCaps that the active
-// back end fills when it initialises and that is reset when the device is
+// back end fills when it initialises, that device creation finalises once
+// the device is made (Finalize) and that is reset when the device is
 // destroyed. This holds the fields the device interface itself reads; back
 // ends add theirs as they come.
 
@@ -16,9 +17,26 @@ struct GfxDeviceCaps
     int32_t maxRenderTextureSize = 0;
     // The one integer GfxDevice::SetCapsFlag stores.
     int32_t deviceFlagValue = 0;
+    // The OpenGL ES back end's context level: 1 to 4 OpenGL ES levels, 6 to
+    // 13 desktop core-profile levels; 0 for any other device. It decides
+    // which shader program types the device can run (GpuProgram.h).
+    int32_t deviceLevel = 0;
+    // A desktop context's ES compatibility: it runs OpenGL ES 2.0, 3.0 and
+    // 3.1 shaders ("GL_ARB_ES2_compatibility", never detected here,
+    // "GL_ARB_ES3_compatibility", "GL_ARB_ES3_1_compatibility").
+    bool hasES2Compatibility = false;
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
+    // The device renders through sRGB textures and targets (set by the Metal
+    // back end, clear on OpenGL ES), so a linear colour space can be used.
+    bool hasSRGBReadWrite = false;
 
     // Back to the values of a new record.
     void Reset() { *this = GfxDeviceCaps(); }
+    // Called once the device is created and its back end has filled the
+    // record: invokes the engine's capabilities-ready callback list
+    // (kSubsystemEventGraphicsCapsReady of the engine event table).
+    void Finalize();
 };
 
 GfxDeviceCaps& GetGraphicsCapabilities();

@@ -16,6 +16,16 @@ typedef int SceneHandle;
 
 enum { kRendererTypeCallbackCount = 10 };
 
+// The slots of EngineEventCallbackTable::subsystemEvents that a subsystem has
+// given a meaning, each invoked by the subsystem named (no arguments).
+enum SubsystemEventSlot
+{
+    // Graphics start-up, right before the graphics device is created.
+    kSubsystemEventBeforeGfxDeviceCreated = 0,
+    // The graphics capabilities record was finalised after device creation.
+    kSubsystemEventGraphicsCapsReady = 1,
+};
+
 struct EngineEventCallbackTable
 {
     typedef GlobalCallbackList<> EventList;
