@@ -432,9 +432,7 @@ void GfxDevice::UploadProgramConstantsFromBlock(const ShaderPropertySheet& sheet
 
 GpuProgram* GfxDevice::BuildGpuProgram(int programType, std::string_view source, GpuProgramOutput& output)
 {
-    // No program type is built by the base device: the back ends' program
-    // classes make the programs of their types.
-    return nullptr;
+    return CreateGpuProgram(programType, source, output);
 }
 
 void GfxDevice::FreeGpuProgram(GpuProgram* program)
