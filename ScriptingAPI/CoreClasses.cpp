@@ -1,0 +1,679 @@
+#include "ScriptingAPI/CoreClasses.h"
+
+#include "ScriptingAPI/MissingMethodBody.h"
+
+using namespace QuarnEngine;
+using quarnapi::MissingBody;
+namespace Director = QuarnEngine::Experimental::Director;
+namespace GameCenter = QuarnEngine::SocialPlatforms::GameCenter;
+
+namespace
+{
+const uint32_t kPublicClass = kTypeAttrPublic | kTypeAttrSerializable;
+const uint32_t kSealedClass = kTypeAttrPublic | kTypeAttrSealed;
+const uint32_t kAbstractClass = kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable;
+// A C# static class.
+const uint32_t kStaticClass = kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSealed;
+const uint32_t kValueType = kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable;
+const uint32_t kPublicField = kFieldAttrPublic;
+
+// The engine calls these only through the scripting API, which does not
+// give them to scripts.
+const uint32_t kInternalStatic = kMethodAttrPrivate;
+}  // namespace
+
+// --- Engine objects ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Object)
+{
+    builder.Name("QuarnEngine", "Object").Attributes(kPublicClass);
+    builder.Field("m_CachedPtr", &Object::m_CachedPtr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
+{
+    builder.Name("QuarnEngine", "Component").Base<Object>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Behaviour)
+{
+    builder.Name("QuarnEngine", "Behaviour").Base<Component>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::MonoBehaviour)
+{
+    builder.Name("QuarnEngine", "MonoBehaviour").Base<Behaviour>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ScriptableObject)
+{
+    builder.Name("QuarnEngine", "ScriptableObject").Base<Object>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StateMachineBehaviour)
+{
+    builder.Name("QuarnEngine", "StateMachineBehaviour").Base<ScriptableObject>().Attributes(kAbstractClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Transform)
+{
+    builder.Name("QuarnEngine", "Transform").Base<Component>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectTransform)
+{
+    builder.Name("QuarnEngine", "RectTransform").Base<Transform>().Attributes(kSealedClass);
+    builder.Method("SendReapplyDrivenProperties", &MissingBody<"QuarnEngine.RectTransform::SendReapplyDrivenProperties", void, RectTransform*>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Camera)
+{
+    builder.Name("QuarnEngine", "Camera").Base<Behaviour>().Attributes(kSealedClass);
+    builder.Method("FireOnPreCull", &MissingBody<"QuarnEngine.Camera::FireOnPreCull", void, Camera*>, kInternalStatic);
+    builder.Method("FireOnPreRender", &MissingBody<"QuarnEngine.Camera::FireOnPreRender", void, Camera*>, kInternalStatic);
+    builder.Method("FireOnPostRender", &MissingBody<"QuarnEngine.Camera::FireOnPostRender", void, Camera*>, kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
+{
+    builder.Name("QuarnEngine", "Animator").Base<Behaviour>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Texture)
+{
+    builder.Name("QuarnEngine", "Texture").Base<Object>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Texture2D)
+{
+    builder.Name("QuarnEngine", "Texture2D").Base<Texture>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RenderTexture)
+{
+    builder.Name("QuarnEngine", "RenderTexture").Base<Texture>().Attributes(kSealedClass);
+}
+
+// --- Classes holding a native record ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimationCurve)
+{
+    builder.Name("QuarnEngine", "AnimationCurve").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &AnimationCurve::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Gradient)
+{
+    builder.Name("QuarnEngine", "Gradient").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &Gradient::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BitStream)
+{
+    builder.Name("QuarnEngine", "BitStream").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &BitStream::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectOffset)
+{
+    builder.Name("QuarnEngine", "RectOffset").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &RectOffset::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CullingGroup)
+{
+    builder.Name("QuarnEngine", "CullingGroup").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &CullingGroup::m_Ptr);
+    builder.Method("SendEvents", &MissingBody<"QuarnEngine.CullingGroup::SendEvents", void, CullingGroup*, void*, int32_t>, kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Display)
+{
+    builder.Name("QuarnEngine", "Display").Attributes(kSealedClass);
+    builder.Field("nativeDisplay", &Display::nativeDisplay);
+    builder.Method("FireDisplaysUpdated", &MissingBody<"QuarnEngine.Display::FireDisplaysUpdated", void>, kInternalStatic);
+    builder.Method("RecreateDisplayList", &MissingBody<"QuarnEngine.Display::RecreateDisplayList", void, ManagedArrayOf<void*>*>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WWW)
+{
+    builder.Name("QuarnEngine", "WWW").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &WWW::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HostData)
+{
+    builder.Name("QuarnEngine", "HostData").Attributes(kSealedClass);
+}
+
+// --- Yield instructions and asynchronous operations ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::YieldInstruction)
+{
+    builder.Name("QuarnEngine", "YieldInstruction").Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AsyncOperation)
+{
+    builder.Name("QuarnEngine", "AsyncOperation").Base<YieldInstruction>().Attributes(kPublicClass);
+    builder.Field("m_Ptr", &AsyncOperation::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssetBundleCreateRequest)
+{
+    builder.Name("QuarnEngine", "AssetBundleCreateRequest").Base<AsyncOperation>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssetBundleRequest)
+{
+    builder.Name("QuarnEngine", "AssetBundleRequest").Base<AsyncOperation>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ResourceRequest)
+{
+    builder.Name("QuarnEngine", "ResourceRequest").Base<AsyncOperation>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Coroutine)
+{
+    builder.Name("QuarnEngine", "Coroutine").Base<YieldInstruction>().Attributes(kSealedClass);
+    builder.Field("m_Ptr", &Coroutine::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForEndOfFrame)
+{
+    builder.Name("QuarnEngine", "WaitForEndOfFrame").Base<YieldInstruction>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForFixedUpdate)
+{
+    builder.Name("QuarnEngine", "WaitForFixedUpdate").Base<YieldInstruction>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForSeconds)
+{
+    builder.Name("QuarnEngine", "WaitForSeconds").Base<YieldInstruction>().Attributes(kSealedClass);
+    builder.Field("m_Seconds", &WaitForSeconds::m_Seconds);
+}
+
+// --- Attributes ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssemblyIsEditorAssembly)
+{
+    builder.Name("QuarnEngine", "AssemblyIsEditorAssembly").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HideInInspector)
+{
+    builder.Name("QuarnEngine", "HideInInspector").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ImageEffectOpaque)
+{
+    builder.Name("QuarnEngine", "ImageEffectOpaque").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ImageEffectTransformsToLDR)
+{
+    builder.Name("QuarnEngine", "ImageEffectTransformsToLDR").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RPC)
+{
+    builder.Name("QuarnEngine", "RPC").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SerializeField)
+{
+    builder.Name("QuarnEngine", "SerializeField").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SerializePrivateVariables)
+{
+    builder.Name("QuarnEngine", "SerializePrivateVariables").Base<System::Attribute>().Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SharedBetweenAnimatorsAttribute)
+{
+    builder.Name("QuarnEngine", "SharedBetweenAnimatorsAttribute").Base<System::Attribute>().Attributes(kSealedClass);
+}
+
+// --- Values ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector2)
+{
+    builder.Name("QuarnEngine", "Vector2").Attributes(kValueType);
+    builder.Field("x", &Vector2::x, kPublicField).Field("y", &Vector2::y, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector3)
+{
+    builder.Name("QuarnEngine", "Vector3").Attributes(kValueType);
+    builder.Field("x", &Vector3::x, kPublicField).Field("y", &Vector3::y, kPublicField).Field("z", &Vector3::z, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector4)
+{
+    builder.Name("QuarnEngine", "Vector4").Attributes(kValueType);
+    builder.Field("x", &Vector4::x, kPublicField).Field("y", &Vector4::y, kPublicField);
+    builder.Field("z", &Vector4::z, kPublicField).Field("w", &Vector4::w, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Quaternion)
+{
+    builder.Name("QuarnEngine", "Quaternion").Attributes(kValueType);
+    builder.Field("x", &Quaternion::x, kPublicField).Field("y", &Quaternion::y, kPublicField);
+    builder.Field("z", &Quaternion::z, kPublicField).Field("w", &Quaternion::w, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color)
+{
+    builder.Name("QuarnEngine", "Color").Attributes(kValueType);
+    builder.Field("r", &Color::r, kPublicField).Field("g", &Color::g, kPublicField);
+    builder.Field("b", &Color::b, kPublicField).Field("a", &Color::a, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color32)
+{
+    builder.Name("QuarnEngine", "Color32").Attributes(kValueType);
+    builder.Field("r", &Color32::r, kPublicField).Field("g", &Color32::g, kPublicField);
+    builder.Field("b", &Color32::b, kPublicField).Field("a", &Color32::a, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rect)
+{
+    builder.Name("QuarnEngine", "Rect").Attributes(kValueType);
+    builder.Field("m_XMin", &Rect::m_XMin).Field("m_YMin", &Rect::m_YMin);
+    builder.Field("m_Width", &Rect::m_Width).Field("m_Height", &Rect::m_Height);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Bounds)
+{
+    builder.Name("QuarnEngine", "Bounds").Attributes(kValueType);
+    builder.Field("m_Center", &Bounds::m_Center).Field("m_Extents", &Bounds::m_Extents);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Matrix4x4)
+{
+    builder.Name("QuarnEngine", "Matrix4x4").Attributes(kValueType);
+    builder.Field("m00", &Matrix4x4::m00, kPublicField).Field("m10", &Matrix4x4::m10, kPublicField);
+    builder.Field("m20", &Matrix4x4::m20, kPublicField).Field("m30", &Matrix4x4::m30, kPublicField);
+    builder.Field("m01", &Matrix4x4::m01, kPublicField).Field("m11", &Matrix4x4::m11, kPublicField);
+    builder.Field("m21", &Matrix4x4::m21, kPublicField).Field("m31", &Matrix4x4::m31, kPublicField);
+    builder.Field("m02", &Matrix4x4::m02, kPublicField).Field("m12", &Matrix4x4::m12, kPublicField);
+    builder.Field("m22", &Matrix4x4::m22, kPublicField).Field("m32", &Matrix4x4::m32, kPublicField);
+    builder.Field("m03", &Matrix4x4::m03, kPublicField).Field("m13", &Matrix4x4::m13, kPublicField);
+    builder.Field("m23", &Matrix4x4::m23, kPublicField).Field("m33", &Matrix4x4::m33, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LayerMask)
+{
+    builder.Name("QuarnEngine", "LayerMask").Attributes(kValueType);
+    builder.Field("m_Mask", &LayerMask::m_Mask);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Keyframe)
+{
+    builder.Name("QuarnEngine", "Keyframe").Attributes(kValueType);
+    builder.Field("m_Time", &Keyframe::m_Time).Field("m_Value", &Keyframe::m_Value);
+    builder.Field("m_InTangent", &Keyframe::m_InTangent).Field("m_OutTangent", &Keyframe::m_OutTangent);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BoneWeight)
+{
+    builder.Name("QuarnEngine", "BoneWeight").Attributes(kValueType);
+    builder.Field("m_Weight0", &BoneWeight::m_Weight0).Field("m_Weight1", &BoneWeight::m_Weight1);
+    builder.Field("m_Weight2", &BoneWeight::m_Weight2).Field("m_Weight3", &BoneWeight::m_Weight3);
+    builder.Field("m_BoneIndex0", &BoneWeight::m_BoneIndex0).Field("m_BoneIndex1", &BoneWeight::m_BoneIndex1);
+    builder.Field("m_BoneIndex2", &BoneWeight::m_BoneIndex2).Field("m_BoneIndex3", &BoneWeight::m_BoneIndex3);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Resolution)
+{
+    builder.Name("QuarnEngine", "Resolution").Attributes(kValueType);
+    builder.Field("m_Width", &Resolution::m_Width).Field("m_Height", &Resolution::m_Height);
+    builder.Field("m_RefreshRate", &Resolution::m_RefreshRate);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GradientColorKey)
+{
+    builder.Name("QuarnEngine", "GradientColorKey").Attributes(kValueType);
+    builder.Field("color", &GradientColorKey::color, kPublicField).Field("time", &GradientColorKey::time, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GradientAlphaKey)
+{
+    builder.Name("QuarnEngine", "GradientAlphaKey").Attributes(kValueType);
+    builder.Field("alpha", &GradientAlphaKey::alpha, kPublicField).Field("time", &GradientAlphaKey::time, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CacheIndex)
+{
+    builder.Name("QuarnEngine", "CacheIndex").Attributes(kValueType);
+    builder.Field("name", &CacheIndex::name, kPublicField).Field("bytesUsed", &CacheIndex::bytesUsed, kPublicField);
+    builder.Field("expires", &CacheIndex::expires, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LOD)
+{
+    builder.Name("QuarnEngine", "LOD").Attributes(kValueType);
+    builder.Field("screenRelativeTransitionHeight", &LOD::screenRelativeTransitionHeight, kPublicField);
+    builder.Field("fadeTransitionWidth", &LOD::fadeTransitionWidth, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkPlayer)
+{
+    builder.Name("QuarnEngine", "NetworkPlayer").Attributes(kValueType);
+    builder.Field("index", &NetworkPlayer::index);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkViewID)
+{
+    builder.Name("QuarnEngine", "NetworkViewID").Attributes(kValueType);
+    builder.Field("a", &NetworkViewID::a).Field("b", &NetworkViewID::b).Field("c", &NetworkViewID::c);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::NetworkMessageInfo)
+{
+    builder.Name("QuarnEngine", "NetworkMessageInfo").Attributes(kValueType);
+    builder.Field("m_TimeStamp", &NetworkMessageInfo::m_TimeStamp).Field("m_Sender", &NetworkMessageInfo::m_Sender);
+    builder.Field("m_ViewID", &NetworkMessageInfo::m_ViewID);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LogType)
+{
+    builder.Name("QuarnEngine", "LogType").Attributes(kSealedClass);
+}
+
+// --- Classes whose static methods the engine calls ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Application)
+{
+    builder.Name("QuarnEngine", "Application").Attributes(kSealedClass);
+    builder.Method("CallLogCallback",
+                   &MissingBody<"QuarnEngine.Application::CallLogCallback", void, ManagedString*, ManagedString*, LogType, Bool>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AttributeHelperEngine)
+{
+    builder.Name("QuarnEngine", "AttributeHelperEngine").Attributes(kStaticClass);
+    builder.Method("GetParentTypeDisallowingMultipleInclusion",
+                   &MissingBody<"QuarnEngine.AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion", System::Type*, System::Type*>,
+                   kInternalStatic);
+    builder.Method("GetRequiredComponents",
+                   &MissingBody<"QuarnEngine.AttributeHelperEngine::GetRequiredComponents", ManagedArrayOf<System::Type*>*, System::Type*>,
+                   kInternalStatic);
+    builder.Method("CheckIsEditorScript", &MissingBody<"QuarnEngine.AttributeHelperEngine::CheckIsEditorScript", Bool, System::Type*>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AudioSettings)
+{
+    builder.Name("QuarnEngine", "AudioSettings").Attributes(kSealedClass);
+    builder.Method("InvokeOnAudioConfigurationChanged",
+                   &MissingBody<"QuarnEngine.AudioSettings::InvokeOnAudioConfigurationChanged", void, Bool>, kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SendMouseEvents)
+{
+    builder.Name("QuarnEngine", "SendMouseEvents").Attributes(kSealedClass);
+    builder.Method("SetMouseMoved", &MissingBody<"QuarnEngine.SendMouseEvents::SetMouseMoved", void>, kInternalStatic);
+    builder.Method("DoSendMouseEvents", &MissingBody<"QuarnEngine.SendMouseEvents::DoSendMouseEvents", void, int32_t>, kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SetupCoroutine)
+{
+    builder.Name("QuarnEngine", "SetupCoroutine").Attributes(kSealedClass);
+    builder.Method("InvokeMoveNext",
+                   &MissingBody<"QuarnEngine.SetupCoroutine::InvokeMoveNext", void, System::Collections::IEnumerator*, void*>,
+                   kInternalStatic);
+    builder.Method("InvokeMember",
+                   &MissingBody<"QuarnEngine.SetupCoroutine::InvokeMember", ManagedObject*, ManagedObject*, ManagedString*, ManagedObject*>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StackTraceUtility)
+{
+    builder.Name("QuarnEngine", "StackTraceUtility").Attributes(kSealedClass);
+    builder.Method("SetProjectFolder", &MissingBody<"QuarnEngine.StackTraceUtility::SetProjectFolder", void, ManagedString*>,
+                   kInternalStatic);
+    builder.Method("ExtractStackTrace", &MissingBody<"QuarnEngine.StackTraceUtility::ExtractStackTrace", ManagedString*>,
+                   kMethodAttrPublic);
+    builder.Method("ExtractStringFromExceptionInternal",
+                   &MissingBody<"QuarnEngine.StackTraceUtility::ExtractStringFromExceptionInternal", void, ManagedObject*,
+                                ManagedString**, ManagedString**>,
+                   kInternalStatic);
+    builder.Method("PostprocessStacktrace",
+                   &MissingBody<"QuarnEngine.StackTraceUtility::PostprocessStacktrace", ManagedString*, ManagedString*, Bool>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UnhandledExceptionHandler)
+{
+    builder.Name("QuarnEngine", "UnhandledExceptionHandler").Attributes(kSealedClass);
+    builder.Method("RegisterUECatcher", &MissingBody<"QuarnEngine.UnhandledExceptionHandler::RegisterUECatcher", void>, kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::QuarnException)
+{
+    builder.Name("QuarnEngine", "QuarnException").Base<System::Exception>().Attributes(kPublicClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver)
+{
+    builder.Name("QuarnEngine", "ISerializationCallbackReceiver").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("OnBeforeSerialize", &ISerializationCallbackReceiverVTable::OnBeforeSerialize);
+    builder.Virtual("OnAfterDeserialize", &ISerializationCallbackReceiverVTable::OnAfterDeserialize);
+}
+
+// --- QuarnEngine.Experimental.Director ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable)
+{
+    builder.Name("QuarnEngine.Experimental.Director", "Playable").Attributes(kValueType);
+    builder.Field("m_Handle", &Director::Playable::m_Handle).Field("m_Version", &Director::Playable::m_Version);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::GenericMixerPlayable)
+{
+    builder.Name("QuarnEngine.Experimental.Director", "GenericMixerPlayable").Attributes(kValueType);
+    builder.Field("handle", &Director::GenericMixerPlayable::handle);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::ScriptPlayable)
+{
+    builder.Name("QuarnEngine.Experimental.Director", "ScriptPlayable").Attributes(kPublicClass);
+}
+
+// --- QuarnEngine.iOS ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::ADBannerView)
+{
+    builder.Name("QuarnEngine.iOS", "ADBannerView").Attributes(kSealedClass);
+    builder.Field("_bannerView", &iOS::ADBannerView::_bannerView);
+    builder.Method("FireBannerWasClicked", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerWasClicked", void>, kInternalStatic);
+    builder.Method("FireBannerWasLoaded", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerWasLoaded", void>, kInternalStatic);
+    builder.Method("FireBannerFailedToLoad", &MissingBody<"QuarnEngine.iOS.ADBannerView::FireBannerFailedToLoad", void>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::ADInterstitialAd)
+{
+    builder.Name("QuarnEngine.iOS", "ADInterstitialAd").Attributes(kSealedClass);
+    builder.Field("interstitialView", &iOS::ADInterstitialAd::interstitialView);
+    builder.Method("FireInterstitialWasLoaded", &MissingBody<"QuarnEngine.iOS.ADInterstitialAd::FireInterstitialWasLoaded", void>,
+                   kInternalStatic);
+    builder.Method("FireInterstitialWasViewed", &MissingBody<"QuarnEngine.iOS.ADInterstitialAd::FireInterstitialWasViewed", void>,
+                   kInternalStatic);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::LocalNotification)
+{
+    builder.Name("QuarnEngine.iOS", "LocalNotification").Attributes(kSealedClass);
+    builder.Field("notificationWrapper", &iOS::LocalNotification::notificationWrapper);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::RemoteNotification)
+{
+    builder.Name("QuarnEngine.iOS", "RemoteNotification").Attributes(kSealedClass);
+    builder.Field("notificationWrapper", &iOS::RemoteNotification::notificationWrapper);
+}
+
+// --- QuarnEngine.Rendering ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rendering::CommandBuffer)
+{
+    builder.Name("QuarnEngine.Rendering", "CommandBuffer").Attributes(kSealedClass);
+    builder.Field("m_Ptr", &Rendering::CommandBuffer::m_Ptr);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rendering::GraphicsDeviceType)
+{
+    builder.Name("QuarnEngine.Rendering", "GraphicsDeviceType").Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rendering::ReflectionProbeBlendInfo)
+{
+    builder.Name("QuarnEngine.Rendering", "ReflectionProbeBlendInfo").Attributes(kValueType);
+    builder.Field("probe", &Rendering::ReflectionProbeBlendInfo::probe, kPublicField);
+    builder.Field("weight", &Rendering::ReflectionProbeBlendInfo::weight, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rendering::SphericalHarmonicsL2)
+{
+    typedef Rendering::SphericalHarmonicsL2 SH;
+    builder.Name("QuarnEngine.Rendering", "SphericalHarmonicsL2").Attributes(kValueType);
+    builder.Field("shr0", &SH::shr0).Field("shr1", &SH::shr1).Field("shr2", &SH::shr2).Field("shr3", &SH::shr3).Field("shr4", &SH::shr4);
+    builder.Field("shr5", &SH::shr5).Field("shr6", &SH::shr6).Field("shr7", &SH::shr7).Field("shr8", &SH::shr8);
+    builder.Field("shg0", &SH::shg0).Field("shg1", &SH::shg1).Field("shg2", &SH::shg2).Field("shg3", &SH::shg3).Field("shg4", &SH::shg4);
+    builder.Field("shg5", &SH::shg5).Field("shg6", &SH::shg6).Field("shg7", &SH::shg7).Field("shg8", &SH::shg8);
+    builder.Field("shb0", &SH::shb0).Field("shb1", &SH::shb1).Field("shb2", &SH::shb2).Field("shb3", &SH::shb3).Field("shb4", &SH::shb4);
+    builder.Field("shb5", &SH::shb5).Field("shb6", &SH::shb6).Field("shb7", &SH::shb7).Field("shb8", &SH::shb8);
+}
+
+// --- QuarnEngine.SceneManagement ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SceneManagement::Scene)
+{
+    builder.Name("QuarnEngine.SceneManagement", "Scene").Attributes(kValueType);
+    builder.Field("m_Handle", &SceneManagement::Scene::m_Handle);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SceneManagement::LoadSceneMode)
+{
+    builder.Name("QuarnEngine.SceneManagement", "LoadSceneMode").Attributes(kSealedClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SceneManagement::SceneManager)
+{
+    using SceneManagement::LoadSceneMode;
+    using SceneManagement::Scene;
+    builder.Name("QuarnEngine.SceneManagement", "SceneManager").Attributes(kPublicClass);
+    builder.Method("Internal_SceneLoaded",
+                   &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_SceneLoaded", void, Scene, LoadSceneMode>,
+                   kInternalStatic);
+    builder.Method("Internal_SceneUnloaded", &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_SceneUnloaded", void, Scene>,
+                   kInternalStatic);
+    builder.Method("Internal_ActiveSceneChanged",
+                   &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_ActiveSceneChanged", void, Scene, Scene>,
+                   kInternalStatic);
+}
+
+// --- QuarnEngine.Serialization ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Serialization::FormerlySerializedAsAttribute)
+{
+    builder.Name("QuarnEngine.Serialization", "FormerlySerializedAsAttribute").Base<System::Attribute>().Attributes(kSealedClass);
+    builder.Field("m_oldName", &Serialization::FormerlySerializedAsAttribute::m_oldName);
+}
+
+// --- QuarnEngine.SocialPlatforms.GameCenter ---
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GcAchievementData)
+{
+    typedef GameCenter::GcAchievementData D;
+    builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GcAchievementData").Attributes(kValueType);
+    builder.Field("m_Identifier", &D::m_Identifier).Field("m_PercentCompleted", &D::m_PercentCompleted);
+    builder.Field("m_Completed", &D::m_Completed).Field("m_Hidden", &D::m_Hidden).Field("m_LastReportedDate", &D::m_LastReportedDate);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData)
+{
+    typedef GameCenter::GcAchievementDescriptionData D;
+    builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GcAchievementDescriptionData").Attributes(kValueType);
+    builder.Field("m_Identifier", &D::m_Identifier).Field("m_Title", &D::m_Title).Field("m_Image", &D::m_Image);
+    builder.Field("m_AchievedDescription", &D::m_AchievedDescription).Field("m_UnachievedDescription", &D::m_UnachievedDescription);
+    builder.Field("m_Hidden", &D::m_Hidden).Field("m_Points", &D::m_Points);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GcScoreData)
+{
+    typedef GameCenter::GcScoreData D;
+    builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GcScoreData").Attributes(kValueType);
+    builder.Field("m_Category", &D::m_Category).Field("m_ValueLow", &D::m_ValueLow).Field("m_ValueHigh", &D::m_ValueHigh);
+    builder.Field("m_Date", &D::m_Date).Field("m_FormattedValue", &D::m_FormattedValue).Field("m_PlayerID", &D::m_PlayerID);
+    builder.Field("m_Rank", &D::m_Rank);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GcUserProfileData)
+{
+    typedef GameCenter::GcUserProfileData D;
+    builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GcUserProfileData").Attributes(kValueType);
+    builder.Field("userName", &D::userName, kPublicField).Field("userID", &D::userID, kPublicField);
+    builder.Field("isFriend", &D::isFriend, kPublicField).Field("image", &D::image, kPublicField);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SocialPlatforms::GameCenter::GameCenterPlatform)
+{
+    using GameCenter::GcAchievementData;
+    using GameCenter::GcAchievementDescriptionData;
+    using GameCenter::GcScoreData;
+    using GameCenter::GcUserProfileData;
+#define QUARN_GAME_CENTER_METHOD(NAME, ...)                                                                                           \
+    builder.Method(#NAME, &MissingBody<"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #NAME, __VA_ARGS__>, kInternalStatic)
+    builder.Name("QuarnEngine.SocialPlatforms.GameCenter", "GameCenterPlatform").Attributes(kPublicClass);
+    QUARN_GAME_CENTER_METHOD(ClearAchievementDescriptions, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetAchievementDescription, void, GcAchievementDescriptionData, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetAchievementDescriptionImage, void, Texture2D*, int32_t);
+    QUARN_GAME_CENTER_METHOD(TriggerAchievementDescriptionCallback, void);
+    QUARN_GAME_CENTER_METHOD(AuthenticateCallbackWrapper, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(ClearFriends, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetFriends, void, GcUserProfileData, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetFriendImage, void, Texture2D*, int32_t);
+    QUARN_GAME_CENTER_METHOD(TriggerFriendsCallbackWrapper, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(AchievementCallbackWrapper, void, ManagedArrayOf<GcAchievementData>*);
+    QUARN_GAME_CENTER_METHOD(ProgressCallbackWrapper, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(ScoreCallbackWrapper, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(ScoreLoaderCallbackWrapper, void, ManagedArrayOf<GcScoreData>*);
+    QUARN_GAME_CENTER_METHOD(LeaderboardCallbackWrapper, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(PopulateLocalUser, void);
+    QUARN_GAME_CENTER_METHOD(ClearUsers, void, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetUser, void, GcUserProfileData, int32_t);
+    QUARN_GAME_CENTER_METHOD(SetUserImage, void, Texture2D*, int32_t);
+    QUARN_GAME_CENTER_METHOD(TriggerUsersCallbackWrapper, void);
+    QUARN_GAME_CENTER_METHOD(SafeSetUserImage, void, ManagedArrayOf<Texture2D*>**, Texture2D*, int32_t);
+    QUARN_GAME_CENTER_METHOD(TriggerResetAchievementCallback, void, int32_t);
+#undef QUARN_GAME_CENTER_METHOD
+}
+
+namespace quarnapi
+{
+void AddCoreClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<QuarnEngine::Object>();
+    assembly.Add<Component>();
+    assembly.Add<Behaviour>();
+    assembly.Add<MonoBehaviour>();
+    assembly.Add<ScriptableObject>();
+    assembly.Add<StateMachineBehaviour>();
+    assembly.Add<Transform>();
+    assembly.Add<RectTransform>();
+    assembly.Add<Camera>();
+    assembly.Add<Animator>();
+    assembly.Add<Texture>();
+    assembly.Add<Texture2D>();
+    assembly.Add<RenderTexture>();
+    assembly.Add<AnimationCurve>();
+    assembly.Add<Gradient>();
+    assembly.Add<BitStream>();
+    assembly.Add<RectOffset>();
+    assembly.Add<CullingGroup>();
+    assembly.Add<Display>();
+    assembly.Add<WWW>();
+    assembly.Add<HostData>();
+    assembly.Add<YieldInstruction>();
+    assembly.Add<AsyncOperation>();
+    assembly.Add<AssetBundleCreateRequest>();
+    assembly.Add<AssetBundleRequest>();
+    assembly.Add<ResourceRequest>();
+    assembly.Add<Coroutine>();
+    assembly.Add<WaitForEndOfFrame>();
+    assembly.Add<WaitForFixedUpdate>();
+    assembly.Add<WaitForSeconds>();
+    assembly.Add<AssemblyIsEditorAssembly>();
+    assembly.Add<HideInInspector>();
+    assembly.Add<ImageEffectOpaque>();
+    assembly.Add<ImageEffectTransformsToLDR>();
+    assembly.Add<RPC>();
+    assembly.Add<SerializeField>();
+    assembly.Add<SerializePrivateVariables>();
+    assembly.Add<SharedBetweenAnimatorsAttribute>();
+    assembly.Add<Vector2>();
+    assembly.Add<Vector3>();
+    assembly.Add<Vector4>();
+    assembly.Add<Quaternion>();
+    assembly.Add<Color>();
+    assembly.Add<Color32>();
+    assembly.Add<Rect>();
+    assembly.Add<Bounds>();
+    assembly.Add<Matrix4x4>();
+    assembly.Add<LayerMask>();
+    assembly.Add<Keyframe>();
+    assembly.Add<BoneWeight>();
+    assembly.Add<Resolution>();
+    assembly.Add<GradientColorKey>();
+    assembly.Add<GradientAlphaKey>();
+    assembly.Add<CacheIndex>();
+    assembly.Add<LOD>();
+    assembly.Add<NetworkPlayer>();
+    assembly.Add<NetworkViewID>();
+    assembly.Add<NetworkMessageInfo>();
+    assembly.Add<LogType>();
+    assembly.Add<Application>();
+    assembly.Add<AttributeHelperEngine>();
+    assembly.Add<AudioSettings>();
+    assembly.Add<SendMouseEvents>();
+    assembly.Add<SetupCoroutine>();
+    assembly.Add<StackTraceUtility>();
+    assembly.Add<UnhandledExceptionHandler>();
+    assembly.Add<QuarnException>();
+    assembly.Add<ISerializationCallbackReceiver>();
+    assembly.Add<Director::Playable>();
+    assembly.Add<Director::GenericMixerPlayable>();
+    assembly.Add<Director::ScriptPlayable>();
+    assembly.Add<iOS::ADBannerView>();
+    assembly.Add<iOS::ADInterstitialAd>();
+    assembly.Add<iOS::LocalNotification>();
+    assembly.Add<iOS::RemoteNotification>();
+    assembly.Add<Rendering::CommandBuffer>();
+    assembly.Add<Rendering::GraphicsDeviceType>();
+    assembly.Add<Rendering::ReflectionProbeBlendInfo>();
+    assembly.Add<Rendering::SphericalHarmonicsL2>();
+    assembly.Add<SceneManagement::Scene>();
+    assembly.Add<SceneManagement::LoadSceneMode>();
+    assembly.Add<SceneManagement::SceneManager>();
+    assembly.Add<Serialization::FormerlySerializedAsAttribute>();
+    assembly.Add<GameCenter::GcAchievementData>();
+    assembly.Add<GameCenter::GcAchievementDescriptionData>();
+    assembly.Add<GameCenter::GcScoreData>();
+    assembly.Add<GameCenter::GcUserProfileData>();
+    assembly.Add<GameCenter::GameCenterPlatform>();
+}
+}
