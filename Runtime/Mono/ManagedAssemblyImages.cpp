@@ -81,9 +81,3 @@ ManagedClass* FindClassInManagedAssemblies(const char* nameSpace, const char* na
     }
     return nullptr;
 }
-
-ManagedImage* GetManagedEngineImage()
-{
-    ManagedClass* engineObject = FindClassInManagedAssemblies("QuarnEngine", "Object");
-    return engineObject != nullptr ? engineObject->image : nullptr;
-}

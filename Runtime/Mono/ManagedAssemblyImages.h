@@ -25,7 +25,3 @@ int GetManagedAssemblyIndex(const ManagedImage* image);
 // the first listed image that has it, skipping null entries; null when none
 // has it. Nested names ("Outer/Inner") are FindManagedClass's to split.
 ManagedClass* FindClassInManagedAssemblies(const char* nameSpace, const char* name);
-
-// The image of the assembly that defines the engine's QuarnEngine.Object
-// class; null while no listed assembly defines it.
-ManagedImage* GetManagedEngineImage();

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/WordFormat.h"
-#include "Runtime/Mono/ManagedAssemblyImages.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 
@@ -122,7 +122,8 @@ void SetupCommonManagedClasses(CommonManagedClasses& classes)
 {
     s_SetupCallbacks.Invoke();
 
-    classes.engineImage = GetManagedEngineImage();
+    ManagedClass* engineObject = GetCoreManagedClasses().object;
+    classes.engineImage = engineObject != nullptr ? ManagedClassGetImage(engineObject) : nullptr;
 
     const char* const core = "mscorlib.dll";
     classes.systemEnum = FindManagedClassLogged(core, "System", "Enum");

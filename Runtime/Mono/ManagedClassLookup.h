@@ -53,7 +53,8 @@ ManagedClassesCallbackList& GetManagedClassesCleanupCallbacks();
 // null when the core library lacks it.
 struct CommonManagedClasses
 {
-    // The image of the assembly that defines QuarnEngine.Object.
+    // The image of the assembly that defines QuarnEngine.Object (the core
+    // class table's Object entry).
     ManagedImage* engineImage;
     ManagedClass* systemEnum;
     ManagedClass* iEnumerator;
@@ -83,7 +84,9 @@ struct CommonManagedClasses
     ManagedMethod* iDisposableDispose;
 };
 
-// Runs the setup list, stores the engine image, then looks every class and
-// method up in "mscorlib.dll" with the logged forms (a missing one is logged
-// and left null) and stores the float array class.
+// Runs the setup list (which rebuilds the core class table once it has been
+// requested), stores the engine image from the core class table (building it
+// on this first request), then looks every class and method up in
+// "mscorlib.dll" with the logged forms (a missing one is logged and left
+// null) and stores the float array class.
 void SetupCommonManagedClasses(CommonManagedClasses& classes);

@@ -4,6 +4,7 @@
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
 
 namespace
@@ -25,7 +26,13 @@ ManagedClass* QuarnExceptionClass()
 {
     ManagedClass* klass = mr::ImageFindClass(GetManagedAssemblyImage(0), "QuarnEngine", "QuarnException");
     if (!IsExceptionClass(klass))
-        klass = mr::ImageFindClass(GetManagedEngineImage(), "QuarnEngine", "QuarnException");
+    {
+        // The engine's own exception class as the core class table found it
+        // in any listed assembly (only when the table exists: a raise must
+        // not build it).
+        const CoreManagedClasses* core = GetCoreManagedClassesIfBuilt();
+        klass = core != nullptr ? core->quarnException : nullptr;
+    }
     if (!IsExceptionClass(klass))
         klass = mr::ClassOf<System::Exception>();
     return klass;

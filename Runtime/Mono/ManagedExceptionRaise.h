@@ -28,8 +28,9 @@ struct ManagedObject;
 [[noreturn]] void RaiseInvalidCastException(const char* format, ...) QUARN_PRINTF_FORMAT(1, 2);
 [[noreturn]] void RaiseSecurityException(const char* format, ...) QUARN_PRINTF_FORMAT(1, 2);
 // QuarnEngine.QuarnException from the engine's API assembly (index 0 of the
-// assembly list); when that image is missing or lacks the class, from the
-// assembly that defines QuarnEngine.Object; failing both, System.Exception.
+// assembly list); when that image is missing or lacks the class, the core
+// class table's QuarnException entry (when the table is built); failing
+// both, System.Exception.
 [[noreturn]] void RaiseQuarnExceptionV(const char* format, va_list arguments);
 // System.ArgumentNullException naming the parameter (its message stays null).
 [[noreturn]] void RaiseArgumentNullException(const char* parameterName);

@@ -102,22 +102,37 @@ TEST_F(Mono_ManagedExceptionRaise, QuarnExceptionComesFromTheEngineAssemblyWithF
     EXPECT_EQ(mr::ClassOf<EngineException>(), raised->klass);
     EXPECT_EQ("Tag: Boss is not defined.", ExceptionMessage(raised));
 
-    // The first assembly failed to load: the engine's image is found through
-    // its Object class.
+    // The first assembly failed to load: the core class table's class, found
+    // in a later assembly, stands in.
     ManagedImage* const firstMissing[] = {nullptr, GameTestImage(), EngineTestImage()};
     SetManagedAssemblyImages(firstMissing, 3);
+    {
+        ScriptingLogRecorder quiet; // the table logs what it misses
+        BuildCoreManagedClasses();
+    }
     raised = RaisedBy([] { RaiseQuarnForTest("again"); });
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ(mr::ClassOf<EngineException>(), raised->klass);
 
     // The first assembly has no such class and no listed assembly defines
-    // the engine: a System.Exception still carries the message.
+    // it: a System.Exception still carries the message.
     ManagedImage* const noEngine[] = {GameTestImage()};
     SetManagedAssemblyImages(noEngine, 1);
+    {
+        ScriptingLogRecorder quiet; // the table logs what it misses
+        BuildCoreManagedClasses();
+    }
     raised = RaisedBy([] { RaiseQuarnForTest("still %s", "raised"); });
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ(mr::ClassOf<System::Exception>(), raised->klass);
     EXPECT_EQ("still raised", ExceptionMessage(raised));
+
+    // Nor is the table built for a raise.
+    ReleaseCoreManagedClasses();
+    raised = RaisedBy([] { RaiseQuarnForTest("none"); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_EQ(mr::ClassOf<System::Exception>(), raised->klass);
+    EXPECT_EQ(nullptr, GetCoreManagedClassesIfBuilt());
 }
 
 TEST_F(Mono_ManagedExceptionRaise, TheEngineWideEntryPointsRaiseThroughTheBridge)

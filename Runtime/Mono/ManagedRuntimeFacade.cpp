@@ -133,6 +133,13 @@ ManagedImage* ManagedCoreLibraryImage()
     return mr::CoreLibraryImage();
 }
 
+ManagedImage* ManagedDomainAssemblyOpen(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    return mr::ImageLoad(name);
+}
+
 ManagedClass* ManagedImageFindClass(ManagedImage* image, const char* nameSpace, const char* name)
 {
     return mr::ImageFindClass(image, nameSpace, name);

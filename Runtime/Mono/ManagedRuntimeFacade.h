@@ -131,6 +131,10 @@ int32_t ManagedArrayClassElementSize(const ManagedClass* arrayClass);
 // --- Images and classes ---
 
 ManagedImage* ManagedCoreLibraryImage();
+// Opens the assembly of that file name in the application domain (loading its
+// image on first request); a name without ".dll" or ".exe" is also tried with
+// each ending. Null when it does not load.
+ManagedImage* ManagedDomainAssemblyOpen(const char* name);
 // Null image or no such class gives null.
 ManagedClass* ManagedImageFindClass(ManagedImage* image, const char* nameSpace, const char* name);
 // The class of that namespace and simple name: the core library first, then

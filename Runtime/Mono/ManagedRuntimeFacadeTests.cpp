@@ -14,6 +14,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
 
 using namespace monotest;
 
@@ -82,6 +83,61 @@ void BrokenInit::InitStatics()
     mr::RaiseNamed("System", "InvalidOperationException", "statics refused");
 }
 
+TraceUtilityState& monotest::TraceState()
+{
+    static TraceUtilityState s_State;
+    return s_State;
+}
+
+void monotest::ResetTraceStandIns()
+{
+    TraceUtilityState& state = TraceState();
+    state.trace.clear();
+    state.extractRaises = false;
+    state.postprocessRaises = false;
+    state.lastStripFlag = false;
+    state.catcherCalls = 0;
+}
+
+ManagedString* TraceUtility::ExtractStackTrace()
+{
+    if (TraceState().extractRaises)
+        mr::RaiseNamed("System", "InvalidOperationException", "no trace today");
+    return mr::StringFromUtf8(TraceState().trace.c_str());
+}
+
+ManagedString* TraceUtility::PostprocessStacktrace(ManagedString* trace, Bool strip)
+{
+    TraceState().lastStripFlag = strip.IsTrue();
+    if (TraceState().postprocessRaises)
+        mr::RaiseNamed("System", "InvalidOperationException", "no post-processing today");
+    const std::string text = "post:" + mr::StringToUtf8(trace);
+    return mr::StringFromUtf8(text.c_str());
+}
+
+void TraceUtility::ExtractStringFromExceptionInternal(ManagedObject* exception, ManagedString** message, ManagedString** stackTrace)
+{
+    if (mr::ClassDerivesFrom(exception->klass, mr::ClassOf<PoisonException>()))
+        mr::RaiseNamed("System", "NotSupportedException", "cannot describe that");
+    std::string text = exception->klass->name;
+    const std::string own = mr::StringToUtf8(mr::ExceptionGetMessage(exception));
+    if (!own.empty())
+        text += ": " + own;
+    *message = mr::StringFromUtf8(text.c_str());
+    *stackTrace = static_cast<System::Exception*>(exception)->stackTrace;
+}
+
+void TraceUtility::SetProjectFolder(ManagedString* folder)
+{
+    ++TraceState().projectFolderCalls;
+    TraceState().projectFolder = mr::StringToUtf8(folder);
+}
+
+void UECatcher::RegisterUECatcher()
+{
+    ++TraceState().catcherCalls;
+}
+
 namespace
 {
 const RecorderVTable kRecorderTable = {&Recorder::Legs};
@@ -97,10 +153,49 @@ QUARN_DEFINE_MANAGED_TYPE(monotest::EngineCamera)
 {
     builder.Name("QuarnEngine", "Camera").Base<EngineObject>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
     builder.Field("depth", &EngineCamera::depth, kFieldAttrPublic);
+    builder.Method("FireOnPreCull", &EngineCamera::FireOnPreCull).Method("FireOnPreRender", &EngineCamera::FireOnPreRender);
+    builder.Method("FireOnPostRender", &EngineCamera::FireOnPostRender);
 }
 QUARN_DEFINE_MANAGED_TYPE(monotest::EngineException)
 {
     builder.Name("QuarnEngine", "QuarnException").Base<System::Exception>().Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::EngineComponent)
+{
+    builder.Name("QuarnEngine", "Component").Base<EngineObject>().Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::TransformImpostor)
+{
+    builder.Name("QuarnEngine", "Transform").Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::VRBehaviour)
+{
+    builder.Name("QuarnEngine.VR", "Behaviour").Base<EngineObject>().Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::EngineCollision)
+{
+    builder.Name("QuarnEngine", "Collision").Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::EngineCollision2D)
+{
+    builder.Name("QuarnEngine", "Collision2D").Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::TraceUtility)
+{
+    builder.Name("QuarnEngine", "StackTraceUtility").Attributes(kTypeAttrPublic);
+    builder.Method("ExtractStackTrace", &TraceUtility::ExtractStackTrace);
+    builder.Method("PostprocessStacktrace", &TraceUtility::PostprocessStacktrace);
+    builder.Method("ExtractStringFromExceptionInternal", &TraceUtility::ExtractStringFromExceptionInternal);
+    builder.Method("SetProjectFolder", &TraceUtility::SetProjectFolder);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::UECatcher)
+{
+    builder.Name("QuarnEngine", "UnhandledExceptionHandler").Attributes(kTypeAttrPublic);
+    builder.Method("RegisterUECatcher", &UECatcher::RegisterUECatcher);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::PoisonException)
+{
+    builder.Name("MonoTests", "PoisonException").Base<System::Exception>().Attributes(kTypeAttrPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(monotest::ShadowException)
 {
@@ -210,6 +305,14 @@ void RegisterEngineTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<EngineObject>();
     assembly.Add<EngineCamera>();
     assembly.Add<EngineException>();
+    assembly.Add<EngineComponent>();
+    assembly.Add<TransformImpostor>();
+    assembly.Add<VRBehaviour>();
+    assembly.Add<EngineCollision>();
+    assembly.Add<EngineCollision2D>();
+    assembly.Add<TraceUtility>();
+    assembly.Add<UECatcher>();
+    assembly.Add<PoisonException>();
     assembly.Add<ShadowException>();
     assembly.Add<ForeignList>();
     assembly.Add<Twin>();
@@ -244,6 +347,7 @@ void RegisterTestInternalCalls()
 
 ManagedImage* s_EngineImage = nullptr;
 ManagedImage* s_GameImage = nullptr;
+ManagedImage* s_QuarnEngineImage = nullptr;
 }
 
 bool EnsureMonoTestRuntime()
@@ -260,7 +364,9 @@ bool EnsureMonoTestRuntime()
         mr::RegisterAssembly("MonoTestGame.dll", &RegisterGameTestAssembly);
         s_EngineImage = mr::ImageLoad("MonoTestEngine.dll");
         s_GameImage = mr::ImageLoad("MonoTestGame");
-        return s_EngineImage != nullptr && s_GameImage != nullptr;
+        quarnapi::RegisterQuarnEngineAssembly();
+        s_QuarnEngineImage = ManagedDomainAssemblyOpen("QuarnEngine");
+        return s_EngineImage != nullptr && s_GameImage != nullptr && s_QuarnEngineImage != nullptr;
     }();
     return ready;
 }
@@ -280,10 +386,19 @@ ManagedImage* GameTestImage()
     return s_GameImage;
 }
 
+ManagedImage* QuarnEngineImage()
+{
+    return s_QuarnEngineImage;
+}
+
 void ListTestAssemblies()
 {
-    ManagedImage* const images[] = {s_EngineImage, s_GameImage};
-    SetManagedAssemblyImages(images, 2);
+    ManagedImage* const images[] = {s_EngineImage, s_GameImage, s_QuarnEngineImage};
+    SetManagedAssemblyImages(images, 3);
+    // The first request also makes every later set-up of the common classes
+    // rebuild the record.
+    GetCoreManagedClasses();
+    BuildCoreManagedClasses();
 }
 
 ScriptingLogRecorder* ScriptingLogRecorder::s_Current = nullptr;
@@ -316,10 +431,14 @@ void ScriptingLogRecorder::Record(const char* messageWithTrace, int, const char*
         return;
     std::string message = messageWithTrace != nullptr ? messageWithTrace : "";
     // The callback receives the message, "\n" and the trace.
+    std::string trace;
     const size_t newline = message.find('\n');
     if (newline != std::string::npos)
+    {
+        trace = message.substr(newline + 1);
         message.resize(newline);
-    s_Current->m_Entries.push_back(Entry{message, file != nullptr ? file : "", line, mode, instanceID});
+    }
+    s_Current->m_Entries.push_back(Entry{message, file != nullptr ? file : "", line, mode, instanceID, trace});
 }
 
 std::string ExceptionMessage(ManagedObject* exception)
@@ -723,12 +842,10 @@ TEST_F(Mono_ManagedRuntimeFacade, ClassSearchTriesTheCoreLibraryThenTheListedAss
     EXPECT_EQ(nullptr, GetManagedAssemblyImage(1));
     EXPECT_EQ(nullptr, GetManagedAssemblyImage(3));
     EXPECT_EQ(nullptr, GetManagedAssemblyImage(-1));
-    EXPECT_EQ(EngineTestImage(), GetManagedEngineImage());
 
     // Unlisted assemblies are not searched.
     SetManagedAssemblyImages(nullptr, 0);
     EXPECT_EQ(nullptr, ManagedClassFromName(nullptr, "QuarnEngine", "Camera"));
-    EXPECT_EQ(nullptr, GetManagedEngineImage());
     EXPECT_EQ(mr::ClassOf<int32_t>(), ManagedClassFromName(nullptr, "System", "Int32"));
     EXPECT_EQ(nullptr, ManagedImageFindClass(nullptr, "System", "Int32"));
     EXPECT_EQ(mr::ClassOf<Recorder>(), ManagedImageFindClass(GameTestImage(), "", "Recorder"));

@@ -1,9 +1,11 @@
 // Test support of the scripting bridge: two assemblies of managed test
 // classes written the way every managed class is written, the runtime started
-// through the façade, and a fixture that lists the two assemblies the way the
+// through the façade, and a fixture that lists the assemblies the way the
 // scripting manager does ("MonoTestEngine.dll" first, standing for the
-// engine's API assembly, then "MonoTestGame.dll") and installs the bridge.
-// The classes are registered in ManagedRuntimeFacadeTests.cpp.
+// engine's API assembly, then "MonoTestGame.dll", then the real
+// "QuarnEngine.dll" for the core class table entries the test classes do not
+// stand in for), rebuilds the core class table over them and installs the
+// bridge. The classes are registered in ManagedRuntimeFacadeTests.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
 #include "Runtime/Mono/MonoScriptingBridge.h"
 
@@ -30,8 +33,54 @@ struct EngineObject : ManagedObject
 struct EngineCamera : EngineObject
 {
     float depth;
+
+    // The camera call-backs the engine calls by name.
+    static void FireOnPreCull(EngineCamera* camera) {}
+    static void FireOnPreRender(EngineCamera* camera) {}
+    static void FireOnPostRender(EngineCamera* camera) {}
 };
 struct EngineException : System::Exception {};
+// Named like native classes: Component is an engine object, Transform is
+// not (so it cannot wrap one), Behaviour is found in a later namespace.
+struct EngineComponent : EngineObject {};
+struct TransformImpostor : ManagedObject {};
+struct VRBehaviour : EngineObject {};
+// Message parameter classes.
+struct EngineCollision : ManagedObject {};
+struct EngineCollision2D : ManagedObject {};
+// Stands in for the API's StackTraceUtility: the text of an exception is its
+// class name and message ("Name: message", the name alone for no message)
+// and its recorded trace; post-processing puts "post:" in front; the
+// current trace is TraceState().trace.
+struct TraceUtility : ManagedObject
+{
+    static ManagedString* ExtractStackTrace();
+    static ManagedString* PostprocessStacktrace(ManagedString* trace, Bool strip);
+    static void ExtractStringFromExceptionInternal(ManagedObject* exception, ManagedString** message, ManagedString** stackTrace);
+    static void SetProjectFolder(ManagedString* folder);
+};
+struct UECatcher : ManagedObject
+{
+    static void RegisterUECatcher();
+};
+// An exception whose text the stand-in refuses to extract.
+struct PoisonException : System::Exception {};
+
+// What the stand-ins answer and what they saw.
+struct TraceUtilityState
+{
+    std::string trace;
+    bool extractRaises = false;
+    bool postprocessRaises = false;
+    int projectFolderCalls = 0;
+    std::string projectFolder;
+    bool lastStripFlag = false;
+    int catcherCalls = 0;
+};
+TraceUtilityState& TraceState();
+// Back to answering normally; what the process-wide project-folder call saw
+// is kept (it happens once per process).
+void ResetTraceStandIns();
 // A class of the core library's namespace and name in another assembly.
 struct ShadowException : ManagedObject {};
 // Named like the core library's generic list, outside it.
@@ -154,6 +203,14 @@ struct GameTwin : ManagedObject {};
 QUARN_DECLARE_MANAGED_TYPE(monotest::EngineObject);
 QUARN_DECLARE_MANAGED_TYPE(monotest::EngineCamera);
 QUARN_DECLARE_MANAGED_TYPE(monotest::EngineException);
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineComponent);
+QUARN_DECLARE_MANAGED_TYPE(monotest::TransformImpostor);
+QUARN_DECLARE_MANAGED_TYPE(monotest::VRBehaviour);
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineCollision);
+QUARN_DECLARE_MANAGED_TYPE(monotest::EngineCollision2D);
+QUARN_DECLARE_MANAGED_TYPE(monotest::TraceUtility);
+QUARN_DECLARE_MANAGED_TYPE(monotest::UECatcher);
+QUARN_DECLARE_MANAGED_TYPE(monotest::PoisonException);
 QUARN_DECLARE_MANAGED_TYPE(monotest::ShadowException);
 QUARN_DECLARE_MANAGED_TYPE(monotest::ForeignList);
 QUARN_DECLARE_MANAGED_TYPE(monotest::Twin);
@@ -180,12 +237,16 @@ int32_t ProbeInternalCall();
 bool ProbeWasRegisteredBeforeStart();
 
 // Starts the runtime through ManagedRuntimeStart once per test binary and
-// loads both test assemblies; false on failure.
+// loads both test assemblies and the engine's API assembly; false on
+// failure.
 bool EnsureMonoTestRuntime();
 ManagedImage* EngineTestImage();
 ManagedImage* GameTestImage();
+// The real "QuarnEngine.dll".
+ManagedImage* QuarnEngineImage();
 
-// Lists the two test assemblies as the scripting manager does.
+// Lists the test assemblies and the engine's API assembly as the scripting
+// manager does, and builds the core class table over them.
 void ListTestAssemblies();
 
 // Records the log entries dispatched while it lives with what LogCapture
@@ -201,6 +262,8 @@ public:
         int line;
         int mode;
         int instanceID;
+        // The first stack trace (what follows the message's "\n").
+        std::string trace;
     };
 
     ScriptingLogRecorder();
@@ -245,6 +308,7 @@ protected:
         ASSERT_TRUE(EnsureMonoTestRuntime());
         ListTestAssemblies();
         m_PreviousBridge = SetScriptingBridge(&m_Bridge);
+        ResetTraceStandIns();
     }
     void TearDown() override
     {
