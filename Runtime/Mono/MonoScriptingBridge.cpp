@@ -7,8 +7,11 @@
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace
 {
@@ -131,4 +134,54 @@ void MonoScriptingBridge::ManagedArraySetReference(ScriptingObjectPtr array, int
     if (managed == nullptr || index < 0 || index >= ManagedArrayLength(managed))
         return;
     ::ManagedArraySetReference(managed, index, value);
+}
+
+ScriptingObjectPtr MonoScriptingBridge::GetOrCreateManagedWrapper(Object* object)
+{
+    return ManagedWrapperForObject(object);
+}
+
+ScriptingClassPtr MonoScriptingBridge::GetManagedClassForClassID(int32_t classID)
+{
+    return ::GetManagedClassForClassID(classID);
+}
+
+ScriptingClassPtr MonoScriptingBridge::GetCoreMonoBehaviourClass()
+{
+    return GetCoreManagedClasses().monoBehaviour;
+}
+
+void MonoScriptingBridge::InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount)
+{
+    const CoreManagedClasses& core = GetCoreManagedClasses();
+    ManagedMethod* target = nullptr;
+    switch (method)
+    {
+        case kCoreMethodSceneLoaded:
+            target = core.sceneManagerSceneLoaded;
+            break;
+        case kCoreMethodSceneUnloaded:
+            target = core.sceneManagerSceneUnloaded;
+            break;
+        case kCoreMethodActiveSceneChanged:
+            target = core.sceneManagerActiveSceneChanged;
+            break;
+        case kCoreMethodDoSendMouseEvents:
+            target = core.doSendMouseEvents;
+            break;
+        case kCoreManagedMethodCount:
+            break;
+    }
+    if (target == nullptr)
+        return;
+    ScriptingInvocation invocation(target);
+    for (size_t i = 0; i < argCount && args != nullptr; ++i)
+        invocation.arguments.AddInt(args[i]);
+    invocation.Invoke(nullptr);
+}
+
+MonoScriptingBridge& GetMonoScriptingBridge()
+{
+    static MonoScriptingBridge s_Bridge;
+    return s_Bridge;
 }

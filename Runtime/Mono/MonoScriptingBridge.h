@@ -2,10 +2,13 @@
 // (Runtime/Core/Scripting/ScriptingBridge.h): GC handles, a wrapper's link to
 // its native object, the domain and thread attachment, class names and
 // tests, type objects, strings, the values of script message arguments and
-// the managed exceptions native code raises, answered by the runtime façade. The members for script components,
-// script assets, wrappers and the core class table keep the interface's
-// answers until the scripting manager and the script components add theirs
-// here; the scripting manager installs the bridge.
+// the managed exceptions native code raises, answered by the runtime façade;
+// wrappers and the managed class of an engine class, answered by the
+// scripting manager; the core managed methods the engine calls statically,
+// from the core class table. The members for script components and script
+// assets keep the interface's answers until the script components add theirs
+// here. The scripting manager's awake installs the process's bridge
+// (GetMonoScriptingBridge).
 #pragma once
 
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
@@ -45,4 +48,17 @@ public:
     ScriptingObjectPtr ManagedObjectArrayNew(int32_t length) override;
     // An index outside the array is ignored.
     void ManagedArraySetReference(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value) override;
+
+    // ManagedWrapperForObject (ManagedWrapper.h).
+    ScriptingObjectPtr GetOrCreateManagedWrapper(Object* object) override;
+    // The scripting manager's class table entry, without walking to bases.
+    ScriptingClassPtr GetManagedClassForClassID(int32_t classID) override;
+    // The core class table's MonoBehaviour.
+    ScriptingClassPtr GetCoreMonoBehaviourClass() override;
+    // The core class table's method with the integers as its arguments;
+    // nothing when the table lacks the method. An exception is logged.
+    void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) override;
 };
+
+// The process's bridge, which the scripting manager installs.
+MonoScriptingBridge& GetMonoScriptingBridge();

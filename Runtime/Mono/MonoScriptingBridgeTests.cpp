@@ -3,6 +3,7 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 
@@ -10,10 +11,6 @@ using namespace monotest;
 
 // Outside the anonymous namespace: the tests derive from it.
 class Mono_MonoScriptingBridge : public MonoFixture {};
-
-namespace
-{
-}
 
 TEST_F(Mono_MonoScriptingBridge, TheLowerLayersReachTheRuntimeThroughIt)
 {
@@ -83,4 +80,35 @@ TEST_F(Mono_MonoScriptingBridge, ANativeObjectKeepsItsWrapperUntilItIsDestroyed)
     EXPECT_EQ(nullptr, ManagedObjectGetNative(wrapper));
     EXPECT_EQ(nullptr, ManagedGCHandleGetTarget(handle));
     EXPECT_EQ(pinnedBefore, mr::GCHandleCount(mr::kGCHandlePinned));
+}
+
+TEST_F(Mono_MonoScriptingBridge, TheCoreClassTableAnswersForTheEngine)
+{
+    // The engine's API assembly lists its MonoBehaviour after the test
+    // assemblies, which have none.
+    EXPECT_EQ(GetCoreManagedClasses().monoBehaviour, GetCoreMonoBehaviourClass());
+    EXPECT_STREQ("MonoBehaviour", ManagedClassGetName(GetCoreMonoBehaviourClass()));
+    // Without a scripting manager there is no class table.
+    EXPECT_EQ(nullptr, m_Bridge.GetManagedClassForClassID(CLASS_Camera));
+    EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(nullptr));
+
+    // A core method called statically with integer arguments; its exception
+    // (its body is not there yet) is logged and the caller goes on.
+    ScriptingLogRecorder log;
+    const int32_t skipRenderTextureCameras[] = {1};
+    InvokeCoreStaticMethod(kCoreMethodDoSendMouseEvents, skipRenderTextureCameras, 1);
+    ASSERT_EQ(1u, log.Entries().size());
+    EXPECT_EQ("MissingMethodException: QuarnEngine.SendMouseEvents::DoSendMouseEvents", log.Entries()[0].message);
+    EXPECT_EQ(0x20104, log.Entries()[0].mode);
+
+    // A method the table lacks is not called.
+    ManagedImage* const testOnly[] = {EngineTestImage(), GameTestImage()};
+    SetManagedAssemblyImages(testOnly, 2);
+    {
+        ScriptingLogRecorder quiet;
+        BuildCoreManagedClasses();
+    }
+    const int32_t scene[] = {3, 0};
+    InvokeCoreStaticMethod(kCoreMethodSceneLoaded, scene, 2);
+    EXPECT_EQ(1u, log.Entries().size());
 }

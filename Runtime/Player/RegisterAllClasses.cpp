@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -62,7 +64,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Shader, &RegisterClassFromTable<CLASS_Shader>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_TextAsset, &RegisterClassFromTable<CLASS_TextAsset>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody2D, &RegisterClassFromTable<CLASS_Rigidbody2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Collider2D, &RegisterClassFromTable<CLASS_Collider2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody, &RegisterClassFromTable<CLASS_Rigidbody>, nullptr, nullptr, nullptr);
@@ -91,7 +93,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Light, &RegisterClassFromTable<CLASS_Light>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoBehaviour, &RegisterClassFromTable<CLASS_MonoBehaviour>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoScript, &RegisterClassFromTable<CLASS_MonoScript>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_MonoManager, &RegisterClassFromTable<CLASS_MonoManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture3D, &RegisterClassFromTable<CLASS_Texture3D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);

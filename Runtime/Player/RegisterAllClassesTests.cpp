@@ -60,6 +60,9 @@ TEST_F(Player_RegisterAllClasses, RegistrationsAgreeWithTheClassDescriptions)
             EXPECT_EQ(record->factory, nullptr);
         }
     }
+    // Classes registered through their own functions can be made.
+    for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager})
+        EXPECT_NE(ClassRegistry::FindClass(classID)->factory, nullptr) << classID;
 }
 
 
