@@ -151,12 +151,12 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
         ClearManagedWrapperNativeObject(m_CachedScriptingObject);
         ManagedGCHandleFree(m_ScriptingHandle);
         m_ScriptingHandle = kScriptingGCHandleNone;
-        m_CachedScriptingObject = nullptr;
+        __atomic_store_n(&m_CachedScriptingObject, static_cast<ScriptingObjectPtr>(nullptr), __ATOMIC_RELEASE);
     }
     if (wrapper != nullptr)
     {
         m_ScriptingHandle = ManagedGCHandleNewPinned(wrapper);
-        m_CachedScriptingObject = wrapper;
+        __atomic_store_n(&m_CachedScriptingObject, wrapper, __ATOMIC_RELEASE);
     }
 }
 

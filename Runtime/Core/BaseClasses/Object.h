@@ -109,7 +109,11 @@ public:
     const char* GetClassName() const;
     uint32_t GetPackedBits() const { return m_Bits; }
 
-    ScriptingObjectPtr GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+    // Read without a lock (the common case of wrapping an object is this one
+    // test) while a binder may set it under the global object mutex: the
+    // load pairs with the store in SetCachedScriptingObject, so a wrapper
+    // seen here already points back at this object.
+    ScriptingObjectPtr GetCachedScriptingObject() const { return __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE); }
     ScriptingGCHandle GetScriptingHandle() const { return m_ScriptingHandle; }
 
     // Listeners (see EventManager.h).
