@@ -78,10 +78,10 @@ TEST_F(Mono_ManagedClassLookup, TheLoggedFormsSayWhatWasMissing)
     EXPECT_EQ(nullptr, FindManagedMethodLogged("MonoTestGame.dll", "", "Recorder", "Run"));
 
     const ScriptingLogRecorder::Entry expected[] = {
-        {"Unable to find type [MonoTestGame.dll].Outer/Missing", "", 120, 1, 0},
-        {"Unable to find type [QuarnEngine.dll]QuarnEngine.Gone", "", 120, 1, 0},
-        {"Unable to find method Run in [QuarnEngine.dll]QuarnEngine.Gone", "", 137, 1, 0},
-        {"Unable to find method Run in [MonoTestGame.dll].Recorder", "", 137, 1, 0},
+        {"Unable to find type [MonoTestGame.dll].Outer/Missing", "", 120, 1, 0, ""},
+        {"Unable to find type [QuarnEngine.dll]QuarnEngine.Gone", "", 120, 1, 0, ""},
+        {"Unable to find method Run in [QuarnEngine.dll]QuarnEngine.Gone", "", 137, 1, 0, ""},
+        {"Unable to find method Run in [MonoTestGame.dll].Recorder", "", 137, 1, 0, ""},
     };
     ASSERT_EQ(4u, log.Entries().size());
     for (size_t i = 0; i < 4; ++i)

@@ -56,7 +56,7 @@ struct StoredScriptReference
 // m_Scripts as it is stored: a "set" node holding the array of references.
 struct StoredScriptSet
 {
-    dynamic_array<StoredScriptReference> references{kMemTempAlloc};
+    dynamic_array<StoredScriptReference> references{kMemScriptManager};
 };
 }  // namespace
 
