@@ -14,6 +14,7 @@ PACKAGES=(
   liblz4-dev lzma-dev liblzma-dev
   libstb-dev libpng-dev
   libssl-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 install_missing() {
