@@ -6,6 +6,8 @@
 // destroyed. This holds the fields the device interface itself reads; back
 // ends add theirs as they come.
 
+#include "Runtime/GfxDevice/GraphicsCapsGLES.h"
+
 #include <cstdint>
 
 struct GfxDeviceCaps
@@ -30,6 +32,18 @@ struct GfxDeviceCaps
     // The device renders through sRGB textures and targets (set by the Metal
     // back end, clear on OpenGL ES), so a linear colour space can be used.
     bool hasSRGBReadWrite = false;
+
+    // Features the back ends report and their state caches read.
+    int32_t maxTextureImageUnits = 0;  // combined texture units, at most 32
+    bool has3DTextures = false;
+    bool has2DArrayTextures = false;
+    bool hasComputeShaders = false;
+    bool hasTransformFeedback = false;
+    bool hasInstancing = false;
+    bool hasMultisampleRenderTargets = false;
+
+    // The OpenGL ES back end's own block.
+    GraphicsCapsGLES gles;
 
     // Back to the values of a new record.
     void Reset() { *this = GfxDeviceCaps(); }

@@ -1,0 +1,33 @@
+#pragma once
+
+// Creation of the OpenGL ES device and the context-level names it logs.
+//
+// Device creation calls CreateGfxDeviceGLES for the OpenGL renderers (8
+// OpenGL ES 2, 11 OpenGL ES 3, 17 OpenGL core) with the graphics API the
+// shell selected at launch (2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal); the
+// requested context level follows from both (GetRequestedContextLevelGLES).
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <string>
+
+class GfxDevice;
+
+// The context level asked of the device: renderer 11 gives the API code
+// minus 1 for codes 2-5, else 4; renderer 17 gives 13; renderer 8 gives 1;
+// any other renderer gives 0.
+int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi);
+
+// The OpenGL ES device for the renderer, initialised at the requested level,
+// or null when it cannot be made (a failed initialisation destroys it). The
+// device itself is not part of this build yet: until it is, the call logs
+// "OpenGL ES device: no device implementation in this build (renderer %d,
+// context level %d)" and answers null, and device creation fails as for any
+// back end that cannot start.
+GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer, int selectedApi);
+
+// The text appended to the renderer name in logs: level 0 " <OpenGL>", levels
+// 1-13 " <OpenGL ES 2.0>" ... " <OpenGL 4.5>"; with "force-clamped" on the
+// command line the same with " (no extensions)" before the closing ">"
+// (" <OpenGL 2.1 (deprecated)>" unchanged). Other levels give " <OpenGL>".
+std::string GetContextLevelSuffixGLES(int contextLevel);

@@ -1,0 +1,102 @@
+// Test support for the OpenGL ES back end: capability profiles filled by
+// hand (what the capability detection reports for a context level), the
+// interface object wired to the GL fake, and a scope for command-line
+// options. Included by tests and benchmarks only.
+#pragma once
+
+#include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Testing/FakeGLES.h"
+
+#include <vector>
+
+namespace glestest
+{
+// Capabilities as the detection reports them for a context level: 1 an
+// OpenGL ES 2.0 device, 2-4 OpenGL ES 3.x (compute and indirect draws from
+// 3), 6-13 desktop core levels.
+inline GfxDeviceCaps MakeCapsForLevel(int level)
+{
+    GfxDeviceCaps caps;
+    GraphicsCapsGLES& gles = caps.gles;
+    const bool es3 = level >= 2 && level <= 4;
+    const bool core = level >= 6 && level <= 13;
+    const bool above2 = es3 || core;
+    gles.contextLevel = level;
+    gles.isNotES2 = level != 1;
+    gles.isCoreLevel = core;
+    gles.maxVertexAttributes = 11;
+    gles.hasDepth24 = above2;
+    gles.hasPackedDepthStencil = above2;
+    gles.hasSRGB = above2;
+    gles.hasTextureStorage = above2;
+    gles.hasSeparateReadDrawFramebuffers = above2;
+    gles.hasBlitFramebuffer = above2;
+    gles.hasCopyBuffer = above2;
+    gles.copyBufferMode = above2 ? 2 : 1;
+    gles.hasUniformBuffers = above2;
+    gles.maxUniformBufferBindings = above2 ? 36 : 0;
+    gles.maxTransformFeedbackBuffers = above2 ? 4 : 0;
+    gles.hasSamplerObjects = above2;
+    gles.hasFenceSync = above2;
+    gles.useVertexArrayObjects = core || level == 3 || level == 4;
+    gles.hasDrawIndirect = core ? level >= 8 : (level == 3 || level == 4);
+    gles.hasDrawBaseVertex = core;
+    gles.hasES2Compatibility = level <= 4 || level >= 9;
+    gles.hasSRGBWriteControl = core;
+    gles.textureSwizzleMode = above2 ? 2 : 0;
+    gles.maxStorageBufferBindings = (core ? level >= 11 : (level == 3 || level == 4)) ? 8 : 0;
+    gles.maxAtomicCounterBufferBindings = gles.maxStorageBufferBindings != 0 ? 1 : 0;
+    caps.maxTextureImageUnits = level == 1 ? 8 : 32;
+    caps.has3DTextures = above2;
+    caps.has2DArrayTextures = above2;
+    caps.hasComputeShaders = gles.maxStorageBufferBindings != 0;
+    caps.hasTransformFeedback = gles.maxTransformFeedbackBuffers > 0;
+    caps.hasInstancing = above2;
+    caps.hasMultisampleRenderTargets = above2;
+    return caps;
+}
+
+// Sets the process arguments for the scope (the program name first).
+class ScopedCommandLineOptions
+{
+public:
+    explicit ScopedCommandLineOptions(std::vector<const char*> options)
+        : m_SavedCount(GetCommandLineArgumentCount()), m_SavedArgs(GetCommandLineArguments())
+    {
+        m_Args.push_back("GfxDeviceGLESTests");
+        m_Args.insert(m_Args.end(), options.begin(), options.end());
+        ParseCommandLine(static_cast<int>(m_Args.size()), m_Args.data());
+    }
+    ~ScopedCommandLineOptions() { ParseCommandLine(m_SavedCount, m_SavedArgs); }
+    ScopedCommandLineOptions(const ScopedCommandLineOptions&) = delete;
+    ScopedCommandLineOptions& operator=(const ScopedCommandLineOptions&) = delete;
+
+private:
+    int m_SavedCount;
+    const char* const* m_SavedArgs;
+    std::vector<const char*> m_Args;
+};
+
+// An interface object on the GL fake with the capabilities of a level and
+// its translation tables filled.
+struct FakeGLInterface
+{
+    explicit FakeGLInterface(int level) : caps(MakeCapsForLevel(level))
+    {
+        glesfake::FakeGLES::Install(gl.gl);
+        Refill();
+    }
+    // After a change of `caps`.
+    void Refill()
+    {
+        gl.SetCapabilities(&caps);
+        gl.GetTranslation().Fill(caps, caps.gles.contextLevel);
+    }
+
+    glesfake::FakeGLES fake;
+    GfxDeviceCaps caps;
+    GLInterfaceGLES gl;
+};
+}
