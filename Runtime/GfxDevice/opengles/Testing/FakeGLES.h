@@ -219,6 +219,21 @@ struct FakeAnswers
         for (GLsizei i = 0; out != nullptr && i < n; ++i)
             out[i] = NewName();
     }
+    // Deletions record the count and the names (not the array's address).
+    static void Delete(const char* name, GLsizei n, const GLuint* names)
+    {
+        std::vector<double> args = Args(n);
+        for (GLsizei i = 0; names != nullptr && i < n; ++i)
+            args.push_back(static_cast<double>(names[i]));
+        FakeGLES::Record<void>(name, std::move(args));
+    }
+    static void GL_APIENTRY DeleteBuffers(GLsizei n, const GLuint* names) { Delete("glDeleteBuffers", n, names); }
+    static void GL_APIENTRY DeleteFramebuffers(GLsizei n, const GLuint* names) { Delete("glDeleteFramebuffers", n, names); }
+    static void GL_APIENTRY DeleteRenderbuffers(GLsizei n, const GLuint* names) { Delete("glDeleteRenderbuffers", n, names); }
+    static void GL_APIENTRY DeleteTextures(GLsizei n, const GLuint* names) { Delete("glDeleteTextures", n, names); }
+    static void GL_APIENTRY DeleteVertexArrays(GLsizei n, const GLuint* names) { Delete("glDeleteVertexArrays", n, names); }
+    static void GL_APIENTRY DeleteSamplers(GLsizei n, const GLuint* names) { Delete("glDeleteSamplers", n, names); }
+    static void GL_APIENTRY DeleteQueries(GLsizei n, const GLuint* names) { Delete("glDeleteQueries", n, names); }
     static void GL_APIENTRY GenBuffers(GLsizei n, GLuint* out) { Generate("glGenBuffers", n, out); }
     static void GL_APIENTRY GenFramebuffers(GLsizei n, GLuint* out) { Generate("glGenFramebuffers", n, out); }
     static void GL_APIENTRY GenRenderbuffers(GLsizei n, GLuint* out) { Generate("glGenRenderbuffers", n, out); }
@@ -256,6 +271,13 @@ inline void FakeGLES::Install(GLEntryPointsGLES& table)
     table.glGenVertexArrays = FakeAnswers::GenVertexArrays;
     table.glGenSamplers = FakeAnswers::GenSamplers;
     table.glGenQueries = FakeAnswers::GenQueries;
+    table.glDeleteBuffers = FakeAnswers::DeleteBuffers;
+    table.glDeleteFramebuffers = FakeAnswers::DeleteFramebuffers;
+    table.glDeleteRenderbuffers = FakeAnswers::DeleteRenderbuffers;
+    table.glDeleteTextures = FakeAnswers::DeleteTextures;
+    table.glDeleteVertexArrays = FakeAnswers::DeleteVertexArrays;
+    table.glDeleteSamplers = FakeAnswers::DeleteSamplers;
+    table.glDeleteQueries = FakeAnswers::DeleteQueries;
     table.glCreateProgram = FakeAnswers::CreateProgram;
     table.glCreateShader = FakeAnswers::CreateShader;
 }
