@@ -145,6 +145,7 @@ void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel)
     // 2. The requested level.
     m_Caps = &caps;
     caps.gles.contextLevel = inOutLevel;
+    caps.deviceLevel = inOutLevel;
     // 3. Entry points.
     LoadEntryPoints(inOutLevel);
     // 4. Capabilities, possibly at a lower level.
@@ -152,6 +153,7 @@ void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel)
     {
         s_CapabilityDetection->detect(*this, caps, inOutLevel);
         caps.gles.contextLevel = inOutLevel;
+        caps.deviceLevel = inOutLevel;
     }
     // 5. Translation tables.
     m_Translation->Fill(caps, inOutLevel);

@@ -45,6 +45,7 @@ TEST(GfxDeviceGLES_Context, LoadsCoreSlotsAndOnlyTheExtensionSlotsTheContextList
     gl.Initialise(caps, level);
     EXPECT_EQ(2, level);
     EXPECT_EQ(2, caps.gles.contextLevel);
+    EXPECT_EQ(2, caps.deviceLevel);
     EXPECT_EQ(&gl, GetCurrentGLInterfaceGLES());
     EXPECT_EQ(static_cast<void*>(context.GetContext()), gl.GetContextHandle());
 

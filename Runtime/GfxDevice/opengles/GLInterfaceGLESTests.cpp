@@ -1,4 +1,5 @@
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/Testing/GLESBackendTestSupport.h"
@@ -265,7 +266,9 @@ TEST(GfxDeviceGLES_Interface, RequestedContextLevelsAndRendererSuffixes)
 
 TEST(GfxDeviceGLES_Interface, DeviceCreationFailsCleanlyWithoutADevice)
 {
+    SelectedRenderingAPIQuery previous = SetSelectedRenderingAPIQuery([] { return 3; });
     LogCapture log;
-    EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 3));
+    EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    SetSelectedRenderingAPIQuery(previous);
     EXPECT_TRUE(log.Contains("OpenGL ES device: no device implementation in this build (renderer 11, context level 2)"));
 }

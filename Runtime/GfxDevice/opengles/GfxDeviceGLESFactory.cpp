@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 
 namespace
 {
@@ -28,9 +29,9 @@ int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi)
     }
 }
 
-GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer, int selectedApi)
+GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer)
 {
-    const int level = GetRequestedContextLevelGLES(renderer, selectedApi);
+    const int level = GetRequestedContextLevelGLES(renderer, GetSelectedRenderingAPI());
     LogFormat(kLogModeError, 0, "OpenGL ES device: no device implementation in this build (renderer %d, context level %d)",
               static_cast<int>(renderer), level);
     return nullptr;

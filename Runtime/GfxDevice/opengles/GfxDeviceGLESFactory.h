@@ -3,9 +3,10 @@
 // Creation of the OpenGL ES device and the context-level names it logs.
 //
 // Device creation calls CreateGfxDeviceGLES for the OpenGL renderers (8
-// OpenGL ES 2, 11 OpenGL ES 3, 17 OpenGL core) with the graphics API the
-// shell selected at launch (2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal); the
-// requested context level follows from both (GetRequestedContextLevelGLES).
+// OpenGL ES 2, 11 OpenGL ES 3, 17 OpenGL core), as the OpenGL ES back end's
+// createDevice (GfxDeviceFactory.h). The requested context level follows
+// from the renderer and the graphics API the shell selected at launch (2
+// OpenGL ES 2, 3 OpenGL ES 3, 4 Metal; GetSelectedRenderingAPI).
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -18,13 +19,14 @@ class GfxDevice;
 // any other renderer gives 0.
 int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi);
 
-// The OpenGL ES device for the renderer, initialised at the requested level,
+// The OpenGL ES device for the renderer, initialised at the level requested
+// for it and the shell's selected API,
 // or null when it cannot be made (a failed initialisation destroys it). The
 // device itself is not part of this build yet: until it is, the call logs
 // "OpenGL ES device: no device implementation in this build (renderer %d,
 // context level %d)" and answers null, and device creation fails as for any
 // back end that cannot start.
-GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer, int selectedApi);
+GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer);
 
 // The text appended to the renderer name in logs: level 0 " <OpenGL>", levels
 // 1-13 " <OpenGL ES 2.0>" ... " <OpenGL 4.5>"; with "force-clamped" on the
