@@ -14,8 +14,8 @@
 
 namespace clonetest
 {
-using transformtest::Journal;
-using transformtest::JournalWith;
+using transformtest::TransformJournal;
+using transformtest::TransformJournalWith;
 using transformtest::ExpectRecordConsistent;
 
 enum : int32_t
@@ -35,7 +35,7 @@ public:
     static void RegisterClass() { RegisterObjectClass<Linker>(false); }
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
-        Journal().push_back(std::string(GetName()) + ":awake" + std::to_string(mode) +
+        TransformJournal().push_back(std::string(GetName()) + ":awake" + std::to_string(mode) +
                             (target.GetInstanceID() != 0 ? "" : ":noTarget"));
     }
 
@@ -124,7 +124,7 @@ TEST_F(Core_CloneObject, HierarchyCopyRedirectsInternalReferencesAndKeepsExterna
     Linker* heroLink = AddLinker(*hero, &arm->GetGameObject(), 10);
     Linker* armLink = AddLinker(*arm, asset, 20);
     hero->GetGameObject().SetHideFlags(2);
-    Journal().clear();
+    TransformJournal().clear();
 
     Object* result = CloneObject(hero->GetGameObject());
     ASSERT_NE(result, nullptr);
@@ -157,8 +157,8 @@ TEST_F(Core_CloneObject, HierarchyCopyRedirectsInternalReferencesAndKeepsExterna
     EXPECT_EQ(copy->GetHideFlags(), 0u);
 
     // The copies wake once, after every reference was redirected.
-    EXPECT_EQ(JournalWith(":awake4").size(), 2u);
-    EXPECT_TRUE(JournalWith(":noTarget").empty());
+    EXPECT_EQ(TransformJournalWith(":awake4").size(), 2u);
+    EXPECT_TRUE(TransformJournalWith(":noTarget").empty());
 }
 
 TEST_F(Core_CloneObject, ComponentAndAssetClones)
@@ -196,7 +196,7 @@ TEST_F(Core_CloneObject, PlacementUnderAParent)
     transformtest::TransformProbe* probe = AddProbe(*parent, "parent");
     (void)probe;
 
-    Journal().clear();
+    TransformJournal().clear();
     GameObject* local = static_cast<GameObject*>(CloneObject(hero->GetGameObject(), parent, false));
     ASSERT_NE(local, nullptr);
     Transform* localT = static_cast<Transform*>(local->GetTransform());
@@ -204,7 +204,7 @@ TEST_F(Core_CloneObject, PlacementUnderAParent)
     EXPECT_EQ(localT->GetParent(), parent);
     EXPECT_FLOAT_EQ(localT->GetLocalPosition().x, 1.0f);
     EXPECT_FLOAT_EQ(localT->GetPosition().x, 101.0f);
-    EXPECT_FALSE(JournalWith("OnTransformChildrenChanged").empty());
+    EXPECT_FALSE(TransformJournalWith("OnTransformChildrenChanged").empty());
 
     GameObject* world = static_cast<GameObject*>(CloneObject(hero->GetGameObject(), parent, true));
     ASSERT_NE(world, nullptr);
@@ -254,9 +254,9 @@ namespace
 // there is none.
 int FindJournalLine(const std::string& part, size_t from = 0)
 {
-    for (size_t i = from; i < Journal().size(); ++i)
+    for (size_t i = from; i < TransformJournal().size(); ++i)
     {
-        if (Journal()[i].find(part) != std::string::npos)
+        if (TransformJournal()[i].find(part) != std::string::npos)
             return static_cast<int>(i);
     }
     return -1;
@@ -265,9 +265,9 @@ int FindJournalLine(const std::string& part, size_t from = 0)
 int LastJournalLine(const std::string& part)
 {
     int last = -1;
-    for (size_t i = 0; i < Journal().size(); ++i)
+    for (size_t i = 0; i < TransformJournal().size(); ++i)
     {
-        if (Journal()[i].find(part) != std::string::npos)
+        if (TransformJournal()[i].find(part) != std::string::npos)
             last = static_cast<int>(i);
     }
     return last;
@@ -320,7 +320,7 @@ TEST_F(Core_CloneObject, CopiesHearNoParentChangeBeforeTheyWake)
         AddProbe(*arm, "arm");
         AddLinker(*hero, nullptr, 1);
         AddLinker(*arm, nullptr, 2);
-        Journal().clear();
+        TransformJournal().clear();
 
         Object* result = nullptr;
         if (variant == kPlaced)
@@ -331,10 +331,10 @@ TEST_F(Core_CloneObject, CopiesHearNoParentChangeBeforeTheyWake)
         Transform* copyRoot = static_cast<Transform*>(static_cast<GameObject*>(result)->GetTransform());
         TrackHierarchy(*copyRoot);
 
-        EXPECT_TRUE(JournalWith("ParentChanged").empty());
-        ASSERT_EQ(JournalWith(":awake4").size(), 2u);
+        EXPECT_TRUE(TransformJournalWith("ParentChanged").empty());
+        ASSERT_EQ(TransformJournalWith(":awake4").size(), 2u);
         // The parent hears about its new child once, after the copies woke.
-        EXPECT_EQ(JournalWith("parent:OnTransformChildrenChanged").size(), 1u);
+        EXPECT_EQ(TransformJournalWith("parent:OnTransformChildrenChanged").size(), 1u);
         EXPECT_GT(FindJournalLine("parent:OnTransformChildrenChanged"), LastJournalLine(":awake4"));
         EXPECT_EQ(copyRoot->GetParent(), parent);
         ExpectRecordConsistent(*parent);

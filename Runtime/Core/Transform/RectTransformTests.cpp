@@ -61,7 +61,7 @@ TEST_F(Core_RectTransform, MovingThePositionMovesTheAnchoredPosition)
     child->SetAnchorMax(Vector2f(1, 1));
     child->SetSizeDelta(Vector2f(0, 0));
     AddProbe(*child, "child");
-    Journal().clear();
+    TransformJournal().clear();
 
     child->SetLocalPositionNotify(Vector3f(210, 150, 7));
     EXPECT_EQ(child->GetAnchoredPosition(), Vector2f(10, 0));
@@ -70,9 +70,9 @@ TEST_F(Core_RectTransform, MovingThePositionMovesTheAnchoredPosition)
     EXPECT_FLOAT_EQ(child->GetRect().height, 300);
 
     // Rotation alone leaves the layout alone.
-    Journal().clear();
+    TransformJournal().clear();
     child->SetLocalRotationNotify(Quaternionf(0, 0, 0.6f, 0.8f));
-    EXPECT_EQ(Journal(), std::vector<std::string>{"child:OnTransformChanged=0x2"});
+    EXPECT_EQ(TransformJournal(), std::vector<std::string>{"child:OnTransformChanged=0x2"});
     EXPECT_EQ(child->GetAnchoredPosition(), Vector2f(10, 0));
 }
 
@@ -89,10 +89,10 @@ TEST_F(Core_RectTransform, SizeChangesReachTheDeepestRectsFirst)
     AddProbe(*parent, "parent");
     AddProbe(*child, "child");
     AddProbe(*grandchild, "grandchild");
-    Journal().clear();
+    TransformJournal().clear();
 
     parent->SetSizeDelta(Vector2f(500, 300));
-    EXPECT_EQ(JournalWith("Dimensions"),
+    EXPECT_EQ(TransformJournalWith("Dimensions"),
               (std::vector<std::string>{"grandchild:OnRectTransformDimensionsChange",
                                         "child:OnRectTransformDimensionsChange",
                                         "parent:OnRectTransformDimensionsChange"}));

@@ -29,20 +29,20 @@ TEST_F(Core_TransformChangeDispatch, BitsAccumulateDownToTheInterestedOnly)
     Transform* grandchild = MakeNode("grandchild", child);
     MakeNode("sibling", root);
     AddProbe(*grandchild, "grandchild");
-    Journal().clear();
+    TransformJournal().clear();
 
     // Rotation at the root; position and "through an ancestor" added below.
     root->SetLocalRotationNotify(Quaternionf(0, 0.6f, 0, 0.8f));
-    EXPECT_EQ(Journal(), std::vector<std::string>{"grandchild:OnTransformChanged=0x13"});
+    EXPECT_EQ(TransformJournal(), std::vector<std::string>{"grandchild:OnTransformChanged=0x13"});
     ExpectAllMasksClear(*root);
 
     // A descendant with pending bits of its own loses "through an ancestor".
-    Journal().clear();
+    TransformJournal().clear();
     AddProbe(*child, "child");
-    Journal().clear();
+    TransformJournal().clear();
     child->SetLocalScale(Vector3f(2, 2, 2));
     root->SetLocalPositionNotify(Vector3f(1, 0, 0));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"child:OnTransformChanged=0x9", "grandchild:OnTransformChanged=0x19"}));
+    EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"child:OnTransformChanged=0x9", "grandchild:OnTransformChanged=0x19"}));
     ExpectAllMasksClear(*root);
 }
 
@@ -55,19 +55,19 @@ TEST_F(Core_TransformChangeDispatch, FlushSendsOneDispatchPerChangedSubtree)
     AddProbe(*parent, "parent");
     AddProbe(*child, "child");
     AddProbe(*other, "other");
-    Journal().clear();
+    TransformJournal().clear();
 
     parent->SetLocalPosition(Vector3f(1, 0, 0));
     child->SetLocalScale(Vector3f(3, 3, 3));
     other->SetLocalRotation(Quaternionf(0, 0, 0.6f, 0.8f));
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
     root->FlushChangeMasks();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"parent:OnTransformChanged=0x1", "child:OnTransformChanged=0x9",
+    EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"parent:OnTransformChanged=0x1", "child:OnTransformChanged=0x9",
                                                    "other:OnTransformChanged=0x2"}));
     ExpectAllMasksClear(*root);
-    Journal().clear();
+    TransformJournal().clear();
     root->FlushChangeMasks();
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
 }
 
 TEST_F(Core_TransformChangeDispatch, ReceiversMovingTransformsStartTheirOwnDispatch)
@@ -81,11 +81,11 @@ TEST_F(Core_TransformChangeDispatch, ReceiversMovingTransformsStartTheirOwnDispa
         if (data.type == kMessageParameterInt && data.GetInt() == 0x11)
             b->SetLocalScaleNotify(Vector3f(5, 5, 5));
     };
-    Journal().clear();
+    TransformJournal().clear();
     root->SetLocalPositionNotify(Vector3f(0, 1, 0));
     // b's scale dispatch runs inside a's handler; b's entry of the first
     // dispatch still carries only what was pending when it was collected.
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"a:OnTransformChanged=0x11", "b:OnTransformChanged=0xB",
+    EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"a:OnTransformChanged=0x11", "b:OnTransformChanged=0xB",
                                                    "b:OnTransformChanged=0x11"}));
     ExpectAllMasksClear(*root);
 }
@@ -99,16 +99,16 @@ TEST_F(Core_TransformChangeDispatch, LargeSubtreesCollectInTemporaryMemory)
     ASSERT_EQ(root->GetHierarchyInternal()->deepChildCount[0], 124u);
 
     const uint32_t before = GetTransformDispatchHeapScratchCount();
-    Journal().clear();
+    TransformJournal().clear();
     root->NotifyTransformChanged(kPositionChanged);
     EXPECT_EQ(GetTransformDispatchHeapScratchCount(), before);
-    EXPECT_EQ(Journal().size(), 1u);
+    EXPECT_EQ(TransformJournal().size(), 1u);
 
     MakeNode("n", root, false);
-    Journal().clear();
+    TransformJournal().clear();
     root->NotifyTransformChanged(kPositionChanged);
     EXPECT_EQ(GetTransformDispatchHeapScratchCount(), before + 1);
-    EXPECT_EQ(Journal(), std::vector<std::string>{"first:OnTransformChanged=0x11"});
+    EXPECT_EQ(TransformJournal(), std::vector<std::string>{"first:OnTransformChanged=0x11"});
 }
 
 TEST_F(Core_TransformChangeDispatch, BroadcastReachesTheWholeSubtreeDepthFirst)
@@ -119,10 +119,10 @@ TEST_F(Core_TransformChangeDispatch, BroadcastReachesTheWholeSubtreeDepthFirst)
     Transform* a1 = MakeNode("a1", a);
     for (Transform* t : {root, a, b, a1})
         AddProbe(*t, t->GetName());
-    Journal().clear();
+    TransformJournal().clear();
     MessageData none;
     root->BroadcastMessageToHierarchy(kOnTransformParentChanged, none);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"root:OnTransformParentChanged", "a:OnTransformParentChanged",
+    EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"root:OnTransformParentChanged", "a:OnTransformParentChanged",
                                                    "a1:OnTransformParentChanged", "b:OnTransformParentChanged"}));
 }
 

@@ -22,16 +22,16 @@
 
 namespace transformtest
 {
-inline std::vector<std::string>& Journal()
+inline std::vector<std::string>& TransformJournal()
 {
     static std::vector<std::string> journal;
     return journal;
 }
 
-inline std::vector<std::string> JournalWith(const std::string& part)
+inline std::vector<std::string> TransformJournalWith(const std::string& part)
 {
     std::vector<std::string> lines;
-    for (const std::string& line : Journal())
+    for (const std::string& line : TransformJournal())
     {
         if (line.find(part) != std::string::npos)
             lines.push_back(line);
@@ -63,7 +63,7 @@ public:
             std::snprintf(value, sizeof(value), "=0x%X", static_cast<unsigned>(data.GetInt()));
             line += value;
         }
-        Journal().push_back(line);
+        TransformJournal().push_back(line);
         if (probe->onMessage)
             probe->onMessage(messageIndex, data);
     }
@@ -169,7 +169,7 @@ protected:
                                       message->parameterType);
         RectTransform::InitializeClass();
         handler.ResolveAll();
-        Journal().clear();
+        TransformJournal().clear();
     }
 
     void TearDown() override
@@ -185,7 +185,7 @@ protected:
         SetTransformHierarchyInterface(m_PreviousHierarchy);
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
-        Journal().clear();
+        TransformJournal().clear();
     }
 
     template<class T>

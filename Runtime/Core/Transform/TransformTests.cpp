@@ -245,34 +245,34 @@ TEST_F(Core_Transform, SetterStoringTheSameValueChangesNothing)
     TransformHierarchy& h = *root->GetHierarchyInternal();
     for (uint32_t i = 0; i < h.GetUsedNodeCount(); ++i)
         h.changed[i] = 0;
-    Journal().clear();
+    TransformJournal().clear();
 
     root->SetLocalPositionNotify(Vector3f(1, 2, 3));
     root->SetLocalPosition(Vector3f(1, 2, 3));
     root->SetLocalScaleNotify(Vector3f(1, 1, 1));
     root->SetLocalRotationNotify(Quaternionf(0, 0, 0, 1));
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
     EXPECT_EQ(h.changed[0], 0);
     EXPECT_EQ(h.changed[child->GetIndexInternal()], 0);
     EXPECT_EQ(h.changeMask[0], 0);
 
     // A silent change marks the subtree and keeps its bits for later.
     root->SetLocalScale(Vector3f(2, 2, 2));
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
     EXPECT_EQ(h.changed[child->GetIndexInternal()], 1);
     EXPECT_EQ(h.changeMask[0], kScaleChanged);
     EXPECT_EQ(h.transformType[0], kUniformScaleTransform);
     root->FlushChangeMasks();
-    EXPECT_EQ(JournalWith("OnTransformChanged"), std::vector<std::string>{"root:OnTransformChanged=0x8"});
+    EXPECT_EQ(TransformJournalWith("OnTransformChanged"), std::vector<std::string>{"root:OnTransformChanged=0x8"});
     EXPECT_EQ(h.changeMask[0], 0);
 
     // The notifying forms send at once, with their fixed masks.
-    Journal().clear();
+    TransformJournal().clear();
     root->SetLocalScaleNotify(Vector3f(3, 3, 3));
     root->SetLocalRotationNotify(AxisAngle(0, 0, 1, 10));
     root->SetLocalTRS(Vector3f(0, 0, 0), root->GetLocalRotation(), Vector3f(3, 3, 3));
     root->SetPositionAndRotationNotify(Vector3f(5, 0, 0), Quaternionf(0, 0, 0, 1));
-    EXPECT_EQ(JournalWith("OnTransformChanged"),
+    EXPECT_EQ(TransformJournalWith("OnTransformChanged"),
               (std::vector<std::string>{"root:OnTransformChanged=0xB", "root:OnTransformChanged=0x2",
                                         "root:OnTransformChanged=0x3", "root:OnTransformChanged=0x3"}));
 }
@@ -419,14 +419,14 @@ TEST_F(Core_TransformParenting, RefusalsLeaveTheHierarchyUntouched)
     Transform* grandchild = MakeNode("grandchild", child);
     AddProbe(*root, "root");
     AddProbe(*child, "child");
-    Journal().clear();
+    TransformJournal().clear();
 
     // Same parent: true, nothing sent.
     EXPECT_TRUE(child->SetParent(root));
     // Under its own grandchild: false, nothing sent.
     EXPECT_FALSE(root->SetParent(grandchild));
     EXPECT_FALSE(child->SetParent(child));
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
     EXPECT_EQ(root->GetParent(), nullptr);
 
     // While the father's game object is being deactivated: its components
@@ -458,7 +458,7 @@ TEST_F(Core_TransformParenting, MessagesAroundReparentingComeInTheirOrder)
     AddProbe(*t, "t");
     AddProbe(*tc, "tc");
     AddProbe(*newFather, "new");
-    Journal().clear();
+    TransformJournal().clear();
 
     ASSERT_TRUE(t->SetParent(newFather, Transform::kLocalPositionStays));
     const std::vector<std::string> expected = {
@@ -467,7 +467,7 @@ TEST_F(Core_TransformParenting, MessagesAroundReparentingComeInTheirOrder)
         "t:OnTransformParentChanged",       "tc:OnTransformParentChanged",
         "old:OnTransformChildrenChanged",   "new:OnTransformChildrenChanged",
     };
-    EXPECT_EQ(Journal(), expected);
+    EXPECT_EQ(TransformJournal(), expected);
 }
 
 TEST_F(Core_TransformParenting, SiblingIndexReordersChildrenAndChain)
@@ -479,13 +479,13 @@ TEST_F(Core_TransformParenting, SiblingIndexReordersChildrenAndChain)
     Transform* a1 = MakeNode("a1", a);
     AddProbe(*root, "root");
     AddProbe(*a1, "a1");
-    Journal().clear();
+    TransformJournal().clear();
 
     a->SetSiblingIndex(-1, true);
     EXPECT_EQ(a->GetSiblingIndex(), 2);
     ExpectRecordConsistent(*root);
     // The moved node's interested descendant: 0x100 plus the inherited 0x11.
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"a1:OnTransformChanged=0x111", "root:OnTransformChildrenChanged"}));
+    EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"a1:OnTransformChanged=0x111", "root:OnTransformChildrenChanged"}));
 
     b->SetSiblingIndex(1000, false);
     EXPECT_EQ(b->GetSiblingIndex(), 2);
@@ -495,11 +495,11 @@ TEST_F(Core_TransformParenting, SiblingIndexReordersChildrenAndChain)
     EXPECT_EQ(&root->GetChild(2), b);
     ExpectRecordConsistent(*root);
 
-    Journal().clear();
+    TransformJournal().clear();
     c->SetSiblingIndex(1, true);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
     root->SetSiblingIndex(3, true);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(TransformJournal().empty());
 }
 
 TEST_F(Core_TransformParenting, FindRelativeFollowsPathsAndParents)
