@@ -184,8 +184,19 @@ void* MemoryManager::AllocateWithAllocator(BaseAllocator* allocator, size_t size
     return p;
 }
 
+namespace
+{
+thread_local uint64_t t_AllocationCount = 0;
+}
+
+uint64_t GetThreadAllocationCount()
+{
+    return t_AllocationCount;
+}
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    ++t_AllocationCount;
     if (size == 0)
         size = 1;
     alignment = AdjustAlignment(alignment);
@@ -265,6 +276,7 @@ void* MemoryManager::MoveBlock(void* p, size_t size, size_t alignment, MemoryLab
 
 void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
+    ++t_AllocationCount;
     if (!p)
         return Allocate(size, alignment, label, options, file, line);
     if (size == 0)

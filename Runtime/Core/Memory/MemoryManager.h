@@ -161,3 +161,8 @@ MemoryManager& GetMemoryManager();
 // Attach the calling (main) thread with a 1 MB temporary stack / detach it.
 void InitMainThreadMemory();
 void ShutdownMainThreadMemory();
+
+// How many allocations and reallocations the calling thread has asked the
+// memory manager for since it started. Tests read it before and after code
+// that must not allocate.
+uint64_t GetThreadAllocationCount();

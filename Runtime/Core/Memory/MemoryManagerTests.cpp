@@ -433,6 +433,26 @@ TEST(Core_MemoryManagerGlobal, MacrosAndNewDeleteRouteThroughTheManager)
 #endif
 }
 
+TEST(Core_MemoryManagerGlobal, ThreadAllocationCountCountsTheCallingThreadsRequests)
+{
+    const uint64_t before = GetThreadAllocationCount();
+    void* block = QUARN_MALLOC(kMemUtility, 32);
+    EXPECT_EQ(GetThreadAllocationCount(), before + 1);
+    block = QUARN_REALLOC(kMemUtility, block, 64);
+    EXPECT_EQ(GetThreadAllocationCount(), before + 2);
+    QUARN_FREE(kMemUtility, block);
+    EXPECT_EQ(GetThreadAllocationCount(), before + 2) << "freeing is not an allocation";
+
+    uint64_t otherThreadCount = 0;
+    std::thread other([&] {
+        const uint64_t start = GetThreadAllocationCount();
+        QUARN_FREE(kMemUtility, QUARN_MALLOC(kMemUtility, 16));
+        otherThreadCount = GetThreadAllocationCount() - start;
+    });
+    other.join();
+    EXPECT_EQ(otherThreadCount, 1u) << "each thread counts its own requests";
+}
+
 namespace
 {
     // Each thread allocates under varying labels and frees half of its blocks
