@@ -10,13 +10,15 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-// The texture a built-in texture name stands for.
+// The texture a built-in texture name stands for: the first four words of a
+// shader texture property's value, laid out alike so that the same checked
+// setter fills both.
 struct BuiltinTextureSlot
 {
-    GfxTextureId textureId;  // 0 = none
-    uint32_t reserved;       // 0
-    int32_t dimension;       // 6 = matches any dimension
-    int32_t reservedMinusOne;  // -1
+    GfxTextureId textureId;      // 0 = none
+    int32_t dimension;           // of the bound texture; 0 = none
+    int32_t acceptedDimension;   // 6 = accepts every dimension
+    int32_t defaultNameHandle;   // -1 = none
 };
 static_assert(sizeof(BuiltinTextureSlot) == 16, "texture slots are four words");
 
@@ -26,7 +28,7 @@ class BuiltinShaderParamValues
 {
 public:
     // All zero except the x component of the eight light positions (1.0);
-    // texture slots {0, 0, any dimension, -1}.
+    // texture slots {0, 0, 6, -1}.
     BuiltinShaderParamValues();
 
     const Vector4f& GetVectorParam(BuiltinVectorParam index) const { return m_Vectors[index]; }

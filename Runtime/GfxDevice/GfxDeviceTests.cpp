@@ -39,9 +39,9 @@ TEST(GfxDevice_Device, StartsWithTheBaseState)
     {
         const BuiltinTextureSlot& slot = values.GetTextures()[i];
         EXPECT_EQ(0u, slot.textureId);
-        EXPECT_EQ(0u, slot.reserved);
-        EXPECT_EQ(6, slot.dimension);
-        EXPECT_EQ(-1, slot.reservedMinusOne);
+        EXPECT_EQ(0, slot.dimension);
+        EXPECT_EQ(6, slot.acceptedDimension);
+        EXPECT_EQ(-1, slot.defaultNameHandle);
     }
 
     EXPECT_EQ(kGfxRendererNull, device.GetRenderer());
