@@ -5,6 +5,7 @@
 #include "Runtime/Core/Process/CRC32.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderMemory.h"
 
 #include <cstring>
@@ -183,13 +184,22 @@ namespace
 {
 constinit PropertyNameRegistry s_PropertyNameRegistry;
 
+// How the graphics device's program reflection names the properties it
+// finds.
+int32_t PropertyNameIDForDevice(const char* name)
+{
+    return s_PropertyNameRegistry.Resolve(name).index;
+}
+
 void InitializePropertyNames(void*)
 {
     s_PropertyNameRegistry.Initialize();
+    SetShaderPropertyNameFunction(&PropertyNameIDForDevice);
 }
 
 void CleanupPropertyNames(void*)
 {
+    SetShaderPropertyNameFunction(nullptr);
     s_PropertyNameRegistry.Cleanup();
     DestroyBuiltinShaderParamNames();
 }

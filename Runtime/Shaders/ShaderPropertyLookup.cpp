@@ -53,7 +53,7 @@ const void* FindInSheets(const ShaderPropertySheet* first, const ShaderPropertyS
         const int count = ShaderPropertySheet::GetArrayCount(descriptor);
         if (outCount != nullptr)
             *outCount = count == 0 ? 1 : count;
-        *outSource = MakeLookupSource(static_cast<ShaderLookupSource>(s),
+        *outSource = MakePropertySourceWord(static_cast<ShaderPropertySource>(s),
                                       static_cast<uint32_t>(index - sheets[s]->GetSectionBegin(type)));
         return sheets[s]->GetValueData() + ShaderPropertySheet::GetOffset(descriptor);
     }
@@ -61,11 +61,11 @@ const void* FindInSheets(const ShaderPropertySheet* first, const ShaderPropertyS
 }
 
 template<class T>
-const T* Fallback(const T* value, ShaderLookupSource source, int* outCount, uint64_t* outSource)
+const T* Fallback(const T* value, ShaderPropertySource source, int* outCount, uint64_t* outSource)
 {
     if (outCount != nullptr)
         *outCount = 1;
-    *outSource = MakeLookupSource(source, 0);
+    *outSource = MakePropertySourceWord(source, 0);
     return value;
 }
 
@@ -85,7 +85,7 @@ const BuiltinTextureSlot* MatchingBuiltinTexture(FastPropertyName name, int requ
 
 FoundShaderTexture FoundBuiltin(const BuiltinTextureSlot& slot, FastPropertyName name, uint64_t* outSource)
 {
-    *outSource = MakeLookupSource(kLookupBuiltin, static_cast<uint32_t>(name.BuiltinIndex()));
+    *outSource = MakePropertySourceWord(kPropertySourceBuiltin, static_cast<uint32_t>(name.BuiltinIndex()));
     return FoundShaderTexture{slot.textureId, slot.dimension};
 }
 }
@@ -94,70 +94,70 @@ const float* FindShaderFloat(const ShaderPropertySheet* first, const ShaderPrope
                              int* outCount, uint64_t* outSource)
 {
     if (!name.IsValid())
-        return Fallback(&kZeroFloat, kLookupNoName, outCount, outSource);
+        return Fallback(&kZeroFloat, kPropertySourceUnnamed, outCount, outSource);
     if (name.IsBuiltin())
     {
         const BuiltinShaderParamValues* builtins = DeviceBuiltins();
         const int index = name.BuiltinIndex();
         if (builtins == nullptr || index >= kShaderVecCount)
-            return Fallback(&kZeroFloat, kLookupDefault, outCount, outSource);
+            return Fallback(&kZeroFloat, kPropertySourceDefault, outCount, outSource);
         if (outCount != nullptr)
             *outCount = 1;
-        *outSource = MakeLookupSource(kLookupBuiltin, static_cast<uint32_t>(index));
+        *outSource = MakePropertySourceWord(kPropertySourceBuiltin, static_cast<uint32_t>(index));
         return &builtins->GetVectors()[index].x;
     }
     if (const void* value = FindInSheets(first, second, name, kShaderPropFloat, outCount, outSource))
         return static_cast<const float*>(value);
-    return Fallback(&kZeroFloat, kLookupDefault, outCount, outSource);
+    return Fallback(&kZeroFloat, kPropertySourceDefault, outCount, outSource);
 }
 
 const Vector4f* FindShaderVector(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                  FastPropertyName name, int* outCount, uint64_t* outSource)
 {
     if (!name.IsValid())
-        return Fallback(&kZeroVector, kLookupNoName, outCount, outSource);
+        return Fallback(&kZeroVector, kPropertySourceUnnamed, outCount, outSource);
     if (name.IsBuiltin())
     {
         const BuiltinShaderParamValues* builtins = DeviceBuiltins();
         const int index = name.BuiltinIndex();
         if (builtins == nullptr || index >= kShaderVecCount)
-            return Fallback(&kZeroVector, kLookupDefault, outCount, outSource);
+            return Fallback(&kZeroVector, kPropertySourceDefault, outCount, outSource);
         if (outCount != nullptr)
             *outCount = GetBuiltinVectorCount(index);
-        *outSource = MakeLookupSource(kLookupBuiltin, static_cast<uint32_t>(index));
+        *outSource = MakePropertySourceWord(kPropertySourceBuiltin, static_cast<uint32_t>(index));
         return &builtins->GetVectors()[index];
     }
     if (const void* value = FindInSheets(first, second, name, kShaderPropVector, outCount, outSource))
         return static_cast<const Vector4f*>(value);
-    return Fallback(&kZeroVector, kLookupDefault, outCount, outSource);
+    return Fallback(&kZeroVector, kPropertySourceDefault, outCount, outSource);
 }
 
 const Matrix4x4f* FindShaderMatrix(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                    FastPropertyName name, int* outCount, uint64_t* outSource)
 {
     if (!name.IsValid())
-        return Fallback(&Matrix4x4f::identity, kLookupNoName, outCount, outSource);
+        return Fallback(&Matrix4x4f::identity, kPropertySourceUnnamed, outCount, outSource);
     if (name.IsBuiltin())
     {
         const BuiltinShaderParamValues* builtins = DeviceBuiltins();
         const int index = name.BuiltinIndex();
         if (builtins == nullptr || index >= kShaderMatCount)
-            return Fallback(&Matrix4x4f::identity, kLookupDefault, outCount, outSource);
+            return Fallback(&Matrix4x4f::identity, kPropertySourceDefault, outCount, outSource);
         if (outCount != nullptr)
             *outCount = GetBuiltinMatrixCount(index);
-        *outSource = MakeLookupSource(kLookupBuiltin, static_cast<uint32_t>(index));
+        *outSource = MakePropertySourceWord(kPropertySourceBuiltin, static_cast<uint32_t>(index));
         return &builtins->GetMatrices()[index];
     }
     if (const void* value = FindInSheets(first, second, name, kShaderPropMatrix, outCount, outSource))
         return static_cast<const Matrix4x4f*>(value);
-    return Fallback(&Matrix4x4f::identity, kLookupDefault, outCount, outSource);
+    return Fallback(&Matrix4x4f::identity, kPropertySourceDefault, outCount, outSource);
 }
 
 const ComputeBufferID* FindShaderBuffer(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                         FastPropertyName name, uint64_t* outSource)
 {
     if (!name.IsValid())
-        return Fallback(&kNoBuffer, kLookupNoName, nullptr, outSource);
+        return Fallback(&kNoBuffer, kPropertySourceUnnamed, nullptr, outSource);
     const ShaderPropertySheet* sheets[2] = {first, second};
     for (int s = 0; s < 2; ++s)
     {
@@ -168,11 +168,11 @@ const ComputeBufferID* FindShaderBuffer(const ShaderPropertySheet* first, const 
             sheets[s]->GetValueData() + ShaderPropertySheet::GetOffset(sheets[s]->GetDescriptors()[index]));
         if (*value == 0)
             continue;
-        *outSource = MakeLookupSource(static_cast<ShaderLookupSource>(s),
+        *outSource = MakePropertySourceWord(static_cast<ShaderPropertySource>(s),
                                       static_cast<uint32_t>(index - sheets[s]->GetSectionBegin(kShaderPropBuffer)));
         return value;
     }
-    return Fallback(&kNoBuffer, kLookupDefault, nullptr, outSource);
+    return Fallback(&kNoBuffer, kPropertySourceDefault, nullptr, outSource);
 }
 
 FoundShaderTexture FindShaderTexture(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
@@ -194,7 +194,7 @@ FoundShaderTexture FindShaderTexture(const ShaderPropertySheet* first, const Sha
             *reinterpret_cast<const ShaderTextureEntry*>(sheets[s]->GetValueData() + offset);
         if (entry.textureId != 0 && (requestedDimension == kTexDimMatchAll || requestedDimension == entry.dimension))
         {
-            *outSource = MakeLookupSource(static_cast<ShaderLookupSource>(s), static_cast<uint32_t>(offset));
+            *outSource = MakePropertySourceWord(static_cast<ShaderPropertySource>(s), static_cast<uint32_t>(offset));
             return FoundShaderTexture{entry.textureId, entry.dimension};
         }
         if (entry.defaultName.IsBuiltin())
@@ -204,7 +204,7 @@ FoundShaderTexture FindShaderTexture(const ShaderPropertySheet* first, const Sha
         }
     }
     const ShaderTextureEntry& fallback = GetDefaultTextureEntryForDimension(requestedDimension);
-    *outSource = MakeLookupSource(kLookupDefault, 0);
+    *outSource = MakePropertySourceWord(kPropertySourceDefault, 0);
     return FoundShaderTexture{fallback.textureId, fallback.dimension};
 }
 
@@ -276,4 +276,93 @@ void SetShaderTimeValues(float time)
         values.SetVectorParam(kShaderVecQuarnColorSpaceDielectricSpec, Vector4f(b, b, b, 1.0f - b));
         values.SetVectorParam(kShaderVecQuarnColorSpaceLuminance, Vector4f(0.22f, 0.707f, 0.071f, 0.0f));
     }
+}
+
+// --- The device's look-up interface ---
+
+const float* SheetPropertyLookup::FindFloat(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindShaderFloat(m_Material, m_Global, FastPropertyName(nameID), &outCount, &outSource);
+}
+
+const float* SheetPropertyLookup::FindVector(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindShaderVector(m_Material, m_Global, FastPropertyName(nameID), &outCount, &outSource)->GetPtr();
+}
+
+const float* SheetPropertyLookup::FindMatrix(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindShaderMatrix(m_Material, m_Global, FastPropertyName(nameID), &outCount, &outSource)->GetPtr();
+}
+
+bool SheetPropertyLookup::FindTexture(int32_t nameID, int32_t dimension, int32_t unit, int32_t sampler,
+                                      GfxTextureBinding& outBinding, uint64_t& outSource) const
+{
+    const FoundShaderTexture found = FindShaderTexture(m_Material, m_Global, FastPropertyName(nameID), dimension,
+                                                       &outSource);
+    ResolveTextureBinding(found, unit, sampler, &outBinding);
+    return true;
+}
+
+bool SheetPropertyLookup::FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const
+{
+    outValue = *FindShaderBuffer(m_Material, m_Global, FastPropertyName(nameID), &outSource);
+    return true;
+}
+
+namespace
+{
+// A value the sheet holds in a section, with its element count.
+const float* FindSheetEntry(const ShaderPropertySheet& sheet, int32_t nameID, ShaderPropertyType type,
+                            int32_t& outCount, uint64_t& outSource)
+{
+    const int index = FindInSection(&sheet, FastPropertyName(nameID), type);
+    if (index < 0)
+        return nullptr;
+    const uint32_t descriptor = sheet.GetDescriptors()[index];
+    const int count = ShaderPropertySheet::GetArrayCount(descriptor);
+    outCount = count == 0 ? 1 : count;
+    outSource = MakePropertySourceWord(kPropertySourceMaterial, static_cast<uint32_t>(index - sheet.GetSectionBegin(type)));
+    return reinterpret_cast<const float*>(sheet.GetValueData() + ShaderPropertySheet::GetOffset(descriptor));
+}
+}
+
+const float* SheetEntriesLookup::FindFloat(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindSheetEntry(m_Sheet, nameID, kShaderPropFloat, outCount, outSource);
+}
+
+const float* SheetEntriesLookup::FindVector(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindSheetEntry(m_Sheet, nameID, kShaderPropVector, outCount, outSource);
+}
+
+const float* SheetEntriesLookup::FindMatrix(int32_t nameID, int32_t& outCount, uint64_t& outSource) const
+{
+    return FindSheetEntry(m_Sheet, nameID, kShaderPropMatrix, outCount, outSource);
+}
+
+bool SheetEntriesLookup::FindTexture(int32_t nameID, int32_t dimension, int32_t unit, int32_t sampler,
+                                     GfxTextureBinding& outBinding, uint64_t& outSource) const
+{
+    const int offset = m_Sheet.FindValueOffset(FastPropertyName(nameID), kShaderPropTexture);
+    const ShaderTextureEntry* entry = m_Sheet.GetTextureEntryAt(offset);
+    if (entry == nullptr)
+        return false;
+    outSource = MakePropertySourceWord(kPropertySourceMaterial, static_cast<uint32_t>(offset));
+    ResolveTextureBinding(FoundShaderTexture{entry->textureId, entry->dimension}, unit, sampler, &outBinding);
+    return true;
+}
+
+bool SheetEntriesLookup::FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const
+{
+    const ShaderPropertySheet& sheet = m_Sheet;
+    const int index = FindInSection(&sheet, FastPropertyName(nameID), kShaderPropBuffer);
+    if (index < 0)
+        return false;
+    std::memcpy(&outValue, sheet.GetValueData() + ShaderPropertySheet::GetOffset(sheet.GetDescriptors()[index]),
+                sizeof(outValue));
+    outSource = MakePropertySourceWord(kPropertySourceMaterial,
+                                       static_cast<uint32_t>(index - sheet.GetSectionBegin(kShaderPropBuffer)));
+    return true;
 }

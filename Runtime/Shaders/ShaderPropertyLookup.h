@@ -13,6 +13,7 @@
 // the global device once per frame, on the main thread before rendering.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <cstdint>
@@ -23,25 +24,15 @@ struct ShaderTexturePropertyDesc;
 class Matrix4x4f;
 struct Vector4f;
 
-// Source word: the source in the high 32 bits, the position in the low 32.
-enum ShaderLookupSource : uint32_t
+// Source words are the device's (GpuProgramParameters.h): the source
+// (ShaderPropertySource) in the high 32 bits, the position in the low 32:
+// for a sheet the index within its section (textures: the entry's value
+// offset), for a built-in its table index, 0 otherwise.
+inline ShaderPropertySource GetPropertySource(uint64_t word)
 {
-    kLookupFirstSheet = 0,   // position: index within the section (textures: the value offset)
-    kLookupSecondSheet = 1,  // the same
-    kLookupBuiltin = 2,      // position: the built-in index
-    kLookupNoName = 3,       // the name was -1
-    kLookupDefault = 4,      // nothing held it
-};
-
-inline uint64_t MakeLookupSource(ShaderLookupSource source, uint32_t position)
-{
-    return (static_cast<uint64_t>(source) << 32) | position;
+    return static_cast<ShaderPropertySource>(word >> 32);
 }
-inline ShaderLookupSource GetLookupSource(uint64_t word)
-{
-    return static_cast<ShaderLookupSource>(word >> 32);
-}
-inline uint32_t GetLookupPosition(uint64_t word)
+inline uint32_t GetPropertySourcePosition(uint64_t word)
 {
     return static_cast<uint32_t>(word);
 }
@@ -88,6 +79,47 @@ void ResolveTextureBinding(const FoundShaderTexture& texture, int unit, int samp
 // property: no texture, the property's accepted dimension and the handle of
 // its default texture name.
 void MakeTexturePropertyDefault(const ShaderTexturePropertyDesc& desc, ShaderTextureEntry* outEntry);
+
+// The look-up the device's prepared values read: a material sheet and the
+// global sheet (either may be null) with the device's built-in values and
+// the defaults; every name answers.
+class SheetPropertyLookup : public ShaderPropertyLookup
+{
+public:
+    SheetPropertyLookup(const ShaderPropertySheet* material, const ShaderPropertySheet* global)
+        : m_Material(material), m_Global(global)
+    {
+    }
+
+    const float* FindFloat(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    const float* FindVector(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    const float* FindMatrix(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    bool FindTexture(int32_t nameID, int32_t dimension, int32_t unit, int32_t sampler, GfxTextureBinding& outBinding,
+                     uint64_t& outSource) const override;
+    bool FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const override;
+
+private:
+    const ShaderPropertySheet* m_Material;
+    const ShaderPropertySheet* m_Global;
+};
+
+// One sheet's own entries: a name the sheet does not hold answers nothing.
+class SheetEntriesLookup : public ShaderPropertyLookup
+{
+public:
+    explicit SheetEntriesLookup(const ShaderPropertySheet& sheet) : m_Sheet(sheet) {}
+
+    const float* FindFloat(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    const float* FindVector(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    const float* FindMatrix(int32_t nameID, int32_t& outCount, uint64_t& outSource) const override;
+    // The sheet's texture of that name whatever its dimension.
+    bool FindTexture(int32_t nameID, int32_t dimension, int32_t unit, int32_t sampler, GfxTextureBinding& outBinding,
+                     uint64_t& outSource) const override;
+    bool FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const override;
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+};
 
 // Writes "_Time", "_SinTime", "_CosTime", "_PiTime", "quarn_DeltaTime" and
 // the four colour-space vectors into the global device's built-in values.

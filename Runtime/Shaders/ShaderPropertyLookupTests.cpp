@@ -54,9 +54,9 @@ protected:
 
 namespace
 {
-uint64_t Source(ShaderLookupSource source, uint32_t position)
+uint64_t Source(ShaderPropertySource source, uint32_t position)
 {
-    return MakeLookupSource(source, position);
+    return MakePropertySourceWord(source, position);
 }
 }
 
@@ -70,12 +70,12 @@ TEST_F(Shaders_PropertyLookup, ValuesComeFromMaterialThenGlobalThenBuiltinsThenD
         uint64_t source;
     };
     const Case cases[] = {
-        {"_Shared", 1.0f, Source(kLookupFirstSheet, 0)},
-        {"_MaterialOnly", 2.0f, Source(kLookupFirstSheet, 1)},
-        {"_GlobalOnly", 4.0f, Source(kLookupSecondSheet, 0)},
-        {"_Time", 0.5f, Source(kLookupBuiltin, kShaderVecTime)},
-        {nullptr, 0.0f, Source(kLookupNoName, 0)},
-        {"_Nowhere", 0.0f, Source(kLookupDefault, 0)},
+        {"_Shared", 1.0f, Source(kPropertySourceMaterial, 0)},
+        {"_MaterialOnly", 2.0f, Source(kPropertySourceMaterial, 1)},
+        {"_GlobalOnly", 4.0f, Source(kPropertySourceGlobal, 0)},
+        {"_Time", 0.5f, Source(kPropertySourceBuiltin, kShaderVecTime)},
+        {nullptr, 0.0f, Source(kPropertySourceUnnamed, 0)},
+        {"_Nowhere", 0.0f, Source(kPropertySourceDefault, 0)},
     };
     for (const Case& c : cases)
     {
@@ -93,30 +93,30 @@ TEST_F(Shaders_PropertyLookup, ValuesComeFromMaterialThenGlobalThenBuiltinsThenD
     int count;
     const Vector4f* vector = FindShaderVector(&material, &global, Name("_GlobalVector"), &count, &source);
     EXPECT_EQ(*vector, Vector4f(6.0f, 7.0f, 8.0f, 9.0f));
-    EXPECT_EQ(source, Source(kLookupSecondSheet, 0));
+    EXPECT_EQ(source, Source(kPropertySourceGlobal, 0));
     vector = FindShaderVector(&material, &global, Name("_Lights"), &count, &source);
     EXPECT_EQ(count, 3) << "an array answers its element count";
     EXPECT_EQ(vector[2], Vector4f(3, 0, 0, 0));
     vector = FindShaderVector(&material, nullptr, Name("quarn_LightColor"), &count, &source);
     EXPECT_EQ(count, 8) << "built-in arrays answer the table's count";
-    EXPECT_EQ(source, Source(kLookupBuiltin, kShaderVecQuarnLightColor0));
+    EXPECT_EQ(source, Source(kPropertySourceBuiltin, kShaderVecQuarnLightColor0));
     vector = FindShaderVector(nullptr, nullptr, Name("_Nowhere"), &count, &source);
     EXPECT_EQ(*vector, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(source, Source(kLookupDefault, 0));
+    EXPECT_EQ(source, Source(kPropertySourceDefault, 0));
 
     const Matrix4x4f* matrix = FindShaderMatrix(&material, &global, Name("_Nowhere"), &count, &source);
     EXPECT_TRUE(matrix->IsIdentity(0.0f));
     device.Builtins().GetWritableMatrixParam(kShaderMatQuarnMatrixV).m_Data[3] = 42.0f;
     matrix = FindShaderMatrix(&material, &global, Name("quarn_MatrixV"), &count, &source);
     EXPECT_EQ(matrix->m_Data[3], 42.0f);
-    EXPECT_EQ(source, Source(kLookupBuiltin, kShaderMatQuarnMatrixV));
+    EXPECT_EQ(source, Source(kPropertySourceBuiltin, kShaderMatQuarnMatrixV));
     matrix = FindShaderMatrix(&material, &global, Name("quarn_WorldToShadow"), &count, &source);
     EXPECT_EQ(count, 4);
 
     // A built-in handle beyond its table answers the default.
     const float* beyond = FindShaderFloat(&material, &global, FastPropertyName(0x40000000 | 500), &count, &source);
     EXPECT_EQ(*beyond, 0.0f);
-    EXPECT_EQ(GetLookupSource(source), kLookupDefault);
+    EXPECT_EQ(GetPropertySource(source), kPropertySourceDefault);
 }
 
 TEST_F(Shaders_PropertyLookup, TexturesMatchByDimensionAndFallBackToDefaults)
@@ -136,16 +136,16 @@ TEST_F(Shaders_PropertyLookup, TexturesMatchByDimensionAndFallBackToDefaults)
         uint64_t source;
     };
     const Case cases[] = {
-        {"_Unset", kTexDim2D, 501, Source(kLookupBuiltin, kShaderTexWhite)},
-        {"_Unset", kTexDimMatchAll, 501, Source(kLookupBuiltin, kShaderTexWhite)},
-        {"_Unset", kTexDimCube, 904, Source(kLookupDefault, 0)},
-        {"_Flat", kTexDim2D, 11, Source(kLookupFirstSheet, (uint32_t)flatOffset)},
-        {"_Flat", kTexDimMatchAll, 11, Source(kLookupFirstSheet, (uint32_t)flatOffset)},
-        {"_Flat", kTexDim3D, 903, Source(kLookupDefault, 0)},
-        {"_Volume", kTexDim3D, 12, Source(kLookupSecondSheet, (uint32_t)volumeOffset)},
-        {"white", kTexDim2D, 501, Source(kLookupBuiltin, kShaderTexWhite)},
-        {"white", kTexDim3D, 903, Source(kLookupDefault, 0)},
-        {"black", kTexDim2D, 902, Source(kLookupDefault, 0)},  // the device holds no black texture
+        {"_Unset", kTexDim2D, 501, Source(kPropertySourceBuiltin, kShaderTexWhite)},
+        {"_Unset", kTexDimMatchAll, 501, Source(kPropertySourceBuiltin, kShaderTexWhite)},
+        {"_Unset", kTexDimCube, 904, Source(kPropertySourceDefault, 0)},
+        {"_Flat", kTexDim2D, 11, Source(kPropertySourceMaterial, (uint32_t)flatOffset)},
+        {"_Flat", kTexDimMatchAll, 11, Source(kPropertySourceMaterial, (uint32_t)flatOffset)},
+        {"_Flat", kTexDim3D, 903, Source(kPropertySourceDefault, 0)},
+        {"_Volume", kTexDim3D, 12, Source(kPropertySourceGlobal, (uint32_t)volumeOffset)},
+        {"white", kTexDim2D, 501, Source(kPropertySourceBuiltin, kShaderTexWhite)},
+        {"white", kTexDim3D, 903, Source(kPropertySourceDefault, 0)},
+        {"black", kTexDim2D, 902, Source(kPropertySourceDefault, 0)},  // the device holds no black texture
     };
     for (const Case& c : cases)
     {
@@ -165,7 +165,7 @@ TEST_F(Shaders_PropertyLookup, TexturesMatchByDimensionAndFallBackToDefaults)
     uint64_t source;
     const FoundShaderTexture found = FindShaderTexture(&material, &global, Name("_Flat"), kTexDim3D, &source);
     EXPECT_EQ(found.textureId, 13u);
-    EXPECT_EQ(GetLookupSource(source), kLookupSecondSheet);
+    EXPECT_EQ(GetPropertySource(source), kPropertySourceGlobal);
 }
 
 TEST_F(Shaders_PropertyLookup, BuffersCountOnlyWhenNonZero)
@@ -182,11 +182,11 @@ TEST_F(Shaders_PropertyLookup, BuffersCountOnlyWhenNonZero)
     ASSERT_TRUE(second.ReadFlat(full.data(), full.size() * 4));
     uint64_t source;
     EXPECT_EQ(*FindShaderBuffer(&first, &second, Name("_Buffer"), &source), 77u);
-    EXPECT_EQ(source, Source(kLookupSecondSheet, 0));
+    EXPECT_EQ(source, Source(kPropertySourceGlobal, 0));
     EXPECT_EQ(*FindShaderBuffer(&first, nullptr, Name("_Buffer"), &source), 0u);
-    EXPECT_EQ(source, Source(kLookupDefault, 0));
+    EXPECT_EQ(source, Source(kPropertySourceDefault, 0));
     EXPECT_EQ(*FindShaderBuffer(&first, &second, FastPropertyName(), &source), 0u);
-    EXPECT_EQ(source, Source(kLookupNoName, 0));
+    EXPECT_EQ(source, Source(kPropertySourceUnnamed, 0));
 }
 
 TEST_F(Shaders_PropertyLookup, LookUpPathsAllocateNothing)
@@ -201,6 +201,7 @@ TEST_F(Shaders_PropertyLookup, LookUpPathsAllocateNothing)
     const FastPropertyName names[] = {Name("_LookupVector31"), Name("_Shared"), Name("_Time"), Name("quarn_MatrixV"),
                                       Name("_Flat"), Name("white"), Name("_Nowhere"), FastPropertyName()};
 
+    const SheetPropertyLookup lookup(&big, &global);
     const uint64_t before = GetThreadAllocationCount();
     uint64_t source = 0;
     int count = 0;
@@ -219,10 +220,63 @@ TEST_F(Shaders_PropertyLookup, LookUpPathsAllocateNothing)
             sum += (float)binding.textureId;
             sum += (float)big.FindPropertyIndex(name, kShaderPropVector);
             sum += (float)std::strlen(name.GetName());
+            int32_t deviceCount = 0;
+            sum += lookup.FindVector(name.index, deviceCount, source)[0];
+            GfxTextureBinding deviceBinding;
+            lookup.FindTexture(name.index, kTexDimMatchAll, 1, 1, deviceBinding, source);
+            sum += (float)deviceBinding.textureId;
         }
     }
     EXPECT_EQ(GetThreadAllocationCount(), before);
     EXPECT_GT(sum, 0.0f);
+}
+
+TEST_F(Shaders_PropertyLookup, TheDevicesPreparedValuesReadTheSheets)
+{
+    EXPECT_EQ(GetShaderPropertyNameID("_Shared"), Name("_Shared").index) << "installed at start-up";
+    EXPECT_EQ(GetShaderPropertyNameID("_Time"), Name("_Time").index);
+
+    material.SetVector(Name("_Color"), Vector4f(1.0f, 2.0f, 3.0f, 4.0f));
+    material.SetTextureId(Name("_MainTex"), 77, kTexDim2D);
+    GpuProgramParameters params;
+    AddVectorParameter(params, "_GlobalVector", 0, 0, 0, 4, -1, nullptr);
+    AddVectorParameter(params, "_Color", 1, 0, 0, 4, -1, nullptr);
+    AddTextureParameter(params, "_MainTex", 3, 1, kTexDim2D, nullptr);
+    AddTextureParameter(params, "_Absent", 4, 2, kTexDimCube, nullptr);
+    MakeReady(params);
+
+    auto floatWord = [](float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        return word;
+    };
+    auto words = [](const dynamic_array<uint8_t>& bytes) {
+        std::vector<uint32_t> result(bytes.size() / 4);
+        std::memcpy(result.data(), bytes.data(), result.size() * 4);
+        return result;
+    };
+
+    dynamic_array<uint8_t> stream(kMemDefault);
+    bool perDraw = false;
+    WritePreparedValues(params, SheetPropertyLookup(&material, &global), stream, nullptr, perDraw);
+    const std::vector<uint32_t> full = {
+        (1u << 16) | 0, floatWord(6.0f), floatWord(7.0f), floatWord(8.0f), floatWord(9.0f),
+        (1u << 16) | 1, floatWord(1.0f), floatWord(2.0f), floatWord(3.0f), floatWord(4.0f),
+        0xFFFFu,
+        2, 3, 1, 77, 4, 2, 904,  // the absent cube texture binds the default cube
+        0xFFFFFFFFu,
+    };
+    EXPECT_EQ(words(stream), full);
+
+    dynamic_array<uint8_t> sheetStream(kMemDefault);
+    WriteValuesFromSheet(params, SheetEntriesLookup(material), sheetStream);
+    const std::vector<uint32_t> sheetOnly = {
+        (1u << 16) | 1, floatWord(1.0f), floatWord(2.0f), floatWord(3.0f), floatWord(4.0f),
+        0xFFFFu,
+        1, 3, 1, 77,
+        0xFFFFFFFFu,
+    };
+    EXPECT_EQ(words(sheetStream), sheetOnly) << "only what the sheet holds";
 }
 
 TEST(Shaders_FrameValues, TimeVectorsFollowTheGivenTime)
