@@ -32,6 +32,19 @@ struct GfxDeviceCaps
     // The device renders through sRGB textures and targets (set by the Metal
     // back end, clear on OpenGL ES), so a linear colour space can be used.
     bool hasSRGBReadWrite = false;
+    // Render textures can be made and bound (without them cameras with a
+    // target fall back to the back buffer and the deferred paths to forward).
+    bool hasRenderTextures = false;
+    // The rendering paths the device can run: legacy deferred lighting and
+    // deferred shading. A camera asking for one the device lacks renders
+    // forward.
+    bool hasDeferredLighting = false;
+    bool hasDeferredShading = false;
+    // Pixel-exact projections are shifted by half a texel (no device of this
+    // system needs it).
+    bool usesHalfTexelOffset = false;
+    // The graphics tier of the running device: 0, 1 or 2 (tiers 1 to 3).
+    int32_t activeTier = 0;
 
     // Features the back ends report and their state caches read.
     int32_t maxTextureImageUnits = 0;  // combined texture units, at most 32

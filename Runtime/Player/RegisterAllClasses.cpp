@@ -8,6 +8,9 @@
 // callbacks (see RegisterAllClassesTests.cpp).
 #include "Runtime/Player/RegisterAllClasses.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -53,13 +56,13 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_InputManager, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Camera, &RegisterClassFromTable<CLASS_Camera>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
     RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MeshRenderer, &RegisterClassFromTable<CLASS_MeshRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Renderer, &RegisterClassFromTable<CLASS_Renderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture, &RegisterClassFromTable<CLASS_Texture>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture2D, &RegisterClassFromTable<CLASS_Texture2D>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_GraphicsSettings, &RegisterClassFromTable<CLASS_GraphicsSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GraphicsSettings, &GraphicsSettings::RegisterClass, &CameraManager::Create, nullptr, &CameraManager::Destroy);
     RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);

@@ -21,6 +21,18 @@ struct ColorRGBAf
 
     void Set(float inR, float inG, float inB, float inA) { r = inR; g = inG; b = inB; a = inA; }
 
+    // Serialized as type "ColorRGBA": "r", "g", "b", "a", each a "float".
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
+
     float* GetPtr() { return &r; }
     const float* GetPtr() const { return &r; }
 

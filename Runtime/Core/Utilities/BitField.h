@@ -1,0 +1,26 @@
+#pragma once
+
+// BitField: a 32-bit set of flags (layer masks such as a camera's culling
+// mask), stored as type "BitField" holding "m_Bits", an "unsigned int" with
+// meta flags 0x400001 (hidden, shown as a mask by editors).
+
+#include <cstdint>
+
+struct BitField
+{
+    uint32_t m_Bits;
+
+    constexpr BitField() : m_Bits(0) {}
+    constexpr explicit BitField(uint32_t bits) : m_Bits(bits) {}
+
+    static const char* GetTypeString() { return "BitField"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Bits, "m_Bits", 0x400001u);
+    }
+
+    bool operator==(const BitField& other) const { return m_Bits == other.m_Bits; }
+    bool operator!=(const BitField& other) const { return m_Bits != other.m_Bits; }
+};
