@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Services/ScreenManager.h"
 
 namespace cameratest
@@ -104,6 +106,94 @@ private:
     RenderTextureServices* m_Previous;
 };
 
+// A render sequence that writes what it is asked into a log ("cull Name",
+// "render Name 4", "release") and draws each rendered camera on the global
+// device when there is one: its pixel rect as the viewport, then a clear
+// with its background colour. onCull runs inside the culling call.
+struct CullingResultsStub
+{
+};
+
+class RecordingRenderSequence : public CameraRenderSequence
+{
+public:
+    RecordingRenderSequence() : m_Previous(SetCameraRenderSequence(this)) {}
+    ~RecordingRenderSequence() override { SetCameraRenderSequence(m_Previous); }
+    RecordingRenderSequence(const RecordingRenderSequence&) = delete;
+    RecordingRenderSequence& operator=(const RecordingRenderSequence&) = delete;
+
+    CameraCullingResults* CreateCullingResults() override
+    {
+        ++liveResults;
+        return reinterpret_cast<CameraCullingResults*>(new CullingResultsStub());
+    }
+    void DestroyCullingResults(CameraCullingResults* results) override
+    {
+        --liveResults;
+        log.push_back("release");
+        delete reinterpret_cast<CullingResultsStub*>(results);
+    }
+    void CullForRendering(Camera& camera, CameraCullingResults&) override
+    {
+        log.push_back(std::string("cull ") + camera.GetGameObject().GetName());
+        current.push_back(GetCurrentCamera() == &camera);
+        if (onCull)
+            onCull(camera);
+    }
+    void RenderCulled(Camera& camera, CameraCullingResults&, uint32_t renderFlags) override
+    {
+        log.push_back(std::string("render ") + camera.GetGameObject().GetName() + " " + std::to_string(renderFlags));
+        if (HasGfxDevice())
+        {
+            const RectInt rect = camera.GetPixelRectInt();
+            GetGfxDevice().SetViewportRect(rect.x, rect.y, rect.width, rect.height);
+            GetGfxDevice().ClearTarget(7, camera.GetBackgroundColor(), 1.0f, 0);
+        }
+        if (onRender)
+            onRender(camera);
+    }
+
+    std::vector<std::string> log;
+    // Per culling call: whether the camera was the manager's current one.
+    std::vector<bool> current;
+    int liveResults = 0;
+    std::function<void(Camera&)> onCull;
+    std::function<void(Camera&)> onRender;
+
+private:
+    CameraRenderSequence* m_Previous;
+};
+
+// A renderer scene that writes its calls into a log ("rebuild",
+// "removals", "bounds", "global intermediates", "intermediates Name",
+// "lights", "renderer updates", "probes", "previous matrices").
+class RecordingRendererScene : public RendererSceneServices
+{
+public:
+    RecordingRendererScene() : m_Previous(SetRendererSceneServices(this)) {}
+    ~RecordingRendererScene() override { SetRendererSceneServices(m_Previous); }
+    RecordingRendererScene(const RecordingRendererScene&) = delete;
+    RecordingRendererScene& operator=(const RecordingRendererScene&) = delete;
+
+    void SavePreviousMatrices() override { log.push_back("previous matrices"); }
+    void PerformPendingRebuild() override { log.push_back("rebuild"); }
+    void ApplyPendingRemovals() override { log.push_back("removals"); }
+    void UpdateDirtyBounds() override { log.push_back("bounds"); }
+    void ClearGlobalIntermediateRenderers() override { log.push_back("global intermediates"); }
+    void ClearCameraIntermediateRenderers(Camera& camera) override
+    {
+        log.push_back(std::string("intermediates ") + camera.GetGameObject().GetName());
+    }
+    void UpdateLights() override { log.push_back("lights"); }
+    void ApplyRendererUpdates() override { log.push_back("renderer updates"); }
+    void UpdateReflectionProbes() override { log.push_back("probes"); }
+
+    std::vector<std::string> log;
+
+private:
+    RendererSceneServices* m_Previous;
+};
+
 // The fixture. Cameras are made on active game objects with a real
 // Transform; the screen is 640 x 480 unless a test changes it.
 class CameraTest : public ::testing::Test
@@ -124,6 +214,7 @@ protected:
         GlobalGameManager::RegisterClass();
         Camera::RegisterClass();
         GraphicsSettings::RegisterClass();
+        RegisterMoreClasses();
         ClassRegistry::BuildDerivedRanges();
 
         GameObject::InitializeClass();
@@ -154,6 +245,9 @@ protected:
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
     }
+
+    // A hook for fixtures that need more classes.
+    virtual void RegisterMoreClasses() {}
 
     template<class T>
     T* Make()
