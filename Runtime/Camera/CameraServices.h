@@ -40,6 +40,8 @@ public:
     // Releases the texture's surfaces (a camera being destroyed releases its
     // target texture).
     virtual void Release(InstanceID texture) = 0;
+    // Makes the back buffer the active render target.
+    virtual void SetBackBufferActive() = 0;
 };
 
 // Culling and the render sequence of one camera.
@@ -70,6 +72,9 @@ public:
 
     // Every renderer copies its world matrix into its previous one.
     virtual void SavePreviousMatrices() = 0;
+    // Renderers that were not seen this frame are told they became
+    // invisible; the visibility flags roll over to the next frame.
+    virtual void EndFrameVisibility() = 0;
     // The scene carries out a pending rebuild of its node list.
     virtual void PerformPendingRebuild() = 0;
     // The renderer removals queued while a camera rendered take effect.

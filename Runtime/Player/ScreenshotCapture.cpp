@@ -31,6 +31,7 @@ struct ScreenshotRequest
 ScreenshotRequest s_Request;
 
 ScreenshotSceneServices* s_SceneServices = nullptr;
+ScreenshotTextureServices* s_TextureServices = nullptr;
 
 void ClearRequest()
 {
@@ -142,23 +143,25 @@ ImageBuffer* CaptureSuperSized(GfxDevice& device, int32_t width, int32_t height,
     const bool sRGBOutput = device.IsSRGBOutputEnabled();
 
     ScreenshotSceneServices* scene = s_SceneServices;
+    ScreenshotTextureServices* texturing = s_TextureServices;
     dynamic_array<ScreenshotCamera> cameras(kMemTempAlloc);
     dynamic_array<ScreenshotTexture> textures(kMemTempAlloc);
     int32_t anisoMinimum = 0;
     int32_t anisoMaximum = 0;
     if (scene != nullptr)
-    {
         scene->GetOnScreenCameras(cameras);
+    if (texturing != nullptr)
+    {
         // Sharper mip levels for the finer sampling.
-        scene->GetTextures(textures);
+        texturing->GetTextures(textures);
         const float biasChange = 1.0f + std::log2(static_cast<float>(n));
         for (const ScreenshotTexture& texture : textures)
         {
             if (texture.dimension == 2 && texture.mipCount > 1)
-                scene->SetMipMapBias(texture.texture, texture.mipMapBias - biasChange);
+                texturing->SetMipMapBias(texture.texture, texture.mipMapBias - biasChange);
         }
-        scene->GetAnisotropicLimits(anisoMinimum, anisoMaximum);
-        scene->SetAnisotropicLimits(16, 16);
+        texturing->GetAnisotropicLimits(anisoMinimum, anisoMaximum);
+        texturing->SetAnisotropicLimits(16, 16);
     }
 
     bool readAll = true;
@@ -185,11 +188,14 @@ ImageBuffer* CaptureSuperSized(GfxDevice& device, int32_t width, int32_t height,
         }
     }
 
-    if (scene != nullptr)
+    if (texturing != nullptr)
     {
         for (const ScreenshotTexture& texture : textures)
-            scene->SetMipMapBias(texture.texture, texture.mipMapBias);
-        scene->SetAnisotropicLimits(anisoMinimum, anisoMaximum);
+            texturing->SetMipMapBias(texture.texture, texture.mipMapBias);
+        texturing->SetAnisotropicLimits(anisoMinimum, anisoMaximum);
+    }
+    if (scene != nullptr)
+    {
         for (const ScreenshotCamera& camera : cameras)
         {
             scene->SetNormalizedViewportRect(camera.camera, camera.normalizedViewport);
@@ -281,4 +287,16 @@ ScreenshotSceneServices* SetScreenshotSceneServices(ScreenshotSceneServices* ser
 ScreenshotSceneServices* GetScreenshotSceneServices()
 {
     return s_SceneServices;
+}
+
+ScreenshotTextureServices* SetScreenshotTextureServices(ScreenshotTextureServices* services)
+{
+    ScreenshotTextureServices* previous = s_TextureServices;
+    s_TextureServices = services;
+    return previous;
+}
+
+ScreenshotTextureServices* GetScreenshotTextureServices()
+{
+    return s_TextureServices;
 }

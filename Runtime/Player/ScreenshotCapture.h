@@ -38,9 +38,11 @@ void WaitForScreenshotWriter();
 // Raises the writer's quit flag and waits for it to end (object clean-up).
 void ShutdownScreenshotWriter();
 
-// What super-size capture asks of the camera and texture layers. The player
-// installs an implementation over those layers when they exist; without one
-// the tiles are rendered with the cameras and textures as they are.
+// What super-size capture asks of the camera layer (ScreenshotSceneServices)
+// and of the texture layer (ScreenshotTextureServices). The player installs
+// each over its layer when that layer exists; without the camera services the
+// tiles are rendered with the cameras as they are, without the texture
+// services with the textures as they are.
 struct ScreenshotCamera
 {
     InstanceID camera;
@@ -71,6 +73,12 @@ public:
     virtual bool GetProjection(InstanceID camera, float& outPixelWidth, float& outPixelHeight,
                                Matrix4x4f& outProjection, bool& outOrthographic) = 0;
     virtual void SetProjectionMatrix(InstanceID camera, const Matrix4x4f& projection) = 0;
+};
+
+class ScreenshotTextureServices
+{
+public:
+    virtual ~ScreenshotTextureServices() {}
 
     // Every texture (class 27 and its subclasses).
     virtual void GetTextures(dynamic_array<ScreenshotTexture>& outTextures) = 0;
@@ -80,6 +88,8 @@ public:
     virtual void SetAnisotropicLimits(int32_t minimum, int32_t maximum) = 0;
 };
 
-// Installs the services (null uninstalls); returns the previous ones.
+// Install the services (null uninstalls); return the previous ones.
 ScreenshotSceneServices* SetScreenshotSceneServices(ScreenshotSceneServices* services);
 ScreenshotSceneServices* GetScreenshotSceneServices();
+ScreenshotTextureServices* SetScreenshotTextureServices(ScreenshotTextureServices* services);
+ScreenshotTextureServices* GetScreenshotTextureServices();

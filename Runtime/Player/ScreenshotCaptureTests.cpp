@@ -84,7 +84,7 @@ public:
 
 // Two cameras (perspective 1, orthographic 2) and three textures, with the
 // state a capture changes.
-class ShotScene : public ScreenshotSceneServices
+class ShotScene : public ScreenshotSceneServices, public ScreenshotTextureServices
 {
 public:
     struct CameraState
@@ -231,6 +231,7 @@ protected:
         m_PreviousRendering = SetPlayerLoopRendering(&rendering);
         m_PreviousScreen = ExchangeScreenManager(&screen);
         m_PreviousScene = SetScreenshotSceneServices(nullptr);
+        m_PreviousTextures = SetScreenshotTextureServices(nullptr);
         s_ShotJournal.clear();
         device.scripts.ReadPixelsToImage = [this](int x, int y, int width, int height, ImageRef& image) {
             s_ShotJournal.push_back("read " + std::to_string(width) + "x" + std::to_string(height));
@@ -244,6 +245,7 @@ protected:
         WaitForScreenshotWriter();
         RequestScreenshot(nullptr, 0);
         SetScreenshotSceneServices(m_PreviousScene);
+        SetScreenshotTextureServices(m_PreviousTextures);
         ExchangeScreenManager(m_PreviousScreen);
         SetPlayerLoopRendering(m_PreviousRendering);
         GetPlayerLoopHookTable() = m_SavedHooks;
@@ -268,6 +270,7 @@ private:
     PlayerLoopRendering* m_PreviousRendering = nullptr;
     ScreenManager* m_PreviousScreen = nullptr;
     ScreenshotSceneServices* m_PreviousScene = nullptr;
+    ScreenshotTextureServices* m_PreviousTextures = nullptr;
 };
 }  // namespace
 
@@ -309,6 +312,7 @@ TEST_F(Player_ScreenshotCapture, SuperSizeTwoInterleavesFourShiftedRenderings)
     ScopedGlobalGfxDevice global(device);
     ShotScene scene;
     SetScreenshotSceneServices(&scene);
+    SetScreenshotTextureServices(&scene);
     device.EnableSRGBOutput(true);
     const std::string path = Path("big.png");
     RequestScreenshot(path.c_str(), 2);

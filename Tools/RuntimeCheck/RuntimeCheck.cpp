@@ -22,6 +22,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -80,6 +81,7 @@ void InitializeEngine()
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();
     InstallPlayerInputAndScreen();
+    InstallPlayerCameraServices();
 }
 
 size_t CountLive(int32_t classID)
@@ -286,6 +288,7 @@ int main(int argc, char** argv)
     // objects, then the services they were loaded and deleted through.
     StopPreloadManager();
     DestroyPreloadManager();
+    UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
     ClassRegistry::RunCleanupCallbacks();

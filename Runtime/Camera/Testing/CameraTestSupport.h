@@ -98,9 +98,11 @@ public:
         return it != textures.end() ? &it->second.depth : nullptr;
     }
     void Release(InstanceID texture) override { released.push_back(texture); }
+    void SetBackBufferActive() override { ++backBufferActivations; }
 
     std::map<InstanceID, Texture> textures;
     std::vector<InstanceID> released;
+    int backBufferActivations = 0;
 
 private:
     RenderTextureServices* m_Previous;
@@ -166,7 +168,8 @@ private:
 
 // A renderer scene that writes its calls into a log ("rebuild",
 // "removals", "bounds", "global intermediates", "intermediates Name",
-// "lights", "renderer updates", "probes", "previous matrices").
+// "lights", "renderer updates", "probes", "previous matrices",
+// "visibility").
 class RecordingRendererScene : public RendererSceneServices
 {
 public:
@@ -176,6 +179,7 @@ public:
     RecordingRendererScene& operator=(const RecordingRendererScene&) = delete;
 
     void SavePreviousMatrices() override { log.push_back("previous matrices"); }
+    void EndFrameVisibility() override { log.push_back("visibility"); }
     void PerformPendingRebuild() override { log.push_back("rebuild"); }
     void ApplyPendingRemovals() override { log.push_back("removals"); }
     void UpdateDirtyBounds() override { log.push_back("bounds"); }

@@ -1,0 +1,127 @@
+#include "Runtime/Player/PlayerCameraServices.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+
+namespace
+{
+PlayerCameraRendering s_Rendering;
+PlayerCameraScreenshots s_Screenshots;
+
+Camera* FindCamera(InstanceID id)
+{
+    return PPtr<Camera>::FromInstanceID(id).Dereference();
+}
+}  // namespace
+
+void PlayerCameraRendering::StorePreviousFrameMatrices()
+{
+    CameraManager* cameras = GetCameraManagerPtr();
+    if (cameras == nullptr || !cameras->AnyCameraNeedsMotionVectors())
+        return;
+    if (RendererSceneServices* scene = GetRendererSceneServices())
+        scene->SavePreviousMatrices();
+    cameras->SavePreviousViewProjections();
+}
+
+void PlayerCameraRendering::UpdateVisibility()
+{
+    if (RendererSceneServices* scene = GetRendererSceneServices())
+        scene->EndFrameVisibility();
+}
+
+void PlayerCameraRendering::PrepareRenderers()
+{
+    PrepareSceneForRendering();
+}
+
+void PlayerCameraRendering::UpdateCamerasWithoutRendering()
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->ClearIntermediateRenderers();
+}
+
+void PlayerCameraRendering::RenderAllCameras()
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->RenderOffscreenCameras();
+}
+
+void PlayerCameraRendering::SetBackBufferActive()
+{
+    // Without render textures nothing else is ever bound.
+    if (RenderTextureServices* textures = GetRenderTextureServices())
+        textures->SetBackBufferActive();
+}
+
+void PlayerCameraRendering::RenderDisplayCameras(int32_t displayIndex)
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->RenderCameras(displayIndex);
+}
+
+void PlayerCameraRendering::ReleaseIntermediateRenderers()
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->ClearIntermediateRenderers();
+}
+
+void PlayerCameraScreenshots::GetOnScreenCameras(dynamic_array<ScreenshotCamera>& outCameras)
+{
+    CameraManager* cameras = GetCameraManagerPtr();
+    if (cameras == nullptr)
+        return;
+    for (InstanceID id : cameras->GetOnscreenCameras())
+    {
+        if (Camera* camera = FindCamera(id))
+            outCameras.push_back(ScreenshotCamera{id, camera->GetNormalizedViewportRect()});
+    }
+}
+
+void PlayerCameraScreenshots::SetNormalizedViewportRect(InstanceID id, const Rectf& rect)
+{
+    if (Camera* camera = FindCamera(id))
+        camera->SetNormalizedViewportRect(rect);
+}
+
+void PlayerCameraScreenshots::ResetProjectionMatrix(InstanceID id)
+{
+    if (Camera* camera = FindCamera(id))
+        camera->ResetProjectionMatrix();
+}
+
+bool PlayerCameraScreenshots::GetProjection(InstanceID id, float& outPixelWidth, float& outPixelHeight,
+                                            Matrix4x4f& outProjection, bool& outOrthographic)
+{
+    Camera* camera = FindCamera(id);
+    if (camera == nullptr)
+        return false;
+    const Rectf rect = camera->GetPixelRect();
+    outPixelWidth = rect.width;
+    outPixelHeight = rect.height;
+    outProjection = camera->GetProjectionMatrix();
+    outOrthographic = camera->GetOrthographic();
+    return true;
+}
+
+void PlayerCameraScreenshots::SetProjectionMatrix(InstanceID id, const Matrix4x4f& projection)
+{
+    if (Camera* camera = FindCamera(id))
+        camera->SetProjectionMatrix(projection);
+}
+
+void InstallPlayerCameraServices()
+{
+    SetPlayerLoopRendering(&s_Rendering);
+    SetScreenshotSceneServices(&s_Screenshots);
+}
+
+void UninstallPlayerCameraServices()
+{
+    if (GetPlayerLoopRendering() == &s_Rendering)
+        SetPlayerLoopRendering(nullptr);
+    if (GetScreenshotSceneServices() == &s_Screenshots)
+        SetScreenshotSceneServices(nullptr);
+}

@@ -1,0 +1,53 @@
+// The camera layer's side of the player loop's rendering steps and of
+// super-size screenshots. The player's start-up installs them
+// (InstallPlayerCameraServices) and its shut-down removes them.
+//
+// PlayerCameraRendering carries the steps that belong to the camera manager
+// and the renderer scene: previous-frame matrices when a camera wants motion
+// vectors, the end-of-frame visibility, the renderer preparation, the
+// off-screen and per-display camera passes, the back buffer made active
+// again, and the release of the frame's intermediate renderers (in batch
+// mode the only camera work). The loop's other rendering steps belong to
+// subsystems this player does not have yet (the temporary render-texture
+// pool, procedural materials, skinning, the shader system's pending
+// changes); they do nothing here until those subsystems join.
+//
+// PlayerCameraScreenshots lets super-size capture shift the projections of
+// the on-screen cameras. Main thread.
+#pragma once
+
+#include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/ScreenshotCapture.h"
+
+class PlayerCameraRendering : public PlayerLoopRendering
+{
+public:
+    void StorePreviousFrameMatrices() override;
+    void UpdateVisibility() override;
+    void ReleaseUnusedTemporaryRenderTextures() override {}
+    void ProcessProceduralMaterialQueue() override {}
+    void PrepareRenderers() override;
+    void UpdateSkinnedMeshes() override {}
+    void UpdateCamerasWithoutRendering() override;
+    void RenderAllCameras() override;
+    void SetBackBufferActive() override;
+    void RenderDisplayCameras(int32_t displayIndex) override;
+    void ReleaseIntermediateRenderers() override;
+    void ProcessPendingShaderChanges() override {}
+};
+
+class PlayerCameraScreenshots : public ScreenshotSceneServices
+{
+public:
+    void GetOnScreenCameras(dynamic_array<ScreenshotCamera>& outCameras) override;
+    void SetNormalizedViewportRect(InstanceID camera, const Rectf& rect) override;
+    void ResetProjectionMatrix(InstanceID camera) override;
+    bool GetProjection(InstanceID camera, float& outPixelWidth, float& outPixelHeight, Matrix4x4f& outProjection,
+                       bool& outOrthographic) override;
+    void SetProjectionMatrix(InstanceID camera, const Matrix4x4f& projection) override;
+};
+
+// Installs both; Uninstall removes them when they are still the ones
+// installed.
+void InstallPlayerCameraServices();
+void UninstallPlayerCameraServices();
