@@ -84,6 +84,9 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_CameraType(kCameraTypeGame),
       m_TargetColorBufferCount(1),
       m_TargetDepthBuffer(nullptr),
+      m_CameraToWorldValid(false),
+      m_ClipToWorldValid(false),
+      m_ClipToWorldInvertible(false),
       m_DirtyWorldToCameraMatrix(true),
       m_DirtyProjectionMatrix(true),
       m_DirtyWorldToClipMatrix(true),
@@ -461,7 +464,13 @@ int32_t Camera::GetRenderingPath() const
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
 {
-    if (m_DirtyWorldToCameraMatrix && m_ImplicitWorldToCameraMatrix)
+    if (m_DirtyWorldToCameraMatrix && !m_ImplicitWorldToCameraMatrix)
+    {
+        // A user matrix is kept as set.
+        m_DirtyWorldToCameraMatrix = false;
+        m_CameraToWorldValid = false;
+    }
+    if (m_DirtyWorldToCameraMatrix)
     {
         Matrix4x4f flipZ;
         flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
@@ -473,13 +482,16 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
             worldToLocal.SetIdentity();
         m_WorldToCameraMatrix = flipZ * worldToLocal;
         m_DirtyWorldToCameraMatrix = false;
+        m_CameraToWorldValid = false;
     }
     return m_WorldToCameraMatrix;
 }
 
 const Matrix4x4f& Camera::GetProjectionMatrix() const
 {
-    if (m_DirtyProjectionMatrix && m_ImplicitProjectionMatrix)
+    if (m_DirtyProjectionMatrix && !m_ImplicitProjectionMatrix)
+        m_DirtyProjectionMatrix = false;  // a user matrix is kept as set
+    if (m_DirtyProjectionMatrix)
     {
         if (m_Orthographic)
             m_ProjectionMatrix.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect,
@@ -493,7 +505,9 @@ const Matrix4x4f& Camera::GetProjectionMatrix() const
 
 const Matrix4x4f& Camera::GetRegularProjectionMatrix() const
 {
-    if (m_DirtyRegularProjectionMatrix && m_ImplicitRegularProjectionMatrix)
+    if (m_DirtyRegularProjectionMatrix && !m_ImplicitRegularProjectionMatrix)
+        m_DirtyRegularProjectionMatrix = false;
+    if (m_DirtyRegularProjectionMatrix)
     {
         if (m_Orthographic)
             m_RegularProjectionMatrix.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect,
@@ -528,16 +542,38 @@ const Matrix4x4f& Camera::GetWorldToClipMatrix() const
         const Matrix4x4f& view = GetWorldToCameraMatrix();
         MultiplyMatrices4x4(&projection, &view, &m_WorldToClipMatrix);
         m_DirtyWorldToClipMatrix = false;
+        m_ClipToWorldValid = false;
     }
     return m_WorldToClipMatrix;
 }
 
+const Matrix4x4f& Camera::GetCameraToWorldCached() const
+{
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (!m_CameraToWorldValid)
+    {
+        if (!InvertMatrix4x4Full(worldToCamera, m_CameraToWorldMatrix))
+            m_CameraToWorldMatrix.SetIdentity();
+        m_CameraToWorldValid = true;
+    }
+    return m_CameraToWorldMatrix;
+}
+
+bool Camera::GetClipToWorld(const Matrix4x4f*& outMatrix) const
+{
+    const Matrix4x4f& worldToClip = GetWorldToClipMatrix();
+    if (!m_ClipToWorldValid)
+    {
+        m_ClipToWorldInvertible = InvertMatrix4x4Full(worldToClip, m_ClipToWorldMatrix);
+        m_ClipToWorldValid = true;
+    }
+    outMatrix = &m_ClipToWorldMatrix;
+    return m_ClipToWorldInvertible;
+}
+
 Matrix4x4f Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f result;
-    if (!InvertMatrix4x4Full(GetWorldToCameraMatrix(), result))
-        result.SetIdentity();
-    return result;
+    return GetCameraToWorldCached();
 }
 
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
@@ -546,6 +582,7 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
     m_ImplicitWorldToCameraMatrix = false;
     m_DirtyWorldToCameraMatrix = false;
     m_DirtyWorldToClipMatrix = true;
+    m_CameraToWorldValid = false;
 }
 
 void Camera::ResetWorldToCameraMatrix()
@@ -596,6 +633,8 @@ void Camera::RestoreMatrices(const SavedMatrices& saved)
     m_ImplicitWorldToCameraMatrix = saved.implicitWorldToCamera;
     m_ImplicitProjectionMatrix = saved.implicitProjection;
     m_ImplicitRegularProjectionMatrix = saved.implicitRegularProjection;
+    m_CameraToWorldValid = false;
+    m_ClipToWorldValid = false;
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = m_DirtyRegularProjectionMatrix =
         true;
 }
@@ -701,8 +740,7 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* outOk) const
     Vector3f result;
     result.x = static_cast<float>(viewport.x) + (clipPoint.x * inverseW + 1.0f) * static_cast<float>(viewport.width) * 0.5f;
     result.y = static_cast<float>(viewport.y) + (clipPoint.y * inverseW + 1.0f) * static_cast<float>(viewport.height) * 0.5f;
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    result.z = -Dot(point - GetPosition(), cameraToWorld.GetAxisZ());
+    result.z = -Dot(point - GetPosition(), GetCameraToWorldCached().GetAxisZ());
     if (outOk != nullptr)
         *outOk = true;
     return result;
@@ -711,10 +749,11 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* outOk) const
 bool Camera::ScreenToWorldPointImpl(const Vector3f& point, const RectInt& viewport, Vector3f& outPoint) const
 {
     outPoint = Vector3f::zero;
-    Matrix4x4f clipToWorld;
-    if (!InvertMatrix4x4Full(GetWorldToClipMatrix(), clipToWorld))
+    const Matrix4x4f* clipToWorldPtr = nullptr;
+    if (!GetClipToWorld(clipToWorldPtr))
         return false;
-    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Matrix4x4f& clipToWorld = *clipToWorldPtr;
+    const Matrix4x4f& cameraToWorld = GetCameraToWorldCached();
     const float nx = (point.x - static_cast<float>(viewport.x)) * 2.0f / static_cast<float>(viewport.width) - 1.0f;
     const float ny = (point.y - static_cast<float>(viewport.y)) * 2.0f / static_cast<float>(viewport.height) - 1.0f;
     const Vector4f transformed = clipToWorld.MultiplyVector4(Vector4f(nx, ny, 0.95f, 1.0f));
@@ -758,7 +797,7 @@ Ray Camera::ScreenPointToRay(const Vector3f& point) const
         return failed;
     if (m_Orthographic)
     {
-        const Vector3f forward = -GetCameraToWorldMatrix().GetAxisZ();
+        const Vector3f forward = -GetCameraToWorldCached().GetAxisZ();
         return Ray{origin, Normalize(forward)};
     }
     Vector3f farPoint;

@@ -295,6 +295,10 @@ private:
     void ReregisterWhenAdded();
     // Transforms (x, y, 0.95, 1) of the viewport rect through clip-to-world.
     bool ScreenToWorldPointImpl(const Vector3f& point, const RectInt& viewport, Vector3f& outPoint) const;
+    // The inverses the conversions use, kept until the matrix they invert is
+    // rebuilt or replaced. GetClipToWorld is false for a singular matrix.
+    const Matrix4x4f& GetCameraToWorldCached() const;
+    bool GetClipToWorld(const Matrix4x4f*& outMatrix) const;
 
     // Stored.
     uint32_t m_ClearFlags;
@@ -337,6 +341,11 @@ private:
     mutable Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_WorldToClipMatrix;
     mutable Matrix4x4f m_RegularProjectionMatrix;
+    mutable Matrix4x4f m_CameraToWorldMatrix;
+    mutable Matrix4x4f m_ClipToWorldMatrix;
+    mutable bool m_CameraToWorldValid;
+    mutable bool m_ClipToWorldValid;
+    mutable bool m_ClipToWorldInvertible;
     Matrix4x4f m_PreviousViewProjection;
     Matrix4x4f m_StereoViewMatrices[2];
     Matrix4x4f m_StereoProjectionMatrices[2];

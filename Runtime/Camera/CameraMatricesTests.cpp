@@ -255,6 +255,16 @@ TEST_F(Camera_Matrices, CameraAtTheOriginMapsAPointAtDepthTenToTheScreenCentreAn
     EXPECT_TRUE(ok);
     ExpectNear(camera->WorldToViewportPoint(Vector3f(0.0f, 0.0f, 10.0f)), Vector3f(0.5f, 0.5f, 10.0f), 1e-6f);
     ExpectNear(camera->ViewportToWorldPoint(Vector3f(0.5f, 0.5f, 4.0f)), Vector3f(0.0f, 0.0f, 4.0f), 1e-4f);
+
+    // The conversions follow a move and a user matrix (nothing stale is
+    // kept between calls).
+    TransformOf(*camera).SetPositionNotify(Vector3f(0.0f, 0.0f, -5.0f));
+    EXPECT_NEAR(camera->WorldToScreenPoint(Vector3f(0.0f, 0.0f, 10.0f)).z, 15.0f, 1e-4f);
+    ExpectNear(camera->ScreenToWorldPoint(Vector3f(320.0f, 240.0f, 15.0f)), Vector3f(0.0f, 0.0f, 10.0f), 1e-3f);
+    Matrix4x4f lookBack;
+    lookBack.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));  // world z -5 is the eye, looking along -z
+    camera->SetWorldToCameraMatrix(lookBack);
+    ExpectNear(camera->ScreenToWorldPoint(Vector3f(320.0f, 240.0f, 2.0f)), Vector3f(0.0f, 0.0f, -7.0f), 1e-3f);
 }
 
 TEST_F(Camera_Matrices, WorldScreenWorldRoundTripsAtDepthTenWithOffCentreViewports)

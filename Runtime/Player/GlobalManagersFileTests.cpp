@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -74,6 +75,7 @@ protected:
         PlayerSettings::RegisterClass();
         BuildSettings::RegisterClass();
         QualitySettings::RegisterClass();
+        GraphicsSettings::RegisterClass();
         PreloadData::RegisterClass();
         GlobalManagersTestTexture::RegisterClass();
         GlobalManagersTestOther::RegisterClass();
@@ -148,9 +150,15 @@ TEST_F(Player_GlobalManagersFile, SampleSettingsManagersLoadIntoTheManagerContex
                   std::string::npos);
     }
     ASSERT_NE(TryGetPlayerSettings(), nullptr);
-    EXPECT_EQ(LoadRemainingGlobalManagers(managers, assets, kSettingsMask), "");
+    EXPECT_EQ(LoadRemainingGlobalManagers(managers, assets, kSettingsMask | (1u << ManagerContext::kGraphicsSettings)),
+              "");
 
     PlayerSettings* player = GetPlayerSettings();
+    GraphicsSettings* graphics = TryGetGraphicsSettings();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetInstanceID(), IDOf(GlobalManagersBuilder::GetManagersFileName(), 7));
+    EXPECT_EQ(graphics->m_LensFlare.m_Mode, 1);
+    EXPECT_TRUE(graphics->m_AlwaysIncludedShaders.empty());
     BuildSettings* build = GetBuildSettings();
     QualitySettings* quality = GetQualitySettings();
     ASSERT_NE(player, nullptr);

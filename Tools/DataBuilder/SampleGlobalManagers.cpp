@@ -30,6 +30,23 @@ T* CreateManager(std::vector<InstanceID>& created)
                   T::GetClassStringStatic());
     return manager;
 }
+
+// A global game manager of a class whose code the data builder does not link.
+Object* CreateManagerByClassID(int32_t classID, std::vector<InstanceID>& created)
+{
+    Object* object = ClassRegistry::IsDerivedFrom(classID, CLASS_GlobalGameManager)
+                         ? ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
+                                                       ObjectCreationMode::CreateDefault)
+                         : nullptr;
+    if (object == nullptr)
+    {
+        LogFormat(kLogModeError, 0, "WriteSampleGlobalManagers: class %s cannot be created",
+                  ClassRegistry::ClassIDToName(classID));
+        return nullptr;
+    }
+    created.push_back(object->GetInstanceID());
+    return object;
+}
 }  // namespace
 
 std::vector<std::string> GetSampleScenePaths()
@@ -47,14 +64,17 @@ bool WriteSampleGlobalManagers(const std::string& folder, const std::vector<std:
         builder.GetAssetsFile().SetWriteTypeTrees(false);
 
         PlayerSettings* player = CreateManager<PlayerSettings>(created);
+        Object* graphics = CreateManagerByClassID(CLASS_GraphicsSettings, created);
         BuildSettings* build = CreateManager<BuildSettings>(created);
         QualitySettings* quality = CreateManager<QualitySettings>(created);
-        if (player != nullptr && build != nullptr && quality != nullptr)
+        if (player != nullptr && graphics != nullptr && build != nullptr && quality != nullptr)
         {
             player->Reset();
+            graphics->Reset();
             quality->Reset();
             build->scenes = scenePaths;
             ok = builder.SetManager(ManagerContext::kPlayerSettings, *player) &&
+                 builder.SetManager(ManagerContext::kGraphicsSettings, *graphics) &&
                  builder.SetManager(ManagerContext::kBuildSettings, *build) &&
                  builder.SetManager(ManagerContext::kQualitySettings, *quality) && builder.Write(folder);
         }

@@ -1,11 +1,14 @@
 // SampleGlobalManagers: the settings managers of a player's global managers
 // file, made with their defaults and written through GlobalManagersBuilder:
-// player settings (index 0), build settings listing the given scene paths
-// in build order (index 10) and quality settings with the built-in levels
-// (index 11). Stored without type trees, as a player build stores them.
+// player settings (index 0), graphics settings (index 6), build settings
+// listing the given scene paths in build order (index 10) and quality
+// settings with the built-in levels (index 11). Stored without type trees,
+// as a player build stores them.
 //
 // The managers are created through the class registry (PlayerSettings,
-// BuildSettings, QualitySettings and PreloadData must be registered),
+// GraphicsSettings, BuildSettings, QualitySettings and PreloadData must be
+// registered; the graphics settings are made by class ID, their code being
+// in a layer above the data builder),
 // written and destroyed again, so that afterwards only what a load reads
 // back is alive. Main thread; no other thread may load objects meanwhile.
 #pragma once

@@ -16,7 +16,7 @@ const SampleSceneNode kWorld[] = {
     {"World", -1, false},
     {"Ground", 0, false},
     {"Player", 0, false},
-    {"Camera", 2, false},
+    {"Camera", 2, false, true},
     {"Weapon", 2, false},
     {"Sun", -1, false},
 };
@@ -25,7 +25,7 @@ const SampleSceneNode kMenu[] = {
     {"Menu", -1, true},
     {"Title", 0, true},
     {"StartButton", 0, true},
-    {"MenuCamera", -1, false},
+    {"MenuCamera", -1, false, true},
 };
 
 template<class T>
@@ -97,6 +97,26 @@ bool WriteSampleScene(const std::string& folder, int32_t buildIndex, const Sampl
             go->SetName(nodes[i].name != nullptr ? nodes[i].name : "");
             transform->Reset();
             go->AddComponentInternal(transform);
+            if (nodes[i].camera)
+            {
+                // Made by class ID: the camera's code lives in a layer above
+                // the data builder, which only needs its stored form.
+                if (!ClassRegistry::IsDerivedFrom(CLASS_Camera, CLASS_Component))
+                {
+                    LogFormat(kLogModeError, 0, "WriteSampleScene: class %s is not a component",
+                              ClassRegistry::ClassIDToName(CLASS_Camera));
+                    ok = false;
+                    break;
+                }
+                Component* camera = Create<Component>(CLASS_Camera, created);
+                if (camera == nullptr)
+                {
+                    ok = false;
+                    break;
+                }
+                camera->Reset();
+                go->AddComponentInternal(camera);
+            }
             if (nodes[i].parent >= 0)
                 transform->SetParent(transforms[nodes[i].parent], Transform::kLocalPositionStays);
             go->SetActive(true);

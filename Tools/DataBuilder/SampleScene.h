@@ -6,7 +6,8 @@
 //
 // The objects are created through the class registry (GameObject, Transform,
 // RectTransform and PreloadData must be registered and the game-object class
-// initialised), written, and destroyed again, so that afterwards only what a
+// initialised; Camera too for nodes with a camera), written, and destroyed
+// again, so that afterwards only what a
 // load reads back is alive. Main thread; no other thread may load objects
 // while it writes.
 #pragma once
@@ -23,6 +24,9 @@ struct SampleSceneNode
     int32_t parent;
     // A RectTransform in place of the Transform.
     bool rectTransform;
+    // A Camera component (class 20, reset to its defaults) after the
+    // transform.
+    bool camera = false;
 };
 
 // Writes one scene of active game objects, each with its transform, in table
@@ -31,8 +35,8 @@ struct SampleSceneNode
 bool WriteSampleScene(const std::string& folder, int32_t buildIndex, const SampleSceneNode* nodes,
                       size_t nodeCount);
 
-// The built-in samples: build index 0 is a small world, 1 a menu. Null (and
-// a zero count) for any other index.
+// The built-in samples: build index 0 is a small world, 1 a menu, each with
+// one camera. Null (and a zero count) for any other index.
 const SampleSceneNode* GetSampleSceneNodes(int32_t buildIndex, size_t& outCount);
 
 // Writes the built-in samples 0 and 1 into the folder.
