@@ -58,6 +58,20 @@ struct GfxDeviceCaps
     // The OpenGL ES back end's own block.
     GraphicsCapsGLES gles;
 
+    // What the texture layer asks when it sizes and samples textures. A new
+    // record describes a device that takes any texture: the null device.
+    // Non-power-of-two textures: 0 none, 1 restricted (no mip levels), 2 full.
+    int32_t npotSupport = 2;
+    // Under restricted non-power-of-two support, compressed textures must
+    // still be powers of two.
+    bool compressedTexturesNeedPowerOfTwo = false;
+    // Filtering of half-float, float and depth textures.
+    bool hasHalfFloatFiltering = true;
+    bool hasFloatFiltering = true;
+    bool hasDepthFiltering = true;
+    // Largest texture width or height.
+    int32_t maxTextureSize = 16384;
+
     // Back to the values of a new record.
     void Reset() { *this = GfxDeviceCaps(); }
     // Called once the device is created and its back end has filled the
