@@ -32,6 +32,8 @@
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -60,8 +62,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MeshRenderer, &RegisterClassFromTable<CLASS_MeshRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Renderer, &RegisterClassFromTable<CLASS_Renderer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Texture, &RegisterClassFromTable<CLASS_Texture>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Texture2D, &RegisterClassFromTable<CLASS_Texture2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture, &Texture::RegisterClass, &Texture::InitializeClass, nullptr, &Texture::CleanupClass);
+    RegisterClassCallbacks(CLASS_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GraphicsSettings, &GraphicsSettings::RegisterClass, &CameraManager::Create, nullptr, &CameraManager::Destroy);
     RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);

@@ -1,0 +1,161 @@
+// Texture2D (class ID 28): the texture asset behind every sprite, UI image,
+// font atlas and material texture. It keeps its pixels in a SharedTextureData
+// store (shared with the device while an upload is pending, so every write
+// makes it private first), reads and writes its stored form (version 2) in
+// every transfer kind, is created from code through InitTexture, and turns
+// the size the user sees into the size the device gets (GetGPUSize).
+//
+// Uploading goes straight from the store when the device takes the size and
+// format as they are; textures whose pixels live in a resource file, and
+// sizes that need a converted copy, are not uploaded yet. Loading, including
+// construction and reading, may run on the loading thread; everything else
+// runs on the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Serialize/StreamedResource.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+class Texture2D : public Texture
+{
+    QUARN_DECLARE_OBJECT_CLASS(Texture2D, Texture, CLASS_Texture2D)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // Creation flags (InitTexture).
+    enum : int32_t
+    {
+        kCreateMipmaps = 1 << 0,
+        // Upload option 4 (what the device does with it is its business).
+        kCreateUploadOption = 1 << 1,
+        // New pixel storage is not zero-filled.
+        kCreateDontClear = 1 << 2,
+        // On re-creation keep the device texture and drop only the pixels.
+        kCreateKeepDeviceTexture = 1 << 3,
+        // The device texture is an external native texture.
+        kCreateExternalNative = 1 << 4,
+    };
+    enum : int32_t
+    {
+        kMaxTextureDimension = 16384,
+        kStoredVersion = 2,
+    };
+
+    Texture2D(MemoryLabel label, ObjectCreationMode mode);
+    ~Texture2D() override;
+
+    // --- Object operations ---
+    // Frees both device textures and gives the unscaled identity back, then
+    // the base clean-up.
+    void WillUnregister() override;
+    void Reset() override;
+    // Uploads from the pixel store (mode bit 0x20: nothing).
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The fixed object size only, not the pixels.
+    size_t GetMemorySize() const override { return sizeof(Texture2D); }
+
+    // --- Texture operations ---
+    // Drops the filter where the device cannot filter the format, then
+    // applies for the identity (and the unscaled identity when it exists).
+    void ApplySettings() override;
+    GfxTextureId GetUnscaledTextureID() const override { return m_UnscaledUploaded ? m_UnscaledTexID : m_TexID; }
+    int GetGPUWidth() const override { return m_GPUWidth; }
+    int GetGPUHeight() const override { return m_GPUHeight; }
+    bool HasUnscaledTexture() const override { return m_UnscaledUploaded; }
+    bool CanUseNonPowerOfTwo() const override;
+    // False when pinned; else true with a pixel store or when readable; else
+    // whether the file can produce it again.
+    bool HasReloadSource() const override;
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
+    int GetDimension() const override { return m_TextureDimension; }
+    // A pinned texture stays unless forced; otherwise an adopted native
+    // texture is forgotten and both device textures are freed.
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    // A pinned texture does nothing; otherwise reload from disk, else a
+    // forced upload from the store.
+    void UploadToGfxDevice() override;
+    // Copies (or converts and scales, by blit mode) mip level 0 of an image
+    // of an uncompressed store into the destination; false otherwise.
+    bool ExtractImage(ImageRef& destination, int blitMode, int imageIndex) const override;
+
+    // --- Texture2D operations, in slot order ---
+    // Sends the store to the device: refused with "No texture data available
+    // to upload" without a store; straight from the store when the device
+    // takes its size and format.
+    virtual void UploadTexture(bool force);
+    virtual TextureFormat GetTextureFormat() const { return m_TextureFormat; }
+    // Width and height at most 16384 (compared unsigned), a valid format,
+    // sizes that fit in 32 bits; mipCount -1 asks for the full chain when
+    // kCreateMipmaps is set. A native handle is adopted by the device. False
+    // leaves the texture unchanged.
+    virtual bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
+                             void* nativeTexture);
+    // RebuildMipMap, then an upload without force.
+    virtual void UpdateImageData();
+    // An upload without force.
+    virtual void UpdateImageDataKeepMips();
+    // Rebuilds mip levels 1 and up of every image from level 0.
+    virtual void RebuildMipMap();
+
+    // The device size of one dimension: rounded up to the format's block
+    // size, then to a power of two where the device's non-power-of-two
+    // support does not cover the case.
+    static int GetGPUSize(int size, bool mipmapped, TextureFormat format);
+    // The non-power-of-two rule of one format and mip state.
+    static bool DeviceTakesNonPowerOfTwo(TextureFormat format, bool mipmapped);
+
+    // Makes the pixel store private: a store another holder references is
+    // replaced by a copy. False when the copy cannot be had (the store then
+    // stays shared and must not be written).
+    bool UnshareTextureData();
+    // A writable view of one mip level of one image (the store made private
+    // first); false without a store or where the store's view answers false.
+    bool GetWritableImageRef(int imageIndex, int mipLevel, ImageRef& outImage);
+    SharedTextureData* GetTextureDataForWriting();
+
+    int GetImageCount() const;
+    int GetCreationFlags() const { return m_CreationFlags; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool IsReadAllowed() const { return m_ReadAllowed; }
+    bool IsPinned() const { return m_IsPinned; }
+    // A script made the texture no longer readable.
+    void SetPinned(bool pinned) { m_IsPinned = pinned; }
+    bool IsUploaded() const { return m_Uploaded; }
+    bool IsPowerOfTwo() const { return m_IsPowerOfTwo; }
+    GfxTextureId GetUnscaledIdentity() const { return m_UnscaledTexID; }
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
+
+    static void RegisterClass();
+
+private:
+    // Frees the main and unscaled device textures that exist.
+    void FreeDeviceTextures();
+    // The device size and texel size from the user size, the power-of-two flag.
+    void UpdateSizesFromUserSize(bool mipmapped);
+    // Sends one image chain, skipping top levels by the global mip reduction
+    // and the device's size limit.
+    void LoadTexture2DWithMipSkip(GfxTextureId texture, const uint8_t* pixels, int imageSize, int width, int height,
+                                  int mipCount, TextureFormat format, uint32_t uploadKind, int skipLevels);
+
+    int32_t m_TextureDimension;
+    int32_t m_Width;
+    int32_t m_Height;
+    TextureFormat m_TextureFormat;
+    int32_t m_GPUWidth;
+    int32_t m_GPUHeight;
+    int32_t m_CreationFlags;
+    bool m_IsPowerOfTwo;
+    bool m_Uploaded;
+    bool m_UnscaledUploaded;
+    bool m_IsReadable;
+    bool m_ReadAllowed;
+    bool m_IsPinned;
+    GfxTextureId m_UnscaledTexID;
+    StreamingInfo m_StreamData;
+    uintptr_t m_AsyncUploadHandle[2];
+};
