@@ -82,7 +82,7 @@ void LoadProgress::Step()
         return;
     // The loading thread steps while the main thread reads the operation's
     // progress.
-    const float value = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
+    float value = totalCount == 0.0f ? 1.0f : loadedCount * span / totalCount;
     __atomic_store(progress, &value, __ATOMIC_RELAXED);
 }
 
