@@ -617,6 +617,16 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else
         {
+            if (empty)
+            {
+                // Nothing to hold: an empty texture, as one without a store
+                // is written.
+                width = 0;
+                height = 0;
+                mipCount = 1;
+                if (!IsValidTextureFormat(format))
+                    format = -1;
+            }
             m_Width = width;
             m_Height = height;
             m_TextureFormat = format;

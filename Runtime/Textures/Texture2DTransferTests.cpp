@@ -453,6 +453,20 @@ TEST_F(Textures_Texture2DTransfer, AnEmptyTextureReadsBackEmptyAndSilently)
     EXPECT_EQ(read->GetTextureData(), nullptr);
     EXPECT_EQ(read->GetWidth(), 0);
     EXPECT_EQ(read->GetImageCount(), 0);
+
+    // A degenerate record without bytes is the same empty texture.
+    StoredTexture2D degenerate;
+    degenerate.width = 5;
+    degenerate.height = 0;
+    degenerate.format = 189;
+    degenerate.mipCount = 7;
+    degenerate.pixels.clear();
+    ASSERT_TRUE(ReadStored(serializetest::WriteBytes(degenerate), StreamReader::Binary, nullptr, *read));
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(read->GetWidth(), 0);
+    EXPECT_EQ(read->GetMipmapCount(), 1);
+    EXPECT_EQ(read->GetTextureFormat(), -1);
+    EXPECT_EQ(read->GetTextureData(), nullptr);
 }
 
 TEST_F(Textures_Texture2DTransfer, RoundTripsThroughSerializedFilesInBothByteOrders)
