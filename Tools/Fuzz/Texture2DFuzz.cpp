@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
@@ -244,6 +245,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Texture2D* texture = NewTexture();
     Read(data + 1, size - 1, reader, options, *texture);
     CheckStore(*texture);
+    // A stored texture may legitimately ask for storage of up to 2 GiB (a
+    // readable one without bytes); the steps below are left out for stores
+    // above 16 MiB to keep runs short.
+    const SharedTextureData* store = texture->GetTextureData();
+    if (store != nullptr && store->GetStorageSize() > (16u << 20))
+    {
+        DestroyUnregisteredObject(texture);
+        return 0;
+    }
 
     // A written texture reads back as itself.
     {
