@@ -642,9 +642,16 @@ void Texture2D::Transfer(TransferFunction& transfer)
                                                                 imageCount, mipCount, allocate, true);
                 if (allocate && !m_TexData->HasStorage())
                 {
-                    LogFormat(kLogModeError, GetInstanceID(), "Texture2D '%s': no memory for %d bytes of pixels",
-                              GetName(), byteCount);
+                    // Refused like a texture whose sizes do not hold together.
+                    LogFormat(kLogModeError, GetInstanceID(),
+                              "Texture2D '%s' cannot be read: no memory for its %d x %d pixels", GetName(), width,
+                              height);
                     ReleaseTextureData();
+                    m_Width = 0;
+                    m_Height = 0;
+                    m_TextureFormat = -1;
+                    SetMipCount(1);
+                    UpdateSizesFromUserSize(false);
                 }
                 else if (byteCount > 0)
                 {

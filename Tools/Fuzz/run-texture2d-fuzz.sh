@@ -42,6 +42,9 @@ if [ "$jobs" -gt 1 ]; then
     parallel=(-jobs="$jobs" -workers="$jobs")
 fi
 # A stored texture may ask for up to 2 GiB of zero-filled pixels (a readable
-# texture without bytes): the limits leave room for that.
-"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -malloc_limit_mb=2200 -max_len=8192 \
+# texture without bytes). Allocations above 256 MiB fail instead (the reader
+# then refuses the texture for want of memory, a path worth fuzzing too), so
+# that no run spends its time filling gigabytes.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:max_allocation_size_mb=256"
+"$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
     "${parallel[@]}" -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus"
