@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/ScreenshotCapture.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
@@ -82,6 +83,7 @@ void InitializeEngine()
     ClassRegistry::RunPostRegistrationCallbacks();
     InstallPlayerInputAndScreen();
     InstallPlayerCameraServices();
+    InstallPlayerTextureServices();
 }
 
 size_t CountLive(int32_t classID)
@@ -288,6 +290,7 @@ int main(int argc, char** argv)
     // objects, then the services they were loaded and deleted through.
     StopPreloadManager();
     DestroyPreloadManager();
+    UninstallPlayerTextureServices();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
