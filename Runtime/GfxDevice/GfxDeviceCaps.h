@@ -9,9 +9,37 @@
 #include "Runtime/GfxDevice/GraphicsCapsGLES.h"
 
 #include <cstdint>
+#include <string>
+
+// Sizes of the per-format tables: texture formats 0-61, render-texture
+// formats 0-22.
+enum
+{
+    kGfxTextureFormatCount = 62,
+    kGfxRenderTextureFormatCount = 23,
+};
 
 struct GfxDeviceCaps
 {
+    GfxDeviceCaps();
+
+    // The driver's description: renderer, vendor and version as the API
+    // reports them, the version with "OpenGL " in front where it lacks it,
+    // and the driver's own version text ("n/a" when unknown).
+    std::string rendererString;
+    std::string vendorString;
+    std::string versionString;
+    std::string fixedVersionString;
+    std::string driverVersionString;
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
+    // 30, 40, 41 or 50: what the shaders may assume of the device.
+    int32_t shaderCapsLevel = 0;
+    int32_t graphicsTier = 0;
+    int32_t vertexChannelMask = 0;
+    float videoMemoryMB = 0.0f;
+    bool usesOpenGLTextureCoords = false;
+
     // The API's clip space runs from -1 to 1 in depth: projections are then
     // used as given (GfxDevice::ToApiProjection).
     bool clipDepthMinusOneToOne = false;
@@ -48,12 +76,55 @@ struct GfxDeviceCaps
 
     // Features the back ends report and their state caches read.
     int32_t maxTextureImageUnits = 0;  // combined texture units, at most 32
+    int32_t maxTexUnits = 0;           // the same count, for the fixed-function view
+    int32_t maxTexCoords = 0;          // likewise
+    int32_t maxCubeMapSize = 0;
+    int32_t maxTextureArraySlices = 0;
+    int32_t maxMRTs = 0;               // colour attachments, 1-8
+    int32_t maxAnisotropy = 0;
+    bool hasAnisotropicFiltering = false;
+    bool hasMipMaxLevel = false;
+    bool hasTextureLodBias = false;
+    bool hasStereo = false;
     bool has3DTextures = false;
     bool has2DArrayTextures = false;
     bool hasComputeShaders = false;
     bool hasTransformFeedback = false;
     bool hasInstancing = false;
     bool hasMultisampleRenderTargets = false;
+    bool hasMultisampledRenderToTexture = false;
+    bool hasBlendMinMax = false;
+    bool hasSeparateAlphaBlend = false;  // separate alpha factors and operations
+    bool hasBlendSubtract = false;       // subtract and reverse subtract
+    bool hasExtendedBlendEquations = false;
+    bool hasExtendedBlendEquationsCoherent = false;
+    bool hasS3TC = false;
+    bool hasTimerQuery = false;
+    bool isDesktopLevel = false;
+    bool isESLevel = false;
+    bool isES2 = false;
+    bool isAboveES2 = false;
+    bool isCoreProfile = false;
+    // The same for render textures (npotSupport below for textures).
+    int32_t npotRenderTextureSupport = 0;
+    bool hasDepthTextures = false;
+    bool hasRenderTargetStencil = false;
+    bool hasDepthStencilTextures = false;
+    bool hasShadowSamplers = false;
+    bool hasNativeShadowMaps = false;
+    bool hasHalfFloatVertexData = false;
+    bool hasSparseTextures = false;
+    // Bits of the copy kinds between textures and surfaces; 31 all of them.
+    int32_t copyTextureSupport = 0;
+    bool hasLayeredRenderTextures = false;
+
+    // Per texture format (TextureFormat); the constructor marks the
+    // uncompressed formats 1-9 and 13-27 supported, the back end overrides.
+    bool supportsTextureFormat[kGfxTextureFormatCount] = {};
+    // Per render-texture format (RenderTextureFormat): usable as a render
+    // target, and as a random-write target of compute programs.
+    bool supportsRenderTextureFormat[kGfxRenderTextureFormatCount] = {};
+    bool supportsRandomWriteFormat[kGfxRenderTextureFormatCount] = {};
 
     // The OpenGL ES back end's own block.
     GraphicsCapsGLES gles;

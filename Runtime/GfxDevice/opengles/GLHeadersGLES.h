@@ -66,6 +66,28 @@
 #ifndef GL_ALPHA16
 #define GL_ALPHA16 0x803E
 #endif
+#ifndef GL_TEXTURE_LOD_BIAS
+#define GL_TEXTURE_LOD_BIAS 0x8501
+#endif
+#ifndef GL_STEREO
+#define GL_STEREO 0x0C33
+#endif
+#ifndef GL_MAX_TRANSFORM_FEEDBACK_BUFFERS
+#define GL_MAX_TRANSFORM_FEEDBACK_BUFFERS 0x8E70
+#endif
+// Sparse textures: the ARB names have the values of the EXT ones.
+#ifndef GL_VIRTUAL_PAGE_SIZE_X_ARB
+#define GL_VIRTUAL_PAGE_SIZE_X_ARB 0x9195
+#endif
+#ifndef GL_VIRTUAL_PAGE_SIZE_Y_ARB
+#define GL_VIRTUAL_PAGE_SIZE_Y_ARB 0x9196
+#endif
+#ifndef GL_TEXTURE_SPARSE_ARB
+#define GL_TEXTURE_SPARSE_ARB 0x91A6
+#endif
+#ifndef GL_NUM_SPARSE_LEVELS_ARB
+#define GL_NUM_SPARSE_LEVELS_ARB 0x91AA
+#endif
 
 // The value a handle holds once its GL object was deleted; never a real name.
 constexpr GLuint kInvalidGLName = 0xFFFFFFFFu;

@@ -281,6 +281,119 @@ public:
     // buffers (with multisampling); coverage buffers and samples (with NV
     // coverage sampling). Zero unless queried.
     void QueryFramebufferBits(int outBits[10]);
+    // Binds the framebuffer as draw framebuffer, reads its status, binds the
+    // previous draw framebuffer again: complete or not. Reports nothing (the
+    // capability probes and the render-target manager use it).
+    bool IsFramebufferComplete(GLuint framebuffer);
+
+    // --- Textures, renderbuffers and samplers (GLTexturesGLES.cpp) ---
+    //
+    // Dimensions 2 2D, 3 3D, 4 cube map, 5 2D array; formats are rows of the
+    // GL format table. Every operation that binds a texture to work on it
+    // binds it at the active unit through the cache and binds the texture
+    // that was there again afterwards.
+
+    GLuint GenTexture();
+    // The mip levels a texture of the format can use out of `mipCount`
+    // (levels below the format's smallest block size are left out): 2-bit
+    // PVRTC rows stop at 16 x 16, 4-bit PVRTC rows at 8 x 8 in 2D (16 x 16
+    // otherwise), ETC-family rows at 4 x 4, all other rows go down to 1 x 1.
+    int UsableMipCount(FormatIndexGLES format, int dimension, int mipCount) const;
+    // Allocates the texture's storage for the device (immutable storage,
+    // compressed or plain images, mipmaps generated for plain images of
+    // several levels) and sets its level range; a texture that already has
+    // immutable storage is left as it is. Returns the usable mip count.
+    int CreateTexture(GLuint texture, int dimension, FormatIndexGLES format, int mipCount, int width, int height,
+                      int depth);
+    // glGenTextures first; the new name (the usable count in outMipCount
+    // when asked).
+    GLuint GenAndCreateTexture(int dimension, FormatIndexGLES format, int mipCount, int width, int height, int depth,
+                               int* outMipCount = nullptr);
+    // One whole level of one face (cube maps) or slice (2D arrays).
+    void UploadTextureLevel(GLuint texture, int dimension, int faceOrSlice, FormatIndexGLES format, int level,
+                            int width, int height, int depth, int imageSize, const void* data);
+    void UploadTextureRegion(GLuint texture, int dimension, FormatIndexGLES format, int level, int x, int y, int z,
+                             int width, int height, int depth, int imageSize, const void* data);
+    // Copies `elementCount` elements (slices, faces) of `mipCount` levels
+    // from one texture to another with glCopyImageSubData, sizes halved per
+    // level (never below 1), offsets as given; nothing without image copies.
+    void CopyTextureRegion(GLuint source, int sourceDimension, int sourceElement, int sourceLevel, int sourceX,
+                           int sourceY, int sourceZ, GLuint destination, int destinationDimension,
+                           int destinationElement, int destinationLevel, int destinationX, int destinationY,
+                           int destinationZ, int elementCount, int mipCount, int width, int height, int depth);
+    void GenerateMipmaps(GLuint texture, int dimension);
+    // Nothing for 0 or an invalid name. Every unit that holds the texture
+    // gets texture 0 first (the active unit stays); the handle becomes
+    // invalid.
+    void DeleteTexture(GLuint& texture);
+    // Sampling state of the texture bound at the active unit. Filter 0
+    // point, 1 bilinear, 2 trilinear (callers pass bilinear for a texture
+    // without mipmaps); wrap 0 repeat, 1 clamp; compare mode 0 on, 1 off,
+    // others unchanged; sRGB decode 0 decode, 1 skip, others unchanged.
+    void ApplyTextureSampling(int dimension, int filter, int wrap, int anisotropy, bool hasMipmaps, int compareMode,
+                              float mipBias, int sRGBDecode);
+    // The swizzle row's sources for the texture bound at the active unit.
+    void ApplyTextureSwizzle(int dimension, int swizzleRow);
+    // A sampler object without mipmap filtering.
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
+    // Sparse storage for the texture bound at the active unit. False (and
+    // the error logged) when a side is not a multiple of the format's page
+    // size; otherwise the page size and the number of sparse levels, with
+    // the mip tail below them committed.
+    bool CreateSparseTexture(int dimension, FormatIndexGLES format, int mipCount, int width, int height,
+                             int& outTileWidth, int& outTileHeight, int& outSparseLevels);
+    void CommitSparsePage(int dimension, int level, int x, int y, int z, int width, int height, int depth, bool commit);
+    // Multisampled storage with more than one sample where multisampled
+    // render targets exist (through whichever multisample entry point the
+    // loading put in the slot), plain storage otherwise.
+    GLuint CreateRenderbuffer(int samples, FormatIndexGLES format, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
+
+    // --- Shaders, programs and GL errors (GLShadersGLES.cpp) ---
+
+    // Stage 0-5 (vertex, tessellation control and evaluation, geometry,
+    // fragment, compute). No status is read.
+    GLuint CompileShader(int stage, const char* source);
+    // True when compiled. Otherwise prints the failure (source, stage and
+    // info log; or logs that there is no log), deletes the shader and
+    // invalidates the handle.
+    bool CheckCompile(GLuint& shader);
+    void LinkProgram(GLuint program);
+    // True when linked. Otherwise logs the link error, deletes the program
+    // (program 0 bound first when it is current) and invalidates the handle.
+    bool CheckLink(GLuint& program);
+    GLuint CreateProgram();
+    // Attaches the stages that are not 0 (linking is the caller's).
+    GLuint CreateProgramWithStages(GLuint vertex, GLuint tessControl, GLuint tessEvaluation, GLuint geometry,
+                                   GLuint fragment);
+    // Creates, attaches and links.
+    GLuint CreateComputeProgram(GLuint compute);
+    // Drains the GL error queue, reporting each error as an assert-type log
+    // entry ("context: text", or the text alone) with the caller's file and
+    // line; after eleven reports prints that it stops and leaves the rest
+    // queued. Nothing without the glGetError entry point.
+    void CheckGLErrors(const char* context, const char* file, int line);
+
+    // --- Buffer objects (GLBuffersGLES.cpp) ---
+    //
+    // Each binds the buffer with BindBuffer's rule and uses the GL target it
+    // answers. Sizes and offsets are in bytes.
+
+    GLuint CreateBuffer(int targetIndex, int64_t size, const void* data, GLenum usageHint);
+    void RespecifyBuffer(GLuint buffer, int targetIndex, int64_t size, const void* data, GLenum usageHint);
+    void BufferSubData(GLuint buffer, int targetIndex, int64_t offset, int64_t size, const void* data);
+    void* MapBufferRange(GLuint buffer, int targetIndex, int64_t offset, int64_t length, GLbitfield access);
+    void UnmapBuffer(GLuint buffer, int targetIndex);
+    void FlushMappedBufferRange(GLuint buffer, int targetIndex, int64_t offset, int64_t length);
+    // Zeroes the whole buffer (glClearBufferData; callers check the
+    // capability).
+    void ClearBuffer(GLuint buffer, int targetIndex);
+    // Zeroes `length` bytes from `offset`: glClearBufferSubData where it
+    // exists, else through a mapping (length / 4 words), else nothing.
+    void ClearBufferRange(GLuint buffer, int targetIndex, int64_t offset, int64_t length);
+    // The buffer bound for copies (GL_COPY_READ_BUFFER, cached).
+    void BindCopyReadBuffer(GLuint buffer);
 
 private:
     GLenum PrimitiveMode(int topology) const;

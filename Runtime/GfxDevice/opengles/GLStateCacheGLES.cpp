@@ -571,6 +571,16 @@ void GLInterfaceGLES::QueryFramebufferBits(int outBits[10])
     }
 }
 
+bool GLInterfaceGLES::IsFramebufferComplete(GLuint framebuffer)
+{
+    const GLuint previous = m_Framebuffers[0];
+    BindFramebuffer(0, framebuffer);
+    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (previous != kInvalidGLName)
+        BindFramebuffer(0, previous);
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
 // --- Reset ---
 
 void GLInterfaceGLES::ResetState()
