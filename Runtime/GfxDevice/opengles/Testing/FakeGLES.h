@@ -4,7 +4,10 @@
 // integers and enums exactly, pointers as addresses). Answers are scripted:
 // glGetString strings, the extension list (glGetString(GL_EXTENSIONS) and
 // glGetStringi), glGetIntegerv values, the framebuffer status,
-// glIsVertexArray, and fresh names from the glGen* and glCreate* calls.
+// glIsVertexArray, fresh names from the glGen* and glCreate* calls, the
+// error queue, shader, program, texture and internal-format parameters,
+// info logs and shader source, the shader precision, fences (numbered from 1;
+// those up to a number count as signalled) and the mapped pointer.
 //
 // One fake is active at a time (the last one constructed); the entry points
 // reach it through a process-wide pointer. It also stands in for the
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -77,6 +81,19 @@ public:
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLboolean isVertexArray = GL_TRUE;
     GLuint nextName = 1;                     // glGen*, glCreate*
+    std::vector<GLenum> errors;              // glGetError answers these first to last, then GL_NO_ERROR
+    std::map<GLenum, GLint> shaderParameters;   // glGetShaderiv; absent values read 0
+    std::map<GLenum, GLint> programParameters;  // glGetProgramiv
+    std::map<GLenum, GLint> textureParameters;  // glGetTexParameteriv
+    std::map<GLenum, GLint> internalFormatParameters;  // glGetInternalformativ by parameter name
+    std::string shaderInfoLog;               // glGetShaderInfoLog
+    std::string programInfoLog;              // glGetProgramInfoLog
+    std::string shaderSource;                // glGetShaderSource
+    GLint precisionRange[2] = {0, 0};        // glGetShaderPrecisionFormat
+    GLint precisionBits = 0;
+    uintptr_t nextFence = 1;                 // glFenceSync answers 1, 2, ...
+    uintptr_t signalledFences = 0;           // glClientWaitSync: fences up to this one are signalled
+    void* mappedPointer = nullptr;           // glMapBufferRange
 
     // --- Recorded calls ---
     std::vector<Call> calls;
@@ -202,6 +219,107 @@ struct FakeAnswers
         FakeGLES* fake = FakeGLES::Active();
         return fake != nullptr ? fake->framebufferStatus : GL_FRAMEBUFFER_COMPLETE;
     }
+    static GLenum GL_APIENTRY GetError()
+    {
+        FakeGLES::Record<void>("glGetError", Args());
+        FakeGLES* fake = FakeGLES::Active();
+        if (fake == nullptr || fake->errors.empty())
+            return GL_NO_ERROR;
+        const GLenum error = fake->errors.front();
+        fake->errors.erase(fake->errors.begin());
+        return error;
+    }
+    static void Lookup(const std::map<GLenum, GLint>& values, GLenum name, GLint* out)
+    {
+        if (out == nullptr)
+            return;
+        auto found = values.find(name);
+        *out = found != values.end() ? found->second : 0;
+    }
+    static void GL_APIENTRY GetShaderiv(GLuint shader, GLenum name, GLint* out)
+    {
+        FakeGLES::Record<void>("glGetShaderiv", Args(shader, name));
+        if (FakeGLES* fake = FakeGLES::Active())
+            Lookup(fake->shaderParameters, name, out);
+    }
+    static void GL_APIENTRY GetProgramiv(GLuint program, GLenum name, GLint* out)
+    {
+        FakeGLES::Record<void>("glGetProgramiv", Args(program, name));
+        if (FakeGLES* fake = FakeGLES::Active())
+            Lookup(fake->programParameters, name, out);
+    }
+    static void GL_APIENTRY GetTexParameteriv(GLenum target, GLenum name, GLint* out)
+    {
+        FakeGLES::Record<void>("glGetTexParameteriv", Args(target, name));
+        if (FakeGLES* fake = FakeGLES::Active())
+            Lookup(fake->textureParameters, name, out);
+    }
+    static void GL_APIENTRY GetInternalformativ(GLenum target, GLenum format, GLenum name, GLsizei count, GLint* out)
+    {
+        FakeGLES::Record<void>("glGetInternalformativ", Args(target, format, name, count));
+        if (FakeGLES* fake = FakeGLES::Active())
+            Lookup(fake->internalFormatParameters, name, out);
+    }
+    // Copies at most size - 1 characters and a terminating zero.
+    static void CopyText(const std::string& text, GLsizei size, GLsizei* length, GLchar* out)
+    {
+        GLsizei written = 0;
+        if (out != nullptr && size > 0)
+        {
+            written = static_cast<GLsizei>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
+            std::memcpy(out, text.data(), static_cast<size_t>(written));
+            out[written] = '\0';
+        }
+        if (length != nullptr)
+            *length = written;
+    }
+    static void GL_APIENTRY GetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* out)
+    {
+        FakeGLES::Record<void>("glGetShaderInfoLog", Args(shader, size));
+        if (FakeGLES* fake = FakeGLES::Active())
+            CopyText(fake->shaderInfoLog, size, length, out);
+    }
+    static void GL_APIENTRY GetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* out)
+    {
+        FakeGLES::Record<void>("glGetProgramInfoLog", Args(program, size));
+        if (FakeGLES* fake = FakeGLES::Active())
+            CopyText(fake->programInfoLog, size, length, out);
+    }
+    static void GL_APIENTRY GetShaderSource(GLuint shader, GLsizei size, GLsizei* length, GLchar* out)
+    {
+        FakeGLES::Record<void>("glGetShaderSource", Args(shader, size));
+        if (FakeGLES* fake = FakeGLES::Active())
+            CopyText(fake->shaderSource, size, length, out);
+    }
+    static void GL_APIENTRY GetShaderPrecisionFormat(GLenum stage, GLenum precision, GLint* range, GLint* bits)
+    {
+        FakeGLES::Record<void>("glGetShaderPrecisionFormat", Args(stage, precision));
+        FakeGLES* fake = FakeGLES::Active();
+        if (fake == nullptr)
+            return;
+        range[0] = fake->precisionRange[0];
+        range[1] = fake->precisionRange[1];
+        *bits = fake->precisionBits;
+    }
+    static GLsync GL_APIENTRY FenceSync(GLenum condition, GLbitfield flags)
+    {
+        FakeGLES::Record<void>("glFenceSync", Args(condition, flags));
+        FakeGLES* fake = FakeGLES::Active();
+        return fake != nullptr ? reinterpret_cast<GLsync>(fake->nextFence++) : nullptr;
+    }
+    static GLenum GL_APIENTRY ClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+    {
+        FakeGLES::Record<void>("glClientWaitSync", Args(sync, flags, timeout));
+        FakeGLES* fake = FakeGLES::Active();
+        const bool signalled = fake != nullptr && reinterpret_cast<uintptr_t>(sync) <= fake->signalledFences;
+        return signalled ? GL_ALREADY_SIGNALED : GL_TIMEOUT_EXPIRED;
+    }
+    static void* GL_APIENTRY MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+    {
+        FakeGLES::Record<void>("glMapBufferRange", Args(target, offset, length, access));
+        FakeGLES* fake = FakeGLES::Active();
+        return fake != nullptr ? fake->mappedPointer : nullptr;
+    }
     static GLboolean GL_APIENTRY IsVertexArray(GLuint array)
     {
         FakeGLES::Record<void>("glIsVertexArray", Args(array));
@@ -264,6 +382,18 @@ inline void FakeGLES::Install(GLEntryPointsGLES& table)
     table.glGetIntegerv = FakeAnswers::GetIntegerv;
     table.glCheckFramebufferStatus = FakeAnswers::CheckFramebufferStatus;
     table.glIsVertexArray = FakeAnswers::IsVertexArray;
+    table.glGetError = FakeAnswers::GetError;
+    table.glGetShaderiv = FakeAnswers::GetShaderiv;
+    table.glGetProgramiv = FakeAnswers::GetProgramiv;
+    table.glGetTexParameteriv = FakeAnswers::GetTexParameteriv;
+    table.glGetInternalformativ = FakeAnswers::GetInternalformativ;
+    table.glGetShaderInfoLog = FakeAnswers::GetShaderInfoLog;
+    table.glGetProgramInfoLog = FakeAnswers::GetProgramInfoLog;
+    table.glGetShaderSource = FakeAnswers::GetShaderSource;
+    table.glGetShaderPrecisionFormat = FakeAnswers::GetShaderPrecisionFormat;
+    table.glFenceSync = FakeAnswers::FenceSync;
+    table.glClientWaitSync = FakeAnswers::ClientWaitSync;
+    table.glMapBufferRange = FakeAnswers::MapBufferRange;
     table.glGenBuffers = FakeAnswers::GenBuffers;
     table.glGenFramebuffers = FakeAnswers::GenFramebuffers;
     table.glGenRenderbuffers = FakeAnswers::GenRenderbuffers;

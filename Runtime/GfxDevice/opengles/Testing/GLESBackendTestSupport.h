@@ -4,11 +4,16 @@
 // options. Included by tests and benchmarks only.
 #pragma once
 
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/FakeGLES.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace glestest
@@ -40,6 +45,8 @@ inline GfxDeviceCaps MakeCapsForLevel(int level)
     gles.maxTransformFeedbackBuffers = above2 ? 4 : 0;
     gles.hasSamplerObjects = above2;
     gles.hasFenceSync = above2;
+    gles.hasMapBuffer = core;
+    gles.hasMapBufferRange = above2;
     gles.useVertexArrayObjects = core || level == 3 || level == 4;
     gles.hasDrawIndirect = core ? level >= 8 : (level == 3 || level == 4);
     gles.hasDrawBaseVertex = core;
@@ -77,6 +84,64 @@ private:
     int m_SavedCount;
     const char* const* m_SavedArgs;
     std::vector<const char*> m_Args;
+};
+
+// Collects what PrintConsole (and PrintLongText) print while alive; the
+// console stays quiet. Log entries reach the console with other console
+// types and are left out: a LogCapture made inside this scope records them
+// and must not silence the console (LogCapture(false)).
+class ConsoleCaptureGLES
+{
+public:
+    ConsoleCaptureGLES() : m_Previous(GetConsolePrintHook())
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Text().clear();
+        SetConsolePrintHook(&Hook);
+    }
+    ~ConsoleCaptureGLES() { SetConsolePrintHook(m_Previous); }
+    ConsoleCaptureGLES(const ConsoleCaptureGLES&) = delete;
+    ConsoleCaptureGLES& operator=(const ConsoleCaptureGLES&) = delete;
+
+    std::string Get() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Text();
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Text().clear();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::string& Text()
+    {
+        static std::string text;
+        return text;
+    }
+    static int Hook(int consoleType, const char* format, va_list args)
+    {
+        if (consoleType != 5)
+            return 0;
+        va_list copy;
+        va_copy(copy, args);
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string piece(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+        if (length > 0)
+            std::vsnprintf(piece.data(), piece.size() + 1, format, args);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Text() += piece;
+        return 0;
+    }
+
+    ConsolePrintHook m_Previous;
 };
 
 // An interface object on the GL fake with the capabilities of a level and
