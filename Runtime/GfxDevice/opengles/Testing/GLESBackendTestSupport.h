@@ -1,13 +1,16 @@
 // Test support for the OpenGL ES back end: capability profiles filled by
 // hand (what the capability detection reports for a context level), the
-// interface object wired to the GL fake, and a scope for command-line
-// options. Included by tests and benchmarks only.
+// interface object wired to the GL fake, a scope for command-line
+// options, console capture, and a real context initialised through the
+// capability detection. Included by tests and benchmarks only.
 #pragma once
 
+#include "Kits/GLES/Testing/GLESTestSupport.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/FakeGLES.h"
 
 #include <cstdarg>
@@ -163,5 +166,43 @@ struct FakeGLInterface
     glesfake::FakeGLES fake;
     GfxDeviceCaps caps;
     GLInterfaceGLES gl;
+};
+
+// A real OpenGL ES context (Mesa's llvmpipe) with the interface object
+// initialised at a level through the capability detection, under the given
+// command-line options (kept for the object's life, since extension probes
+// read them when asked), and its state reset. `printed` holds what the
+// detection printed. The detection is installed for the object's life only.
+struct DetectedContextGLES
+{
+    explicit DetectedContextGLES(int level, std::vector<const char*> commandLine = {})
+        : options(std::move(commandLine)), previousDetection(SetGLCapabilityDetectionGLES(nullptr))
+    {
+        InstallCapabilityDetectionGLES();
+        if (!context.IsCurrent())
+            return;
+        ConsoleCaptureGLES console;
+        reached = level;
+        gl.Initialise(caps, reached);
+        printed = console.Get();
+        gl.ResetState();
+        ready = true;
+    }
+    ~DetectedContextGLES()
+    {
+        SetCurrentGLInterfaceGLES(nullptr);
+        SetGLCapabilityDetectionGLES(previousDetection);
+    }
+    DetectedContextGLES(const DetectedContextGLES&) = delete;
+    DetectedContextGLES& operator=(const DetectedContextGLES&) = delete;
+
+    ScopedCommandLineOptions options;
+    const GLCapabilityDetectionGLES* previousDetection;
+    ScopedGLESContext context;
+    GfxDeviceCaps caps;
+    GLInterfaceGLES gl;
+    int reached = 0;
+    std::string printed;
+    bool ready = false;
 };
 }
