@@ -331,6 +331,7 @@ TEST(GfxDeviceGLES_DataBuffer, FencesTellWhichFramesTheGPUFinished)
     f.fake.ClearCalls();
     f.pool->AdvanceFrame();
     EXPECT_EQ(2, f.fake.Count("glClientWaitSync") + f.fake.Count("glFenceSync"));
+    f.pool->Release(buffer);
 }
 
 TEST(GfxDeviceGLES_DataBuffer, PruningRunsEveryTenthFrameAndFavoursLargeBuffers)

@@ -65,7 +65,8 @@ TEST(GfxDeviceGLES_EnumTranslation, FormatRowsFollowLevelStorageSRGBAndSwizzleMo
         caps.gles.hasTextureStorage = c.storage;
         caps.gles.hasSRGB = c.sRGB;
         caps.gles.textureSwizzleMode = c.swizzleMode;
-        const FormatDescGLES& desc = MakeTranslationTables(caps).GetFormatDesc(c.row);
+        const EnumTranslationGLES tables = MakeTranslationTables(caps);
+        const FormatDescGLES& desc = tables.GetFormatDesc(c.row);
         EXPECT_EQ(c.internalFormat, desc.internalFormat) << c.what;
         EXPECT_EQ(c.externalFormat, desc.externalFormat) << c.what;
         EXPECT_EQ(c.flags, desc.flags) << c.what;
