@@ -385,7 +385,9 @@ TEST(GfxDeviceGLES_Detection, BackBufferFormatMemoryTierAndPlatformNames)
         EXPECT_EQ(c.backBufferFormat, f.caps.gles.backBufferFormat) << c.level;
         EXPECT_EQ(c.platformName != nullptr ? 1 : 0, f.caps.gles.shaderPlatformNameCount) << c.level;
         if (c.platformName != nullptr)
+        {
             EXPECT_EQ(std::string(c.platformName), f.caps.gles.shaderPlatformNames[0]) << c.level;
+        }
         EXPECT_EQ(c.shaderCapsLevel, f.caps.shaderCapsLevel) << c.level;
         EXPECT_EQ(VideoMemoryMBForPhysicalMemoryGLES(GetPhysicalMemoryMB()), f.caps.videoMemoryMB);
     }
