@@ -519,7 +519,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
             gles.backBufferFormat = 4;
     }
 
-    // 21.
+    // 21. Framebuffer objects are part of every level this back end runs (OpenGL ES 2.0 and
+    // desktop GL 3 and later), so render textures are always there.
+    caps.hasRenderTextures = true;
     caps.hasLayeredRenderTextures = caps.hasRenderTextures && caps.has3DTextures && caps.has2DArrayTextures;
 
     // 22. Depth and stencil. Adreno's OpenGL ES 2.0 drivers attach stencil

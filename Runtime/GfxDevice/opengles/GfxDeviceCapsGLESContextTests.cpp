@@ -88,6 +88,9 @@ TEST(GfxDeviceGLES_RealDetection, OpenGLES30OnMesaByTheRules)
 
     // Limits as GL reports them.
     EXPECT_EQ(MesaInteger(GL_MAX_TEXTURE_SIZE), caps.maxTextureSize);
+    EXPECT_TRUE(caps.hasRenderTextures) << "framebuffer objects are core";
+    EXPECT_EQ(MesaInteger(GL_MAX_RENDERBUFFER_SIZE), caps.maxRenderTextureSize);
+    EXPECT_EQ(caps.has3DTextures && caps.has2DArrayTextures, caps.hasLayeredRenderTextures);
     EXPECT_EQ(std::min(MesaInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32), caps.maxTextureImageUnits);
     EXPECT_EQ(MesaInteger(GL_MAX_ARRAY_TEXTURE_LAYERS), caps.maxTextureArraySlices);
     EXPECT_EQ(std::min(MesaInteger(GL_MAX_VERTEX_ATTRIBS), 11), gles.maxVertexAttributes);
