@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
-  libstb-dev libpng-dev
+  libstb-dev libpng-dev libastcenc-dev
   libssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )

@@ -13,15 +13,6 @@ namespace
 inline int64_t CeilDiv(int64_t value, int64_t divisor) { return (value + divisor - 1) / divisor; }
 inline int64_t Max64(int64_t a, int64_t b) { return a > b ? a : b; }
 
-// ASTC block edge of formats 48-59, else 0.
-int AstcBlockSize(TextureFormat format)
-{
-    static const int kAstcBlocks[] = {4, 5, 6, 8, 10, 12};
-    if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
-        return kAstcBlocks[(format - kTexFormatASTC_RGB_4x4) % 6];
-    return 0;
-}
-
 // One level's bytes without the INT_MAX cap; width and height positive.
 int64_t ImageBytes(int64_t w, int64_t h, TextureFormat format)
 {
@@ -57,7 +48,7 @@ int64_t ImageBytes(int64_t w, int64_t h, TextureFormat format)
         default:
             break;
     }
-    if (const int n = AstcBlockSize(format))
+    if (const int n = GetASTCBlockSize(format))
         return CeilDiv(w, n) * CeilDiv(h, n) * 16;
     return h * w * GetTextureFormatBytesPerPixel(format);
 }
@@ -159,7 +150,7 @@ void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int 
 {
     if (source == nullptr || destination == nullptr)
         return;
-    const int astc = AstcBlockSize(format);
+    const int astc = GetASTCBlockSize(format);
     const int64_t n = astc != 0 ? astc : 4;
     const int64_t blockBytes = IsEightByteBlockFormat(format) ? 8 : 16;
     const int64_t sourceRowBytes = CeilDiv(Max64(sourceWidth, 0), n) * blockBytes;

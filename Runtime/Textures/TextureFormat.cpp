@@ -129,6 +129,14 @@ bool IsImageStorageFormat(TextureFormat format) { return (Info(format).flags & k
 int GetTextureFormatBlockSize(TextureFormat format) { return Info(format).blockSize; }
 int GetTextureFormatMinimumMipSize(TextureFormat format) { return Info(format).minimumMipSize; }
 
+int GetASTCBlockSize(TextureFormat format)
+{
+    static const int kAstcBlocks[] = {4, 5, 6, 8, 10, 12};
+    if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
+        return kAstcBlocks[(format - kTexFormatASTC_RGB_4x4) % 6];
+    return 0;
+}
+
 const PixelLayout* GetPixelLayout(TextureFormat format)
 {
     return textureformat::PixelLayoutOf(format);

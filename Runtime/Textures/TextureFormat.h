@@ -88,6 +88,10 @@ bool IsImageStorageFormat(TextureFormat format);
 int GetTextureFormatBlockSize(TextureFormat format);
 // A mip level is never narrower or lower than this.
 int GetTextureFormatMinimumMipSize(TextureFormat format);
+// Edge of the square block of the ASTC formats 48-59 (4, 5, 6, 8, 10 or 12
+// pixels); 0 for every other format. GetTextureFormatBlockSize answers 1 for
+// them: their sizes are never rounded to a common block.
+int GetASTCBlockSize(TextureFormat format);
 
 // Channel layout of a format an image view holds (except 21).
 struct PixelLayout
