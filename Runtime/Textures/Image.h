@@ -23,6 +23,8 @@
 
 #include "Runtime/Textures/TextureFormat.h"
 
+struct ColorRGBA32;
+
 // The mode argument of ImageRef::ConvertInto.
 enum ImageBlitMode
 {
@@ -57,6 +59,19 @@ public:
     // (ImageBlitMode). Does nothing unless both images have data, and for a
     // mode above 3.
     void ConvertInto(const ImageRef& source, int mode);
+
+    // Sets the channels `mask` selects (bit 0: R, G and B; bit 1: A) of every
+    // pixel from `color` (bytes R, G, B, A), each channel taking the top bits
+    // of its byte; channels the format lacks are ignored. Float and half
+    // formats are refused with the error "Clearing float images not supported
+    // in player"; format 21 (no channel layout) is left as it is.
+    void ClearImage(const ColorRGBA32& color, int mask);
+    // Exchanges rows i and height - 1 - i, width x bytes per pixel bytes each.
+    void FlipImageY();
+    // Copies `source`, its first pixel placed at (x, y) of this image, where
+    // the two overlap; formats convert as ConvertInto mode 0. Offsets may put
+    // the source partly or wholly outside. Nothing unless both have data.
+    void PasteImage(int x, int y, const ImageRef& source);
 
 protected:
     TextureFormat m_Format;
@@ -94,3 +109,10 @@ private:
     void FreeBlock();
     static uint8_t* AllocateBlock(int rowBytes, int height);
 };
+
+// Rebuilds full normals from two-channel normal-map pixels of a 4-byte
+// integer format (RGBA32, ARGB32, BGRA32, ABGR32; other formats are left as
+// they are), row by row: x is byte 3 and y byte 1, each mapped to -1..1;
+// byte 0 becomes the old byte 3, byte 2 becomes sqrt(1 - x^2 - y^2) x 255
+// truncated (0 for a negative or NaN value), byte 3 becomes 255.
+void UnpackNormalMapImage(ImageRef& image);
