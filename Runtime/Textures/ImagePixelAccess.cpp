@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Half.h"
@@ -189,7 +190,7 @@ bool GetImagePixelsImpl(const uint8_t* data, int width, int height, TextureForma
     {
         const uint8_t* in = data + static_cast<size_t>(y + py) * rowBytes + static_cast<size_t>(x) * bpp;
         Color* row = out + static_cast<size_t>(py) * rectWidth;
-        if constexpr (sizeof(Color) == sizeof(ColorRGBAf))
+        if constexpr (std::is_same_v<Color, ColorRGBAf>)
         {
             if (format == kTexFormatRGBAFloat)
             {
