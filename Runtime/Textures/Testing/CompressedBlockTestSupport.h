@@ -196,6 +196,36 @@ inline uint64_t EACAlphaBlock(int base, int multiplier, int table, const IndexGr
     return w;
 }
 
+// One colour block of each mode (individual, differential with flip, T, H
+// with both colour orders, planar with and without clamping) with the bit-33
+// value `bit33` where the mode leaves it free (the opaque flag of
+// punch-through blocks), as 64-bit words.
+inline std::vector<uint64_t> ETCColorBlocksOfEveryMode(int bit33)
+{
+    const IndexGrid diagonal = {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}};
+    const IndexGrid mixed = {{3, 0, 0, 2}, {1, 2, 3, 1}, {0, 3, 2, 1}, {2, 1, 0, 3}};
+    std::vector<uint64_t> blocks;
+    if (bit33 == 0)
+        blocks.push_back(ETCIndividualBlock(0xA, 0x5, 0x0, 0x3, 0xC, 0xF, 2, 7, false, diagonal));
+    blocks.push_back(ETCDifferentialBlock(20, 10, 31, -3, 3, 0, 0, 4, true, diagonal, bit33));
+    blocks.push_back(ETCDifferentialBlock(1, 30, 16, 3, -4, -1, 6, 1, false, mixed, bit33));
+    blocks.push_back(ETCTModeBlock(0xB, 0x2, 0xE, 0x5, 0x9, 0x1, 5, diagonal, bit33));
+    blocks.push_back(ETCTModeBlock(0x0, 0xF, 0x7, 0xF, 0x0, 0x8, 7, mixed, bit33));
+    blocks.push_back(ETCHModeBlock(3, 10, 6, 12, 4, 9, 2, diagonal, bit33));
+    blocks.push_back(ETCHModeBlock(12, 4, 9, 3, 10, 6, 2, mixed, bit33));
+    blocks.push_back(ETCPlanarBlock(40, 64, 7, 63, 0, 32, 0, 127, 16, bit33));
+    blocks.push_back(ETCPlanarBlock(0, 0, 0, 63, 127, 63, 63, 127, 63, bit33));
+    return blocks;
+}
+
+// EAC alpha blocks: an ordinary one, clamping at both ends, multiplier 0.
+inline std::vector<uint64_t> EACAlphaBlocksOfEveryKind()
+{
+    const IndexGrid ramp = {{0, 1, 2, 3}, {4, 5, 6, 7}, {7, 6, 5, 4}, {3, 2, 1, 0}};
+    return {EACAlphaBlock(100, 3, 13, ramp), EACAlphaBlock(250, 15, 0, ramp), EACAlphaBlock(5, 15, 0, ramp),
+            EACAlphaBlock(77, 0, 9, ramp), EACAlphaBlock(128, 1, 15, ramp)};
+}
+
 // --- PVRTC ---
 
 // Colour words: opaque (top bit set) 5:5:5 for B, 5:5:4 for A; translucent
