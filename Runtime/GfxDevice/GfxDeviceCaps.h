@@ -45,6 +45,10 @@ struct GfxDeviceCaps
     bool clipDepthMinusOneToOne = false;
     // Largest render-target width or height (GfxDevice::CanCreateRenderTargetOfSize).
     int32_t maxRenderTextureSize = 0;
+    // Whether vertex colours stored as Color bytes (red, green, blue, alpha)
+    // are already in the order the device reads; true on every supported
+    // device, so meshes never reorder colour bytes and only record this.
+    bool vertexColorsInDeviceOrder = true;
     // The one integer GfxDevice::SetCapsFlag stores.
     int32_t deviceFlagValue = 0;
     // The OpenGL ES back end's context level: 1 to 4 OpenGL ES levels, 6 to

@@ -1,0 +1,89 @@
+// The payload of a mesh that jobs and the render thread read: vertex data,
+// 16-bit index bytes, submesh ranges, bind poses and bone influences. It is
+// reference counted; a reader takes its own reference and keeps a snapshot
+// that never changes, because every writer first makes the mesh's payload
+// private (Mesh::UnshareMeshData: a deep copy whenever another reference is
+// alive).
+//
+// SharedMeshRenderingData is the same kind of holder for the device buffers
+// made from a payload; the upload code fills it.
+//
+// Both are allocated 16-byte aligned under the VertexData label and released
+// under it from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Meshes/VertexData.h"
+
+// One draw range of the index buffer. A new record is all zero.
+struct SubMesh
+{
+    // Where the device copy of this range lies after strip and quad
+    // expansion (ExpandStripAndQuadIndices); never serialized.
+    uint32_t convertedFirstByte = 0;
+    uint32_t convertedIndexCount = 0;
+    AABB localAABB;
+    // Byte offset of the first index in the index buffer, and the count.
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    // A GfxPrimitiveType: 0 triangles, 1 triangle strip, 2 quads, 3 and up
+    // lines and points.
+    int32_t topology = 0;
+    // The range of vertices the indices reference.
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+struct BoneInfluence
+{
+    float weight[4];
+    int32_t boneIndex[4];
+};
+
+// The two strongest bones of a vertex, for device skinning.
+struct BoneInfluence2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+static_assert(sizeof(BoneInfluence2) == 16, "two-bone records are 16 bytes");
+
+class SharedMeshData : public ThreadSharedObject
+{
+public:
+    SharedMeshData();
+    ~SharedMeshData() override;
+
+    // A new payload (count 1): empty vertex data and no submeshes.
+    static SharedMeshData* Create();
+    // A new payload (count 1) with the same channels, streams, formats and
+    // vertex bytes, index bytes, submeshes, bind poses, bone influences and
+    // bone caches. Null when memory ran out.
+    SharedMeshData* Clone() const;
+
+    // Every index is 16 bits in the machine's byte order.
+    uint32_t GetIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
+
+    VertexData m_VertexData;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<Matrix4x4f> m_BindPose;
+    dynamic_array<BoneInfluence> m_Skin;
+    dynamic_array<BoneInfluence2> m_TwoBoneCache;
+    dynamic_array<int32_t> m_OneBoneCache;
+};
+
+// The device buffers of a mesh; the upload code owns what is inside.
+class SharedMeshRenderingData : public ThreadSharedObject
+{
+public:
+    static SharedMeshRenderingData* Create();
+    // A new, empty holder in place of a shared one (the upload code moves
+    // what it keeps).
+    SharedMeshRenderingData* Clone() const;
+};
