@@ -413,14 +413,17 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, int submesh, int32_t 
         }
     }
 
-    // Resize the submesh's byte range; a recorded range that leaves the
-    // buffer is cut to what lies inside it.
+    // Resize the submesh's byte range. A recorded range that leaves the
+    // buffer holds nothing: it becomes an empty range at the buffer's end,
+    // so no other submesh's indices are taken for its own.
     dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
     dynamic_array<SubMesh>& subMeshes = m_SharedData->m_SubMeshes;
     SubMesh& target = subMeshes[submesh];
     const size_t size = buffer.size();
-    const size_t first = std::min<size_t>(target.firstByte & ~1u, size & ~static_cast<size_t>(1));
-    const size_t oldBytes = std::min<size_t>(static_cast<size_t>(target.indexCount) * 2, (size - first) & ~static_cast<size_t>(1));
+    uint32_t oldFirstIndex, oldCount;
+    const bool inside = GetSubMeshIndexRange(static_cast<uint32_t>(submesh), oldFirstIndex, oldCount);
+    const size_t first = inside ? static_cast<size_t>(oldFirstIndex) * 2 : (size & ~static_cast<size_t>(1));
+    const size_t oldBytes = inside ? static_cast<size_t>(oldCount) * 2 : 0;
     const size_t newBytes = static_cast<size_t>(count) * 2;
     if (newBytes > oldBytes)
     {

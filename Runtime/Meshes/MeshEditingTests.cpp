@@ -459,3 +459,52 @@ TEST_F(Meshes_MeshEditing, CopyTransformedMovesPointsAndTurnsNormalsByTheInverse
     EXPECT_EQ(Indices(*source, 0), Indices(*copy, 0));
     EXPECT_EQ(source->GetLocalAABB(), copy->GetLocalAABB());
 }
+
+TEST_F(Meshes_MeshEditing, SubmeshRangesThatLeaveTheIndexDataReadAsEmpty)
+{
+    Mesh* mesh = MeshWithTriangles(4, {0, 1, 2, 1, 2, 3});
+    mesh->SetSubMeshCount(2);
+    struct Range
+    {
+        const char* name;
+        uint32_t firstByte, indexCount;
+    };
+    const Range ranges[] = {
+        {"past the end", 100, 3},
+        {"running over the end", 6, 6},
+        {"odd byte offset", 1, 3},
+        {"count that wraps when doubled", 0, 0x80000003u},
+    };
+    for (const Range& r : ranges)
+    {
+        SCOPED_TRACE(r.name);
+        // As a stored file could describe it: written behind the mesh's back.
+        SharedMeshData* payload = mesh->AcquireSharedMeshData();
+        payload->m_SubMeshes[1].firstByte = r.firstByte;
+        payload->m_SubMeshes[1].indexCount = r.indexCount;
+        payload->m_SubMeshes[1].topology = kPrimitiveTriangles;
+        payload->Release(kMemVertexData);
+
+        LogCapture capture;
+        EXPECT_EQ(nullptr, mesh->GetSubMeshIndexData(1));
+        EXPECT_EQ(0u, mesh->GetSubMeshIndexCount(1));
+        EXPECT_TRUE(Indices(*mesh, 1).empty());
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 1, 2, 3}), Triangles(*mesh));
+        mesh->RecalculateBounds();
+        EXPECT_EQ(AABB(), mesh->GetSubMesh(1).localAABB);
+        mesh->RecalculateSubMeshVertexRange(1);
+        EXPECT_EQ(0u, mesh->GetSubMesh(1).vertexCount);
+        mesh->RecalculateNormals();
+        EXPECT_TRUE(capture.Messages().empty());
+
+        // Setting its indices puts it back at the end of the data.
+        const uint32_t again[] = {3, 2, 1};
+        ASSERT_TRUE(mesh->SetTriangles(again, 3, 1));
+        EXPECT_EQ(12u, mesh->GetSubMesh(1).firstByte);
+        EXPECT_EQ((std::vector<uint32_t>{3, 2, 1}), Indices(*mesh, 1));
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 1, 2, 3}), Indices(*mesh, 0));
+        EXPECT_EQ(18u, mesh->GetIndexBuffer().size());
+        mesh->SetSubMeshCount(1);
+        mesh->SetSubMeshCount(2);
+    }
+}
