@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Geometry/MeshServicesInterface.h"
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Utilities/HandleAllocator.h"
@@ -322,4 +324,54 @@ TEST(Meshes_MeshChannelNames, NameEveryChannelInOrder)
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
         EXPECT_STREQ(expected[channel], GetShaderChannelName(static_cast<ShaderChannel>(channel)));
     EXPECT_STREQ("", GetShaderChannelName(kShaderChannelNone));
+}
+
+namespace
+{
+// Cooks stand-in collision shapes and records what it was asked.
+class MeshTestPhysics : public IPhysics
+{
+public:
+    PhysicsKitMesh* CreateMeshCollisionData(Mesh* mesh, bool convex, const Matrix4x4f*, int) override
+    {
+        cooked.push_back(convex);
+        return reinterpret_cast<PhysicsKitMesh*>(&kitObjects[convex ? 1 : 0]);
+    }
+    void ReleaseTriangleMesh(PhysicsKitMesh*) override { ++released; }
+    void ReleaseConvexMesh(PhysicsKitMesh*) override { ++released; }
+
+    int kitObjects[2] = {};
+    std::vector<bool> cooked;
+    int released = 0;
+};
+}  // namespace
+
+TEST_F(Meshes_Mesh, CollisionShapesAreCookedAfterReadingAndGoStaleWithPositionsOrIndices)
+{
+    MeshTestPhysics physics;
+    IPhysics* previous = SetIPhysics(&physics);
+    ASSERT_NE(nullptr, GetMeshServicesInterface());
+
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Positions(3);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 3));
+    mesh->SetMeshUsageFlags(kMeshUsageTriangleCollision | kMeshUsageConvexCollision);
+    mesh->PostReadData();
+    EXPECT_EQ((std::vector<bool>{false, true}), physics.cooked);
+    EXPECT_FALSE(mesh->GetCollisionShapes().IsStale());
+
+    // Normals and uvs leave the shapes as they are; positions and indices do not.
+    const std::vector<Vector3f> normals(3, Vector3f(0, 0, 1));
+    ASSERT_TRUE(mesh->SetNormals(normals.data(), 3));
+    const std::vector<float> uvs(6, 0.0f);
+    ASSERT_TRUE(mesh->SetUVs(0, uvs.data(), 2, 3));
+    EXPECT_FALSE(mesh->GetCollisionShapes().IsStale());
+    const uint32_t triangle[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetTriangles(triangle, 3, 0));
+    EXPECT_TRUE(mesh->GetCollisionShapes().IsStale());
+
+    mesh->MainThreadCleanup();
+    EXPECT_EQ(2, physics.released);
+    EXPECT_EQ(nullptr, mesh->GetCollisionShapes().GetTriangleMesh());
+    SetIPhysics(previous);
 }

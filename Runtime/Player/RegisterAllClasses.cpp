@@ -23,6 +23,7 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/InputManager.h"
@@ -66,7 +67,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GraphicsSettings, &GraphicsSettings::RegisterClass, &CameraManager::Create, nullptr, &CameraManager::Destroy);
     RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Mesh, &RegisterClassFromTable<CLASS_Mesh>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Mesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Shader, &RegisterClassFromTable<CLASS_Shader>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);

@@ -29,7 +29,7 @@ Matrix3x3f ToMatrix(const Quaternionf& q)
     return m;
 }
 
-void ExpectMatrixNear(const Matrix3x3f& expected, const Matrix3x3f& actual, float epsilon)
+void ExpectRotationMatrixNear(const Matrix3x3f& expected, const Matrix3x3f& actual, float epsilon)
 {
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(expected.m_Data[i], actual.m_Data[i], epsilon) << "element " << i;
@@ -55,7 +55,7 @@ TEST(Core_Quaternion, HamiltonProductComposesRotations)
     const Quaternionf a = Normalize(Quaternionf(0.3f, -0.2f, 0.7f, 0.5f));
     const Quaternionf b = Normalize(Quaternionf(-0.6f, 0.1f, 0.2f, 0.9f));
     // (a * b) applies b first.
-    ExpectMatrixNear(ToMatrix(a) * ToMatrix(b), ToMatrix(a * b), 1e-6f);
+    ExpectRotationMatrixNear(ToMatrix(a) * ToMatrix(b), ToMatrix(a * b), 1e-6f);
 
     const Vector3f v(1.0f, -2.0f, 0.5f);
     EXPECT_TRUE(CompareApproximately(ToMatrix(a).MultiplyVector3(v), RotateVectorByQuat(a, v), 1e-6f));
@@ -73,7 +73,7 @@ TEST(Core_Quaternion, QuaternionToMatrix4x4HasNoTranslation)
     EXPECT_EQ(Vector3f::zero, m.GetPosition());
     const Matrix3x3f upper(m);
     const Matrix3x3f direct = ToMatrix(q);
-    ExpectMatrixNear(direct, upper, 0.0f);
+    ExpectRotationMatrixNear(direct, upper, 0.0f);
 
     // Not normalised first: a doubled quaternion gives a different matrix.
     EXPECT_FALSE(CompareApproximately(direct, ToMatrix(q * 2.0f), 1e-3f));
@@ -87,12 +87,12 @@ TEST(Core_Quaternion, EulerToQuaternionAppliesAxesInOrder)
         const int* axes = kOrderAxes[order];
         // Column vectors: the first-applied rotation is the rightmost factor.
         const Matrix3x3f expected = AxisRotation(axes[2], euler[axes[2]]) * AxisRotation(axes[1], euler[axes[1]]) * AxisRotation(axes[0], euler[axes[0]]);
-        ExpectMatrixNear(expected, ToMatrix(EulerToQuaternion(euler, order)), 1e-5f);
+        ExpectRotationMatrixNear(expected, ToMatrix(EulerToQuaternion(euler, order)), 1e-5f);
     }
 
     Matrix3x3f zxy;
     EulerToMatrix(euler, zxy);
-    ExpectMatrixNear(ToMatrix(EulerToQuaternion(euler, kOrderZXY)), zxy, 1e-5f);
+    ExpectRotationMatrixNear(ToMatrix(EulerToQuaternion(euler, kOrderZXY)), zxy, 1e-5f);
 }
 
 TEST(Core_Quaternion, QuaternionToEulerOfIdentityIsZero)
@@ -238,7 +238,7 @@ TEST(Core_Quaternion, FromToRotationTakesFromOntoTo)
 
     Matrix3x3f same;
     FromToRotation(Vector3f::yAxis, Vector3f::yAxis, same);
-    ExpectMatrixNear(Matrix3x3f::identity, same, 0.0f);
+    ExpectRotationMatrixNear(Matrix3x3f::identity, same, 0.0f);
 }
 
 TEST(Core_Quaternion, FromToRotationOfOppositeVectorsIsHalfTurn)
@@ -247,18 +247,18 @@ TEST(Core_Quaternion, FromToRotationOfOppositeVectorsIsHalfTurn)
     // so the half turn is about y.
     Matrix3x3f m;
     FromToRotation(Vector3f(1, 0, 0), Vector3f(-1, 0, 0), m);
-    ExpectMatrixNear(Matrix3x3f(-1, 0, 0, 0, 1, 0, 0, 0, -1), m, 0.0f);
+    ExpectRotationMatrixNear(Matrix3x3f(-1, 0, 0, 0, 1, 0, 0, 0, -1), m, 0.0f);
 
     // z to -z: the first auxiliary axis is (0, 1, 0), the half turn is about x.
     FromToRotation(Vector3f(0, 0, 1), Vector3f(0, 0, -1), m);
-    ExpectMatrixNear(Matrix3x3f(1, 0, 0, 0, -1, 0, 0, 0, -1), m, 0.0f);
+    ExpectRotationMatrixNear(Matrix3x3f(1, 0, 0, 0, -1, 0, 0, 0, -1), m, 0.0f);
 }
 
 TEST(Core_Quaternion, LookRotationBuildsBasisOrFailsWithIdentity)
 {
     Matrix3x3f m;
     ASSERT_TRUE(LookRotationToMatrix(Vector3f(0, 0, 5), Vector3f(0, 1, 0), &m));
-    ExpectMatrixNear(Matrix3x3f::identity, m, 1e-6f);
+    ExpectRotationMatrixNear(Matrix3x3f::identity, m, 1e-6f);
 
     ASSERT_TRUE(LookRotationToMatrix(Vector3f(1, 0, 0), Vector3f(0, 1, 0), &m));
     EXPECT_TRUE(CompareApproximately(Vector3f(1, 0, 0), m.GetColumn(2), 1e-6f));
@@ -270,7 +270,7 @@ TEST(Core_Quaternion, LookRotationBuildsBasisOrFailsWithIdentity)
     {
         Matrix3x3f out(5, 5, 5, 5, 5, 5, 5, 5, 5);
         EXPECT_FALSE(LookRotationToMatrix(args[0], args[1], &out));
-        ExpectMatrixNear(Matrix3x3f::identity, out, 0.0f);
+        ExpectRotationMatrixNear(Matrix3x3f::identity, out, 0.0f);
 
         Quaternionf q(1, 2, 3, 4);
         EXPECT_FALSE(LookRotationToQuaternion(args[0], args[1], &q));
