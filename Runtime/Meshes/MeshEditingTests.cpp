@@ -508,3 +508,36 @@ TEST_F(Meshes_MeshEditing, SubmeshRangesThatLeaveTheIndexDataReadAsEmpty)
         mesh->SetSubMeshCount(2);
     }
 }
+
+TEST_F(Meshes_MeshEditing, SetIndicesOptionsResizeOnlyWholeMeshRangeAndSkippedBounds)
+{
+    Mesh* mesh = MeshWithTriangles(4, {0, 1, 2});
+    MeshUser* user = MakeUser(*mesh);
+
+    // Resize only: no validation, no copy; new bytes are zero.
+    ASSERT_TRUE(mesh->SetIndices(nullptr, 6, 0, kPrimitiveTriangles, kMeshIndicesResizeOnly));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 0, 0}), Indices(*mesh, 0));
+
+    // 16-bit source, whole-mesh range: submesh 0 covers every vertex and takes the mesh's box.
+    const uint16_t sixteen[] = {3, 2, 1};
+    user->received.clear();
+    ASSERT_TRUE(mesh->SetIndices(sixteen, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit | kMeshIndicesWholeMeshRange));
+    EXPECT_EQ((std::vector<uint32_t>{3, 2, 1}), Indices(*mesh, 0));
+    EXPECT_EQ(0u, mesh->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(4u, mesh->GetSubMesh(0).vertexCount);
+    EXPECT_EQ(mesh->GetLocalAABB(), mesh->GetSubMesh(0).localAABB);
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh"}), user->received);
+
+    // Skipped bounds: the range is recomputed, the box and its message are not.
+    const uint32_t low[] = {0, 1, 0};
+    user->received.clear();
+    ASSERT_TRUE(mesh->SetTriangles(low, 3, 0, false));
+    EXPECT_EQ(0u, mesh->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(2u, mesh->GetSubMesh(0).vertexCount);
+    EXPECT_EQ(mesh->GetLocalAABB(), mesh->GetSubMesh(0).localAABB);
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMesh"}), user->received);
+    user->received.clear();
+    ASSERT_TRUE(mesh->SetTriangles(low, 3, 0, true));
+    EXPECT_EQ(AABB::FromMinMax(Vector3f(0, 0, 0), Vector3f(1, 2, 3)), mesh->GetSubMesh(0).localAABB);
+    EXPECT_EQ((std::vector<std::string>{"OnDidModifyMeshBounds", "OnDidModifyMesh"}), user->received);
+}
