@@ -17,8 +17,6 @@
 
 using namespace meshtest;
 
-namespace
-{
 class Meshes_MeshEditing : public MeshTest
 {
 protected:
@@ -33,6 +31,8 @@ protected:
     }
 };
 
+namespace
+{
 std::vector<uint8_t> ChannelBytes(Mesh& mesh, ShaderChannel channel, uint32_t vertex)
 {
     const VertexData& data = mesh.GetVertexData();

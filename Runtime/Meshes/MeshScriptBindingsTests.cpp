@@ -13,8 +13,6 @@
 
 using namespace meshtest;
 
-namespace
-{
 class Meshes_MeshScriptBindings : public MeshTest
 {
 protected:
@@ -37,6 +35,8 @@ private:
     std::vector<InstanceID> m_Scripted;
 };
 
+namespace
+{
 constexpr int32_t kByteColors = static_cast<int32_t>(VertexChannelFormat::Color);
 constexpr int32_t kFloats = static_cast<int32_t>(VertexChannelFormat::Float);
 }  // namespace

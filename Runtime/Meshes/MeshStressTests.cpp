@@ -15,12 +15,12 @@
 
 using namespace meshtest;
 
-namespace
-{
 class Meshes_MeshStress : public MeshTest
 {
 };
 
+namespace
+{
 struct HeldSnapshot
 {
     SharedMeshData* payload = nullptr;

@@ -14,12 +14,12 @@
 
 using namespace meshtest;
 
-namespace
-{
 class Meshes_Mesh : public MeshTest
 {
 };
 
+namespace
+{
 std::vector<uint8_t> VertexBytes(const SharedMeshData& data)
 {
     const VertexData& vertices = data.m_VertexData;
