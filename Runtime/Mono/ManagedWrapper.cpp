@@ -1,9 +1,12 @@
 #include "Runtime/Mono/ManagedWrapper.h"
 
+#include <cstring>
+
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -81,4 +84,26 @@ ManagedObject* GetOrCreateHandleObject(uint32_t* handleSlot, ManagedClass* klass
     *handleSlot = mr::GCHandleNewPinned(object);
     ManagedObjectSetNative(object, handleSlot);
     return object;
+}
+
+int32_t ManagedClassToNativeClassID(const ManagedClass* klass)
+{
+    const CoreManagedClasses& core = GetCoreManagedClasses();
+    if (core.object == nullptr)
+        return -1;
+    for (const ManagedClass* c = klass; c != nullptr && ManagedClassDerivesFrom(c, core.object); c = ManagedClassGetParent(c))
+    {
+        const char* name = ManagedClassGetName(c);
+        if (std::strcmp(name, "ScriptableObject") == 0 && std::strcmp(ManagedClassGetNamespace(c), "QuarnEngine") == 0)
+            name = "MonoBehaviour";
+        const int32_t classID = ClassRegistry::NameToClassID(name);
+        if (classID < 0)
+            continue;
+        const bool managedScript = (core.monoBehaviour != nullptr && ManagedClassDerivesFrom(c, core.monoBehaviour)) ||
+                                   (core.scriptableObject != nullptr && ManagedClassDerivesFrom(c, core.scriptableObject));
+        const bool nativeScript = ClassRegistry::IsDerivedFrom(classID, CLASS_MonoBehaviour);
+        if (managedScript == nativeScript)
+            return classID;
+    }
+    return -1;
 }

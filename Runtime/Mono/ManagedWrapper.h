@@ -41,6 +41,14 @@ ManagedObject* GetManagedWrapperForInstanceID(InstanceID instanceID);
 // The class table entry of the class ID, without walking to base classes;
 // null without a scripting manager.
 ManagedClass* GetManagedClassForClassID(int32_t classID);
+// The native class ID that stands for a managed class: from the class up
+// through its bases while they derive from QuarnEngine.Object, the first
+// whose simple name is a native class name on the same side of the script
+// line (a script class on the managed side, derived from MonoBehaviour or
+// ScriptableObject, with a native class derived from MonoBehaviour; the
+// name "ScriptableObject" of namespace "QuarnEngine" reads as
+// "MonoBehaviour"). -1 when none.
+int32_t ManagedClassToNativeClassID(const ManagedClass* klass);
 // A managed companion record of native data held through a GC-handle slot:
 // the slot's live target; when the slot is empty or its target is gone, the
 // stale handle is freed, a new object of the class is made, a new pinned

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/ManagedAssemblyImages.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptingBridge.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -85,7 +87,92 @@ ScriptingManager::ScriptingManager(MemoryLabel label, ObjectCreationMode mode)
     std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
 }
 
-ScriptingManager::~ScriptingManager() = default;
+ScriptingManager::~ScriptingManager()
+{
+    // The map's references go; records that scripts or components still hold
+    // live on until their last holder releases them.
+    ScriptCacheMap caches;
+    {
+        MutexLock lock(m_ScriptCacheMutex);
+        caches.swap(m_ScriptCaches);
+    }
+    for (const auto& entry : caches)
+    {
+        if (entry.second != nullptr && entry.second->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreeScriptCache(entry.second);
+    }
+}
+
+void ScriptingManager::RegisterScript(const MonoScript& script)
+{
+    m_Scripts.insert(PPtr<MonoScript>::FromInstanceID(script.GetInstanceID()));
+}
+
+template<class Matches>
+static MonoScript* FindScriptWhere(ScriptingManager::ScriptSet& scripts, Matches matches)
+{
+    for (auto it = scripts.begin(); it != scripts.end();)
+    {
+        MonoScript* script = it->Dereference();
+        if (script == nullptr)
+        {
+            it = scripts.erase(it);
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++it;
+    }
+    return nullptr;
+}
+
+MonoScript* ScriptingManager::FindScriptByClassName(const char* className)
+{
+    if (className == nullptr)
+        return nullptr;
+    return FindScriptWhere(m_Scripts, [className](MonoScript& script) { return std::strcmp(script.GetScriptClassName(), className) == 0; });
+}
+
+MonoScript* ScriptingManager::FindScriptByClass(const ManagedClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return FindScriptWhere(m_Scripts, [klass](MonoScript& script) { return script.GetManagedClass() == klass; });
+}
+
+MonoScriptCache* ScriptingManager::FindScriptCache(const ManagedClass* klass)
+{
+    MutexLock lock(m_ScriptCacheMutex);
+    ScriptCacheMap::iterator found = m_ScriptCaches.find(klass);
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+void ScriptingManager::EnterScriptCache(MonoScriptCache* cache)
+{
+    if (cache == nullptr)
+        return;
+    MutexLock lock(m_ScriptCacheMutex);
+    MonoScriptCache*& slot = m_ScriptCaches[cache->classKey];
+    if (slot == nullptr)
+        slot = cache;
+}
+
+MonoScriptCache* ScriptingManager::DropUnusedScriptCache(const ManagedClass* key)
+{
+    MutexLock lock(m_ScriptCacheMutex);
+    ScriptCacheMap::iterator found = m_ScriptCaches.find(key);
+    if (found == m_ScriptCaches.end() || (found->second != nullptr && found->second->refCount.load(std::memory_order_acquire) > 1))
+        return nullptr;
+    MonoScriptCache* dropped = found->second;
+    m_ScriptCaches.erase(found);
+    return dropped;
+}
+
+size_t ScriptingManager::GetScriptCacheCount() const
+{
+    MutexLock lock(m_ScriptCacheMutex);
+    return m_ScriptCaches.size();
+}
 
 void ScriptingManager::RebuildClassTables()
 {

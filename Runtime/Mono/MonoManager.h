@@ -2,8 +2,10 @@
 // of the manager context), read from the global managers file. It holds the
 // script assets of the build, the managed assemblies and their loaded images,
 // the common core-library classes, the table that gives every native class ID
-// the managed class that wraps its objects, and the map from managed classes
-// to the engine type IDs that script messages are matched by.
+// the managed class that wraps its objects, the map from managed classes to
+// the engine type IDs that script messages are matched by, and the
+// script-cache map from script classes to their shared script caches
+// (MonoScriptCache.h).
 //
 // ScriptingManager is the part every scripting runtime shares; it is not a
 // class of its own in the class registry. MonoManager (class 116) is the one
@@ -15,10 +17,12 @@
 // installed.
 //
 // Main thread: the tables are built only during the set-up and read-only
-// afterwards.
+// afterwards. The script-cache map has a lock of its own: script components
+// produced for loading take their caches on the loading thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,12 +31,14 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/ManagedClassLookup.h"
 #include "Runtime/Mono/ScriptManagerAllocator.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class MonoScript;
 class ScriptingBridgeInterface;
+struct MonoScriptCache;
 struct ManagedClass;
 struct ManagedImage;
 struct ManagedObject;
@@ -78,6 +84,27 @@ public:
     const CommonManagedClasses& GetCommonClasses() const { return m_CommonClasses; }
     ScriptSet& GetScripts() { return m_Scripts; }
     const ScriptSet& GetScripts() const { return m_Scripts; }
+
+    // The script set. A duplicate registration is ignored.
+    void RegisterScript(const MonoScript& script);
+    // Walk the set in ascending instance ID, loading scripts as needed, and
+    // answer the first script whose class name equals the name exactly (or
+    // whose managed class is the class); IDs that no longer give an object
+    // leave the set during the walk. Null when none matches (or for a null
+    // class).
+    MonoScript* FindScriptByClassName(const char* className);
+    MonoScript* FindScriptByClass(const ManagedClass* klass);
+
+    // The script-cache map. Each entry holds the record's first reference.
+    MonoScriptCache* FindScriptCache(const ManagedClass* klass);
+    // Enters the record under its class key when the map has no record
+    // there.
+    void EnterScriptCache(MonoScriptCache* cache);
+    // Takes the key's record out of the map when it has no holder left (its
+    // count is 1 or less) and hands back the map's reference, which the
+    // caller releases; null when the entry stays or there is none.
+    MonoScriptCache* DropUnusedScriptCache(const ManagedClass* key);
+    size_t GetScriptCacheCount() const;
     size_t GetClassTableSize() const { return m_ClassTable.size(); }
     size_t GetTypeIDCount() const { return m_TypeIDs.size(); }
 
@@ -88,8 +115,14 @@ protected:
         int32_t typeID;
     };
 
+    typedef std::map<const ManagedClass*, MonoScriptCache*, std::less<const ManagedClass*>,
+                     ScriptManagerAllocator<std::pair<const ManagedClass* const, MonoScriptCache*>>>
+        ScriptCacheMap;
+
     ScriptSet m_Scripts;
     CommonManagedClasses m_CommonClasses;
+    ScriptCacheMap m_ScriptCaches;
+    mutable Mutex m_ScriptCacheMutex;
     // Indexed by native class ID.
     dynamic_array<ManagedClass*> m_ClassTable;
     // Sorted by class once rebuilt.

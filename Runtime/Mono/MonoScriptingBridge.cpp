@@ -11,6 +11,10 @@
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace
@@ -30,6 +34,24 @@ void RaiseQuarnWithFormat(const char* format, ...)
     va_list arguments;
     va_start(arguments, format);
     RaiseQuarnExceptionV(format, arguments);
+}
+
+MonoBehaviour* AsScriptComponent(Object* object)
+{
+    return object != nullptr && object->GetClassID() == CLASS_MonoBehaviour ? dynamic_cast<MonoBehaviour*>(object) : nullptr;
+}
+
+MonoScript* AsScriptAsset(Object* object)
+{
+    return object != nullptr && object->GetClassID() == CLASS_MonoScript ? dynamic_cast<MonoScript*>(object) : nullptr;
+}
+
+// Backs the texts the bridge hands out by pointer.
+const char* KeepText(std::string text)
+{
+    thread_local std::string s_Text;
+    s_Text = std::move(text);
+    return s_Text.c_str();
 }
 
 template<class F>
@@ -178,6 +200,126 @@ void MonoScriptingBridge::InvokeCoreStaticMethod(CoreManagedMethod method, const
     for (size_t i = 0; i < argCount && args != nullptr; ++i)
         invocation.arguments.AddInt(args[i]);
     invocation.Invoke(nullptr);
+}
+
+int32_t MonoScriptingBridge::GetScriptExecutionOrder(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    MonoScript* script = behaviour != nullptr ? behaviour->GetScript() : nullptr;
+    return script != nullptr ? script->GetExecutionOrder() : 0;
+}
+
+ScriptingClassPtr MonoScriptingBridge::GetScriptComponentClass(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    return behaviour != nullptr ? behaviour->GetManagedClass() : nullptr;
+}
+
+const char* MonoScriptingBridge::GetScriptClassName(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    if (behaviour == nullptr || behaviour->GetManagedClass() == nullptr)
+        return nullptr;
+    return KeepText(behaviour->GetScriptClassName());
+}
+
+const char* MonoScriptingBridge::GetScriptFullClassName(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    if (behaviour == nullptr || behaviour->GetManagedClass() == nullptr)
+        return nullptr;
+    return KeepText(behaviour->GetScriptFullClassName());
+}
+
+bool MonoScriptingBridge::IsScriptComponentDestroying(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    return behaviour != nullptr && behaviour->IsDestroying();
+}
+
+void MonoScriptingBridge::BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    if (behaviour == nullptr)
+        return;
+    if (scriptAsset != nullptr)
+        behaviour->SetScript(scriptAsset->GetInstanceID());
+    else
+        behaviour->SetScriptClass(klass);
+}
+
+void MonoScriptingBridge::BindScriptComponentAtLoad(Object* scriptComponent, InstanceIDValue scriptID, ScriptingClassPtr klass,
+                                                    Object* scriptAsset, ScriptingObjectPtr managedInstance)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    if (behaviour == nullptr)
+        return;
+    MonoScript* script = AsScriptAsset(scriptAsset);
+    MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    if (cache == nullptr && klass != nullptr)
+        cache = GetOrBuildScriptCache(klass, scriptComponent);
+    behaviour->BindScriptAtLoad(scriptID, cache, managedInstance);
+}
+
+bool MonoScriptingBridge::NotifyScriptUnload(Object* scriptComponent)
+{
+    MonoBehaviour* behaviour = AsScriptComponent(scriptComponent);
+    return behaviour != nullptr && behaviour->WillUnloadScriptableObject();
+}
+
+Object* MonoScriptingBridge::GetScriptAssetForClass(ScriptingClassPtr klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
+}
+
+int32_t MonoScriptingBridge::GetScriptClassCheckCode(Object* scriptAsset)
+{
+    MonoScript* script = AsScriptAsset(scriptAsset);
+    if (script == nullptr)
+        return kScriptTypeClassNotDerived;
+    const int32_t type = script->GetScriptType();
+    switch (type)
+    {
+        case kScriptTypeMonoBehaviour:
+            return 0;
+        case kScriptTypeNotInitialized:
+        case kScriptTypeClassIsAbstract:
+        case kScriptTypeClassIsInterface:
+        case kScriptTypeClassIsGeneric:
+            return type;
+        default:
+            return kScriptTypeClassNotDerived;
+    }
+}
+
+bool MonoScriptingBridge::IsEditorScript(Object* scriptAsset)
+{
+    MonoScript* script = AsScriptAsset(scriptAsset);
+    return script != nullptr && script->IsEditorScript();
+}
+
+const char* MonoScriptingBridge::GetScriptAssetName(Object* scriptAsset)
+{
+    MonoScript* script = AsScriptAsset(scriptAsset);
+    return script != nullptr ? script->GetScriptClassName() : "";
+}
+
+Object* MonoScriptingBridge::FindScriptAssetByClassName(const char* className)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->FindScriptByClassName(className) : nullptr;
+}
+
+ScriptingClassPtr MonoScriptingBridge::GetScriptAssetClass(Object* scriptAsset)
+{
+    MonoScript* script = AsScriptAsset(scriptAsset);
+    return script != nullptr ? script->GetManagedClass() : nullptr;
+}
+
+Object* MonoScriptingBridge::CreateScriptAssetForClass(ScriptingClassPtr klass)
+{
+    return CreateMonoScriptForClass(klass);
 }
 
 MonoScriptingBridge& GetMonoScriptingBridge()

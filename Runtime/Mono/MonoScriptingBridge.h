@@ -5,10 +5,10 @@
 // the managed exceptions native code raises, answered by the runtime façade;
 // wrappers and the managed class of an engine class, answered by the
 // scripting manager; the core managed methods the engine calls statically,
-// from the core class table. The members for script components and script
-// assets keep the interface's answers until the script components add theirs
-// here. The scripting manager's awake installs the process's bridge
-// (GetMonoScriptingBridge).
+// from the core class table; script components (MonoBehaviour.h) and script
+// assets (MonoScript.h). Objects that are no script component or script
+// asset get the interface's answers. The scripting manager's awake installs
+// the process's bridge (GetMonoScriptingBridge).
 #pragma once
 
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
@@ -58,6 +58,33 @@ public:
     // The core class table's method with the integers as its arguments;
     // nothing when the table lacks the method. An exception is logged.
     void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) override;
+
+    // Script components.
+    int32_t GetScriptExecutionOrder(Object* scriptComponent) override;
+    ScriptingClassPtr GetScriptComponentClass(Object* scriptComponent) override;
+    // The texts live until the calling thread's next call of either.
+    const char* GetScriptClassName(Object* scriptComponent) override;
+    const char* GetScriptFullClassName(Object* scriptComponent) override;
+    bool IsScriptComponentDestroying(Object* scriptComponent) override;
+    // The script asset when given (MonoBehaviour::SetScript), else the class
+    // (MonoBehaviour::SetScriptClass).
+    void BindScriptComponent(Object* scriptComponent, Object* scriptAsset, ScriptingClassPtr klass) override;
+    void BindScriptComponentAtLoad(Object* scriptComponent, InstanceIDValue scriptID, ScriptingClassPtr klass,
+                                   Object* scriptAsset, ScriptingObjectPtr managedInstance) override;
+    // MonoBehaviour::WillUnloadScriptableObject.
+    bool NotifyScriptUnload(Object* scriptComponent) override;
+
+    // Script assets, through the scripting manager's script set.
+    Object* GetScriptAssetForClass(ScriptingClassPtr klass) override;
+    // 0 for a script component class; its script type when that is -1, -4,
+    // -5 or -6; -2 otherwise.
+    int32_t GetScriptClassCheckCode(Object* scriptAsset) override;
+    bool IsEditorScript(Object* scriptAsset) override;
+    // The class name the script names.
+    const char* GetScriptAssetName(Object* scriptAsset) override;
+    Object* FindScriptAssetByClassName(const char* className) override;
+    ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset) override;
+    Object* CreateScriptAssetForClass(ScriptingClassPtr klass) override;
 };
 
 // The process's bridge, which the scripting manager installs.

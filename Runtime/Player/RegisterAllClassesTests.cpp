@@ -61,7 +61,7 @@ TEST_F(Player_RegisterAllClasses, RegistrationsAgreeWithTheClassDescriptions)
         }
     }
     // Classes registered through their own functions can be made.
-    for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager, CLASS_Mesh})
+    for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager, CLASS_Mesh, CLASS_MonoBehaviour, CLASS_MonoScript})
         EXPECT_NE(ClassRegistry::FindClass(classID)->factory, nullptr) << classID;
 }
 
