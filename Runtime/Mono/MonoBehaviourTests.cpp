@@ -1033,7 +1033,11 @@ TEST_F(Mono_MonoBehaviour, MessagesReachTheScriptWithTheirArgumentConverted)
 
     GameObject* m = MakeGameObject("M");
     GameObject* target = MakeGameObject("Target");
-    MonoBehaviour* behaviour = AddScript(*m, mr::ClassOf<MessageScript>());
+    MonoBehaviour* behaviour = nullptr;
+    {
+        ScriptingLogRecorder quiet;  // OnLevelWasLoaded's deprecation warning
+        behaviour = AddScript(*m, mr::ClassOf<MessageScript>());
+    }
     Take();
     const struct
     {
