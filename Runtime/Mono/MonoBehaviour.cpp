@@ -790,6 +790,34 @@ void MonoBehaviour::RebuildMonoInstance(ManagedClass* klass, ManagedObject* inst
         LogWarningWithLine("The script behaviour '" + GetScriptFullClassName() + "' could not be instantiated!", 1539, GetInstanceID());
 }
 
+// --- Helpers of the script-field readers and the add-component rules ---
+
+ManagedObject* GetRequiredComponentsOfClass(ManagedClass* klass)
+{
+    ManagedMethod* method = GetCoreManagedClasses().getRequiredComponents;
+    if (klass == nullptr || method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(ManagedClassGetTypeObject(klass));
+    return invocation.Invoke(nullptr);
+}
+
+ManagedObject* InstanceIDToManagedObject(InstanceID instanceID, uint32_t transferFlags)
+{
+    if ((transferFlags & kSerializedFileLoadMode) == 0)
+        return GetManagedWrapperForInstanceID(instanceID);
+    if (instanceID == kInstanceIDNone)
+        return nullptr;
+    Object* object = nullptr;
+    {
+        GlobalObjectMutexLock lock;
+        object = Object::IDToPointer(instanceID);
+    }
+    if (object == nullptr)
+        object = LoadObjectByInstanceIDThreaded(instanceID);
+    return object != nullptr ? ManagedWrapperForObject(object) : nullptr;
+}
+
 // --- Registration ---
 
 void MonoBehaviour::RegisterClass()

@@ -217,3 +217,16 @@ private:
     bool m_IsDestroying;
     void* m_AudioFilter;
 };
+
+// The required component types of a script class: the managed
+// GetRequiredComponents of AttributeHelperEngine called with the class's
+// type object (an array of type objects). Null for a null class, without
+// the method, or when it raised (the exception is logged).
+ManagedObject* GetRequiredComponentsOfClass(ManagedClass* klass);
+
+// The managed wrapper of the object with that ID, for the script-field
+// readers. With kSerializedFileLoadMode (the loading path) the object is
+// looked up under the global object mutex and, when absent, loaded through
+// the persistent manager, and ID 0 gives null; otherwise the ordinary
+// GetManagedWrapperForInstanceID.
+ManagedObject* InstanceIDToManagedObject(InstanceID instanceID, uint32_t transferFlags);

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 using namespace scripttest;
 using monotest::ScriptingLogRecorder;
@@ -130,6 +131,19 @@ ManagedObject* StandInSetupCoroutine::InvokeMember(ManagedObject* behaviour, Man
 }
 
 void StandInSetupCoroutine::InvokeMoveNext(ManagedObject*, void*) {}
+
+ManagedArrayOf<System::Type*>* StandInAttributeHelper::GetRequiredComponents(System::Type* type)
+{
+    ManagedClass* klass = mr::TypeObjectGetClass(type);
+    if (klass == mr::ClassOf<NotAScript>())
+        mr::RaiseNamed("System", "InvalidOperationException", "no requirements today");
+    ManagedClass* const required[] = {mr::ClassOf<QuarnEngine::Transform>(), mr::ClassOf<QuarnEngine::Behaviour>()};
+    const int32_t count = klass == mr::ClassOf<OrderScript>() ? 2 : 0;
+    ManagedArray* types = ManagedArrayNew(mr::ClassOf<System::Type>(), count);
+    for (int32_t i = 0; i < count; ++i)
+        ManagedArraySetReference(types, i, ManagedClassGetTypeObject(required[i]));
+    return reinterpret_cast<ManagedArrayOf<System::Type*>*>(types);
+}
 
 void OrderScript::InternalAwake()
 {
@@ -345,6 +359,11 @@ QUARN_DEFINE_MANAGED_TYPE(scripttest::StandInSetupCoroutine)
     builder.Name("QuarnEngine", "SetupCoroutine").Attributes(kTypeAttrPublic);
     builder.Method("InvokeMember", &StandInSetupCoroutine::InvokeMember);
     builder.Method("InvokeMoveNext", &StandInSetupCoroutine::InvokeMoveNext);
+}
+QUARN_DEFINE_MANAGED_TYPE(scripttest::StandInAttributeHelper)
+{
+    builder.Name("QuarnEngine", "AttributeHelperEngine").Attributes(kTypeAttrPublic);
+    builder.Method("GetRequiredComponents", &StandInAttributeHelper::GetRequiredComponents);
 }
 QUARN_DEFINE_MANAGED_TYPE(scripttest::ScriptGameObject)
 {
@@ -565,6 +584,7 @@ void RegisterScriptTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<StandInStackTraceUtility>();
     assembly.Add<StandInExceptionHandler>();
     assembly.Add<StandInSetupCoroutine>();
+    assembly.Add<StandInAttributeHelper>();
     assembly.Add<ScriptGameObject>();
     assembly.Add<HitRecord>();
     assembly.Add<OtherRecord>();
@@ -1201,4 +1221,51 @@ TEST_F(Mono_MonoBehaviour, TheEnabledFlagIsAnimatableThroughItsBinding)
         EXPECT_EQ(w.enabled, behaviour->GetEnabled()) << w.value;
         EXPECT_EQ(w.enabled ? 1.0f : 0.0f, binding.GetFloatValue(bound));
     }
+}
+
+TEST_F(Mono_MonoBehaviour, RequiredComponentsAndWrappersByIDForTheManagedSide)
+{
+    ScriptingBridgeInterface* bridge = GetScriptingBridge();
+    ScriptingClassPtr required[2] = {nullptr, nullptr};
+    EXPECT_EQ(2u, bridge->GetRequiredComponentTypes(mr::ClassOf<OrderScript>(), required, 2));
+    EXPECT_EQ(mr::ClassOf<QuarnEngine::Transform>(), required[0]);
+    EXPECT_EQ(mr::ClassOf<QuarnEngine::Behaviour>(), required[1]);
+    ScriptingClassPtr one[1] = {nullptr};
+    EXPECT_EQ(2u, bridge->GetRequiredComponentTypes(mr::ClassOf<OrderScript>(), one, 1));
+    EXPECT_EQ(mr::ClassOf<QuarnEngine::Transform>(), one[0]);
+    EXPECT_EQ(0u, bridge->GetRequiredComponentTypes(mr::ClassOf<SettingsObject>(), required, 2));
+    EXPECT_EQ(nullptr, GetRequiredComponentsOfClass(nullptr));
+    {
+        ScriptingLogRecorder log;
+        EXPECT_EQ(0u, bridge->GetRequiredComponentTypes(mr::ClassOf<NotAScript>(), required, 2));
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("InvalidOperationException: no requirements today", log.Entries()[0].message);
+    }
+
+    GameObject* live = MakeGameObject("Live");
+    GameObject* filed = MakeGameObject("Filed");
+    basetest::FakePersistentManager persistent;
+    persistent.loadable[4242] = filed;
+    basetest::ScopedPersistentManager scoped(&persistent);
+    ManagedObject* liveWrapper = GetOrCreateManagedWrapper(live);
+    ManagedObject* filedWrapper = GetOrCreateManagedWrapper(filed);
+    ASSERT_NE(nullptr, liveWrapper);
+    const struct
+    {
+        InstanceID id;
+        uint32_t flags;
+        ManagedObject* expected;
+    } cases[] = {
+        {live->GetInstanceID(), kNoTransferOptions, liveWrapper},
+        {live->GetInstanceID(), kSerializedFileLoadMode, liveWrapper},
+        {kInstanceIDNone, kSerializedFileLoadMode, nullptr},
+        {kInstanceIDNone, kNoTransferOptions, nullptr},
+        // Not registered: loaded through the persistent manager.
+        {4242, kSerializedFileLoadMode, filedWrapper},
+        {4242, kNoTransferOptions, filedWrapper},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, InstanceIDToManagedObject(c.id, c.flags)) << c.id << " " << c.flags;
+    EXPECT_EQ((std::vector<InstanceID>{4242}), persistent.threadedLoadRequests);
+    EXPECT_EQ((std::vector<InstanceID>{4242}), persistent.loadRequests);
 }

@@ -322,6 +322,26 @@ Object* MonoScriptingBridge::CreateScriptAssetForClass(ScriptingClassPtr klass)
     return CreateMonoScriptForClass(klass);
 }
 
+size_t MonoScriptingBridge::GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max)
+{
+    ManagedArray* types = reinterpret_cast<ManagedArray*>(GetRequiredComponentsOfClass(klass));
+    if (types == nullptr)
+        return 0;
+    size_t count = 0;
+    const int32_t length = ManagedArrayLength(types);
+    for (int32_t i = 0; i < length; ++i)
+    {
+        ManagedObject* type = ManagedArrayGetReference(types, i);
+        ManagedClass* required = type != nullptr ? mr::TypeObjectGetClass(type) : nullptr;
+        if (required == nullptr)
+            continue;
+        if (count < max && out != nullptr)
+            out[count] = required;
+        ++count;
+    }
+    return count;
+}
+
 MonoScriptingBridge& GetMonoScriptingBridge()
 {
     static MonoScriptingBridge s_Bridge;

@@ -85,6 +85,8 @@ public:
     Object* FindScriptAssetByClassName(const char* className) override;
     ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset) override;
     Object* CreateScriptAssetForClass(ScriptingClassPtr klass) override;
+    // The classes of the types GetRequiredComponentsOfClass answers.
+    size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) override;
 };
 
 // The process's bridge, which the scripting manager installs.

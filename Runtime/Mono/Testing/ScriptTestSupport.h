@@ -65,6 +65,12 @@ struct StandInSetupCoroutine : ManagedObject
     static ManagedObject* InvokeMember(ManagedObject* behaviour, ManagedString* name, ManagedObject* argument);
     static void InvokeMoveNext(ManagedObject* enumerator, void* result);
 };
+// GetRequiredComponents answers Transform and Behaviour for OrderScript,
+// raises for NotAScript and answers an empty array otherwise.
+struct StandInAttributeHelper : ManagedObject
+{
+    static ManagedArrayOf<System::Type*>* GetRequiredComponents(System::Type* type);
+};
 // QuarnEngine.GameObject: the managed class of native game objects.
 struct ScriptGameObject : QuarnEngine::Object {};
 // A managed record passed through a message.
@@ -348,6 +354,7 @@ private:
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StandInStackTraceUtility);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StandInExceptionHandler);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StandInSetupCoroutine);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::StandInAttributeHelper);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::ScriptGameObject);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::HitRecord);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::OtherRecord);
