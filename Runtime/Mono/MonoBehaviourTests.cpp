@@ -16,7 +16,10 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Core/Logging/Console.h"
+#include <cstdarg>
 
 using namespace scripttest;
 using monotest::ScriptingLogRecorder;
@@ -252,6 +255,23 @@ void GrumpyScript::Construct(ManagedObject* self)
 {
     static_cast<GrumpyScript*>(self)->mood = -1;
     mr::RaiseNamed("System", "NotSupportedException", "not in this mood");
+}
+
+void HostedScript::Start()
+{
+    Note(this, "Start");
+}
+void HostedScript::OnRenderObject()
+{
+    Note(this, "OnRenderObject");
+}
+void HostedScript::OnGUI()
+{
+    Note(this, "OnGUI");
+}
+void HostedScript::OnAudioFilterRead(ManagedArrayOf<float>*, int32_t)
+{
+    Note(this, "OnAudioFilterRead");
 }
 
 void MessageScript::OnApplicationPause(Bool paused)
@@ -548,6 +568,12 @@ QUARN_DEFINE_MANAGED_TYPE(scripttest::InterestScript)
     builder.Method("OnAnimatorIK", &InterestScript::OnAnimatorIK).Method("OnCollisionExit2D", &InterestScript::OnCollisionExit2D);
     builder.Method("OnTriggerStay", &InterestScript::OnTriggerStay);
 }
+QUARN_DEFINE_MANAGED_TYPE(scripttest::HostedScript)
+{
+    builder.Name("", "HostedScript").Base<QuarnEngine::MonoBehaviour>();
+    builder.Method("Start", &HostedScript::Start).Method("OnRenderObject", &HostedScript::OnRenderObject);
+    builder.Method("OnGUI", &HostedScript::OnGUI).Method("OnAudioFilterRead", &HostedScript::OnAudioFilterRead);
+}
 QUARN_DEFINE_MANAGED_TYPE(scripttest::MessageScript)
 {
     builder.Name("", "MessageScript").Base<QuarnEngine::MonoBehaviour>();
@@ -621,6 +647,7 @@ void RegisterScriptTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<StateEnterScript>();
     assembly.Add<GrumpyScript>();
     assembly.Add<InterestScript>();
+    assembly.Add<HostedScript>();
     assembly.Add<MessageScript>();
     assembly.Add<ByNameScript>();
     assembly.Add<StepIterator>();
@@ -1268,4 +1295,159 @@ TEST_F(Mono_MonoBehaviour, RequiredComponentsAndWrappersByIDForTheManagedSide)
         EXPECT_EQ(c.expected, InstanceIDToManagedObject(c.id, c.flags)) << c.id << " " << c.flags;
     EXPECT_EQ((std::vector<InstanceID>{4242}), persistent.threadedLoadRequests);
     EXPECT_EQ((std::vector<InstanceID>{4242}), persistent.loadRequests);
+}
+
+namespace
+{
+void LinkAtEnd(BehaviourListNode& head, BehaviourListNode& node)
+{
+    node.RemoveFromList();
+    node.prev = head.prev;
+    node.next = &head;
+    head.prev->next = &node;
+    head.prev = &node;
+}
+
+class RecordingScriptHosts : public ScriptRenderHost, public ScriptGUIHost, public ScriptAudioHost
+{
+public:
+    RecordingScriptHosts()
+    {
+        renderObjects.prev = renderObjects.next = &renderObjects;
+        guiNodes.prev = guiNodes.next = &guiNodes;
+    }
+    ~RecordingScriptHosts() override
+    {
+        while (renderObjects.next != &renderObjects)
+            renderObjects.next->RemoveFromList();
+        while (guiNodes.next != &guiNodes)
+            guiNodes.next->RemoveFromList();
+        renderObjects.prev = renderObjects.next = nullptr;
+        guiNodes.prev = guiNodes.next = nullptr;
+    }
+
+    void AddRenderObject(BehaviourListNode& node) override { LinkAtEnd(renderObjects, node); }
+    void AddImageFilter(Component&, MonoBehaviour&, ScriptImageFilterCallback, bool, bool) override {}
+    void RemoveImageFilter(Component&, MonoBehaviour&, ScriptImageFilterCallback) override {}
+
+    int32_t GetGUITargetMask(ManagedClass*) override { return 5; }
+    void RegisterGUINode(BehaviourListNode& node) override { LinkAtEnd(guiNodes, node); }
+    void RunGUIPass(MonoBehaviour& behaviour, MonoBehaviourGUIState*&, ManagedMethod* onGUI, InstanceID id, void*) override
+    {
+        ScriptingInvocationForHosts(behaviour, onGUI);
+        guiPasses.push_back(id);
+    }
+    void DestroyGUIState(MonoBehaviourGUIState*) override {}
+
+    void* CreateScriptFilter(MonoBehaviour&) override { return &filter; }
+    void SetFilterBypass(void* handle, bool bypass) override { bypasses.push_back(handle == &filter ? bypass : !bypass); }
+    void DropScriptFilter(void* handle) override { dropped.push_back(handle); }
+
+    static void ScriptingInvocationForHosts(MonoBehaviour& behaviour, ManagedMethod* method) { behaviour.CallMethodNoArgs(method); }
+
+    BehaviourListNode renderObjects;
+    BehaviourListNode guiNodes;
+    std::vector<InstanceID> guiPasses;
+    int filter = 0;
+    std::vector<bool> bypasses;
+    std::vector<void*> dropped;
+};
+
+std::string s_ConsoleText;
+
+int RecordConsole(int, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    s_ConsoleText += text;
+    return 0;
+}
+}  // namespace
+
+TEST_F(Mono_MonoBehaviour, ModuleHostsGetTheirListsAndTheirCallsRunStartFirst)
+{
+    // Without the GUI module OnGUI is reported as not called.
+    {
+        s_ConsoleText.clear();
+        ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&RecordConsole);
+        AddScript(*MakeGameObject("Bare"), mr::ClassOf<HostedScript>());
+        SetConsolePrintHook(previous);
+        EXPECT_EQ("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n", s_ConsoleText);
+    }
+
+    RecordingScriptHosts hosts;
+    ScriptRenderHost* previousRender = SetScriptRenderHost(&hosts);
+    ScriptGUIHost* previousGUI = SetScriptGUIHost(&hosts);
+    ScriptAudioHost* previousAudio = SetScriptAudioHost(&hosts);
+    {
+        MonoBehaviour* behaviour = AddScript(*MakeGameObject("H"), mr::ClassOf<HostedScript>());
+        Take();
+        ASSERT_EQ(&hosts.renderObjects, hosts.renderObjects.prev->next);
+        EXPECT_EQ(behaviour, hosts.renderObjects.next->owner);
+        EXPECT_EQ(behaviour, hosts.guiNodes.next->owner);
+        EXPECT_EQ(5, behaviour->GetGUITargetMask());
+        EXPECT_EQ(&hosts.filter, behaviour->GetExistingAudioFilter());
+        EXPECT_EQ(std::vector<bool>{false}, hosts.bypasses);
+
+        // A render call that comes before the start pass runs Start first.
+        behaviour->RenderObject();
+        EXPECT_EQ((ScriptLines{"H:Start", "H:OnRenderObject"}), Take());
+        behaviour->DoGUI(nullptr);
+        EXPECT_EQ((ScriptLines{"H:OnGUI"}), Take());
+        EXPECT_EQ(std::vector<InstanceID>{behaviour->GetInstanceID()}, hosts.guiPasses);
+        // The start pass then only reaches the component made without hosts.
+        m_Delayed->Update(kDelayedCallStartOfFrame);
+        EXPECT_EQ((ScriptLines{"Bare:Start"}), Take());
+
+        // Disabled: out of both lists, the filter bypassed.
+        behaviour->SetEnabled(false);
+        EXPECT_EQ(&hosts.renderObjects, hosts.renderObjects.next);
+        EXPECT_EQ(&hosts.guiNodes, hosts.guiNodes.next);
+        EXPECT_EQ((std::vector<bool>{false, true}), hosts.bypasses);
+        Destroy(behaviour);
+        EXPECT_EQ(std::vector<void*>{&hosts.filter}, hosts.dropped);
+    }
+    SetScriptRenderHost(previousRender);
+    SetScriptGUIHost(previousGUI);
+    SetScriptAudioHost(previousAudio);
+}
+
+TEST_F(Mono_MonoBehaviour, StoresTheScriptAndNameAfterTheBehaviourAndBindsTheScriptWhenRead)
+{
+    MonoScript* script = MakeScript(mr::ClassOf<SettingsObject>());
+    MonoBehaviour* source = MakeDetached(mr::ClassOf<SettingsObject>(), "Preset");
+    EXPECT_EQ(script->GetInstanceID(), source->GetScriptID());
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*source);
+    const uint32_t id = static_cast<uint32_t>(script->GetInstanceID());
+    const std::vector<uint8_t> expected = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // m_GameObject
+        1, 0, 0, 0,                          // m_Enabled, aligned
+        static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 24),
+        0, 0, 0, 0, 0, 0, 0, 0,              // m_Script
+        6, 0, 0, 0, 'P', 'r', 'e', 's', 'e', 't', 0, 0,  // m_Name, aligned
+    };
+    EXPECT_EQ(expected, bytes);
+
+    MonoBehaviour* read = static_cast<MonoBehaviour*>(
+        ClassRegistry::CreateObject(CLASS_MonoBehaviour, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    Track(read);
+    MemoryCacheReader memory(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(kNoTransferOptions);
+    transfer.GetCachedReader().Init(&memory, 0, bytes.size());
+    read->Transfer_BinaryRead(transfer);
+    EXPECT_FALSE(transfer.GetCachedReader().HasFailed());
+    EXPECT_EQ(script->GetInstanceID(), read->GetScriptID());
+    EXPECT_STREQ("Preset", read->GetName());
+    ASSERT_NE(nullptr, read->GetInstance());
+    EXPECT_EQ(mr::ClassOf<SettingsObject>(), ManagedObjectGetClass(read->GetInstance()));
+    EXPECT_EQ("SettingsObject", read->GetScriptFullClassName());
+
+    // A clone takes the source's script.
+    MonoBehaviour* clone = static_cast<MonoBehaviour*>(
+        ClassRegistry::CreateObject(CLASS_MonoBehaviour, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    Track(clone);
+    clone->SetScriptFromSource(*source);
+    EXPECT_EQ(script->GetInstanceID(), clone->GetScriptID());
+    EXPECT_NE(nullptr, clone->GetInstance());
 }

@@ -245,6 +245,16 @@ struct InterestScript : ScriptBase
     void OnTriggerStay() {}
 };
 
+// What the engine modules beside the bridge call: render-object, GUI and
+// audio-filter methods, and a Start that must come first.
+struct HostedScript : ScriptBase
+{
+    void Start();
+    void OnRenderObject();
+    void OnGUI();
+    void OnAudioFilterRead(ManagedArrayOf<float>* data, int32_t channels);
+};
+
 // Messages with arguments, journaled as "<message>=<value>".
 struct MessageScript : ScriptBase
 {
@@ -391,6 +401,7 @@ QUARN_DECLARE_MANAGED_TYPE(scripttest::RpcScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StateEnterScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::GrumpyScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::InterestScript);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::HostedScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::MessageScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::ByNameScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StepIterator);
