@@ -1202,8 +1202,12 @@ TEST_F(Mono_MonoBehaviour, CallsByNameFitTheArgumentToTheParameter)
         int line;
         const char* text;
     } refusals[] = {
-        {"TakeInt", nullptr, 782, "Failed to call function TakeInt of class ByNameScript\nCalling function TakeInt with no parameters but the function requires 1."},
-        {"TakeTwo", BoxInt(1), 788, "Failed to call function TakeTwo of class ByNameScript\nCalling function TakeTwo with 1 parameter but the function requires 2."},
+        {"TakeInt", nullptr, 782,
+         "Failed to call function TakeInt of class ByNameScript\nCalling function TakeInt with no parameters but the function "
+         "requires 1."},
+        {"TakeTwo", BoxInt(1), 788,
+         "Failed to call function TakeTwo of class ByNameScript\nCalling function TakeTwo with 1 parameter but the function "
+         "requires 2."},
     };
     for (const auto& r : refusals)
     {

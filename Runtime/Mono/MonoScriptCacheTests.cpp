@@ -74,7 +74,8 @@ TEST_F(Mono_MonoScriptCache, EachSlotKeepsOrRefusesTheMethodByItsRule)
         // Enumerator Start and Main: only the slots that run them as coroutines.
         {mr::ClassOf<CoroutineStartScript>(), {11, 12}, {}},
         {mr::ClassOf<CoroutineUpdateScript>(), {}, {{475, "Script error (CoroutineUpdateScript): Update() can not be a coroutine."}}},
-        {mr::ClassOf<ParameterEnableScript>(), {}, {{465, "Script error (ParameterEnableScript): OnEnable() can not take parameters."}}},
+        {mr::ClassOf<ParameterEnableScript>(), {},
+         {{465, "Script error (ParameterEnableScript): OnEnable() can not take parameters."}}},
         // Within one class the first method listed under a name is the one.
         {mr::ClassOf<FirstListedScript>(), {}, {{465, "Script error (FirstListedScript): Update() can not take parameters."}}},
         // RenderTexture derives from Texture.

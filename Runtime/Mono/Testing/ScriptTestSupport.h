@@ -8,7 +8,8 @@
 //
 // The test assembly also stands in for the engine API classes whose bodies
 // belong to the scripting API (the stack-trace utility, the unhandled-
-// exception catcher and SetupCoroutine's InvokeMember); it is listed before
+// exception catcher, SetupCoroutine's InvokeMember and AttributeHelperEngine's
+// GetRequiredComponents); it is listed before
 // "QuarnEngine.dll", so the core class table takes its stand-ins. The classes
 // are registered in MonoBehaviourTests.cpp.
 #pragma once
