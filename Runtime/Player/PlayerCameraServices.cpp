@@ -4,11 +4,13 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
 {
 PlayerCameraRendering s_Rendering;
 PlayerCameraScreenshots s_Screenshots;
+PlayerScriptRenderHooks s_ScriptRenderHooks;
 
 Camera* FindCamera(InstanceID id)
 {
@@ -112,10 +114,24 @@ void PlayerCameraScreenshots::SetProjectionMatrix(InstanceID id, const Matrix4x4
         camera->SetProjectionMatrix(projection);
 }
 
+void PlayerScriptRenderHooks::AddRenderObject(BehaviourListNode& node)
+{
+    if (CameraManager* cameras = GetCameraManagerPtr())
+        cameras->AddRenderObjectBehaviour(node);
+}
+
+void PlayerScriptRenderHooks::SendRenderObject(Behaviour& behaviour)
+{
+    if (behaviour.GetClassID() == CLASS_MonoBehaviour)
+        static_cast<MonoBehaviour&>(behaviour).RenderObject();
+}
+
 void InstallPlayerCameraServices()
 {
     SetPlayerLoopRendering(&s_Rendering);
     SetScreenshotSceneServices(&s_Screenshots);
+    SetScriptRenderHost(&s_ScriptRenderHooks);
+    SetRenderObjectMessageServices(&s_ScriptRenderHooks);
 }
 
 void UninstallPlayerCameraServices()
@@ -124,4 +140,8 @@ void UninstallPlayerCameraServices()
         SetPlayerLoopRendering(nullptr);
     if (GetScreenshotSceneServices() == &s_Screenshots)
         SetScreenshotSceneServices(nullptr);
+    if (GetScriptRenderHost() == &s_ScriptRenderHooks)
+        SetScriptRenderHost(nullptr);
+    if (GetRenderObjectMessageServices() == &s_ScriptRenderHooks)
+        SetRenderObjectMessageServices(nullptr);
 }

@@ -13,9 +13,17 @@
 // changes); they do nothing here until those subsystems join.
 //
 // PlayerCameraScreenshots lets super-size capture shift the projections of
-// the on-screen cameras. Main thread.
+// the on-screen cameras.
+//
+// PlayerScriptRenderHooks joins script components and the camera manager:
+// components whose script has "OnRenderObject" link into the camera
+// manager's render-object list, and the manager's OnRenderObject pass calls
+// them (MonoBehaviour::RenderObject). Cameras keep no list of script image
+// effects yet, so "OnRenderImage" is never called. Main thread.
 #pragma once
 
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/ScreenshotCapture.h"
 
@@ -47,7 +55,19 @@ public:
     void SetProjectionMatrix(InstanceID camera, const Matrix4x4f& projection) override;
 };
 
-// Installs both; Uninstall removes them when they are still the ones
+class PlayerScriptRenderHooks : public ScriptRenderHost, public RenderObjectMessageServices
+{
+public:
+    // ScriptRenderHost.
+    void AddRenderObject(BehaviourListNode& node) override;
+    void AddImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback callback, bool opaque,
+                        bool transformsToLDR) override {}
+    void RemoveImageFilter(Component& camera, MonoBehaviour& behaviour, ScriptImageFilterCallback callback) override {}
+    // RenderObjectMessageServices: script components only.
+    void SendRenderObject(Behaviour& behaviour) override;
+};
+
+// Installs all three; Uninstall removes them when they are still the ones
 // installed.
 void InstallPlayerCameraServices();
 void UninstallPlayerCameraServices();

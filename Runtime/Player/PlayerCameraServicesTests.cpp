@@ -261,3 +261,23 @@ TEST_F(Player_CameraRendering, ScreenshotsShiftTheOnscreenCamerasProjections)
     EXPECT_EQ(a->GetPixelRect(), (Rectf{0.0f, 0.0f, 160.0f, 120.0f}));
     EXPECT_FALSE(services.GetProjection(12345, width, height, projection, orthographic));
 }
+
+TEST_F(Player_CameraRendering, ScriptRenderObjectNodesJoinTheCameraManagersList)
+{
+    ScriptRenderHost* host = GetScriptRenderHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(GetRenderObjectMessageServices(), nullptr);
+    BehaviourListNode node(nullptr);
+    host->AddRenderObject(node);
+    EXPECT_TRUE(node.IsInList());
+    // The pass keeps its entries; an entry without owner is not called.
+    GetCameraManager().InvokeOnRenderObject();
+    EXPECT_TRUE(node.IsInList());
+    GetCameraManager().RemoveRenderObjectBehaviour(node);
+    EXPECT_FALSE(node.IsInList());
+
+    UninstallPlayerCameraServices();
+    EXPECT_EQ(GetScriptRenderHost(), nullptr);
+    EXPECT_EQ(GetRenderObjectMessageServices(), nullptr);
+    InstallPlayerCameraServices();
+}
