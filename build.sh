@@ -13,6 +13,7 @@ PACKAGES=(
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
   libstb-dev libpng-dev libastcenc-dev
+  libglu1-mesa-dev
   libssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
