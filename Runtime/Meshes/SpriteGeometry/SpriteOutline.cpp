@@ -190,7 +190,9 @@ int64_t OutlineBitGrid::FindFirstSet() const
 
 bool OutlineBitGrid::Build(const ColorRGBA32* pixels, int width, int height, uint8_t alphaTolerance, int extrude)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0)
+    // The corner grid is one larger each way.
+    if (pixels == nullptr || width <= 0 || height <= 0 || width == std::numeric_limits<int>::max()
+        || height == std::numeric_limits<int>::max())
     {
         Resize(0, 0);
         return false;

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -86,6 +87,83 @@ void GLAPIENTRY OnTessError(GLenum error, void* polygonData)
 }
 
 typedef void (GLAPIENTRY* TessCallback)();
+
+// Finds the first output position whose x and y both lie within 1e-5 of a
+// corner: the answer of a linear search from the first position, found
+// through a hash of cells twice that size (a match lies in the corner's cell
+// or a neighbouring one; all of their positions are tested and the lowest
+// matching index wins).
+class PositionWelder
+{
+public:
+    explicit PositionWelder(size_t expected)
+        : m_Heads(kMemTempAlloc), m_Next(kMemTempAlloc)
+    {
+        size_t buckets = 64;
+        while (buckets < expected && buckets < (size_t(1) << 20))
+            buckets *= 2;
+        m_Heads.resize_initialized(buckets, -1);
+        m_Mask = buckets - 1;
+    }
+
+    int32_t Find(const dynamic_array<Vector2f>& positions, const Vector2f& p) const
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        {
+            for (size_t i = 0; i < positions.size(); ++i)
+            {
+                if (Matches(positions[i], p))
+                    return static_cast<int32_t>(i);
+            }
+            return -1;
+        }
+        const int64_t cx = Cell(p.x), cy = Cell(p.y);
+        int32_t best = -1;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+        {
+            for (int64_t dx = -1; dx <= 1; ++dx)
+            {
+                for (int32_t i = m_Heads[Bucket(cx + dx, cy + dy)]; i >= 0; i = m_Next[i])
+                {
+                    if ((best < 0 || i < best) && Matches(positions[i], p))
+                        best = i;
+                }
+            }
+        }
+        return best;
+    }
+
+    void Add(const Vector2f& p, int32_t index)
+    {
+        if (m_Next.size() <= static_cast<size_t>(index))
+            m_Next.resize_initialized(static_cast<size_t>(index) + 1, -1);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;  // found by the linear search only
+        const size_t bucket = Bucket(Cell(p.x), Cell(p.y));
+        m_Next[index] = m_Heads[bucket];
+        m_Heads[bucket] = index;
+    }
+
+private:
+    static bool Matches(const Vector2f& a, const Vector2f& b)
+    {
+        return std::fabs(a.x - b.x) <= 1e-5f && std::fabs(a.y - b.y) <= 1e-5f;
+    }
+    static int64_t Cell(float v)
+    {
+        const double cell = std::floor(static_cast<double>(v) / 2e-5);
+        return cell < -4.0e18 ? INT64_MIN / 2 : cell > 4.0e18 ? INT64_MAX / 2 : static_cast<int64_t>(cell);
+    }
+    size_t Bucket(int64_t cx, int64_t cy) const
+    {
+        const uint64_t h = static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>((h ^ (h >> 29)) & m_Mask);
+    }
+
+    dynamic_array<int32_t> m_Heads;
+    dynamic_array<int32_t> m_Next;
+    size_t m_Mask;
+};
 }
 
 bool IsPointOnSegment(const Vector2f& x, const Vector2f& a, const Vector2f& b)
@@ -183,16 +261,14 @@ void TriangulateOutlinePaths(const OutlinePaths& paths, dynamic_array<Vector2f>&
 
     const size_t cornerCount = context.corners.size() - context.corners.size() % 3;
     outIndices.reserve(cornerCount);
+    PositionWelder welder(cornerCount);
     for (size_t c = 0; c < cornerCount; ++c)
     {
         const Vector2f& corner = context.corners[c];
-        size_t index = 0;
-        while (index < outPositions.size()
-               && !(std::fabs(outPositions[index].x - corner.x) <= 1e-5f && std::fabs(outPositions[index].y - corner.y) <= 1e-5f))
-            ++index;
-        if (index == outPositions.size())
+        int32_t index = welder.Find(outPositions, corner);
+        if (index < 0)
         {
-            if (index == kMaxOutlineTriangulationVertices)
+            if (outPositions.size() == kMaxOutlineTriangulationVertices)
             {
                 outPositions.clear_dealloc();
                 outIndices.clear_dealloc();
@@ -201,7 +277,9 @@ void TriangulateOutlinePaths(const OutlinePaths& paths, dynamic_array<Vector2f>&
                           static_cast<unsigned>(kMaxOutlineTriangulationVertices));
                 return;
             }
+            index = static_cast<int32_t>(outPositions.size());
             outPositions.push_back(corner);
+            welder.Add(corner, index);
         }
         outIndices.push_back(static_cast<uint16_t>(index));
     }
