@@ -50,7 +50,7 @@ private:
 struct TessContext
 {
     TessVertexStore store;
-    dynamic_array<Vector2f> corners{kMemTempAlloc};  // three per triangle
+    dynamic_array<Vector2f> corners = dynamic_array<Vector2f>(kMemTempAlloc);  // three per triangle
     GLenum error = 0;
 };
 

@@ -102,9 +102,12 @@ inline double TriangleListArea(const dynamic_array<Vector2f>& positions, const d
     return sum;
 }
 
-// How many triangles of the list hold the point strictly inside.
+// How many triangles of the list hold the point strictly inside. The probe
+// is first nudged by (0.013, 0.029) so that probes on a lattice never fall
+// on a triangle's edge.
 inline int TrianglesCovering(const dynamic_array<Vector2f>& positions, const dynamic_array<uint16_t>& indices, Vector2f p)
 {
+    p += Vector2f(0.013f, 0.029f);
     int covering = 0;
     for (size_t i = 0; i + 2 < indices.size(); i += 3)
     {
