@@ -116,7 +116,9 @@ TEST(SpriteGeometry_Polygon2D, SetPathReplacesAPathAndRefusesIndicesOutsideTheLi
             EXPECT_EQ(LogType_Error, log.Types()[0]);
             ASSERT_EQ(static_cast<size_t>(c.pathsBefore), polygon.GetPathCount()) << "nothing changes";
             if (c.pathsBefore == 1)
+            {
                 EXPECT_EQ(kPolygon2DDefaultSquare, Polygon2DPathPoints(polygon, 0));
+            }
         }
     }
 }

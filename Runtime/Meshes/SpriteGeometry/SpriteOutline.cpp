@@ -311,6 +311,17 @@ void OutlinePath::SetSize(int width, int height)
     CalculateBounds();
 }
 
+void OutlinePath::SetPoints(const Vector2f* points, size_t count, int width, int height)
+{
+    vertices.clear();
+    vertices.resize_initialized(count);
+    for (size_t i = 0; i < count; ++i)
+        vertices[i].position = points[i];
+    SetSize(width, height);
+    savedVertices = vertices;
+    queue.clear();
+}
+
 void OutlinePath::CalculateBounds()
 {
     float loX = FLT_MAX, loY = FLT_MAX;
@@ -512,6 +523,14 @@ void OutlineGenerator::Generate(const ColorRGBA32* pixels, int width, int height
             v.position.y = std::floor(v.position.y + 0.5f);
         }
     }
+}
+
+void GenerateSpriteOutline(OutlineGenerator& generator, const ColorRGBA32* pixels, int width, int height,
+                           uint8_t alphaTolerance, bool holeDetection, unsigned extrude, int mode, float userDetail)
+{
+    const int clampedExtrude = static_cast<int>(std::clamp(extrude, 1u, 32u));
+    const float detail = userDetail >= 0.0f ? 1.0f - std::clamp(userDetail, 0.0f, 1.0f) : userDetail;
+    generator.Generate(pixels, width, height, alphaTolerance, holeDetection, clampedExtrude, mode, detail, 1.0f);
 }
 
 float CalculateAutomaticOutlineDetail(const OutlinePaths& paths, float totalArea)

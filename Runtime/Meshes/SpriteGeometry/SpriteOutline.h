@@ -84,6 +84,9 @@ public:
 
     // Stores the image size and recomputes the bounds.
     void SetSize(int width, int height);
+    // Makes the path of given points as they are (a caller's outline, not a
+    // traced one): no reduction, no move; the saved vertices follow.
+    void SetPoints(const Vector2f* points, size_t count, int width, int height);
     void CalculateBounds();
     void CalculateVertexNormal(int i);
 
@@ -149,6 +152,13 @@ private:
     OutlineBitGrid m_Reference;
     OutlineBitGrid m_Working;
 };
+
+// The outline as the sprite code asks for it, from its rectangle's pixels:
+// extrude clamped to 1..32 (0 gives 1), and the user's detail (0: fewest
+// vertices, 1: most) turned into the generator's, 1 - clamp(detail, 0, 1),
+// while a negative detail asks for automatic detail. Offset 1.
+void GenerateSpriteOutline(OutlineGenerator& generator, const ColorRGBA32* pixels, int width, int height,
+                           uint8_t alphaTolerance, bool holeDetection, unsigned extrude, int mode, float userDetail);
 
 // The detail automatic detail picks for paths whose signed area (outer
 // positive, holes negative) adds up to totalArea.

@@ -299,3 +299,57 @@ TEST(SpriteGeometry_OutlineGenerator, AutomaticDetailFollowsAreaPerVertex)
     EXPECT_EQ(0.0f, CalculateAutomaticOutlineDetail(paths, 1.0e9f));
     EXPECT_EQ(1.0f, CalculateAutomaticOutlineDetail(paths, -50.0f));
 }
+
+TEST(SpriteGeometry_OutlineGenerator, SpriteOutlineClampsTheExtrudeAndTurnsTheDetail)
+{
+    const AlphaBitmap bitmap = DrawAlphaBitmapWhere(48, 40, [](int x, int y) {
+        const int dx = x - 20, dy = y - 18;
+        return dx * dx + 3 * dy * dy < 150 && !(x > 18 && x < 23);
+    });
+    auto outline = [&](bool sprite, unsigned extrude, float detail) {
+        OutlineGenerator generator;
+        if (sprite)
+            GenerateSpriteOutline(generator, bitmap.pixels.data(), bitmap.width, bitmap.height, 0, true, extrude, 1, detail);
+        else
+            generator.Generate(bitmap.pixels.data(), bitmap.width, bitmap.height, 0, true, static_cast<int>(extrude), 1, detail, 1.0f);
+        std::vector<std::vector<Vector2f>> paths;
+        for (const OutlinePath& path : generator.GetPaths())
+            paths.push_back(PathPositions(path));
+        return paths;
+    };
+    struct Case
+    {
+        unsigned spriteExtrude;
+        float userDetail;
+        int extrude;
+        float detail;
+    };
+    const Case cases[] = {
+        {0, 0.25f, 1, 0.75f},
+        {1, 1.0f, 1, 0.0f},
+        {100, 0.5f, 32, 0.5f},
+        {3, 2.0f, 3, 0.0f},
+        {2, -1.0f, 2, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.spriteExtrude);
+        const auto expected = outline(false, static_cast<unsigned>(c.extrude), c.detail);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(expected, outline(true, c.spriteExtrude, c.userDetail));
+    }
+    EXPECT_NE(outline(false, 1, 0.0f), outline(false, 2, 0.0f)) << "the extrude matters";
+}
+
+TEST(SpriteGeometry_OutlinePath, CallerPointsAreTakenAsTheyAre)
+{
+    const std::vector<Vector2f> points = {{-3, 2}, {5.5f, 1}, {4, 9}, {1, 7}};
+    OutlinePath path;
+    path.SetPoints(points.data(), points.size(), 5, 8);
+    EXPECT_EQ(points, PathPositions(path));
+    EXPECT_EQ(4u, path.savedVertices.size());
+    EXPECT_EQ(0.0f, path.minX);
+    EXPECT_EQ(1.0f, path.minY);
+    EXPECT_EQ(5.0f, path.maxX);
+    EXPECT_EQ(8.0f, path.maxY);
+}
