@@ -24,6 +24,9 @@ enum SubsystemEventSlot
     kSubsystemEventBeforeGfxDeviceCreated = 0,
     // The graphics capabilities record was finalised after device creation.
     kSubsystemEventGraphicsCapsReady = 1,
+    // Light-probe data changed (a light-probe asset was read or written, or
+    // its real-time coefficients were attached, detached or updated).
+    kSubsystemEventLightProbesChanged = 2,
 };
 
 struct EngineEventCallbackTable

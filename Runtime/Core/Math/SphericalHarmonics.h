@@ -24,6 +24,19 @@ public:
 
     SphericalHarmonicsL2() { SetZero(); }
 
+    // Serialized as type "SphericalHarmonicsL2": 27 "float" fields named
+    // "sh[ 0]" .. "sh[ 9]" (a space before the single digit), then "sh[10]" ..
+    // "sh[26]", in coefficient order; 108 bytes, no version, no alignment.
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    static constexpr bool kMightContainPPtr = false;
+    static const char* const kFieldNames[kFloatCount];
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < kFloatCount; ++i)
+            transfer.Transfer(sh[i], kFieldNames[i]);
+    }
+
     float& GetCoefficient(int channel, int coefficient) { return sh[channel * kCoeffCount + coefficient]; }
     float GetCoefficient(int channel, int coefficient) const { return sh[channel * kCoeffCount + coefficient]; }
     float& operator[](int index) { return sh[index]; }

@@ -24,6 +24,21 @@ struct Vector4f
 
     Vector3f xyz() const { return Vector3f(x, y, z); }
 
+    // Serialized as type "Vector4f": "x", "y", "z", "w" floats; its type-tree
+    // node carries the flow-style meta flag 0x200000.
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::IsBuildingTypeTree())
+            transfer.GetCurrentNode()->m_MetaFlag |= 0x200000u;
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
     bool operator==(const Vector4f& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
     bool operator!=(const Vector4f& v) const { return !(*this == v); }
 
