@@ -238,7 +238,7 @@ void LightProbes::InvokeChanged()
 
 void LightProbes::RebuildProbeSetIndex()
 {
-    m_ProbeSetIndex.resize_uninitialized(0);
+    m_ProbeSetIndex.clear();
     for (const ProbeSetIndex& set : m_Data.m_ProbeSets)
         m_ProbeSetIndex.push_back(HashIndexEntry{set.m_Hash, set});
     std::sort(m_ProbeSetIndex.begin(), m_ProbeSetIndex.end(),

@@ -23,6 +23,8 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -117,7 +119,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_LightmapSettings, &RegisterClassFromTable<CLASS_LightmapSettings>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LightmapSettings, &LightmapSettings::RegisterClass, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &RegisterClassFromTable<CLASS_AudioBehaviour>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture2DArray, &RegisterClassFromTable<CLASS_Texture2DArray>, nullptr, nullptr, nullptr);
@@ -133,7 +135,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AnchoredJoint2D, &RegisterClassFromTable<CLASS_AnchoredJoint2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint2D, &RegisterClassFromTable<CLASS_Joint2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_HingeJoint2D, &RegisterClassFromTable<CLASS_HingeJoint2D>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_LightProbes, &RegisterClassFromTable<CLASS_LightProbes>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SampleClip, &RegisterClassFromTable<CLASS_SampleClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioMixerGroup, &RegisterClassFromTable<CLASS_AudioMixerGroup>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr);
