@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -606,4 +607,43 @@ TEST_F(Lighting_LightmapSettings, TheActiveScenesManagerTakesTheStateOver)
     // Without scene managers the hook finds no managers and does nothing.
     LightmapSettings::OnActiveSceneChanged(1, 2);
     EXPECT_EQ(next->GetLightmaps().size(), 2u);
+}
+
+TEST_F(Lighting_LightmapSettings, ActivatingAnotherSceneHandsTheStateToItsManager)
+{
+    RuntimeSceneManager* scenes = GetSceneManager();
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_EQ(scenes->GetSceneCount(), 0u);
+    const ManagerContext savedContext = GetManagerContext();
+    // The context learns the level managers' classes from the registry.
+    GetManagerContext() = ManagerContext();
+    GetManagerContext().Initialize();
+    LightmapSettings::InitializeClass();
+
+    LoadedScene* first = scenes->CreateAndActivateScene();
+    LoadedScene* second = scenes->CreateScene();
+    LightmapSettings* firstSettings =
+        dynamic_cast<LightmapSettings*>(first->GetLevelManager(ManagerContext::kLightmapSettings));
+    LightmapSettings* secondSettings =
+        dynamic_cast<LightmapSettings*>(second->GetLevelManager(ManagerContext::kLightmapSettings));
+    ASSERT_NE(firstSettings, nullptr);
+    ASSERT_NE(secondSettings, nullptr);
+    EXPECT_EQ(GetLightmapSettings(), firstSettings);
+    firstSettings->AppendLightmaps(first->GetHandle(), Lightmaps(3));
+    secondSettings->SetLightmapsMode(0);
+
+    EXPECT_TRUE(scenes->SetActiveScene(second));
+    EXPECT_EQ(GetLightmapSettings(), secondSettings);
+    EXPECT_EQ(secondSettings->GetLightmaps().size(), 3u);
+    EXPECT_EQ(secondSettings->GetSharedData().m_LightmapTextureIDs.size(), 3u);
+    EXPECT_EQ(secondSettings->GetLightmapsMode(), 0);
+
+    LightmapSettings::CleanupClass();
+    while (scenes->GetSceneCount() > 0)
+    {
+        LoadedScene* scene = scenes->GetSceneAt(0);
+        scene->DestroyLevelManagers();
+        scenes->RemoveScene(scene);
+    }
+    GetManagerContext() = savedContext;
 }
