@@ -647,3 +647,38 @@ TEST_F(Lighting_LightmapSettings, ActivatingAnotherSceneHandsTheStateToItsManage
     }
     GetManagerContext() = savedContext;
 }
+
+namespace
+{
+// Records every reference a remap visits and moves non-null ones by 1000.
+class RecordingLightmapRemap : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID oldInstanceID, TransferMetaFlags) override
+    {
+        visited.push_back(oldInstanceID);
+        return oldInstanceID != kInstanceIDNone ? oldInstanceID + 1000 : oldInstanceID;
+    }
+    std::vector<InstanceID> visited;
+};
+}  // namespace
+
+TEST_F(Lighting_LightmapSettings, ReferenceRemapVisitsRenderersProbesAndLightmapsInOrder)
+{
+    LightmapSettings* settings = MakeSmallSettings();
+    LightProbes* probes = Create<LightProbes>();
+    settings->SetLightProbes(probes);
+    SharedLightmapSettingsData* held = settings->AcquireSharedData();
+
+    RecordingLightmapRemap remap;
+    ReferenceRemapTransfer transfer(&remap, kNoTransferOptions, true);
+    settings->Transfer_ReferenceRemap(transfer);
+    const std::vector<InstanceID> expected = {5, probes->GetInstanceID(), 11, 12, 13, 0};
+    EXPECT_EQ(remap.visited, expected);
+    EXPECT_EQ(settings->GetEnlightenSceneMapping().m_Renderers[0].renderer.GetInstanceID(), 1005);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.instanceID, 1013);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.instanceID, 0);
+    // The remap that writes back works on a copy of a held record.
+    EXPECT_NE(held, &settings->GetSharedData());
+    LightmapSettings::ReleaseSharedData(held);
+}
