@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -93,6 +97,20 @@ struct LegacyLightmapSettings
         transfer.Transfer(gi, "m_GISettings");
         transfer.Transfer(cpuUsage, "m_RuntimeCPUUsage");
     }
+};
+
+// Records what the GI runtime is told.
+class RecordingGIRuntime : public LightmapGIRuntimeServices
+{
+public:
+    RecordingGIRuntime() : m_Previous(SetLightmapGIRuntimeServices(this)) {}
+    ~RecordingGIRuntime() override { SetLightmapGIRuntimeServices(m_Previous); }
+    void SceneGIChanged(SceneHandle scene) override { calls.push_back("SceneGIChanged " + std::to_string(scene)); }
+    void LoadSystems(const char* folder) override { calls.push_back(std::string("LoadSystems '") + folder + "'"); }
+    std::vector<std::string> calls;
+
+private:
+    LightmapGIRuntimeServices* m_Previous;
 };
 
 class Lighting_LightmapSettings : public lightingtest::LightingTest
@@ -328,6 +346,15 @@ TEST_F(Lighting_LightmapSettings, EarlierStoredVersionsAreConverted)
         EXPECT_EQ(settings->GetSharedData().m_LegacyMode, 1);
     }
 
+    // Reset: the CPU share and the GI defaults.
+    LightmapSettings* reset = Create<LightmapSettings>();
+    reset->GetGISettings().m_AlbedoBoost = 4.0f;
+    reset->Reset();
+    EXPECT_EQ(reset->GetGISettings().m_AlbedoBoost, 1.0f);
+    EXPECT_EQ(reset->GetRuntimeCPUUsage(), 25);
+    EXPECT_EQ(reset->GetSharedData().m_LightmapsMode, 1);
+    EXPECT_EQ(reset->GetSharedData().GetRefCount(), 1);
+
     // Legacy mode word 2 is normalised by every transfer, the write included.
     LightmapSettings* settings = Create<LightmapSettings>();
     settings->SetLegacyMode(2);
@@ -464,6 +491,7 @@ TEST_F(Lighting_LightmapSettings, DecodeValuesFollowTheFirstLightmapAndTheColorS
 TEST_F(Lighting_LightmapSettings, ThreeAdditiveScenesMergeAndUnloadOutOfOrder)
 {
     lightingtest::FakeRendererIndices renderers;
+    RecordingGIRuntime gi;
     LightmapSettings* current = MakeSceneSettings(2, 1);
     GetManagerContext().SetManager(ManagerContext::kLightmapSettings, current);
     basetest::TestBase* sceneOneRenderer = Create<basetest::TestBase>();
@@ -548,6 +576,15 @@ TEST_F(Lighting_LightmapSettings, ThreeAdditiveScenesMergeAndUnloadOutOfOrder)
     // A scene that was never recorded: nothing happens.
     LightmapSettings::OnSceneUnloaded(9);
     EXPECT_EQ(current->GetLightmaps().size(), 2u);
+    const std::vector<std::string> told = {"SceneGIChanged 1", "SceneGIChanged 2", "SceneGIChanged 3",
+                                           "LoadSystems ''", "LoadSystems ''"};
+    EXPECT_EQ(gi.calls, told);
+    // The probe asset has no positions yet.
+    EXPECT_FALSE(current->HasLightProbes());
+    EXPECT_FALSE(current->HasLightProbeTetrahedra());
+    probes->GetData().m_Positions.push_back(Vector3f(0, 0, 0));
+    EXPECT_TRUE(current->HasLightProbes());
+    EXPECT_EQ(GetLightProbes(), probes);
 }
 
 TEST_F(Lighting_LightmapSettings, LoadsThatAreNotAdditiveResetTheRangesAndOverLimitLoadsStillShift)
@@ -681,4 +718,40 @@ TEST_F(Lighting_LightmapSettings, ReferenceRemapVisitsRenderersProbesAndLightmap
     // The remap that writes back works on a copy of a held record.
     EXPECT_NE(held, &settings->GetSharedData());
     LightmapSettings::ReleaseSharedData(held);
+}
+
+TEST_F(Lighting_LightmapSettings, JobsReleaseHeldRecordsWhileTheMainThreadRebuilds)
+{
+    lightingtest::FakeLightmapTextures textures;
+    LightmapSettings* settings = Create<LightmapSettings>();
+    settings->AppendLightmaps(1, Lightmaps(4));
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<SharedLightmapSettingsData*> held;
+        for (int i = 0; i < 8; ++i)
+            held.push_back(settings->AcquireSharedData());
+        std::atomic<int> started{0};
+        std::vector<std::thread> jobs;
+        for (int i = 0; i < 4; ++i)
+        {
+            jobs.emplace_back([&held, &started, i] {
+                started.fetch_add(1);
+                for (int k = i; k < 8; k += 4)
+                {
+                    // A job reads its record, then lets it go.
+                    volatile size_t count = held[k]->m_LightmapTextureIDs.size();
+                    (void)count;
+                    LightmapSettings::ReleaseSharedData(held[k]);
+                }
+            });
+        }
+        while (started.load() < 4)
+            std::this_thread::yield();
+        for (int k = 0; k < 5; ++k)
+            settings->UpdateLightmapTextureIDs();
+        for (std::thread& job : jobs)
+            job.join();
+        EXPECT_EQ(settings->GetSharedData().GetRefCount(), 1);
+        EXPECT_EQ(settings->GetSharedData().m_LightmapTextureIDs.size(), 4u);
+    }
 }
