@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
+using LightingTransfer::kTakeTransferLabel;
 using LightingTransfer::MapField;
 using LightingTransfer::StaticVectorOfOne;
 using LightingTransfer::TransferArray;
@@ -75,17 +76,17 @@ void LightProbeOcclusion::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void ProbeSetTetrahedralization::Transfer(TransferFunction& transfer)
 {
-    TransferArray(transfer, m_Tetrahedra, "m_Tetrahedra", kTetrahedronBytes);
-    TransferArray(transfer, m_HullRays, "m_HullRays", kVector3Bytes);
+    TransferArray(transfer, m_Tetrahedra, "m_Tetrahedra", kTetrahedronBytes, kTakeTransferLabel);
+    TransferArray(transfer, m_HullRays, "m_HullRays", kVector3Bytes, kTakeTransferLabel);
 }
 
 template<class TransferFunction>
 void LightProbeData::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Tetrahedralization, "m_Tetrahedralization");
-    TransferArray(transfer, m_ProbeSets, "m_ProbeSets", kProbeSetIndexBytes);
-    TransferArray(transfer, m_Positions, "m_Positions", kVector3Bytes);
-    MapField<ProbeSetHashIndexPair> map{&m_NonTetrahedralizedProbeSetIndexMap, kMapPairBytes};
+    TransferArray(transfer, m_ProbeSets, "m_ProbeSets", kProbeSetIndexBytes, kTakeTransferLabel);
+    TransferArray(transfer, m_Positions, "m_Positions", kVector3Bytes, kTakeTransferLabel);
+    MapField<ProbeSetHashIndexPair> map{&m_NonTetrahedralizedProbeSetIndexMap, kMapPairBytes, kTakeTransferLabel};
     transfer.Transfer(map, "m_NonTetrahedralizedProbeSetIndexMap");
 }
 
@@ -150,8 +151,8 @@ void LightProbes::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Data, "m_Data");
-    TransferArray(transfer, m_BakedCoefficients, "m_BakedCoefficients", kCoefficientsBytes);
-    TransferArray(transfer, m_BakedLightOcclusion, "m_BakedLightOcclusion", kOcclusionBytes);
+    TransferArray(transfer, m_BakedCoefficients, "m_BakedCoefficients", kCoefficientsBytes, kTakeTransferLabel);
+    TransferArray(transfer, m_BakedLightOcclusion, "m_BakedLightOcclusion", kOcclusionBytes, kTakeTransferLabel);
 }
 
 void LightProbes::Transfer_BinaryWrite(BinaryWriteTransfer& transfer)

@@ -7,7 +7,9 @@
 // (SetRealtimeCoefficients) and looks up its probe sets by hash
 // (RebuildProbeSetIndex, FindProbeSetOffset). Every transfer and every change
 // of the real-time array ends by invoking the light-probes-changed list
-// (GetLightProbesChangedCallbacks). Main thread only.
+// (GetLightProbesChangedCallbacks). An array read while it holds no storage
+// takes the reading transfer's memory label (the asset's own). Main thread
+// only.
 //
 // Stored data is untrusted: after every read the asset checks that its cells
 // and arrays hold together (indices in range, a hull ray for every hull

@@ -261,6 +261,10 @@ TEST_F(Lighting_LightProbes, OcclusionStaticVectorsKeepTheFirstValueOrTheDefault
     EXPECT_EQ(probes->GetBakedLightOcclusion()[1].m_BakedLightIndex[0], -2);
     EXPECT_EQ(probes->GetBakedLightOcclusion()[1].m_Occlusion[0], 1.0f);
     EXPECT_EQ(probes->GetProbeCount(), 2);
+    // Arrays that held no storage took the reader's label (the asset's own).
+    EXPECT_EQ(probes->GetBakedLightOcclusion().get_memory_label(), kMemBaseObject);
+    EXPECT_EQ(probes->GetData().m_Positions.get_memory_label(), kMemBaseObject);
+    EXPECT_EQ(probes->GetData().m_ProbeSets.get_memory_label(), kMemBaseObject);
 }
 
 TEST_F(Lighting_LightProbes, InconsistentStoredDataIsLoggedAndLoadsWithoutProbes)

@@ -20,10 +20,24 @@ template<class TransferFunction>
 inline constexpr bool kIsBinaryReader = std::is_same_v<TransferFunction, BinaryReadTransfer> ||
                                         std::is_same_v<TransferFunction, SwappedBinaryReadTransfer>;
 
+// Readers give an array that holds no storage yet the transfer's memory
+// label (the object's own) when the asset asks for it.
+enum ArrayLabel
+{
+    kKeepArrayLabel,
+    kTakeTransferLabel,
+};
+
 // The count and the elements of an array (no field node of its own).
 template<class TransferFunction, class T>
-void TransferArrayBody(TransferFunction& transfer, dynamic_array<T>& data, size_t storedElementBytes)
+void TransferArrayBody(TransferFunction& transfer, dynamic_array<T>& data, size_t storedElementBytes,
+                       ArrayLabel label = kKeepArrayLabel)
 {
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (label == kTakeTransferLabel && data.capacity() == 0)
+            data.set_memory_label(transfer.GetMemoryLabel());
+    }
     if constexpr (kIsBinaryReader<TransferFunction>)
     {
         int32_t count = 0;
@@ -64,12 +78,17 @@ void TransferArrayBody(TransferFunction& transfer, dynamic_array<T>& data, size_
 // A "vector" field.
 template<class TransferFunction, class T>
 void TransferArray(TransferFunction& transfer, dynamic_array<T>& data, const char* name, size_t storedElementBytes,
-                   TransferMetaFlags metaFlags = kNoTransferFlags)
+                   ArrayLabel label = kKeepArrayLabel)
 {
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (label == kTakeTransferLabel && data.capacity() == 0)
+            data.set_memory_label(transfer.GetMemoryLabel());
+    }
     if constexpr (kIsBinaryReader<TransferFunction>)
-        TransferArrayBody(transfer, data, storedElementBytes);
+        TransferArrayBody(transfer, data, storedElementBytes, label);
     else
-        transfer.Transfer(data, name, metaFlags);
+        transfer.Transfer(data, name);
 }
 
 // A "map" field kept as a flat array of pairs, read in stored order.
@@ -81,10 +100,11 @@ struct MapField
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferArrayBody(transfer, *data, storedElementBytes);
+        TransferArrayBody(transfer, *data, storedElementBytes, label);
     }
     dynamic_array<Pair>* data;
     size_t storedElementBytes;
+    ArrayLabel label;
 };
 
 // A "staticvector" of capacity 1: written as count 1 and the value; a stored
