@@ -14,6 +14,8 @@
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureHDRDecode.h"
 
 using LightingTransfer::TransferArray;
 
@@ -234,16 +236,11 @@ void LightmapSettings::SetLegacyMode(int32_t mode)
 
 Vector4f LightmapSettings::GetLightmapDecodeValues() const
 {
-    LightmapTextureServices* textures = GetLightmapTextureServices();
-    if (textures == nullptr)
-        return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
-    GfxTextureId id = 0;
-    int32_t usageKind = 0;
-    int32_t storedColorSpace = 0;
-    if (m_Lightmaps.empty() ||
-        !textures->ResolveTexture(m_Lightmaps[0].m_Lightmap.instanceID, id, usageKind, storedColorSpace))
-        return textures->GetHDRDecodeValues(0, 0);
-    return textures->GetHDRDecodeValues(usageKind, GetActiveColorSpace() == 1 ? storedColorSpace : 0);
+    const Texture2D* lightmap = m_Lightmaps.empty() ? nullptr : m_Lightmaps[0].m_Lightmap.Dereference();
+    if (lightmap == nullptr)
+        return GetTextureHDRDecodeValues(0, false);
+    const bool linear = GetActiveColorSpace() == 1 && lightmap->GetStoredColorSpace() != 0;
+    return GetTextureHDRDecodeValues(lightmap->GetUsageMode(), linear);
 }
 
 Vector4f LightmapSettings::GetDynamicLightmapDecodeValues()
@@ -289,8 +286,8 @@ void LightmapSettings::UpdateLightmapTextureIDs()
     ids.resize_initialized(m_Lightmaps.size());
     for (size_t i = 0; i < m_Lightmaps.size(); ++i)
     {
-        ids[i].color = GetTextureIDOrBlack(m_Lightmaps[i].m_Lightmap.instanceID);
-        ids[i].indirect = GetTextureIDOrBlack(m_Lightmaps[i].m_IndirectLightmap.instanceID);
+        ids[i].color = GetTextureIDOrBlack(m_Lightmaps[i].m_Lightmap.Dereference());
+        ids[i].indirect = GetTextureIDOrBlack(m_Lightmaps[i].m_IndirectLightmap.Dereference());
     }
 }
 

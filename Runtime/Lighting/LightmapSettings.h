@@ -17,7 +17,6 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/ObjectReference.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Managers/GameManager.h"
@@ -29,15 +28,14 @@
 
 class AwakeQueue;
 class LightProbes;
+class Texture2D;
 
-struct LightmapTextureReferenceTag { static constexpr const char* kTypeString = "PPtr<Texture2D>"; };
-typedef ObjectReference<LightmapTextureReferenceTag> LightmapTextureReference;
 
 // One lightmap: the colour map and the indirect (directional) map.
 struct LightmapData
 {
-    LightmapTextureReference m_Lightmap;
-    LightmapTextureReference m_IndirectLightmap;
+    PPtr<Texture2D> m_Lightmap;
+    PPtr<Texture2D> m_IndirectLightmap;
 
     static const char* GetTypeString() { return "LightmapData"; }
     template<class TransferFunction>

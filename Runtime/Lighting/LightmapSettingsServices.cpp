@@ -1,9 +1,11 @@
 #include "Runtime/Lighting/LightmapSettingsServices.h"
 
+#include "Runtime/Textures/Texture.h"
+
 namespace
 {
 RendererLightmapIndexServices* s_Renderers = nullptr;
-LightmapTextureServices* s_Textures = nullptr;
+BuiltinBlackTextureQuery s_BlackTexture = nullptr;
 LightmapGIRuntimeServices* s_GIRuntime = nullptr;
 
 template<class T>
@@ -25,14 +27,14 @@ RendererLightmapIndexServices* GetRendererLightmapIndexServices()
     return s_Renderers;
 }
 
-LightmapTextureServices* SetLightmapTextureServices(LightmapTextureServices* services)
+BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery query)
 {
-    return Exchange(s_Textures, services);
+    return Exchange(s_BlackTexture, query);
 }
 
-LightmapTextureServices* GetLightmapTextureServices()
+GfxTextureId GetBuiltinBlackTextureID()
 {
-    return s_Textures;
+    return s_BlackTexture != nullptr ? s_BlackTexture() : 0;
 }
 
 LightmapGIRuntimeServices* SetLightmapGIRuntimeServices(LightmapGIRuntimeServices* services)
@@ -45,15 +47,7 @@ LightmapGIRuntimeServices* GetLightmapGIRuntimeServices()
     return s_GIRuntime;
 }
 
-GfxTextureId GetTextureIDOrBlack(InstanceID texture)
+GfxTextureId GetTextureIDOrBlack(const Texture* texture)
 {
-    LightmapTextureServices* textures = s_Textures;
-    if (textures == nullptr)
-        return 0;
-    GfxTextureId id = 0;
-    int32_t usageKind = 0;
-    int32_t storedColorSpace = 0;
-    if (texture != kInstanceIDNone && textures->ResolveTexture(texture, id, usageKind, storedColorSpace))
-        return id;
-    return textures->GetBlackTextureID();
+    return texture != nullptr ? texture->GetTextureID() : GetBuiltinBlackTextureID();
 }

@@ -1,5 +1,5 @@
 // What the lightmap settings need of the layers above them: renderers'
-// lightmap indices, lightmap textures and the real-time GI runtime. Each is
+// lightmap indices, the built-in black texture and the real-time GI runtime. Each is
 // an installable interface: the layer that owns the thing installs itself at
 // start-up (Set...Services returns the previous one; null uninstalls). While
 // none is installed the lightmap settings answer as documented below.
@@ -10,10 +10,10 @@
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Object;
+class Texture;
 
 // The two 16-bit lightmap indices of renderers (m_LightmapIndex into the
 // lightmap list, m_LightmapIndexDynamic into the real-time GI atlases).
@@ -32,25 +32,12 @@ public:
 RendererLightmapIndexServices* SetRendererLightmapIndexServices(RendererLightmapIndexServices* services);
 RendererLightmapIndexServices* GetRendererLightmapIndexServices();
 
-// Lightmap textures. None installed: no texture reference resolves, the
-// built-in black texture's ID is 0 (no texture), and the lightmap decode
-// values are those of usage kind 0, (1.0, 0.01, 0, 0).
-class LightmapTextureServices
-{
-public:
-    virtual ~LightmapTextureServices() {}
-    // Resolves a texture reference (loading it on demand); false when it is
-    // null, missing or not a texture.
-    virtual bool ResolveTexture(InstanceID texture, GfxTextureId& textureID, int32_t& usageKind,
-                                int32_t& storedColorSpace) = 0;
-    // The ID of the built-in black texture "QuarnBlack".
-    virtual GfxTextureId GetBlackTextureID() = 0;
-    // The decode vector of a texture usage kind.
-    virtual Vector4f GetHDRDecodeValues(int32_t usageKind, int32_t linear) = 0;
-};
-
-LightmapTextureServices* SetLightmapTextureServices(LightmapTextureServices* services);
-LightmapTextureServices* GetLightmapTextureServices();
+// The ID of the built-in black texture "QuarnBlack", which stands in for
+// missing lightmaps; asked of the layer that makes the built-in textures.
+// None installed: 0 (no texture).
+typedef GfxTextureId (*BuiltinBlackTextureQuery)();
+BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery query);
+GfxTextureId GetBuiltinBlackTextureID();
 
 // The real-time GI runtime. None installed: there is no runtime to tell.
 class LightmapGIRuntimeServices
@@ -66,6 +53,5 @@ public:
 LightmapGIRuntimeServices* SetLightmapGIRuntimeServices(LightmapGIRuntimeServices* services);
 LightmapGIRuntimeServices* GetLightmapGIRuntimeServices();
 
-// A texture's ID, or the black texture's for a reference that does not
-// resolve.
-GfxTextureId GetTextureIDOrBlack(InstanceID texture);
+// A texture's ID, or the black texture's for none.
+GfxTextureId GetTextureIDOrBlack(const Texture* texture);

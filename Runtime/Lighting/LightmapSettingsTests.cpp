@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Testing/LightingTestSupport.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Textures/TextureHDRDecode.h"
 
 using lightingtest::ByteWriter;
 using lightingtest::MakeHash;
@@ -175,8 +178,8 @@ protected:
     static LightmapData Lightmap(InstanceID color, InstanceID indirect)
     {
         LightmapData data;
-        data.m_Lightmap = LightmapTextureReference(color);
-        data.m_IndirectLightmap = LightmapTextureReference(indirect);
+        data.m_Lightmap = PPtr<Texture2D>::FromInstanceID(color);
+        data.m_IndirectLightmap = PPtr<Texture2D>::FromInstanceID(indirect);
         return data;
     }
 
@@ -424,27 +427,31 @@ TEST_F(Lighting_LightmapSettings, AppendingStopsAtTheLightmapLimit)
 
 TEST_F(Lighting_LightmapSettings, TextureIDsAreCopiedOnWriteAndMissingTexturesAreBlack)
 {
-    lightingtest::FakeLightmapTextures textures;
-    textures.textures[101] = {31, 2, 1};
-    textures.textures[102] = {32, 0, 0};
+    NullGfxDevice device;
+    ScopedGlobalGfxDevice scope(device);
+    lightingtest::ScopedBlackTexture black;
+    Texture2D* color = Create<Texture2D>();
+    Texture2D* indirect = Create<Texture2D>();
+    ASSERT_NE(color->GetTextureID(), 0u);
     LightmapSettings* settings = Create<LightmapSettings>();
     dynamic_array<LightmapData> lightmaps;
-    lightmaps.push_back(Lightmap(101, 102));
+    lightmaps.push_back(Lightmap(color->GetInstanceID(), indirect->GetInstanceID()));
+    // Null, and a reference to something that is not there.
     lightmaps.push_back(Lightmap(0, 555));
     settings->AppendLightmaps(1, lightmaps);
     const SharedLightmapSettingsData& ids = settings->GetSharedData();
     ASSERT_EQ(ids.m_LightmapTextureIDs.size(), 2u);
-    EXPECT_EQ(ids.m_LightmapTextureIDs[0].color, 31u);
-    EXPECT_EQ(ids.m_LightmapTextureIDs[0].indirect, 32u);
+    EXPECT_EQ(ids.m_LightmapTextureIDs[0].color, color->GetTextureID());
+    EXPECT_EQ(ids.m_LightmapTextureIDs[0].indirect, indirect->GetTextureID());
     EXPECT_EQ(ids.m_LightmapTextureIDs[1].color, 7u);
     EXPECT_EQ(ids.m_LightmapTextureIDs[1].indirect, 7u);
 
-    // A job holds the record: the rebuild works on a copy.
+    // A job holds the record: the rebuild after an append works on a copy.
     SharedLightmapSettingsData* held = settings->AcquireSharedData();
-    textures.textures[101].id = 41;
-    settings->UpdateLightmapTextureIDs();
-    EXPECT_EQ(held->m_LightmapTextureIDs[0].color, 31u);
-    EXPECT_EQ(settings->GetSharedData().m_LightmapTextureIDs[0].color, 41u);
+    settings->AppendLightmaps(2, lightmaps);
+    EXPECT_EQ(held->m_LightmapTextureIDs.size(), 2u);
+    EXPECT_EQ(settings->GetSharedData().m_LightmapTextureIDs.size(), 4u);
+    EXPECT_EQ(settings->GetSharedData().m_LightmapTextureIDs[2].color, color->GetTextureID());
     EXPECT_NE(held, &settings->GetSharedData());
     EXPECT_EQ(held->GetRefCount(), 1);
     LightmapSettings::ReleaseSharedData(held);
@@ -457,33 +464,41 @@ TEST_F(Lighting_LightmapSettings, TextureIDsAreCopiedOnWriteAndMissingTexturesAr
     EXPECT_EQ(settings->GetSharedData().m_DynamicLightmapTextureIDs[1].ids[2], 6u);
     settings->SetDynamicLightmapTextureIDs(nullptr, 0);
     EXPECT_TRUE(settings->GetSharedData().m_DynamicLightmapTextureIDs.empty());
+
+    // Without the built-in textures a missing lightmap has no texture.
+    SetBuiltinBlackTextureQuery(nullptr);
+    settings->UpdateLightmapTextureIDs();
+    EXPECT_EQ(settings->GetSharedData().m_LightmapTextureIDs[1].color, 0u);
 }
 
 TEST_F(Lighting_LightmapSettings, DecodeValuesFollowTheFirstLightmapAndTheColorSpace)
 {
     LightmapSettings* settings = Create<LightmapSettings>();
-    // No texture layer: usage kind 0.
+    // No lightmap: usage kind 0.
     EXPECT_EQ(settings->GetLightmapDecodeValues(), Vector4f(1.0f, 0.01f, 0.0f, 0.0f));
-    lightingtest::FakeLightmapTextures textures;
-    textures.textures[101] = {31, 2, 1};
-    EXPECT_EQ(settings->GetLightmapDecodeValues(), Vector4f(0, 0, 0, 0));
+    Texture2D* texture = Create<Texture2D>();
+    texture->SetUsageMode(2);
+    texture->SetStoredColorSpace(1);
     dynamic_array<LightmapData> lightmaps;
-    lightmaps.push_back(Lightmap(101, 0));
+    lightmaps.push_back(Lightmap(texture->GetInstanceID(), 0));
     settings->AppendLightmaps(1, lightmaps);
     if (GetActiveColorSpace() == -1)
     {
         // Player settings not loaded: the stored colour space is not used.
-        EXPECT_EQ(settings->GetLightmapDecodeValues(), Vector4f(2, 0, 0, 0));
+        EXPECT_EQ(settings->GetLightmapDecodeValues(), GetTextureHDRDecodeValues(2, false));
         EXPECT_EQ(LightmapSettings::GetDynamicLightmapDecodeValues(), Vector4f(5.0f, 1.0f, 0.0f, 0.0f));
     }
     {
         ScopedLightmapColorSpace linear(1);
-        EXPECT_EQ(settings->GetLightmapDecodeValues(), Vector4f(2, 1, 0, 0));
+        EXPECT_EQ(settings->GetLightmapDecodeValues(), GetTextureHDRDecodeValues(2, true));
         EXPECT_EQ(LightmapSettings::GetDynamicLightmapDecodeValues(), Vector4f(5.0f, 1.0f, 0.0f, 0.0f));
+        texture->SetStoredColorSpace(0);
+        EXPECT_EQ(settings->GetLightmapDecodeValues(), GetTextureHDRDecodeValues(2, false));
+        texture->SetStoredColorSpace(1);
     }
     {
         ScopedLightmapColorSpace gamma(0);
-        EXPECT_EQ(settings->GetLightmapDecodeValues(), Vector4f(2, 0, 0, 0));
+        EXPECT_EQ(settings->GetLightmapDecodeValues(), GetTextureHDRDecodeValues(2, false));
         EXPECT_EQ(LightmapSettings::GetDynamicLightmapDecodeValues(), Vector4f(5.0f, 0.45454547f, 0.0f, 0.0f));
     }
 }
@@ -617,8 +632,7 @@ TEST_F(Lighting_LightmapSettings, LoadsThatAreNotAdditiveResetTheRangesAndOverLi
 
 TEST_F(Lighting_LightmapSettings, TheActiveScenesManagerTakesTheStateOver)
 {
-    lightingtest::FakeLightmapTextures textures;
-    textures.textures[100] = {50, 0, 0};
+    lightingtest::ScopedBlackTexture black;
     LightmapSettings* previous = MakeSceneSettings(2, 1);
     previous->UpdateLightmapTextureIDs();
     previous->ResetSceneRanges(1);
@@ -635,7 +649,7 @@ TEST_F(Lighting_LightmapSettings, TheActiveScenesManagerTakesTheStateOver)
     EXPECT_EQ(next->GetLightProbes(), probes);
     EXPECT_EQ(next->GetEnlightenSceneMapping().m_Systems.size(), 1u);
     EXPECT_EQ(next->GetEnlightenSceneMapping().m_SystemSceneRanges.size(), 1u);
-    EXPECT_EQ(next->GetSharedData().m_LightmapTextureIDs[0].color, 50u);
+    EXPECT_EQ(next->GetSharedData().m_LightmapTextureIDs[0].color, 7u);
     EXPECT_EQ(next->GetSharedData().m_DynamicLightmapTextureIDs[0].ids[1], 9u);
     // Its own mode and settings stay.
     EXPECT_EQ(next->GetLightmapsMode(), 0);
@@ -713,8 +727,8 @@ TEST_F(Lighting_LightmapSettings, ReferenceRemapVisitsRenderersProbesAndLightmap
     const std::vector<InstanceID> expected = {5, probes->GetInstanceID(), 11, 12, 13, 0};
     EXPECT_EQ(remap.visited, expected);
     EXPECT_EQ(settings->GetEnlightenSceneMapping().m_Renderers[0].renderer.GetInstanceID(), 1005);
-    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.instanceID, 1013);
-    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.instanceID, 0);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), 1013);
+    EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
     // The remap that writes back works on a copy of a held record.
     EXPECT_NE(held, &settings->GetSharedData());
     LightmapSettings::ReleaseSharedData(held);
@@ -722,7 +736,6 @@ TEST_F(Lighting_LightmapSettings, ReferenceRemapVisitsRenderersProbesAndLightmap
 
 TEST_F(Lighting_LightmapSettings, JobsReleaseHeldRecordsWhileTheMainThreadRebuilds)
 {
-    lightingtest::FakeLightmapTextures textures;
     LightmapSettings* settings = Create<LightmapSettings>();
     settings->AppendLightmaps(1, Lightmaps(4));
     for (int round = 0; round < 50; ++round)

@@ -1,8 +1,8 @@
 // Test support for lighting: a generator of small tetrahedralisations (inner
 // cells with their weight matrices, hull cells with their hull equations and
 // rays), byte writers for hand-built stored forms, a fixture with a class
-// registry holding the lighting classes, and doubles of the renderers' and
-// textures' services. Included by tests and benchmarks only.
+// registry holding the lighting and texture classes, and doubles of the
+// renderers' indices and the built-in black texture. Included by tests and benchmarks only.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapSettingsServices.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace lightingtest
 {
@@ -288,6 +289,8 @@ protected:
         basetest::ObjectCoreTest::SetUp();
         LightProbes::RegisterClass();
         LightmapSettings::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         m_PreviousManager = GetManagerContext().GetManager(ManagerContext::kLightmapSettings);
     }
@@ -350,43 +353,18 @@ private:
     RendererLightmapIndexServices* m_Previous;
 };
 
-// Textures by instance ID: ID, usage kind and stored colour space; the black
-// texture's ID is 7. Decode values are (usage kind, linear, 0, 0).
-class FakeLightmapTextures : public LightmapTextureServices
+// The built-in black texture's ID is 7 for the scope.
+class ScopedBlackTexture
 {
 public:
-    struct Texture
-    {
-        GfxTextureId id;
-        int32_t usageKind;
-        int32_t colorSpace;
-    };
-
-    FakeLightmapTextures() : m_Previous(SetLightmapTextureServices(this)) {}
-    ~FakeLightmapTextures() override { SetLightmapTextureServices(m_Previous); }
-    FakeLightmapTextures(const FakeLightmapTextures&) = delete;
-    FakeLightmapTextures& operator=(const FakeLightmapTextures&) = delete;
-
-    bool ResolveTexture(InstanceID texture, GfxTextureId& id, int32_t& usageKind, int32_t& colorSpace) override
-    {
-        auto found = textures.find(texture);
-        if (found == textures.end())
-            return false;
-        id = found->second.id;
-        usageKind = found->second.usageKind;
-        colorSpace = found->second.colorSpace;
-        return true;
-    }
-    GfxTextureId GetBlackTextureID() override { return kBlackID; }
-    Vector4f GetHDRDecodeValues(int32_t usageKind, int32_t linear) override
-    {
-        return Vector4f(static_cast<float>(usageKind), static_cast<float>(linear), 0.0f, 0.0f);
-    }
-
     enum : GfxTextureId { kBlackID = 7 };
-    std::map<InstanceID, Texture> textures;
+    ScopedBlackTexture() : m_Previous(SetBuiltinBlackTextureQuery(&BlackID)) {}
+    ~ScopedBlackTexture() { SetBuiltinBlackTextureQuery(m_Previous); }
+    ScopedBlackTexture(const ScopedBlackTexture&) = delete;
+    ScopedBlackTexture& operator=(const ScopedBlackTexture&) = delete;
 
 private:
-    LightmapTextureServices* m_Previous;
+    static GfxTextureId BlackID() { return kBlackID; }
+    BuiltinBlackTextureQuery m_Previous;
 };
 }  // namespace lightingtest
