@@ -142,8 +142,14 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
         storedUpToVersion3 = transfer.IsVersionSmallerOrEqual(3);
         storedUpToVersion1 = transfer.IsVersionSmallerOrEqual(1);
     }
-    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    if constexpr (TransferFunction::IsReading())
         UnshareData();
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        // Only a remap that writes references back changes the record.
+        if (transfer.IsReadingPPtr())
+            UnshareData();
+    }
 
     transfer.Transfer(m_EnlightenSceneMapping, "m_EnlightenSceneMapping");
     if constexpr (TransferFunction::IsReading())

@@ -729,8 +729,15 @@ TEST_F(Lighting_LightmapSettings, ReferenceRemapVisitsRenderersProbesAndLightmap
     EXPECT_EQ(settings->GetEnlightenSceneMapping().m_Renderers[0].renderer.GetInstanceID(), 1005);
     EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), 1013);
     EXPECT_EQ(settings->GetLightmaps()[1].m_IndirectLightmap.GetInstanceID(), 0);
-    // The remap that writes back works on a copy of a held record.
+    // The remap that writes back works on a copy of a held record; one that
+    // only reads leaves the record alone.
     EXPECT_NE(held, &settings->GetSharedData());
+    LightmapSettings::ReleaseSharedData(held);
+    held = settings->AcquireSharedData();
+    ReferenceRemapTransfer reading(&remap, kNoTransferOptions, false);
+    settings->Transfer_ReferenceRemap(reading);
+    EXPECT_EQ(held, &settings->GetSharedData());
+    EXPECT_EQ(settings->GetLightmaps()[1].m_Lightmap.GetInstanceID(), 1013);
     LightmapSettings::ReleaseSharedData(held);
 }
 
