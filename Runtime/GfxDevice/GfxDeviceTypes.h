@@ -69,7 +69,8 @@ struct GfxBlendStateDesc
     uint32_t renderTargetWriteMask;
     uint8_t srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha;
     uint8_t blendOp, blendOpAlpha;
-    uint8_t padding[2];
+    uint8_t alphaToMask;  // non-zero: alpha to coverage
+    uint8_t padding;
 };
 static_assert(sizeof(GfxBlendStateDesc) == 12, "blend descriptions are 12 bytes");
 

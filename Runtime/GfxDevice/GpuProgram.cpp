@@ -130,3 +130,21 @@ GpuProgram* CreateGpuProgram(int programType, std::string_view source, GpuProgra
               "asset from an old Quarn version.");
     return nullptr;
 }
+
+namespace
+{
+ShaderSubProgramDestroyFunction s_SubProgramDestroy = nullptr;
+}
+
+ShaderSubProgramDestroyFunction SetShaderSubProgramDestroyFunction(ShaderSubProgramDestroyFunction function)
+{
+    ShaderSubProgramDestroyFunction previous = s_SubProgramDestroy;
+    s_SubProgramDestroy = function;
+    return previous;
+}
+
+void DestroyShaderSubProgram(Tintwork::SubProgram* subProgram)
+{
+    if (s_SubProgramDestroy != nullptr && subProgram != nullptr)
+        s_SubProgramDestroy(subProgram);
+}

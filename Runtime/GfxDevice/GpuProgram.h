@@ -25,6 +25,7 @@
 
 struct GpuProgramParameters;
 struct ShaderChannelBindings;
+namespace Tintwork { class SubProgram; }
 
 enum GpuProgramTypeRange : int32_t
 {
@@ -99,3 +100,11 @@ bool IsGpuProgramTypeUnsupported(int programType);
 // creation error: shader program type is unrecognised. You might have a
 // precompiled shader asset from an old Quarn version." and gives null.
 GpuProgram* CreateGpuProgram(int programType, std::string_view source, GpuProgramOutput& output);
+
+// How a device destroys the shader layer's subprogram handed to
+// GfxDevice::FreeShaderSubProgram: the shader layer installs its destroy
+// function at start-up (null uninstalls; the previous one is returned).
+// While none is installed DestroyShaderSubProgram does nothing.
+typedef void (*ShaderSubProgramDestroyFunction)(Tintwork::SubProgram* subProgram);
+ShaderSubProgramDestroyFunction SetShaderSubProgramDestroyFunction(ShaderSubProgramDestroyFunction function);
+void DestroyShaderSubProgram(Tintwork::SubProgram* subProgram);

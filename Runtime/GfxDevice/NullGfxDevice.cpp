@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <cstring>
@@ -304,6 +305,7 @@ bool NullGfxDevice::HasBoundStage(ShaderStage stage)
 
 void NullGfxDevice::FreeShaderSubProgram(Tintwork::SubProgram* subProgram)
 {
+    DestroyShaderSubProgram(subProgram);
 }
 
 // --- Buffers and draws ---

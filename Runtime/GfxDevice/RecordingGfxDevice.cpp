@@ -87,7 +87,7 @@ struct RecordingGfxDevice::Formatter
     {
         return Join({Field("mask", (int)d.renderTargetWriteMask), Field("src", d.srcBlend), Field("dst", d.dstBlend),
                      Field("srcAlpha", d.srcBlendAlpha), Field("dstAlpha", d.dstBlendAlpha), Field("op", d.blendOp),
-                     Field("opAlpha", d.blendOpAlpha)},
+                     Field("opAlpha", d.blendOpAlpha), Field("alphaToMask", d.alphaToMask)},
                     "{", "}");
     }
     std::string Text(const GfxDepthStateDesc& d) const

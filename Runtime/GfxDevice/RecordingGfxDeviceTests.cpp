@@ -64,8 +64,8 @@ TEST(GfxDevice_RecordingDevice, NamesTheObjectsItMakesInOrderOfCreation)
     EXPECT_EQ((std::vector<std::string>{
                   "NewVertexBuffer() -> vb1",
                   "NewIndexBuffer() -> ib1",
-                  "MakeBlendStateObject({mask 15, src 0, dst 0, srcAlpha 0, dstAlpha 0, op 0, opAlpha 0}) -> blend1",
-                  "MakeBlendStateObject({mask 15, src 0, dst 0, srcAlpha 0, dstAlpha 0, op 0, opAlpha 0}) -> blend1",
+                  "MakeBlendStateObject({mask 15, src 0, dst 0, srcAlpha 0, dstAlpha 0, op 0, opAlpha 0, alphaToMask 0}) -> blend1",
+                  "MakeBlendStateObject({mask 15, src 0, dst 0, srcAlpha 0, dstAlpha 0, op 0, opAlpha 0, alphaToMask 0}) -> blend1",
                   "BindBlendState(blend1)",
                   "LookupVertexLayout({0:0/0/0/3}) -> decl1",
                   "DrawFromBuffers(ib1, [(vb1, 12)], 1, [(0, 0, 3, 0, 0, 3, 0)], 1, decl1, {slots 0x1, channels 0x1})",
