@@ -1,13 +1,14 @@
 #pragma once
 
 // Small helpers of the shader area's own containers: a standard-library
-// allocator that takes its memory under the memory label Shader, and the
-// byte-wise (strcmp) order of zero-terminated names.
+// allocator that takes its memory under the memory label Shader, text made
+// with it, and the byte-wise (strcmp) order of zero-terminated names.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 template<class T>
 struct ShaderStlAllocator
@@ -24,6 +25,10 @@ struct ShaderStlAllocator
     template<class U>
     bool operator==(const ShaderStlAllocator<U>&) const { return true; }
 };
+
+// Text owned by shader data (names read from compiled programs), under the
+// memory label Shader.
+typedef std::basic_string<char, std::char_traits<char>, ShaderStlAllocator<char>> ShaderString;
 
 struct CStringLess
 {
