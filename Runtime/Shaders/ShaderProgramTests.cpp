@@ -115,7 +115,6 @@ TEST(Shaders_ShaderProgram, TheCacheGrowsPastHalfFullAndKeepsEveryAnswer)
     Program* program = MakeProgramWith({{"", "ok"}});
     ShaderKeywordMask used;
     int32_t status;
-    ShaderKeywordMask requested;
     SubProgram* expected = program->GetSubProgram(0);
     // 40 distinct requests, one of them the cache's empty-bucket key.
     std::vector<ShaderKeywordMask> requests;
