@@ -136,6 +136,8 @@ TEST(Shaders_BinarySubProgram, EveryCutAndEveryHostileFieldGivesNullAndLeavesNot
 {
     std::vector<size_t> fieldEnds;
     const std::vector<uint8_t> full = WriteBinarySubProgram(MakeFullEntry(), &fieldEnds);
+    // One whole read first: the keyword registry keeps the names it learns.
+    Tintwork::DestroyParsedSubProgram(Read(full));
     const int liveBefore = LiveShaderBlocks();
 
     // Every proper prefix, at field boundaries and inside fields alike.
