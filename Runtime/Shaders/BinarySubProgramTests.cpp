@@ -230,7 +230,9 @@ TEST(Shaders_BinarySubProgram, PeekAnswersTheTypeOnlyForAWholeHeaderOfTheRightVe
         EXPECT_EQ(Tintwork::PeekBinarySubProgramType(data.data(), data.data() + c.length), c.expected)
             << c.length << " bytes, version " << c.version;
         if (c.length < 4 || c.version != 201510240u)
+        {
             EXPECT_EQ(Tintwork::ReadBinarySubProgram(data.data(), data.data() + c.length), nullptr);
+        }
     }
 }
 
