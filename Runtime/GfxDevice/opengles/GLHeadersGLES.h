@@ -95,3 +95,6 @@ constexpr GLuint kInvalidGLName = 0xFFFFFFFFu;
 inline bool IsValidGLName(GLuint name) { return name != 0 && name != kInvalidGLName; }
 // An engine value that GL cannot express; GL rejects it as an invalid enum.
 constexpr GLenum kGLUnsupportedEnum = 0xBEEFBEEFu;
+#ifndef GL_SCALED_RESOLVE_FASTEST_EXT
+#define GL_SCALED_RESOLVE_FASTEST_EXT 0x90BA
+#endif

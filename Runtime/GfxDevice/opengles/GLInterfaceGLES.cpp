@@ -136,7 +136,7 @@ int GLInterfaceGLES::GetContextLevel() const
     return m_Caps->gles.contextLevel;
 }
 
-void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel)
+void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel, GLResolveFunctionGLES resolve)
 {
     // 1. The context this object now serves.
     m_ContextHandle = GLESGetCurrentContext();
@@ -147,7 +147,7 @@ void GLInterfaceGLES::Initialise(GfxDeviceCaps& caps, int& inOutLevel)
     caps.gles.contextLevel = inOutLevel;
     caps.deviceLevel = inOutLevel;
     // 3. Entry points.
-    LoadEntryPoints(inOutLevel);
+    LoadEntryPoints(inOutLevel, resolve);
     // 4. Capabilities, possibly at a lower level.
     if (s_CapabilityDetection != nullptr && s_CapabilityDetection->detect != nullptr)
     {

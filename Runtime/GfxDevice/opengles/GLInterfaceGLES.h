@@ -131,8 +131,8 @@ public:
     // entry points for it; runs the capability detection (which may lower
     // the level, written back to inOutLevel); fills the translation tables
     // from the capabilities and the final level; probes the render-texture
-    // formats.
-    void Initialise(GfxDeviceCaps& caps, int& inOutLevel);
+    // formats. `resolve` stands in for the real look-up in tests.
+    void Initialise(GfxDeviceCaps& caps, int& inOutLevel, GLResolveFunctionGLES resolve = ResolveGLEntryPointGLES);
     // Fills the entry-point table for the level (the core names, then the
     // alternative names in their fixed order). `resolve` stands in for the
     // real look-up in tests.

@@ -264,11 +264,12 @@ TEST(GfxDeviceGLES_Interface, RequestedContextLevelsAndRendererSuffixes)
     EXPECT_EQ(" <OpenGL 4.5 (no extensions)>", GetContextLevelSuffixGLES(13));
 }
 
-TEST(GfxDeviceGLES_Interface, DeviceCreationFailsCleanlyWithoutADevice)
+TEST(GfxDeviceGLES_Interface, DeviceCreationFailsCleanlyWithoutAContext)
 {
     SelectedRenderingAPIQuery previous = SetSelectedRenderingAPIQuery([] { return 3; });
     LogCapture log;
     EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     SetSelectedRenderingAPIQuery(previous);
-    EXPECT_TRUE(log.Contains("OpenGL ES device: no device implementation in this build (renderer 11, context level 2)"));
+    // No shell is installed and no context is current on this thread.
+    EXPECT_TRUE(log.Contains("OpenGL ES device: no GL context is current; the device cannot start"));
 }

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
 {
@@ -32,9 +34,28 @@ int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi)
 GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer)
 {
     const int level = GetRequestedContextLevelGLES(renderer, GetSelectedRenderingAPI());
-    LogFormat(kLogModeError, 0, "OpenGL ES device: no device implementation in this build (renderer %d, context level %d)",
-              static_cast<int>(renderer), level);
-    return nullptr;
+    GfxDeviceGLES* device = QUARN_NEW(GfxDeviceGLES, kMemGfxDevice)();
+    if (!device->Init(level))
+    {
+        QUARN_DELETE(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+namespace
+{
+GfxDevice* CreateBackendDeviceGLES(GfxRendererType renderer, uint32_t passFlags)
+{
+    return CreateGfxDeviceGLES(renderer);
+}
+
+const GfxBackend kBackendGLES = {CreateBackendDeviceGLES, nullptr};
+}
+
+void InstallGfxBackendGLES()
+{
+    SetGfxBackend(kGfxBackendOpenGLES, &kBackendGLES);
 }
 
 std::string GetContextLevelSuffixGLES(int contextLevel)

@@ -19,14 +19,18 @@ class GfxDevice;
 // any other renderer gives 0.
 int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi);
 
-// The OpenGL ES device for the renderer, initialised at the level requested
-// for it and the shell's selected API,
-// or null when it cannot be made (a failed initialisation destroys it). The
-// device itself is not part of this build yet: until it is, the call logs
-// "OpenGL ES device: no device implementation in this build (renderer %d,
-// context level %d)" and answers null, and device creation fails as for any
-// back end that cannot start.
+// The OpenGL ES device for the renderer (GfxDeviceGLES, allocated under the
+// memory label GfxDevice), initialised at the level requested for it and the
+// shell's selected API, or null when it cannot be made: a failed
+// initialisation (no current GL context, a missing core entry point)
+// destroys it, and device creation then fails as for any back end that
+// cannot start.
 GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer);
+
+// Installs the OpenGL ES back end for device creation (SetGfxBackend with
+// kGfxBackendOpenGLES): its device creation is CreateGfxDeviceGLES. GPU
+// programs of this back end are not part of this build: it creates none.
+void InstallGfxBackendGLES();
 
 // The text appended to the renderer name in logs: level 0 " <OpenGL>", levels
 // 1-13 " <OpenGL ES 2.0>" ... " <OpenGL 4.5>"; with "force-clamped" on the

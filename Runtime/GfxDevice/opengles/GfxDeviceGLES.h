@@ -1,0 +1,159 @@
+#pragma once
+
+// GfxDeviceGLES: the graphics device of the OpenGL ES back end. It serves
+// OpenGL ES 2.0 to 3.1 and, through the same code, desktop OpenGL core
+// contexts. It is always a direct device (never behind the threaded
+// client): every call arrives on the thread that owns the GL context. All GL
+// calls go through the embedded interface object and its state cache.
+//
+// This class holds the device's creation and initialisation, the frame, the
+// context services, the device state record with the immutable render-state
+// objects (made once per description, compared by address), viewport and
+// scissor, clears, the render-target binding through the current context's
+// RenderTargetManagerGLES and the constant-buffer set. Operations whose
+// back-end work is not part of this build (programs, texture uploads,
+// buffers and draws, read-backs, copies, compute) do nothing or answer
+// failure, as their comments in the .cpp say; they never pretend to work.
+//
+// Threads: main thread only.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferSetGLES.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
+
+class ContextRegistryGLES;
+
+// The device state record (beside the GL state cache of the interface).
+struct DeviceStateGLES
+{
+    struct TextureUnit
+    {
+        uint32_t texture;
+        int32_t samplerKind;  // 0-3 built-in sampler objects, 4 none
+        int32_t dimension;
+    };
+
+    GLInterfaceGLES* gl = nullptr;
+    uint32_t transformDirty = 0;  // bits 0 model, 1 view, 2 projection
+    ConstantBufferSetGLES constantBuffers;
+    TextureUnit units[32] = {};
+    int32_t unitsInUse = 0;
+    uint32_t samplers[4] = {};
+    int32_t activeUnit = -1;
+    const DeviceDepthState* depth = nullptr;
+    const DeviceStencilState* stencil = nullptr;
+    const DeviceBlendState* blend = nullptr;
+    const DeviceRasterState* raster = nullptr;
+    const DeviceDepthState* defaultDepth = nullptr;
+    const DeviceBlendState* colorOffBlend = nullptr;
+    RectInt viewport;
+    RectInt scissor;
+    int32_t stencilReference = -1;
+    uint8_t mirroredWinding = 0;
+    uint8_t scissorEnabled = 0;
+    int32_t highestRandomWriteSlot = -1;
+    uint32_t randomWriteTextures[8] = {};
+    uint32_t randomWriteBuffers[8] = {};
+    uint64_t barrierStamps[13] = {};
+    uint64_t barrierCounter = 1;
+    uint32_t pendingBarriers = 0;
+    uint32_t allowedBarriers = 0;
+};
+
+// The GL form of a depth state: the description and the compare function.
+struct DepthStateGLES : DeviceDepthState
+{
+    uint16_t function;
+};
+
+class GfxDeviceGLES : public GfxDevice, private RenderTargetOwnerGLES
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Initialises the device at a context level. False when no GL context is
+    // current or a core entry point the device calls is missing (logged);
+    // the caller then destroys the device. `resolve` stands in for the GL
+    // entry-point look-up in tests.
+    bool Init(int contextLevel, GLResolveFunctionGLES resolve = ResolveGLEntryPointGLES);
+
+    // Selects (creating on first use) the record of a platform context
+    // handle; 1 stands for the master context.
+    void SetActiveContext(void* handle);
+
+    GLInterfaceGLES& GetInterface() { return m_GL; }
+    DeviceStateGLES& GetState() { return m_State; }
+    ContextRegistryGLES* GetContextRegistry() { return m_Registry; }
+    // The current context's manager (null before initialisation).
+    RenderTargetManagerGLES* GetRenderTargetManager();
+
+    // Clear with forced write masks (flags 1 colour, 2 depth, 4 stencil):
+    // binds the write-enabled variants of the current states, which stay
+    // bound, and clears.
+    void ClearWithForcedMasks(uint32_t flags, const float color[4], float depth, int stencil) override;
+    // Pending mipmaps (surfaces whose texture regenerates its mip chain
+    // after rendering).
+    void GeneratePendingMipmaps() override;
+    void AddPendingMipmap(GfxRenderSurfaceGLES* surface) override;
+    void RemovePendingMipmap(GfxRenderSurfaceGLES* surface) override;
+    size_t GetPendingMipmapCount() const { return m_PendingMipmaps.size(); }
+
+    // Binds a texture at a unit for the device (sampler kind 4: none).
+    void BindTextureAtUnit(int unit, GfxTextureId texture, int dimension);
+    // Makes a GL program current through the device state.
+    void MakeProgramCurrent(GLuint program);
+    // Registers the main display's colour and depth surfaces (framebuffer 0
+    // of the given size) on the current context's manager and as the screen
+    // surfaces: what the display layer does when its display is set up.
+    void SetDisplaySurfaces(int width, int height, int samples);
+    // The render-target manager's constant word (0).
+    uint32_t GetManagerWord();
+    void SetAntialiasedLines(bool enable);
+
+    // Operations every implementation provides.
+#define QUARN_GLES_DECLARE_BASE(result, name, parameters)
+#define QUARN_GLES_DECLARE_ABSTRACT(result, name, parameters) result name parameters override;
+#define QUARN_GLES_DECLARE(kind, result, name, parameters, arguments) QUARN_GLES_DECLARE_##kind(result, name, parameters)
+    QUARN_GFX_DEVICE_OPERATIONS(QUARN_GLES_DECLARE)
+#undef QUARN_GLES_DECLARE
+#undef QUARN_GLES_DECLARE_ABSTRACT
+#undef QUARN_GLES_DECLARE_BASE
+
+    // Base operations with OpenGL ES behaviour.
+    void ForgetCachedState() override;
+    void PrepareForNativeCallback() override;
+    void RecoverAfterNativeCallback() override;
+    int GetDeviceLevel() override;
+    void SetModelMatrix(const Matrix4x4f& matrix) override;
+    void SetCameraViewMatrix(const Matrix4x4f& matrix) override;
+    void SetCameraProjection(const Matrix4x4f& matrix) override;
+    void WriteConstantBlock(int blockId, uint32_t size, const void* data) override;
+    bool HandleInvalidState() override;
+    void FlushGpu() override;
+    void BindDeviceToCurrentThread() override;
+    void UnbindDeviceFromCurrentThread() override;
+    int PickDefaultRenderTextureFormat() override;
+    int PickSRGBFormat() override;
+
+private:
+    struct StateMaps;
+
+    void ResetState();
+    void InitialStateSetup();
+    const DeviceBlendState* BlendWithMask(const DeviceBlendState* state, uint32_t mask);
+    const DeviceRasterState* RasterFor(const GfxRasterStateDesc& desc);
+    void ApplyFrontFace();
+
+    ContextRegistryGLES* m_Registry;
+    GLInterfaceGLES m_GL;
+    DeviceStateGLES m_State;
+    StateMaps* m_Maps;
+    dynamic_array<GfxRenderSurfaceGLES*> m_PendingMipmaps;
+    bool m_UserWindingFlip;
+    bool m_Initialised;
+};
+
+// The context level of the last initialisation (0 before).
+int GetContextLevelGLES();
