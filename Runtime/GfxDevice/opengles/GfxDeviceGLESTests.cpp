@@ -82,6 +82,15 @@ TEST(GfxDeviceGLES_Device, InitLogsTheLevelAndPicksTheRendererTypeFromTheRequest
     }
 }
 
+TEST(GfxDeviceGLES_Device, ForceClampedLogsTheNoExtensionsLevelNames)
+{
+    glestest::ScopedCommandLineOptions options({"-force-clamped"});
+    glestest::FakeDeviceGLES device(2);
+    ASSERT_TRUE(device.initialised);
+    EXPECT_NE(std::string::npos, device.printed.find("; Context level  <OpenGL ES 3.0 (no extensions)> ;"))
+        << device.printed;
+}
+
 TEST(GfxDeviceGLES_Device, PluginsHearInitialiseThenShutdown)
 {
     s_PluginEvents.clear();

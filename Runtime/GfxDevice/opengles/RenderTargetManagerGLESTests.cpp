@@ -240,3 +240,53 @@ TEST(GfxDeviceGLES_RenderTargets, BlitFiltersFollowScalingAndMultisampling)
         EXPECT_EQ(0u, device->GetInterface().GetBoundFramebuffer(0));
     }
 }
+
+TEST(GfxDeviceGLES_RenderTargets, DroppedContentsAreInvalidatedWhenThePassEnds)
+{
+    glestest::FakeDeviceGLES device(2);
+    RenderTargetManagerGLES& manager = device.Manager();
+    GfxRenderSurfaceGLES* color = NewTargetSurface(*device, true, 900);
+    GfxRenderSurfaceGLES* other = NewTargetSurface(*device, true, 902);
+    manager.SetRenderTarget(RenderTargetManagerGLES::SetForSurfaces(color, nullptr));
+    manager.ApplyPending();
+    device->DropSurfaceContents(color);
+    EXPECT_EQ(kSurfaceDiscardGLES, color->storeAction);
+    EXPECT_EQ(kSurfaceDontCareGLES, color->loadAction);
+    // A surface outside the requested target keeps its contents stored.
+    device->DropSurfaceContents(other);
+    EXPECT_EQ(kSurfaceStoreGLES, other->storeAction);
+
+    device.fake.ClearCalls();
+    manager.SetRenderTarget(RenderTargetManagerGLES::SetForSurfaces(other, nullptr));
+    ASSERT_EQ(1, device.fake.Count("glInvalidateFramebuffer"));
+    EXPECT_EQ(1, device.fake.Named("glInvalidateFramebuffer")[0].args[1]);
+    EXPECT_EQ(kSurfaceStoreGLES, color->storeAction);
+    FreeTargetSurfaceRecord(*device, color);
+    FreeTargetSurfaceRecord(*device, other);
+}
+
+TEST(GfxDeviceGLES_RenderTargets, MipmapsOfRenderedTexturesAreGeneratedAtTheNextActivation)
+{
+    glestest::FakeDeviceGLES device(2);
+    RenderTargetManagerGLES& manager = device.Manager();
+    GfxRenderSurfaceGLES* mipmapped = NewTargetSurface(*device, true, 900, 32, kSurfaceRegenerateMipsGLES);
+    GfxRenderSurfaceGLES* plain = NewTargetSurface(*device, true, 902, 32, 0x02);
+    manager.SetRenderTarget(RenderTargetManagerGLES::SetForSurfaces(mipmapped, nullptr));
+    manager.ApplyPending();
+    EXPECT_EQ(1u, device->GetPendingMipmapCount());
+
+    device.fake.ClearCalls();
+    manager.SetRenderTarget(RenderTargetManagerGLES::SetForSurfaces(plain, nullptr));
+    manager.ApplyPending();
+    EXPECT_EQ(1, device.fake.Count("glGenerateMipmap"));
+    EXPECT_EQ(0u, device->GetPendingMipmapCount());
+
+    // Destroying a surface takes it off the list.
+    manager.SetRenderTarget(RenderTargetManagerGLES::SetForSurfaces(mipmapped, nullptr));
+    manager.ApplyPending();
+    ASSERT_EQ(1u, device->GetPendingMipmapCount());
+    device->BackendDestroySurface(mipmapped);
+    EXPECT_EQ(0u, device->GetPendingMipmapCount());
+    FreeTargetSurfaceRecord(*device, mipmapped);
+    FreeTargetSurfaceRecord(*device, plain);
+}
