@@ -328,6 +328,13 @@ void GfxDeviceGLES::RecoverAfterNativeCallback()
     ForgetCachedState();
 }
 
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GfxDeviceCaps& caps = m_GL.GetCaps();
+    if (caps.hasExtendedBlendEquations && !caps.hasExtendedBlendEquationsCoherent && m_GL.gl.glBlendBarrier != nullptr)
+        m_GL.gl.glBlendBarrier();
+}
+
 int GfxDeviceGLES::GetDeviceLevel() { return m_GL.GetCaps().gles.contextLevel; }
 
 // --- State objects ---

@@ -125,6 +125,7 @@ public:
     void ForgetCachedState() override;
     void PrepareForNativeCallback() override;
     void RecoverAfterNativeCallback() override;
+    void BlendBarrier() override;
     int GetDeviceLevel() override;
     void SetModelMatrix(const Matrix4x4f& matrix) override;
     void SetCameraViewMatrix(const Matrix4x4f& matrix) override;

@@ -283,6 +283,26 @@ TEST(GfxDeviceGLES_State, WindingAndSRGBOutput)
     EXPECT_FALSE(device->IsSRGBOutputEnabled());
 }
 
+TEST(GfxDeviceGLES_State, BlendBarriersOnlyForIncoherentExtendedEquations)
+{
+    struct Case
+    {
+        bool extended, coherent;
+        int barriers;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{true, false, 1}, Case{true, true, 0}})
+    {
+        glestest::FakeDeviceGLES device(3, [&](GfxDeviceCaps& caps) {
+            caps.hasExtendedBlendEquations = c.extended;
+            caps.hasExtendedBlendEquationsCoherent = c.coherent;
+        });
+        device->GetInterface().gl.glBlendBarrier = glesfake::Fake_glBlendBarrier;
+        device.fake.ClearCalls();
+        device->BlendBarrier();
+        EXPECT_EQ(c.barriers, device.fake.Count("glBlendBarrier"));
+    }
+}
+
 TEST(GfxDeviceGLES_State, ClearsForceTheWriteMasksAndLeaveTheVariantsBound)
 {
     glestest::FakeDeviceGLES device(2);
