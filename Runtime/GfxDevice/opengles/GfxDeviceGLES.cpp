@@ -688,7 +688,9 @@ void GfxDeviceGLES::GeneratePendingMipmaps()
         const int previousDimension = m_GL.GetBoundTextureDimension(unit);
         m_GL.BindTexture(record->texture, surface->dimension);
         m_GL.gl.glGenerateMipmap(m_GL.GetTranslation().GetTextureTarget(surface->dimension));
-        m_GL.BindTexture(previous, previousDimension);
+        // A unit that held nothing known gets texture 0 of the dimension.
+        const bool known = previous != 0xFFFFFFFFu && previousDimension >= 2 && previousDimension <= 5;
+        m_GL.BindTexture(known ? previous : 0, known ? previousDimension : surface->dimension);
     }
     m_PendingMipmaps.clear_dealloc();
 }

@@ -814,6 +814,9 @@ void RenderTargetManagerGLES::Blit(GLuint source, int readBufferIndex, GLuint de
                                    const RectInt& s, const RectInt& d, int blitKind)
 {
     GLEntryPointsGLES& gl = m_GL.gl;
+    // Framebuffer blits and read buffers exist from OpenGL ES 3 on.
+    if (gl.glBlitFramebuffer == nullptr || gl.glReadBuffer == nullptr)
+        return;
     const GfxDeviceCaps& caps = m_GL.GetCaps();
     const GLuint rememberedRead = m_GL.GetBoundFramebuffer(1);
     const GLuint rememberedDraw = m_GL.GetBoundFramebuffer(0);

@@ -144,10 +144,17 @@ public:
     void ForgetContext();
 
     // --- Blits ---
-    // Blit kind: the mask table index (0 colour, 1 depth, 2 stencil, 3
-    // depth and stencil... as EnumTranslationGLES::GetBlitMask).
+    // Copies the source rectangle of one framebuffer into the destination
+    // rectangle of another (rectangles as x, y, width, height). Read-buffer
+    // index 1 leaves the read buffer alone; the blit kind selects the mask
+    // (EnumTranslationGLES::GetBlitMask: 0 colour, 1 depth, 2 stencil, 3
+    // colour and depth). A scaled multisampled source resolves through the
+    // intermediate framebuffer where scaled resolves are missing. Nothing
+    // without framebuffer blits. Bindings are restored afterwards.
     void Blit(GLuint source, int readBufferIndex, GLuint destination, GLuint intermediate, const RectInt& sourceRect,
               const RectInt& destinationRect, int blitKind);
+    // A blit of (0, 0, width, height) onto itself where framebuffer blits
+    // exist.
     void Resolve(GLuint source, int readBufferIndex, GLuint destination, int width, int height, int blitKind);
 
     // The context's blit program, created on first use (variant 1, no sRGB).
