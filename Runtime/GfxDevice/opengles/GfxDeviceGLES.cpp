@@ -440,7 +440,7 @@ void GfxDeviceGLES::BindBlendState(const DeviceBlendState* state)
     {
         m_GL.Disable(kGLCapBlend);
     }
-    if (next->sourceState.padding[0] != 0)
+    if (next->sourceState.alphaToMask != 0)
         m_GL.Enable(kGLCapSampleAlphaToCoverage);
     else
         m_GL.Disable(kGLCapSampleAlphaToCoverage);
