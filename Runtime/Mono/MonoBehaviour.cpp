@@ -68,7 +68,9 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
       m_DidStart(false),
       m_UseGUILayout(true),
       m_IsDestroying(false),
-      m_AudioFilter(nullptr)
+      m_AudioFilter(nullptr),
+      m_FirstCoroutine(nullptr),
+      m_LastCoroutine(nullptr)
 {
 }
 

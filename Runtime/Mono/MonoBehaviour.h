@@ -149,6 +149,10 @@ public:
     // coroutine scheduler).
     Coroutine* StartCoroutineFromEnumerator(ManagedMethod* method, ManagedObject* returned);
     void StopAllCoroutines();
+    // The running coroutines, in start order (the coroutine scheduler's list).
+    Coroutine*& GetFirstCoroutine() { return m_FirstCoroutine; }
+    Coroutine*& GetLastCoroutine() { return m_LastCoroutine; }
+    Coroutine* GetFirstCoroutine() const { return m_FirstCoroutine; }
 
     // Main and Start, once.
     void CallStart();
@@ -216,6 +220,8 @@ private:
     bool m_UseGUILayout;
     bool m_IsDestroying;
     void* m_AudioFilter;
+    Coroutine* m_FirstCoroutine;
+    Coroutine* m_LastCoroutine;
 };
 
 // The required component types of a script class: the managed

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Core/Process/CRC32.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -353,10 +354,12 @@ void MonoBehaviour::InitializeClass()
             s_Binding = QUARN_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
         animation->RegisterCustomBinding(CLASS_MonoBehaviour, kMonoBehaviourCustomBinding, s_Binding);
     }
+    InstallCoroutineScheduler();
 }
 
 void MonoBehaviour::CleanupClass()
 {
+    RemoveCoroutineScheduler();
     if (s_Binding != nullptr)
     {
         QUARN_DELETE(s_Binding, kMemAnimation);

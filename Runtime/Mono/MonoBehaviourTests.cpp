@@ -133,7 +133,10 @@ ManagedObject* StandInSetupCoroutine::InvokeMember(ManagedObject* behaviour, Man
     return nullptr;
 }
 
-void StandInSetupCoroutine::InvokeMoveNext(ManagedObject*, void*) {}
+void StandInSetupCoroutine::InvokeMoveNext(ManagedObject* enumerator, void* result)
+{
+    *static_cast<bool*>(result) = mr::IteratorMoveNext(enumerator).IsTrue();
+}
 
 ManagedArrayOf<System::Type*>* StandInAttributeHelper::GetRequiredComponents(System::Type* type)
 {
@@ -651,6 +654,8 @@ void RegisterScriptTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<MessageScript>();
     assembly.Add<ByNameScript>();
     assembly.Add<StepIterator>();
+    assembly.Add<PlanIterator>();
+    assembly.Add<CoroutineScript>();
 }
 
 // Records the bindings the script component class registers.
@@ -783,6 +788,7 @@ void ScriptComponentTest::RunFrame()
     m_Delayed->Update(kDelayedCallDynamicFrame);
     GetLateBehaviourManager().Update();
     m_Delayed->Update(kDelayedCallDynamicFrame);
+    m_Delayed->Update(kDelayedCallEndOfFrame);
 }
 
 GameObject* ScriptComponentTest::MakeGameObject(const std::string& name, bool active)

@@ -60,7 +60,8 @@ struct StandInExceptionHandler : ManagedObject
 {
     static void RegisterUECatcher();
 };
-// InvokeMember journals "InvokeMember:<method>(<argument's class>)".
+// InvokeMember journals "InvokeMember:<method>(<argument's class>)";
+// InvokeMoveNext steps an iterator and stores whether it moved in the bool.
 struct StandInSetupCoroutine : ManagedObject
 {
     static ManagedObject* InvokeMember(ManagedObject* behaviour, ManagedString* name, ManagedObject* argument);
@@ -292,6 +293,32 @@ struct StepIterator : mr::Iterator
     static Bool Step(mr::Iterator* self);
 };
 
+// Coroutines: a plan is a list of what each step yields (made when the
+// step runs); the iterator journals "<plan name> step <n>" per step that
+// yields and "<plan name> done" when it finishes. CoroutineScript's methods
+// Walk and Other return an iterator of the plan NextCoroutinePlan() names.
+struct CoroutinePlan
+{
+    std::string name;
+    std::vector<std::function<ManagedObject*()>> yields;
+};
+std::vector<CoroutinePlan>& CoroutinePlans();
+int32_t& NextCoroutinePlan();
+struct PlanIterator : mr::Iterator
+{
+    int32_t plan;
+    int32_t taken;
+    static Bool Step(mr::Iterator* self);
+};
+struct CoroutineScript : ScriptBase
+{
+    void FixedUpdate();
+    void Update();
+    void LateUpdate();
+    ScriptEnumerator* Walk();
+    ScriptEnumerator* Other();
+};
+
 // --- Set-up ---
 
 // The test runtime with "MonoTestScripts.dll" loaded; false on failure.
@@ -331,7 +358,7 @@ protected:
 
     // One frame in the player loop's order: early delayed calls, a fixed
     // step with its delayed calls, Update and its delayed calls, LateUpdate
-    // and its delayed calls.
+    // and its delayed calls, then the end-of-frame calls.
     void RunFrame();
 
     // A game object with a Transform double, active unless asked otherwise.
@@ -406,3 +433,5 @@ QUARN_DECLARE_MANAGED_TYPE(scripttest::HostedScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::MessageScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::ByNameScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StepIterator);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::PlanIterator);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::CoroutineScript);
