@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/GameObjects/BehaviourManager.h"
 #include "Runtime/Core/GameObjects/EditorExtension.h"
@@ -656,6 +657,9 @@ void RegisterScriptTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<StepIterator>();
     assembly.Add<PlanIterator>();
     assembly.Add<CoroutineScript>();
+    assembly.Add<ISearchMarker>();
+    assembly.Add<MarkedScript>();
+    assembly.Add<System::Collections::Generic::List<QuarnEngine::Component*>>();
 }
 
 // Records the bindings the script component class registers.

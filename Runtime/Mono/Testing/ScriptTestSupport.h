@@ -319,6 +319,11 @@ struct CoroutineScript : ScriptBase
     ScriptEnumerator* Other();
 };
 
+// Component search: an interface and a script implementing it (and the
+// assembly lists List<Component> for results filled into a list).
+struct ISearchMarker : ManagedObject {};
+struct MarkedScript : ScriptBase {};
+
 // --- Set-up ---
 
 // The test runtime with "MonoTestScripts.dll" loaded; false on failure.
@@ -435,3 +440,5 @@ QUARN_DECLARE_MANAGED_TYPE(scripttest::ByNameScript);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::StepIterator);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::PlanIterator);
 QUARN_DECLARE_MANAGED_TYPE(scripttest::CoroutineScript);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::ISearchMarker);
+QUARN_DECLARE_MANAGED_TYPE(scripttest::MarkedScript);
