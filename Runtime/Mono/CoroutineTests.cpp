@@ -470,3 +470,24 @@ TEST_F(Mono_Coroutine, TheSchedulerIsTheComponentsCoroutinePair)
     EXPECT_EQ(nullptr, GetCoroutineStartFunction());
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Mono_Coroutine, AComponentDeletedWithoutDeactivationLeavesNoRecordPointingAtIt)
+{
+    MonoBehaviour* detached = MakeDetached(mr::ClassOf<CoroutineScript>(), "D");
+    Plan("d", {nullptr, nullptr});
+    ManagedObject* enumerator = reinterpret_cast<ManagedObject*>(CoroutineScript().Walk());
+    Coroutine* record = CreateCoroutine(*detached, enumerator, nullptr);
+    ASSERT_NE(nullptr, record);
+    ManagedObject* managed = WrapCoroutine(record);
+    const size_t pending = m_Delayed->GetCallCount();
+    DeleteObject(detached);
+    // Its pending step was cancelled and the record left the list.
+    EXPECT_EQ(pending - 1, m_Delayed->GetCallCount());
+    EXPECT_FALSE(record->inList);
+    EXPECT_TRUE(record->done);
+    Frame();
+    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(managed)));
+}
+}  // namespace

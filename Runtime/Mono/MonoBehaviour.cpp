@@ -111,6 +111,10 @@ QUARN_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 void MonoBehaviour::WillUnregister()
 {
+    // Coroutines still running (the component goes without deactivation)
+    // must not keep pointing at it.
+    if (m_FirstCoroutine != nullptr)
+        StopAllCoroutines();
     LeaveAllLists();
     if (ScriptAudioHost* audio = GetScriptAudioHost())
         audio->DropScriptFilter(m_AudioFilter);
