@@ -279,6 +279,18 @@ dynamic_array<BoneInfluence>& Mesh::GetSkinForWriting()
     return m_SharedData->m_Skin;
 }
 
+dynamic_array<uint8_t>& Mesh::GetIndexBufferForWriting()
+{
+    UnshareMeshData();
+    return m_SharedData->m_IndexBuffer;
+}
+
+VertexData& Mesh::GetVertexDataForWriting()
+{
+    UnshareMeshData();
+    return m_SharedData->m_VertexData;
+}
+
 uint8_t* Mesh::GetChannelPointer(ShaderChannel channel, VertexChannelFormat format, uint32_t minDimension,
                                  uint32_t vertex, uint32_t& stride)
 {

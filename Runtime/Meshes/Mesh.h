@@ -102,6 +102,7 @@ enum MeshSetIndicesOptions : uint32_t
 class Mesh : public NamedObject
 {
     QUARN_DECLARE_OBJECT_CLASS(Mesh, NamedObject, CLASS_Mesh)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
 
 public:
     // State flag bits.
@@ -183,6 +184,10 @@ public:
 
     const dynamic_array<BoneInfluence>& GetSkin() const { return m_SharedData->m_Skin; }
     dynamic_array<BoneInfluence>& GetSkinForWriting();
+    // The payload's index bytes and vertex data for writing (the payload is
+    // made private first). Whoever writes marks the mesh dirty.
+    dynamic_array<uint8_t>& GetIndexBufferForWriting();
+    VertexData& GetVertexDataForWriting();
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     BlendShapeData& GetBlendShapeDataForWriting() { return m_Shapes; }
@@ -301,6 +306,10 @@ private:
     bool SetChannelArray(ShaderChannel channel, VertexChannelFormat format, uint8_t dimension, const void* source,
                          uint32_t elementSize, uint32_t count);
     void FreeScratch() { m_Scratch.clear_dealloc(); }
+    // A read mesh whose counts, ranges or indices do not fit its data: logs
+    // why and leaves the mesh without geometry. False then.
+    bool ValidateReadGeometry();
+    void ClearReadGeometry();
     void ReleaseHandle();
 
     SharedMeshData* m_SharedData;
