@@ -40,7 +40,8 @@ struct BlendShapeData
     dynamic_array<BlendShapeVertex> vertices{kMemGeometry};
     dynamic_array<MeshBlendShape> shapes{kMemGeometry};
     dynamic_array<MeshBlendShapeChannel> channels{kMemGeometry};
-    dynamic_array<float> fullWeights{kMemGeometry};
+    // Parentheses: braces would make a one-element list holding the label.
+    dynamic_array<float> fullWeights = dynamic_array<float>(kMemGeometry);
 
     void Clear()
     {

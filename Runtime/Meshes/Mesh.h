@@ -178,6 +178,8 @@ public:
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    // 0 stores the mesh as it is; 1 to 3 store it compressed at that level.
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
     uint8_t GetStateFlags() const { return m_StateFlags; }
     // Forgets that anything is dirty (the upload code, and tests).
     void ClearDirtyFlags() { m_StateFlags &= ~(kVerticesDirty | kIndicesDirty); }
