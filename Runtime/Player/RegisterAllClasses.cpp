@@ -37,8 +37,10 @@
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureVolumes.h"
 
 namespace
 {
@@ -92,7 +94,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderTexture, &RegisterClassFromTable<CLASS_RenderTexture>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Cubemap, &RegisterClassFromTable<CLASS_Cubemap>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUILayer, &RegisterClassFromTable<CLASS_GUILayer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
@@ -104,7 +106,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_MonoBehaviour, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_MonoScript, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Texture3D, &RegisterClassFromTable<CLASS_Texture3D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
@@ -122,7 +124,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_LightmapSettings, &LightmapSettings::RegisterClass, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &RegisterClassFromTable<CLASS_AudioBehaviour>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Texture2DArray, &RegisterClassFromTable<CLASS_Texture2DArray>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystem, &RegisterClassFromTable<CLASS_ParticleSystem>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Motion, &RegisterClassFromTable<CLASS_Motion>, nullptr, nullptr, nullptr);

@@ -7,11 +7,14 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/MipChain.h"
 #include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TextureDecompression.h"
 
 namespace
 {
@@ -90,6 +93,119 @@ void SwapStoredPixels(uint8_t* data, size_t size, TextureFormat format)
 MemoryLabel StoreLabelFor(const Object& texture)
 {
     return texture.GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+}
+
+int CeilLog2(int value)
+{
+    int result = 0;
+    while (result < 31 && (1 << result) < value)
+        ++result;
+    return result;
+}
+
+// The level of a chain whose size matches a destination size best.
+int BestSourceLevel(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight, int mipCount)
+{
+    const int level = std::max(CeilLog2(sourceWidth) - CeilLog2(destinationWidth),
+                               CeilLog2(sourceHeight) - CeilLog2(destinationHeight));
+    return std::clamp(level, 0, std::max(mipCount - 1, 0));
+}
+
+// Level `mipLevel` of image `imageIndex` of a store, checked against its
+// storage.
+bool StoreLevel(const SharedTextureData& store, int imageIndex, int mipLevel, const uint8_t*& outData,
+                size_t& outSize, int& outWidth, int& outHeight)
+{
+    if (!store.HasStorage() || imageIndex < 0 || imageIndex >= store.GetImageCount() || mipLevel < 0 ||
+        mipLevel >= store.GetMipCount())
+        return false;
+    outWidth = MipExtent(store.GetWidth(), mipLevel);
+    outHeight = MipExtent(store.GetHeight(), mipLevel);
+    const int64_t size = LevelSize64(outWidth, outHeight, store.GetFormat());
+    const uint64_t offset = static_cast<uint64_t>(imageIndex) * static_cast<uint64_t>(store.GetImageSize()) +
+                            store.GetMipOffset(mipLevel);
+    if (size <= 0 || offset + static_cast<uint64_t>(size) > store.GetStorageSize())
+        return false;
+    outData = store.GetData() + offset;
+    outSize = static_cast<size_t>(size);
+    return true;
+}
+
+// An uncompressed view of a level: the level itself, or its pixels decoded
+// into `scratch` (RGBA32, sizes rounded up to the decoder's block) and viewed
+// at the level's size. False when the level cannot be decoded.
+bool UncompressedLevelView(const uint8_t* data, size_t size, int width, int height, TextureFormat format,
+                           ImageBuffer& scratch, ImageRef& outView)
+{
+    if (!IsCompressedTextureFormat(format))
+    {
+        outView = ImageRef(width, height, RowBytesForFormat(width, format), format, const_cast<uint8_t*>(data));
+        return outView.GetImageData() != nullptr;
+    }
+    const int block = std::max({4, GetASTCBlockSize(format), GetTextureFormatBlockSize(format)});
+    const int paddedWidth = (width + block - 1) / block * block;
+    const int paddedHeight = (height + block - 1) / block * block;
+    scratch.Reformat(paddedWidth, paddedHeight, kTexFormatRGBA32);
+    if (scratch.GetImageData() == nullptr ||
+        !DecompressNativeTextureFormat(format, width, height, data, size, paddedWidth, paddedHeight,
+                                       scratch.GetImageData()))
+        return false;
+    outView = ImageRef(width, height, scratch.GetRowBytes(), kTexFormatRGBA32, scratch.GetImageData());
+    return true;
+}
+
+// Fills `destination` from the store level of an image that matches its
+// size best: mode 0 copies into the top-left corner and repeats the last
+// column and row into the rest; other modes go through ConvertInto. False
+// when the level is missing or cannot be decoded (the destination is left
+// as it was).
+bool FillImageFromStore(const SharedTextureData& store, int imageIndex, ImageRef& destination, int mode)
+{
+    if (store.GetWidth() == 0 || store.GetHeight() == 0 || destination.GetImageData() == nullptr)
+        return false;
+    const int level = BestSourceLevel(store.GetWidth(), store.GetHeight(), destination.GetWidth(),
+                                      destination.GetHeight(), store.GetMipCount());
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int width = 0;
+    int height = 0;
+    if (!StoreLevel(store, imageIndex, level, data, size, width, height))
+        return false;
+    ImageBuffer scratch;
+    ImageRef source;
+    if (!UncompressedLevelView(data, size, width, height, store.GetFormat(), scratch, source))
+        return false;
+    destination.ConvertInto(source, mode);
+    if (mode == kImageBlitCopy)
+        PadImageByEdgeReplication(destination, std::min(width, destination.GetWidth()),
+                                  std::min(height, destination.GetHeight()));
+    return true;
+}
+
+// Fills one level of a new upload buffer at the device size.
+void FillUploadLevel(const SharedTextureData& store, SharedTextureData& buffer, int imageIndex, int mipLevel,
+                     bool padded)
+{
+    const int width = MipExtent(buffer.GetWidth(), mipLevel);
+    const int height = MipExtent(buffer.GetHeight(), mipLevel);
+    uint8_t* destination = buffer.GetData() + static_cast<size_t>(imageIndex) * buffer.GetImageSize() +
+                           buffer.GetMipOffset(mipLevel);
+    const TextureFormat format = buffer.GetFormat();
+    if (padded && IsCompressedTextureFormat(format))
+    {
+        const int level =
+            BestSourceLevel(store.GetWidth(), store.GetHeight(), width, height, store.GetMipCount());
+        const uint8_t* source = nullptr;
+        size_t size = 0;
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        if (StoreLevel(store, imageIndex, level, source, size, sourceWidth, sourceHeight) && sourceWidth <= width &&
+            sourceHeight <= height)
+            CopyCompressedImagePadded(format, source, sourceWidth, sourceHeight, destination, width, height, true);
+        return;
+    }
+    ImageRef view(width, height, RowBytesForFormat(width, format), format, destination);
+    FillImageFromStore(store, imageIndex, view, padded ? kImageBlitCopy : kImageBlitBilinear);
 }
 }  // namespace
 
@@ -218,11 +334,19 @@ bool Texture2D::GetWritableImageRef(int imageIndex, int mipLevel, ImageRef& outI
 
 bool Texture2D::ExtractImage(ImageRef& destination, int blitMode, int imageIndex) const
 {
-    ImageRef source;
-    if (m_TexData == nullptr || !m_TexData->GetImageRef(imageIndex, 0, source))
+    if (m_TexData == nullptr)
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "Texture is not accessible.");
         return false;
-    destination.ConvertInto(source, blitMode);
-    return true;
+    }
+    return FillImageFromStore(*m_TexData, imageIndex, destination, blitMode);
+}
+
+bool Texture2D::GetLevelData(int imageIndex, int mipLevel, const uint8_t*& outData, int& outWidth,
+                             int& outHeight) const
+{
+    size_t size = 0;
+    return m_TexData != nullptr && StoreLevel(*m_TexData, imageIndex, mipLevel, outData, size, outWidth, outHeight);
 }
 
 // --- Creation from code ---
@@ -399,65 +523,236 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kAwakeFromLoadNoUpload) != 0)
         return;
-    if (!m_StreamData.path.empty())
-    {
-        LogFormat(kLogModeError, GetInstanceID(),
-                  "Texture '%s' keeps its pixels in the resource file '%s', which this player does not read yet",
-                  GetName(), m_StreamData.path.c_str());
+    if (!m_StreamData.path.empty() && !ReadStreamedPixels())
         return;
-    }
     if (m_TexData != nullptr)
         UploadTexture(false);
 }
 
+namespace
+{
+// A path component list without empty, "." or ".." parts.
+bool IsPlainRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path.find(':') != std::string::npos || path.find('\\') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The resource file a stream path names, inside the folder (or archive) of
+// the serialized file the texture came from; empty when it leaves it.
+std::string ResolveStreamPath(const std::string& ownerPath, const std::string& streamPath)
+{
+    const size_t slash = ownerPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : ownerPath.substr(0, slash + 1);
+    if (!folder.empty() && streamPath.size() > folder.size() && streamPath.compare(0, folder.size(), folder) == 0 &&
+        IsPlainRelativePath(streamPath.substr(folder.size())))
+        return streamPath;
+    if (IsPlainRelativePath(streamPath))
+        return folder + streamPath;
+    return std::string();
+}
+}  // namespace
+
+bool Texture2D::ReadStreamedPixels()
+{
+    const std::string streamPath = m_StreamData.path.c_str();
+    auto refuse = [&](const char* reason) {
+        LogFormat(kLogModeError, GetInstanceID(), "Texture '%s' cannot read its pixels from '%s': %s", GetName(),
+                  streamPath.c_str(), reason);
+        ReleaseTextureData();
+        return false;
+    };
+    PersistentManager* manager = GetPersistentManagerPtr();
+    FileAndPathID owner;
+    InstanceIDToFileAndPathID(GetInstanceID(), owner);
+    if (manager == nullptr || !IsPersistent() || owner.pathID == 0)
+        return refuse("the texture does not come from a file");
+    const std::string ownerPath = manager->GetRemappedPath(manager->GetPathName(owner.fileID).c_str());
+    const std::string path = ResolveStreamPath(ownerPath, streamPath);
+    if (path.empty())
+        return refuse("the path leaves the texture's data folder");
+    if (m_TexData == nullptr || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
+        return refuse("the texture has no image sizes");
+    const uint64_t expected = m_TexData->GetImagesSize();
+    if (m_StreamData.size != expected)
+        return refuse("the stored byte count does not match the image size");
+    FileAccessor file;
+    if (!file.Open(path.c_str(), kReadPermission))
+        return refuse("the file cannot be opened");
+    const uint64_t fileSize = file.Size();
+    if (static_cast<uint64_t>(m_StreamData.offset) + m_StreamData.size > fileSize)
+        return refuse("the range lies outside the file");
+    if (!m_TexData->HasStorage())
+    {
+        const MemoryLabel label = StoreLabelFor(*this);
+        SharedTextureData* store = QUARN_NEW(SharedTextureData, label)(
+            label, m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), m_TexData->GetImageSize(),
+            m_TexData->GetImageCount(), m_TexData->GetMipCount(), true, false);
+        ReleaseTextureData();
+        m_TexData = store;
+        if (!store->HasStorage())
+            return refuse("no memory for its pixels");
+    }
+    else if (!UnshareTextureData())
+    {
+        return false;
+    }
+    uint64_t read = 0;
+    if (!file.ReadAt(m_StreamData.offset, m_StreamData.size, m_TexData->GetData(), &read) ||
+        read != m_StreamData.size)
+        return refuse("the file could not be read");
+    return true;
+}
+
+bool Texture2D::PrepareUploadBuffers(SharedTextureData*& outMain, SharedTextureData*& outUnscaled)
+{
+    SharedTextureData* store = m_TexData;
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDim2D;
+    const TextureFormat format = store->GetFormat();
+    const int block = GetTextureFormatBlockSize(format);
+    if (GetWidth() % block == 0 && GetHeight() % block == 0 && (m_IsPowerOfTwo || CanUseNonPowerOfTwo()))
+    {
+        store->AddRef();
+        store->AddRef();
+        outMain = store;
+        outUnscaled = store;
+        SetTexelSize(1.0f / static_cast<float>(GetWidth()), 1.0f / static_cast<float>(GetHeight()));
+        return true;
+    }
+
+    // Copies at the device size, with the full chain of that size when
+    // mipmapped.
+    const bool mipmapped = HasMipMap();
+    const int gpuWidth = GetGPUSize(GetWidth(), mipmapped, format);
+    const int gpuHeight = GetGPUSize(GetHeight(), mipmapped, format);
+    const int mipCount = mipmapped ? CalculateMipMapCount(gpuWidth, gpuHeight, 1) : 1;
+    const int imageCount = store->GetImageCount();
+    const bool padOnly = m_LightmapFormat == kTexUsagePadded;
+    auto makeBuffer = [&](TextureFormat bufferFormat) -> SharedTextureData* {
+        const int imageSize = CalculateMipMapsSize(gpuWidth, gpuHeight, bufferFormat, mipCount);
+        if (imageSize <= 0)
+            return nullptr;
+        SharedTextureData* buffer = QUARN_NEW(SharedTextureData, kMemTexture)(
+            kMemTexture, gpuWidth, gpuHeight, bufferFormat, imageSize, imageCount, mipCount, true, true);
+        if (!buffer->HasStorage())
+        {
+            buffer->Release(kMemTexture);
+            return nullptr;
+        }
+        return buffer;
+    };
+    SharedTextureData* padded = makeBuffer(format);
+    SharedTextureData* scaled = nullptr;
+    if (!padOnly && padded != nullptr)
+    {
+        scaled = makeBuffer(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+        if (scaled == nullptr)
+        {
+            padded->Release(kMemTexture);
+            padded = nullptr;
+        }
+    }
+    if (padded == nullptr)
+    {
+        LogFormat(kLogModeError, GetInstanceID(), "Texture '%s': no memory for its %d x %d upload copies", GetName(),
+                  gpuWidth, gpuHeight);
+        return false;
+    }
+    const int levels = std::min(mipCount, GetMipmapCount());
+    for (int image = 0; image < imageCount; ++image)
+    {
+        for (int level = 0; level < levels; ++level)
+        {
+            FillUploadLevel(*store, *padded, image, level, true);
+            if (scaled != nullptr)
+                FillUploadLevel(*store, *scaled, image, level, false);
+        }
+    }
+    if (padOnly)
+    {
+        store->AddRef();
+        outMain = padded;
+        outUnscaled = store;
+    }
+    else
+    {
+        outMain = scaled;
+        outUnscaled = padded;
+    }
+    return true;
+}
+
 void Texture2D::UploadTexture(bool force)
 {
-    if (m_TexData == nullptr || !m_TexData->HasStorage())
+    if (m_TexData == nullptr)
     {
         LogFormat(kLogModeError, GetInstanceID(), "No texture data available to upload");
         return;
     }
-    SharedTextureData* data = m_TexData;
-    const int width = data->GetWidth();
-    const int height = data->GetHeight();
-    if (width == 0 || height == 0 || !HasGfxDevice())
+    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice())
         return;
-    if (m_TextureDimension == 1)
-        m_TextureDimension = kTexDim2D;
-
-    const TextureFormat format = data->GetFormat();
-    const int block = GetTextureFormatBlockSize(format);
-    const bool deviceTakesStore = m_Width % block == 0 && m_Height % block == 0 &&
-                                  (m_IsPowerOfTwo || CanUseNonPowerOfTwo());
-    if (!deviceTakesStore)
+    if (!m_TexData->HasStorage())
     {
-        LogFormat(kLogModeError, GetInstanceID(),
-                  "Texture '%s' (%dx%d) needs a converted copy for this device, which is not made yet; it is not "
-                  "uploaded",
-                  GetName(), m_Width, m_Height);
+        LogFormat(kLogModeError, GetInstanceID(), "No texture data available to upload");
         return;
     }
-    SetTexelSize(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
+    SharedTextureData* main = nullptr;
+    SharedTextureData* unscaled = nullptr;
+    if (!PrepareUploadBuffers(main, unscaled))
+        return;
+    if (m_LightmapFormat == kTexUsagePadded)
+    {
+        m_GPUWidth = main->GetWidth();
+        m_GPUHeight = main->GetHeight();
+        SetTexelSize(1.0f / static_cast<float>(m_GPUWidth), 1.0f / static_cast<float>(m_GPUHeight));
+    }
 
-    // The full chain of the device size, never more levels than the store holds.
-    int mipCount = 1;
-    if (HasMipMap())
-        mipCount = std::min(CalculateMipMapCount(m_GPUWidth, m_GPUHeight, 1), data->GetMipCount());
-    uint32_t kind = (force || !m_Uploaded) ? kUploadCreate : kUploadUpdate;
-    if ((m_CreationFlags & kCreateUploadOption) != 0)
-        kind += kUploadOptionBit;
-    if (m_IsReadable)
-        kind += kUploadReadable;
-
+    const int mipCount = HasMipMap() ? std::min(CalculateMipMapCount(m_GPUWidth, m_GPUHeight, 1), main->GetMipCount())
+                                     : 1;
+    const uint32_t baseKind = ((force || !m_Uploaded) ? kUploadCreate : kUploadUpdate) +
+                              ((m_CreationFlags & kCreateUploadOption) != 0 ? kUploadOptionBit : 0u);
+    const int colorSpace = GetActiveTextureColorSpace();
     GfxDevice& device = GetGfxDevice();
-    // The device's reference, given back once it has consumed the pixels.
-    data->AddRef();
-    LoadTexture2DWithMipSkip(m_TexID, data->GetData(), data->GetImageSize(), width, height, mipCount, format, kind,
+    LoadTexture2DWithMipSkip(m_TexID, main->GetData(), main->GetImageSize(), main->GetWidth(), main->GetHeight(),
+                             mipCount, main->GetFormat(), baseKind + (m_IsReadable ? kUploadReadable : 0u),
                              GetGlobalMipReduction());
-    m_TextureSettings.Apply(m_TexID, GetDimension(), mipCount > 1, GetActiveTextureColorSpace(),
-                            GetShadowSamplingMode(), !IsPowerOfTwoValue(width) || !IsPowerOfTwoValue(height));
+    m_TextureSettings.Apply(m_TexID, GetDimension(), main->GetMipCount() > 1, colorSpace, GetShadowSamplingMode(),
+                            !IsPowerOfTwoValue(main->GetWidth()) || !IsPowerOfTwoValue(main->GetHeight()));
     m_Uploaded = true;
-    device.DropSharedTextureData(data);
+    device.DropSharedTextureData(main);
+
+    if ((m_TexData->GetWidth() != m_GPUWidth || m_TexData->GetHeight() != m_GPUHeight) &&
+        m_LightmapFormat != kTexUsagePadded)
+    {
+        const uint32_t kind = ((force || !m_UnscaledUploaded) ? kUploadCreate : kUploadUpdate) +
+                              ((m_CreationFlags & kCreateUploadOption) != 0 ? kUploadOptionBit : 0u);
+        const int unscaledMips = HasMipMap() ? unscaled->GetMipCount() : 1;
+        LoadTexture2DWithMipSkip(m_UnscaledTexID, unscaled->GetData(), unscaled->GetImageSize(),
+                                 unscaled->GetWidth(), unscaled->GetHeight(), unscaledMips, unscaled->GetFormat(),
+                                 kind, GetGlobalMipReduction());
+        m_UnscaledUploaded = true;
+        m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), unscaled->GetMipCount() > 1, colorSpace,
+                                GetShadowSamplingMode(),
+                                !IsPowerOfTwoValue(unscaled->GetWidth()) || !IsPowerOfTwoValue(unscaled->GetHeight()));
+        device.DropSharedTextureData(unscaled);
+    }
+    else
+    {
+        unscaled->Release(unscaled->GetMemoryLabel());
+    }
     device.LabelTexture(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseTextureData();

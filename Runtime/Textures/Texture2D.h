@@ -6,10 +6,12 @@
 // the size the user sees into the size the device gets (GetGPUSize).
 //
 // Uploading goes straight from the store when the device takes the size and
-// format as they are; textures whose pixels live in a resource file, and
-// sizes that need a converted copy, are not uploaded yet. Loading, including
-// construction and reading, may run on the loading thread; everything else
-// runs on the main thread.
+// format as they are; otherwise a copy scaled to the device size becomes the
+// main device texture and a copy padded to it (the image in its top-left
+// corner, edges repeated) the unscaled one. Textures whose pixels live in a
+// resource file read them from there when they are integrated. Loading,
+// including construction and reading, may run on the loading thread;
+// everything else runs on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include "Runtime/Serialize/StreamedResource.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureFormat.h"
+
+struct ColorRGBAf;
+struct ColorRGBA32;
 
 class Texture2D : public Texture
 {
@@ -51,7 +56,8 @@ public:
     // the base clean-up.
     void WillUnregister() override;
     void Reset() override;
-    // Uploads from the pixel store (mode bit 0x20: nothing).
+    // Uploads from the pixel store (mode bit 0x20: nothing); a texture whose
+    // pixels live in a resource file reads them first (ReadStreamedPixels).
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // The fixed object size only, not the pixels.
     size_t GetMemorySize() const override { return sizeof(Texture2D); }
@@ -77,14 +83,20 @@ public:
     // A pinned texture does nothing; otherwise reload from disk, else a
     // forced upload from the store.
     void UploadToGfxDevice() override;
-    // Copies (or converts and scales, by blit mode) mip level 0 of an image
-    // of an uncompressed store into the destination; false otherwise.
+    // Copies the store's level that best matches the destination's size
+    // (decoded first when compressed) into it: blit mode 0 into the
+    // top-left corner with the last column and row repeated into the
+    // rest, other modes through ImageRef::ConvertInto. Without a store:
+    // "Texture is not accessible.", false; an image the store does not hold:
+    // false.
     bool ExtractImage(ImageRef& destination, int blitMode, int imageIndex) const override;
 
     // --- Texture2D operations, in slot order ---
     // Sends the store to the device: refused with "No texture data available
     // to upload" without a store; straight from the store when the device
-    // takes its size and format.
+    // takes its size and format, else through scaled and padded copies.
+    // Upload kind 3 on a first or forced upload, else 1; + 4 for
+    // kCreateUploadOption; + 16 for a readable texture's main upload.
     virtual void UploadTexture(bool force);
     virtual TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     // Width and height at most 16384 (compared unsigned), a valid format,
@@ -130,7 +142,49 @@ public:
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
     void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
 
+    // --- Pixel access (main thread) ---
+    // Passes with a store of non-zero size; otherwise logs, once per
+    // texture, why the pixels cannot be had, and answers false.
+    bool CheckPixelAccess() const;
+    // A bilinear sample of level 0 of an image (clamped for wrap mode 1,
+    // repeated for 0); white on any failure.
+    ColorRGBAf GetPixelBilinear(int imageIndex, float u, float v) const;
+    // A rectangle of one level of one image; a width or height of 0 answers
+    // true without reading.
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* outColors, int imageIndex) const;
+    bool GetPixels32Rect(int x, int y, int width, int height, int mipLevel, ColorRGBA32* outColors,
+                         int imageIndex) const;
+    // Writes a rectangle into a private store; the device sees it on Apply.
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mipLevel,
+                   int imageIndex);
+    // A whole level of image 0 as RGBA32 into a buffer of `capacity` pixels.
+    bool GetPixels32(int mipLevel, ColorRGBA32* buffer, int capacity) const;
+    // The same, only when the count is exactly the level's pixel count.
+    void GetPixels32Exact(int mipLevel, ColorRGBA32* buffer, int pixelCount);
+    // Reads a rectangle of the current render target into level 0 of an
+    // image at (destinationX, destinationY). Options: low byte flips the
+    // written rows, second byte rebuilds the mip levels.
+    void ReadPixels(int imageIndex, int sourceX, int sourceY, int width, int height, int destinationX,
+                    int destinationY, int options);
+    // Uploads the changes (rebuilding the mip levels when asked, never for
+    // compressed formats); makeNoLongerReadable pins the texture and drops
+    // its pixels with the upload.
+    void Apply(bool rebuildMipMaps, bool makeNoLongerReadable);
+
+    // The pixels a texture keeps in a resource file (m_StreamData), read
+    // into a new store. The path must stay inside the folder (or archive) of
+    // the file the texture was read from: absolute paths, "..", and ranges
+    // past the file's end are refused with an error. False leaves the
+    // texture without pixels.
+    bool ReadStreamedPixels();
+
     static void RegisterClass();
+
+protected:
+    void SetUploaded(bool uploaded) { m_Uploaded = uploaded; }
+    void SetTextureDimension(int dimension) { m_TextureDimension = dimension; }
+    // The view of one level of one image of the store (range-checked).
+    bool GetLevelData(int imageIndex, int mipLevel, const uint8_t*& outData, int& outWidth, int& outHeight) const;
 
 private:
     // Frees the main and unscaled device textures that exist.
@@ -141,6 +195,10 @@ private:
     // and the device's size limit.
     void LoadTexture2DWithMipSkip(GfxTextureId texture, const uint8_t* pixels, int imageSize, int width, int height,
                                   int mipCount, TextureFormat format, uint32_t uploadKind, int skipLevels);
+    // The main and unscaled upload buffers, each holding one extra
+    // reference: the store itself when the device takes it, else new
+    // buffers at the device size. False when a buffer cannot be had.
+    bool PrepareUploadBuffers(SharedTextureData*& outMain, SharedTextureData*& outUnscaled);
 
     int32_t m_TextureDimension;
     int32_t m_Width;
