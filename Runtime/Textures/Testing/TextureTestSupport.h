@@ -1,5 +1,6 @@
 // Test support for the texture classes: a fixture with a class registry of
-// its own (Texture, Texture2D and the doubles below), a recording device
+// its own (Texture, Texture2D, Cubemap, the array and volume textures and the
+// doubles below), a recording device
 // installed as the global one, and the engine-wide texture controls put back
 // to their start values around each test; texture doubles that journal what
 // the controls ask of them. Included by tests only.
@@ -17,6 +18,8 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/TextureVolumes.h"
 
 namespace texturetest
 {
@@ -86,6 +89,9 @@ protected:
         m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
+        Texture2DArray::RegisterClass();
+        Texture3D::RegisterClass();
         JournalTexture::RegisterClass();
         ProceduralTextureDouble::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
