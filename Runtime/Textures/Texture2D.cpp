@@ -575,11 +575,11 @@ bool Texture2D::ReadStreamedPixels()
         return false;
     };
     PersistentManager* manager = GetPersistentManagerPtr();
-    FileAndPathID owner;
-    InstanceIDToFileAndPathID(GetInstanceID(), owner);
-    if (manager == nullptr || !IsPersistent() || owner.pathID == 0)
+    SerializedObjectKey owner;
+    if (manager == nullptr || !IsPersistent() || !manager->InstanceIDToSerializedObject(GetInstanceID(), owner))
         return refuse("the texture does not come from a file");
-    const std::string ownerPath = manager->GetRemappedPath(manager->GetPathName(owner.fileID).c_str());
+    const std::string ownerPath =
+        manager->GetRemappedPath(manager->GetPathName(owner.serializedFileIndex).c_str());
     const std::string path = ResolveStreamPath(ownerPath, streamPath);
     if (path.empty())
         return refuse("the path leaves the texture's data folder");
