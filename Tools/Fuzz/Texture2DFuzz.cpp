@@ -1,16 +1,18 @@
-// libFuzzer target for the Texture2D reader on the null device: the input
+// libFuzzer target for the texture readers on the null device: the input
 // is the stored object (after one option byte that picks the reader: plain,
-// byte-swapped, or tree-guided in either byte order, and whether the file
-// is a built-in resource file). Whatever was read must be a store whose
-// storage holds its images; the target then writes the texture and checks
-// that it reads back as itself, rebuilds its mips, applies its settings,
-// uploads and unloads it.
+// byte-swapped, or tree-guided in either byte order; whether the file is a
+// built-in resource file; a forced upload; and, in bits 4-5, the class:
+// Texture2D, Cubemap, Texture2DArray or Texture3D). Whatever was read must
+// be a store (or block) that holds its images; the target then writes the
+// texture and checks that it reads back as itself, reads pixels, rebuilds
+// its mips, applies its settings, uploads and unloads it.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes stored textures (uncompressed with and without mips, 16-bit,
 // compressed, streamed and empty) for every reader there, then runs as usual.
 //
 // Built and run by run-texture2d-fuzz.sh.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +34,11 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureVolumes.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace
@@ -45,24 +51,50 @@ enum Reader
     kReaderTypeTreeSwapped,
 };
 
+enum Kind
+{
+    kKindTexture2D,
+    kKindCubemap,
+    kKindArray,
+    kKindVolume,
+};
+
+Texture* NewOfKind(Kind kind)
+{
+    switch (kind)
+    {
+        case kKindCubemap:
+            return QUARN_NEW(Cubemap, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        case kKindArray:
+            return QUARN_NEW(Texture2DArray, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        case kKindVolume:
+            return QUARN_NEW(Texture3D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        default:
+            return QUARN_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    }
+}
+
 Texture2D* NewTexture()
 {
-    return QUARN_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    return static_cast<Texture2D*>(NewOfKind(kKindTexture2D));
 }
 
-const TypeTree& StoredTree()
+const TypeTree& StoredTree(Kind kind = kKindTexture2D)
 {
-    static TypeTree* tree = [] {
+    static TypeTree* trees[4] = {};
+    if (trees[kind] == nullptr)
+    {
         TypeTree* built = new TypeTree();
-        Texture2D* shape = NewTexture();
+        Texture* shape = NewOfKind(kind);
         BuildObjectTypeTree(*shape, *built, kNoTransferOptions);
         DestroyUnregisteredObject(shape);
-        return built;
-    }();
-    return *tree;
+        trees[kind] = built;
+    }
+    return *trees[kind];
 }
 
-void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions options, Texture2D& texture)
+void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions options, Object& texture,
+          Kind kind = kKindTexture2D)
 {
     MemoryCacheReader source(data, size);
     switch (reader)
@@ -86,7 +118,7 @@ void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions optio
         case kReaderTypeTree:
         case kReaderTypeTreeSwapped:
         {
-            TypeTreeReadTransfer transfer(StoredTree().Root(), 0, static_cast<int32_t>(size),
+            TypeTreeReadTransfer transfer(StoredTree(kind).Root(), 0, static_cast<int32_t>(size),
                                           options | (reader == kReaderTypeTreeSwapped ? kSwapEndianess : 0));
             transfer.GetCachedReader().Init(&source, 0, size);
             texture.Transfer_TypeTreeRead(transfer);
@@ -96,7 +128,7 @@ void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions optio
     }
 }
 
-std::vector<uint8_t> Write(Texture2D& texture)
+std::vector<uint8_t> Write(Object& texture)
 {
     dynamic_array<uint8_t> bytes(kMemSerialization);
     MemoryCacheWriter sink(bytes);
@@ -148,6 +180,78 @@ bool SameTexture(const Texture2D& a, const Texture2D& b)
     if (sa == nullptr || !sa->HasStorage() || a.GetStreamData().path.size() != 0)
         return true;
     return sb->HasStorage() && std::memcmp(sa->GetData(), sb->GetData(), sa->GetImagesSize()) == 0;
+}
+
+// The block of an array or volume holds what its sizes imply.
+void CheckVolume(const TextureVolumeBase& texture, Kind kind)
+{
+    if (texture.GetData() == nullptr)
+        return;
+    const int w = texture.GetWidth();
+    const int h = texture.GetHeight();
+    const int d = texture.GetDepth();
+    if (w <= 0 || h <= 0 || d <= 0 || (w & (w - 1)) != 0 || (h & (h - 1)) != 0 || (d & (d - 1)) != 0)
+        Fail("a volume size that is not a power of two was kept");
+    uint64_t needed = 0;
+    for (int level = 0; level < texture.GetMipmapCount(); ++level)
+    {
+        const uint64_t lw = std::max(w >> level, 1);
+        const uint64_t lh = std::max(h >> level, 1);
+        const uint64_t ld = std::max(d >> level, 1);
+        if (kind == kKindVolume)
+            needed += lw * lh * ld * GetTextureFormatBytesPerPixel(texture.GetFormat());
+        else if (IsCompressedTextureFormat(texture.GetFormat()))
+            needed += static_cast<uint64_t>(CalculateImageSize(static_cast<int>(lw), static_cast<int>(lh),
+                                                               texture.GetFormat())) * d;
+        else
+            needed += lw * lh * GetTextureFormatBytesPerPixel(texture.GetFormat()) * d;
+    }
+    if (needed > texture.GetDataSize())
+        Fail("a volume block is smaller than its sizes imply");
+}
+
+void RunVolume(const uint8_t* data, size_t size, Reader reader, TransferOptions options, Kind kind, bool force)
+{
+    TextureVolumeBase* texture = static_cast<TextureVolumeBase*>(NewOfKind(kind));
+    Read(data, size, reader, options, *texture, kind);
+    CheckVolume(*texture, kind);
+    if (texture->GetDataSize() > (16u << 20))
+    {
+        DestroyUnregisteredObject(texture);
+        return;
+    }
+    const std::vector<uint8_t> written = Write(*texture);
+    TextureVolumeBase* again = static_cast<TextureVolumeBase*>(NewOfKind(kind));
+    Read(written.data(), written.size(), kReaderBinary, options, *again, kind);
+    if (again->GetDataSize() != texture->GetDataSize() ||
+        (texture->GetData() != nullptr &&
+         std::memcmp(again->GetData(), texture->GetData(), texture->GetDataSize()) != 0))
+        Fail("a written volume did not read back as itself");
+    DestroyUnregisteredObject(again);
+    ImageBuffer image(4, 4, kTexFormatRGBA32);
+    texture->ExtractImage(image, kImageBlitBilinear, 0);
+    texture->Apply(true);
+    CheckVolume(*texture, kind);
+    texture->UploadTexture(force);
+    texture->UnloadFromGfxDevice(true);
+    DestroyUnregisteredObject(texture);
+}
+
+// Pixel reads over every image and a few levels.
+void ReadPixelsOf(const Texture2D& texture)
+{
+    ColorRGBA32 pixels[64];
+    ColorRGBAf colors[16];
+    for (int image = 0; image < texture.GetImageCount() + 1; ++image)
+    {
+        texture.GetPixelBilinear(image, 0.3f, 0.7f);
+        texture.GetPixels(0, 0, 4, 4, 0, colors, image);
+        texture.GetPixels32Rect(0, 0, 2, 2, 1, pixels, image);
+    }
+    for (int level = 0; level < texture.GetMipmapCount() + 1; ++level)
+        texture.GetPixels32(level, pixels, 64);
+    ImageBuffer image(5, 3, kTexFormatRGBA32);
+    texture.ExtractImage(image, kImageBlitCopy, 0);
 }
 
 int Quiet(int, const char*, va_list)
@@ -214,6 +318,37 @@ void WriteSeeds(const char* folder)
             std::fclose(file);
         }
     }
+    // A cubemap, an array and a volume, each through every reader.
+    for (int k = kKindCubemap; k <= kKindVolume; ++k)
+    {
+        const Kind kind = static_cast<Kind>(k);
+        Texture* texture = NewOfKind(kind);
+        if (kind == kKindCubemap)
+            static_cast<Cubemap*>(texture)->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kCreateMipmaps, 6, -1,
+                                                        nullptr);
+        else if (kind == kKindArray)
+            static_cast<Texture2DArray*>(texture)->InitTexture(8, 8, 3, kTexFormatRGB565, true);
+        else
+            static_cast<Texture3D*>(texture)->InitTexture(4, 8, 2, kTexFormatRGBA32, true);
+        const std::vector<uint8_t> little = Write(*texture);
+        std::vector<uint8_t> big = little;
+        SerializedFileBuilder::SwapObjectData(StoredTree(kind), big);
+        DestroyUnregisteredObject(texture);
+        for (int reader = 0; reader < 4; ++reader)
+        {
+            const bool bigEndian = reader == kReaderSwapped || reader == kReaderTypeTreeSwapped;
+            std::vector<uint8_t> bytes;
+            bytes.push_back(static_cast<uint8_t>(reader | (k << 4)));
+            bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
+            const std::string path =
+                std::string(folder) + "/seed-kind" + std::to_string(k) + "-reader" + std::to_string(reader) + ".bin";
+            FILE* file = std::fopen(path.c_str(), "wb");
+            if (file == nullptr)
+                continue;
+            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
+            std::fclose(file);
+        }
+    }
     std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
 }
 }  // namespace
@@ -225,8 +360,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     ExecuteRuntimeInitializations();
     static NullGfxDevice* device = new NullGfxDevice();
     SetGfxDevice(device);
+    GetGraphicsCapabilities().has2DArrayTextures = true;
+    GetGraphicsCapabilities().has3DTextures = true;
+    GetGraphicsCapabilities().maxTextureArraySlices = 2048;
     CreateTextureIdMap();
-    (void)StoredTree();
+    for (int kind = 0; kind < 4; ++kind)
+        (void)StoredTree(static_cast<Kind>(kind));
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.
@@ -241,9 +380,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const Reader reader = static_cast<Reader>(control & 3);
     const TransferOptions options = (control & 4) != 0 ? kSerializedFileOptionBuiltinResources : 0;
+    const Kind kind = static_cast<Kind>((control >> 4) & 3);
+    if (kind == kKindArray || kind == kKindVolume)
+    {
+        RunVolume(data + 1, size - 1, reader, options, kind, (control & 8) != 0);
+        return 0;
+    }
 
-    Texture2D* texture = NewTexture();
-    Read(data + 1, size - 1, reader, options, *texture);
+    Texture2D* texture = static_cast<Texture2D*>(NewOfKind(kind));
+    Read(data + 1, size - 1, reader, options, *texture, kind);
     CheckStore(*texture);
     // A stored texture may legitimately ask for storage of up to 2 GiB (a
     // readable one without bytes); the steps below are left out for stores
@@ -258,13 +403,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A written texture reads back as itself.
     {
         const std::vector<uint8_t> written = Write(*texture);
-        Texture2D* again = NewTexture();
-        Read(written.data(), written.size(), kReaderBinary, options, *again);
+        Texture2D* again = static_cast<Texture2D*>(NewOfKind(kind));
+        Read(written.data(), written.size(), kReaderBinary, options, *again, kind);
         if (!SameTexture(*texture, *again))
             Fail("a written texture did not read back as itself");
         DestroyUnregisteredObject(again);
     }
 
+    ReadPixelsOf(*texture);
     texture->RebuildMipMap();
     CheckStore(*texture);
     texture->ApplySettings();
