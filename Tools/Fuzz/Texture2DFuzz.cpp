@@ -33,6 +33,7 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/MipChain.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
