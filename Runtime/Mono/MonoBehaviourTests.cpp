@@ -660,6 +660,7 @@ void RegisterScriptTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<ISearchMarker>();
     assembly.Add<MarkedScript>();
     assembly.Add<System::Collections::Generic::List<QuarnEngine::Component*>>();
+    RegisterScriptFieldTestClasses(assembly);
 }
 
 // Records the bindings the script component class registers.

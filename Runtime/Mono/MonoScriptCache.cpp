@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 
 #include <algorithm>
 #include <cstring>
@@ -348,7 +349,7 @@ std::string GetScriptTypeErrorMessage(int32_t scriptType, const char* className)
 
 MonoScriptCache::MonoScriptCache()
     : refCount(1), klass(nullptr), methods(kMemScriptManager), scriptType(kScriptTypeNotInitialized), classKey(nullptr),
-      isStateMachineBehaviour(false), sharedBetweenAnimators(false)
+      isStateMachineBehaviour(false), sharedBetweenAnimators(false), fieldCommands(nullptr)
 {
 }
 
@@ -453,6 +454,9 @@ void ReleaseScriptCache(MonoScriptCache* cache)
 
 void FreeScriptCache(MonoScriptCache* cache)
 {
+    if (cache == nullptr)
+        return;
+    FreeScriptFieldCommandCache(cache->fieldCommands.exchange(nullptr));
     QUARN_DELETE(cache, kMemScriptManager);
 }
 

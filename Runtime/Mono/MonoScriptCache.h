@@ -32,6 +32,7 @@
 class Object;
 struct ManagedClass;
 struct ManagedMethod;
+struct ScriptFieldCommandCache;
 
 // What a script class can be used as. Only 0, 1 and 2 give a component or
 // script object a managed instance.
@@ -112,6 +113,10 @@ struct MonoScriptCache
     bool isStateMachineBehaviour;
     // The class carries SharedBetweenAnimatorsAttribute.
     bool sharedBetweenAnimators;
+    // The class's script field command lists (ScriptFieldSerialization.h):
+    // null until the first script field transfer, then installed once by
+    // compare-and-swap and freed with the record.
+    std::atomic<ScriptFieldCommandCache*> fieldCommands;
 
     // A method of a slot or of a built-in message (kScriptMethodSlotCount +
     // message index); null outside the array.

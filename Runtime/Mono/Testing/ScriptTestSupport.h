@@ -326,6 +326,10 @@ struct MarkedScript : ScriptBase {};
 
 // --- Set-up ---
 
+// Adds the script classes of the script field serialization tests to the
+// test assembly (ScriptFieldSerializationTests.cpp).
+void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly);
+
 // The test runtime with "MonoTestScripts.dll" loaded; false on failure.
 bool EnsureScriptTestRuntime();
 

@@ -1,0 +1,1060 @@
+#include "Runtime/Mono/ScriptFieldSerialization.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Testing/ScriptTestSupport.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+// --- Test classes of "MonoTestScripts.dll" ---
+
+namespace fieldtest
+{
+typedef QuarnEngine::MonoBehaviour FieldScriptBase;
+using QuarnEngine::Vector2;
+using QuarnEngine::Vector3;
+using System::Collections::Generic::List;
+
+enum class ByteMood : uint8_t
+{
+    Calm = 1,
+};
+enum class WideMood : int64_t
+{
+    Far = 1,
+};
+typedef mr::DelegateOf<void> FieldNotify;
+
+// [Serializable] struct and classes.
+struct FieldPoint
+{
+    int32_t x;
+    int16_t y;
+};
+struct FieldItem : ManagedObject
+{
+    int32_t a;
+    float b;
+    int32_t constructed;
+    static void Construct(ManagedObject* self) { static_cast<FieldItem*>(self)->constructed = 7; }
+};
+struct FieldNode : ManagedObject
+{
+    FieldNode* next;
+    int32_t value;
+};
+struct FieldHolder : ManagedObject
+{
+    QuarnEngine::Object* target;
+    int32_t plain;
+};
+
+// Every primitive kind and a string, public, in declaration order.
+struct PrimitiveFieldScript : FieldScriptBase
+{
+    Bool flag;
+    char16_t letter;
+    int8_t s8;
+    uint8_t u8;
+    int16_t s16;
+    uint16_t u16;
+    int32_t s32;
+    uint32_t u32;
+    int64_t s64;
+    uint64_t u64;
+    float f;
+    double d;
+    ManagedString* text;
+};
+
+// The selection rules.
+struct SelectionFieldScript : FieldScriptBase
+{
+    int32_t shown;
+    int32_t hidden;
+    int32_t marked;
+    int32_t readOnly;
+    int32_t notSerialized;
+    int32_t dotted;
+    FieldNotify* notify;
+    ByteMood mood;
+    WideMood wide;
+    SelectionFieldScript* self;
+    FieldNode* node;
+};
+struct PrivateFieldScript : FieldScriptBase
+{
+    int32_t secret;
+};
+struct DerivedFieldScript : PrivateFieldScript
+{
+    int32_t own;
+};
+
+struct ValueFieldScript : FieldScriptBase
+{
+    QuarnEngine::Vector3 v3;
+    QuarnEngine::Vector2 v2;
+    QuarnEngine::Vector4 v4;
+    QuarnEngine::Rect rect;
+    QuarnEngine::Quaternion rotation;
+    QuarnEngine::Matrix4x4 matrix;
+    QuarnEngine::Bounds bounds;
+    QuarnEngine::Color color;
+    QuarnEngine::Color32 color32;
+    QuarnEngine::LayerMask mask;
+};
+
+struct ArrayFieldScript : FieldScriptBase
+{
+    ManagedArrayOf<Bool>* flags;
+    ManagedArrayOf<uint8_t>* bytes;
+    ManagedArrayOf<int32_t>* ints;
+    List<float>* floats;
+    ManagedArrayOf<ManagedString*>* texts;
+    ManagedArrayOf<QuarnEngine::Vector3>* vectors;
+};
+
+struct NestedFieldScript : FieldScriptBase
+{
+    FieldPoint point;
+    FieldItem* item;
+    ManagedArrayOf<FieldItem*>* items;
+    ManagedArrayOf<FieldPoint>* points;
+};
+
+struct ReferenceFieldScript : FieldScriptBase
+{
+    int32_t number;
+    QuarnEngine::Object* target;
+    FieldScriptBase* behaviour;
+    ManagedArrayOf<QuarnEngine::Object*>* targets;
+    FieldHolder* holder;
+};
+
+struct CallbackFieldScript : FieldScriptBase
+{
+    int32_t before;
+    int32_t after;
+    int32_t value;
+};
+
+// A chain of nested classes, each holding the next.
+#define FIELD_TEST_LINK(N, NEXT) \
+    struct FieldLink##N : ManagedObject \
+    { \
+        NEXT* next; \
+        QuarnEngine::Vector3 where; \
+    };
+struct FieldLink9 : ManagedObject
+{
+    int32_t end;
+};
+FIELD_TEST_LINK(8, FieldLink9)
+FIELD_TEST_LINK(7, FieldLink8)
+FIELD_TEST_LINK(6, FieldLink7)
+FIELD_TEST_LINK(5, FieldLink6)
+FIELD_TEST_LINK(4, FieldLink5)
+FIELD_TEST_LINK(3, FieldLink4)
+FIELD_TEST_LINK(2, FieldLink3)
+FIELD_TEST_LINK(1, FieldLink2)
+#undef FIELD_TEST_LINK
+struct ChainFieldScript : FieldScriptBase
+{
+    FieldLink1* first;
+};
+
+// Benchmark shape: arrays of floats.
+struct FloatArrayFieldScript : FieldScriptBase
+{
+    ManagedArrayOf<float>* a;
+    ManagedArrayOf<float>* b;
+};
+}  // namespace fieldtest
+
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ByteMood);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::WideMood);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldNotify);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldPoint);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldItem);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldNode);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldHolder);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::PrimitiveFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::SelectionFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::PrivateFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::DerivedFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ValueFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ArrayFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::NestedFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ReferenceFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::CallbackFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink1);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink2);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink3);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink4);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink5);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink6);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink7);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink8);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink9);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChainFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript);
+
+using namespace fieldtest;
+
+namespace
+{
+const uint32_t kSerializableClass = kTypeAttrPublic | kTypeAttrSerializable;
+
+void FieldCallbackBefore(ManagedObject* self)
+{
+    ++static_cast<CallbackFieldScript*>(self)->before;
+}
+void FieldCallbackAfter(ManagedObject* self)
+{
+    ++static_cast<CallbackFieldScript*>(self)->after;
+}
+const QuarnEngine::ISerializationCallbackReceiverVTable kFieldCallbacks = {&FieldCallbackBefore, &FieldCallbackAfter};
+}  // namespace
+
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ByteMood)
+{
+    builder.Name("", "ByteMood").Attributes(kSerializableClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::WideMood)
+{
+    builder.Name("", "WideMood").Attributes(kSerializableClass);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldNotify)
+{
+    mr::DescribeDelegate(builder, "", "FieldNotify");
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldPoint)
+{
+    builder.Name("", "FieldPoint").Attributes(kSerializableClass);
+    builder.Field("x", &FieldPoint::x, kFieldAttrPublic).Field("y", &FieldPoint::y, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldItem)
+{
+    builder.Name("", "FieldItem").Attributes(kSerializableClass).Constructor(&FieldItem::Construct);
+    builder.Field("a", &FieldItem::a, kFieldAttrPublic).Field("b", &FieldItem::b, kFieldAttrPublic);
+    builder.Field("constructed", &FieldItem::constructed);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldNode)
+{
+    builder.Name("", "FieldNode").Attributes(kSerializableClass);
+    builder.Field("next", &FieldNode::next, kFieldAttrPublic).Field("value", &FieldNode::value, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldHolder)
+{
+    builder.Name("", "FieldHolder").Attributes(kSerializableClass);
+    builder.Field("target", &FieldHolder::target, kFieldAttrPublic).Field("plain", &FieldHolder::plain, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::PrimitiveFieldScript)
+{
+    builder.Name("", "PrimitiveFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("flag", &PrimitiveFieldScript::flag, kFieldAttrPublic);
+    builder.Field("letter", &PrimitiveFieldScript::letter, kFieldAttrPublic);
+    builder.Field("s8", &PrimitiveFieldScript::s8, kFieldAttrPublic);
+    builder.Field("u8", &PrimitiveFieldScript::u8, kFieldAttrPublic);
+    builder.Field("s16", &PrimitiveFieldScript::s16, kFieldAttrPublic);
+    builder.Field("u16", &PrimitiveFieldScript::u16, kFieldAttrPublic);
+    builder.Field("s32", &PrimitiveFieldScript::s32, kFieldAttrPublic);
+    builder.Field("u32", &PrimitiveFieldScript::u32, kFieldAttrPublic);
+    builder.Field("s64", &PrimitiveFieldScript::s64, kFieldAttrPublic);
+    builder.Field("u64", &PrimitiveFieldScript::u64, kFieldAttrPublic);
+    builder.Field("f", &PrimitiveFieldScript::f, kFieldAttrPublic);
+    builder.Field("d", &PrimitiveFieldScript::d, kFieldAttrPublic);
+    builder.Field("text", &PrimitiveFieldScript::text, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::SelectionFieldScript)
+{
+    builder.Name("", "SelectionFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("shown", &SelectionFieldScript::shown, kFieldAttrPublic);
+    builder.Field("hidden", &SelectionFieldScript::hidden);
+    builder.Field("marked", &SelectionFieldScript::marked).Attribute<QuarnEngine::SerializeField>();
+    builder.Field("readOnly", &SelectionFieldScript::readOnly, kFieldAttrPublic | kFieldAttrInitOnly);
+    builder.Field("notSerialized", &SelectionFieldScript::notSerialized, kFieldAttrPublic | kFieldAttrNotSerialized);
+    builder.Field("<dotted>k.BackingField", &SelectionFieldScript::dotted, kFieldAttrPublic);
+    builder.Field("notify", &SelectionFieldScript::notify, kFieldAttrPublic);
+    builder.Field("mood", &SelectionFieldScript::mood, kFieldAttrPublic);
+    builder.Field("wide", &SelectionFieldScript::wide, kFieldAttrPublic);
+    builder.Field("self", &SelectionFieldScript::self, kFieldAttrPublic);
+    builder.Field("node", &SelectionFieldScript::node, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::PrivateFieldScript)
+{
+    builder.Name("", "PrivateFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<QuarnEngine::SerializePrivateVariables>();
+    builder.Field("secret", &PrivateFieldScript::secret);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::DerivedFieldScript)
+{
+    builder.Name("", "DerivedFieldScript").Base<PrivateFieldScript>().Attributes(kTypeAttrPublic);
+    builder.Field("own", &DerivedFieldScript::own, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ValueFieldScript)
+{
+    builder.Name("", "ValueFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("v3", &ValueFieldScript::v3, kFieldAttrPublic).Field("v2", &ValueFieldScript::v2, kFieldAttrPublic);
+    builder.Field("v4", &ValueFieldScript::v4, kFieldAttrPublic).Field("rect", &ValueFieldScript::rect, kFieldAttrPublic);
+    builder.Field("rotation", &ValueFieldScript::rotation, kFieldAttrPublic);
+    builder.Field("matrix", &ValueFieldScript::matrix, kFieldAttrPublic);
+    builder.Field("bounds", &ValueFieldScript::bounds, kFieldAttrPublic);
+    builder.Field("color", &ValueFieldScript::color, kFieldAttrPublic);
+    builder.Field("color32", &ValueFieldScript::color32, kFieldAttrPublic);
+    builder.Field("mask", &ValueFieldScript::mask, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ArrayFieldScript)
+{
+    builder.Name("", "ArrayFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("flags", &ArrayFieldScript::flags, kFieldAttrPublic).Field("bytes", &ArrayFieldScript::bytes, kFieldAttrPublic);
+    builder.Field("ints", &ArrayFieldScript::ints, kFieldAttrPublic).Field("floats", &ArrayFieldScript::floats, kFieldAttrPublic);
+    builder.Field("texts", &ArrayFieldScript::texts, kFieldAttrPublic);
+    builder.Field("vectors", &ArrayFieldScript::vectors, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::NestedFieldScript)
+{
+    builder.Name("", "NestedFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("point", &NestedFieldScript::point, kFieldAttrPublic).Field("item", &NestedFieldScript::item, kFieldAttrPublic);
+    builder.Field("items", &NestedFieldScript::items, kFieldAttrPublic);
+    builder.Field("points", &NestedFieldScript::points, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ReferenceFieldScript)
+{
+    builder.Name("", "ReferenceFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("number", &ReferenceFieldScript::number, kFieldAttrPublic);
+    builder.Field("target", &ReferenceFieldScript::target, kFieldAttrPublic);
+    builder.Field("behaviour", &ReferenceFieldScript::behaviour, kFieldAttrPublic);
+    builder.Field("targets", &ReferenceFieldScript::targets, kFieldAttrPublic);
+    builder.Field("holder", &ReferenceFieldScript::holder, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::CallbackFieldScript)
+{
+    builder.Name("", "CallbackFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("before", &CallbackFieldScript::before).Field("after", &CallbackFieldScript::after);
+    builder.Field("value", &CallbackFieldScript::value, kFieldAttrPublic);
+    builder.Implements<QuarnEngine::ISerializationCallbackReceiver>(&kFieldCallbacks);
+}
+#define FIELD_TEST_LINK_TYPE(N) \
+    QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldLink##N) \
+    { \
+        builder.Name("Chains", "FieldLink" #N).Attributes(kSerializableClass); \
+        builder.Field("next", &FieldLink##N::next, kFieldAttrPublic).Field("where", &FieldLink##N::where, kFieldAttrPublic); \
+    }
+FIELD_TEST_LINK_TYPE(1)
+FIELD_TEST_LINK_TYPE(2)
+FIELD_TEST_LINK_TYPE(3)
+FIELD_TEST_LINK_TYPE(4)
+FIELD_TEST_LINK_TYPE(5)
+FIELD_TEST_LINK_TYPE(6)
+FIELD_TEST_LINK_TYPE(7)
+FIELD_TEST_LINK_TYPE(8)
+#undef FIELD_TEST_LINK_TYPE
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldLink9)
+{
+    builder.Name("Chains", "FieldLink9").Attributes(kSerializableClass);
+    builder.Field("end", &FieldLink9::end, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ChainFieldScript)
+{
+    builder.Name("", "ChainFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("first", &ChainFieldScript::first, kFieldAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript)
+{
+    builder.Name("", "FloatArrayFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("a", &FloatArrayFieldScript::a, kFieldAttrPublic).Field("b", &FloatArrayFieldScript::b, kFieldAttrPublic);
+}
+
+namespace scripttest
+{
+void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<ByteMood>();
+    assembly.Add<WideMood>();
+    assembly.Add<FieldNotify>();
+    assembly.Add<FieldPoint>();
+    assembly.Add<FieldItem>();
+    assembly.Add<FieldNode>();
+    assembly.Add<FieldHolder>();
+    assembly.Add<PrimitiveFieldScript>();
+    assembly.Add<SelectionFieldScript>();
+    assembly.Add<PrivateFieldScript>();
+    assembly.Add<DerivedFieldScript>();
+    assembly.Add<ValueFieldScript>();
+    assembly.Add<ArrayFieldScript>();
+    assembly.Add<NestedFieldScript>();
+    assembly.Add<ReferenceFieldScript>();
+    assembly.Add<CallbackFieldScript>();
+    assembly.Add<FieldLink1>();
+    assembly.Add<FieldLink2>();
+    assembly.Add<FieldLink3>();
+    assembly.Add<FieldLink4>();
+    assembly.Add<FieldLink5>();
+    assembly.Add<FieldLink6>();
+    assembly.Add<FieldLink7>();
+    assembly.Add<FieldLink8>();
+    assembly.Add<FieldLink9>();
+    assembly.Add<ChainFieldScript>();
+    assembly.Add<FloatArrayFieldScript>();
+    assembly.Add<List<float>>();
+}
+}  // namespace scripttest
+
+// --- Helpers ---
+
+namespace
+{
+typedef std::vector<uint8_t> FieldBytes;
+
+template<class T>
+T* NewFieldObject()
+{
+    T* object = static_cast<T*>(ManagedObjectNew(mr::ClassOf<T>()));
+    return object;
+}
+
+template<class T>
+FieldBytes WriteFields(T* object, MonoScriptCache* cache = nullptr, TransferOptions options = kNoTransferOptions)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().Init(&sink);
+    TransferScriptFields(transfer, object, mr::ClassOf<T>(), cache);
+    transfer.GetCachedWriter().CompleteWriting();
+    return FieldBytes(bytes.begin(), bytes.end());
+}
+
+struct FieldReadResult
+{
+    uint64_t end;
+    bool failed;
+};
+
+template<class Transfer, class T>
+FieldReadResult ReadFields(const FieldBytes& bytes, T* object, MonoScriptCache* cache = nullptr)
+{
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    Transfer transfer;
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    TransferScriptFields(transfer, object, mr::ClassOf<T>(), cache);
+    const bool failed = transfer.GetCachedReader().HasFailed();
+    const uint64_t end = transfer.GetCachedReader().GetPosition();
+    transfer.GetCachedReader().End();
+    return FieldReadResult{end, failed};
+}
+
+template<class T>
+void PutBytes(FieldBytes& bytes, T value)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(T));
+}
+
+template<class T>
+void PutSwapped(FieldBytes& bytes, T value)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+    for (size_t i = sizeof(T); i > 0; --i)
+        bytes.push_back(p[i - 1]);
+}
+
+void PutPad(FieldBytes& bytes)
+{
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+}
+
+template<class E>
+ManagedArrayOf<E>* NewFieldArray(int32_t length)
+{
+    return static_cast<ManagedArrayOf<E>*>(ManagedArrayNew(mr::ClassOf<E>(), length));
+}
+
+ManagedArray* NewFieldArrayOf(ManagedClass* element, int32_t length)
+{
+    return ManagedArrayNew(element, length);
+}
+
+struct ListedField
+{
+    std::string name;
+    uint32_t metaFlags;
+    int32_t nestedCount;
+};
+
+std::vector<ListedField> ListFields(ManagedClass* klass, ScriptFieldTransferKey key)
+{
+    std::vector<ListedField> out;
+    ScriptFieldCommandList* list = BuildScriptFieldCommandList(klass, key);
+    if (list == nullptr)
+        return out;
+    for (const ScriptFieldCommand& command : list->commands)
+        out.push_back(ListedField{command.args.callback != nullptr ? std::string("<callback>") : command.args.name,
+                                  command.args.metaFlags, command.args.nestedCount});
+    FreeScriptFieldCommandList(list);
+    return out;
+}
+
+std::string FieldNames(const std::vector<ListedField>& fields)
+{
+    std::string names;
+    for (const ListedField& field : fields)
+        names += (names.empty() ? "" : " ") + field.name;
+    return names;
+}
+
+size_t SfCount(const LogCapture& log, const char* text)
+{
+    size_t count = 0;
+    for (const std::string& message : log.Messages())
+        count += message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+std::string SfText(const LogCapture& log, const char* text)
+{
+    for (const std::string& message : log.Messages())
+        if (message.find(text) != std::string::npos)
+            return message;
+    return std::string();
+}
+
+class ScriptFieldTest : public scripttest::ScriptComponentTest
+{
+};
+}  // namespace
+
+// --- Field model ---
+
+TEST_F(ScriptFieldTest, SelectionFollowsAccessAttributesAndKinds)
+{
+    LogCapture log;
+    const std::vector<ListedField> fields = ListFields(mr::ClassOf<SelectionFieldScript>(), kScriptFieldKeyBinaryWrite);
+    // hidden (private), readOnly, notSerialized, the dotted name, the
+    // delegate and the 64-bit enum are left out; a script's field of its own
+    // class is an object reference; a serializable class's field of its own
+    // class is skipped inside FieldNode (node holds only value).
+    EXPECT_EQ("shown marked mood self node value", FieldNames(fields));
+    ASSERT_EQ(6u, fields.size());
+    EXPECT_EQ(1, fields[4].nestedCount);
+    EXPECT_EQ(1u, SfCount(log, "Unsupported enum type"));
+
+    EXPECT_EQ("secret", FieldNames(ListFields(mr::ClassOf<PrivateFieldScript>(), kScriptFieldKeyBinaryWrite)));
+    // Base class fields first.
+    EXPECT_EQ("secret own", FieldNames(ListFields(mr::ClassOf<DerivedFieldScript>(), kScriptFieldKeyBinaryRead)));
+}
+
+TEST_F(ScriptFieldTest, MetaFlagsMarkBoolsAndChars)
+{
+    const std::vector<ListedField> fields = ListFields(mr::ClassOf<PrimitiveFieldScript>(), kScriptFieldKeyBinaryWrite);
+    ASSERT_EQ(13u, fields.size());
+    EXPECT_EQ(0x900u, fields[0].metaFlags);
+    EXPECT_EQ(0x2000800u, fields[1].metaFlags);
+    for (size_t i = 2; i < fields.size(); ++i)
+        EXPECT_EQ(0x800u, fields[i].metaFlags) << fields[i].name;
+}
+
+TEST_F(ScriptFieldTest, DepthLimitSkipsTheDeepClassFieldAndWarnsOncePerCache)
+{
+    LogCapture log;
+    MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<ChainFieldScript>(), kInstanceIDNone);
+    ASSERT_NE(nullptr, cache);
+    const ScriptFieldCommandList* list = GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryWrite);
+    ASSERT_NE(nullptr, list);
+    // first, links 1..7's next (each nested range in place), then link 8's
+    // where: the class field at depth 8 (link 8's next) is gone, its
+    // value-type sibling stays; the wheres of links 7..1 close the ranges.
+    std::string names;
+    for (const ScriptFieldCommand& command : list->commands)
+        names += std::string(command.args.name) + " ";
+    EXPECT_EQ(std::string("first ") + "next next next next next next next " + "where where where where where where where where ",
+              names);
+    ASSERT_EQ(1u, SfCount(log, "Serialization depth limit 7 exceeded at 'Chains::FieldLink8.next'"));
+    const std::string text = SfText(log, "Serialization depth limit");
+    EXPECT_NE(std::string::npos, text.find("Serialization hierarchy:\n8: Chains::FieldLink8.next\n7: Chains::FieldLink7.next\n"));
+    EXPECT_NE(std::string::npos, text.find("1: Chains::FieldLink1.next\n0: ChainFieldScript.first\n"));
+    // The reference-remap list and a second lookup log nothing more.
+    GetScriptFieldCommandList(cache, kScriptFieldKeyReferenceRemap);
+    EXPECT_EQ(1u, SfCount(log, "Serialization depth limit"));
+    FreeScriptCache(cache);
+}
+
+TEST_F(ScriptFieldTest, UnsupportedEnumIsReportedForEveryListBuilt)
+{
+    LogCapture log;
+    MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<SelectionFieldScript>(), kInstanceIDNone);
+    GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryRead);
+    // Built once per cached list that has operations of its own.
+    const size_t perCache = SfCount(log, "Unsupported enum type 'System.Int64' used for field 'wide' in class 'SelectionFieldScript'");
+    EXPECT_GE(perCache, 3u);
+    GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryWrite);
+    EXPECT_EQ(perCache, SfCount(log, "Unsupported enum type"));
+    FreeScriptCache(cache);
+}
+
+TEST_F(ScriptFieldTest, CacheIsInstalledOnceAcrossThreads)
+{
+    MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<PrimitiveFieldScript>(), kInstanceIDNone);
+    const ScriptFieldCommandList* seen[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { seen[i] = GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryWrite); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(seen[0], seen[i]);
+    EXPECT_EQ(nullptr, GetScriptFieldCommandList(cache, kScriptFieldKeySwappedBinaryRead));
+    EXPECT_EQ(nullptr, GetScriptFieldCommandList(nullptr, kScriptFieldKeyBinaryWrite));
+    FreeScriptCache(cache);
+}
+
+TEST_F(ScriptFieldTest, RemapListHoldsOnlyReferencesAndCallbacks)
+{
+    EXPECT_EQ("", FieldNames(ListFields(mr::ClassOf<PrimitiveFieldScript>(), kScriptFieldKeyReferenceRemap)));
+    EXPECT_EQ("target behaviour targets holder target",
+              FieldNames(ListFields(mr::ClassOf<ReferenceFieldScript>(), kScriptFieldKeyReferenceRemap)));
+    EXPECT_EQ("<callback> <callback>", FieldNames(ListFields(mr::ClassOf<CallbackFieldScript>(), kScriptFieldKeyReferenceRemap)));
+    // Writing lists the before-callback only, reading the after-callback.
+    EXPECT_EQ("<callback> value", FieldNames(ListFields(mr::ClassOf<CallbackFieldScript>(), kScriptFieldKeyBinaryWrite)));
+    EXPECT_EQ("value <callback>", FieldNames(ListFields(mr::ClassOf<CallbackFieldScript>(), kScriptFieldKeyBinaryRead)));
+}
+
+// --- Binary write ---
+
+TEST_F(ScriptFieldTest, PrimitivesWriteInTheStoredLayout)
+{
+    PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
+    script->flag = Bool::From(true);
+    script->letter = u'A';
+    script->s8 = -2;
+    script->u8 = 200;
+    script->s16 = -3;
+    script->u16 = 0xBEEF;
+    script->s32 = -4;
+    script->u32 = 0xDEADBEEF;
+    script->s64 = -5;
+    script->u64 = 0x0102030405060708ull;
+    script->f = 1.5f;
+    script->d = 2.25;
+    script->text = ManagedStringFromUtf8("h\xC3\xA9");
+
+    FieldBytes expected;
+    PutBytes<uint8_t>(expected, 1), PutPad(expected);
+    PutBytes<uint16_t>(expected, u'A'), PutPad(expected);
+    PutBytes<int8_t>(expected, -2), PutPad(expected);
+    PutBytes<uint8_t>(expected, 200), PutPad(expected);
+    PutBytes<int16_t>(expected, -3), PutPad(expected);
+    PutBytes<uint16_t>(expected, 0xBEEF), PutPad(expected);
+    PutBytes<int32_t>(expected, -4);
+    PutBytes<uint32_t>(expected, 0xDEADBEEF);
+    PutBytes<int64_t>(expected, -5);
+    PutBytes<uint64_t>(expected, 0x0102030405060708ull);
+    PutBytes<float>(expected, 1.5f);
+    PutBytes<double>(expected, 2.25);
+    // UTF-8 byte count, not characters.
+    PutBytes<int32_t>(expected, 3);
+    expected.push_back('h'), expected.push_back(0xC3), expected.push_back(0xA9), PutPad(expected);
+    EXPECT_EQ(expected, WriteFields(script));
+    EXPECT_EQ(FieldBytes({1, 0, 0, 0}), FieldBytes(expected.begin(), expected.begin() + 4));
+}
+
+TEST_F(ScriptFieldTest, StringsAreCutAtAZeroAndNullWritesEmpty)
+{
+    struct Case
+    {
+        ManagedString* value;
+        FieldBytes tail;
+    };
+    const char16_t withZero[] = {u'a', 0, u'b'};
+    const Case cases[] = {
+        {nullptr, {0, 0, 0, 0}},
+        {ManagedStringFromUtf8(""), {0, 0, 0, 0}},
+        {mr::StringFromUtf16(withZero, 3), {1, 0, 0, 0, 'a', 0, 0, 0}},
+        {ManagedStringFromUtf8("x"), {1, 0, 0, 0, 'x', 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
+        script->text = c.value;
+        const FieldBytes bytes = WriteFields(script);
+        ASSERT_GE(bytes.size(), c.tail.size());
+        EXPECT_EQ(c.tail, FieldBytes(bytes.end() - static_cast<long>(c.tail.size()), bytes.end()));
+        EXPECT_EQ(c.value, script->text);
+    }
+}
+
+TEST_F(ScriptFieldTest, ValueTypesWriteTheirComponentsAndMatricesRowByRow)
+{
+    ValueFieldScript* script = NewFieldObject<ValueFieldScript>();
+    script->v3 = {1, 2, 3};
+    script->v2 = {4, 5};
+    float* matrix = &script->matrix.m00;
+    for (int k = 0; k < 16; ++k)
+        matrix[k] = static_cast<float>(k);  // column-major storage
+    script->color32 = {0x10, 0x20, 0x30, 0x40};
+    script->mask.m_Mask = 0x12345678;
+    const FieldBytes bytes = WriteFields(script);
+    ASSERT_EQ(static_cast<size_t>(12 + 8 + 16 + 16 + 16 + 64 + 24 + 16 + 4 + 4), bytes.size());
+    float first[5];
+    memcpy(first, bytes.data(), sizeof(first));
+    EXPECT_EQ(1.0f, first[0]);
+    EXPECT_EQ(5.0f, first[4]);
+    float rows[16];
+    memcpy(rows, bytes.data() + 68, sizeof(rows));
+    // Row 0 column 1 is stored at column-major index 4.
+    EXPECT_EQ(4.0f, rows[1]);
+    EXPECT_EQ(1.0f, rows[4]);
+    const size_t color32At = bytes.size() - 8;
+    EXPECT_EQ(FieldBytes({0x10, 0x20, 0x30, 0x40, 0x78, 0x56, 0x34, 0x12}), FieldBytes(bytes.begin() + static_cast<long>(color32At), bytes.end()));
+}
+
+TEST_F(ScriptFieldTest, ArraysWriteCountsPackedElementsAndOneAlign)
+{
+    ArrayFieldScript* script = NewFieldObject<ArrayFieldScript>();
+    script->flags = NewFieldArray<Bool>(3);
+    script->flags->Data()[0] = Bool::From(true);
+    script->flags->Data()[2] = Bool::From(true);
+    // bytes stays null; a list of capacity 8 holding 3 floats.
+    script->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
+    script->floats->items = NewFieldArray<float>(8);
+    script->floats->items->Data()[0] = 1.0f;
+    script->floats->items->Data()[2] = 3.0f;
+    script->floats->size = 3;
+    const FieldBytes bytes = WriteFields(script);
+
+    FieldBytes expected;
+    PutBytes<int32_t>(expected, 3), expected.push_back(1), expected.push_back(0), expected.push_back(1), PutPad(expected);
+    PutBytes<int32_t>(expected, 0);  // null bytes
+    PutBytes<int32_t>(expected, 0);  // null ints
+    PutBytes<int32_t>(expected, 3), PutBytes(expected, 1.0f), PutBytes(expected, 0.0f), PutBytes(expected, 3.0f);
+    PutBytes<int32_t>(expected, 0);  // null texts
+    PutBytes<int32_t>(expected, 0);  // null vectors
+    EXPECT_EQ(expected, bytes);
+    EXPECT_EQ(nullptr, script->bytes);
+    EXPECT_EQ(nullptr, script->ints);
+}
+
+TEST_F(ScriptFieldTest, NullNestedClassFieldGetsAKeptConstructedObject)
+{
+    NestedFieldScript* script = NewFieldObject<NestedFieldScript>();
+    script->point = {5, 6};
+    script->items = static_cast<ManagedArrayOf<FieldItem*>*>(NewFieldArrayOf(mr::ClassOf<FieldItem>(), 2));
+    const FieldBytes bytes = WriteFields(script);
+    ASSERT_NE(nullptr, script->item);
+    EXPECT_EQ(7, script->item->constructed);
+    // Null elements of a nested-class array are created and stored too.
+    ASSERT_NE(nullptr, script->items->Data()[0]);
+    ASSERT_NE(nullptr, script->items->Data()[1]);
+    FieldBytes expected;
+    PutBytes<int32_t>(expected, 5), PutBytes<int16_t>(expected, 6), PutPad(expected);  // point
+    PutBytes<int32_t>(expected, 0), PutBytes<float>(expected, 0.0f);                   // item
+    PutBytes<int32_t>(expected, 2);
+    for (int i = 0; i < 2; ++i)
+        PutBytes<int32_t>(expected, 0), PutBytes<float>(expected, 0.0f);
+    PutBytes<int32_t>(expected, 0);  // null points
+    EXPECT_EQ(expected, bytes);
+}
+
+// --- Binary read ---
+
+TEST_F(ScriptFieldTest, EveryKindRoundTrips)
+{
+    PrimitiveFieldScript* source = NewFieldObject<PrimitiveFieldScript>();
+    source->flag = Bool{2};
+    source->letter = u'\u00e9';
+    source->s8 = -100;
+    source->u8 = 250;
+    source->s16 = -30000;
+    source->u16 = 60000;
+    source->s32 = -2000000000;
+    source->u32 = 4000000000u;
+    source->s64 = -(int64_t(1) << 60);
+    source->u64 = ~uint64_t(0);
+    source->f = -0.125f;
+    source->d = 1e300;
+    source->text = ManagedStringFromUtf8("round \xE2\x82\xAC");
+    const FieldBytes bytes = WriteFields(source);
+    PrimitiveFieldScript* target = NewFieldObject<PrimitiveFieldScript>();
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(2, target->flag.value);  // a stored 2 stays 2
+    EXPECT_EQ(0, memcmp(&source->flag, &target->flag, offsetof(PrimitiveFieldScript, text) - offsetof(PrimitiveFieldScript, flag)));
+    EXPECT_EQ("round \xE2\x82\xAC", ManagedStringToUtf8(target->text));
+
+    ValueFieldScript* values = NewFieldObject<ValueFieldScript>();
+    float* all = &values->v3.x;
+    const size_t floatCount = (offsetof(ValueFieldScript, color32) - offsetof(ValueFieldScript, v3)) / 4;
+    for (size_t k = 0; k < floatCount; ++k)
+        all[k] = static_cast<float>(k) + 0.5f;
+    values->color32 = {1, 2, 3, 4};
+    values->mask.m_Mask = -1;
+    ValueFieldScript* valuesBack = NewFieldObject<ValueFieldScript>();
+    ReadFields<BinaryReadTransfer>(WriteFields(values), valuesBack);
+    EXPECT_EQ(0, memcmp(&values->v3, &valuesBack->v3, sizeof(ValueFieldScript) - offsetof(ValueFieldScript, v3)));
+}
+
+TEST_F(ScriptFieldTest, ReadConsumesAlignmentAndCutsTextAtZero)
+{
+    PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
+    FieldBytes bytes;
+    PutBytes<uint8_t>(bytes, 1), PutPad(bytes);          // flag
+    PutBytes<uint16_t>(bytes, 'z'), PutPad(bytes);       // letter
+    for (int i = 0; i < 4; ++i)
+        PutBytes<uint8_t>(bytes, 9), PutPad(bytes);      // s8, u8, s16 (2 bytes + pad), u16
+    PutBytes<int32_t>(bytes, 77);                        // s32 after 2 + 2 bytes
+    PutBytes<uint32_t>(bytes, 0), PutBytes<int64_t>(bytes, 0), PutBytes<uint64_t>(bytes, 0);
+    PutBytes<float>(bytes, 0), PutBytes<double>(bytes, 0);
+    PutBytes<int32_t>(bytes, 3), bytes.push_back('a'), bytes.push_back(0), bytes.push_back('b'), PutPad(bytes);
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, script);
+    EXPECT_EQ(77, script->s32);
+    EXPECT_EQ(9, script->s16);
+    EXPECT_EQ("a", ManagedStringToUtf8(script->text));
+    EXPECT_EQ(bytes.size(), result.end);
+}
+
+TEST_F(ScriptFieldTest, MatrixStoredRowByRowReadsIntoColumns)
+{
+    ValueFieldScript* script = NewFieldObject<ValueFieldScript>();
+    FieldBytes bytes;
+    for (int i = 0; i < 17; ++i)
+        PutBytes<float>(bytes, 0.0f);  // v3, v2, v4, rect, rotation minus one word each... filled below
+    bytes.clear();
+    for (int i = 0; i < 3 + 2 + 4 + 4 + 4; ++i)
+        PutBytes<float>(bytes, 0.0f);
+    for (int i = 1; i <= 16; ++i)
+        PutBytes<float>(bytes, static_cast<float>(i));
+    ReadFields<BinaryReadTransfer>(bytes, script);
+    EXPECT_EQ(1.0f, script->matrix.m00);
+    EXPECT_EQ(2.0f, script->matrix.m01);
+    EXPECT_EQ(5.0f, script->matrix.m10);
+}
+
+TEST_F(ScriptFieldTest, ArraysKeepTheirObjectWhenCountsMatch)
+{
+    ArrayFieldScript* source = NewFieldObject<ArrayFieldScript>();
+    source->bytes = NewFieldArray<uint8_t>(3);
+    source->bytes->Data()[0] = 1, source->bytes->Data()[1] = 2, source->bytes->Data()[2] = 3;
+    source->ints = NewFieldArray<int32_t>(3);
+    source->ints->Data()[2] = 42;
+    source->texts = static_cast<ManagedArrayOf<ManagedString*>*>(NewFieldArrayOf(mr::ClassOf<ManagedString>(), 2));
+    source->texts->Data()[0] = ManagedStringFromUtf8("ab");
+    source->vectors = NewFieldArray<QuarnEngine::Vector3>(1);
+    source->vectors->Data()[0] = {1, 2, 3};
+    const FieldBytes bytes = WriteFields(source);
+
+    ArrayFieldScript* target = NewFieldObject<ArrayFieldScript>();
+    ManagedArrayOf<int32_t>* sameCount = NewFieldArray<int32_t>(3);
+    ManagedArrayOf<uint8_t>* otherCount = NewFieldArray<uint8_t>(5);
+    target->ints = sameCount;
+    target->bytes = otherCount;
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(sameCount, target->ints);
+    EXPECT_EQ(42, target->ints->Data()[2]);
+    ASSERT_NE(otherCount, target->bytes);
+    ASSERT_EQ(3, target->bytes->length);
+    EXPECT_EQ(3, target->bytes->Data()[2]);
+    // Null arrays and lists come back empty, not null.
+    ASSERT_NE(nullptr, target->flags);
+    EXPECT_EQ(0, target->flags->length);
+    ASSERT_NE(nullptr, target->floats);
+    EXPECT_EQ(0, target->floats->size);
+    ASSERT_EQ(2, target->texts->length);
+    EXPECT_EQ("ab", ManagedStringToUtf8(target->texts->Data()[0]));
+    EXPECT_EQ("", ManagedStringToUtf8(target->texts->Data()[1]));
+    EXPECT_EQ(3.0f, target->vectors->Data()[0].z);
+}
+
+TEST_F(ScriptFieldTest, ListsKeepTheirItemsWhenCountsMatch)
+{
+    ArrayFieldScript* source = NewFieldObject<ArrayFieldScript>();
+    source->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
+    source->floats->items = NewFieldArray<float>(8);
+    source->floats->size = 5;
+    source->floats->items->Data()[4] = 9.0f;
+    const FieldBytes bytes = WriteFields(source);
+
+    ArrayFieldScript* same = NewFieldObject<ArrayFieldScript>();
+    same->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
+    ManagedArrayOf<float>* items = NewFieldArray<float>(8);
+    same->floats->items = items;
+    same->floats->size = 5;
+    ReadFields<BinaryReadTransfer>(bytes, same);
+    EXPECT_EQ(items, same->floats->items);
+    EXPECT_EQ(9.0f, same->floats->items->Data()[4]);
+
+    ArrayFieldScript* other = NewFieldObject<ArrayFieldScript>();
+    other->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
+    other->floats->items = NewFieldArray<float>(8);
+    other->floats->size = 4;
+    ReadFields<BinaryReadTransfer>(bytes, other);
+    EXPECT_EQ(5, other->floats->items->length);
+    EXPECT_EQ(5, other->floats->size);
+}
+
+TEST_F(ScriptFieldTest, BadCountsFailTheReadAndLeaveTheFieldAlone)
+{
+    LogCapture log;
+    const int32_t counts[] = {-1, 0x7fffffff, 1000};
+    for (int32_t count : counts)
+    {
+        FieldBytes bytes;
+        PutBytes<int32_t>(bytes, count);
+        PutBytes<int32_t>(bytes, 5);
+        NestedFieldScript* script = NewFieldObject<NestedFieldScript>();
+        ManagedArrayOf<FieldPoint>* points = NewFieldArray<FieldPoint>(1);
+        script->points = points;
+        // Skip point, item and items: only the count of points is bad.
+        FieldBytes all;
+        PutBytes<int32_t>(all, 0), PutBytes<int32_t>(all, 0);
+        PutBytes<int32_t>(all, 0), PutBytes<float>(all, 0);
+        PutBytes<int32_t>(all, 0);
+        all.insert(all.end(), bytes.begin(), bytes.end());
+        const FieldReadResult result = ReadFields<BinaryReadTransfer>(all, script);
+        EXPECT_TRUE(result.failed) << count;
+        EXPECT_EQ(points, script->points) << count;
+    }
+}
+
+TEST_F(ScriptFieldTest, TruncatedStreamLeavesZeros)
+{
+    PrimitiveFieldScript* source = NewFieldObject<PrimitiveFieldScript>();
+    source->s32 = 5;
+    source->d = 3.0;
+    FieldBytes bytes = WriteFields(source);
+    LogCapture log;
+    bytes.resize(28);  // ends inside the 64-bit fields
+    PrimitiveFieldScript* target = NewFieldObject<PrimitiveFieldScript>();
+    target->d = 8.0;
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(5, target->s32);
+    EXPECT_EQ(0.0, target->d);
+    EXPECT_EQ(nullptr, target->text);
+}
+
+TEST_F(ScriptFieldTest, NestedClassesReadInPlaceOrIntoNewInstances)
+{
+    NestedFieldScript* source = NewFieldObject<NestedFieldScript>();
+    source->point = {3, 4};
+    source->item = NewFieldObject<FieldItem>();
+    source->item->a = 11;
+    source->items = static_cast<ManagedArrayOf<FieldItem*>*>(NewFieldArrayOf(mr::ClassOf<FieldItem>(), 1));
+    source->items->Data()[0] = NewFieldObject<FieldItem>();
+    source->items->Data()[0]->b = 2.5f;
+    const FieldBytes bytes = WriteFields(source);
+
+    NestedFieldScript* target = NewFieldObject<NestedFieldScript>();
+    FieldItem* kept = NewFieldObject<FieldItem>();
+    target->item = kept;
+    ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_EQ(3, target->point.x);
+    EXPECT_EQ(4, target->point.y);
+    EXPECT_EQ(kept, target->item);
+    EXPECT_EQ(11, kept->a);
+    ASSERT_EQ(1, target->items->length);
+    EXPECT_EQ(7, target->items->Data()[0]->constructed);
+    EXPECT_EQ(2.5f, target->items->Data()[0]->b);
+}
+
+// --- Byte-swapped read ---
+
+TEST_F(ScriptFieldTest, SwappedReadReversesNumbersButNotBytes)
+{
+    FieldBytes bytes;
+    PutBytes<uint8_t>(bytes, 2), PutPad(bytes);
+    PutSwapped<uint16_t>(bytes, 0x1234), PutPad(bytes);
+    PutBytes<int8_t>(bytes, -1), PutPad(bytes);
+    PutBytes<uint8_t>(bytes, 7), PutPad(bytes);
+    PutSwapped<int16_t>(bytes, -2), PutPad(bytes);
+    PutSwapped<uint16_t>(bytes, 0xBEEF), PutPad(bytes);
+    PutSwapped<int32_t>(bytes, -3);
+    PutSwapped<uint32_t>(bytes, 0xCAFEBABE);
+    PutSwapped<int64_t>(bytes, -4);
+    PutSwapped<uint64_t>(bytes, 0x0102030405060708ull);
+    PutSwapped<float>(bytes, 1.25f);
+    PutSwapped<double>(bytes, -6.5);
+    PutSwapped<int32_t>(bytes, 2), bytes.push_back('o'), bytes.push_back('k'), PutPad(bytes);
+    PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
+    const FieldReadResult result = ReadFields<SwappedBinaryReadTransfer>(bytes, script);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(2, script->flag.value);
+    EXPECT_EQ(0x1234, script->letter);
+    EXPECT_EQ(-1, script->s8);
+    EXPECT_EQ(7, script->u8);
+    EXPECT_EQ(-2, script->s16);
+    EXPECT_EQ(0xBEEF, script->u16);
+    EXPECT_EQ(-3, script->s32);
+    EXPECT_EQ(0xCAFEBABEu, script->u32);
+    EXPECT_EQ(-4, script->s64);
+    EXPECT_EQ(0x0102030405060708ull, script->u64);
+    EXPECT_EQ(1.25f, script->f);
+    EXPECT_EQ(-6.5, script->d);
+    EXPECT_EQ("ok", ManagedStringToUtf8(script->text));
+
+    // Color32 keeps its byte order; the mask and vectors are reversed.
+    ValueFieldScript* values = NewFieldObject<ValueFieldScript>();
+    FieldBytes valueBytes;
+    for (int i = 0; i < 3 + 2 + 4 + 4 + 4 + 16 + 6 + 4; ++i)
+        PutSwapped<float>(valueBytes, static_cast<float>(i));
+    valueBytes.insert(valueBytes.end(), {0x10, 0x20, 0x30, 0x40});
+    PutSwapped<int32_t>(valueBytes, 0x00ff00ff);
+    ReadFields<SwappedBinaryReadTransfer>(valueBytes, values);
+    EXPECT_EQ(2.0f, values->v3.z);
+    EXPECT_EQ(0x10, values->color32.r);
+    EXPECT_EQ(0x40, values->color32.a);
+    EXPECT_EQ(0x00ff00ff, values->mask.m_Mask);
+    EXPECT_EQ(18.0f, values->matrix.m01);  // second float of the rows
+}
+
+TEST_F(ScriptFieldTest, SwappedArraysReadElementByElement)
+{
+    FieldBytes bytes;
+    PutSwapped<int32_t>(bytes, 2), bytes.push_back(1), bytes.push_back(0), PutPad(bytes);  // flags
+    PutSwapped<int32_t>(bytes, 0);                                                          // bytes
+    PutSwapped<int32_t>(bytes, 2), PutSwapped<int32_t>(bytes, 0x01020304), PutSwapped<int32_t>(bytes, -1);
+    PutSwapped<int32_t>(bytes, 1), PutSwapped<float>(bytes, 0.5f);                          // floats
+    PutSwapped<int32_t>(bytes, 1), PutSwapped<int32_t>(bytes, 1), bytes.push_back('q'), PutPad(bytes);
+    PutSwapped<int32_t>(bytes, 1), PutSwapped<float>(bytes, 1), PutSwapped<float>(bytes, 2), PutSwapped<float>(bytes, 3);
+    ArrayFieldScript* script = NewFieldObject<ArrayFieldScript>();
+    const FieldReadResult result = ReadFields<SwappedBinaryReadTransfer>(bytes, script);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(2, script->flags->length);
+    EXPECT_EQ(0x01020304, script->ints->Data()[0]);
+    EXPECT_EQ(-1, script->ints->Data()[1]);
+    EXPECT_EQ(0.5f, script->floats->items->Data()[0]);
+    EXPECT_EQ("q", ManagedStringToUtf8(script->texts->Data()[0]));
+    EXPECT_EQ(3.0f, script->vectors->Data()[0].z);
+}
+
+// --- Callbacks ---
+
+TEST_F(ScriptFieldTest, CallbacksRunByTransfer)
+{
+    CallbackFieldScript* script = NewFieldObject<CallbackFieldScript>();
+    const FieldBytes bytes = WriteFields(script);
+    EXPECT_EQ(1, script->before);
+    EXPECT_EQ(0, script->after);
+    ReadFields<BinaryReadTransfer>(bytes, script);
+    EXPECT_EQ(1, script->before);
+    EXPECT_EQ(1, script->after);
+}
