@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -101,8 +102,17 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         if (transfer.IsReadingPPtr())
             SetScript(script.GetInstanceID());
     }
-    // The script class's own serialized fields follow here once script
-    // field serialization exists; only the engine's fields are stored so far.
+    // The script class's own serialized fields follow, for the transfer
+    // functions that move them, when there is a managed instance.
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer> ||
+                  std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+                  std::is_same_v<TransferFunction, SwappedBinaryReadTransfer> ||
+                  std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        ManagedObject* instance = GetInstance();
+        if (instance != nullptr && m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)
+            TransferScriptFields(transfer, instance, m_ScriptCache->klass, m_ScriptCache);
+    }
 }
 
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

@@ -27,9 +27,10 @@
 // one whose class derives from StateMachineBehaviour without
 // SharedBetweenAnimatorsAttribute) is gated: it gets no calls of its own.
 //
-// Stored after the Behaviour part: m_Script, m_Name. The script class's own
-// serialized fields are not stored yet: only the engine's fields are
-// transferred.
+// Stored after the Behaviour part: m_Script, m_Name, then the script class's
+// own serialized fields (ScriptFieldSerialization.h) when the component has
+// a managed instance: binary write and read, byte-swapped read and reference
+// remapping move them; type trees describe only the engine's fields so far.
 //
 // Main thread, except that a component produced for loading reads its data
 // (and makes its managed instance) on the loading thread.

@@ -402,24 +402,12 @@ ManagedString* ReadString(Transfer& transfer, bool& ok)
     return ManagedStringFromUtf8(text.c_str());
 }
 
+// A read on the loading thread only creates what the reference names (the
+// persistent manager reads it afterwards); nothing is loaded in between.
 template<class Transfer>
 InstanceID ReadReferenceID(Transfer& transfer)
 {
     InstanceID id = kInstanceIDNone;
-    // Never loads while reading: the reference is resolved below.
-    const TransferOptions options = transfer.GetFlags();
-    if ((options & kSerializedFileLoadMode) != 0)
-    {
-        int32_t fileID;
-        int64_t pathID;
-        transfer.TransferBasicData(fileID);
-        transfer.TransferBasicData(pathID);
-        FileAndPathID pair;
-        pair.fileID = fileID;
-        pair.pathID = pathID;
-        FileAndPathIDToInstanceID(pair, id);
-        return id;
-    }
     transfer.TransferPPtr(id);
     return id;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializedCopy.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 // --- Test classes of "MonoTestScripts.dll" ---
@@ -139,7 +141,7 @@ struct ReferenceFieldScript : FieldScriptBase
 {
     int32_t number;
     QuarnEngine::Object* target;
-    FieldScriptBase* behaviour;
+    PrimitiveFieldScript* primitive;
     ManagedArrayOf<QuarnEngine::Object*>* targets;
     FieldHolder* holder;
 };
@@ -174,6 +176,15 @@ FIELD_TEST_LINK(1, FieldLink2)
 struct ChainFieldScript : FieldScriptBase
 {
     FieldLink1* first;
+};
+
+// Bool, SInt32, String, Vector3[].
+struct ExampleFieldScript : FieldScriptBase
+{
+    Bool on;
+    int32_t seven;
+    ManagedString* name;
+    ManagedArrayOf<QuarnEngine::Vector3>* points;
 };
 
 // Benchmark shape: arrays of floats.
@@ -211,6 +222,7 @@ QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink8);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink9);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChainFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ExampleFieldScript);
 
 using namespace fieldtest;
 
@@ -337,7 +349,7 @@ QUARN_DEFINE_MANAGED_TYPE(fieldtest::ReferenceFieldScript)
     builder.Name("", "ReferenceFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("number", &ReferenceFieldScript::number, kFieldAttrPublic);
     builder.Field("target", &ReferenceFieldScript::target, kFieldAttrPublic);
-    builder.Field("behaviour", &ReferenceFieldScript::behaviour, kFieldAttrPublic);
+    builder.Field("primitive", &ReferenceFieldScript::primitive, kFieldAttrPublic);
     builder.Field("targets", &ReferenceFieldScript::targets, kFieldAttrPublic);
     builder.Field("holder", &ReferenceFieldScript::holder, kFieldAttrPublic);
 }
@@ -379,6 +391,14 @@ QUARN_DEFINE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript)
     builder.Field("a", &FloatArrayFieldScript::a, kFieldAttrPublic).Field("b", &FloatArrayFieldScript::b, kFieldAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ExampleFieldScript)
+{
+    builder.Name("", "ExampleFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("on", &ExampleFieldScript::on, kFieldAttrPublic).Field("seven", &ExampleFieldScript::seven, kFieldAttrPublic);
+    builder.Field("name", &ExampleFieldScript::name, kFieldAttrPublic);
+    builder.Field("points", &ExampleFieldScript::points, kFieldAttrPublic);
+}
+
 namespace scripttest
 {
 void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
@@ -410,6 +430,7 @@ void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<FieldLink9>();
     assembly.Add<ChainFieldScript>();
     assembly.Add<FloatArrayFieldScript>();
+    assembly.Add<ExampleFieldScript>();
     assembly.Add<List<float>>();
 }
 }  // namespace scripttest
@@ -534,14 +555,14 @@ std::string SfText(const LogCapture& log, const char* text)
     return std::string();
 }
 
-class ScriptFieldTest : public scripttest::ScriptComponentTest
+class Mono_ScriptFieldSerialization : public scripttest::ScriptComponentTest
 {
 };
 }  // namespace
 
 // --- Field model ---
 
-TEST_F(ScriptFieldTest, SelectionFollowsAccessAttributesAndKinds)
+TEST_F(Mono_ScriptFieldSerialization, SelectionFollowsAccessAttributesAndKinds)
 {
     LogCapture log;
     const std::vector<ListedField> fields = ListFields(mr::ClassOf<SelectionFieldScript>(), kScriptFieldKeyBinaryWrite);
@@ -559,7 +580,7 @@ TEST_F(ScriptFieldTest, SelectionFollowsAccessAttributesAndKinds)
     EXPECT_EQ("secret own", FieldNames(ListFields(mr::ClassOf<DerivedFieldScript>(), kScriptFieldKeyBinaryRead)));
 }
 
-TEST_F(ScriptFieldTest, MetaFlagsMarkBoolsAndChars)
+TEST_F(Mono_ScriptFieldSerialization, MetaFlagsMarkBoolsAndChars)
 {
     const std::vector<ListedField> fields = ListFields(mr::ClassOf<PrimitiveFieldScript>(), kScriptFieldKeyBinaryWrite);
     ASSERT_EQ(13u, fields.size());
@@ -569,7 +590,7 @@ TEST_F(ScriptFieldTest, MetaFlagsMarkBoolsAndChars)
         EXPECT_EQ(0x800u, fields[i].metaFlags) << fields[i].name;
 }
 
-TEST_F(ScriptFieldTest, DepthLimitSkipsTheDeepClassFieldAndWarnsOncePerCache)
+TEST_F(Mono_ScriptFieldSerialization, DepthLimitSkipsTheDeepClassFieldAndWarnsOncePerCache)
 {
     LogCapture log;
     MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<ChainFieldScript>(), kInstanceIDNone);
@@ -594,7 +615,7 @@ TEST_F(ScriptFieldTest, DepthLimitSkipsTheDeepClassFieldAndWarnsOncePerCache)
     FreeScriptCache(cache);
 }
 
-TEST_F(ScriptFieldTest, UnsupportedEnumIsReportedForEveryListBuilt)
+TEST_F(Mono_ScriptFieldSerialization, UnsupportedEnumIsReportedForEveryListBuilt)
 {
     LogCapture log;
     MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<SelectionFieldScript>(), kInstanceIDNone);
@@ -607,7 +628,7 @@ TEST_F(ScriptFieldTest, UnsupportedEnumIsReportedForEveryListBuilt)
     FreeScriptCache(cache);
 }
 
-TEST_F(ScriptFieldTest, CacheIsInstalledOnceAcrossThreads)
+TEST_F(Mono_ScriptFieldSerialization, CacheIsInstalledOnceAcrossThreads)
 {
     MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<PrimitiveFieldScript>(), kInstanceIDNone);
     const ScriptFieldCommandList* seen[4] = {};
@@ -623,10 +644,10 @@ TEST_F(ScriptFieldTest, CacheIsInstalledOnceAcrossThreads)
     FreeScriptCache(cache);
 }
 
-TEST_F(ScriptFieldTest, RemapListHoldsOnlyReferencesAndCallbacks)
+TEST_F(Mono_ScriptFieldSerialization, RemapListHoldsOnlyReferencesAndCallbacks)
 {
     EXPECT_EQ("", FieldNames(ListFields(mr::ClassOf<PrimitiveFieldScript>(), kScriptFieldKeyReferenceRemap)));
-    EXPECT_EQ("target behaviour targets holder target",
+    EXPECT_EQ("target primitive targets holder target",
               FieldNames(ListFields(mr::ClassOf<ReferenceFieldScript>(), kScriptFieldKeyReferenceRemap)));
     EXPECT_EQ("<callback> <callback>", FieldNames(ListFields(mr::ClassOf<CallbackFieldScript>(), kScriptFieldKeyReferenceRemap)));
     // Writing lists the before-callback only, reading the after-callback.
@@ -636,7 +657,7 @@ TEST_F(ScriptFieldTest, RemapListHoldsOnlyReferencesAndCallbacks)
 
 // --- Binary write ---
 
-TEST_F(ScriptFieldTest, PrimitivesWriteInTheStoredLayout)
+TEST_F(Mono_ScriptFieldSerialization, PrimitivesWriteInTheStoredLayout)
 {
     PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
     script->flag = Bool::From(true);
@@ -673,7 +694,7 @@ TEST_F(ScriptFieldTest, PrimitivesWriteInTheStoredLayout)
     EXPECT_EQ(FieldBytes({1, 0, 0, 0}), FieldBytes(expected.begin(), expected.begin() + 4));
 }
 
-TEST_F(ScriptFieldTest, StringsAreCutAtAZeroAndNullWritesEmpty)
+TEST_F(Mono_ScriptFieldSerialization, StringsAreCutAtAZeroAndNullWritesEmpty)
 {
     struct Case
     {
@@ -698,7 +719,7 @@ TEST_F(ScriptFieldTest, StringsAreCutAtAZeroAndNullWritesEmpty)
     }
 }
 
-TEST_F(ScriptFieldTest, ValueTypesWriteTheirComponentsAndMatricesRowByRow)
+TEST_F(Mono_ScriptFieldSerialization, ValueTypesWriteTheirComponentsAndMatricesRowByRow)
 {
     ValueFieldScript* script = NewFieldObject<ValueFieldScript>();
     script->v3 = {1, 2, 3};
@@ -723,7 +744,7 @@ TEST_F(ScriptFieldTest, ValueTypesWriteTheirComponentsAndMatricesRowByRow)
     EXPECT_EQ(FieldBytes({0x10, 0x20, 0x30, 0x40, 0x78, 0x56, 0x34, 0x12}), FieldBytes(bytes.begin() + static_cast<long>(color32At), bytes.end()));
 }
 
-TEST_F(ScriptFieldTest, ArraysWriteCountsPackedElementsAndOneAlign)
+TEST_F(Mono_ScriptFieldSerialization, ArraysWriteCountsPackedElementsAndOneAlign)
 {
     ArrayFieldScript* script = NewFieldObject<ArrayFieldScript>();
     script->flags = NewFieldArray<Bool>(3);
@@ -749,7 +770,7 @@ TEST_F(ScriptFieldTest, ArraysWriteCountsPackedElementsAndOneAlign)
     EXPECT_EQ(nullptr, script->ints);
 }
 
-TEST_F(ScriptFieldTest, NullNestedClassFieldGetsAKeptConstructedObject)
+TEST_F(Mono_ScriptFieldSerialization, NullNestedClassFieldGetsAKeptConstructedObject)
 {
     NestedFieldScript* script = NewFieldObject<NestedFieldScript>();
     script->point = {5, 6};
@@ -772,7 +793,7 @@ TEST_F(ScriptFieldTest, NullNestedClassFieldGetsAKeptConstructedObject)
 
 // --- Binary read ---
 
-TEST_F(ScriptFieldTest, EveryKindRoundTrips)
+TEST_F(Mono_ScriptFieldSerialization, EveryKindRoundTrips)
 {
     PrimitiveFieldScript* source = NewFieldObject<PrimitiveFieldScript>();
     source->flag = Bool{2};
@@ -809,7 +830,7 @@ TEST_F(ScriptFieldTest, EveryKindRoundTrips)
     EXPECT_EQ(0, memcmp(&values->v3, &valuesBack->v3, sizeof(ValueFieldScript) - offsetof(ValueFieldScript, v3)));
 }
 
-TEST_F(ScriptFieldTest, ReadConsumesAlignmentAndCutsTextAtZero)
+TEST_F(Mono_ScriptFieldSerialization, ReadConsumesAlignmentAndCutsTextAtZero)
 {
     PrimitiveFieldScript* script = NewFieldObject<PrimitiveFieldScript>();
     FieldBytes bytes;
@@ -828,7 +849,7 @@ TEST_F(ScriptFieldTest, ReadConsumesAlignmentAndCutsTextAtZero)
     EXPECT_EQ(bytes.size(), result.end);
 }
 
-TEST_F(ScriptFieldTest, MatrixStoredRowByRowReadsIntoColumns)
+TEST_F(Mono_ScriptFieldSerialization, MatrixStoredRowByRowReadsIntoColumns)
 {
     ValueFieldScript* script = NewFieldObject<ValueFieldScript>();
     FieldBytes bytes;
@@ -845,7 +866,7 @@ TEST_F(ScriptFieldTest, MatrixStoredRowByRowReadsIntoColumns)
     EXPECT_EQ(5.0f, script->matrix.m10);
 }
 
-TEST_F(ScriptFieldTest, ArraysKeepTheirObjectWhenCountsMatch)
+TEST_F(Mono_ScriptFieldSerialization, ArraysKeepTheirObjectWhenCountsMatch)
 {
     ArrayFieldScript* source = NewFieldObject<ArrayFieldScript>();
     source->bytes = NewFieldArray<uint8_t>(3);
@@ -882,7 +903,7 @@ TEST_F(ScriptFieldTest, ArraysKeepTheirObjectWhenCountsMatch)
     EXPECT_EQ(3.0f, target->vectors->Data()[0].z);
 }
 
-TEST_F(ScriptFieldTest, ListsKeepTheirItemsWhenCountsMatch)
+TEST_F(Mono_ScriptFieldSerialization, ListsKeepTheirItemsWhenCountsMatch)
 {
     ArrayFieldScript* source = NewFieldObject<ArrayFieldScript>();
     source->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
@@ -909,7 +930,7 @@ TEST_F(ScriptFieldTest, ListsKeepTheirItemsWhenCountsMatch)
     EXPECT_EQ(5, other->floats->size);
 }
 
-TEST_F(ScriptFieldTest, BadCountsFailTheReadAndLeaveTheFieldAlone)
+TEST_F(Mono_ScriptFieldSerialization, BadCountsFailTheReadAndLeaveTheFieldAlone)
 {
     LogCapture log;
     const int32_t counts[] = {-1, 0x7fffffff, 1000};
@@ -933,7 +954,7 @@ TEST_F(ScriptFieldTest, BadCountsFailTheReadAndLeaveTheFieldAlone)
     }
 }
 
-TEST_F(ScriptFieldTest, TruncatedStreamLeavesZeros)
+TEST_F(Mono_ScriptFieldSerialization, TruncatedStreamLeavesZeros)
 {
     PrimitiveFieldScript* source = NewFieldObject<PrimitiveFieldScript>();
     source->s32 = 5;
@@ -950,7 +971,7 @@ TEST_F(ScriptFieldTest, TruncatedStreamLeavesZeros)
     EXPECT_EQ(nullptr, target->text);
 }
 
-TEST_F(ScriptFieldTest, NestedClassesReadInPlaceOrIntoNewInstances)
+TEST_F(Mono_ScriptFieldSerialization, NestedClassesReadInPlaceOrIntoNewInstances)
 {
     NestedFieldScript* source = NewFieldObject<NestedFieldScript>();
     source->point = {3, 4};
@@ -976,7 +997,7 @@ TEST_F(ScriptFieldTest, NestedClassesReadInPlaceOrIntoNewInstances)
 
 // --- Byte-swapped read ---
 
-TEST_F(ScriptFieldTest, SwappedReadReversesNumbersButNotBytes)
+TEST_F(Mono_ScriptFieldSerialization, SwappedReadReversesNumbersButNotBytes)
 {
     FieldBytes bytes;
     PutBytes<uint8_t>(bytes, 2), PutPad(bytes);
@@ -1025,7 +1046,7 @@ TEST_F(ScriptFieldTest, SwappedReadReversesNumbersButNotBytes)
     EXPECT_EQ(18.0f, values->matrix.m01);  // second float of the rows
 }
 
-TEST_F(ScriptFieldTest, SwappedArraysReadElementByElement)
+TEST_F(Mono_ScriptFieldSerialization, SwappedArraysReadElementByElement)
 {
     FieldBytes bytes;
     PutSwapped<int32_t>(bytes, 2), bytes.push_back(1), bytes.push_back(0), PutPad(bytes);  // flags
@@ -1048,7 +1069,7 @@ TEST_F(ScriptFieldTest, SwappedArraysReadElementByElement)
 
 // --- Callbacks ---
 
-TEST_F(ScriptFieldTest, CallbacksRunByTransfer)
+TEST_F(Mono_ScriptFieldSerialization, CallbacksRunByTransfer)
 {
     CallbackFieldScript* script = NewFieldObject<CallbackFieldScript>();
     const FieldBytes bytes = WriteFields(script);
@@ -1057,4 +1078,135 @@ TEST_F(ScriptFieldTest, CallbacksRunByTransfer)
     ReadFields<BinaryReadTransfer>(bytes, script);
     EXPECT_EQ(1, script->before);
     EXPECT_EQ(1, script->after);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, WritesTheThirtyTwoByteExample)
+{
+    ExampleFieldScript* script = NewFieldObject<ExampleFieldScript>();
+    script->on = Bool::From(true);
+    script->seven = 7;
+    script->name = ManagedStringFromUtf8("hi");
+    script->points = NewFieldArray<QuarnEngine::Vector3>(1);
+    script->points->Data()[0] = {1.0f, 2.0f, 3.0f};
+    FieldBytes expected = {1, 0, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0, 'h', 'i', 0, 0, 1, 0, 0, 0};
+    PutBytes(expected, 1.0f), PutBytes(expected, 2.0f), PutBytes(expected, 3.0f);
+    ASSERT_EQ(32u, expected.size());
+    EXPECT_EQ(expected, WriteFields(script));
+}
+
+// --- Object references and remapping ---
+
+namespace
+{
+class SfRecordingFunctor : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID oldInstanceID, TransferMetaFlags metaFlags) override
+    {
+        seen.push_back(oldInstanceID);
+        flags.push_back(metaFlags);
+        auto found = mapping.find(oldInstanceID);
+        return found != mapping.end() ? found->second : oldInstanceID;
+    }
+
+    std::map<InstanceID, InstanceID> mapping;
+    std::vector<InstanceID> seen;
+    std::vector<TransferMetaFlags> flags;
+};
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, ReferencesWriteInstanceIDsAndReadOnlyMatchingClasses)
+{
+    MonoBehaviour* primitive = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "primitive");
+    MonoBehaviour* callback = MakeDetached(mr::ClassOf<CallbackFieldScript>(), "callback");
+    ASSERT_NE(nullptr, primitive->GetInstance());
+    ReferenceFieldScript* script = NewFieldObject<ReferenceFieldScript>();
+    script->target = static_cast<QuarnEngine::Object*>(callback->GetInstance());
+    script->primitive = static_cast<PrimitiveFieldScript*>(primitive->GetInstance());
+    script->targets = static_cast<ManagedArrayOf<QuarnEngine::Object*>*>(NewFieldArrayOf(mr::ClassOf<QuarnEngine::Object>(), 2));
+    script->targets->Data()[1] = static_cast<QuarnEngine::Object*>(primitive->GetInstance());
+    const FieldBytes bytes = WriteFields(script);
+    FieldBytes expected;
+    PutBytes<int32_t>(expected, 0);  // number
+    PutBytes<int32_t>(expected, callback->GetInstanceID()), PutBytes<int64_t>(expected, 0);
+    PutBytes<int32_t>(expected, primitive->GetInstanceID()), PutBytes<int64_t>(expected, 0);
+    PutBytes<int32_t>(expected, 2);
+    PutBytes<int32_t>(expected, 0), PutBytes<int64_t>(expected, 0);
+    PutBytes<int32_t>(expected, primitive->GetInstanceID()), PutBytes<int64_t>(expected, 0);
+    PutBytes<int32_t>(expected, 0), PutBytes<int64_t>(expected, 0), PutBytes<int32_t>(expected, 0);  // holder
+    EXPECT_EQ(expected, bytes);
+
+    ReferenceFieldScript* back = NewFieldObject<ReferenceFieldScript>();
+    ReadFields<BinaryReadTransfer>(bytes, back);
+    EXPECT_EQ(script->target, back->target);
+    EXPECT_EQ(script->primitive, back->primitive);
+    EXPECT_EQ(script->targets->Data()[1], back->targets->Data()[1]);
+
+    // A stored reference to an object of another class than the field's
+    // reads as null.
+    FieldBytes wrong = bytes;
+    const int32_t callbackID = callback->GetInstanceID();
+    memcpy(wrong.data() + 16, &callbackID, 4);
+    ReferenceFieldScript* mismatched = NewFieldObject<ReferenceFieldScript>();
+    ReadFields<BinaryReadTransfer>(wrong, mismatched);
+    EXPECT_EQ(nullptr, mismatched->primitive);
+    EXPECT_NE(nullptr, mismatched->target);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, RemapPassesEveryReferenceAndWritesBackOnlyWhenAsked)
+{
+    MonoBehaviour* first = MakeDetached(mr::ClassOf<CallbackFieldScript>(), "first");
+    MonoBehaviour* second = MakeDetached(mr::ClassOf<CallbackFieldScript>(), "second");
+    ReferenceFieldScript* script = NewFieldObject<ReferenceFieldScript>();
+    script->target = static_cast<QuarnEngine::Object*>(first->GetInstance());
+
+    SfRecordingFunctor functor;
+    functor.mapping[first->GetInstanceID()] = second->GetInstanceID();
+    ReferenceRemapTransfer look(&functor, kNoTransferOptions, false);
+    TransferScriptFields(look, script, mr::ClassOf<ReferenceFieldScript>(), nullptr);
+    // target, primitive (null), holder's target (null; holder created).
+    ASSERT_EQ(3u, functor.seen.size());
+    EXPECT_EQ(first->GetInstanceID(), functor.seen[0]);
+    EXPECT_EQ(0, functor.seen[1]);
+    for (TransferMetaFlags flags : functor.flags)
+        EXPECT_NE(0u, flags & kScriptFieldMetaFlag);
+    EXPECT_EQ(first->GetInstance(), script->target);
+    EXPECT_EQ(nullptr, script->targets);  // stays null without write-back
+    EXPECT_NE(nullptr, script->holder);   // a nested class gets an instance
+
+    ReferenceRemapTransfer apply(&functor, kNoTransferOptions, true);
+    TransferScriptFields(apply, script, mr::ClassOf<ReferenceFieldScript>(), nullptr);
+    EXPECT_EQ(second->GetInstance(), script->target);
+    ASSERT_NE(nullptr, script->targets);  // null becomes empty with write-back
+    EXPECT_EQ(0, script->targets->length);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, RemapRunsTheAfterCallbackOnlyWithWriteBack)
+{
+    CallbackFieldScript* script = NewFieldObject<CallbackFieldScript>();
+    SfRecordingFunctor functor;
+    ReferenceRemapTransfer look(&functor, kNoTransferOptions, false);
+    TransferScriptFields(look, script, mr::ClassOf<CallbackFieldScript>(), nullptr);
+    EXPECT_EQ(1, script->before);
+    EXPECT_EQ(0, script->after);
+    ReferenceRemapTransfer apply(&functor, kNoTransferOptions, true);
+    TransferScriptFields(apply, script, mr::ClassOf<CallbackFieldScript>(), nullptr);
+    EXPECT_EQ(2, script->before);
+    EXPECT_EQ(1, script->after);
+}
+
+// --- Through the script component ---
+
+TEST_F(Mono_ScriptFieldSerialization, CopyingAComponentCopiesItsScriptFields)
+{
+    MonoBehaviour* source = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "source");
+    MonoBehaviour* target = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "target");
+    PrimitiveFieldScript* from = static_cast<PrimitiveFieldScript*>(source->GetInstance());
+    from->s32 = 99;
+    from->text = ManagedStringFromUtf8("copied");
+    CopySerialized(*source, *target);
+    PrimitiveFieldScript* to = static_cast<PrimitiveFieldScript*>(target->GetInstance());
+    ASSERT_NE(nullptr, to);
+    EXPECT_EQ(99, to->s32);
+    EXPECT_EQ("copied", ManagedStringToUtf8(to->text));
 }
