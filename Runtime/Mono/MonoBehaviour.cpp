@@ -107,7 +107,8 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer> ||
                   std::is_same_v<TransferFunction, BinaryReadTransfer> ||
                   std::is_same_v<TransferFunction, SwappedBinaryReadTransfer> ||
-                  std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+                  std::is_same_v<TransferFunction, ReferenceRemapTransfer> ||
+                  std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
     {
         ManagedObject* instance = GetInstance();
         if (instance != nullptr && m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)

@@ -29,8 +29,9 @@
 //
 // Stored after the Behaviour part: m_Script, m_Name, then the script class's
 // own serialized fields (ScriptFieldSerialization.h) when the component has
-// a managed instance: binary write and read, byte-swapped read and reference
-// remapping move them; type trees describe only the engine's fields so far.
+// a managed instance: binary write and read, byte-swapped read, reference
+// remapping and the type-tree build handle them (the type-tree read with
+// conversion does not yet).
 //
 // Main thread, except that a component produced for loading reads its data
 // (and makes its managed instance) on the loading thread.

@@ -644,6 +644,189 @@ void RemapRunScriptArrayField(const ScriptFieldCommandArgs& args, ScriptFieldTra
         accessor.Set(view.array, view.count);
 }
 
+// ====================== Type trees ======================
+
+// Where a field's node points: its storage, or nothing without data.
+inline const void* NodeAddress(const ScriptFieldCommandArgs& args, const ScriptFieldTarget& target)
+{
+    return target.data != nullptr ? FieldAddress(args, target) : nullptr;
+}
+
+template<class T>
+void DescribeBasic(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, TransferMetaFlags flags)
+{
+    T value = T();
+    transfer.BeginTransfer(name, typeName, nullptr, flags);
+    transfer.TransferBasicData(value);
+    transfer.EndTransfer();
+}
+
+void DescribeFloats(TypeTreeBuildTransfer& transfer, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        DescribeBasic<float>(transfer, names[i], "float", 0);
+}
+
+const char* const kXYZW[] = {"x", "y", "z", "w"};
+const char* const kRGBA[] = {"r", "g", "b", "a"};
+const char* const kRectNames[] = {"x", "y", "width", "height"};
+
+const char* KindTypeName(ScriptFieldKind kind)
+{
+    static const char* const kNames[kScriptFieldKindCount] = {
+        "UInt8", "UInt16", "SInt8", "UInt8", "SInt16", "UInt16", "int", "unsigned int", "SInt64", "UInt64", "float",
+        "double", "string", "Vector3f", "Vector2f", "Vector4f", "Rectf", "Quaternionf", "Matrix4x4f", "AABB", "ColorRGBA",
+        "ColorRGBA", "BitField", "AnimationCurve", "GradientNEW", "RectOffset", "GUIStyle", ""};
+    return kind >= 0 && kind < kScriptFieldKindCount ? kNames[kind] : "";
+}
+
+// The node of one value of a kind: the field node (name and flags of the
+// command) or an array's "data" node (flags 0).
+void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, const char* name, const void* address,
+                      TransferMetaFlags flags, ManagedClass* klass)
+{
+    switch (kind)
+    {
+        case kScriptFieldBool: case kScriptFieldUInt8: DescribeBasic<uint8_t>(transfer, name, "UInt8", flags); return;
+        case kScriptFieldSInt8: DescribeBasic<int8_t>(transfer, name, "SInt8", flags); return;
+        case kScriptFieldChar: case kScriptFieldUInt16: DescribeBasic<uint16_t>(transfer, name, "UInt16", flags); return;
+        case kScriptFieldSInt16: DescribeBasic<int16_t>(transfer, name, "SInt16", flags); return;
+        case kScriptFieldSInt32: DescribeBasic<int32_t>(transfer, name, "int", flags); return;
+        case kScriptFieldUInt32: DescribeBasic<uint32_t>(transfer, name, "unsigned int", flags); return;
+        case kScriptFieldSInt64: DescribeBasic<int64_t>(transfer, name, "SInt64", flags); return;
+        case kScriptFieldUInt64: DescribeBasic<uint64_t>(transfer, name, "UInt64", flags); return;
+        case kScriptFieldFloat: DescribeBasic<float>(transfer, name, "float", flags); return;
+        case kScriptFieldDouble: DescribeBasic<double>(transfer, name, "double", flags); return;
+        default: break;
+    }
+    if (kind == kScriptFieldObjectReference)
+    {
+        const std::string typeName = std::string("PPtr<$") + (klass != nullptr ? ManagedClassGetName(klass) : "") + ">";
+        transfer.BeginTransfer(name, typeName.c_str(), address, flags);
+        InstanceID id = kInstanceIDNone;
+        transfer.TransferPPtr(id);
+        transfer.EndTransfer();
+        return;
+    }
+    TransferMetaFlags nodeFlags = flags;
+    if (kind == kScriptFieldVector2 || kind == kScriptFieldVector3 || kind == kScriptFieldVector4 ||
+        kind == kScriptFieldQuaternion)
+        nodeFlags |= 0x200000;
+    transfer.BeginTransfer(name, KindTypeName(kind), address, nodeFlags);
+    switch (kind)
+    {
+        case kScriptFieldString:
+        {
+            std::string text;
+            transfer.TransferString(text);
+            transfer.Align();
+            break;
+        }
+        case kScriptFieldVector2: DescribeFloats(transfer, kXYZW, 2); break;
+        case kScriptFieldVector3: DescribeFloats(transfer, kXYZW, 3); break;
+        case kScriptFieldVector4: case kScriptFieldQuaternion: DescribeFloats(transfer, kXYZW, 4); break;
+        case kScriptFieldRect:
+            transfer.SetVersion(2);
+            DescribeFloats(transfer, kRectNames, 4);
+            break;
+        case kScriptFieldMatrix4x4:
+        {
+            char element[4] = "e00";
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                {
+                    element[1] = static_cast<char>('0' + row);
+                    element[2] = static_cast<char>('0' + column);
+                    DescribeBasic<float>(transfer, element, "float", 0);
+                }
+            break;
+        }
+        case kScriptFieldBounds:
+            for (const char* part : {"m_Center", "m_Extent"})
+            {
+                transfer.BeginTransfer(part, "Vector3f", nullptr, 0);
+                DescribeFloats(transfer, kXYZW, 3);
+                transfer.EndTransfer();
+            }
+            break;
+        case kScriptFieldColor: DescribeFloats(transfer, kRGBA, 4); break;
+        case kScriptFieldColor32:
+            transfer.SetVersion(2);
+            DescribeBasic<uint32_t>(transfer, "rgba", "unsigned int", 1);
+            break;
+        case kScriptFieldLayerMask:
+            transfer.SetVersion(2);
+            DescribeBasic<uint32_t>(transfer, "m_Bits", "unsigned int", 0x400001);
+            break;
+        default:
+            break;
+    }
+    transfer.EndTransfer();
+}
+
+void BuildScriptFieldNode(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = *static_cast<TypeTreeBuildTransfer*>(context.transfer);
+    DescribeKindNode(transfer, args.kind, args.name, NodeAddress(args, context.target), args.metaFlags, args.fieldClass);
+    if (IsSmallKind(args.kind))
+        transfer.Align();
+}
+
+// "vector" > "Array" > "data"; arrays of bytes and bools align twice, of
+// other 1- and 2-byte kinds once, of the rest never.
+void BuildScriptArrayNode(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = *static_cast<TypeTreeBuildTransfer*>(context.transfer);
+    transfer.BeginTransfer(args.name, "vector", NodeAddress(args, context.target), args.metaFlags);
+    int32_t count = 0;
+    transfer.BeginArrayTransfer("Array", "Array", count, 0);
+    DescribeKindNode(transfer, args.kind, "data", nullptr, 0, args.commandClass);
+    transfer.EndArrayTransfer();
+    if (args.kind == kScriptFieldBool || args.kind == kScriptFieldUInt8)
+        transfer.Align();
+    transfer.EndTransfer();
+    if (IsSmallKind(args.kind))
+        transfer.Align();
+}
+
+void BuildNestedScriptNode(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = *static_cast<TypeTreeBuildTransfer*>(context.transfer);
+    const ScriptFieldCommand* first = TakeNestedRange(args, context);
+    transfer.BeginTransfer(args.name, args.className, NodeAddress(args, context.target), args.metaFlags);
+    RunRange(first, args.nestedCount, context.transfer, GetNestedScriptFieldTarget(args, context.target));
+    transfer.EndTransfer();
+}
+
+// The element class's fields are described once, on a fresh instance.
+void BuildNestedScriptArrayNode(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = *static_cast<TypeTreeBuildTransfer*>(context.transfer);
+    const ScriptFieldCommand* first = TakeNestedRange(args, context);
+    transfer.BeginTransfer(args.name, args.elementClassName, NodeAddress(args, context.target), args.metaFlags);
+    int32_t count = 0;
+    transfer.BeginArrayTransfer("Array", "Array", count, 0);
+    transfer.BeginTransfer("data", "Generic Mono", nullptr, 0);
+    ScriptFieldTarget element{true, nullptr, args.commandClass};
+    if (ManagedClassIsValueType(args.commandClass))
+        element.isObject = false;
+    else
+        element.data = ManagedObjectNew(args.commandClass);
+    RunRange(first, args.nestedCount, context.transfer, element);
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+}
+
+// The array command of a type tree: the element operation describes it.
+void BuildRunScriptArrayField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    ScriptArrayView view{nullptr, -1};
+    ScriptFieldTransferContext inner = context;
+    inner.view = &view;
+    args.elementOperation(args, inner);
+}
+
 // ====================== Building the lists ======================
 
 struct ScriptFieldOperations
@@ -674,10 +857,16 @@ const ScriptFieldOperations kRemapOperations = {kScriptFieldKeyReferenceRemap, &
                                                 &RemapRunScriptArrayField, &RemapNestedScriptField,
                                                 &RemapNestedScriptArray, true, true};
 
+const ScriptFieldOperations kTypeTreeBuildOperations = {kScriptFieldKeyTypeTreeBuild, &BuildScriptFieldNode,
+                                                        &BuildScriptArrayNode, &BuildRunScriptArrayField,
+                                                        &BuildNestedScriptNode, &BuildNestedScriptArrayNode, false,
+                                                        false};
+
 const ScriptFieldOperations* OperationsForKey(ScriptFieldTransferKey key)
 {
     switch (key)
     {
+        case kScriptFieldKeyTypeTreeBuild: return &kTypeTreeBuildOperations;
         case kScriptFieldKeyBinaryWrite: return &kWriteOperations;
         case kScriptFieldKeyBinaryRead: return &kReadOperations;
         case kScriptFieldKeySwappedBinaryRead: return &kSwappedReadOperations;
@@ -1223,6 +1412,11 @@ void TransferScriptFields(SwappedBinaryReadTransfer& transfer, ManagedObject* in
 {
     // Never cached: a list of its own for every transfer.
     TransferWithKey(transfer, kScriptFieldKeySwappedBinaryRead, instance, klass, nullptr);
+}
+
+void TransferScriptFields(TypeTreeBuildTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)
+{
+    TransferWithKey(transfer, kScriptFieldKeyTypeTreeBuild, instance, klass, cache);
 }
 
 void TransferScriptFields(ReferenceRemapTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)

@@ -33,6 +33,7 @@ class BinaryWriteTransfer;
 class BinaryReadTransfer;
 class SwappedBinaryReadTransfer;
 class ReferenceRemapTransfer;
+class TypeTreeBuildTransfer;
 
 // Low byte: transfer id; high byte: references-only flag.
 typedef uint16_t ScriptFieldTransferKey;
@@ -233,13 +234,15 @@ void TransferScriptFields(BinaryWriteTransfer& transfer, ManagedObject* instance
 void TransferScriptFields(BinaryReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 void TransferScriptFields(SwappedBinaryReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 void TransferScriptFields(ReferenceRemapTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
+// Describes the script fields as nodes under the current node.
+void TransferScriptFields(TypeTreeBuildTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 
 // The cached list of the key; null for a null record or a key that is not
 // cached. Builds and installs the record's cache on first use.
 const ScriptFieldCommandList* GetScriptFieldCommandList(MonoScriptCache* cache, ScriptFieldTransferKey key);
-// The five cached lists of a class: binary read, binary write, type-tree
-// build, reference remap, type-tree read (those without operations yet are
-// empty lists).
+// The cached lists of a class, in the order binary read, binary write,
+// type-tree build, reference remap (the type-tree read with conversion has
+// no operations here and gets no entry).
 ScriptFieldCommandCache* BuildScriptFieldCommandCache(ManagedClass* klass);
 void FreeScriptFieldCommandCache(ScriptFieldCommandCache* cache);
 // A new list of the class for the key (label ScriptManager); null for a key

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedCopy.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 // --- Test classes of "MonoTestScripts.dll" ---
 
@@ -1209,4 +1211,80 @@ TEST_F(Mono_ScriptFieldSerialization, CopyingAComponentCopiesItsScriptFields)
     ASSERT_NE(nullptr, to);
     EXPECT_EQ(99, to->s32);
     EXPECT_EQ("copied", ManagedStringToUtf8(to->text));
+}
+
+// --- Type trees ---
+
+namespace
+{
+// One line per node below the root: indent by level, name, type, byte size,
+// meta flags in hex, version when not 1.
+std::string SfDumpTree(ManagedClass* klass, ManagedObject* instance)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree);
+    int32_t root = 0;
+    transfer.BeginTransfer("Base", "MonoBehaviour", &root, 0);
+    TransferScriptFields(transfer, instance, klass, nullptr);
+    transfer.EndTransfer();
+    std::string out;
+    const dynamic_array<TypeTreeNode>& nodes = tree.Nodes();
+    for (size_t i = 1; i < nodes.size(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        char line[256];
+        snprintf(line, sizeof(line), "%s%s %s %d %x%s\n", std::string(static_cast<size_t>(nodes[i].m_Level - 1) * 2, ' ').c_str(),
+                 it.Name(), it.Type(), nodes[i].m_ByteSize, nodes[i].m_MetaFlag,
+                 nodes[i].m_Version != 1 ? (" v" + std::to_string(nodes[i].m_Version)).c_str() : "");
+        out += line;
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, TypeTreeNodesOfSingleFields)
+{
+    const std::string primitive = SfDumpTree(mr::ClassOf<PrimitiveFieldScript>(), NewFieldObject<PrimitiveFieldScript>());
+    EXPECT_EQ(0u, primitive.find("flag UInt8 1 4900\n"
+                                 "letter UInt16 2 2004800\n"
+                                 "s8 SInt8 1 4800\n"
+                                 "u8 UInt8 1 4800\n"
+                                 "s16 SInt16 2 4800\n"
+                                 "u16 UInt16 2 4800\n"
+                                 "s32 int 4 800\n"
+                                 "u32 unsigned int 4 800\n"
+                                 "s64 SInt64 8 800\n"
+                                 "u64 UInt64 8 800\n"
+                                 "f float 4 800\n"
+                                 "d double 8 800\n"
+                                 "text string -1 8800\n"
+                                 "  Array Array -1 "))
+        << primitive;
+    const std::string values = SfDumpTree(mr::ClassOf<ValueFieldScript>(), NewFieldObject<ValueFieldScript>());
+    EXPECT_NE(std::string::npos, values.find("v3 Vector3f 12 200800\n  x float 4 200800\n")) << values;
+    EXPECT_NE(std::string::npos, values.find("rect Rectf 16 800 v2\n")) << values;
+    EXPECT_NE(std::string::npos, values.find("matrix Matrix4x4f 64 800\n  e00 float 4 800\n  e01 float")) << values;
+    EXPECT_NE(std::string::npos, values.find("bounds AABB 24 800\n  m_Center Vector3f 12 800\n")) << values;
+    EXPECT_NE(std::string::npos, values.find("color ColorRGBA 16 800\n  r float")) << values;
+    EXPECT_NE(std::string::npos, values.find("color32 ColorRGBA 4 800 v2\n  rgba unsigned int 4 801\n")) << values;
+    EXPECT_NE(std::string::npos, values.find("mask BitField 4 800 v2\n  m_Bits unsigned int 4 400801\n")) << values;
+    const std::string references = SfDumpTree(mr::ClassOf<ReferenceFieldScript>(), NewFieldObject<ReferenceFieldScript>());
+    EXPECT_NE(std::string::npos, references.find("primitive PPtr<$PrimitiveFieldScript> 12 800\n  m_FileID int 4")) << references;
+}
+
+TEST_F(Mono_ScriptFieldSerialization, TypeTreeNodesOfArraysAndNestedClasses)
+{
+    const std::string arrays = SfDumpTree(mr::ClassOf<ArrayFieldScript>(), NewFieldObject<ArrayFieldScript>());
+    // Byte arrays align twice (Array and field), int arrays never; nodes
+    // below a field inherit its flags.
+    EXPECT_NE(std::string::npos, arrays.find("bytes vector -1 c800\n  Array Array -1 4800\n    size int 4 800\n    data UInt8 1 800\n"))
+        << arrays;
+    EXPECT_NE(std::string::npos, arrays.find("ints vector -1 800\n  Array Array -1 800\n")) << arrays;
+    EXPECT_NE(std::string::npos, arrays.find("vectors vector -1 800\n  Array Array -1 800\n    size int 4 800\n    data Vector3f 12 200800\n"))
+        << arrays;
+    const std::string nested = SfDumpTree(mr::ClassOf<NestedFieldScript>(), NewFieldObject<NestedFieldScript>());
+    EXPECT_NE(std::string::npos, nested.find("item FieldItem 8 800\n  a int 4 800\n  b float 4 800\n")) << nested;
+    EXPECT_NE(std::string::npos,
+              nested.find("items FieldItem -1 800\n  Array Array -1 800\n    size int 4 800\n    data Generic Mono 8 800\n      a int 4 800\n"))
+        << nested;
 }
