@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
@@ -194,6 +196,105 @@ bool IsSmallKind(ScriptFieldKind kind)
     return size == 1 || size == 2;
 }
 
+// --- Wrapper classes: curves and gradients ---
+
+// The managed object's native record; null for a null object or one without
+// a record.
+template<class Record>
+Record* WrappedRecord(const ManagedObject* object)
+{
+    return static_cast<Record*>(ManagedObjectGetNative(object));
+}
+
+// SInt32 key count, each key as time, value, in slope, out slope; then the
+// two infinity modes and the rotation order.
+template<class Transfer>
+void TransferCurveKeys(Transfer& transfer, AnimationCurve& curve)
+{
+    int32_t modes[3] = {curve.GetPreInfinity(), curve.GetPostInfinity(), curve.GetRotationOrder()};
+    if constexpr (Transfer::IsReading())
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCachedReader().ValidateCount(count, sizeof(Keyframe)))
+            count = 0;
+        dynamic_array<Keyframe> keys(kMemTempAlloc);
+        keys.resize_uninitialized(static_cast<size_t>(count));
+        for (Keyframe& key : keys)
+        {
+            transfer.TransferBasicData(key.time);
+            transfer.TransferBasicData(key.value);
+            transfer.TransferBasicData(key.inSlope);
+            transfer.TransferBasicData(key.outSlope);
+        }
+        curve.Assign(keys.begin(), keys.end());
+        for (int32_t& mode : modes)
+            transfer.TransferBasicData(mode);
+        curve.SetPreInfinity(modes[0]);
+        curve.SetPostInfinity(modes[1]);
+        curve.SetRotationOrder(modes[2]);
+    }
+    else
+    {
+        int32_t count = curve.GetKeyCount();
+        transfer.TransferBasicData(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Keyframe key = curve.GetKey(i);
+            transfer.TransferBasicData(key.time);
+            transfer.TransferBasicData(key.value);
+            transfer.TransferBasicData(key.inSlope);
+            transfer.TransferBasicData(key.outSlope);
+        }
+        for (int32_t& mode : modes)
+            transfer.TransferBasicData(mode);
+    }
+}
+
+// Writes the object's record, or the kind's default for a null object (the
+// field stays null).
+void WriteWrapper(BinaryWriteTransfer& transfer, ScriptFieldKind kind, const ManagedObject* object)
+{
+    if (kind == kScriptFieldGradient)
+    {
+        Gradient gradient;
+        if (const Gradient* native = WrappedRecord<Gradient>(object))
+            gradient = *native;
+        gradient.Transfer(transfer);
+        return;
+    }
+    AnimationCurve fallback(kMemTempAlloc);
+    AnimationCurve* native = WrappedRecord<AnimationCurve>(object);
+    TransferCurveKeys(transfer, native != nullptr ? *native : fallback);
+}
+
+// Reads into a temporary record and copies it into the slot's object; a null
+// slot gets a new constructed object. An object without a native record
+// takes nothing (the bytes are consumed).
+template<class Transfer>
+void ReadWrapper(Transfer& transfer, ScriptFieldKind kind, ManagedObject** slot, ManagedClass* klass)
+{
+    if (*slot == nullptr)
+        ManagedStoreReference(slot, NewConstructed(klass));
+    if (kind == kScriptFieldGradient)
+    {
+        Gradient gradient;
+        gradient.Transfer(transfer);
+        if (Gradient* native = WrappedRecord<Gradient>(*slot))
+            *native = gradient;
+        return;
+    }
+    AnimationCurve curve(kMemTempAlloc);
+    TransferCurveKeys(transfer, curve);
+    if (AnimationCurve* native = WrappedRecord<AnimationCurve>(*slot))
+    {
+        native->Assign(curve.GetKeys().begin(), curve.GetKeys().end());
+        native->SetPreInfinity(curve.GetPreInfinity());
+        native->SetPostInfinity(curve.GetPostInfinity());
+        native->SetRotationOrder(curve.GetRotationOrder());
+    }
+}
+
 // ====================== Binary write ======================
 
 template<class T>
@@ -254,6 +355,8 @@ void WriteScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
     {
         case kScriptFieldString: WriteString(transfer, *reinterpret_cast<ManagedString* const*>(address)); break;
         case kScriptFieldObjectReference: WriteReference(transfer, *reinterpret_cast<ManagedObject* const*>(address)); break;
+        case kScriptFieldAnimationCurve:
+        case kScriptFieldGradient: WriteWrapper(transfer, args.kind, *reinterpret_cast<ManagedObject* const*>(address)); break;
         default:
             WriteKindValue(transfer, args.kind, address);
             if (IsSmallKind(args.kind))
@@ -281,6 +384,11 @@ void WriteScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
         case kScriptFieldMatrix4x4:
             for (int32_t i = 0; i < count; ++i)
                 WriteKindValue(transfer, args.kind, static_cast<const char*>(ManagedArrayElementAddress(array, i, 64)));
+            return;
+        case kScriptFieldAnimationCurve:
+        case kScriptFieldGradient:
+            for (int32_t i = 0; i < count; ++i)
+                WriteWrapper(transfer, args.kind, ManagedArrayGetReference(array, i));
             return;
         default:
         {
@@ -434,6 +542,10 @@ void ReadScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
                                   ManagedObjectForReference(id, args.fieldClass, transfer.GetFlags()));
             break;
         }
+        case kScriptFieldAnimationCurve:
+        case kScriptFieldGradient:
+            ReadWrapper(transfer, args.kind, reinterpret_cast<ManagedObject**>(address), args.fieldClass);
+            break;
         default:
             ReadKindValue(transfer, args.kind, address);
             if (IsSmallKind(args.kind))
@@ -458,6 +570,8 @@ int32_t MinimumStoredBytes(ScriptFieldKind kind)
     {
         case kScriptFieldString: return 4;
         case kScriptFieldObjectReference: return 12;
+        case kScriptFieldAnimationCurve: return 16;
+        case kScriptFieldGradient: return 68;
         case kScriptFieldNone: return 0;
         default: return KindElementSize(kind);
     }
@@ -499,6 +613,13 @@ void ReadScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
                 const InstanceID id = ReadReferenceID(transfer);
                 ManagedArraySetReference(array, i, ManagedObjectForReference(id, args.commandClass, transfer.GetFlags()));
             }
+            break;
+        case kScriptFieldAnimationCurve:
+        case kScriptFieldGradient:
+            for (int32_t i = 0; i < count; ++i)
+                ReadWrapper(transfer, args.kind,
+                            static_cast<ManagedObject**>(ManagedArrayElementAddress(array, i, sizeof(ManagedObject*))),
+                            args.commandClass);
             break;
         default:
         {
@@ -705,6 +826,30 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
         transfer.BeginTransfer(name, typeName.c_str(), address, flags);
         InstanceID id = kInstanceIDNone;
         transfer.TransferPPtr(id);
+        transfer.EndTransfer();
+        return;
+    }
+    if (kind == kScriptFieldGradient)
+    {
+        Gradient gradient;
+        transfer.Transfer(gradient, name, flags);
+        return;
+    }
+    if (kind == kScriptFieldAnimationCurve)
+    {
+        transfer.BeginTransfer(name, "AnimationCurve", address, flags);
+        transfer.BeginTransfer("m_Curve", "vector", nullptr, 0);
+        int32_t count = 0;
+        transfer.BeginArrayTransfer("Array", "Array", count, 0);
+        transfer.BeginTransfer("data", "Keyframe", nullptr, 0);
+        static const char* const kKeyNames[] = {"time", "value", "inSlope", "outSlope"};
+        DescribeFloats(transfer, kKeyNames, 4);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        DescribeBasic<int32_t>(transfer, "m_PreInfinity", "int", 0);
+        DescribeBasic<int32_t>(transfer, "m_PostInfinity", "int", 0);
+        DescribeBasic<int32_t>(transfer, "m_RotationOrder", "int", 0);
         transfer.EndTransfer();
         return;
     }
@@ -1005,8 +1150,12 @@ ScriptFieldKind ChooseScriptFieldKind(const ScriptFieldInfo& info, ManagedClass*
         DebugLog(message.c_str(), 0, "", 195, kLogModeError, 0);
         return kScriptFieldNone;
     }
-    // AnimationCurve, Gradient, RectOffset and the GUI style carry native
-    // records that this layer cannot reach yet: such fields are not stored.
+    if (core.animationCurve != nullptr && klass == core.animationCurve)
+        return kScriptFieldAnimationCurve;
+    if (core.gradient != nullptr && klass == core.gradient)
+        return kScriptFieldGradient;
+    // RectOffset and the GUI style have no native records here yet: such
+    // fields are not stored.
     if (code == kScriptCodeClass && core.object != nullptr && ManagedClassDerivesFrom(klass, core.object))
     {
         holdsReferences = true;

@@ -12,6 +12,8 @@
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -189,6 +191,14 @@ struct ExampleFieldScript : FieldScriptBase
     ManagedArrayOf<QuarnEngine::Vector3>* points;
 };
 
+// Classes that wrap native records.
+struct WrapperFieldScript : FieldScriptBase
+{
+    QuarnEngine::AnimationCurve* curve;
+    QuarnEngine::Gradient* gradient;
+    ManagedArrayOf<QuarnEngine::AnimationCurve*>* curves;
+};
+
 // Benchmark shape: arrays of floats.
 struct FloatArrayFieldScript : FieldScriptBase
 {
@@ -225,6 +235,7 @@ QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldLink9);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChainFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ExampleFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::WrapperFieldScript);
 
 using namespace fieldtest;
 
@@ -401,6 +412,14 @@ QUARN_DEFINE_MANAGED_TYPE(fieldtest::ExampleFieldScript)
     builder.Field("points", &ExampleFieldScript::points, kFieldAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::WrapperFieldScript)
+{
+    builder.Name("", "WrapperFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("curve", &WrapperFieldScript::curve, kFieldAttrPublic);
+    builder.Field("gradient", &WrapperFieldScript::gradient, kFieldAttrPublic);
+    builder.Field("curves", &WrapperFieldScript::curves, kFieldAttrPublic);
+}
+
 namespace scripttest
 {
 void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
@@ -433,6 +452,7 @@ void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<ChainFieldScript>();
     assembly.Add<FloatArrayFieldScript>();
     assembly.Add<ExampleFieldScript>();
+    assembly.Add<WrapperFieldScript>();
     assembly.Add<List<float>>();
 }
 }  // namespace scripttest
@@ -1287,4 +1307,78 @@ TEST_F(Mono_ScriptFieldSerialization, TypeTreeNodesOfArraysAndNestedClasses)
     EXPECT_NE(std::string::npos,
               nested.find("items FieldItem -1 800\n  Array Array -1 800\n    size int 4 800\n    data Generic Mono 8 800\n      a int 4 800\n"))
         << nested;
+}
+
+// --- Curves and gradients ---
+
+namespace
+{
+// A managed wrapper over a native record the test owns.
+template<class Managed, class Record>
+Managed* SfWrap(Record* record)
+{
+    Managed* object = static_cast<Managed*>(ManagedObjectNew(mr::ClassOf<Managed>()));
+    object->m_Ptr = record;
+    return object;
+}
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, NullCurvesAndGradientsWriteDefaultsAndStayNull)
+{
+    WrapperFieldScript* script = NewFieldObject<WrapperFieldScript>();
+    const FieldBytes bytes = WriteFields(script);
+    FieldBytes expected;
+    PutBytes<int32_t>(expected, 0), PutBytes<int32_t>(expected, 2), PutBytes<int32_t>(expected, 2), PutBytes<int32_t>(expected, 4);
+    Gradient gradient;
+    for (const ColorRGBA32& key : gradient.key)
+        PutBytes(expected, key);
+    for (uint16_t time : gradient.ctime)
+        PutBytes(expected, time);
+    for (uint16_t time : gradient.atime)
+        PutBytes(expected, time);
+    expected.push_back(2), expected.push_back(2), PutPad(expected);
+    PutBytes<int32_t>(expected, 0);  // null curve array
+    EXPECT_EQ(expected, bytes);
+    EXPECT_EQ(nullptr, script->curve);
+    EXPECT_EQ(nullptr, script->gradient);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, CurvesAndGradientsRoundTripThroughTheirRecords)
+{
+    AnimationCurve sourceCurve;
+    sourceCurve.AddKey(Keyframe(0.0f, 1.0f));
+    sourceCurve.AddKey(Keyframe(2.0f, 3.0f));
+    Gradient sourceGradient;
+    sourceGradient.m_NumColorKeys = 3;
+    sourceGradient.ctime[2] = 100;
+    WrapperFieldScript* source = NewFieldObject<WrapperFieldScript>();
+    source->curve = SfWrap<QuarnEngine::AnimationCurve>(&sourceCurve);
+    source->gradient = SfWrap<QuarnEngine::Gradient>(&sourceGradient);
+    source->curves = static_cast<ManagedArrayOf<QuarnEngine::AnimationCurve*>*>(
+        NewFieldArrayOf(mr::ClassOf<QuarnEngine::AnimationCurve>(), 1));
+    source->curves->Data()[0] = source->curve;
+    const FieldBytes bytes = WriteFields(source);
+
+    AnimationCurve targetCurve;
+    Gradient targetGradient;
+    AnimationCurve elementCurve;
+    WrapperFieldScript* target = NewFieldObject<WrapperFieldScript>();
+    target->curve = SfWrap<QuarnEngine::AnimationCurve>(&targetCurve);
+    target->gradient = SfWrap<QuarnEngine::Gradient>(&targetGradient);
+    target->curves = static_cast<ManagedArrayOf<QuarnEngine::AnimationCurve*>*>(
+        NewFieldArrayOf(mr::ClassOf<QuarnEngine::AnimationCurve>(), 1));
+    target->curves->Data()[0] = SfWrap<QuarnEngine::AnimationCurve>(&elementCurve);
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    ASSERT_EQ(2, targetCurve.GetKeyCount());
+    EXPECT_EQ(3.0f, targetCurve.GetKey(1).value);
+    EXPECT_EQ(2, elementCurve.GetKeyCount());
+    EXPECT_EQ(3, targetGradient.m_NumColorKeys);
+    EXPECT_EQ(100, targetGradient.ctime[2]);
+
+    // A gradient stored with one colour key reads back with two.
+    sourceGradient.m_NumColorKeys = 1;
+    ReadFields<BinaryReadTransfer>(WriteFields(source), target);
+    EXPECT_EQ(2, targetGradient.m_NumColorKeys);
 }
