@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
