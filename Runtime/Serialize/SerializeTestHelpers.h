@@ -41,6 +41,8 @@ struct ReadResult
 {
     uint64_t endPosition;
     bool failed;
+    // Tree-guided reads: the reader's skip steps (GetSkipStepCount).
+    uint64_t skipSteps;
 };
 
 // Reads value with the reading transfer function ReadTransfer (binary or
@@ -54,7 +56,7 @@ ReadResult ReadBytes(const std::vector<uint8_t>& bytes, T& value, TransferOption
     value.Transfer(transfer);
     const bool failed = transfer.GetCachedReader().HasFailed();
     const uint64_t end = transfer.GetCachedReader().End();
-    return ReadResult{end, failed};
+    return ReadResult{end, failed, 0};
 }
 
 template<class T>
@@ -84,6 +86,6 @@ ReadResult ReadWithTypeTree(const TypeTree& storedTree, const std::vector<uint8_
     }
     const bool failed = transfer.GetCachedReader().HasFailed();
     const uint64_t end = transfer.GetCachedReader().End();
-    return ReadResult{end, failed};
+    return ReadResult{end, failed, transfer.GetSkipStepCount()};
 }
 }  // namespace serializetest

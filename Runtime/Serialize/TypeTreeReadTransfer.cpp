@@ -24,7 +24,7 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
                                            int32_t objectSize, TransferOptions options, MemoryLabel label)
     : TransferBase(options), m_MemoryLabel(label), m_BasePosition(basePosition), m_ObjectSize(objectSize),
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
-      m_DidReadLastField(false), m_NameConversions(nullptr)
+      m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0)
 {
     m_Positions.reserve(64);
     m_Arrays.reserve(64);
@@ -44,6 +44,7 @@ int32_t TypeTreeReadTransfer::ReadStoredCount(int32_t position, int32_t elementS
 
 int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_t position)
 {
+    ++m_SkipSteps;
     const TypeTreeNode& node = *it.GetNode();
     if (node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
     {
@@ -59,14 +60,9 @@ int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_
         {
             const TypeTreeNode& elementNode = *element.GetNode();
             if (elementNode.m_ByteSize == -1 || NodeAligns(elementNode))
-            {
-                for (int32_t i = 0; i < count && !m_Cache.HasFailed(); ++i)
-                    position = SkipStoredField(element, position);
-            }
+                position = SkipStoredElements(element, position, count);
             else
-            {
                 position = AddStreamOffset(position, static_cast<int64_t>(count) * elementNode.m_ByteSize);
-            }
         }
     }
     else
@@ -76,6 +72,64 @@ int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_
     }
     if ((node.m_MetaFlag & kAlignBytesFlag) != 0 && position <= INT32_MAX - 3)
         position = (position + 3) & ~3;
+    return position;
+}
+
+bool TypeTreeReadTransfer::LengthReadsNoData(const TypeTreeIterator& it)
+{
+    const TypeTreeNode& node = *it.GetNode();
+    if (node.m_ByteSize != -1 && (node.m_MetaFlag & kAnyChildUsesAlignBytesFlag) == 0)
+        return true;
+    if (node.IsArray())
+        return false;
+    for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+    {
+        if (!LengthReadsNoData(child))
+            return false;
+    }
+    return true;
+}
+
+int32_t TypeTreeReadTransfer::SkipStoredElements(const TypeTreeIterator& element, int32_t position, int32_t count)
+{
+    if (count <= 0)
+        return position;
+    if (!LengthReadsNoData(element))
+    {
+        // Every element holds a stored count, so each one it passes moves
+        // the position by at least four bytes: the walk ends at the end of
+        // the data.
+        for (int32_t i = 0; i < count && !m_Cache.HasFailed(); ++i)
+            position = SkipStoredField(element, position);
+        return position;
+    }
+
+    // The element's length depends only on where it starts within a 4-byte
+    // alignment (possibly zero: an element with no size, whose count only
+    // the bytes left bound). Walk elements until a start alignment repeats,
+    // then step over the whole repeats at once.
+    int32_t firstIndex[4] = {-1, -1, -1, -1};
+    int32_t firstPosition[4] = {0, 0, 0, 0};
+    int32_t i = 0;
+    while (i < count)
+    {
+        const uint32_t phase = static_cast<uint32_t>(position) & 3u;
+        if (firstIndex[phase] >= 0)
+        {
+            const int32_t period = i - firstIndex[phase];
+            const int64_t advance = static_cast<int64_t>(position) - firstPosition[phase];
+            const int32_t repeats = (count - i) / period;
+            position = AddStreamOffset(position, advance * repeats);
+            i += repeats * period;
+            for (; i < count; ++i)
+                position = SkipStoredField(element, position);
+            break;
+        }
+        firstIndex[phase] = i;
+        firstPosition[phase] = position;
+        position = SkipStoredField(element, position);
+        ++i;
+    }
     return position;
 }
 
@@ -166,8 +220,8 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
                 walkIndex = array.cachedElementIndex;
                 walkPosition = array.cachedElementPosition;
             }
-            for (; walkIndex < index && !m_Cache.HasFailed(); ++walkIndex)
-                walkPosition = SkipStoredField(match, walkPosition);
+            if (walkIndex < index)
+                walkPosition = SkipStoredElements(match, walkPosition, index - walkIndex);
             array.cachedElementIndex = index;
             array.cachedElementPosition = walkPosition;
             dataPosition = walkPosition;

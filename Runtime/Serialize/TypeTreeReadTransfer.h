@@ -13,6 +13,11 @@
 // a missing one, costs a second scan from the first child; that scan also
 // accepts the registered old names of the field (FieldConversion.h).
 //
+// Skipping an array walks its elements only when each holds a stored count
+// (and so moves the position by at least four bytes); the length of elements
+// without counts is computed from a few of them, so that a file cannot make
+// the reader walk more elements than it has bytes.
+//
 // Stored trees and the data come from files: positions are computed in 64
 // bits and clamped, so that absurd sizes and counts end in the reader's
 // out-of-bounds failure (zeros, one message) rather than in wrapped
@@ -52,6 +57,9 @@ public:
     CachedStreamReader& GetCachedReader() { return m_Cache; }
     MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
     bool DidReadLastField() const { return m_DidReadLastField; }
+    // Stored fields stepped over so far (each level of a skipped field
+    // counts once): the reader's work apart from the fields it reads.
+    uint64_t GetSkipStepCount() const { return m_SkipSteps; }
 
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
@@ -147,6 +155,11 @@ private:
     const PositionRecord& CurrentRecord() const { return m_Positions.back(); }
     // Position after the stored field at position.
     int32_t SkipStoredField(const TypeTreeIterator& node, int32_t position);
+    // Position after count stored elements of one array from position.
+    int32_t SkipStoredElements(const TypeTreeIterator& element, int32_t position, int32_t count);
+    // Whether the stored field's length follows from its tree alone (no
+    // stored count inside it).
+    static bool LengthReadsNoData(const TypeTreeIterator& node);
     // Whether a stored child's name is the requested one or one of its old
     // names.
     static bool MatchesOldName(const char* storedName, const char* const* oldNames, size_t count);
@@ -165,6 +178,7 @@ private:
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_DidReadLastField;
     const AllowedNameConversions* m_NameConversions;
+    uint64_t m_SkipSteps;
 };
 
 // position + offset, clamped to the 32-bit positions the reader works with; a

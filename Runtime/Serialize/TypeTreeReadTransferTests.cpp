@@ -555,3 +555,203 @@ TEST(Serialize_TypeTreeReadTransfer, StringsAndCorruptSizes)
         EXPECT_EQ(1, log.Count("[Position out of bounds!]"));
     }
 }
+
+namespace
+{
+// An element that stores nothing.
+struct NothingStored
+{
+    static const char* GetTypeString() { return "Nothing"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
+};
+
+struct HolderStored
+{
+    static const char* GetTypeString() { return "Holder"; }
+    dynamic_array<NothingStored> inner;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+    }
+};
+
+struct NestedStored
+{
+    static const char* GetTypeString() { return "Nested"; }
+    dynamic_array<HolderStored> items;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(items, "items");
+    }
+};
+
+// The running code asks for fields the stored elements do not have.
+struct NestedAsPoints
+{
+    static const char* GetTypeString() { return "Nested"; }
+    dynamic_array<Point> items;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(items, "items");
+    }
+};
+
+void AppendStoredInt32(std::vector<uint8_t>& bytes, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, ElementsWithoutSizeAreSkippedWithoutWalkingEach)
+{
+    NestedStored shape;
+    TypeTree written;
+    BuildTypeTree(shape, written);
+
+    // n holders, each claiming as many empty elements as there are bytes
+    // after its count (so every count passes the bytes-left check): the
+    // claimed elements add up to 2 n^2.
+    const int32_t n = 1000;
+    std::vector<uint8_t> bytes;
+    AppendStoredInt32(bytes, n);
+    for (int32_t k = 0; k < n; ++k)
+        AppendStoredInt32(bytes, 4 * (n - 1 - k));
+
+    // The empty element as a file may describe it: of unknown size, or
+    // aligned.
+    const struct
+    {
+        int32_t byteSize;
+        uint32_t metaFlag;
+    } elementForms[] = {{-1, 0}, {0, kAlignBytesFlag}, {-1, kAlignBytesFlag}};
+    for (const auto& form : elementForms)
+    {
+        SCOPED_TRACE(form.byteSize);
+        SCOPED_TRACE(form.metaFlag);
+        TypeTree tree;
+        tree.Nodes() = written.Nodes();
+        tree.StringBuffer() = written.StringBuffer();
+        size_t changed = 0;
+        for (TypeTreeNode& node : tree.Nodes())
+        {
+            if (std::string(tree.GetString(node.m_TypeStrOffset)) == "Nothing")
+            {
+                node.m_ByteSize = form.byteSize;
+                node.m_MetaFlag |= form.metaFlag;
+                ++changed;
+            }
+        }
+        ASSERT_EQ(1u, changed);
+
+        NestedAsPoints read;
+        const ReadResult result = ReadWithTypeTree(tree, bytes, read);
+        EXPECT_FALSE(result.failed);
+        ASSERT_EQ(static_cast<size_t>(n), read.items.size());
+        EXPECT_EQ(0, read.items[n - 1].x);
+        // Each field asked is looked for twice in each holder (from the last
+        // match, then from the first child): a bounded number of steps per
+        // holder, whatever its claimed count.
+        EXPECT_LT(result.skipSteps, 64u * n);
+    }
+}
+
+namespace
+{
+// Elements whose length depends on the alignment they start at.
+struct Unaligned5
+{
+    static const char* GetTypeString() { return "Unaligned5"; }
+    uint8_t a = 1, b = 2, c = 3;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Align();
+        transfer.Transfer(c, "c");
+    }
+};
+
+struct AlignedByte
+{
+    static const char* GetTypeString() { return "AlignedByte"; }
+    uint8_t v = 7;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(v, "v");
+        transfer.Align();
+    }
+};
+
+template<class Element>
+struct ArrayThenTail
+{
+    static const char* GetTypeString() { return "ArrayThenTail"; }
+    uint8_t lead = 0;
+    dynamic_array<Element> elements;
+    int32_t tail = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(lead, "lead");
+        transfer.Transfer(elements, "elements");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+struct TailOnly
+{
+    static const char* GetTypeString() { return "ArrayThenTail"; }
+    int32_t tail = 0;
+    uint8_t lead = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        // Out of stored order: the array is skipped to find the tail.
+        transfer.Transfer(tail, "tail");
+        transfer.Transfer(lead, "lead");
+    }
+};
+
+template<class Element>
+void ExpectSkippedArrayEndsWhereTheDataGoesOn(size_t count)
+{
+    SCOPED_TRACE(Element::GetTypeString());
+    SCOPED_TRACE(count);
+    ArrayThenTail<Element> stored;
+    stored.lead = 9;
+    stored.elements.resize_initialized(count, Element());
+    stored.tail = 0x5EED;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+
+    TailOnly read;
+    EXPECT_FALSE(ReadWithTypeTree(tree, bytes, read).failed);
+    EXPECT_EQ(0x5EED, read.tail);
+    EXPECT_EQ(9, read.lead);
+
+    // Reading the elements one by one finds them where they were written.
+    ArrayThenTail<Element> whole;
+    EXPECT_FALSE(ReadWithTypeTree(tree, bytes, whole).failed);
+    ASSERT_EQ(count, whole.elements.size());
+    EXPECT_EQ(0x5EED, whole.tail);
+}
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, SkippedArraysOfAlignedElementsEndWhereTheDataGoesOn)
+{
+    for (size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 100u})
+    {
+        ExpectSkippedArrayEndsWhereTheDataGoesOn<Unaligned5>(count);
+        ExpectSkippedArrayEndsWhereTheDataGoesOn<AlignedByte>(count);
+    }
+}
