@@ -3,6 +3,20 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/gc_mark.h>
+
+// AddressSanitizer's leak checker looks for pointers to malloc blocks in
+// globals, stacks and malloc blocks, not in the collector's heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARN_LEAK_CHECKER 1
+#endif
+#endif
+#if QUARN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -54,12 +68,17 @@ struct FinalizerThread
     std::atomic<bool> quit{false};
     std::atomic<bool> running{false};
     Thread::ThreadID id{};
+    // Stopped threads' records stay allocated (see StopFinalizerThread),
+    // listed from s_RetiredFinalizers.
+    FinalizerThread* nextRetired = nullptr;
 };
-FinalizerThread* s_Finalizer = nullptr;
+// Read by the collector's notifier on whichever thread allocates.
+std::atomic<FinalizerThread*> s_Finalizer{nullptr};
+FinalizerThread* s_RetiredFinalizers = nullptr;
 
 void GC_CALLBACK OnFinalizersReady()
 {
-    FinalizerThread* finalizer = s_Finalizer;
+    FinalizerThread* finalizer = s_Finalizer.load(std::memory_order_acquire);
     if (finalizer != nullptr && finalizer->running.load(std::memory_order_acquire))
         finalizer->wake.Signal();
 }
@@ -75,9 +94,9 @@ void GC_CALLBACK FinalizeObject(void* object, void*)
     RunFinalizer(static_cast<ManagedObject*>(object));
 }
 
-void FinalizerPass(void*)
+void FinalizerPass(void* record)
 {
-    FinalizerThread& finalizer = *s_Finalizer;
+    FinalizerThread& finalizer = *static_cast<FinalizerThread*>(record);
     finalizer.attached.Signal();
     for (;;)
     {
@@ -100,10 +119,10 @@ void FinalizerPass(void*)
     }
 }
 
-void* FinalizerThreadEntry(void*)
+void* FinalizerThreadEntry(void* record)
 {
-    s_Finalizer->id = Thread::GetCurrentThreadID();
-    RunAttached(&FinalizerPass, nullptr);
+    static_cast<FinalizerThread*>(record)->id = Thread::GetCurrentThreadID();
+    RunAttached(&FinalizerPass, record);
     return nullptr;
 }
 
@@ -327,7 +346,7 @@ void GCCollect()
 
 void GCWaitForPendingFinalizers()
 {
-    FinalizerThread* finalizer = s_Finalizer;
+    FinalizerThread* finalizer = s_Finalizer.load(std::memory_order_acquire);
     if (finalizer == nullptr || !finalizer->running.load(std::memory_order_acquire))
         return;
     if (Thread::EqualsCurrentThreadID(finalizer->id))
@@ -392,25 +411,26 @@ void PostNativeRelease(NativeReleaseFunction release, void* record)
 
 bool StartFinalizerThread()
 {
-    if (s_Finalizer != nullptr)
+    if (s_Finalizer.load(std::memory_order_acquire) != nullptr)
         return true;
-    s_Finalizer = new FinalizerThread();
-    s_Finalizer->running.store(true, std::memory_order_release);
-    s_Finalizer->thread.SetName("GC Finalizer");
-    s_Finalizer->thread.Run(&FinalizerThreadEntry, nullptr);
-    if (!s_Finalizer->thread.IsRunning())
+    FinalizerThread* finalizer = new FinalizerThread();
+    finalizer->running.store(true, std::memory_order_release);
+    finalizer->thread.SetName("GC Finalizer");
+    s_Finalizer.store(finalizer, std::memory_order_release);
+    finalizer->thread.Run(&FinalizerThreadEntry, finalizer);
+    if (!finalizer->thread.IsRunning())
     {
-        delete s_Finalizer;
-        s_Finalizer = nullptr;
+        s_Finalizer.store(nullptr, std::memory_order_release);
+        delete finalizer;
         return false;
     }
-    s_Finalizer->attached.WaitForSignal();
+    finalizer->attached.WaitForSignal();
     return true;
 }
 
 void StopFinalizerThread()
 {
-    FinalizerThread* finalizer = s_Finalizer;
+    FinalizerThread* finalizer = s_Finalizer.load(std::memory_order_acquire);
     if (finalizer == nullptr)
         return;
     finalizer->quit.store(true, std::memory_order_release);
@@ -425,6 +445,38 @@ void StopFinalizerThread()
     finalizer->passDone.notify_all();
     // The record stays allocated: the collector's notifier or a late waiter
     // may still read it.
-    s_Finalizer = nullptr;
+    s_Finalizer.store(nullptr, std::memory_order_release);
+    finalizer->nextRetired = s_RetiredFinalizers;
+    s_RetiredFinalizers = finalizer;
 }
+
+#if QUARN_LEAK_CHECKER
+namespace
+{
+void GC_CALLBACK RegisterLeakCheckerRoot(void* object, size_t bytes, void*)
+{
+    __lsan_register_root_region(object, bytes);
+}
+
+void* RegisterReachableBlocks(void*)
+{
+    GC_enumerate_reachable_objects_inner(&RegisterLeakCheckerRoot, nullptr);
+    return nullptr;
+}
+}
+
+void HeapRegisterWithLeakChecker()
+{
+    if (!HeapIsInitialized())
+        return;
+    // The marks of a full collection tell which blocks are reachable;
+    // uncollectable blocks always are.
+    GC_gcollect();
+    GC_call_with_alloc_lock(&RegisterReachableBlocks, nullptr);
+}
+#else
+void HeapRegisterWithLeakChecker()
+{
+}
+#endif
 }

@@ -71,4 +71,12 @@ void PostNativeRelease(NativeReleaseFunction release, void* record);
 // The finalizer thread, started and stopped by the runtime's start and shutdown.
 bool StartFinalizerThread();
 void StopFinalizerThread();
+
+// AddressSanitizer builds: runs a full collection and registers every block
+// the collector still holds (reachable objects and uncollectable tables) as a
+// root region of the leak checker, so that native records reached only
+// through managed memory are not reported as leaks, while native memory that
+// nothing reaches still is. Called once at process end (the runtime's
+// clean-up); does nothing in other builds.
+void HeapRegisterWithLeakChecker();
 }

@@ -43,6 +43,14 @@ void Append(T*& items, uint32_t& count, uint32_t& capacity, T item)
     items[count++] = item;
 }
 
+void FreeMethodRecord(ManagedMethod* method)
+{
+    RuntimeFree(const_cast<ManagedType**>(method->parameterTypes));
+    if (method->ownsName != 0)
+        RuntimeFree(const_cast<char*>(method->name));
+    RuntimeFree(method);
+}
+
 std::string FullName(const ManagedClass* klass)
 {
     char name[512];
@@ -242,6 +250,21 @@ private:
         const uint32_t parentSize = klass->parent != nullptr ? klass->parent->vtableSize : 0;
         const void* const* table = static_cast<const void* const*>(klass->vtable);
         std::vector<ManagedMethod*> methods;
+        // Records made before a refusal are freed with it; the class keeps
+        // them only once it is complete.
+        struct DiscardUnlessKept
+        {
+            std::vector<ManagedMethod*>& records;
+            bool keep = false;
+            ~DiscardUnlessKept()
+            {
+                if (!keep)
+                {
+                    for (ManagedMethod* record : records)
+                        FreeMethodRecord(record);
+                }
+            }
+        } discard{methods};
         for (uint32_t i = 0; i < definition->methodCount && !m_Failed; ++i)
         {
             const MethodDefinition& methodDefinition = definition->methods[i];
@@ -316,6 +339,7 @@ private:
                     implementation = CloneMethod(interfaceMethod, klass);
                     const std::string name = FullName(interfaceClass) + "." + interfaceMethod->name;
                     implementation->name = RuntimeStringCopy(name.c_str());
+                    implementation->ownsName = 1;
                     implementation->attributes = kMethodAttrPrivate | kMethodAttrFinal | kMethodAttrVirtual | kMethodAttrHideBySig | kMethodAttrNewSlot;
                     implementation->slot = -1;
                     SetFunction(implementation, function);
@@ -387,6 +411,7 @@ private:
         members->fieldCount = static_cast<uint32_t>(fields.size());
         members->methods = CopyToRuntime(methods);
         members->methodCount = static_cast<uint32_t>(methods.size());
+        discard.keep = true;
         members->implementations = CopyToRuntime(implementations);
         members->implementationCount = static_cast<uint32_t>(implementations.size());
         members->customAttributes = definition->customAttributes;
@@ -671,8 +696,10 @@ void FreeClassMembers(ManagedClass* klass)
         }
     }
     for (uint32_t i = 0; i < members->methodCount; ++i)
-        RuntimeFree(const_cast<ManagedType**>(members->methods[i]->parameterTypes));
-    // Method records stay: the stack-trace table may already list them.
+    {
+        UnregisterMethodEntryPoint(members->methods[i]);
+        FreeMethodRecord(members->methods[i]);
+    }
     RuntimeFree(members->methods);
     RuntimeFree(members->fields);
     RuntimeFree(members->nested);

@@ -77,6 +77,9 @@ struct ManagedMethod
     const ManagedType* const* parameterTypes;
     uint16_t parameterCount;
     uint8_t genericState;
+    // The name was copied for this record (an interface implementation's
+    // private name) and is freed with it.
+    uint8_t ownsName;
     uint32_t attributes;
     // Function-table slot of a virtual method (the interface's table for an
     // interface method); -1 for other methods.

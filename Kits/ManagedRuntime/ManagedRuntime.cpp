@@ -11,6 +11,7 @@
 #include "Kits/ManagedRuntime/ManagedRuntimePrivate.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
 
 namespace mr
 {
@@ -49,6 +50,20 @@ bool CheckFolder(const char* role, const char* path)
               path != nullptr ? path : "");
     return false;
 }
+
+// At process end the runtime stops before the layers it runs on: after the
+// loading thread (whose clean-up has a higher order), before the base
+// clean-ups. Its finalizer thread must not outlive the statics it uses.
+constexpr int kManagedRuntimeCleanupOrder = 90000;
+
+void ShutdownRuntimeAtProcessEnd(void*)
+{
+    RuntimeShutdown();
+    HeapRegisterWithLeakChecker();
+}
+
+[[maybe_unused]] const int s_RuntimeCleanupRegistered =
+    RegisterRuntimeInitCleanupStatic(0, nullptr, &ShutdownRuntimeAtProcessEnd, kManagedRuntimeCleanupOrder, nullptr);
 }
 
 bool RuntimeStart(const char* dataFolder, const char* configFolder, int argc, const char* const* argv)

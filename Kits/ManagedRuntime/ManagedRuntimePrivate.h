@@ -104,6 +104,8 @@ namespace mr
 bool BuildClassMembers(ManagedImage* image, std::vector<ManagedClass*>& created);
 // Frees what BuildClassMembers made for a class of a refused image.
 void FreeClassMembers(ManagedClass* klass);
-// Entry points of every method record, for stack traces.
+// Entry points of every method record, for stack traces; a record of a
+// refused image leaves the table before it is freed.
 void RegisterMethodEntryPoint(ManagedMethod* method);
+void UnregisterMethodEntryPoint(ManagedMethod* method);
 }

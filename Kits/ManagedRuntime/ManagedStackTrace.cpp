@@ -201,6 +201,18 @@ void RegisterMethodEntryPoint(ManagedMethod* method)
     table.sorted = false;
 }
 
+void UnregisterMethodEntryPoint(ManagedMethod* method)
+{
+    if (method == nullptr || method->entryPoint == nullptr)
+        return;
+    EntryTable& table = Entries();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    // Removing keeps the order of the others, so a sorted table stays sorted.
+    table.entries.erase(std::remove_if(table.entries.begin(), table.entries.end(),
+                                       [method](const EntryPoint& entry) { return entry.method == method; }),
+                        table.entries.end());
+}
+
 ManagedMethod* MethodFromEntryPoint(const void* address)
 {
     return LookUp(reinterpret_cast<uintptr_t>(address));
