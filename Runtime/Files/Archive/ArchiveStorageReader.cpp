@@ -380,12 +380,13 @@ int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
         ReleaseFile();
         return 1;
     }
-    // LZ4 cannot expand its input more than about 255 times; a block that
-    // claims more is damaged, and trusting it would size a huge buffer.
+    // No codec expands its input beyond a fixed ratio; a block that claims
+    // more is damaged, and trusting it would size a huge buffer (a whole
+    // block's output, or a streamed LZMA block's dictionary).
     for (const ArchiveBlockInfo& block : m_Blocks)
     {
         uint32_t kind = block.flags & kArchiveBlockCompressionTypeMask;
-        if ((kind == kCompressionLz4 || kind == kCompressionLz4HC) && block.uncompressedSize > uint64_t(block.compressedSize) * 256 + 1024)
+        if (kind != kCompressionNone && block.uncompressedSize > GetMaxDecompressedSize(CompressionKind(kind), block.compressedSize))
         {
             ReleaseFile();
             return 1;
@@ -537,6 +538,10 @@ int ArchiveStorageReader::ReadHeader(ArchiveInput& input, uint64_t startOffset)
         if (decompressor == nullptr)
             return -1;
         if (header.compressedBlocksInfoSize > input.Remaining())
+            return 1;
+        // The unpacked size is only a claim: it sizes a buffer only when the
+        // packed bytes can decode to that much.
+        if (header.uncompressedBlocksInfoSize > GetMaxDecompressedSize(CompressionKind(kind), header.compressedBlocksInfoSize))
             return 1;
         LabeledBuffer packed, unpacked;
         if (!packed.Resize(header.compressedBlocksInfoSize) || !unpacked.Resize(header.uncompressedBlocksInfoSize))
@@ -1000,6 +1005,10 @@ int ArchiveStorageReader::DecodeStreamedWindow(ArchiveBlockCacheEntry& entry)
                 result = -2;
                 break;
             }
+            // The dictionary a streamed LZMA block asks for need not exceed
+            // what the block decodes to.
+            if (kind == kCompressionLzma && entry.storedRead == 0 && read >= 5)
+                LimitLzmaDictionarySize(entry.input.data, info.uncompressedSize);
             entry.input.size = read;
             entry.storedRead += uint32_t(read);
             entry.inputConsumed = 0;

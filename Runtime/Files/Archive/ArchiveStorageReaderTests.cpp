@@ -1,5 +1,6 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 
+#include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/Archive/Compression.h"
@@ -469,6 +470,24 @@ TEST_F(Files_ArchiveStorageReader, MalformedArchivesAreRefused)
              a.editSizes = [](std::vector<std::pair<uint32_t, uint32_t>>& s) { s[1].first = 0xF0000000u; };
              a.nodes.clear();
              return a.Build(); }, 1},
+        {"LZMA block claiming more than LZMA can expand to", [&] {
+             CurrentArchive a = good;
+             a.blocks[1].flags = kCompressionLzma;
+             a.editSizes = [](std::vector<std::pair<uint32_t, uint32_t>>& s) { s[1].first = 0xFFFFFFF0u; };
+             a.nodes.clear();
+             return a.Build(); }, 1},
+        {"LZ4 blocks info claiming more than its packed bytes hold", [&] {
+             CurrentArchive a = good;
+             a.flags |= kCompressionLz4;
+             std::string b = a.Build();
+             b[38] = char(0xFF); b[39] = char(0xFF); b[40] = char(0xFF); b[41] = char(0xF0);
+             return b; }, 1},
+        {"LZMA blocks info claiming more than its packed bytes hold", [&] {
+             CurrentArchive a = good;
+             a.flags |= kCompressionLzma;
+             std::string b = a.Build();
+             b[38] = char(0xFF); b[39] = char(0xFF); b[40] = char(0xFF); b[41] = char(0xF0);
+             return b; }, 1},
         {"node beyond the stream", [&] {
              CurrentArchive a = good;
              a.nodes[1].size = 5001;
@@ -479,12 +498,18 @@ TEST_F(Files_ArchiveStorageReader, MalformedArchivesAreRefused)
              a.zeroTotalSize = true;
              return a.Build(); }, 1},
     };
+    BaseAllocator* fileAllocator = GetMemoryManager().AllocatorForLabel(kMemFile);
+    ASSERT_NE(fileAllocator, nullptr);
     for (const Case& c : cases)
     {
         LogCapture log;
         int result = 99;
-        ArchiveStorageReader* reader = OpenBytes(c.make(), result);
+        const std::string bytes = c.make();
+        const size_t peakBefore = fileAllocator->PeakUsedBytes();
+        ArchiveStorageReader* reader = OpenBytes(bytes, result);
         EXPECT_EQ(result, c.result) << c.name;
+        // Sizes the file only claims never size a buffer.
+        EXPECT_LT(fileAllocator->PeakUsedBytes() - peakBefore, 16u << 20) << c.name;
         EXPECT_EQ(log.Count(kUnsupported), c.result < 0 ? 1 : 0) << c.name;
         bool ok = true;
         ReadRange(*reader, 0, 1, &ok);
@@ -771,5 +796,37 @@ TEST_F(Files_ArchiveStorageReader, LegacyWebLayoutDecodesOneStreamedLzmaBlockInW
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(3, 0));
     EXPECT_LE(reader->GetCacheEntryCount(), 3u);
+    reader->ReleaseFile();
+}
+
+TEST_F(Files_ArchiveStorageReader, StreamedLzmaBlockDictionaryIsNoLargerThanTheBlock)
+{
+    Bytes directory;
+    directory.U32(2).Text("CAB-web").U32(45).U32(100000).Text("CAB-web.resource").U32(45 + 100000).U32(50000);
+    const std::string stream = directory.data + StreamText(150000, 'a');
+    std::string lzma(reinterpret_cast<const char*>(kWebLzmaStream), sizeof(kWebLzmaStream));
+    // The properties ask for a 4 GiB dictionary.
+    for (int i = 1; i < 5; ++i)
+        lzma[size_t(i)] = char(0xFF);
+
+    Bytes header;
+    header.Text("QuarnWeb").U32(3).Text("2.x.x").Text("3.4.0");
+    size_t headerSizeAt = header.data.size() + 4;
+    header.U32(0).U32(0).U32(1).U32(1).U32(uint32_t(lzma.size())).U32(uint32_t(stream.size())).U32(0).U32(0);
+    uint32_t headerSize = uint32_t(header.data.size());
+    for (int i = 0; i < 4; ++i)
+        header.data[headerSizeAt + i] = char(headerSize >> (24 - 8 * i));
+
+    BaseAllocator* fileAllocator = GetMemoryManager().AllocatorForLabel(kMemFile);
+    ASSERT_NE(fileAllocator, nullptr);
+    const size_t usedBefore = fileAllocator->UsedBytes();
+    int result = 99;
+    ArchiveStorageReader* reader = OpenBytes(header.data + lzma, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadRange(*reader, 0, stream.size()), stream);
+    // The cached entry keeps its decoder: the dictionary it holds is the
+    // block's size at most.
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    EXPECT_LT(fileAllocator->UsedBytes() - usedBefore, 4u << 20);
     reader->ReleaseFile();
 }

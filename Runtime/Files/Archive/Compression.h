@@ -101,6 +101,22 @@ public:
     bool DecompressStream(void* state, const void* input, uint32_t& inputSize, void* output, uint32_t& outputSize, bool isFinal) const override;
 };
 
+// The most bytes that compressedSize stored bytes of the kind can decode to;
+// a block or blocks info that claims more is damaged, and its claim must not
+// size a buffer. LZ4 gains at most 255 bytes per input byte. LZMA codes at
+// most 273 bytes per match with no fewer than 14 range-coded bits, each of
+// which narrows the range by at least 2017/2048, so one input byte carries
+// at most about 7100 output bytes, plus what the 4 code bytes every stream
+// starts with can carry. Kind 0 decodes to itself; unknown kinds are not
+// bounded here (they have no decoder).
+uint64_t GetMaxDecompressedSize(CompressionKind kind, uint64_t compressedSize);
+
+// Lowers the dictionary size stored in 5 LZMA property bytes to limit when it
+// is larger. A stream that yields at most limit bytes never refers further
+// back than that, so it decodes the same with the smaller dictionary, and a
+// damaged header cannot make the decoder allocate gigabytes.
+void LimitLzmaDictionarySize(uint8_t* properties, uint32_t limit);
+
 // Only kCompressionLz4 has a compressor; null for every other kind.
 ICompressor* CreateCompressor(CompressionKind kind, MemoryLabel label);
 // kCompressionLzma gives an LzmaDecompressor, kCompressionLz4 and

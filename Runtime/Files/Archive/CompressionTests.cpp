@@ -404,3 +404,84 @@ TEST(Files_Compression, LzmaStreamFinalFlagRequiresTheStreamEndWithinTheRoom)
     }
     decompressor.FreeStreamState(state);
 }
+
+TEST(Files_Compression, ClaimedSizesAreBoundedByWhatTheCodecsCanExpandTo)
+{
+    // The most compressible input there is, at the strongest settings: the
+    // decoded size stays within the bound of its stored size.
+    const Bytes zeros(8u << 20, 0);
+    {
+        lzma_options_lzma options;
+        ASSERT_FALSE(lzma_lzma_preset(&options, 9 | LZMA_PRESET_EXTREME));
+        lzma_stream stream = LZMA_STREAM_INIT;
+        ASSERT_EQ(LZMA_OK, lzma_alone_encoder(&stream, &options));
+        Bytes output(1u << 20);
+        stream.next_in = zeros.data();
+        stream.avail_in = zeros.size();
+        stream.next_out = output.data();
+        stream.avail_out = output.size();
+        ASSERT_EQ(LZMA_STREAM_END, lzma_code(&stream, LZMA_FINISH));
+        const uint64_t stored = stream.total_out - 8;  // without the length field
+        lzma_end(&stream);
+        EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLzma, stored));
+        EXPECT_GT(zeros.size() * 2, GetMaxDecompressedSize(kCompressionLzma, stored)) << "the bound is not loose";
+    }
+    {
+        const Bytes packed = Lz4Compress(zeros);
+        EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLz4, packed.size()));
+        EXPECT_LE(zeros.size(), GetMaxDecompressedSize(kCompressionLz4HC, packed.size()));
+    }
+    // A few dozen bytes cannot claim gigabytes.
+    EXPECT_LT(GetMaxDecompressedSize(kCompressionLzma, 123), 2u << 20);
+    EXPECT_LT(GetMaxDecompressedSize(kCompressionLz4, 123), 64u << 10);
+    EXPECT_EQ(123u, GetMaxDecompressedSize(kCompressionNone, 123));
+}
+
+TEST(Files_Compression, LzmaStreamDecodesWithItsDictionaryLimitedToTheOutput)
+{
+    const Bytes input = CompressionTextBytes(40000);
+    Bytes encoded = LzmaEncode(input);
+    // A damaged header asks for 4 GiB.
+    for (int i = 1; i < 5; ++i)
+        encoded[i] = 0xFF;
+    LimitLzmaDictionarySize(encoded.data(), static_cast<uint32_t>(input.size()));
+    EXPECT_EQ(static_cast<uint32_t>(input.size()),
+              uint32_t(encoded[1]) | uint32_t(encoded[2]) << 8 | uint32_t(encoded[3]) << 16 | uint32_t(encoded[4]) << 24);
+
+    LzmaDecompressor decompressor;
+    void* state = nullptr;
+    ASSERT_TRUE(decompressor.CreateStreamState(state));
+    Bytes output;
+    EXPECT_TRUE(LzmaDecodeInPieces(decompressor, state, encoded, 1000, 3000, output));
+    EXPECT_TRUE(output == input);
+    decompressor.FreeStreamState(state);
+
+    // A smaller dictionary than the limit is kept.
+    Bytes small = LzmaEncode(input);
+    const Bytes before = small;
+    LimitLzmaDictionarySize(small.data(), 0xFFFFFFFFu);
+    EXPECT_TRUE(small == before);
+}
+
+TEST(Files_Compression, LzmaStreamWithoutInputLeftProducesNothing)
+{
+    const Bytes encoded = LzmaEncode(CompressionTextBytes(1000));
+    LzmaDecompressor decompressor;
+    void* state = nullptr;
+    ASSERT_TRUE(decompressor.CreateStreamState(state));
+    Bytes room(64);
+    uint32_t inputSize = 5, outputSize = 64;
+    ASSERT_TRUE(decompressor.DecompressStream(state, encoded.data(), inputSize, room.data(), outputSize, false));
+
+    // The archive reader hands no input once a truncated block's stored
+    // bytes are used up.
+    for (bool isFinal : {false, true})
+    {
+        inputSize = 0;
+        outputSize = 64;
+        decompressor.DecompressStream(state, nullptr, inputSize, room.data(), outputSize, isFinal);
+        EXPECT_EQ(0u, inputSize);
+        EXPECT_EQ(0u, outputSize);
+    }
+    decompressor.FreeStreamState(state);
+}

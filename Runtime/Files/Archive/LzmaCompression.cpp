@@ -90,8 +90,11 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* input, uint32_t
     if (stream == nullptr)
         return false;
 
-    const Byte* source = static_cast<const Byte*>(input);
-    SizeT sourceLeft = inputSize;
+    // The decoder advances its input pointer even by nothing: it must never
+    // be null, also when the caller has no input left to give.
+    static const Byte kNoInput[1] = {0};
+    const Byte* source = input != nullptr ? static_cast<const Byte*>(input) : kNoInput;
+    SizeT sourceLeft = input != nullptr ? inputSize : 0;
     uint32_t consumed = 0;
     if (!stream->initialised)
     {
