@@ -10,6 +10,12 @@ namespace
 // Error, fatal-class severity without ending anything: the corrupted-file
 // report of every stream reader.
 const int kCorruptedFileLogMode = 0x8011;
+
+// Stands in for a block without bytes (past the source's end, or one that
+// could not be obtained): the cursor is kept as an offset from the block's
+// first byte, and offsets from a null pointer are undefined. Never read or
+// written: begin and end are the same.
+uint8_t s_NoBytes[1];
 }  // namespace
 
 uint8_t* CacheReaderBase::GetAddressOfMemory()
@@ -87,7 +93,7 @@ void CachedStreamReader::LockBlock(int32_t block)
         // its buffer is never parsed.
         if (blockStart < std::min(m_RangeEnd, m_Source->GetSourceLength()) && !m_Failed)
             ReportOutOfBounds();
-        m_BlockBegin = m_BlockEnd = nullptr;
+        m_BlockBegin = m_BlockEnd = s_NoBytes;
         return;
     }
     // The inline paths must not run past the readable range.

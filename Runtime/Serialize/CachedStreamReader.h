@@ -124,6 +124,9 @@ private:
     void LockBlock(int32_t block);
     void UnlockBlock();
 
+    // The cursor may lie outside the current block (positions are kept as
+    // cursor - block begin); the block pointers are never null while the
+    // reader is initialised.
     uint8_t* m_Cursor = nullptr;
     uint8_t* m_BlockBegin = nullptr;
     uint8_t* m_BlockEnd = nullptr;

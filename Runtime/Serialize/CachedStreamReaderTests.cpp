@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -193,6 +194,51 @@ TEST(Serialize_CachedStreamReader, BlockThatCouldNotBeObtainedIsNeverParsed)
     EXPECT_TRUE(reader.HasFailed());
     EXPECT_TRUE(log.Contains(std::string("The file 'recorded.assets") + kOutOfBoundsTail));
     EXPECT_EQ(1, log.Count(kOutOfBoundsTail));
+}
+
+TEST(Serialize_CachedStreamReader, EmptyOrUnobtainableBlocksGiveZerosWithoutABlockPointer)
+{
+    // An empty source: the reader starts on a block past the end.
+    {
+        RecordingSource source({}, 16);
+        LogCapture log;
+        CachedStreamReader reader;
+        reader.Init(&source, 0, 0);
+        uint32_t value = 0xFFFFFFFF;
+        reader.Read(value);
+        EXPECT_EQ(0u, value);
+        reader.Skip(3);
+        reader.Align();
+        uint8_t bytes[40];
+        std::memset(bytes, 0xFF, sizeof(bytes));
+        reader.Read(bytes, sizeof(bytes));
+        EXPECT_EQ(0, bytes[0]);
+        EXPECT_EQ(0, bytes[39]);
+        EXPECT_TRUE(reader.HasFailed());
+        EXPECT_EQ(1, log.Count(kOutOfBoundsTail));
+        reader.End();
+    }
+    // The first block cannot be obtained: reads at any position, inline or
+    // not, give zeros and one message.
+    {
+        RecordingSource source(StreamPattern(64), 16);
+        source.failingBlocks.insert(0);
+        LogCapture log;
+        CachedStreamReader reader;
+        reader.Init(&source, 4, 60);
+        for (uint64_t position : {4u, 9u, 15u, 30u})
+        {
+            uint32_t value = 0xFFFFFFFF;
+            reader.ReadAt(value, position);
+            EXPECT_EQ(0u, value) << position;
+        }
+        uint16_t next = 0xFFFF;
+        reader.Read(next);
+        EXPECT_EQ(0u, next);
+        EXPECT_TRUE(reader.HasFailed());
+        EXPECT_EQ(1, log.Count(kOutOfBoundsTail));
+        reader.End();
+    }
 }
 
 TEST(Serialize_CachedStreamReader, AlignRoundsUpAndCountsAreChecked)

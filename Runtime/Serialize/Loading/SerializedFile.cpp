@@ -156,6 +156,12 @@ public:
     // block ends there.
     void ReadString(std::string& out)
     {
+        // An empty block has no bytes to search (and may have no address).
+        if (m_Cursor == m_End)
+        {
+            out.clear();
+            return;
+        }
         const void* terminator = std::memchr(m_Cursor, 0, static_cast<size_t>(m_End - m_Cursor));
         const uint8_t* stop = terminator != nullptr ? static_cast<const uint8_t*>(terminator) : m_End;
         out.assign(reinterpret_cast<const char*>(m_Cursor), static_cast<size_t>(stop - m_Cursor));

@@ -239,6 +239,24 @@ TEST_F(Serialize_SerializedFile, HeaderAloneIsRefusedOrNamedNewer)
     EXPECT_EQ(kSerializedFileInvalid, result);
 }
 
+TEST_F(Serialize_SerializedFile, EmptyMetadataIsRefusedBeforeAnythingIsReadFromIt)
+{
+    LogCapture log;
+    SerializedFileHeader header;
+    header.metadataSize = 0;
+    header.fileSize = kSerializedFileHeaderSize;
+    header.version = 17;
+    header.dataOffset = kSerializedFileHeaderSize;
+    uint8_t raw[kSerializedFileHeaderSize];
+    WriteSerializedFileHeader(header, raw);
+    const std::vector<uint8_t> bytes(raw, raw + sizeof(raw));
+
+    int32_t result;
+    FileRef empty(OpenBytes(bytes, result));
+    EXPECT_EQ(kSerializedFileInvalid, result);
+    EXPECT_TRUE(log.Contains("Invalid serialized file \"memory.assets\": its metadata ends before the target platform."));
+}
+
 TEST_F(Serialize_SerializedFile, EveryTruncationIsRefused)
 {
     LogCapture log;
