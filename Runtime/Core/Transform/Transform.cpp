@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -198,40 +199,47 @@ void Transform::CheckConsistency()
     if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->m_Children.size())
         m_Father->m_Children.push_back(this);
 
-    for (size_t i = 0; i < m_Children.size();)
+    // One pass over the stored links, whatever their number: entries that
+    // cannot stay are dropped while the kept ones move down, and repeated
+    // links are recognised through a sorted copy of the valid ones. The
+    // first link of a child keeps its place.
+    const size_t count = m_Children.size();
+    dynamic_array<Transform*> valid(kMemTempAlloc);
+    valid.reserve(count);
+    for (Transform* child : m_Children)
+    {
+        if (child != nullptr && child->m_Father == this)
+            valid.push_back(child);
+    }
+    std::sort(valid.begin(), valid.end());
+    dynamic_array<uint8_t> kept(kMemTempAlloc);
+    kept.resize_initialized(valid.size(), 0);
+
+    size_t keptCount = 0;
+    for (size_t i = 0; i < count; ++i)
     {
         Transform* child = m_Children[i];
         if (child == nullptr)
         {
             LogFormat(kLogModeError, GetInstanceID(), "CheckConsistency: Transform child can't be loaded");
-            m_Children.erase(m_Children.begin() + i);
             continue;
         }
         if (child->m_Father != this)
         {
             LogFormat(kLogModeError, child->GetInstanceID(), "CheckConsistency: Transform child has another parent");
-            m_Children.erase(m_Children.begin() + i);
             continue;
         }
-        bool removedDuplicate = false;
-        for (size_t j = i + 1; j < m_Children.size();)
-        {
-            if (m_Children[j] == child)
-            {
-                m_Children.erase(m_Children.begin() + j);
-                removedDuplicate = true;
-            }
-            else
-            {
-                ++j;
-            }
-        }
-        if (removedDuplicate)
+        const size_t first = static_cast<size_t>(std::lower_bound(valid.begin(), valid.end(), child) - valid.begin());
+        if (kept[first] != 0)
+            continue;
+        kept[first] = 1;
+        if (first + 1 < valid.size() && valid[first + 1] == child)
             LogFormat(kLogModeError, child->GetInstanceID(),
                       "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
                       "links from parent");
-        ++i;
+        m_Children[keptCount++] = child;
     }
+    m_Children.resize_uninitialized(keptCount);
 }
 
 // ---------------------------------------------------------------------------

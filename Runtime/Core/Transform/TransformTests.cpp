@@ -602,6 +602,43 @@ TEST_F(Core_TransformParenting, CheckConsistencyRepairsStoredData)
     ExpectRecordConsistent(*father);
 }
 
+TEST_F(Core_TransformParenting, CheckConsistencyRepairsManyStoredLinksInOnePass)
+{
+    // Stored children of which most do not resolve, with valid ones repeated
+    // among them: the repair keeps each valid child once, in first-link
+    // order, and reports every dropped link as a small list would.
+    Transform* father = Make<Transform>();
+    std::vector<Transform*> valid;
+    for (int i = 0; i < 50; ++i)
+    {
+        valid.push_back(Make<Transform>());
+        valid.back()->SetParentInternal(father);
+    }
+    Transform* stranger = Make<Transform>();
+    Transform::TransformList& children = father->GetChildrenInternal();
+    const size_t unresolved = 200000;
+    for (size_t i = 0; i < unresolved; ++i)
+    {
+        children.push_back(nullptr);
+        if (i % 1000 == 0)
+            children.push_back(valid[(i / 1000) % valid.size()]);
+        if (i % 50000 == 0)
+            children.push_back(stranger);
+    }
+
+    LogCapture log;
+    father->CheckConsistency();
+    ASSERT_EQ(children.size(), valid.size());
+    for (size_t i = 0; i < valid.size(); ++i)
+        EXPECT_EQ(children[i], valid[i]) << i;
+    EXPECT_EQ(static_cast<int>(unresolved), log.Count("CheckConsistency: Transform child can't be loaded"));
+    EXPECT_EQ(4, log.Count("CheckConsistency: Transform child has another parent"));
+    // 200 links of 50 children: every child is linked four times.
+    EXPECT_EQ(static_cast<int>(valid.size()),
+              log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                        "links from parent"));
+}
+
 // ---------------------------------------------------------------------------
 // Persistence
 
