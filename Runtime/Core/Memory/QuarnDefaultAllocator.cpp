@@ -2,9 +2,27 @@
 
 #include "Runtime/Core/Memory/AllocationHeader.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace
+{
+// The alignment gap in front of the header (its fill, not the gap length the
+// header reads) and the unused tail behind the block are no one's memory.
+void PoisonPadding(void* system, size_t systemSize, void* block, size_t size)
+{
+    if (!kMemoryPoisoningEnabled)
+        return;
+    unsigned char* start = static_cast<unsigned char*>(system);
+    unsigned char* user = static_cast<unsigned char*>(block);
+    const size_t gap = static_cast<size_t>(user - start) - AllocationHeader::kHeaderSize;
+    if (gap != 0)
+        PoisonMemory(start, gap - sizeof(int32_t));
+    PoisonMemory(user + size, systemSize - gap - AllocationHeader::kHeaderSize - size);
+}
+}
 
 QuarnDefaultAllocator::QuarnDefaultAllocator(const char* name)
     : BaseAllocator(name)
@@ -47,6 +65,7 @@ void* QuarnDefaultAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     }
     RegisterAllocation(size, kBlockOverhead);
+    PoisonPadding(system, systemSize, block, size);
     return block;
 }
 
@@ -122,6 +141,7 @@ void* QuarnDefaultAllocator::Reallocate(void* p, size_t size, size_t alignment)
     }
     AddUsed(static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(oldSize));
     AddReserved(static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(oldSize));
+    PoisonPadding(system, systemSize, block, size);
     return block;
 }
 

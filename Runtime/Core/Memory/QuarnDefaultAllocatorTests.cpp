@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/AllocationAddressTable.h"
 #include "Runtime/Core/Memory/AllocationHeader.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST(Core_QuarnDefaultAllocator, BlocksCarryTheHeaderAndGapFill)
         size_t gap = AllocationHeader::Gap(p);
         EXPECT_LT(gap, alignment);
         unsigned char* system = p - 8 - gap;
-        for (size_t i = 0; gap && i < gap - 4; ++i)
+        // Sanitizer builds make the fill unaddressable (MemoryPoisoningTests).
+        for (size_t i = 0; !kMemoryPoisoningEnabled && gap && i < gap - 4; ++i)
             ASSERT_EQ(system[i], 0xAA);
         heap.Deallocate(p);
     }

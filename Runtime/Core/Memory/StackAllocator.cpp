@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +49,8 @@ StackAllocator::StackAllocator(size_t blockSize, MemoryLabel overflowLabel, cons
         m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
         if (m_Block)
             m_BlockSize = blockSize;
+        // Only what is handed out is addressable.
+        PoisonMemory(m_Block, m_BlockSize);
     }
     AddReserved(static_cast<ptrdiff_t>(m_BlockSize));
 }
@@ -116,6 +119,7 @@ void* StackAllocator::Allocate(size_t size, size_t alignment)
         if (static_cast<size_t>(end - candidate) >= needed)
         {
             char* block = candidate + headerSpace;
+            UnpoisonMemory(block - kHeaderSize, kHeaderSize + size);
             Header* header = HeaderOf(block);
             header->previousTop = m_Top;
             header->sizeAndFreed = static_cast<uint32_t>(size) << 1;
@@ -156,13 +160,17 @@ bool StackAllocator::DeallocateOverflow(void* p)
 
 bool StackAllocator::IsLiveBlockBelowTop(const char* p) const
 {
-    return m_Top != nullptr && p < m_Top && p >= m_Block + kHeaderSize && (HeaderOf(p)->sizeAndFreed & kFreedBit) == 0;
+    // A pointer that was never handed out may have freed or unused memory
+    // where a header would be: such memory holds no header.
+    return m_Top != nullptr && p < m_Top && p >= m_Block + kHeaderSize && !IsMemoryPoisoned(p - kHeaderSize, kHeaderSize) &&
+           (HeaderOf(p)->sizeAndFreed & kFreedBit) == 0;
 }
 
 void StackAllocator::ReleaseTop()
 {
     Header* header = HeaderOf(m_Top);
     CountDeallocation(header->sizeAndFreed >> 1);
+    PoisonMemory(m_Top, header->sizeAndFreed >> 1);
     header->sizeAndFreed |= kFreedBit;
     char* top = m_Top;
     while (top && (HeaderOf(top)->sizeAndFreed & kFreedBit))
@@ -195,6 +203,7 @@ bool StackAllocator::TryDeallocate(void* p)
         }
         Header* header = HeaderOf(c);
         CountDeallocation(header->sizeAndFreed >> 1);
+        PoisonMemory(c, header->sizeAndFreed >> 1);
         header->sizeAndFreed |= kFreedBit;
         return true;
     }
@@ -245,6 +254,9 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         bool fits = isTop ? size <= static_cast<size_t>(m_Block + m_BlockSize - c) : size <= oldSize;
         if (fits)
         {
+            UnpoisonMemory(c, size);
+            if (size < oldSize)
+                PoisonMemory(c + size, oldSize - size);
             header->sizeAndFreed = (static_cast<uint32_t>(size) << 1) | (header->sizeAndFreed & kFreedBit);
             OwnerAdd(m_UsedBytes, static_cast<int64_t>(size) - static_cast<int64_t>(oldSize));
             uint64_t used = m_UsedBytes.load(std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,6 +168,11 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
     m_Blocks[0].memory = static_cast<char*>(LowLevelAllocator::Malloc(static_cast<size_t>(m_BlockSize)));
     if (m_Blocks[0].memory)
     {
+        // Only what is handed out becomes addressable (each allocation makes
+        // its own header and bytes so; a freed one poisons its bytes again).
+        // The slack between allocations stays as it was: poisoning it would
+        // share 8-byte granules with a neighbour allocated at the same time.
+        PoisonMemory(m_Blocks[0].memory, static_cast<size_t>(m_BlockSize));
         m_BlockCount.store(1, std::memory_order_release);
         m_CurrentBlock.store(0);
     }
@@ -259,6 +265,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     const uint64_t distance = static_cast<uint64_t>(result - range);
     const uint64_t frame = m_FrameIndex.load(std::memory_order_relaxed);
     const uint64_t tag = where | (distance << kDistanceShift) | (uint64_t(kMagic) << kMagicShift) | (frame << kFrameShift);
+    UnpoisonMemory(result - 16, size + 16);
     uint64_t* words = HeaderWords(result);
     words[-2] = size;
     std::atomic_ref<uint64_t>(words[-1]).store(tag, std::memory_order_relaxed);
@@ -297,6 +304,7 @@ bool ThreadsafeLinearAllocator::MakeAnotherBlockCurrent(int fullBlock)
         char* memory = static_cast<char*>(LowLevelAllocator::Malloc(static_cast<size_t>(m_BlockSize)));
         if (memory)
         {
+            PoisonMemory(memory, static_cast<size_t>(m_BlockSize));
             m_Blocks[count].memory = memory;
             m_BlockCount.store(count + 1, std::memory_order_release);
             m_CurrentBlock.store(count);
@@ -327,7 +335,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         return;
     // Every block handed out is 16-byte aligned; anything else is not ours,
     // and reading its tag would not even be an aligned access.
-    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0 || IsMemoryPoisoned(static_cast<const char*>(p) - 16, 16))
     {
         LogInvalidPointer("Deallocate");
         return;
@@ -343,6 +351,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
             return;
         }
     } while (!tagWord.compare_exchange_weak(tag, (tag & ~kMagicMask) | (uint64_t(kFreedMagic) << kMagicShift), std::memory_order_acq_rel, std::memory_order_relaxed));
+    PoisonMemory(p, static_cast<size_t>(HeaderWords(p)[-2]));
 
     if (tag & kOverflowBit)
     {
@@ -370,7 +379,8 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
         return Allocate(size, alignment);
     if (alignment < 16)
         alignment = 16;
-    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0 || MagicOf(std::atomic_ref<uint64_t>(HeaderWords(p)[-1]).load(std::memory_order_relaxed)) != kMagic)
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0 || IsMemoryPoisoned(static_cast<const char*>(p) - 16, 16) ||
+        MagicOf(std::atomic_ref<uint64_t>(HeaderWords(p)[-1]).load(std::memory_order_relaxed)) != kMagic)
     {
         LogInvalidPointer("Reallocate");
         return nullptr;
@@ -379,6 +389,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
     const uint64_t oldSize = words[-2];
     if (oldSize >= size && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0)
     {
+        PoisonMemory(static_cast<char*>(p) + size, static_cast<size_t>(oldSize - size));
         words[-2] = size;
         return p;
     }
