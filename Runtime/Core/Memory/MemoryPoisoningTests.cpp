@@ -23,8 +23,10 @@ TEST(Core_MemoryPoisoning, LabelledBlocksHaveUnaddressablePadding)
         EXPECT_FALSE(IsMemoryPoisoned(p, 77)) << alignment;
         // The byte after the block is alignment slack, not the next block.
         EXPECT_TRUE(IsMemoryPoisoned(p + 77, 1)) << alignment;
+        // The gap's fill (not its length word) is poisoned where it covers a
+        // whole 8-byte granule.
         const size_t gap = AllocationHeader::Gap(p);
-        if (gap != 0)
+        if (gap >= 16)
             EXPECT_TRUE(IsMemoryPoisoned(p - AllocationHeader::kHeaderSize - gap, 1)) << alignment;
         p = static_cast<unsigned char*>(heap.Reallocate(p, 200, alignment));
         ASSERT_NE(p, nullptr);
