@@ -8,7 +8,7 @@
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes a few valid entries there, then runs as usual.
 //
-// Built and run by run-binary-subprogram-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

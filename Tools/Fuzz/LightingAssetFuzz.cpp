@@ -8,7 +8,7 @@
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes inputs of both classes for every reader there, then runs as
-// usual. Built and run by run-lighting-asset-fuzz.sh.
+// usual. Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

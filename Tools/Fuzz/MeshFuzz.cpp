@@ -10,7 +10,7 @@
 // writes an uncompressed and a compressed mesh for every reader there, then
 // runs as usual.
 //
-// Built and run by run-mesh-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

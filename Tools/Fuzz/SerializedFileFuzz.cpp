@@ -8,7 +8,7 @@
 // writes valid files of every version, byte order and type-tree form there
 // with the data builder, then runs as usual.
 //
-// Built and run by run-serialized-file-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

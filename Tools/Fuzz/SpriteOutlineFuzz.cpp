@@ -6,7 +6,7 @@
 // must lie inside the image, every index inside the positions, and no two
 // positions may be one corner (within 1e-5).
 //
-// Built and run by run-sprite-outline-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>

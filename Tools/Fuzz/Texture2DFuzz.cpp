@@ -11,7 +11,7 @@
 // writes stored textures (uncompressed with and without mips, 16-bit,
 // compressed, streamed and empty) for every reader there, then runs as usual.
 //
-// Built and run by run-texture2d-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>

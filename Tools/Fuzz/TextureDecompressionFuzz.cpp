@@ -14,7 +14,7 @@
 // writes one input of exactly the level's size for every format there, then
 // runs as usual.
 //
-// Built and run by run-texture-decompression-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

@@ -10,7 +10,7 @@
 // writes valid blocks of 0, 6, 7 and 8 channel entries in both byte orders
 // there, then runs as usual.
 //
-// Built and run by run-vertex-data-fuzz.sh.
+// Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

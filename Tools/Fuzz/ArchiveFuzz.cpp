@@ -1,0 +1,139 @@
+// libFuzzer target for the archive reader: the input is an archive file. It
+// is written to the memory file system, opened at offset 0, and when it opens
+// its data stream is read through the block cache from start to end (at most
+// a few MiB), forwards and then from the middle again, so that whole blocks,
+// streamed windows and the directory found in the stream are all exercised.
+//
+// Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
+// writes valid archives there with the archive writer (LZ4 chunks and stored
+// blocks, blocks info after the header or at the end), then runs as usual.
+//
+// Built and run by run-fuzz.sh.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/Archive/ArchiveWriter.h"
+#include "Runtime/Files/Archive/Compression.h"
+#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileSystem.h"
+
+namespace
+{
+const char kFuzzArchivePath[] = "mem:/fuzz.quarn3d";
+const char kSeedArchivePath[] = "mem:/seed.quarn3d";
+// Reads stop here: a valid archive may describe far more data than the
+// input holds (the codecs' expansion), and the target must stay fast.
+const uint64_t kMaxStreamRead = 4u << 20;
+
+int Quiet(int, const char*, va_list)
+{
+    return 0;
+}
+
+bool WriteMemoryFile(const char* path, const uint8_t* data, size_t size)
+{
+    FileAccessor file;
+    uint64_t written = 0;
+    if (!file.Open(path, kWritePermission))
+        return false;
+    const bool ok = size == 0 || (file.Write(size, data, &written) && written == size);
+    return file.Close() && ok;
+}
+
+std::vector<uint8_t> ReadMemoryFile(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    FileAccessor file;
+    if (!file.Open(path, kReadPermission))
+        return bytes;
+    bytes.resize(static_cast<size_t>(file.Size()));
+    uint64_t read = 0;
+    if (!bytes.empty() && (!file.Read(bytes.size(), bytes.data(), &read) || read != bytes.size()))
+        bytes.clear();
+    file.Close();
+    return bytes;
+}
+
+void WriteSeeds(const char* folder)
+{
+    std::string stream;
+    for (int i = 0; i < 300000; ++i)
+        stream.push_back(static_cast<char>('a' + (i * 7 + i / 13) % 23));
+    int written = 0;
+    for (bool afterHeader : {false, true})
+    {
+        for (CompressionKind kind : {kCompressionNone, kCompressionLz4})
+        {
+            ArchiveWriter writer;
+            uint32_t crc = 0;
+            if (!writer.Open(kSeedArchivePath, afterHeader) || !writer.BeginChunkedBlock(kind, 1, 65536) ||
+                !writer.AddData(stream.data(), 200000) || !writer.BeginStreamedBlock(kCompressionNone, 1) ||
+                !writer.AddData(stream.data() + 200000, stream.size() - 200000) ||
+                !writer.AddNode("CAB-fuzz", kArchiveNodeSerializedFile, 0, 200000) ||
+                !writer.AddNode("CAB-fuzz.resS", 0, 200000, stream.size() - 200000) || !writer.Finish(crc))
+                continue;
+            const std::vector<uint8_t> bytes = ReadMemoryFile(kSeedArchivePath);
+            const std::string path = std::string(folder) + "/seed-" + (afterHeader ? "info-first" : "info-last") +
+                                     (kind == kCompressionLz4 ? "-lz4" : "-stored") + ".quarn3d";
+            FILE* file = std::fopen(path.c_str(), "wb");
+            if (file == nullptr)
+                continue;
+            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
+            std::fclose(file);
+        }
+    }
+    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+}
+
+void ReadStream(ArchiveStorageReader& reader, uint64_t from, std::vector<uint8_t>& buffer)
+{
+    const uint64_t end = std::min(reader.GetStreamSize(), from + kMaxStreamRead);
+    for (uint64_t position = from; position < end;)
+    {
+        uint64_t read = 0;
+        const uint64_t want = std::min<uint64_t>(buffer.size(), end - position);
+        if (!reader.Read(position, want, buffer.data(), &read) || read == 0)
+            return;
+        position += read;
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    Thread::SetMainThreadID();
+    InitMainThreadMemory();
+    ExecuteRuntimeInitializations();
+    CreateFileSystem();
+    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
+        WriteSeeds(folder);
+    // Refusals log; the console would slow every run down.
+    SetConsolePrintHook(&Quiet);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!WriteMemoryFile(kFuzzArchivePath, data, size))
+        return 0;
+    ArchiveStorageReader* reader = QUARN_NEW(ArchiveStorageReader, kMemFile)();
+    if (reader->Open(kFuzzArchivePath, 0) == 0)
+    {
+        std::vector<uint8_t> buffer(40000);
+        ReadStream(*reader, 0, buffer);
+        ReadStream(*reader, reader->GetStreamSize() / 2, buffer);
+        (void)reader->IsDirectoryLoaded();
+        reader->ReleaseFile();
+    }
+    reader->Release(kMemFile);
+    return 0;
+}
