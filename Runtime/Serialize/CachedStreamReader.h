@@ -109,6 +109,13 @@ public:
     // count or one that needs more than the bytes left fails the read (the
     // corrupted-file message once, the failure flag) and answers false.
     bool ValidateCount(int32_t count, size_t elementSize);
+    // Fails the read for data that is inconsistent in a way the reader's
+    // owner found (the corrupted-file message once, the failure flag).
+    void ReportCorrupted()
+    {
+        if (!m_Failed)
+            ReportOutOfBounds();
+    }
 
     bool HasFailed() const { return m_Failed; }
     CacheReaderBase* GetSource() const { return m_Source; }

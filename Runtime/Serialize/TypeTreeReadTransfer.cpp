@@ -24,7 +24,8 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
                                            int32_t objectSize, TransferOptions options, MemoryLabel label)
     : TransferBase(options), m_MemoryLabel(label), m_BasePosition(basePosition), m_ObjectSize(objectSize),
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
-      m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0)
+      m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0),
+      m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096)
 {
     m_Positions.reserve(64);
     m_Arrays.reserve(64);
@@ -40,6 +41,20 @@ int32_t TypeTreeReadTransfer::ReadStoredCount(int32_t position, int32_t elementS
     if (!m_Cache.ValidateCount(count, elementSize > 0 ? static_cast<size_t>(elementSize) : 1))
         return 0;
     return count;
+}
+
+bool TypeTreeReadTransfer::AcceptStoredElementCount(int32_t count)
+{
+    if (count <= 0 || m_Positions.empty() || m_Arrays.empty())
+        return true;
+    const TypeTreeIterator element = CurrentRecord().node.Children().Next();
+    if (element.IsNull() || !LengthReadsNoData(element) || SkipStoredField(element, 0) != 0)
+        return true;
+    m_EmptyElementBudget -= count;
+    if (m_EmptyElementBudget >= 0)
+        return true;
+    m_Cache.ReportCorrupted();
+    return false;
 }
 
 int32_t TypeTreeReadTransfer::SkipStoredField(const TypeTreeIterator& it, int32_t position)

@@ -16,7 +16,9 @@
 // Skipping an array walks its elements only when each holds a stored count
 // (and so moves the position by at least four bytes); the length of elements
 // without counts is computed from a few of them, so that a file cannot make
-// the reader walk more elements than it has bytes.
+// the reader walk more elements than it has bytes. Elements read from arrays
+// whose stored elements occupy no bytes at all are limited in total to eight
+// per byte of the object (plus 4096).
 //
 // Stored trees and the data come from files: positions are computed in 64
 // bits and clamped, so that absurd sizes and counts end in the reader's
@@ -164,6 +166,12 @@ private:
     // names.
     static bool MatchesOldName(const char* storedName, const char* const* oldNames, size_t count);
     int32_t ReadStoredCount(int32_t position, int32_t elementSize);
+    // Elements that occupy no stored bytes are bounded by the bytes left only
+    // one array at a time; nested arrays of them could still make the reader
+    // build a number of elements quadratic in the object's size. Their total
+    // over one read is limited to a multiple of the object's size: beyond it
+    // the read fails (the corrupted-file message) and false is returned.
+    bool AcceptStoredElementCount(int32_t count);
     void SetElement(int32_t position);
 
     template<class Container, class Element>
@@ -179,6 +187,7 @@ private:
     bool m_DidReadLastField;
     const AllowedNameConversions* m_NameConversions;
     uint64_t m_SkipSteps;
+    int64_t m_EmptyElementBudget;
 };
 
 // position + offset, clamped to the 32-bit positions the reader works with; a
@@ -203,6 +212,11 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
     constexpr bool kBasicElement = SerializeTraits<Element>::kIsBasicType;
     if (!m_Cache.ValidateCount(count, kBasicElement ? sizeof(Element) : 1))
         count = 0;
+    if constexpr (!kBasicElement)
+    {
+        if (!AcceptStoredElementCount(count))
+            count = 0;
+    }
     if constexpr (SerializeTraits<Container>::kIsContainer)
         SerializeTraits<Container>::Resize(data, static_cast<size_t>(count));
     else

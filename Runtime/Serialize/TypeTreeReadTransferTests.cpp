@@ -662,6 +662,45 @@ TEST(Serialize_TypeTreeReadTransfer, ElementsWithoutSizeAreSkippedWithoutWalking
     }
 }
 
+TEST(Serialize_TypeTreeReadTransfer, ElementsWithoutSizeAreBoundedInTotalWhenRead)
+{
+    NestedStored shape;
+    TypeTree tree;
+    BuildTypeTree(shape, tree);
+    for (TypeTreeNode& node : tree.Nodes())
+    {
+        if (std::string(tree.GetString(node.m_TypeStrOffset)) == "Nothing")
+            node.m_ByteSize = -1;
+    }
+    // The holders claim 2 n^2 empty elements in an object of 4 n bytes.
+    const int32_t n = 1000;
+    std::vector<uint8_t> bytes;
+    AppendStoredInt32(bytes, n);
+    for (int32_t k = 0; k < n; ++k)
+        AppendStoredInt32(bytes, 4 * (n - 1 - k));
+
+    LogCapture log;
+    NestedStored read;
+    EXPECT_TRUE(ReadWithTypeTree(tree, bytes, read).failed);
+    size_t built = 0;
+    for (const HolderStored& holder : read.items)
+        built += holder.inner.size();
+    EXPECT_LE(built, bytes.size() * 8 + 4096);
+    EXPECT_EQ(1, log.Count("[Position out of bounds!]"));
+
+    // Within the limit they are read as stored.
+    std::vector<uint8_t> few;
+    AppendStoredInt32(few, 3);
+    for (int32_t count : {2, 1, 0})
+        AppendStoredInt32(few, count);
+    NestedStored small;
+    EXPECT_FALSE(ReadWithTypeTree(tree, few, small).failed);
+    ASSERT_EQ(3u, small.items.size());
+    EXPECT_EQ(2u, small.items[0].inner.size());
+    EXPECT_EQ(1u, small.items[1].inner.size());
+    EXPECT_EQ(0u, small.items[2].inner.size());
+}
+
 namespace
 {
 // Elements whose length depends on the alignment they start at.
