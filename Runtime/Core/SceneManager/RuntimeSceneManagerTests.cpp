@@ -507,6 +507,11 @@ TEST_F(Core_RuntimeSceneManager, LoadedLevelManagersKeepTheFirstOfEachClass)
     EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(scene->GetLevelManager(ManagerContext::kRenderSettings), secondRender);
 
+    // The lightmap settings the first assignment made are the scene's no
+    // longer once the second one made its own.
+    const InstanceID firstLightmaps = lightmaps->GetInstanceID();
+    if (scene->GetLevelManagerID(ManagerContext::kLightmapSettings) != firstLightmaps)
+        replaced.push_back(firstLightmaps);
     for (InstanceID id : replaced)
         DestroyObjectByInstanceID(id);
 }
