@@ -66,7 +66,7 @@ std::vector<uint8_t> ReadMemoryFile(const char* path)
 void WriteSeeds(const char* folder)
 {
     std::string stream;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 40000; ++i)
         stream.push_back(static_cast<char>('a' + (i * 7 + i / 13) % 23));
     int written = 0;
     for (bool afterHeader : {false, true})
@@ -75,11 +75,11 @@ void WriteSeeds(const char* folder)
         {
             ArchiveWriter writer;
             uint32_t crc = 0;
-            if (!writer.Open(kSeedArchivePath, afterHeader) || !writer.BeginChunkedBlock(kind, 1, 65536) ||
-                !writer.AddData(stream.data(), 200000) || !writer.BeginStreamedBlock(kCompressionNone, 1) ||
-                !writer.AddData(stream.data() + 200000, stream.size() - 200000) ||
-                !writer.AddNode("CAB-fuzz", kArchiveNodeSerializedFile, 0, 200000) ||
-                !writer.AddNode("CAB-fuzz.resS", 0, 200000, stream.size() - 200000) || !writer.Finish(crc))
+            if (!writer.Open(kSeedArchivePath, afterHeader) || !writer.BeginChunkedBlock(kind, 1, 8192) ||
+                !writer.AddData(stream.data(), 30000) || !writer.BeginStreamedBlock(kCompressionNone, 1) ||
+                !writer.AddData(stream.data() + 30000, stream.size() - 30000) ||
+                !writer.AddNode("CAB-fuzz", kArchiveNodeSerializedFile, 0, 30000) ||
+                !writer.AddNode("CAB-fuzz.resS", 0, 30000, stream.size() - 30000) || !writer.Finish(crc))
                 continue;
             const std::vector<uint8_t> bytes = ReadMemoryFile(kSeedArchivePath);
             const std::string path = std::string(folder) + "/seed-" + (afterHeader ? "info-first" : "info-last") +
@@ -114,6 +114,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     InitMainThreadMemory();
     ExecuteRuntimeInitializations();
     CreateFileSystem();
+    // Memory files are reachable only while the memory handler is mounted.
+    if (GetFileSystem().GetMemoryFileSystem() == nullptr)
+        std::abort();
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.

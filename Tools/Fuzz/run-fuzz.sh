@@ -7,7 +7,8 @@
 #
 # Without target names every target runs (default 120 seconds each).
 # Environment: QUARN_FUZZ_BUILD (build folder, default build-fuzz),
-# QUARN_FUZZ_JOBS (parallel fuzzing processes per target, default 1).
+# QUARN_FUZZ_JOBS (parallel fuzzing processes per target, default 1),
+# QUARN_JOBS (parallel compiles).
 # Each target's corpus lives in $QUARN_FUZZ_BUILD/corpus/<target> and grows
 # from run to run (seeded by the target itself the first time); crashes are
 # written to $QUARN_FUZZ_BUILD/crashes/<target>. The script exits non-zero when
@@ -41,7 +42,7 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DQUARN_SANITIZE=address,undefined -DQUARN_FUZZ=ON \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" --target QuarnFuzzTargets
+cmake --build "$build" --target QuarnFuzzTargets -j "${QUARN_JOBS:-$(nproc)}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
