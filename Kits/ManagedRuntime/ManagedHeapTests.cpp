@@ -1,5 +1,6 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
@@ -10,9 +11,14 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Kits/ManagedRuntime/Testing/ManagedRuntimeTestSupport.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Threads/Thread.h"
+
+#if QUARN_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -308,4 +314,37 @@ TEST_F(ManagedRuntime_Heap, BoxingCopiesTheValueAfterTheHeader)
     EXPECT_EQ(mr::ClassOf<System::InvalidCastException>(), exception->klass);
     EXPECT_FALSE(mr::CatchInto(&exception, [] { mr::ObjectUnboxChecked(nullptr, mr::ClassOf<int32_t>()); }));
     EXPECT_EQ(mr::ClassOf<System::NullReferenceException>(), exception->klass);
+}
+
+TEST_F(ManagedRuntime_Heap, LeakCheckerFollowsManagedObjectsToNativeRecordsAndStillFindsLeaks)
+{
+#if QUARN_ADDRESS_SANITIZER
+    // A native record whose only owner is a managed wrapper kept by a handle,
+    // as the engine's objects are.
+    uint32_t handle = 0;
+    RunOnAttachedThread([&] {
+        TestEngineObject* wrapper = mr::New<TestEngineObject>();
+        wrapper->cachedPtr = malloc(4000);
+        handle = mr::GCHandleNewStrong(wrapper);
+    });
+    // A native block nothing reaches: made on a thread that is gone, its
+    // address kept only in a disguised form.
+    const uintptr_t kDisguise = 0x5A5A5A5A5A5A5A5Au;
+    uintptr_t disguised = 0;
+    std::thread([&disguised, kDisguise] { disguised = reinterpret_cast<uintptr_t>(malloc(3000)) ^ kDisguise; }).join();
+    ScrubStack();
+
+    mr::HeapRegisterWithLeakChecker();
+    EXPECT_NE(0, __lsan_do_recoverable_leak_check()) << "the unreachable block is a leak";
+    free(reinterpret_cast<void*>(disguised ^ kDisguise));
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "the record the managed wrapper holds is not";
+
+    TestEngineObject* wrapper = static_cast<TestEngineObject*>(mr::GCHandleGetTarget(handle));
+    ASSERT_NE(wrapper, nullptr);
+    free(wrapper->cachedPtr);
+    wrapper->cachedPtr = nullptr;
+    mr::GCHandleFree(handle);
+#else
+    GTEST_SKIP() << "not an AddressSanitizer build";
+#endif
 }
