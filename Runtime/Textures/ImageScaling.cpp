@@ -245,7 +245,8 @@ void ScaleIntegerImage(const ImageRef& source, ImageRef& destination, int mode)
         if (rows == nullptr)
             return;
     }
-    uint8_t* slots[2] = {rows, rows + rowBytes};
+    // No rows are needed when neither side converts (and no offset from null is taken).
+    uint8_t* slots[2] = {rows, rows != nullptr ? rows + rowBytes : nullptr};
     int slotRow[2] = {-1, -1};
     uint8_t* destinationRow = convertDestination ? rows + rowBytes * sourceSlots : nullptr;
 

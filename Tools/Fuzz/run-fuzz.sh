@@ -115,8 +115,11 @@ for name in "${targets[@]}"; do
     corpus="$build/corpus/$name"
     crashes="$build/crashes/$name"
     mkdir -p "$corpus" "$crashes"
-    if [ -z "$(ls -A "$corpus")" ]; then
-        write_seeds "$name" "$target" "$corpus"
+    # Writing the seeds runs them: a fault there fails the target, and the
+    # others still run.
+    if [ -z "$(ls -A "$corpus")" ] && ! (cd "$crashes" && write_seeds "$name" "$target" "$corpus"); then
+        failed+=("$name")
+        continue
     fi
     parallel=()
     if [ "$jobs" -gt 1 ]; then
