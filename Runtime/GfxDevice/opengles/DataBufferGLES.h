@@ -70,10 +70,9 @@ public:
     // is smaller.
     void EnsureSize(int64_t size);
     // Writes the bytes at the offset. Without storage, an upload of the
-    // whole buffer (offset 0, the buffer's size) is the storage
-    // specification itself: one glBufferData with the data, and the write
-    // frame stays; otherwise storage is created first. Null data writes
-    // nothing.
+    // whole buffer (offset 0, the buffer's size) creates the storage with
+    // the data in one glBufferData, and the write frame stays; otherwise
+    // storage is created first. Null data writes nothing.
     void Upload(int64_t offset, int64_t size, const void* data);
     void MarkWritten();
     // The GPU uses the buffer in the current frame.

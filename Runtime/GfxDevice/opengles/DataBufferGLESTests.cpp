@@ -214,7 +214,7 @@ TEST(GfxDeviceGLES_DataBuffer, UploadsMapsAndCopies)
     const void* data = reinterpret_cast<const void*>(0x2000);
     const double copyWrite = GL_COPY_WRITE_BUFFER;
 
-    // A whole upload without storage is the storage specification.
+    // A whole upload without storage creates the storage with its data.
     DataBufferGLES* whole = f.pool->Acquire(256, kDataBufferStaticVertex, false);
     whole->Upload(0, 256, data);
     const std::vector<Call> wholeCalls = {BufCall("glGenBuffers", {1}), BufCall("glBindBuffer", {copyWrite, 8}),
