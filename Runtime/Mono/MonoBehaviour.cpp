@@ -108,7 +108,8 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
                   std::is_same_v<TransferFunction, BinaryReadTransfer> ||
                   std::is_same_v<TransferFunction, SwappedBinaryReadTransfer> ||
                   std::is_same_v<TransferFunction, ReferenceRemapTransfer> ||
-                  std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+                  std::is_same_v<TransferFunction, TypeTreeBuildTransfer> ||
+                  std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
     {
         ManagedObject* instance = GetInstance();
         if (instance != nullptr && m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)

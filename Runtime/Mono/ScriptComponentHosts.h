@@ -58,6 +58,10 @@ public:
     virtual void RunGUIPass(MonoBehaviour& behaviour, MonoBehaviourGUIState*& state, ManagedMethod* onGUI,
                             InstanceID instanceID, void* moduleArguments) = 0;
     virtual void DestroyGUIState(MonoBehaviourGUIState* state) = 0;
+    // The managed style class, whose objects point to a GUIStyle record
+    // (Runtime/Player/Services/GUIStyleRecords.h); script fields of that
+    // class are serialized as styles. Null when the module has none.
+    virtual ManagedClass* GetGUIStyleClass() { return nullptr; }
 };
 
 class ScriptAudioHost

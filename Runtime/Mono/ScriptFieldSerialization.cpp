@@ -15,7 +15,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Player/Services/GUIStyleRecords.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -111,6 +113,11 @@ ScriptFieldTarget ElementTarget(ManagedArray* array, ManagedClass* elementClass,
     return ScriptFieldTarget{true, element, elementClass};
 }
 
+inline ManagedObject** ArraySlot(ManagedArray* array, int32_t index)
+{
+    return static_cast<ManagedObject**>(ManagedArrayElementAddress(array, index, sizeof(ManagedObject*)));
+}
+
 // --- Object references ---
 
 // The managed object for an instance ID, only when its class fits the
@@ -160,7 +167,7 @@ void RunAfterCallback(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
 
 // --- Value sizes ---
 
-int32_t KindElementSize(ScriptFieldKind kind)
+constexpr int32_t KindElementSize(ScriptFieldKind kind)
 {
     switch (kind)
     {
@@ -196,7 +203,15 @@ bool IsSmallKind(ScriptFieldKind kind)
     return size == 1 || size == 2;
 }
 
-// --- Wrapper classes: curves and gradients ---
+// --- Wrapper classes: curves, gradients, offsets and styles ---
+//
+// The managed object holds a pointer to its native record in its first field.
+// Every transfer goes through a temporary record: writing copies the object's
+// record out (a null field, or an object without a record, contributes the
+// kind's default), reading fills the temporary and copies it into the
+// object's record (a null field first gets a new constructed object; an
+// object without a record takes nothing, the bytes being consumed all the
+// same, so the fields after it stay in place).
 
 // The managed object's native record; null for a null object or one without
 // a record.
@@ -204,6 +219,104 @@ template<class Record>
 Record* WrappedRecord(const ManagedObject* object)
 {
     return static_cast<Record*>(ManagedObjectGetNative(object));
+}
+
+void CopyCurve(AnimationCurve& to, const AnimationCurve& from)
+{
+    to.Assign(from.GetKeys().begin(), from.GetKeys().end());
+    to.SetPreInfinity(from.GetPreInfinity());
+    to.SetPostInfinity(from.GetPostInfinity());
+    to.SetRotationOrder(from.GetRotationOrder());
+}
+
+template<class Record>
+void LoadRecord(const ManagedObject* object, Record& record)
+{
+    if (const Record* native = WrappedRecord<Record>(object))
+        record = *native;
+}
+void LoadRecord(const ManagedObject* object, AnimationCurve& record)
+{
+    if (const AnimationCurve* native = WrappedRecord<AnimationCurve>(object))
+        CopyCurve(record, *native);
+}
+
+template<class Record>
+void StoreRecord(ManagedObject* object, const Record& record)
+{
+    if (Record* native = WrappedRecord<Record>(object))
+        *native = record;
+}
+void StoreRecord(ManagedObject* object, const AnimationCurve& record)
+{
+    if (AnimationCurve* native = WrappedRecord<AnimationCurve>(object))
+        CopyCurve(*native, record);
+}
+
+// Runs visit on a default temporary record of the wrapper kind.
+template<class Visitor>
+void WithWrapperRecord(ScriptFieldKind kind, Visitor&& visit)
+{
+    switch (kind)
+    {
+        case kScriptFieldAnimationCurve:
+        {
+            AnimationCurve record(kMemTempAlloc);
+            visit(record);
+            break;
+        }
+        case kScriptFieldGradient:
+        {
+            Gradient record;
+            visit(record);
+            break;
+        }
+        case kScriptFieldRectOffset:
+        {
+            RectOffset record;
+            visit(record);
+            break;
+        }
+        case kScriptFieldGUIStyle:
+        {
+            GUIStyle record;
+            visit(record);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool IsWrapperKind(ScriptFieldKind kind)
+{
+    return kind == kScriptFieldAnimationCurve || kind == kScriptFieldGradient || kind == kScriptFieldRectOffset ||
+           kind == kScriptFieldGUIStyle;
+}
+
+// A style read from data (or remapped) tells its managed object, when its
+// class has the method.
+void InvokeStyleAfterDeserialize(ManagedObject* style)
+{
+    if (style == nullptr)
+        return;
+    ManagedMethod* method = ManagedClassFindMethodFiltered(ManagedObjectGetClass(style), "InternalOnAfterDeserialize", 0,
+                                                           kManagedMethodRejectStatic);
+    if (method == nullptr)
+        return;
+    ScriptingInvocationNoArgs invocation(style, method);
+    invocation.logException = true;
+    invocation.Invoke(nullptr);
+}
+
+// Puts a record into the slot's object; a null slot gets a new constructed
+// object of the class first.
+template<class Record>
+void StoreWrapper(ManagedObject** slot, ManagedClass* klass, const Record& record)
+{
+    if (*slot == nullptr)
+        ManagedStoreReference(slot, NewConstructed(klass));
+    StoreRecord(*slot, record);
 }
 
 // SInt32 key count, each key as time, value, in slope, out slope; then the
@@ -251,48 +364,38 @@ void TransferCurveKeys(Transfer& transfer, AnimationCurve& curve)
     }
 }
 
-// Writes the object's record, or the kind's default for a null object (the
-// field stays null).
-void WriteWrapper(BinaryWriteTransfer& transfer, ScriptFieldKind kind, const ManagedObject* object)
+// The stored form of a record through a byte stream.
+template<class Transfer, class Record>
+void TransferRecord(Transfer& transfer, Record& record)
 {
-    if (kind == kScriptFieldGradient)
-    {
-        Gradient gradient;
-        if (const Gradient* native = WrappedRecord<Gradient>(object))
-            gradient = *native;
-        gradient.Transfer(transfer);
-        return;
-    }
-    AnimationCurve fallback(kMemTempAlloc);
-    AnimationCurve* native = WrappedRecord<AnimationCurve>(object);
-    TransferCurveKeys(transfer, native != nullptr ? *native : fallback);
+    record.Transfer(transfer);
+}
+template<class Transfer>
+void TransferRecord(Transfer& transfer, AnimationCurve& record)
+{
+    TransferCurveKeys(transfer, record);
 }
 
-// Reads into a temporary record and copies it into the slot's object; a null
-// slot gets a new constructed object. An object without a native record
-// takes nothing (the bytes are consumed).
-template<class Transfer>
-void ReadWrapper(Transfer& transfer, ScriptFieldKind kind, ManagedObject** slot, ManagedClass* klass)
+// Writes the object's record, or the kind's default (the field stays null).
+void WriteWrapper(BinaryWriteTransfer& transfer, ScriptFieldKind kind, const ManagedObject* object)
 {
-    if (*slot == nullptr)
-        ManagedStoreReference(slot, NewConstructed(klass));
-    if (kind == kScriptFieldGradient)
-    {
-        Gradient gradient;
-        gradient.Transfer(transfer);
-        if (Gradient* native = WrappedRecord<Gradient>(*slot))
-            *native = gradient;
-        return;
-    }
-    AnimationCurve curve(kMemTempAlloc);
-    TransferCurveKeys(transfer, curve);
-    if (AnimationCurve* native = WrappedRecord<AnimationCurve>(*slot))
-    {
-        native->Assign(curve.GetKeys().begin(), curve.GetKeys().end());
-        native->SetPreInfinity(curve.GetPreInfinity());
-        native->SetPostInfinity(curve.GetPostInfinity());
-        native->SetRotationOrder(curve.GetRotationOrder());
-    }
+    WithWrapperRecord(kind, [&](auto& record) {
+        LoadRecord(object, record);
+        TransferRecord(transfer, record);
+    });
+}
+
+// Reads a record and puts it into the slot's object. A style is told at once
+// unless the caller tells a whole array afterwards.
+template<class Transfer>
+void ReadWrapper(Transfer& transfer, ScriptFieldKind kind, ManagedObject** slot, ManagedClass* klass, bool tellStyle)
+{
+    WithWrapperRecord(kind, [&](auto& record) {
+        TransferRecord(transfer, record);
+        StoreWrapper(slot, klass, record);
+    });
+    if (kind == kScriptFieldGUIStyle && tellStyle)
+        InvokeStyleAfterDeserialize(*slot);
 }
 
 // ====================== Binary write ======================
@@ -356,7 +459,9 @@ void WriteScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
         case kScriptFieldString: WriteString(transfer, *reinterpret_cast<ManagedString* const*>(address)); break;
         case kScriptFieldObjectReference: WriteReference(transfer, *reinterpret_cast<ManagedObject* const*>(address)); break;
         case kScriptFieldAnimationCurve:
-        case kScriptFieldGradient: WriteWrapper(transfer, args.kind, *reinterpret_cast<ManagedObject* const*>(address)); break;
+        case kScriptFieldGradient:
+        case kScriptFieldRectOffset:
+        case kScriptFieldGUIStyle: WriteWrapper(transfer, args.kind, *reinterpret_cast<ManagedObject* const*>(address)); break;
         default:
             WriteKindValue(transfer, args.kind, address);
             if (IsSmallKind(args.kind))
@@ -387,6 +492,8 @@ void WriteScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
             return;
         case kScriptFieldAnimationCurve:
         case kScriptFieldGradient:
+        case kScriptFieldRectOffset:
+        case kScriptFieldGUIStyle:
             for (int32_t i = 0; i < count; ++i)
                 WriteWrapper(transfer, args.kind, ManagedArrayGetReference(array, i));
             return;
@@ -544,7 +651,9 @@ void ReadScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
         }
         case kScriptFieldAnimationCurve:
         case kScriptFieldGradient:
-            ReadWrapper(transfer, args.kind, reinterpret_cast<ManagedObject**>(address), args.fieldClass);
+        case kScriptFieldRectOffset:
+        case kScriptFieldGUIStyle:
+            ReadWrapper(transfer, args.kind, reinterpret_cast<ManagedObject**>(address), args.fieldClass, true);
             break;
         default:
             ReadKindValue(transfer, args.kind, address);
@@ -572,6 +681,9 @@ int32_t MinimumStoredBytes(ScriptFieldKind kind)
         case kScriptFieldObjectReference: return 12;
         case kScriptFieldAnimationCurve: return 16;
         case kScriptFieldGradient: return 68;
+        case kScriptFieldRectOffset: return 16;
+        // The name's count, the states and the offsets at least.
+        case kScriptFieldGUIStyle: return 4 + 8 * 28 + 4 * 16;
         case kScriptFieldNone: return 0;
         default: return KindElementSize(kind);
     }
@@ -616,10 +728,16 @@ void ReadScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
             break;
         case kScriptFieldAnimationCurve:
         case kScriptFieldGradient:
+        case kScriptFieldRectOffset:
+        case kScriptFieldGUIStyle:
             for (int32_t i = 0; i < count; ++i)
-                ReadWrapper(transfer, args.kind,
-                            static_cast<ManagedObject**>(ManagedArrayElementAddress(array, i, sizeof(ManagedObject*))),
-                            args.commandClass);
+                ReadWrapper(transfer, args.kind, ArraySlot(array, i), args.commandClass, false);
+            // Styles are told once every element is filled, in index order.
+            if (args.kind == kScriptFieldGUIStyle)
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    InvokeStyleAfterDeserialize(*ArraySlot(array, i));
+            }
             break;
         default:
         {
@@ -703,12 +821,33 @@ InstanceID RemapID(ReferenceRemapTransfer& transfer, InstanceID id)
     return transfer.IsReadingPPtr() ? result : id;
 }
 
+// A style's nine references (the eight state backgrounds, then the font)
+// through the functor, by way of a copy of its record; the copy goes back
+// and the style is told. A null style passes its default's references.
+void RemapStyle(ReferenceRemapTransfer& transfer, ManagedObject* style)
+{
+    GUIStyle record;
+    LoadRecord(style, record);
+    record.Transfer(transfer);
+    StoreRecord(style, record);
+    InvokeStyleAfterDeserialize(style);
+}
+
 void RemapScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
-    if (args.kind != kScriptFieldObjectReference || context.target.data == nullptr)
+    if (context.target.data == nullptr)
         return;
     ReferenceRemapTransfer& transfer = *static_cast<ReferenceRemapTransfer*>(context.transfer);
     ManagedObject** slot = FieldSlot(args, context.target);
+    if (args.kind == kScriptFieldGUIStyle)
+    {
+        transfer.PushMetaFlag(args.metaFlags);
+        RemapStyle(transfer, *slot);
+        transfer.PopMetaFlag();
+        return;
+    }
+    if (args.kind != kScriptFieldObjectReference)
+        return;
     transfer.PushMetaFlag(args.metaFlags);
     const InstanceID id = RemapID(transfer, GetInstanceIDFromManagedObject(*slot));
     transfer.PopMetaFlag();
@@ -717,10 +856,16 @@ void RemapScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
 
 void RemapScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
-    if (args.kind != kScriptFieldObjectReference)
-        return;
     ReferenceRemapTransfer& transfer = *static_cast<ReferenceRemapTransfer*>(context.transfer);
     ManagedArray* array = context.view->array;
+    if (args.kind == kScriptFieldGUIStyle)
+    {
+        for (int32_t i = 0; i < context.view->count; ++i)
+            RemapStyle(transfer, *ArraySlot(array, i));
+        return;
+    }
+    if (args.kind != kScriptFieldObjectReference)
+        return;
     for (int32_t i = 0; i < context.view->count; ++i)
     {
         const InstanceID id = RemapID(transfer, GetInstanceIDFromManagedObject(ManagedArrayGetReference(array, i)));
@@ -853,6 +998,22 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
         transfer.EndTransfer();
         return;
     }
+    if (kind == kScriptFieldRectOffset)
+    {
+        RectOffset record;
+        transfer.BeginTransfer(name, KindTypeName(kind), address, flags);
+        record.Transfer(transfer);
+        transfer.EndTransfer();
+        return;
+    }
+    if (kind == kScriptFieldGUIStyle)
+    {
+        GUIStyle record;
+        transfer.BeginTransfer(name, KindTypeName(kind), address, flags);
+        record.Transfer(transfer);
+        transfer.EndTransfer();
+        return;
+    }
     TransferMetaFlags nodeFlags = flags;
     if (kind == kScriptFieldVector2 || kind == kScriptFieldVector3 || kind == kScriptFieldVector4 ||
         kind == kScriptFieldQuaternion)
@@ -972,6 +1133,439 @@ void BuildRunScriptArrayField(const ScriptFieldCommandArgs& args, ScriptFieldTra
     args.elementOperation(args, inner);
 }
 
+// ====================== Tolerant read (stored type tree) ======================
+//
+// Every value is found by its name among the stored children of the current
+// stored node and read at the position the stored tree gives; the stream is
+// never aligned and the stored order does not matter. A field the data lacks
+// keeps its value; a field of another stored type goes through the
+// registered conversion (and keeps its value when there is none), except
+// that fields read through a temporary (strings, references, wrapper
+// records, arrays) take the temporary's initial value once the stored node
+// was there.
+
+inline TypeTreeReadTransfer& TolerantTransfer(ScriptFieldTransferContext& context)
+{
+    return *static_cast<TypeTreeReadTransfer*>(context.transfer);
+}
+
+// A primitive straight into its storage, converted when the stored type
+// differs.
+template<class T>
+void ReadTolerantBasic(TypeTreeReadTransfer& transfer, const char* name, void* address)
+{
+    T value;
+    memcpy(&value, address, sizeof(T));
+    transfer.Transfer(value, name);
+    memcpy(address, &value, sizeof(T));
+}
+
+void ReadTolerantFloats(TypeTreeReadTransfer& transfer, const char* const* names, int count, char* address)
+{
+    for (int i = 0; i < count; ++i)
+        ReadTolerantBasic<float>(transfer, names[i], address + 4 * i);
+}
+
+// The members of an engine value type under its begun node, into its
+// in-memory layout.
+void ReadTolerantValueMembers(TypeTreeReadTransfer& transfer, ScriptFieldKind kind, char* address)
+{
+    switch (kind)
+    {
+        case kScriptFieldVector2: ReadTolerantFloats(transfer, kXYZW, 2, address); break;
+        case kScriptFieldVector3: ReadTolerantFloats(transfer, kXYZW, 3, address); break;
+        case kScriptFieldVector4: case kScriptFieldQuaternion: ReadTolerantFloats(transfer, kXYZW, 4, address); break;
+        case kScriptFieldRect: ReadTolerantFloats(transfer, kRectNames, 4, address); break;
+        case kScriptFieldColor: ReadTolerantFloats(transfer, kRGBA, 4, address); break;
+        case kScriptFieldMatrix4x4:
+        {
+            // "eRC" is row R, column C; the storage keeps columns first.
+            char element[4] = "e00";
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                {
+                    element[1] = static_cast<char>('0' + row);
+                    element[2] = static_cast<char>('0' + column);
+                    ReadTolerantBasic<float>(transfer, element, address + 4 * (4 * column + row));
+                }
+            break;
+        }
+        case kScriptFieldBounds:
+        {
+            const char* const parts[] = {"m_Center", "m_Extent"};
+            for (int i = 0; i < 2; ++i)
+            {
+                if (transfer.BeginTransfer(parts[i], "Vector3f", nullptr, kTypeTreeAcceptAnyType) ==
+                    TypeTreeReadTransfer::kFieldAbsent)
+                    continue;
+                ReadTolerantFloats(transfer, kXYZW, 3, address + 12 * i);
+                transfer.EndTransfer();
+            }
+            break;
+        }
+        case kScriptFieldColor32:
+        {
+            // The four bytes keep their stream order whatever the byte order.
+            uint32_t rgba;
+            memcpy(&rgba, address, 4);
+            transfer.Transfer(rgba, "rgba");
+            if (!transfer.DidReadLastField())
+                break;
+            if (transfer.ConvertEndianess())
+                SwapEndianBytes(rgba);
+            memcpy(address, &rgba, 4);
+            break;
+        }
+        case kScriptFieldLayerMask:
+        {
+            uint32_t bits;
+            memcpy(&bits, address, 4);
+            transfer.Transfer(bits, "m_Bits");
+            if (!transfer.DidReadLastField())
+                break;
+            // Masks of the first version kept 16 layers: bit 5 stood for
+            // everything above.
+            if (transfer.IsOldVersion(1) && (bits & 0x20u) != 0)
+                bits |= 0xFFFF0000u;
+            memcpy(address, &bits, 4);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// A curve as its stored members, for reading by name.
+struct TolerantCurveKey
+{
+    float time = 0.0f;
+    float value = 0.0f;
+    float inSlope = 0.0f;
+    float outSlope = 0.0f;
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    static constexpr bool kMightContainPPtr = false;
+    void Transfer(TypeTreeReadTransfer& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
+};
+
+struct TolerantCurve
+{
+    TolerantCurve() : keys(kMemTempAlloc) {}
+    dynamic_array<TolerantCurveKey> keys;
+    int32_t preInfinity = kWrapClamp;
+    int32_t postInfinity = kWrapClamp;
+    int32_t rotationOrder = 4;
+
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    static constexpr bool kMightContainPPtr = false;
+    void Transfer(TypeTreeReadTransfer& transfer)
+    {
+        transfer.Transfer(keys, "m_Curve");
+        transfer.Transfer(preInfinity, "m_PreInfinity");
+        transfer.Transfer(postInfinity, "m_PostInfinity");
+        transfer.Transfer(rotationOrder, "m_RotationOrder");
+    }
+    void CopyTo(AnimationCurve& curve) const
+    {
+        dynamic_array<Keyframe> native(kMemTempAlloc);
+        native.resize_uninitialized(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            native[i].time = keys[i].time;
+            native[i].value = keys[i].value;
+            native[i].inSlope = keys[i].inSlope;
+            native[i].outSlope = keys[i].outSlope;
+        }
+        curve.Assign(native.begin(), native.end());
+        curve.SetPreInfinity(preInfinity);
+        curve.SetPostInfinity(postInfinity);
+        curve.SetRotationOrder(rotationOrder);
+    }
+};
+
+void TransferRecord(TypeTreeReadTransfer& transfer, AnimationCurve& record)
+{
+    TolerantCurve stored;
+    stored.Transfer(transfer);
+    stored.CopyTo(record);
+}
+
+void ReadTolerantWrapper(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ManagedObject** slot)
+{
+    bool stored = false;
+    WithWrapperRecord(args.kind, [&](auto& record) {
+        if (transfer.BeginTransfer(args.name, KindTypeName(args.kind), nullptr, kTypeTreeAcceptAnyType) ==
+            TypeTreeReadTransfer::kFieldAbsent)
+            return;
+        TransferRecord(transfer, record);
+        transfer.EndTransfer();
+        if (!transfer.DidReadLastField())
+            return;
+        StoreWrapper(slot, args.fieldClass, record);
+        stored = true;
+    });
+    if (stored && args.kind == kScriptFieldGUIStyle)
+        InvokeStyleAfterDeserialize(*slot);
+}
+
+void TolerantScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    if (context.target.data == nullptr)
+        return;
+    TypeTreeReadTransfer& transfer = TolerantTransfer(context);
+    char* address = FieldAddress(args, context.target);
+    switch (args.kind)
+    {
+        case kScriptFieldBool: case kScriptFieldUInt8: ReadTolerantBasic<uint8_t>(transfer, args.name, address); return;
+        case kScriptFieldSInt8: ReadTolerantBasic<int8_t>(transfer, args.name, address); return;
+        case kScriptFieldChar: case kScriptFieldUInt16: ReadTolerantBasic<uint16_t>(transfer, args.name, address); return;
+        case kScriptFieldSInt16: ReadTolerantBasic<int16_t>(transfer, args.name, address); return;
+        case kScriptFieldSInt32: ReadTolerantBasic<int32_t>(transfer, args.name, address); return;
+        case kScriptFieldUInt32: ReadTolerantBasic<uint32_t>(transfer, args.name, address); return;
+        case kScriptFieldSInt64: ReadTolerantBasic<int64_t>(transfer, args.name, address); return;
+        case kScriptFieldUInt64: ReadTolerantBasic<uint64_t>(transfer, args.name, address); return;
+        case kScriptFieldFloat: ReadTolerantBasic<float>(transfer, args.name, address); return;
+        case kScriptFieldDouble: ReadTolerantBasic<double>(transfer, args.name, address); return;
+        case kScriptFieldString:
+        {
+            // Nothing converts to a string: a node of another type leaves
+            // the empty text.
+            SmallString text(kMemTempAlloc);
+            const int32_t found = transfer.BeginTransfer(args.name, CommonString::gLiteral_string, nullptr, 0);
+            if (found == TypeTreeReadTransfer::kFieldAbsent)
+                return;
+            if (found > 0)
+                transfer.TransferString(text);
+            transfer.EndTransfer();
+            if (transfer.DidReadLastField())
+                ManagedStoreReference(reinterpret_cast<ManagedObject**>(address), ManagedStringFromUtf8(text.c_str()));
+            return;
+        }
+        case kScriptFieldObjectReference:
+        {
+            if (transfer.BeginTransfer(args.name, "PPtr<$>", nullptr, kTypeTreeAcceptAnyType) ==
+                TypeTreeReadTransfer::kFieldAbsent)
+                return;
+            InstanceID id = kInstanceIDNone;
+            transfer.TransferPPtr(id);
+            transfer.EndTransfer();
+            if (transfer.DidReadLastField())
+                ManagedStoreReference(reinterpret_cast<ManagedObject**>(address),
+                                      ManagedObjectForReference(id, args.fieldClass, transfer.GetFlags()));
+            return;
+        }
+        default:
+            break;
+    }
+    if (IsWrapperKind(args.kind))
+    {
+        ReadTolerantWrapper(transfer, args, reinterpret_cast<ManagedObject**>(address));
+        return;
+    }
+    if (transfer.BeginTransfer(args.name, KindTypeName(args.kind), nullptr, kTypeTreeAcceptAnyType) ==
+        TypeTreeReadTransfer::kFieldAbsent)
+        return;
+    ReadTolerantValueMembers(transfer, args.kind, address);
+    transfer.EndTransfer();
+}
+
+// An element of an engine value type, in its in-memory layout, found by its
+// members.
+template<ScriptFieldKind Kind>
+struct TolerantValueElement
+{
+    alignas(4) unsigned char bytes[KindElementSize(Kind)] = {};
+
+    static const char* GetTypeString() { return KindTypeName(Kind); }
+    static constexpr bool kMightContainPPtr = false;
+    void Transfer(TypeTreeReadTransfer& transfer) { ReadTolerantValueMembers(transfer, Kind, reinterpret_cast<char*>(bytes)); }
+};
+
+struct TolerantReference
+{
+    InstanceID id = kInstanceIDNone;
+
+    static const char* GetTypeString() { return "PPtr<$>"; }
+    void Transfer(TypeTreeReadTransfer& transfer) { transfer.TransferPPtr(id); }
+};
+
+// Reads the field's stored "vector" into a buffer of Element and, when the
+// node was there, hands the buffer and the array of its length (the view's
+// array when the lengths agree) to fill. A read that failed (a count beyond
+// the data) leaves the field as it was.
+template<class Element, class Fill>
+void ReadTolerantArray(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ScriptArrayView& view, Fill&& fill)
+{
+    if (transfer.BeginTransfer(args.name, CommonString::gLiteral_vector, nullptr, kTypeTreeAcceptAnyType) ==
+        TypeTreeReadTransfer::kFieldAbsent)
+        return;
+    dynamic_array<Element> buffer(kMemTempAlloc);
+    transfer.TransferSTLStyleArray(buffer);
+    transfer.EndTransfer();
+    if (!transfer.DidReadLastField() || transfer.HasFailed())
+        return;
+    const int32_t count = static_cast<int32_t>(buffer.size());
+    ManagedArray* array = ArrayForCount(view, args.commandClass, count);
+    if (array == nullptr)
+        return;
+    fill(array, buffer);
+    view.array = array;
+    view.count = count;
+}
+
+template<class Element>
+void ReadTolerantPlainArray(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ScriptArrayView& view)
+{
+    static_assert(std::is_trivially_copyable_v<Element>, "plain elements are copied as bytes");
+    ReadTolerantArray<Element>(transfer, args, view, [&](ManagedArray* array, const dynamic_array<Element>& buffer) {
+        if (!buffer.empty())
+            memcpy(array->Data(), buffer.data(), buffer.size() * sizeof(Element));
+    });
+}
+
+template<ScriptFieldKind Kind>
+void ReadTolerantValueArray(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ScriptArrayView& view)
+{
+    static_assert(sizeof(TolerantValueElement<Kind>) == static_cast<size_t>(KindElementSize(Kind)), "managed layout");
+    ReadTolerantPlainArray<TolerantValueElement<Kind>>(transfer, args, view);
+}
+
+template<class Record, class Native>
+void ReadTolerantWrapperArray(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ScriptArrayView& view)
+{
+    ReadTolerantArray<Record>(transfer, args, view, [&](ManagedArray* array, const dynamic_array<Record>& buffer) {
+        for (size_t i = 0; i < buffer.size(); ++i)
+        {
+            if constexpr (std::is_same_v<Native, AnimationCurve>)
+            {
+                AnimationCurve curve(kMemTempAlloc);
+                buffer[i].CopyTo(curve);
+                StoreWrapper(ArraySlot(array, static_cast<int32_t>(i)), args.commandClass, curve);
+            }
+            else
+            {
+                StoreWrapper(ArraySlot(array, static_cast<int32_t>(i)), args.commandClass, buffer[i]);
+            }
+        }
+        if constexpr (std::is_same_v<Native, GUIStyle>)
+        {
+            for (size_t i = 0; i < buffer.size(); ++i)
+                InvokeStyleAfterDeserialize(*ArraySlot(array, static_cast<int32_t>(i)));
+        }
+    });
+}
+
+void TolerantScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeReadTransfer& transfer = TolerantTransfer(context);
+    ScriptArrayView& view = *context.view;
+    switch (args.kind)
+    {
+        case kScriptFieldBool: case kScriptFieldUInt8: ReadTolerantPlainArray<uint8_t>(transfer, args, view); break;
+        case kScriptFieldSInt8: ReadTolerantPlainArray<int8_t>(transfer, args, view); break;
+        case kScriptFieldChar: case kScriptFieldUInt16: ReadTolerantPlainArray<uint16_t>(transfer, args, view); break;
+        case kScriptFieldSInt16: ReadTolerantPlainArray<int16_t>(transfer, args, view); break;
+        case kScriptFieldSInt32: ReadTolerantPlainArray<int32_t>(transfer, args, view); break;
+        case kScriptFieldUInt32: ReadTolerantPlainArray<uint32_t>(transfer, args, view); break;
+        case kScriptFieldSInt64: ReadTolerantPlainArray<int64_t>(transfer, args, view); break;
+        case kScriptFieldUInt64: ReadTolerantPlainArray<uint64_t>(transfer, args, view); break;
+        case kScriptFieldFloat: ReadTolerantPlainArray<float>(transfer, args, view); break;
+        case kScriptFieldDouble: ReadTolerantPlainArray<double>(transfer, args, view); break;
+        case kScriptFieldVector3: ReadTolerantValueArray<kScriptFieldVector3>(transfer, args, view); break;
+        case kScriptFieldVector2: ReadTolerantValueArray<kScriptFieldVector2>(transfer, args, view); break;
+        case kScriptFieldVector4: ReadTolerantValueArray<kScriptFieldVector4>(transfer, args, view); break;
+        case kScriptFieldRect: ReadTolerantValueArray<kScriptFieldRect>(transfer, args, view); break;
+        case kScriptFieldQuaternion: ReadTolerantValueArray<kScriptFieldQuaternion>(transfer, args, view); break;
+        case kScriptFieldMatrix4x4: ReadTolerantValueArray<kScriptFieldMatrix4x4>(transfer, args, view); break;
+        case kScriptFieldBounds: ReadTolerantValueArray<kScriptFieldBounds>(transfer, args, view); break;
+        case kScriptFieldColor: ReadTolerantValueArray<kScriptFieldColor>(transfer, args, view); break;
+        case kScriptFieldColor32: ReadTolerantValueArray<kScriptFieldColor32>(transfer, args, view); break;
+        case kScriptFieldLayerMask: ReadTolerantValueArray<kScriptFieldLayerMask>(transfer, args, view); break;
+        case kScriptFieldString:
+            ReadTolerantArray<SmallString>(transfer, args, view, [&](ManagedArray* array, const dynamic_array<SmallString>& buffer) {
+                for (size_t i = 0; i < buffer.size(); ++i)
+                    ManagedArraySetReference(array, static_cast<int32_t>(i),
+                                             ManagedStringFromUtf8(buffer[i].c_str()));
+            });
+            break;
+        case kScriptFieldObjectReference:
+            ReadTolerantArray<TolerantReference>(
+                transfer, args, view, [&](ManagedArray* array, const dynamic_array<TolerantReference>& buffer) {
+                    for (size_t i = 0; i < buffer.size(); ++i)
+                        ManagedArraySetReference(array, static_cast<int32_t>(i),
+                                                 ManagedObjectForReference(buffer[i].id, args.commandClass, transfer.GetFlags()));
+                });
+            break;
+        case kScriptFieldAnimationCurve: ReadTolerantWrapperArray<TolerantCurve, AnimationCurve>(transfer, args, view); break;
+        case kScriptFieldGradient: ReadTolerantWrapperArray<Gradient, Gradient>(transfer, args, view); break;
+        case kScriptFieldRectOffset: ReadTolerantWrapperArray<RectOffset, RectOffset>(transfer, args, view); break;
+        case kScriptFieldGUIStyle: ReadTolerantWrapperArray<GUIStyle, GUIStyle>(transfer, args, view); break;
+        default:
+            break;
+    }
+}
+
+void TolerantNestedScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeReadTransfer& transfer = TolerantTransfer(context);
+    const ScriptFieldCommand* first = TakeNestedRange(args, context);
+    // A null class field gets its instance whether or not the data has it.
+    const ScriptFieldTarget target = GetNestedScriptFieldTarget(args, context.target);
+    if (transfer.BeginTransfer(args.name, args.className, nullptr, kTypeTreeAcceptAnyType) == TypeTreeReadTransfer::kFieldAbsent)
+        return;
+    RunRange(first, args.nestedCount, context.transfer, target);
+    transfer.EndTransfer();
+}
+
+// Elements are looked up one by one ("data" with the element's index);
+// elements the data lacks keep their constructed values.
+void TolerantNestedScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
+{
+    TypeTreeReadTransfer& transfer = TolerantTransfer(context);
+    const ScriptFieldCommand* first = TakeNestedRange(args, context);
+    ScriptArrayView& view = *context.view;
+    if (transfer.BeginTransfer(args.name, args.elementClassName, nullptr, kTypeTreeAcceptAnyType) ==
+        TypeTreeReadTransfer::kFieldAbsent)
+        return;
+    // Without a stored size the view's count stands.
+    int32_t count = view.count > 0 ? view.count : 0;
+    const bool hasArray = transfer.BeginArrayTransfer(CommonString::gLiteral_Array, CommonString::gLiteral_Array, count);
+    if (!hasArray || !transfer.GetCachedReader().ValidateCount(count, 1))
+    {
+        if (hasArray)
+            transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        return;
+    }
+    ManagedArray* array = ArrayForCount(view, args.commandClass, count);
+    if (array == nullptr)
+    {
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        return;
+    }
+    const char* elementType = args.elementClassName != nullptr ? args.elementClassName : "Generic Mono";
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ScriptFieldTarget element = ElementTarget(array, args.commandClass, i);
+        if (transfer.BeginTransfer(CommonString::gLiteral_data, elementType, nullptr, kTypeTreeAcceptAnyType) ==
+            TypeTreeReadTransfer::kFieldAbsent)
+            continue;
+        RunRange(first, args.nestedCount, context.transfer, element);
+        transfer.EndTransfer();
+    }
+    transfer.EndArrayTransfer();
+    transfer.EndTransfer();
+    view.array = array;
+    view.count = count;
+}
+
 // ====================== Building the lists ======================
 
 struct ScriptFieldOperations
@@ -1007,10 +1601,15 @@ const ScriptFieldOperations kTypeTreeBuildOperations = {kScriptFieldKeyTypeTreeB
                                                         &BuildNestedScriptNode, &BuildNestedScriptArrayNode, false,
                                                         false};
 
+const ScriptFieldOperations kTypeTreeReadOperations = {
+    kScriptFieldKeyTypeTreeRead, &TolerantScriptField, &TolerantScriptArray,
+    &ReadRunScriptArrayField<TypeTreeReadTransfer>, &TolerantNestedScriptField, &TolerantNestedScriptArray, false, true};
+
 const ScriptFieldOperations* OperationsForKey(ScriptFieldTransferKey key)
 {
     switch (key)
     {
+        case kScriptFieldKeyTypeTreeRead: return &kTypeTreeReadOperations;
         case kScriptFieldKeyTypeTreeBuild: return &kTypeTreeBuildOperations;
         case kScriptFieldKeyBinaryWrite: return &kWriteOperations;
         case kScriptFieldKeyBinaryRead: return &kReadOperations;
@@ -1154,8 +1753,18 @@ ScriptFieldKind ChooseScriptFieldKind(const ScriptFieldInfo& info, ManagedClass*
         return kScriptFieldAnimationCurve;
     if (core.gradient != nullptr && klass == core.gradient)
         return kScriptFieldGradient;
-    // RectOffset and the GUI style have no native records here yet: such
-    // fields are not stored.
+    if (core.rectOffset != nullptr && klass == core.rectOffset)
+        return kScriptFieldRectOffset;
+    // Styles only while the GUI module is there to say which class they are.
+    if (ScriptGUIHost* gui = GetScriptGUIHost())
+    {
+        ManagedClass* style = gui->GetGUIStyleClass();
+        if (style != nullptr && klass == style)
+        {
+            holdsReferences = true;
+            return kScriptFieldGUIStyle;
+        }
+    }
     if (code == kScriptCodeClass && core.object != nullptr && ManagedClassDerivesFrom(klass, core.object))
     {
         holdsReferences = true;
@@ -1566,6 +2175,11 @@ void TransferScriptFields(SwappedBinaryReadTransfer& transfer, ManagedObject* in
 void TransferScriptFields(TypeTreeBuildTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)
 {
     TransferWithKey(transfer, kScriptFieldKeyTypeTreeBuild, instance, klass, cache);
+}
+
+void TransferScriptFields(TypeTreeReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)
+{
+    TransferWithKey(transfer, kScriptFieldKeyTypeTreeRead, instance, klass, cache);
 }
 
 void TransferScriptFields(ReferenceRemapTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)

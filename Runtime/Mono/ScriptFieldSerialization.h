@@ -34,6 +34,7 @@ class BinaryReadTransfer;
 class SwappedBinaryReadTransfer;
 class ReferenceRemapTransfer;
 class TypeTreeBuildTransfer;
+class TypeTreeReadTransfer;
 
 // Low byte: transfer id; high byte: references-only flag.
 typedef uint16_t ScriptFieldTransferKey;
@@ -234,6 +235,9 @@ void TransferScriptFields(BinaryWriteTransfer& transfer, ManagedObject* instance
 void TransferScriptFields(BinaryReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 void TransferScriptFields(SwappedBinaryReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 void TransferScriptFields(ReferenceRemapTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
+// Finds each script field by name under the current stored node (data of an
+// older layout of the class), converting retyped values.
+void TransferScriptFields(TypeTreeReadTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 // Describes the script fields as nodes under the current node.
 void TransferScriptFields(TypeTreeBuildTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache);
 
@@ -241,8 +245,7 @@ void TransferScriptFields(TypeTreeBuildTransfer& transfer, ManagedObject* instan
 // cached. Builds and installs the record's cache on first use.
 const ScriptFieldCommandList* GetScriptFieldCommandList(MonoScriptCache* cache, ScriptFieldTransferKey key);
 // The cached lists of a class, in the order binary read, binary write,
-// type-tree build, reference remap (the type-tree read with conversion has
-// no operations here and gets no entry).
+// type-tree build, reference remap, type-tree read.
 ScriptFieldCommandCache* BuildScriptFieldCommandCache(ManagedClass* klass);
 void FreeScriptFieldCommandCache(ScriptFieldCommandCache* cache);
 // A new list of the class for the key (label ScriptManager); null for a key

@@ -17,9 +17,12 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
+#include "Runtime/Player/Services/GUIStyleRecords.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/SerializedCopy.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -199,6 +202,46 @@ struct WrapperFieldScript : FieldScriptBase
     ManagedArrayOf<QuarnEngine::AnimationCurve*>* curves;
 };
 
+// The current layout of a class whose stored data is older (see
+// SfOldLayout below).
+struct ChangedFieldScript : FieldScriptBase
+{
+    float count;
+    int32_t ratio;
+    int32_t small;
+    Bool flag;
+    Bool byteFlag;
+    ManagedString* label;
+    ManagedString* note;
+    ManagedArrayOf<int32_t>* numbers;
+    ManagedArrayOf<QuarnEngine::Vector3>* points;
+    double single;
+    int32_t score;
+    int32_t added;
+    QuarnEngine::LayerMask mask;
+    FieldItem* item;
+    FieldPoint point;
+    ManagedArrayOf<float>* kept;
+    ManagedArrayOf<int32_t>* emptied;
+    ManagedArrayOf<FieldItem*>* items;
+};
+
+// The GUI module's style class, and fields of it and of offsets.
+struct FieldStyle : ManagedObject
+{
+    void* m_Ptr;
+    int32_t told;
+    int32_t order;
+    void InternalOnAfterDeserialize();
+};
+struct StyleFieldScript : FieldScriptBase
+{
+    FieldStyle* style;
+    QuarnEngine::RectOffset* offset;
+    ManagedArrayOf<FieldStyle*>* styles;
+    int32_t after;
+};
+
 // Benchmark shape: arrays of floats.
 struct FloatArrayFieldScript : FieldScriptBase
 {
@@ -236,6 +279,9 @@ QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChainFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ExampleFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::WrapperFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChangedFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldStyle);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::StyleFieldScript);
 
 using namespace fieldtest;
 
@@ -420,10 +466,62 @@ QUARN_DEFINE_MANAGED_TYPE(fieldtest::WrapperFieldScript)
     builder.Field("curves", &WrapperFieldScript::curves, kFieldAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::ChangedFieldScript)
+{
+    builder.Name("", "ChangedFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("count", &ChangedFieldScript::count, kFieldAttrPublic);
+    builder.Field("ratio", &ChangedFieldScript::ratio, kFieldAttrPublic);
+    builder.Field("small", &ChangedFieldScript::small, kFieldAttrPublic);
+    builder.Field("flag", &ChangedFieldScript::flag, kFieldAttrPublic);
+    builder.Field("byteFlag", &ChangedFieldScript::byteFlag, kFieldAttrPublic);
+    builder.Field("label", &ChangedFieldScript::label, kFieldAttrPublic);
+    builder.Field("note", &ChangedFieldScript::note, kFieldAttrPublic);
+    builder.Field("numbers", &ChangedFieldScript::numbers, kFieldAttrPublic);
+    builder.Field("points", &ChangedFieldScript::points, kFieldAttrPublic);
+    builder.Field("single", &ChangedFieldScript::single, kFieldAttrPublic);
+    builder.Field("score", &ChangedFieldScript::score, kFieldAttrPublic);
+    builder.Field("added", &ChangedFieldScript::added, kFieldAttrPublic);
+    builder.Field("mask", &ChangedFieldScript::mask, kFieldAttrPublic);
+    builder.Field("item", &ChangedFieldScript::item, kFieldAttrPublic);
+    builder.Field("point", &ChangedFieldScript::point, kFieldAttrPublic);
+    builder.Field("kept", &ChangedFieldScript::kept, kFieldAttrPublic);
+    builder.Field("emptied", &ChangedFieldScript::emptied, kFieldAttrPublic);
+    builder.Field("items", &ChangedFieldScript::items, kFieldAttrPublic);
+}
+
+namespace
+{
+int32_t s_FieldStyleOrder = 0;
+}  // namespace
+
+void fieldtest::FieldStyle::InternalOnAfterDeserialize()
+{
+    ++told;
+    order = ++s_FieldStyleOrder;
+}
+
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FieldStyle)
+{
+    builder.Name("QuarnEngine", "GUIStyle").Attributes(kTypeAttrPublic);
+    builder.Field("m_Ptr", &FieldStyle::m_Ptr).Field("told", &FieldStyle::told).Field("order", &FieldStyle::order);
+    builder.Method("InternalOnAfterDeserialize", &FieldStyle::InternalOnAfterDeserialize);
+}
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::StyleFieldScript)
+{
+    builder.Name("", "StyleFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("style", &StyleFieldScript::style, kFieldAttrPublic);
+    builder.Field("offset", &StyleFieldScript::offset, kFieldAttrPublic);
+    builder.Field("styles", &StyleFieldScript::styles, kFieldAttrPublic);
+    builder.Field("after", &StyleFieldScript::after, kFieldAttrPublic);
+}
+
 namespace scripttest
 {
 void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<ChangedFieldScript>();
+    assembly.Add<FieldStyle>();
+    assembly.Add<StyleFieldScript>();
     assembly.Add<ByteMood>();
     assembly.Add<WideMood>();
     assembly.Add<FieldNotify>();
@@ -642,9 +740,9 @@ TEST_F(Mono_ScriptFieldSerialization, UnsupportedEnumIsReportedForEveryListBuilt
     LogCapture log;
     MonoScriptCache* cache = MonoScriptCache::Build(mr::ClassOf<SelectionFieldScript>(), kInstanceIDNone);
     GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryRead);
-    // Built once per cached list that has operations of its own.
+    // Once for each of the five cached lists.
     const size_t perCache = SfCount(log, "Unsupported enum type 'System.Int64' used for field 'wide' in class 'SelectionFieldScript'");
-    EXPECT_GE(perCache, 3u);
+    EXPECT_EQ(5u, perCache);
     GetScriptFieldCommandList(cache, kScriptFieldKeyBinaryWrite);
     EXPECT_EQ(perCache, SfCount(log, "Unsupported enum type"));
     FreeScriptCache(cache);
@@ -1381,4 +1479,353 @@ TEST_F(Mono_ScriptFieldSerialization, CurvesAndGradientsRoundTripThroughTheirRec
     sourceGradient.m_NumColorKeys = 1;
     ReadFields<BinaryReadTransfer>(WriteFields(source), target);
     EXPECT_EQ(2, targetGradient.m_NumColorKeys);
+}
+
+// --- Tolerant read (stored type trees) ---
+
+namespace
+{
+// Data as an older layout of a class stored it: a tree and its bytes.
+struct SfStored
+{
+    TypeTree tree;
+    FieldBytes bytes;
+};
+
+// The stored form of a script object as the current class writes it.
+template<class T>
+void SfStoreScript(T* object, SfStored& out)
+{
+    out.tree.Reset();
+    TypeTreeBuildTransfer build(out.tree);
+    int32_t root = 0;
+    build.BeginTransfer("Base", "MonoBehaviour", &root, 0);
+    TransferScriptFields(build, object, mr::ClassOf<T>(), nullptr);
+    build.EndTransfer();
+    out.bytes = WriteFields(object);
+}
+
+// The stored form of a native struct standing for an old layout.
+template<class T>
+void SfStoreNative(T& value, SfStored& out)
+{
+    serializetest::BuildTypeTree(value, out.tree);
+    out.bytes = serializetest::WriteBytes(value);
+}
+
+template<class T>
+bool SfReadTolerant(const SfStored& stored, T* object, TransferOptions options = kNoTransferOptions)
+{
+    MemoryCacheReader source(stored.bytes.data(), stored.bytes.size());
+    TypeTreeReadTransfer transfer(stored.tree.Root(), 0, static_cast<int32_t>(stored.bytes.size()), options);
+    transfer.GetCachedReader().Init(&source, 0, stored.bytes.size());
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer("Base", "MonoBehaviour", &converter, kTypeTreeAcceptAnyType) > 0)
+    {
+        TransferScriptFields(transfer, object, mr::ClassOf<T>(), nullptr);
+        transfer.EndTransfer();
+    }
+    const bool failed = transfer.GetCachedReader().HasFailed();
+    transfer.GetCachedReader().End();
+    return !failed;
+}
+
+struct SfStoredVector2
+{
+    float x, y;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+// A mask of the first version (no SetVersion).
+struct SfStoredMask
+{
+    uint32_t bits;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bits, "m_Bits");
+    }
+};
+
+// An old layout of ChangedFieldScript, its fields in another order.
+struct SfOldLayout
+{
+    int32_t gone = 1;
+    float single = 1.5f;
+    dynamic_array<SfStoredVector2> points{kMemTempAlloc};
+    int32_t label = 7;
+    GUIStyleFlag byteFlag{2};
+    int32_t flag = 256;
+    int16_t small = -3;
+    float ratio = 2.5f;
+    int32_t count = 5;
+    int32_t sfOldScore = 11;
+    SfStoredMask mask{0x20};
+    float emptied = 1.0f;
+    // Last, so that the SInt16 elements end the data.
+    dynamic_array<int16_t> numbers = dynamic_array<int16_t>(kMemTempAlloc);
+
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(gone, "gone");
+        transfer.Transfer(single, "single");
+        transfer.Transfer(points, "points");
+        transfer.Transfer(label, "label");
+        transfer.Transfer(byteFlag, "byteFlag");
+        transfer.Align();
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(small, "small");
+        transfer.Align();
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(count, "count");
+        transfer.Transfer(sfOldScore, "sfOldScore");
+        transfer.Transfer(mask, "mask");
+        transfer.Transfer(emptied, "emptied");
+        transfer.Transfer(numbers, "numbers");
+        transfer.Align();
+    }
+};
+
+// Installs the built-in converters for the test when nothing else did.
+class SfConverters
+{
+public:
+    SfConverters() : m_Installed(GetTypeTreeConverterCount() == 0)
+    {
+        if (m_Installed)
+            RegisterBuiltinTypeTreeConverters();
+    }
+    ~SfConverters()
+    {
+        if (m_Installed)
+            ClearTypeTreeConverters();
+    }
+
+private:
+    bool m_Installed;
+};
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadFindsFieldsByNameAndConvertsRetypedOnes)
+{
+    SfConverters converters;
+    RegisterAllowedNameConversion("MonoBehaviour", "sfOldScore", "score");
+    SfOldLayout old;
+    old.points.push_back(SfStoredVector2{1.0f, 2.0f});
+    old.points.push_back(SfStoredVector2{3.0f, 4.0f});
+    for (int16_t value : {int16_t(1), int16_t(-2), int16_t(300)})
+        old.numbers.push_back(value);
+    SfStored stored;
+    SfStoreNative(old, stored);
+
+    ChangedFieldScript* script = NewFieldObject<ChangedFieldScript>();
+    script->ratio = 9;
+    script->added = 42;
+    script->point = FieldPoint{4, 5};
+    script->points = NewFieldArray<QuarnEngine::Vector3>(2);
+    ManagedArrayOf<QuarnEngine::Vector3>* points = script->points;
+    points->Data()[0] = QuarnEngine::Vector3{9.0f, 9.0f, 9.0f};
+    script->emptied = NewFieldArray<int32_t>(3);
+    ASSERT_TRUE(SfReadTolerant(stored, script));
+
+    EXPECT_EQ(5.0f, script->count);      // "int" into a float
+    EXPECT_EQ(9, script->ratio);         // "float" into an int: no conversion
+    EXPECT_EQ(-3, script->small);        // "SInt16" sign-extended
+    EXPECT_EQ(0, script->flag.value);    // "int" 256 cut to a byte
+    EXPECT_EQ(2, script->byteFlag.value);  // "bool" byte kept as it is
+    ASSERT_NE(nullptr, script->label);   // a former number: the empty string
+    EXPECT_EQ("", ManagedStringToUtf8(script->label));
+    EXPECT_EQ(nullptr, script->note);    // absent: stays null
+    EXPECT_EQ(1.5, script->single);
+    EXPECT_EQ(11, script->score);        // stored under its former name
+    EXPECT_EQ(42, script->added);
+    EXPECT_EQ(static_cast<int32_t>(0xFFFF0020u), script->mask.m_Mask);  // version 1, bit 5: bits 16-31
+    ASSERT_NE(nullptr, script->item);    // absent class field: a constructed instance
+    EXPECT_EQ(7, script->item->constructed);
+    EXPECT_EQ(4, script->point.x);       // absent struct: untouched
+    EXPECT_EQ(nullptr, script->kept);
+    EXPECT_EQ(nullptr, script->items);
+    // A former single value: an empty array.
+    ASSERT_NE(nullptr, script->emptied);
+    EXPECT_EQ(0, ManagedArrayLength(script->emptied));
+    // SInt16 elements converted one by one.
+    ASSERT_NE(nullptr, script->numbers);
+    ASSERT_EQ(3, ManagedArrayLength(script->numbers));
+    EXPECT_EQ(-2, script->numbers->Data()[1]);
+    EXPECT_EQ(300, script->numbers->Data()[2]);
+    // Vector2f elements into Vector3: the same array, z from the default.
+    EXPECT_EQ(points, script->points);
+    EXPECT_EQ(3.0f, points->Data()[1].x);
+    EXPECT_EQ(4.0f, points->Data()[1].y);
+    EXPECT_EQ(0.0f, points->Data()[0].z);
+
+    // A mask of the current version keeps its bits.
+    SfStored current;
+    ChangedFieldScript* masked = NewFieldObject<ChangedFieldScript>();
+    masked->mask.m_Mask = 0x20;
+    SfStoreScript(masked, current);
+    ChangedFieldScript* back = NewFieldObject<ChangedFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(current, back));
+    EXPECT_EQ(0x20, back->mask.m_Mask);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadOfTheCurrentLayoutRestoresEveryKind)
+{
+    SfConverters converters;
+    PrimitiveFieldScript* primitive = NewFieldObject<PrimitiveFieldScript>();
+    primitive->flag = Bool{1};
+    primitive->letter = u'q';
+    primitive->s8 = -100, primitive->u8 = 250, primitive->s16 = -30000, primitive->u16 = 60000;
+    primitive->s32 = -2000000000, primitive->u32 = 4000000000u;
+    primitive->s64 = -(int64_t(1) << 60), primitive->u64 = ~uint64_t(0);
+    primitive->f = -0.125f, primitive->d = 1e300;
+    primitive->text = ManagedStringFromUtf8("tolerant \xE2\x82\xAC");
+    SfStored stored;
+    SfStoreScript(primitive, stored);
+    PrimitiveFieldScript* primitiveBack = NewFieldObject<PrimitiveFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, primitiveBack));
+    EXPECT_EQ(WriteFields(primitive), WriteFields(primitiveBack));
+
+    ValueFieldScript* values = NewFieldObject<ValueFieldScript>();
+    float* all = &values->v3.x;
+    for (size_t k = 0; k < (offsetof(ValueFieldScript, color32) - offsetof(ValueFieldScript, v3)) / 4; ++k)
+        all[k] = static_cast<float>(k) + 0.5f;
+    values->color32 = {1, 2, 3, 4};
+    values->mask.m_Mask = 0x12345;
+    SfStoreScript(values, stored);
+    ValueFieldScript* valuesBack = NewFieldObject<ValueFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, valuesBack));
+    EXPECT_EQ(0, memcmp(&values->v3, &valuesBack->v3, sizeof(ValueFieldScript) - offsetof(ValueFieldScript, v3)));
+
+    ArrayFieldScript* arrays = NewFieldObject<ArrayFieldScript>();
+    arrays->flags = NewFieldArray<Bool>(3);
+    arrays->flags->Data()[1] = Bool{1};
+    arrays->bytes = NewFieldArray<uint8_t>(5);
+    arrays->bytes->Data()[4] = 200;
+    arrays->ints = NewFieldArray<int32_t>(2);
+    arrays->ints->Data()[0] = -7;
+    arrays->floats = static_cast<List<float>*>(ManagedObjectNew(mr::ClassOf<List<float>>()));
+    ManagedObjectConstructLogged(arrays->floats);
+    arrays->floats->Add(2.5f);
+    arrays->texts = static_cast<ManagedArrayOf<ManagedString*>*>(NewFieldArrayOf(mr::ClassOf<ManagedString>(), 2));
+    arrays->texts->Data()[0] = ManagedStringFromUtf8("one");
+    arrays->vectors = NewFieldArray<QuarnEngine::Vector3>(1);
+    arrays->vectors->Data()[0] = QuarnEngine::Vector3{1.0f, 2.0f, 3.0f};
+    SfStoreScript(arrays, stored);
+    ArrayFieldScript* arraysBack = NewFieldObject<ArrayFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, arraysBack));
+    EXPECT_EQ(WriteFields(arrays), WriteFields(arraysBack));
+    ASSERT_NE(nullptr, arraysBack->texts);
+    EXPECT_EQ("", ManagedStringToUtf8(arraysBack->texts->Data()[1]));  // a null element: empty, never null
+
+    // Equal counts keep the array objects; another count gives a new array.
+    ManagedArrayOf<int32_t>* ints = arraysBack->ints;
+    ManagedArrayOf<Bool>* flags = NewFieldArray<Bool>(1);
+    arraysBack->flags = flags;
+    ASSERT_TRUE(SfReadTolerant(stored, arraysBack));
+    EXPECT_EQ(ints, arraysBack->ints);
+    EXPECT_NE(flags, arraysBack->flags);
+    EXPECT_EQ(3, ManagedArrayLength(arraysBack->flags));
+
+    NestedFieldScript* nested = NewFieldObject<NestedFieldScript>();
+    nested->point = FieldPoint{3, -4};
+    nested->item = NewFieldObject<FieldItem>();
+    nested->item->a = 11;
+    nested->items = static_cast<ManagedArrayOf<FieldItem*>*>(NewFieldArrayOf(mr::ClassOf<FieldItem>(), 2));
+    nested->items->Data()[1] = NewFieldObject<FieldItem>();
+    nested->items->Data()[1]->b = 0.25f;
+    nested->points = NewFieldArray<FieldPoint>(1);
+    nested->points->Data()[0] = FieldPoint{8, 9};
+    SfStoreScript(nested, stored);
+    NestedFieldScript* nestedBack = NewFieldObject<NestedFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, nestedBack));
+    EXPECT_EQ(WriteFields(nested), WriteFields(nestedBack));
+    ASSERT_NE(nullptr, nestedBack->items);
+    EXPECT_EQ(7, nestedBack->items->Data()[0]->constructed);  // made for the element, constructed
+}
+
+namespace
+{
+struct SwappedLayout
+{
+    int64_t s64 = 0;
+    uint32_t rgba = 0;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(s64, "s64");
+        transfer.Transfer(rgba, "rgba");
+    }
+};
+struct ColorLayout
+{
+    struct Color
+    {
+        uint32_t rgba = 0;
+        static const char* GetTypeString() { return "ColorRGBA"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(rgba, "rgba");
+        }
+    } color32;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(color32, "color32");
+    }
+};
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadOfTheOtherByteOrder)
+{
+    // SInt64 reversed as a whole; Color32 bytes kept in stream order.
+    SwappedLayout layout;
+    SfStored stored;
+    serializetest::BuildTypeTree(layout, stored.tree);
+    PutSwapped<int64_t>(stored.bytes, 0x0102030405060708);
+    stored.bytes.insert(stored.bytes.end(), {0x10, 0x20, 0x30, 0x40});
+    PrimitiveFieldScript* primitive = NewFieldObject<PrimitiveFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, primitive, kSwapEndianess));
+    EXPECT_EQ(0x0102030405060708, primitive->s64);
+
+    // The colour's node is "ColorRGBA" with the member "rgba".
+    ColorLayout colorLayout;
+    serializetest::BuildTypeTree(colorLayout, stored.tree);
+    stored.bytes = {0x10, 0x20, 0x30, 0x40};
+    ValueFieldScript* values = NewFieldObject<ValueFieldScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, values, kSwapEndianess));
+    EXPECT_EQ(0x10, values->color32.r);
+    EXPECT_EQ(0x40, values->color32.a);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadRefusesACountBeyondTheData)
+{
+    SfConverters converters;
+    ArrayFieldScript* arrays = NewFieldObject<ArrayFieldScript>();
+    arrays->ints = NewFieldArray<int32_t>(2);
+    SfStored stored;
+    SfStoreScript(arrays, stored);
+    // The "ints" count is the third count of the stream (after "flags" and
+    // "bytes", each an empty array).
+    const size_t countAt = 8;
+    int32_t claimed = 0x10000000;
+    memcpy(&stored.bytes[countAt], &claimed, 4);
+    ArrayFieldScript* target = NewFieldObject<ArrayFieldScript>();
+    ManagedArrayOf<int32_t>* before = NewFieldArray<int32_t>(1);
+    target->ints = before;
+    LogCapture log;
+    EXPECT_FALSE(SfReadTolerant(stored, target));
+    EXPECT_EQ(before, target->ints);
 }

@@ -317,6 +317,14 @@ void TypeTreeReadTransfer::SetElement(int32_t position)
     record.searchIterator = record.node.Children();
 }
 
+int32_t TypeTreeReadTransfer::StoredElementByteSize() const
+{
+    if (m_Positions.empty())
+        return -1;
+    const TypeTreeIterator element = CurrentRecord().node.Children().Next();
+    return element.IsNull() ? -1 : element.GetNode()->m_ByteSize;
+}
+
 void TypeTreeReadTransfer::SetCurrentTypeName(const char* typeName)
 {
     if (!m_Positions.empty())

@@ -173,6 +173,9 @@ private:
     // the read fails (the corrupted-file message) and false is returned.
     bool AcceptStoredElementCount(int32_t count);
     void SetElement(int32_t position);
+    // The byte size of the current stored array's element node; -1 when it
+    // varies or there is none.
+    int32_t StoredElementByteSize() const;
 
     template<class Container, class Element>
     void ReadArray(Container& data, const char* elementType);
@@ -210,7 +213,16 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         return;
 
     constexpr bool kBasicElement = SerializeTraits<Element>::kIsBasicType;
-    if (!m_Cache.ValidateCount(count, kBasicElement ? sizeof(Element) : 1))
+    // Each stored element takes its stored width, which a converted element
+    // may have narrower than the one it is read into.
+    size_t minimumStoredSize = 1;
+    if constexpr (kBasicElement)
+    {
+        const int32_t storedSize = StoredElementByteSize();
+        minimumStoredSize = storedSize > 0 && static_cast<size_t>(storedSize) < sizeof(Element) ? static_cast<size_t>(storedSize)
+                                                                                                : sizeof(Element);
+    }
+    if (!m_Cache.ValidateCount(count, minimumStoredSize))
         count = 0;
     if constexpr (!kBasicElement)
     {
