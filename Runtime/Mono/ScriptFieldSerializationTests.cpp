@@ -1829,3 +1829,254 @@ TEST_F(Mono_ScriptFieldSerialization, TolerantReadRefusesACountBeyondTheData)
     EXPECT_FALSE(SfReadTolerant(stored, target));
     EXPECT_EQ(before, target->ints);
 }
+
+// --- Offsets and styles ---
+
+namespace
+{
+// The GUI module as far as script fields see it: it names the style class.
+class SfStyleHost : public ScriptGUIHost
+{
+public:
+    SfStyleHost() : m_Previous(SetScriptGUIHost(this)) {}
+    ~SfStyleHost() override { SetScriptGUIHost(m_Previous); }
+    int32_t GetGUITargetMask(ManagedClass*) override { return 1; }
+    void RegisterGUINode(BehaviourListNode&) override {}
+    void RunGUIPass(MonoBehaviour&, MonoBehaviourGUIState*&, ManagedMethod*, InstanceID, void*) override {}
+    void DestroyGUIState(MonoBehaviourGUIState*) override {}
+    ManagedClass* GetGUIStyleClass() override { return mr::ClassOf<FieldStyle>(); }
+
+private:
+    ScriptGUIHost* m_Previous;
+};
+
+FieldStyle* SfStyleOver(GUIStyle* record)
+{
+    FieldStyle* style = NewFieldObject<FieldStyle>();
+    style->m_Ptr = record;
+    return style;
+}
+
+// A style record whose every serialized member differs from the default.
+void SfFillStyle(GUIStyle& style, int32_t seed)
+{
+    style.m_Name = "btn";
+    for (int i = 0; i < GUIStyle::kStateCount; ++i)
+    {
+        style.m_States[i].m_Background = seed + i;
+        style.m_States[i].m_TextColor = ColorRGBAf(0.5f, 0.25f, 0.125f, static_cast<float>(i));
+    }
+    for (int i = 0; i < GUIStyle::kOffsetCount; ++i)
+        style.m_Offsets[i] = RectOffset{i, i + 1, i + 2, i + 3};
+    style.m_Font = seed + 100;
+    style.m_FontSize = 14, style.m_FontStyle = 2, style.m_Alignment = 4;
+    style.m_WordWrap = 1, style.m_RichText = 0;
+    style.m_TextClipping = 1, style.m_ImagePosition = 3;
+    style.m_ContentOffset.x = 1.5f, style.m_ContentOffset.y = -2.0f;
+    style.m_FixedWidth = 10.0f, style.m_FixedHeight = 20.0f;
+    style.m_StretchWidth = 0, style.m_StretchHeight = 1;
+}
+
+FieldBytes SfStyleBytes(GUIStyle& style)
+{
+    std::vector<uint8_t> bytes = serializetest::WriteBytes(style);
+    return FieldBytes(bytes.begin(), bytes.end());
+}
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, StylesAndOffsetsMoveThroughTheirRecords)
+{
+    SfStyleHost host;
+    GUIStyle sourceStyle;
+    SfFillStyle(sourceStyle, 50);
+    GUIStyle firstElement;
+    firstElement.m_FontSize = 8;
+    RectOffset sourceOffset{1, -2, 3, -4};
+    StyleFieldScript* source = NewFieldObject<StyleFieldScript>();
+    source->style = SfStyleOver(&sourceStyle);
+    source->offset = static_cast<QuarnEngine::RectOffset*>(ManagedObjectNew(mr::ClassOf<QuarnEngine::RectOffset>()));
+    source->offset->m_Ptr = &sourceOffset;
+    source->styles = static_cast<ManagedArrayOf<FieldStyle*>*>(NewFieldArrayOf(mr::ClassOf<FieldStyle>(), 2));
+    source->styles->Data()[0] = SfStyleOver(&firstElement);
+    source->after = 9;
+
+    // The style's own layout, the four offsets, the array with a null
+    // element written as a default style, then the next field.
+    const FieldBytes bytes = WriteFields(source);
+    GUIStyle defaults;
+    FieldBytes expected = SfStyleBytes(sourceStyle);
+    PutBytes<int32_t>(expected, 1), PutBytes<int32_t>(expected, -2), PutBytes<int32_t>(expected, 3), PutBytes<int32_t>(expected, -4);
+    PutBytes<int32_t>(expected, 2);
+    const FieldBytes element = SfStyleBytes(firstElement);
+    expected.insert(expected.end(), element.begin(), element.end());
+    const FieldBytes empty = SfStyleBytes(defaults);
+    expected.insert(expected.end(), empty.begin(), empty.end());
+    PutBytes<int32_t>(expected, 9);
+    EXPECT_EQ(expected, bytes);
+    EXPECT_EQ(nullptr, source->styles->Data()[1]);
+    // Name "btn" and its pad, then m_Normal's background, m_Hover's.
+    EXPECT_EQ(0, memcmp(&bytes[8 + 28], "\x33\0\0\0", 4));
+
+    GUIStyle targetStyle;
+    RectOffset targetOffset;
+    StyleFieldScript* target = NewFieldObject<StyleFieldScript>();
+    target->style = SfStyleOver(&targetStyle);
+    target->offset = static_cast<QuarnEngine::RectOffset*>(ManagedObjectNew(mr::ClassOf<QuarnEngine::RectOffset>()));
+    target->offset->m_Ptr = &targetOffset;
+    s_FieldStyleOrder = 0;
+    const FieldReadResult result = ReadFields<BinaryReadTransfer>(bytes, target);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(SfStyleBytes(sourceStyle), SfStyleBytes(targetStyle));
+    EXPECT_EQ(-4, targetOffset.m_Bottom);
+    EXPECT_EQ(1, target->style->told);
+    // New array elements are constructed objects without records: their
+    // bytes are consumed, and each is told once the array is filled.
+    ASSERT_NE(nullptr, target->styles);
+    ASSERT_EQ(2, ManagedArrayLength(target->styles));
+    EXPECT_EQ(2, target->styles->Data()[0]->order);
+    EXPECT_EQ(3, target->styles->Data()[1]->order);
+    EXPECT_EQ(9, target->after);
+
+    // The swapped read takes the same layout in the other byte order.
+    FieldBytes swapped;
+    PutSwapped<int32_t>(swapped, 1), swapped.push_back('x'), PutPad(swapped);
+    for (int i = 0; i < GUIStyle::kStateCount; ++i)
+    {
+        PutSwapped<int32_t>(swapped, 70 + i), PutSwapped<int64_t>(swapped, 0);
+        for (int c = 0; c < 4; ++c)
+            PutSwapped<float>(swapped, 1.0f);
+    }
+    for (int i = 0; i < 16; ++i)
+        PutSwapped<int32_t>(swapped, i);
+    PutSwapped<int32_t>(swapped, 99), PutSwapped<int64_t>(swapped, 0);
+    PutSwapped<int32_t>(swapped, 12), PutSwapped<int32_t>(swapped, 1), PutSwapped<int32_t>(swapped, 2);
+    swapped.push_back(1), swapped.push_back(1), PutPad(swapped);
+    PutSwapped<int32_t>(swapped, 0), PutSwapped<int32_t>(swapped, 0);
+    PutSwapped<float>(swapped, 0.5f), PutSwapped<float>(swapped, 0.25f);
+    PutSwapped<float>(swapped, 0.0f), PutSwapped<float>(swapped, 0.0f);
+    swapped.push_back(1), swapped.push_back(0), PutPad(swapped);
+    GUIStyle swappedStyle;
+    MemoryCacheReader swappedSource(swapped.data(), swapped.size());
+    SwappedBinaryReadTransfer swappedRead;
+    swappedRead.GetCachedReader().Init(&swappedSource, 0, swapped.size());
+    swappedStyle.Transfer(swappedRead);
+    EXPECT_FALSE(swappedRead.GetCachedReader().HasFailed());
+    EXPECT_EQ(swapped.size(), swappedRead.GetCachedReader().GetPosition());
+    swappedRead.GetCachedReader().End();
+    EXPECT_EQ("x", std::string(swappedStyle.m_Name.c_str()));
+    EXPECT_EQ(77, swappedStyle.m_States[7].m_Background);
+    EXPECT_EQ(15, swappedStyle.m_Offsets[3].m_Bottom);
+    EXPECT_EQ(99, swappedStyle.m_Font);
+    EXPECT_EQ(12, swappedStyle.m_FontSize);
+    EXPECT_EQ(0.25f, swappedStyle.m_ContentOffset.y);
+}
+
+TEST_F(Mono_ScriptFieldSerialization, StylesAreStoredOnlyWhileTheGUIModuleNamesTheirClass)
+{
+    EXPECT_EQ("offset after", FieldNames(ListFields(mr::ClassOf<StyleFieldScript>(), kScriptFieldKeyBinaryWrite)));
+    SfStyleHost host;
+    EXPECT_EQ("style offset styles after", FieldNames(ListFields(mr::ClassOf<StyleFieldScript>(), kScriptFieldKeyBinaryWrite)));
+    // Styles hold references: the remap list has them, not the offset.
+    EXPECT_EQ("style styles", FieldNames(ListFields(mr::ClassOf<StyleFieldScript>(), kScriptFieldKeyReferenceRemap)));
+
+    const std::string tree = SfDumpTree(mr::ClassOf<StyleFieldScript>(), NewFieldObject<StyleFieldScript>());
+    EXPECT_EQ(0u, tree.find("style GUIStyle -1 8800\n"
+                            "  m_Name string -1 c800\n"
+                            "    Array Array -1 4801\n"))
+        << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_Hover GUIStyleState 28 800\n"
+                                           "    m_Background PPtr<Texture2D> 12 800\n"
+                                           "      m_FileID int 4 801\n"
+                                           "      m_PathID SInt64 8 801\n"
+                                           "    m_TextColor ColorRGBA 16 800\n"))
+        << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_Overflow RectOffset 16 800\n    m_Left int 4 800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_Font PPtr<Font> 12 800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_RichText bool 1 4800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_ContentOffset Vector2f 8 200800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_StretchHeight bool 1 4800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("offset RectOffset 16 800\n  m_Left int 4 800\n  m_Right int 4 800\n")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("styles vector -1 8800\n  Array Array -1 8800\n    size int 4 800\n    data GUIStyle -1 8800\n"))
+        << tree;
+}
+
+TEST_F(Mono_ScriptFieldSerialization, StylesRemapTheirNineReferences)
+{
+    SfStyleHost host;
+    GUIStyle record;
+    SfFillStyle(record, 10);
+    StyleFieldScript* script = NewFieldObject<StyleFieldScript>();
+    script->style = SfStyleOver(&record);
+    SfRecordingFunctor functor;
+    functor.mapping[17] = 117;
+    functor.mapping[110] = 210;
+    ReferenceRemapTransfer look(&functor, kNoTransferOptions, false);
+    TransferScriptFields(look, script, mr::ClassOf<StyleFieldScript>(), nullptr);
+    // The eight backgrounds in state order, then the font.
+    const std::vector<InstanceID> expected = {10, 11, 12, 13, 14, 15, 16, 17, 110};
+    EXPECT_EQ(expected, functor.seen);
+    for (TransferMetaFlags flags : functor.flags)
+        EXPECT_NE(0u, flags & kScriptFieldMetaFlag);
+    EXPECT_EQ(17, record.m_States[7].m_Background);
+    EXPECT_EQ(1, script->style->told);
+
+    ReferenceRemapTransfer apply(&functor, kNoTransferOptions, true);
+    TransferScriptFields(apply, script, mr::ClassOf<StyleFieldScript>(), nullptr);
+    EXPECT_EQ(117, record.m_States[7].m_Background);
+    EXPECT_EQ(210, record.m_Font);
+    EXPECT_EQ(10, record.m_States[0].m_Background);
+    ASSERT_NE(nullptr, script->styles);  // null becomes empty with write-back
+    EXPECT_EQ(0, ManagedArrayLength(script->styles));
+}
+
+namespace
+{
+struct SfStoredStyle
+{
+    int32_t wordWrap = 256;
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(wordWrap, "m_WordWrap");
+    }
+};
+
+struct SfStoredStyleScript
+{
+    SfStoredStyle style;
+    RectOffset offset{5, 6, 7, 8};
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(style, "style");
+        transfer.Transfer(offset, "offset");
+    }
+};
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadOfStylesConvertsTheirFlags)
+{
+    SfConverters converters;
+    SfStyleHost host;
+    SfStoredStyleScript old;
+    SfStored stored;
+    SfStoreNative(old, stored);
+    GUIStyle record;
+    SfFillStyle(record, 1);
+    StyleFieldScript* script = NewFieldObject<StyleFieldScript>();
+    script->style = SfStyleOver(&record);
+    ASSERT_TRUE(SfReadTolerant(stored, script));
+    // "int" 256 into the "bool" member: 1. The members the data lacks take
+    // a new style's values, as the record is replaced as a whole.
+    EXPECT_EQ(1, record.m_WordWrap);
+    EXPECT_EQ(1, record.m_RichText);
+    EXPECT_EQ(0, record.m_Font);
+    EXPECT_EQ(1, script->style->told);
+    // A null offset field gets a new object; without a record it takes
+    // nothing. An absent style array stays null.
+    EXPECT_NE(nullptr, script->offset);
+    EXPECT_EQ(nullptr, script->styles);
+}
