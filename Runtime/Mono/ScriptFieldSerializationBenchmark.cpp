@@ -1,5 +1,6 @@
 // Script field serialization of a script object holding 10^6 floats in two
-// arrays: binary write and binary read against a memcpy of the same bytes.
+// arrays: binary write, binary read and the read guided by a stored type
+// tree against a memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 
@@ -119,6 +121,47 @@ void BM_ScriptFieldReadMillionFloats(benchmark::State& state)
     FreeScriptFieldCommandList(readList);
 }
 BENCHMARK(BM_ScriptFieldReadMillionFloats)->Unit(benchmark::kMillisecond);
+
+// The stored tree names both arrays; each is read with one lookup and one
+// block copy.
+void BM_ScriptFieldTolerantReadMillionFloats(benchmark::State& state)
+{
+    if (!EnsureFieldBenchRuntime())
+    {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    FieldBenchScript* script = MakeFieldBenchScript();
+    ScriptFieldCommandList* writeList = BuildScriptFieldCommandList(mr::ClassOf<FieldBenchScript>(), kScriptFieldKeyBinaryWrite);
+    ScriptFieldCommandList* buildList = BuildScriptFieldCommandList(mr::ClassOf<FieldBenchScript>(), kScriptFieldKeyTypeTreeBuild);
+    ScriptFieldCommandList* readList = BuildScriptFieldCommandList(mr::ClassOf<FieldBenchScript>(), kScriptFieldKeyTypeTreeRead);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteFieldBench(script, writeList, bytes);
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree);
+        int32_t root = 0;
+        build.BeginTransfer("Base", "MonoBehaviour", &root, 0);
+        RunScriptFieldCommands(*buildList, &build, ScriptFieldTarget{true, script, mr::ClassOf<FieldBenchScript>()});
+        build.EndTransfer();
+    }
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(bytes.data(), bytes.size());
+        TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()));
+        transfer.GetCachedReader().Init(&source, 0, bytes.size());
+        transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, kTypeTreeAcceptAnyType);
+        RunScriptFieldCommands(*readList, &transfer, ScriptFieldTarget{true, script, mr::ClassOf<FieldBenchScript>()});
+        transfer.EndTransfer();
+        transfer.GetCachedReader().End();
+        benchmark::DoNotOptimize(script->second->Data()[kFieldBenchHalf - 1]);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kFieldBenchHalf * 4);
+    FreeScriptFieldCommandList(writeList);
+    FreeScriptFieldCommandList(buildList);
+    FreeScriptFieldCommandList(readList);
+}
+BENCHMARK(BM_ScriptFieldTolerantReadMillionFloats)->Unit(benchmark::kMillisecond);
 
 // The floor: the same 4 * 10^6 bytes copied once.
 void BM_ScriptFieldMemcpyMillionFloats(benchmark::State& state)
