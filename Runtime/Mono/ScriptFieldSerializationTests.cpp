@@ -1235,6 +1235,55 @@ public:
 };
 }  // namespace
 
+namespace
+{
+// Data as an older layout of a class stored it: a tree and its bytes.
+struct SfStored
+{
+    TypeTree tree;
+    FieldBytes bytes;
+};
+
+// The stored form of a script object as the current class writes it.
+template<class T>
+void SfStoreScript(T* object, SfStored& out)
+{
+    out.tree.Reset();
+    TypeTreeBuildTransfer build(out.tree);
+    int32_t root = 0;
+    build.BeginTransfer("Base", "MonoBehaviour", &root, 0);
+    TransferScriptFields(build, object, mr::ClassOf<T>(), nullptr);
+    build.EndTransfer();
+    out.bytes = WriteFields(object);
+}
+
+// The stored form of a native struct standing for an old layout.
+template<class T>
+void SfStoreNative(T& value, SfStored& out)
+{
+    serializetest::BuildTypeTree(value, out.tree);
+    out.bytes = serializetest::WriteBytes(value);
+}
+
+template<class T>
+bool SfReadTolerant(const SfStored& stored, T* object, TransferOptions options = kNoTransferOptions)
+{
+    MemoryCacheReader source(stored.bytes.data(), stored.bytes.size());
+    TypeTreeReadTransfer transfer(stored.tree.Root(), 0, static_cast<int32_t>(stored.bytes.size()), options);
+    transfer.GetCachedReader().Init(&source, 0, stored.bytes.size());
+    ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer("Base", "MonoBehaviour", &converter, kTypeTreeAcceptAnyType) > 0)
+    {
+        TransferScriptFields(transfer, object, mr::ClassOf<T>(), nullptr);
+        transfer.EndTransfer();
+    }
+    const bool failed = transfer.GetCachedReader().HasFailed();
+    transfer.GetCachedReader().End();
+    return !failed;
+}
+
+}  // namespace
+
 TEST_F(Mono_ScriptFieldSerialization, ReferencesWriteInstanceIDsAndReadOnlyMatchingClasses)
 {
     MonoBehaviour* primitive = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "primitive");
@@ -1271,6 +1320,22 @@ TEST_F(Mono_ScriptFieldSerialization, ReferencesWriteInstanceIDsAndReadOnlyMatch
     ReadFields<BinaryReadTransfer>(wrong, mismatched);
     EXPECT_EQ(nullptr, mismatched->primitive);
     EXPECT_NE(nullptr, mismatched->target);
+
+    // The read guided by a stored tree resolves the same references, and
+    // checks their class in the same way.
+    SfStored stored;
+    SfStoreScript(script, stored);
+    ReferenceFieldScript* tolerant = NewFieldObject<ReferenceFieldScript>();
+    tolerant->target = script->target;
+    ASSERT_TRUE(SfReadTolerant(stored, tolerant));
+    EXPECT_EQ(script->target, tolerant->target);
+    EXPECT_EQ(script->primitive, tolerant->primitive);
+    ASSERT_NE(nullptr, tolerant->targets);
+    EXPECT_EQ(nullptr, tolerant->targets->Data()[0]);
+    EXPECT_EQ(script->targets->Data()[1], tolerant->targets->Data()[1]);
+    stored.bytes = wrong;
+    ASSERT_TRUE(SfReadTolerant(stored, tolerant));
+    EXPECT_EQ(nullptr, tolerant->primitive);
 }
 
 TEST_F(Mono_ScriptFieldSerialization, RemapPassesEveryReferenceAndWritesBackOnlyWhenAsked)
@@ -1485,51 +1550,6 @@ TEST_F(Mono_ScriptFieldSerialization, CurvesAndGradientsRoundTripThroughTheirRec
 
 namespace
 {
-// Data as an older layout of a class stored it: a tree and its bytes.
-struct SfStored
-{
-    TypeTree tree;
-    FieldBytes bytes;
-};
-
-// The stored form of a script object as the current class writes it.
-template<class T>
-void SfStoreScript(T* object, SfStored& out)
-{
-    out.tree.Reset();
-    TypeTreeBuildTransfer build(out.tree);
-    int32_t root = 0;
-    build.BeginTransfer("Base", "MonoBehaviour", &root, 0);
-    TransferScriptFields(build, object, mr::ClassOf<T>(), nullptr);
-    build.EndTransfer();
-    out.bytes = WriteFields(object);
-}
-
-// The stored form of a native struct standing for an old layout.
-template<class T>
-void SfStoreNative(T& value, SfStored& out)
-{
-    serializetest::BuildTypeTree(value, out.tree);
-    out.bytes = serializetest::WriteBytes(value);
-}
-
-template<class T>
-bool SfReadTolerant(const SfStored& stored, T* object, TransferOptions options = kNoTransferOptions)
-{
-    MemoryCacheReader source(stored.bytes.data(), stored.bytes.size());
-    TypeTreeReadTransfer transfer(stored.tree.Root(), 0, static_cast<int32_t>(stored.bytes.size()), options);
-    transfer.GetCachedReader().Init(&source, 0, stored.bytes.size());
-    ConversionFunction* converter = nullptr;
-    if (transfer.BeginTransfer("Base", "MonoBehaviour", &converter, kTypeTreeAcceptAnyType) > 0)
-    {
-        TransferScriptFields(transfer, object, mr::ClassOf<T>(), nullptr);
-        transfer.EndTransfer();
-    }
-    const bool failed = transfer.GetCachedReader().HasFailed();
-    transfer.GetCachedReader().End();
-    return !failed;
-}
-
 struct SfStoredVector2
 {
     float x, y;
