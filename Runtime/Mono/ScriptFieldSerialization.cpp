@@ -860,8 +860,18 @@ void RemapScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCon
     ManagedArray* array = context.view->array;
     if (args.kind == kScriptFieldGUIStyle)
     {
+        // Each element through a copy of its record; a null element gets a
+        // constructed style holding the copy, as when an array is read.
         for (int32_t i = 0; i < context.view->count; ++i)
-            RemapStyle(transfer, *ArraySlot(array, i));
+        {
+            ManagedObject** slot = ArraySlot(array, i);
+            GUIStyle record;
+            LoadRecord(*slot, record);
+            record.Transfer(transfer);
+            StoreWrapper(slot, args.commandClass, record);
+        }
+        for (int32_t i = 0; i < context.view->count; ++i)
+            InvokeStyleAfterDeserialize(*ArraySlot(array, i));
         return;
     }
     if (args.kind != kScriptFieldObjectReference)

@@ -2028,14 +2028,20 @@ TEST_F(Mono_ScriptFieldSerialization, StylesRemapTheirNineReferences)
     SfFillStyle(record, 10);
     StyleFieldScript* script = NewFieldObject<StyleFieldScript>();
     script->style = SfStyleOver(&record);
+    script->styles = static_cast<ManagedArrayOf<FieldStyle*>*>(NewFieldArrayOf(mr::ClassOf<FieldStyle>(), 1));
     SfRecordingFunctor functor;
     functor.mapping[17] = 117;
     functor.mapping[110] = 210;
     ReferenceRemapTransfer look(&functor, kNoTransferOptions, false);
     TransferScriptFields(look, script, mr::ClassOf<StyleFieldScript>(), nullptr);
-    // The eight backgrounds in state order, then the font.
-    const std::vector<InstanceID> expected = {10, 11, 12, 13, 14, 15, 16, 17, 110};
+    // The eight backgrounds in state order, then the font; then the null
+    // element's, which gets a constructed style.
+    std::vector<InstanceID> expected = {10, 11, 12, 13, 14, 15, 16, 17, 110};
+    expected.resize(18, 0);
     EXPECT_EQ(expected, functor.seen);
+    ASSERT_NE(nullptr, script->styles->Data()[0]);
+    EXPECT_EQ(1, script->styles->Data()[0]->told);
+    script->styles = nullptr;
     for (TransferMetaFlags flags : functor.flags)
         EXPECT_NE(0u, flags & kScriptFieldMetaFlag);
     EXPECT_EQ(17, record.m_States[7].m_Background);
