@@ -10,6 +10,17 @@
 // and installed with a compare-and-swap; byte-swapped reads build a
 // temporary list for every transfer.
 //
+// The type-tree read finds each field by name in data of an older layout of
+// the class (its stored TypeTree): fields the data lacks keep their values,
+// retyped primitives go through the registered conversions, renamed fields
+// are found under their registered former names.
+//
+// Fields of the engine's wrapper classes (AnimationCurve, Gradient,
+// RectOffset, and GUIStyle while the GUI module names the style class) move
+// through copies of the native record the managed object points to; an
+// object without a record writes the kind's default and reads nothing into
+// itself, the stream staying in step.
+//
 // Stream layout (binary write and read): the values of the serialized fields
 // in command order, no names or tags. One-, two-byte values and the bytes of
 // a string are followed by an align to 4; arrays are a SInt32 count then

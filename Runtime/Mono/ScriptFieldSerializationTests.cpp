@@ -1396,6 +1396,28 @@ TEST_F(Mono_ScriptFieldSerialization, CopyingAComponentCopiesItsScriptFields)
     EXPECT_EQ("copied", ManagedStringToUtf8(to->text));
 }
 
+TEST_F(Mono_ScriptFieldSerialization, AComponentReadThroughItsStoredTreeReadsItsScriptFields)
+{
+    MonoBehaviour* source = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "source");
+    MonoBehaviour* target = MakeDetached(mr::ClassOf<PrimitiveFieldScript>(), "target");
+    PrimitiveFieldScript* from = static_cast<PrimitiveFieldScript*>(source->GetInstance());
+    from->s16 = -5;
+    from->text = ManagedStringFromUtf8("by name");
+    TypeTree tree;
+    BuildObjectTypeTree(*source, tree, kNoTransferOptions);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*source);
+    MemoryCacheReader reader(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()));
+    transfer.GetCachedReader().Init(&reader, 0, bytes.size());
+    target->Transfer_TypeTreeRead(transfer);
+    EXPECT_FALSE(transfer.GetCachedReader().HasFailed());
+    transfer.GetCachedReader().End();
+    PrimitiveFieldScript* to = static_cast<PrimitiveFieldScript*>(target->GetInstance());
+    ASSERT_NE(nullptr, to);
+    EXPECT_EQ(-5, to->s16);
+    EXPECT_EQ("by name", ManagedStringToUtf8(to->text));
+}
+
 // --- Type trees ---
 
 namespace
