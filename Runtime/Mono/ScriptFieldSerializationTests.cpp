@@ -1979,6 +1979,14 @@ TEST_F(Mono_ScriptFieldSerialization, StylesAndOffsetsMoveThroughTheirRecords)
     EXPECT_EQ(2, target->styles->Data()[0]->order);
     EXPECT_EQ(3, target->styles->Data()[1]->order);
     EXPECT_EQ(9, target->after);
+    // Objects without records write a new style's values.
+    FieldBytes rewritten = SfStyleBytes(sourceStyle);
+    PutBytes<int32_t>(rewritten, 1), PutBytes<int32_t>(rewritten, -2), PutBytes<int32_t>(rewritten, 3), PutBytes<int32_t>(rewritten, -4);
+    PutBytes<int32_t>(rewritten, 2);
+    rewritten.insert(rewritten.end(), empty.begin(), empty.end());
+    rewritten.insert(rewritten.end(), empty.begin(), empty.end());
+    PutBytes<int32_t>(rewritten, 9);
+    EXPECT_EQ(rewritten, WriteFields(target));
 
     // The swapped read takes the same layout in the other byte order.
     FieldBytes swapped;
