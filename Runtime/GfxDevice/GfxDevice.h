@@ -90,6 +90,19 @@ public:
 #undef QUARN_GFX_DECLARE_ABSTRACT
 #undef QUARN_GFX_DECLARE_BASE
 
+    // --- Prepared parameters ---
+    //
+    // A device that applies prepared parameters (the back ends set the flag
+    // when they initialise; the threaded client and the null device leave it
+    // clear) receives each pass's programs through ApplyGpuProgram: per stage
+    // (six entries, null where a stage has none) the GPU program, its
+    // parameters and the stage's prepared values (GpuProgramParameters.h).
+    // Other devices receive SetShadersMainThread. ApplyGpuProgram follows the
+    // operation table (slot kGfxOp_ApplyGpuProgram); the base does nothing.
+    virtual void ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                 const uint8_t* const* values);
+    bool AppliesPreparedParameters() const { return m_AppliesPreparedParameters; }
+
     // --- Non-virtual helpers ---
 
     // The dynamic VBO, made through MakeDynamicVBO on first use (null when
@@ -165,6 +178,7 @@ protected:
     void SetRenderer(GfxRendererType renderer) { m_Renderer = renderer; }
     void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
     void SetForcedCullMode(int32_t mode) { m_ForcedCullMode = mode; }
+    void SetAppliesPreparedParameters(bool applies) { m_AppliesPreparedParameters = applies; }
     // Allocates the back-buffer records (of GetSurfaceRecordSize) on first
     // use.
     void EnsureBackBufferRecords();
@@ -204,6 +218,7 @@ private:
     GfxRendererType m_Renderer;
     int32_t m_DeviceValue;
     int32_t m_BackendValue;
+    bool m_AppliesPreparedParameters = false;
     // 9. Back-buffer records.
     GfxRenderSurface* m_BackBufferColor;
     GfxRenderSurface* m_BackBufferDepth;

@@ -100,6 +100,12 @@ struct GfxDeviceCaps
     bool hasBlendMinMax = false;
     bool hasSeparateAlphaBlend = false;  // separate alpha factors and operations
     bool hasBlendSubtract = false;       // subtract and reverse subtract
+    // Blend factors that read the source or destination colour (source
+    // colour and its inverse as source factor, destination colour and its
+    // inverse as destination factor) are missing; every device of this
+    // system has them.
+    bool lacksColorBlendFactors = false;
+    bool hasBlendLogicOps = false;       // logical blend operations (codes 5-20)
     bool hasExtendedBlendEquations = false;
     bool hasExtendedBlendEquationsCoherent = false;
     bool hasS3TC = false;

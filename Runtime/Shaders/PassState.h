@@ -38,6 +38,7 @@ struct ShaderPassContext;
 namespace Tintwork
 {
 class Program;
+class SubProgram;
 
 // A literal (handle -1) or a property reference.
 struct StateValue
@@ -148,6 +149,33 @@ public:
     // left without variants marks the pass.
     void RemoveFailedVariants();
     void CopyFailedMasks(dynamic_array<ShaderKeywordMask>& out) const;
+
+    // How a selection ended.
+    enum SelectionOutcome : int32_t
+    {
+        kSelectionFine = 0,
+        // Variants the device cannot run were met: draw with the error
+        // shader; the shader goes to the pass clean-up.
+        kSelectionErrorShaderAfterFailure = 1,
+        // A fragment program of the OpenGL ES kind without a vertex program:
+        // draw with the error shader; the shader is to be replaced.
+        kSelectionErrorShader = 2,
+    };
+    struct Selection
+    {
+        SelectionOutcome outcome;
+        int retries;  // restarts made, at most kMaxSelectionRetries
+    };
+    enum { kMaxSelectionRetries = 10 };
+
+    // Picks each stage program's variant for the context's keywords into
+    // out (six entries, null where a stage has none). A variant that cannot
+    // run makes every stage program record the requested and the chosen
+    // keywords as failed and restarts the stages (at most ten times); the
+    // failures then join the pass's list and, unless jobified rendering is
+    // on (which logs a warning instead), the failed variants are removed and
+    // the stages asked once more. Such a selection ends on the error shader.
+    Selection SelectSubPrograms(const ShaderPassContext& context, SubProgram** out);
 
 private:
     dynamic_array<StateObjectSet> m_Sets;

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Shaders/ShaderMemory.h"
 
 #include <algorithm>
@@ -111,18 +110,8 @@ namespace
 {
 ShaderKeywordRegistry* s_KeywordRegistry = nullptr;
 
-void CreateKeywordRegistry(void*)
-{
-    ShaderKeywordRegistry::Create();
-}
-
-void DestroyKeywordRegistry(void*)
-{
-    ShaderKeywordRegistry::Destroy();
-}
-
-[[maybe_unused]] const int s_KeywordRegistryRegistered =
-    RegisterRuntimeInitCleanupStatic(0, &CreateKeywordRegistry, &DestroyKeywordRegistry, 0, nullptr);
+// Created and destroyed by the shader runtime's start-up and shut-down
+// (ShaderErrors.h).
 }
 
 void ShaderKeywordRegistry::Create()
