@@ -482,8 +482,10 @@ void RuntimeShader::FinishAfterLoad()
     }
     activeSubShader = active == -1 ? 0 : active;
 
-    static const int32_t s_DisableBatchingTag = GetShaderTagID("DisableBatching");
-    static const int32_t s_LodFadingValue = GetShaderTagID("LodFading");
+    // Looked up each time: the registry is rebuilt when the shader runtime
+    // restarts.
+    const int32_t disableBatchingTag = GetShaderTagID("DisableBatching");
+    const int32_t lodFadingValue = GetShaderTagID("LodFading");
     renderQueue = 2000;
     ignoreProjector = false;
     batchingMode = kBatchingNormal;
@@ -492,10 +494,10 @@ void RuntimeShader::FinishAfterLoad()
         return;
     renderQueue = ParseQueueTag(activeShader->tags, 2000);
     ignoreProjector = activeShader->GetTag(kShaderTagIgnoreProjector) == kShaderTagTrue;
-    const int32_t batching = activeShader->GetTag(s_DisableBatchingTag);
+    const int32_t batching = activeShader->GetTag(disableBatchingTag);
     if (batching == kShaderTagTrue)
         batchingMode = kBatchingDisabled;
-    else if (batching >= 0 && batching == s_LodFadingValue)
+    else if (batching >= 0 && batching == lodFadingValue)
         batchingMode = kBatchingDisabledWhileLodFading;
 }
 
