@@ -162,15 +162,18 @@ void NameToObjectMap::Transfer(TransferFunction& transfer)
             m_ObjectToName.emplace(pair.first, std::move(pair.second));
         RebuildNameIndex();
     }
-    else if (transfer.IsRemapPPtrTransfer())
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
-        // Remapped references may reorder or merge: rebuild in stream order,
-        // the first pair of a reference kept.
-        ObjectToName remapped;
-        for (ShaderNamePair& pair : pairs)
-            remapped.emplace(pair.first, std::move(pair.second));
-        m_ObjectToName.swap(remapped);
-        RebuildNameIndex();
+        // Written-back references may reorder or merge: rebuild in stream
+        // order, the first pair of a reference kept.
+        if (transfer.IsReadingPPtr())
+        {
+            ObjectToName remapped;
+            for (ShaderNamePair& pair : pairs)
+                remapped.emplace(pair.first, std::move(pair.second));
+            m_ObjectToName.swap(remapped);
+            RebuildNameIndex();
+        }
     }
 }
 
