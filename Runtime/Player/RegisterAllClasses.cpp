@@ -37,6 +37,7 @@
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -98,7 +99,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUILayer, &RegisterClassFromTable<CLASS_GUILayer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_ScriptMapper, &RegisterClassFromTable<CLASS_ScriptMapper>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RegisterClassFromTable<CLASS_RenderSettings>, nullptr, nullptr, nullptr);

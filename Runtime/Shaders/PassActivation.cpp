@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tintwork
@@ -190,6 +191,10 @@ const ShaderChannelBindings* Pass::MakeCurrent(int32_t stateKey, const ShaderPro
     {
         // One temporary buffer holds every stage's values.
         dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        size_t estimate = 0;
+        for (const GpuProgramParameters* stageParameters : parameters)
+            estimate += stageParameters != nullptr ? (size_t)std::max(stageParameters->preparedValuesSize, 0) : 0;
+        buffer.reserve(estimate);
         size_t offsets[kProgramKindCount];
         const SheetPropertyLookup lookup(material, &context.properties);
         for (int stage = 0; stage < kProgramKindCount; ++stage)

@@ -222,29 +222,32 @@ TEST_F(Shaders_ScriptMapper, RemappedReferencesAreWrittenBackInPlace)
 
 TEST_F(Shaders_ScriptMapper, ANameAnswersTheLastShaderNotHiddenAndUnsaved)
 {
+    // Equal names are visited in ascending instance-ID order.
     struct Case
     {
-        uint32_t firstFlags, secondFlags;
-        int expected;  // 0 first, 1 second
+        uint32_t lowerFlags, higherFlags;
+        bool expectHigher;
     };
-    const Case cases[] = {{61, 0, 1}, {0, 0, 1}, {61, 61, 0}, {0, 61, 0}, {0, 29, 1}, {63, 0, 1}};
+    const Case cases[] = {
+        {61, 0, true},    // the lower one hidden and unsaved
+        {0, 0, true},     // both shown: the higher instance ID
+        {61, 61, false},  // both hidden: the first resolvable
+        {0, 61, false},
+        {0, 29, true},    // not every bit of 61
+        {0, 63, false},   // every bit of 61 and more
+    };
     for (const Case& c : cases)
     {
         ScopedScriptMapper mapper;
-        ScopedShader first("Same/Name");
-        ScopedShader second("Same/Name");
-        ASSERT_LT(second.id(), first.id()) << "run-time IDs go down";
-        first->SetHideFlags(c.firstFlags);
-        second->SetHideFlags(c.secondFlags);
-        mapper.Add(first);
-        mapper.Add(second);
-        // Equal names are visited in ascending instance-ID order: second, then first.
-        Shader* lower = second.shader;
-        Shader* higher = first.shader;
-        Shader* found = mapper.mapper->LookupShaderByName("Same/Name");
-        const uint32_t lowerFlags = c.secondFlags, higherFlags = c.firstFlags;
-        Shader* expected = (higherFlags & 61) != 61 ? higher : ((lowerFlags & 61) != 61 ? lower : lower);
-        EXPECT_EQ(found, expected) << c.firstFlags << " " << c.secondFlags;
+        ScopedShader higher("Same/Name");
+        ScopedShader lower("Same/Name");
+        ASSERT_LT(lower.id(), higher.id()) << "run-time IDs go down";
+        lower->SetHideFlags(c.lowerFlags);
+        higher->SetHideFlags(c.higherFlags);
+        mapper.Add(higher);
+        mapper.Add(lower);
+        EXPECT_EQ(mapper.mapper->LookupShaderByName("Same/Name"), c.expectHigher ? higher.shader : lower.shader)
+            << c.lowerFlags << " " << c.higherFlags;
     }
 }
 
