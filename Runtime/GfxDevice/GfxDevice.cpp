@@ -526,11 +526,6 @@ void GfxDevice::CloseDynamicBatch(uint32_t transformFlags)
 {
 }
 
-void GfxDevice::ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                                const uint8_t* const* values)
-{
-}
-
 void GfxDevice::CountPassSetup()
 {
     m_Stats.GetDrawCounters().setPassCalls += 1;

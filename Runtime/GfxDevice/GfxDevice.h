@@ -90,19 +90,6 @@ public:
 #undef QUARN_GFX_DECLARE_ABSTRACT
 #undef QUARN_GFX_DECLARE_BASE
 
-    // --- Prepared parameters ---
-    //
-    // A device that applies prepared parameters (the back ends set the flag
-    // when they initialise; the threaded client and the null device leave it
-    // clear) receives each pass's programs through ApplyGpuProgram: per stage
-    // (six entries, null where a stage has none) the GPU program, its
-    // parameters and the stage's prepared values (GpuProgramParameters.h).
-    // Other devices receive SetShadersMainThread. ApplyGpuProgram follows the
-    // operation table (slot kGfxOp_ApplyGpuProgram); the base does nothing.
-    virtual void ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                                 const uint8_t* const* values);
-    bool AppliesPreparedParameters() const { return m_AppliesPreparedParameters; }
-
     // --- Non-virtual helpers ---
 
     // The dynamic VBO, made through MakeDynamicVBO on first use (null when
@@ -173,6 +160,9 @@ public:
 
     GfxRendererType GetRenderer() const { return m_Renderer; }
     int32_t GetDeviceValue() const { return m_DeviceValue; }
+    // True for the real back-end devices (GfxThreadableDevice.h): they take
+    // the prepared values of a pass through their ApplyGpuProgram.
+    bool AppliesPreparedParameters() const { return m_AppliesPreparedParameters; }
 
 protected:
     void SetRenderer(GfxRendererType renderer) { m_Renderer = renderer; }
@@ -213,12 +203,12 @@ private:
     int32_t m_ExtraStencilRefBits;
     bool m_ProjectionFlipped;
     uint8_t m_CachedStateByte;
+    bool m_AppliesPreparedParameters = false;
     int32_t m_ForcedCullMode;
     // 8. Renderer type and the values of SetDeviceValue and the Metal device.
     GfxRendererType m_Renderer;
     int32_t m_DeviceValue;
     int32_t m_BackendValue;
-    bool m_AppliesPreparedParameters = false;
     // 9. Back-buffer records.
     GfxRenderSurface* m_BackBufferColor;
     GfxRenderSurface* m_BackBufferDepth;

@@ -285,11 +285,6 @@ enum GfxDeviceOperationSlot : int32_t
 
 static_assert(kGfxDeviceOperationCount == 208, "the device has 208 virtual operations, destructors included");
 
-// The operations the devices that can run behind the threaded client add
-// after the table: the real device behind a client (slot 208, not declared
-// yet) and ApplyGpuProgram (GfxDevice.h).
-enum : int32_t { kGfxOp_ApplyGpuProgram = kGfxDeviceOperationCount + 1 };
-
 // "destructor", "deleting destructor", then the operations' names; null for
 // a slot out of range.
 const char* GetGfxDeviceOperationName(int slot);

@@ -426,17 +426,3 @@ Result RecordingGfxDevice::Run(const char* name, Invoke&& invoke, const Argument
 QUARN_GFX_DEVICE_OPERATIONS(QUARN_RECORDING_DEFINE)
 #undef QUARN_RECORDING_DEFINE
 #undef QUARN_GFX_COMMA_ARGUMENTS
-
-void RecordingGfxDevice::ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                                         const uint8_t* const* values)
-{
-    Run<kGfxOp_ApplyGpuProgram, void>(
-        "ApplyGpuProgram",
-        [&]() {
-            if (applyGpuProgramScript)
-                applyGpuProgramScript(programs, parameters, values);
-            else
-                NullGfxDevice::ApplyGpuProgram(programs, parameters, values);
-        },
-        programs, parameters, values);
-}

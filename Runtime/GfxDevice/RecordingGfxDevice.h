@@ -90,15 +90,6 @@ public:
     // none at that address.
     std::string GetObjectName(const void* object) const;
 
-    // ApplyGpuProgram, which follows the table: logged like the operations
-    // (slot kGfxOp_ApplyGpuProgram), with a script of its own.
-    std::function<void(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*)>
-        applyGpuProgramScript;
-    void ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
-                         const uint8_t* const* values) override;
-    // Plays a device that applies prepared parameters (or not).
-    void PlayAppliesPreparedParameters(bool applies) { SetAppliesPreparedParameters(applies); }
-
 #define QUARN_RECORDING_DECLARE(kind, result, name, parameters, arguments) result name parameters override;
     QUARN_GFX_DEVICE_OPERATIONS(QUARN_RECORDING_DECLARE)
 #undef QUARN_RECORDING_DECLARE

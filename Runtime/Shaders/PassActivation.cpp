@@ -3,7 +3,7 @@
 // programs, parameter values and render state to the device.
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -208,7 +208,8 @@ const ShaderChannelBindings* Pass::MakeCurrent(int32_t stateKey, const ShaderPro
         const uint8_t* values[kProgramKindCount];
         for (int stage = 0; stage < kProgramKindCount; ++stage)
             values[stage] = parameters[stage] != nullptr ? buffer.data() + offsets[stage] : nullptr;
-        device.ApplyGpuProgram(programs, parameters, values);
+        // Only the real back-end devices set the flag.
+        static_cast<GfxThreadableDevice&>(device).ApplyGpuProgram(programs, parameters, values);
     }
     else
     {

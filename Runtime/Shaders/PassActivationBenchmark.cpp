@@ -7,6 +7,7 @@
 // reallocation that allocates).
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -16,15 +17,28 @@
 
 namespace
 {
-class PreparedParametersDevice : public NullGfxDevice
+// The null device as a real back end: prepared parameters, applied nowhere.
+class PreparedParametersDevice : public GfxThreadableDevice
 {
 public:
-    explicit PreparedParametersDevice(bool prepared) { SetAppliesPreparedParameters(prepared); }
+    explicit PreparedParametersDevice(GfxDevice& inner) : m_Inner(inner) { SetRenderer(inner.GetRenderer()); }
+
+#define QUARN_BENCH_FORWARD(kind, result, name, parameters, arguments) \
+    result name parameters override { return m_Inner.name arguments; }
+    QUARN_GFX_DEVICE_OPERATIONS(QUARN_BENCH_FORWARD)
+#undef QUARN_BENCH_FORWARD
+
+    void ApplyGpuProgram(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override {}
+
+private:
+    GfxDevice& m_Inner;
 };
 
 struct BenchPass
 {
-    explicit BenchPass(bool prepared) : device(prepared), previous(SetGfxDevice(&device)), context(kMemShader)
+    explicit BenchPass(bool usePrepared)
+        : prepared(null), previous(SetGfxDevice(usePrepared ? static_cast<GfxDevice*>(&prepared) : &null)),
+          context(kMemShader)
     {
         pass = QUARN_NEW(Tintwork::Pass, kMemShader)();
         const uint8_t code[4] = {'c', 'o', 'd', 'e'};
@@ -50,7 +64,8 @@ struct BenchPass
         SetGfxDevice(previous);
     }
 
-    PreparedParametersDevice device;
+    NullGfxDevice null;
+    PreparedParametersDevice prepared;
     GfxDevice* previous;
     ShaderPassContext context;
     Tintwork::Pass* pass;
@@ -86,7 +101,7 @@ void BM_MakeCurrentDeviceCallsOnly(benchmark::State& state)
         parameters[stage] = &variant->GetParameters();
     }
     const Tintwork::StateObjectSet& set = passState.GetStateObjectSet(0);
-    GfxDevice& device = bench.device;
+    GfxDevice& device = bench.null;
     const uint64_t before = GetThreadAllocationCount();
     for (auto _ : state)
     {

@@ -33,8 +33,11 @@ RuntimeShader* RuntimeShaderWithPass(Pass* pass)
     return runtime;
 }
 
+
+}  // namespace
+
 // What one ApplyGpuProgram or SetShadersMainThread call received.
-struct AppliedPrograms
+struct PassActivationAppliedPrograms
 {
     std::vector<GpuProgram*> programs;
     std::vector<std::vector<uint8_t>> values;  // empty for a stage without values
@@ -52,11 +55,11 @@ protected:
         Shader::ClearReportQueues();
         device().scripts.SetShadersMainThread = [this](GpuProgram* const* programs,
                                                        const GpuProgramParameters* const*) {
-            applied.push_back(AppliedPrograms{std::vector<GpuProgram*>(programs, programs + 6), {}});
+            applied.push_back(PassActivationAppliedPrograms{std::vector<GpuProgram*>(programs, programs + 6), {}});
         };
-        device().applyGpuProgramScript = [this](GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
+        m_Threadable.applyGpuProgram = [this](GpuProgram* const* programs, const GpuProgramParameters* const* layouts,
                                                 const uint8_t* const* values) {
-            AppliedPrograms call{std::vector<GpuProgram*>(programs, programs + 6), {}};
+            PassActivationAppliedPrograms call{std::vector<GpuProgram*>(programs, programs + 6), {}};
             for (int stage = 0; stage < 6; ++stage)
             {
                 std::vector<uint8_t> bytes;
@@ -100,12 +103,16 @@ protected:
     }
 
     ScopedProgramTestDevice m_Device;
+    // The same device as a real back end sees it: prepared parameters.
+    ForwardingThreadableDevice m_Threadable{m_Device.device};
     ScopedShader m_ErrorShader;
     ScopedShader m_Shader;
     ShaderPassContext m_Context;
-    std::vector<AppliedPrograms> applied;
+    std::vector<PassActivationAppliedPrograms> applied;
 };
 
+namespace
+{
 struct PassReleaser
 {
     void operator()(Pass* pass) const { pass->Release(); }
@@ -166,7 +173,7 @@ TEST_F(Shaders_PassActivation, ANormalPassBindsItsProgramsAndStateAndReturnsTheV
 
 TEST_F(Shaders_PassActivation, ADeviceThatAppliesPreparedParametersGetsEachStagesValues)
 {
-    device().PlayAppliesPreparedParameters(true);
+    ScopedGlobalGfxDevice threadable(m_Threadable);
     PassPtr pass(MakeProgramPass("p", nullptr));
     SubProgram* vertex = pass->state.GetStageProgram(Tintwork::kProgramVertex)->GetSubProgram(0);
     vertex->EnsureGpuProgram();
@@ -178,7 +185,9 @@ TEST_F(Shaders_PassActivation, ADeviceThatAppliesPreparedParametersGetsEachStage
     pass->MakeCurrent(0, &material, m_Context, m_Shader.shader, nullptr, nullptr);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(device().CountCalls(kGfxOp_SetShadersMainThread), 0);
-    EXPECT_EQ(device().CountCalls(kGfxOp_ApplyGpuProgram), 1);
+    EXPECT_EQ(m_Threadable.applyCount, 1);
+    EXPECT_EQ(device().CountCalls(kGfxOp_CountPassSetup), 1);
+    EXPECT_EQ(device().CountCalls(kGfxOp_BindStencilState), 1);
 
     dynamic_array<uint8_t> expected(kMemTempAlloc);
     bool perDraw = false;

@@ -47,6 +47,8 @@ std::vector<int> Slots(const RuntimeShader& shader)
     return std::vector<int>(std::begin(shader.pathSubShaders), std::end(shader.pathSubShaders));
 }
 
+}  // namespace
+
 class Shaders_RuntimeShader : public ::testing::Test
 {
 protected:
@@ -59,7 +61,6 @@ protected:
 
     ScopedProgramTestDevice m_Device;
 };
-}  // namespace
 
 TEST_F(Shaders_RuntimeShader, TheFirstSubShaderWithinTheLODBecomesActive)
 {

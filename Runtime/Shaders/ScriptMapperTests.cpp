@@ -91,6 +91,8 @@ std::vector<std::string> DumpTypeTree(const TypeTree& tree)
     return lines;
 }
 
+}  // namespace
+
 class Shaders_ScriptMapper : public ::testing::Test
 {
 protected:
@@ -110,7 +112,6 @@ protected:
         {1},
     });
 };
-}  // namespace
 
 TEST_F(Shaders_ScriptMapper, StoredFormIsTheShaderMapThenThePreloadFlag)
 {

@@ -6,6 +6,8 @@
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -15,6 +17,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,34 @@ private:
     }
 
     ConsolePrintHook m_Previous;
+};
+
+// A device that applies prepared parameters, as the real back ends do: every
+// operation goes to the inner device (a recording or null device);
+// ApplyGpuProgram goes to the script when one is set.
+class ForwardingThreadableDevice : public GfxThreadableDevice
+{
+public:
+    explicit ForwardingThreadableDevice(GfxDevice& inner) : m_Inner(inner) { SetRenderer(inner.GetRenderer()); }
+
+#define QUARN_FORWARDING_OPERATION(kind, result, name, parameters, arguments) \
+    result name parameters override { return m_Inner.name arguments; }
+    QUARN_GFX_DEVICE_OPERATIONS(QUARN_FORWARDING_OPERATION)
+#undef QUARN_FORWARDING_OPERATION
+
+    void ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                         const uint8_t* const* values) override
+    {
+        ++applyCount;
+        if (applyGpuProgram)
+            applyGpuProgram(programs, parameters, values);
+    }
+
+    std::function<void(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*)> applyGpuProgram;
+    int applyCount = 0;
+
+private:
+    GfxDevice& m_Inner;
 };
 
 // Restores the graphics capabilities at the end of the scope.
