@@ -102,11 +102,10 @@ Pass::Pass()
     : lightMode(kLightModeAlways),
       type(kPassTypeNormal),
       lightModeFlags(0),
-      grabTextureName(),
+      grabTextureName(),  // -1: the default "_GrabTexture"
       usedProperties(kMemShader),
       m_RefCount(1)
 {
-    grabTextureName.index = -1;
 }
 
 void Pass::Release()

@@ -168,6 +168,7 @@ void StartShaderRuntime()
     CreateShaderTagRegistry();
     if (s_ParserStateStack == nullptr)
         s_ParserStateStack = QUARN_NEW(Tintwork::ParserStateStack, kMemShader)();
+    InitGlobalMaximumShaderLOD();
 }
 
 void StopShaderRuntime()

@@ -96,8 +96,9 @@ ParserStateStack* GetParserStateStack();
 
 // The shader runtime's start-up and shut-down (registered with the engine's
 // start-up table): start-up creates the keyword registry with its built-in
-// keywords, the tag registry with its 13 texts, and the empty parser stack;
-// shut-down destroys the parser stack, the keyword registry and the tag
-// registry. Both may run again.
+// keywords, the tag registry with its 13 texts, and the empty parser stack,
+// and initialises the global maximum shader LOD; shut-down destroys the
+// parser stack, the keyword registry and the tag registry and resets the
+// runtime globals (ResetShaderRuntimeGlobals). Both may run again.
 void StartShaderRuntime();
 void StopShaderRuntime();
