@@ -371,6 +371,15 @@ TEST_F(Shaders_RuntimeShader, FallbackCopiesShareThePassesOfTheFallback)
     EXPECT_EQ(dependencies.size(), 1u);
     EXPECT_EQ(dependencies[0], fallback.id()) << "the builder records what it used";
 
+    // UsePass finds passes by exact name, each with a reference of its own.
+    dynamic_array<Pass*> found(kMemTempAlloc);
+    Tintwork::FindPassesByName(copy.passes, "ShadowCaster", found);
+    Tintwork::FindPassesByName(copy.passes, "shadowcaster", found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], original->passes[1]);
+    EXPECT_EQ(original->passes[1]->GetRefCount(), 3);
+    found[0]->Release();
+
     shader.reset();
     EXPECT_EQ(original->passes[0]->GetRefCount(), 1) << "the copy released its references";
 }
