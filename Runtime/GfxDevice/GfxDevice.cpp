@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
@@ -1105,12 +1106,17 @@ void GfxDevice::SetActiveDisplay(int displayIndex)
 
 void GfxDevice::ServiceAsyncUploads(int timeSliceMs, int bufferSizeMB)
 {
+    if (AsyncUploadManager* manager = GetAsyncUploadManager())
+        manager->ProcessUploads(*this, timeSliceMs, bufferSizeMB);
 }
 
 bool GfxDevice::WaitAsyncUpload(GfxTextureId texture, AsyncUploadRequest* request, uint32_t generation,
                                 int bufferSizeMB)
 {
-    return true;
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (manager == nullptr)
+        return !AsyncUploadManager::IsUploadPending(request, generation);
+    return manager->WaitForUpload(*this, request, generation, bufferSizeMB);
 }
 
 bool GfxDevice::NeedsAsyncWaitAtFrameEnd()

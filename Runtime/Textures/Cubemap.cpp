@@ -1,7 +1,10 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/AsyncUploadRequest.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/MipChain.h"
@@ -73,6 +76,43 @@ void Cubemap::UploadTexture(bool force)
     device.LabelTexture(m_TexID, GetName());
     if (!IsReadable())
         ReleaseTextureData();
+}
+
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    using namespace AsyncUploadWord;
+    const SharedTextureData& store = *m_TexData;
+    request.faceSize = static_cast<uint32_t>(store.GetImageSize());
+    request.imageDataSize = request.faceSize * static_cast<uint32_t>(std::max(store.GetImageCount(), 0));
+    request.imageCount = 1;
+    request.storeWidth = store.GetWidth();
+    request.storeHeight = store.GetHeight();
+    request.storeMipCount = store.GetMipCount();
+    request.width = GetGPUWidth();
+    request.height = GetGPUHeight();
+    m_TextureSettings.m_WrapMode = kTexWrapClamp;
+    request.packed = Set(request.packed, kWrapShift, kWrapMask, kTexWrapClamp) & ~(kConversionBit | kUnscaledBit);
+}
+
+bool Cubemap::UploadCubemapRequest(GfxDevice& device, AsyncUploadRequest& request)
+{
+    using namespace AsyncUploadWord;
+    if (request.width != request.height || request.data == nullptr)
+    {
+        LogFormat(kLogModeError, 0, "GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6");
+        return false;
+    }
+    const int colorSpace = static_cast<int>(Get(request.packed, kColorSpaceShift, kColorSpaceMask));
+    const int mipCount = request.GetMipCount();
+    device.LoadTextureCube(request.textureID, request.data, request.imageDataSize, request.width, request.format,
+                           mipCount, colorSpace, request.uploadKind, static_cast<int>(request.faceSize));
+    GLTextureSettings settings;
+    settings.m_FilterMode = static_cast<int32_t>(Get(request.packed, kFilterShift, kFilterMask));
+    settings.m_Aniso = static_cast<int32_t>(Get(request.packed, kAnisoShift, kAnisoMask));
+    settings.m_MipBias = request.mipBias;
+    settings.m_WrapMode = kTexWrapClamp;
+    settings.Apply(request.textureID, kTexDimCube, mipCount > 1, colorSpace, 2, false);
+    return true;
 }
 
 void Cubemap::RebuildMipMap()

@@ -34,10 +34,20 @@ public:
     // differ logs "GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"
     // and is not uploaded.
     void UploadTexture(bool force) override;
+    // The whole cube is read as one image (six faces one after the other);
+    // the request's size is the device size, wrap is clamp and neither
+    // converted nor unscaled images are asked for.
+    void FillAsyncUploadRequest(AsyncUploadRequest& request) override;
     // Rebuilds the chain of each of the six faces from level 0.
     void RebuildMipMap() override;
 
     std::vector<PPtr<Texture2D>> m_SourceTextures;
+
+    // The upload manager's cubemap upload: the six faces through
+    // GfxDevice::LoadTextureCube, then the sampling settings. A request
+    // whose faces are not square logs "GetGPUWidth() != GetGPUHeight() ||
+    // GetImageCount() != 6" and uploads nothing (false).
+    static bool UploadCubemapRequest(GfxDevice& device, AsyncUploadRequest& request);
 
     static void RegisterClass();
 };

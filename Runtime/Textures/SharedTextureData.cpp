@@ -26,7 +26,8 @@ SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, T
       m_Format(format),
       m_ImageSize(imageSize),
       m_ImageCount(imageCount),
-      m_MipCount(mipCount)
+      m_MipCount(mipCount),
+      m_OwnsData(true)
 {
     if (!allocate || imageSize < 0 || imageCount < 0)
         return;
@@ -43,9 +44,25 @@ SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, T
         std::memset(m_Data, 0, m_StorageSize);
 }
 
+SharedTextureData::SharedTextureData(int width, int height, TextureFormat format, int imageSize, int imageCount,
+                                     int mipCount, uint8_t* data, size_t size)
+    : m_Data(data),
+      m_StorageSize(data != nullptr ? size : 0),
+      m_Label(kMemTexture),
+      m_Width(width),
+      m_Height(height),
+      m_Format(format),
+      m_ImageSize(imageSize),
+      m_ImageCount(imageCount),
+      m_MipCount(mipCount),
+      m_OwnsData(false)
+{
+}
+
 SharedTextureData::~SharedTextureData()
 {
-    QUARN_FREE(m_Label, m_Data);
+    if (m_OwnsData)
+        QUARN_FREE(m_Label, m_Data);
 }
 
 SharedTextureData* SharedTextureData::Clone(MemoryLabel label) const

@@ -30,6 +30,11 @@ public:
     // starts at 1.
     SharedTextureData(MemoryLabel label, int width, int height, TextureFormat format, int imageSize, int imageCount,
                       int mipCount, bool allocate, bool clear);
+    // A view over pixels owned elsewhere (size bytes at data), laid out as a
+    // store is; the pixels are never freed by it. Used on the stack by the
+    // asynchronous upload's conversion.
+    SharedTextureData(int width, int height, TextureFormat format, int imageSize, int imageCount, int mipCount,
+                      uint8_t* data, size_t size);
     ~SharedTextureData() override;
 
     // A new store with the same size fields and a copy of the pixels, under
@@ -69,4 +74,5 @@ private:
     int32_t m_ImageSize;
     int32_t m_ImageCount;
     int32_t m_MipCount;
+    bool m_OwnsData;
 };

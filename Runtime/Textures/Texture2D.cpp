@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/AsyncUploadRequest.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Files/FileAccessor.h"
@@ -231,6 +233,8 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
 
 Texture2D::~Texture2D()
 {
+    // A pending upload was waited for when the texture was unregistered.
+    m_AsyncUploadHandle[0] = 0;
     ReleaseTextureData();
     FreeDeviceTextures();
 }
@@ -242,6 +246,7 @@ void Texture2D::RegisterClass()
 
 void Texture2D::WillUnregister()
 {
+    FinishAsyncUpload();
     FreeDeviceTextures();
     if (m_UnscaledTexID != 0 && HasGfxDevice())
         GetGfxDevice().FreeTextureId(m_UnscaledTexID);
@@ -523,8 +528,21 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if ((mode & kAwakeFromLoadNoUpload) != 0)
         return;
-    if (!m_StreamData.path.empty() && !ReadStreamedPixels())
-        return;
+    if (!m_StreamData.path.empty())
+    {
+        // Not queued by the loader (read on the main thread): queued now.
+        if (m_AsyncUploadHandle[0] == 0 && m_TexData != nullptr && !m_TexData->HasStorage())
+            ThreadedAwakeFromLoad();
+        if (m_AsyncUploadHandle[0] != 0)
+        {
+            FinishAsyncUpload();
+            // The store held only sizes.
+            ReleaseTextureData();
+            return;
+        }
+        if (m_TexData == nullptr || !ReadStreamedPixels())
+            return;
+    }
     if (m_TexData != nullptr)
         UploadTexture(false);
 }
@@ -565,7 +583,7 @@ std::string ResolveStreamPath(const std::string& ownerPath, const std::string& s
 }
 }  // namespace
 
-bool Texture2D::ReadStreamedPixels()
+bool Texture2D::ResolveStreamSource(std::string& outPath)
 {
     const std::string streamPath = m_StreamData.path.c_str();
     auto refuse = [&](const char* reason) {
@@ -580,8 +598,8 @@ bool Texture2D::ReadStreamedPixels()
         return refuse("the texture does not come from a file");
     const std::string ownerPath =
         manager->GetRemappedPath(manager->GetPathName(owner.serializedFileIndex).c_str());
-    const std::string path = ResolveStreamPath(ownerPath, streamPath);
-    if (path.empty())
+    outPath = ResolveStreamPath(ownerPath, streamPath);
+    if (outPath.empty())
         return refuse("the path leaves the texture's data folder");
     if (m_TexData == nullptr || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
         return refuse("the texture has no image sizes");
@@ -589,11 +607,28 @@ bool Texture2D::ReadStreamedPixels()
     if (m_StreamData.size != expected)
         return refuse("the stored byte count does not match the image size");
     FileAccessor file;
-    if (!file.Open(path.c_str(), kReadPermission))
+    if (!file.Open(outPath.c_str(), kReadPermission))
         return refuse("the file cannot be opened");
     const uint64_t fileSize = file.Size();
     if (static_cast<uint64_t>(m_StreamData.offset) + m_StreamData.size > fileSize)
         return refuse("the range lies outside the file");
+    return true;
+}
+
+bool Texture2D::ReadStreamedPixels()
+{
+    std::string path;
+    if (!ResolveStreamSource(path))
+        return false;
+    auto refuse = [&](const char* reason) {
+        LogFormat(kLogModeError, GetInstanceID(), "Texture '%s' cannot read its pixels from '%s': %s", GetName(),
+                  m_StreamData.path.c_str(), reason);
+        ReleaseTextureData();
+        return false;
+    };
+    FileAccessor file;
+    if (!file.Open(path.c_str(), kReadPermission))
+        return refuse("the file cannot be opened");
     if (!m_TexData->HasStorage())
     {
         const MemoryLabel label = StoreLabelFor(*this);
@@ -762,7 +797,14 @@ void Texture2D::LoadTexture2DWithMipSkip(GfxTextureId texture, const uint8_t* pi
                                          int height, int mipCount, TextureFormat format, uint32_t uploadKind,
                                          int skipLevels)
 {
-    GfxDevice& device = GetGfxDevice();
+    LoadTexture2DWithMipSkip(GetGfxDevice(), texture, pixels, imageSize, width, height, mipCount, format, uploadKind,
+                             m_LightmapFormat, GetActiveTextureColorSpace(), skipLevels);
+}
+
+void Texture2D::LoadTexture2DWithMipSkip(GfxDevice& device, GfxTextureId texture, const uint8_t* pixels,
+                                         int imageSize, int width, int height, int mipCount, TextureFormat format,
+                                         uint32_t uploadKind, int usageMode, int colorSpace, int skipLevels)
+{
     int skip = std::min(skipLevels, mipCount - 1);
     while (skip >= 1 && ((width >> skip) < 8 || (height >> skip) < 8))
         --skip;
@@ -779,16 +821,46 @@ void Texture2D::LoadTexture2DWithMipSkip(GfxTextureId texture, const uint8_t* pi
     const int maxSize = GetGraphicsCapabilities().maxTextureSize;
     while (levels > 0 && (width > maxSize || height > maxSize))
         skipLevel();
-    const int colorSpace = GetActiveTextureColorSpace();
     if (levels <= 0 || offset >= static_cast<size_t>(imageSize))
     {
         static const uint8_t kTooLargeTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
         device.LoadTexture2D(texture, kTexDim2D, kTooLargeTexel, sizeof(kTooLargeTexel), 1, 1, kTexFormatARGB32, 1,
-                             uploadKind, m_LightmapFormat, colorSpace);
+                             uploadKind, usageMode, colorSpace);
         return;
     }
     device.LoadTexture2D(texture, kTexDim2D, pixels + offset, static_cast<size_t>(imageSize) - offset, width, height,
-                         format, levels, uploadKind, m_LightmapFormat, colorSpace);
+                         format, levels, uploadKind, usageMode, colorSpace);
+}
+
+// --- The asynchronous upload's conversion ---
+
+void Texture2D::ConvertAsyncUploadRequest(AsyncUploadRequest& request)
+{
+    if (request.data == nullptr || request.imageCount <= 0)
+        return;
+    const size_t sourceSize = static_cast<size_t>(request.imageDataSize) * static_cast<size_t>(request.imageCount);
+    SharedTextureData source(request.storeWidth, request.storeHeight, request.format,
+                             static_cast<int>(request.imageDataSize), request.imageCount, request.storeMipCount,
+                             request.data, sourceSize);
+    const int usage = static_cast<int>(
+        AsyncUploadWord::Get(request.packed, AsyncUploadWord::kUsageShift, AsyncUploadWord::kUsageMask));
+    auto fill = [&](UploadSizeRecord& record, bool padded) {
+        if (record.pixels == nullptr || record.GetTotalSize() == 0)
+            return;
+        std::memset(record.pixels, 0, static_cast<size_t>(record.GetTotalSize()));
+        SharedTextureData buffer(record.width, record.height, record.format, record.imageSize, record.imageCount,
+                                 record.mipCount, record.pixels, static_cast<size_t>(record.GetTotalSize()));
+        const int images = std::min(record.imageCount, request.imageCount);
+        const int levels = std::min(record.mipCount, request.storeMipCount);
+        for (int image = 0; image < images; ++image)
+        {
+            for (int level = 0; level < levels; ++level)
+                FillUploadLevel(source, buffer, image, level, padded);
+        }
+    };
+    if (usage != kTexUsagePadded)
+        fill(request.converted, false);
+    fill(request.stored, true);
 }
 
 // --- The stored form ---

@@ -15,11 +15,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Serialize/StreamedResource.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureFormat.h"
 
+class GfxDevice;
+struct AsyncUploadRequest;
 struct ColorRGBAf;
 struct ColorRGBA32;
 
@@ -56,9 +59,19 @@ public:
     // the base clean-up.
     void WillUnregister() override;
     void Reset() override;
-    // Uploads from the pixel store (mode bit 0x20: nothing); a texture whose
-    // pixels live in a resource file reads them first (ReadStreamedPixels).
+    // Uploads from the pixel store (mode bit 0x20: nothing). A texture whose
+    // pixels live in a resource file finishes its asynchronous upload
+    // (queued now when the loader did not) and drops its store, which held
+    // only sizes; without an upload manager, or when it is readable, it
+    // reads the pixels itself (ReadStreamedPixels) and uploads them.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Right after the read (possibly on the loading thread): a texture whose
+    // pixels live in a resource file, without pixels of its own, queues an
+    // asynchronous upload request and keeps its handle. False when nothing
+    // was queued (no stream data, no upload manager, a readable texture, or
+    // a stream the texture may not read, which is logged and leaves it
+    // without pixels).
+    bool ThreadedAwakeFromLoad();
     // The fixed object size only, not the pixels.
     size_t GetMemorySize() const override { return sizeof(Texture2D); }
 
@@ -98,6 +111,13 @@ public:
     // Upload kind 3 on a first or forced upload, else 1; + 4 for
     // kCreateUploadOption; + 16 for a readable texture's main upload.
     virtual void UploadTexture(bool force);
+    // The sizes of an asynchronous upload request: straight from the read
+    // bytes when the device takes the size, else converted and padded
+    // images at the device size (size records), with the unscaled texture
+    // asked for when the sizes differ (not for usage kind 6).
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest& request);
+    // The pending asynchronous upload: (request, generation), or (null, 0).
+    virtual void GetAsyncUploadHandle(AsyncUploadRequest*& outRequest, uint32_t& outGeneration) const;
     virtual TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     // Width and height at most 16384 (compared unsigned), a valid format,
     // sizes that fit in 32 bits; mipCount -1 asks for the full chain when
@@ -178,9 +198,23 @@ public:
     // texture without pixels.
     bool ReadStreamedPixels();
 
+    // The upload manager's side (Texture2DAsyncUpload.cpp): fills the size
+    // records of a request from the bytes read (a job), and uploads a
+    // two-dimensional request with its sampling settings (and the unscaled
+    // texture when asked) on the device's thread.
+    static void ConvertAsyncUploadRequest(AsyncUploadRequest& request);
+    static bool UploadTexture2DRequest(GfxDevice& device, AsyncUploadRequest& request);
+    // One image chain to the device, skipping top levels by skipLevels
+    // (never below 8 pixels) and by the device's size limit; a texture too
+    // large at every level becomes the 1 x 1 texel FF 80 80 FF.
+    static void LoadTexture2DWithMipSkip(GfxDevice& device, GfxTextureId texture, const uint8_t* pixels,
+                                         int imageSize, int width, int height, int mipCount, TextureFormat format,
+                                         uint32_t uploadKind, int usageMode, int colorSpace, int skipLevels);
+
     static void RegisterClass();
 
 protected:
+    void SetUnscaledUploaded(bool uploaded) { m_UnscaledUploaded = uploaded; }
     void SetUploaded(bool uploaded) { m_Uploaded = uploaded; }
     void SetTextureDimension(int dimension) { m_TextureDimension = dimension; }
     // The view of one level of one image of the store (range-checked).
@@ -191,10 +225,15 @@ private:
     void FreeDeviceTextures();
     // The device size and texel size from the user size, the power-of-two flag.
     void UpdateSizesFromUserSize(bool mipmapped);
-    // Sends one image chain, skipping top levels by the global mip reduction
-    // and the device's size limit.
+    // Sends one image chain with this texture's usage kind and colour space.
     void LoadTexture2DWithMipSkip(GfxTextureId texture, const uint8_t* pixels, int imageSize, int width, int height,
                                   int mipCount, TextureFormat format, uint32_t uploadKind, int skipLevels);
+    // The resource file the stream data names, checked (inside the owner's
+    // folder or archive, the byte count that of the images, the range
+    // inside the file). On failure logs, drops the store and answers false.
+    bool ResolveStreamSource(std::string& outPath);
+    // Waits for the pending asynchronous upload (if any) and forgets it.
+    void FinishAsyncUpload();
     // The main and unscaled upload buffers, each holding one extra
     // reference: the store itself when the device takes it, else new
     // buffers at the device size. False when a buffer cannot be had.

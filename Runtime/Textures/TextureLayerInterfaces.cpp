@@ -1,10 +1,14 @@
 #include "Runtime/Textures/TextureLayerInterfaces.h"
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/AsyncUploadRequest.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -34,7 +38,33 @@ void ReloadAllTexturesAfterContextLoss()
     Texture::ReloadAll(true, true, false);
 }
 
+// The asynchronous upload manager's view of the texture classes.
+class TextureAsyncUploads final : public AsyncUploadTextureLayer
+{
+public:
+    void QueueUploadForObject(Object& object, AsyncUploadRequest*& outRequest, uint32_t& outGeneration) override
+    {
+        outRequest = nullptr;
+        outGeneration = 0;
+        if (!ClassRegistry::IsDerivedFrom(object.GetClassID(), CLASS_Texture2D))
+            return;
+        Texture2D& texture = static_cast<Texture2D&>(object);
+        if (texture.ThreadedAwakeFromLoad())
+            texture.GetAsyncUploadHandle(outRequest, outGeneration);
+    }
+    void ConvertRequest(AsyncUploadRequest& request) override { Texture2D::ConvertAsyncUploadRequest(request); }
+    bool UploadTexture2DRequest(GfxDevice& device, AsyncUploadRequest& request) override
+    {
+        return Texture2D::UploadTexture2DRequest(device, request);
+    }
+    bool UploadCubemapRequest(GfxDevice& device, AsyncUploadRequest& request) override
+    {
+        return Cubemap::UploadCubemapRequest(device, request);
+    }
+};
+
 TextureSettingsForQuality gTextureSettings;
+TextureAsyncUploads gAsyncUploads;
 ScreenBlitTextureFactory gScreenBlitFactory;
 const GfxResourceReloadHooks gReloadHooks = {&ReloadAllTexturesAfterContextLoss, nullptr};
 }  // namespace
@@ -44,6 +74,7 @@ void InstallTextureLayerInterfaces()
     SetTextureSettingsInterface(&gTextureSettings);
     SetScreenBlitTextureFactoryInterface(&gScreenBlitFactory);
     SetGfxResourceReloadHooks(&gReloadHooks);
+    SetAsyncUploadTextureLayer(&gAsyncUploads);
 }
 
 void RemoveTextureLayerInterfaces()
@@ -55,4 +86,6 @@ void RemoveTextureLayerInterfaces()
     const GfxResourceReloadHooks* current = SetGfxResourceReloadHooks(nullptr);
     if (current != &gReloadHooks)
         SetGfxResourceReloadHooks(current);
+    if (GetAsyncUploadTextureLayer() == &gAsyncUploads)
+        SetAsyncUploadTextureLayer(nullptr);
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -76,6 +77,7 @@ void InitializeEngine()
     RegisterAllClasses();
     ClassRegistry::RunRegistrationCallbacks();
     CreateAsyncReadManager();
+    CreateAsyncUploadManager();
     MessageHandler::Create();
     GetManagerContext().Initialize();
     GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
@@ -296,6 +298,7 @@ int main(int argc, char** argv)
     CleanupAllObjects();
     ClassRegistry::RunCleanupCallbacks();
     StopBatchDeleteThread();
+    DestroyAsyncUploadManager();
     ReleaseScreenManager();
     ResetCurrentDirectory();
     DestroyPersistentManager();
