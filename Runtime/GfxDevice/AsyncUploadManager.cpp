@@ -626,3 +626,10 @@ AsyncUploadManager* GetAsyncUploadManager()
 {
     return s_Manager;
 }
+
+void ServiceAsyncUploadsForFrame()
+{
+    if (HasGfxDevice())
+        GetGfxDevice().ServiceAsyncUploads(s_QualityUploadSettings.GetAsyncUploadTimeSlice(),
+                                           s_QualityUploadSettings.GetAsyncUploadBufferSize());
+}

@@ -151,3 +151,9 @@ void CreateAsyncUploadManager();
 void DestroyAsyncUploadManager();
 // Null outside Create/Destroy.
 AsyncUploadManager* GetAsyncUploadManager();
+
+// Once a frame (the player loop): the global device services the uploads
+// with the current quality level's "asyncUploadTimeSlice" and
+// "asyncUploadBufferSize" (2 ms and 4 MB while no quality settings are
+// loaded). Nothing without a device.
+void ServiceAsyncUploadsForFrame();

@@ -427,4 +427,27 @@ TEST_F(GfxDevice_AsyncUploadManager, RequestsQueuedFromSeveralThreadsAllComplete
         EXPECT_EQ(static_cast<uint8_t>(upload.bytes[0]), static_cast<uint8_t>((index % 64) * 4));
     }
 }
+
+TEST_F(GfxDevice_AsyncUploadManager, TheFrameStepServicesTheGlobalDeviceWithTheQualityLevelsSettings)
+{
+    ScopedGlobalGfxDevice global(m_Device);
+    ServiceAsyncUploadsForFrame();
+    EXPECT_EQ(m_Device.GetCallTexts(), (std::vector<std::string>{"ServiceAsyncUploads(2, 4)"}));
+
+    // Installed, the manager is what the device's servicing drives.
+    const std::string path = MakeFile("res", "abcd");
+    CreateAsyncUploadManager();
+    ASSERT_NE(GetAsyncUploadManager(), nullptr);
+    EXPECT_EQ(GetAsyncResourceUploader(), GetAsyncUploadManager());
+    uint32_t generation = 0;
+    AsyncUploadRequest& request = Queue(*GetAsyncUploadManager(), path, 0, 4, 12, generation);
+    for (int i = 0; i < 5000 && AsyncUploadManager::IsUploadPending(&request, generation); ++i)
+        ServiceAsyncUploadsForFrame();
+    EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&request, generation));
+    ASSERT_EQ(m_Layer.uploads.size(), 1u);
+    EXPECT_EQ(m_Layer.uploads[0].bytes, "abcd");
+    DestroyAsyncUploadManager();
+    EXPECT_EQ(GetAsyncResourceUploader(), nullptr);
+    EXPECT_EQ(GetAsyncUploadManager(), nullptr);
+}
 }  // namespace
