@@ -1113,10 +1113,10 @@ void GfxDevice::ServiceAsyncUploads(int timeSliceMs, int bufferSizeMB)
 bool GfxDevice::WaitAsyncUpload(GfxTextureId texture, AsyncUploadRequest* request, uint32_t generation,
                                 int bufferSizeMB)
 {
+    // Without the manager there is nothing that could finish the request
+    // (its records went with the manager).
     AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (manager == nullptr)
-        return !AsyncUploadManager::IsUploadPending(request, generation);
-    return manager->WaitForUpload(*this, request, generation, bufferSizeMB);
+    return manager != nullptr && manager->WaitForUpload(*this, request, generation, bufferSizeMB);
 }
 
 bool GfxDevice::NeedsAsyncWaitAtFrameEnd()

@@ -56,6 +56,9 @@ bool Texture2D::ThreadedAwakeFromLoad()
     // A readable texture keeps its pixels: it reads them into its store.
     if (manager == nullptr || m_TexData == nullptr || m_TexData->HasStorage() || m_IsReadable)
         return false;
+    // Already queued (and not yet waited for).
+    if (m_AsyncUploadHandle[0] != 0)
+        return true;
     std::string path;
     if (!ResolveStreamSource(path))
         return false;
@@ -167,7 +170,9 @@ void Texture2D::FinishAsyncUpload()
     GetAsyncUploadHandle(request, generation);
     if (request == nullptr)
         return;
-    if (HasGfxDevice() && AsyncUploadManager::IsUploadPending(request, generation))
+    // Without the manager its records are gone: nothing is left to wait for.
+    if (GetAsyncUploadManager() != nullptr && HasGfxDevice() &&
+        AsyncUploadManager::IsUploadPending(request, generation))
         GetGfxDevice().WaitAsyncUpload(m_TexID, request, generation, UploadBufferSizeMB());
     m_AsyncUploadHandle[0] = 0;
     m_AsyncUploadHandle[1] = 0;
