@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/FileSystem.h"
@@ -331,24 +332,39 @@ TEST_F(GfxDevice_AsyncUploadManager, ATimeSliceOfZeroUploadsNothingButKeepsReadi
 TEST_F(GfxDevice_AsyncUploadManager, ConversionRunsBeforeTheUploadInsideTheSameStagingBlock)
 {
     const std::string path = MakeFile("res", "\x10\x11\x12\x13");
-    AsyncUploadManager manager;
-    AsyncUploadRequest& request = *manager.AcquireUploadCommand();
-    request.path = path;
-    request.imageDataSize = 4;
-    request.imageCount = 1;
-    request.textureID = 3;
-    request.packed = AsyncUploadWord::Set(0, AsyncUploadWord::kDimensionShift, AsyncUploadWord::kDimensionMask, 2);
-    request.flags = AsyncUploadRequest::kFlagNeedsConversion;
-    request.converted.imageSize = 16;
-    request.converted.imageCount = 1;
-    request.stored.imageSize = 16;
-    request.stored.imageCount = 1;
-    EXPECT_EQ(request.GetStagingSize(), 36u);
-    const uint32_t generation = manager.QueueUploadCommand(request);
-    ASSERT_TRUE(manager.WaitForUpload(m_Device, &request, generation, 1));
-    EXPECT_EQ(m_Layer.conversions.load(), 1);
-    ASSERT_EQ(m_Layer.uploads.size(), 1u);
-    EXPECT_TRUE(m_Layer.uploads[0].converted);
+    // Inline without worker threads, as a job with them.
+    for (bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers ? "job" : "inline");
+        const bool ownQueue = workers && !IsJobQueueCreated();
+        if (ownQueue)
+            CreateJobQueue();
+        m_Layer.uploads.clear();
+        m_Layer.conversions.store(0);
+        {
+            AsyncUploadManager manager;
+            AsyncUploadRequest& request = *manager.AcquireUploadCommand();
+            request.path = path;
+            request.imageDataSize = 4;
+            request.imageCount = 1;
+            request.textureID = 3;
+            request.packed =
+                AsyncUploadWord::Set(0, AsyncUploadWord::kDimensionShift, AsyncUploadWord::kDimensionMask, 2);
+            request.flags = AsyncUploadRequest::kFlagNeedsConversion;
+            request.converted.imageSize = 16;
+            request.converted.imageCount = 1;
+            request.stored.imageSize = 16;
+            request.stored.imageCount = 1;
+            EXPECT_EQ(request.GetStagingSize(), 36u);
+            const uint32_t generation = manager.QueueUploadCommand(request);
+            ASSERT_TRUE(manager.WaitForUpload(m_Device, &request, generation, 1));
+            EXPECT_EQ(m_Layer.conversions.load(), 1);
+            ASSERT_EQ(m_Layer.uploads.size(), 1u);
+            EXPECT_TRUE(m_Layer.uploads[0].converted);
+        }
+        if (ownQueue)
+            DestroyJobQueue();
+    }
 }
 
 TEST_F(GfxDevice_AsyncUploadManager, UnknownDimensionsAndAMissingTextureLayerFailTheUploadWithAnError)
