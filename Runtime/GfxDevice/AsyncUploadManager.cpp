@@ -113,6 +113,7 @@ void AsyncUploadRequest::ResetContents()
     ringBytes = 0;
     conversionFence.Clear();
     conversionStarted = false;
+    readFailed = false;
 }
 
 // --- UploadRing ---
@@ -409,14 +410,26 @@ void AsyncUploadManager::CollectFinishedReads()
         }
         else if (status == AsyncReadRequest::kStatusFailed)
         {
-            m_Ring.Release(request->ringBytes);
-            request->ringBytes = 0;
             if (request->conversionStarted)
                 SyncFence(request->conversionFence);
             PrintConsole("async texture load: failed to load %s from %s\n", request->name.c_str(),
                          request->path.c_str());
-            ++m_FinishedCount;
-            CompleteRequest(*request);
+            if (m_ReadyQueue->IsEmpty())
+            {
+                m_Ring.Release(request->ringBytes);
+                request->ringBytes = 0;
+                ++m_FinishedCount;
+                CompleteRequest(*request);
+            }
+            else
+            {
+                // Requests read before it still hold ring bytes allocated
+                // before its own: it gives its bytes back after them.
+                request->readFailed = true;
+                AtomicNode* node = AcquireNode(*m_ReadyNodePool);
+                node->SetData(0, request);
+                m_ReadyQueue->Enqueue(node);
+            }
         }
         else
         {
@@ -438,6 +451,15 @@ void AsyncUploadManager::UploadReadyRequests(GfxDevice& device, uint64_t startTi
         AsyncUploadRequest& request = *static_cast<AsyncUploadRequest*>(node->GetData(0));
         if (request.conversionStarted)
             SyncFence(request.conversionFence);
+        if (request.readFailed)
+        {
+            ++m_FinishedCount;
+            m_Ring.Release(request.ringBytes);
+            request.ringBytes = 0;
+            CompleteRequest(request);
+            m_ReadyNodePool->Push(node);
+            continue;
+        }
         AsyncUploadTextureLayer* layer = GetAsyncUploadTextureLayer();
         bool uploaded = false;
         if (layer != nullptr)

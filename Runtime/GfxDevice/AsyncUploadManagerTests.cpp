@@ -283,6 +283,36 @@ TEST_F(GfxDevice_AsyncUploadManager, AFailedReadIsPrintedOnceAndCompletesTheRequ
     EXPECT_EQ(manager.GetRingCapacity(), 0u);
 }
 
+TEST_F(GfxDevice_AsyncUploadManager, AFailedReadBehindAWaitingUploadCompletesAfterIt)
+{
+    // The ring gives bytes back in the order they were taken: a failed read
+    // queued behind a request still waiting for its upload must not free
+    // that request's bytes.
+    LogCapture log;
+    ConsoleText console;
+    const std::string path = MakeFile("res", "ABCDEFGH");
+    AsyncUploadManager manager;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    AsyncUploadRequest& good = Queue(manager, path, 0, 8, 1, first);
+    AsyncUploadRequest& bad = Queue(manager, m_Root + "/missing", 0, 8, 2, second);
+    for (int i = 0; i < 5000 && console.Get().empty(); ++i)
+    {
+        manager.ProcessUploads(m_Device, 0, 1);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(console.Get().empty()) << "the failed read was collected";
+    EXPECT_TRUE(AsyncUploadManager::IsUploadPending(&good, first));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadPending(&bad, second)) << "waits behind the ready request";
+
+    manager.ProcessUploads(m_Device, 10, 1);
+    EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&good, first));
+    EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&bad, second));
+    ASSERT_EQ(m_Layer.uploads.size(), 1u);
+    EXPECT_EQ(m_Layer.uploads[0].bytes, "ABCDEFGH");
+    EXPECT_EQ(manager.GetRingCapacity(), 0u) << "everything given back";
+}
+
 TEST_F(GfxDevice_AsyncUploadManager, ARequestLargerThanTheRingIsHeldBackUntilTheRingGrows)
 {
     const uint32_t size = 6u << 20;

@@ -137,6 +137,9 @@ struct AsyncUploadRequest
     uint32_t ringBytes = 0;
     JobFence conversionFence;
     bool conversionStarted = false;
+    // The read failed; the request waits behind earlier ones only to give
+    // its ring bytes back in order.
+    bool readFailed = false;
     // The manager's list of every record it made.
     AsyncUploadRequest* allocatedNext = nullptr;
 
