@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include <algorithm>
-#include <new>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -611,6 +610,11 @@ bool AsyncUploadManager::WaitForUpload(GfxDevice& device, AsyncUploadRequest* re
         {
             // Nothing in flight and nothing queued: the request is not
             // in the manager's hands.
+            return false;
+        }
+        if (m_Ring.GetCapacity() == 0 && m_ReadyQueue->IsEmpty())
+        {
+            // No staging buffer could be had: nothing can be read.
             return false;
         }
     }
