@@ -8,10 +8,13 @@
 // Uploading goes straight from the store when the device takes the size and
 // format as they are; otherwise a copy scaled to the device size becomes the
 // main device texture and a copy padded to it (the image in its top-left
-// corner, edges repeated) the unscaled one. Textures whose pixels live in a
-// resource file read them from there when they are integrated. Loading,
-// including construction and reading, may run on the loading thread;
-// everything else runs on the main thread.
+// corner, edges repeated) the unscaled one. A texture whose pixels live in a
+// resource file queues an asynchronous upload request right after it was
+// read (the upload manager reads, converts and uploads the bytes; the
+// texture keeps no CPU pixels) and waits for it when it is integrated;
+// without an upload manager, or when readable, it reads the pixels itself.
+// Loading, including construction and reading, may run on the loading
+// thread; everything else runs on the main thread.
 #pragma once
 
 #include <cstdint>
