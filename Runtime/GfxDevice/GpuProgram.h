@@ -20,6 +20,8 @@
 // GfxDevice::FreeGpuProgram. Main thread (program creation runs on the
 // back-end device, GetBackendGfxDevice).
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -80,7 +82,17 @@ struct GpuProgramOutput
     GpuProgramParameters* GetParameters() const { return m_Parameters; }
     ShaderChannelBindings* GetChannelBindings() const { return m_ChannelBindings; }
 
+    // What the caller may hand program creation: the shader's name for
+    // messages (null: none) and a list that receives the handles of the
+    // property names the program reads (null: none). Neither is owned.
+    void SetShaderName(const char* name) { m_ShaderName = name; }
+    const char* GetShaderName() const { return m_ShaderName; }
+    void SetUsedNameList(dynamic_array<int32_t>* list) { m_UsedNames = list; }
+    dynamic_array<int32_t>* GetUsedNameList() const { return m_UsedNames; }
+
 private:
+    const char* m_ShaderName = nullptr;
+    dynamic_array<int32_t>* m_UsedNames = nullptr;
     GpuProgramParameters* m_Parameters = nullptr;
     ShaderChannelBindings* m_ChannelBindings = nullptr;
 };

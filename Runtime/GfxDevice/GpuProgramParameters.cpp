@@ -10,6 +10,7 @@
 namespace
 {
 ShaderPropertyNameFunction s_NameFunction = nullptr;
+SheetValueWriter s_SheetValueWriter = nullptr;
 
 const uint32_t kListTerminator = 0xFFFFu;
 const uint32_t kStreamEnd = 0xFFFFFFFFu;
@@ -446,4 +447,17 @@ void ApplyTextureBindings(const uint8_t* textureSection, GfxDevice& device, Shad
     std::memcpy(&count, textureSection, 4);
     if (count != 0)
         device.BindTextureUnits(stage, (int)count, reinterpret_cast<const GfxTextureBinding*>(textureSection + 4));
+}
+
+SheetValueWriter SetSheetValueWriter(SheetValueWriter writer)
+{
+    SheetValueWriter previous = s_SheetValueWriter;
+    s_SheetValueWriter = writer;
+    return previous;
+}
+
+bool WriteSheetValuesForDevice(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
+                               dynamic_array<uint8_t>& out)
+{
+    return s_SheetValueWriter != nullptr && s_SheetValueWriter(params, sheet, out);
 }

@@ -264,6 +264,19 @@ size_t WritePreparedValues(const GpuProgramParameters& params, const ShaderPrope
 size_t WriteValuesFromSheet(const GpuProgramParameters& params, const ShaderPropertyLookup& sheetEntries,
                             dynamic_array<uint8_t>& out);
 
+// The values of one property sheet written as a stream for the parameters
+// (WriteValuesFromSheet over the sheet's own entries): what devices upload
+// for per-object property overrides (GfxDevice::UploadProgramConstants). The
+// shader layer, which knows sheets, installs the writer at its start-up
+// (null uninstalls; the previous one is returned). False when none is
+// installed or the sheet holds nothing.
+class ShaderPropertySheet;
+typedef bool (*SheetValueWriter)(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
+                                 dynamic_array<uint8_t>& out);
+SheetValueWriter SetSheetValueWriter(SheetValueWriter writer);
+bool WriteSheetValuesForDevice(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
+                               dynamic_array<uint8_t>& out);
+
 // The texture section of a stream (the count word and its bindings, 4-byte
 // aligned): when the count is not 0 the bindings go to the device's
 // BindTextureUnits for the stage.

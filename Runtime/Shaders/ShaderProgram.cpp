@@ -209,6 +209,7 @@ bool SubProgram::EnsureGpuProgram()
 
     GfxDevice& device = GetGfxDevice();
     GpuProgramOutput output;
+    output.SetShaderName(m_Name.c_str());
     const std::string_view source(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
     GpuProgram* program = device.BuildGpuProgram(m_ProgramType, source, output);
     if (program == nullptr)

@@ -21,6 +21,7 @@
 namespace
 {
 int s_ContextLevel = 0;
+GfxDeviceGLES* s_CurrentDevice = nullptr;
 
 template <class Desc>
 struct DescLess
@@ -47,6 +48,8 @@ GfxRendererType RendererForLevel(int level, GfxRendererType current)
 
 int GetContextLevelGLES() { return s_ContextLevel; }
 
+GfxDeviceGLES* GetCurrentGfxDeviceGLES() { return s_CurrentDevice; }
+
 struct GfxDeviceGLES::StateMaps
 {
     std::map<GfxDepthStateDesc, DepthStateGLES, DescLess<GfxDepthStateDesc>> depth;
@@ -71,6 +74,8 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    if (s_CurrentDevice == this)
+        s_CurrentDevice = nullptr;
     if (m_Initialised)
     {
         ShellMakeMainContextCurrent();
@@ -189,6 +194,7 @@ bool GfxDeviceGLES::Init(int contextLevel, GLResolveFunctionGLES resolve)
     // 11.-12. Ready; no depth bias; no shared atomic-counter buffer yet.
     SetDepthBiasOffset(0.0f, 0.0f);
     m_Initialised = true;
+    s_CurrentDevice = this;
     // 13. Plug-ins.
     NotifyPluginsDeviceEvent(nullptr, GetRenderer(), kPluginDeviceEventInitialize);
     return true;
@@ -217,6 +223,8 @@ void GfxDeviceGLES::InitialStateSetup()
 
 void GfxDeviceGLES::ResetState()
 {
+    m_State.program = nullptr;
+    m_State.programParameters = nullptr;
     for (DeviceStateGLES::TextureUnit& unit : m_State.units)
         unit = DeviceStateGLES::TextureUnit{0xFFFFFFFFu, 4, 0};
     m_State.unitsInUse = 0;
@@ -697,45 +705,6 @@ void GfxDeviceGLES::GeneratePendingMipmaps()
 
 // --- Textures and programs ---
 
-void GfxDeviceGLES::BindTextureAtUnit(int unit, GfxTextureId texture, int dimension)
-{
-    if (unit < 0 || unit >= 32)
-        return;
-    const GLuint name = GetTextureNameGLES(texture);
-    m_GL.BindTextureAtUnit(unit, name, dimension);
-    m_State.units[unit] = DeviceStateGLES::TextureUnit{name, 4, dimension};
-    m_State.activeUnit = unit;
-    if (unit + 1 > m_State.unitsInUse)
-        m_State.unitsInUse = unit + 1;
-}
-
-void GfxDeviceGLES::MakeProgramCurrent(GLuint program) { m_GL.MakeProgramCurrent(program, false, 0); }
-
-void GfxDeviceGLES::BindTextureUnits(ShaderStage stage, int count, const GfxTextureBinding* bindings)
-{
-    for (int i = 0; bindings != nullptr && i < count; ++i)
-    {
-        const TextureRecordGLES* record = FindTextureRecordGLES(bindings[i].textureId);
-        BindTextureAtUnit(bindings[i].unit, bindings[i].textureId, record != nullptr ? record->dimension : 2);
-    }
-}
-
-// Texture sampling, program constants and GPU programs are the draw
-// preparation's work, which this build does not have: nothing is applied.
-void GfxDeviceGLES::ApplyTextureSampling(GfxTextureId texture, int dimension, int filterMode, int wrapMode,
-                                         int anisotropy, float mipBias, bool hasMipMaps, int compareMode,
-                                         int colorSpace)
-{
-}
-
-void GfxDeviceGLES::UploadProgramConstants(const ShaderPropertySheet& sheet) {}
-
-void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters) {}
-
-bool GfxDeviceGLES::HasBoundStage(ShaderStage stage) { return false; }
-
-void GfxDeviceGLES::FreeShaderSubProgram(Tintwork::SubProgram* subProgram) {}
-
 void GfxDeviceGLES::WriteConstantBlock(int blockId, uint32_t size, const void* data)
 {
     m_State.constantBuffers.CreateOrUpdate(blockId, size, data);
@@ -922,13 +891,6 @@ bool GfxDeviceGLES::ReadPixelsToBuffer(void* destination, int x, int y, int widt
 void GfxDeviceGLES::CopyScreenToRenderTexture(GfxRenderSurface* source, GfxRenderSurface* destination, int x, int y,
                                               int width, int height)
 {
-}
-
-void GfxDeviceGLES::PrepareDraw()
-{
-    if (RenderTargetManagerGLES* manager = GetRenderTargetManager())
-        manager->ApplyPending();
-    m_State.constantBuffers.UploadAndBind();
 }
 
 void GfxDeviceGLES::ReloadResources()

@@ -17,12 +17,14 @@
 //
 // Threads: main thread only.
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferSetGLES.h"
+#include "Runtime/GfxDevice/opengles/DrawBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
 
 class ContextRegistryGLES;
+class GlslGpuProgramGLES;
 
 // The device state record (beside the GL state cache of the interface).
 struct DeviceStateGLES
@@ -59,6 +61,9 @@ struct DeviceStateGLES
     uint64_t barrierCounter = 1;
     uint32_t pendingBarriers = 0;
     uint32_t allowedBarriers = 0;
+    // The program ApplyGpuProgram made current and its parameters.
+    GlslGpuProgramGLES* program = nullptr;
+    const GpuProgramParameters* programParameters = nullptr;
 };
 
 // The GL form of a depth state: the description and the compare function.
@@ -67,7 +72,7 @@ struct DepthStateGLES : DeviceDepthState
     uint16_t function;
 };
 
-class GfxDeviceGLES : public GfxDevice, private RenderTargetOwnerGLES
+class GfxDeviceGLES : public GfxThreadableDevice, private RenderTargetOwnerGLES
 {
 public:
     GfxDeviceGLES();
@@ -102,6 +107,19 @@ public:
 
     // Binds a texture at a unit for the device (sampler kind 4: none).
     void BindTextureAtUnit(int unit, GfxTextureId texture, int dimension);
+    // Binds a GL texture at a unit with a sampler kind (0-3 the built-in
+    // sampler objects, 4 none) through the device's unit records: the unit
+    // is made active, the sampler changed only where sampler objects exist
+    // and the kind differs, and the texture bound unless the unit (below
+    // the units in use) already holds it.
+    void BindTextureNameAtUnit(int unit, uint32_t texture, int dimension, int samplerKind);
+
+    // Programs (kind 6 only; the vertex-stage entry, index 1, is the whole
+    // GL program). See GfxThreadableDevice.h.
+    void ApplyGpuProgram(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                         const uint8_t* const* values) override;
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_State.program; }
+    VertexDeclarationCacheGLES& GetVertexDeclarationCache() { return m_VertexDeclarations; }
     // Makes a GL program current through the device state.
     void MakeProgramCurrent(GLuint program);
     // Registers the main display's colour and depth surfaces (framebuffer 0
@@ -137,6 +155,17 @@ public:
     void UnbindDeviceFromCurrentThread() override;
     int PickDefaultRenderTextureFormat() override;
     int PickSRGBFormat() override;
+    void FreeGpuProgram(GpuProgram* program) override;
+    IndexBuffer* NewIndexBuffer() override;
+    VertexBuffer* NewVertexBuffer() override;
+    void FillBuffer(GfxBuffer* buffer, int usage, int mode, uint64_t size, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size) override;
+    void FinishBufferWrite(GfxBuffer* buffer, uint64_t bytesWritten) override;
+    void FreeBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* LookupVertexLayout(const VertexChannelLayout& layout) override;
+    void DrawFromBuffers(IndexBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
+                         const GfxDrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                         const ShaderChannelBindings& bindings) override;
 
 private:
     struct StateMaps;
@@ -146,11 +175,15 @@ private:
     const DeviceBlendState* BlendWithMask(const DeviceBlendState* state, uint32_t mask);
     const DeviceRasterState* RasterFor(const GfxRasterStateDesc& desc);
     void ApplyFrontFace();
+    void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
+    void SetupVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
+                               const GfxVertexStream* streams, int streamCount, int baseVertex, int vertexCount);
 
     ContextRegistryGLES* m_Registry;
     GLInterfaceGLES m_GL;
     DeviceStateGLES m_State;
     StateMaps* m_Maps;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
     dynamic_array<GfxRenderSurfaceGLES*> m_PendingMipmaps;
     bool m_UserWindingFlip;
     bool m_Initialised;
@@ -158,3 +191,6 @@ private:
 
 // The context level of the last initialisation (0 before).
 int GetContextLevelGLES();
+// The device that initialised last and is alive (null otherwise): program
+// creation tells it of constant buffers.
+GfxDeviceGLES* GetCurrentGfxDeviceGLES();

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 namespace
 {
@@ -50,7 +51,12 @@ GfxDevice* CreateBackendDeviceGLES(GfxRendererType renderer, uint32_t passFlags)
     return CreateGfxDeviceGLES(renderer);
 }
 
-const GfxBackend kBackendGLES = {CreateBackendDeviceGLES, nullptr};
+GpuProgram* CreateProgramGLES(int programType, std::string_view source, GpuProgramOutput& output)
+{
+    return QUARN_NEW(GlslGpuProgramGLES, kMemGfxDevice)(programType, source, output);
+}
+
+const GfxBackend kBackendGLES = {CreateBackendDeviceGLES, CreateProgramGLES};
 }
 
 void InstallGfxBackendGLES()

@@ -28,8 +28,8 @@ int GetRequestedContextLevelGLES(GfxRendererType renderer, int selectedApi);
 GfxDevice* CreateGfxDeviceGLES(GfxRendererType renderer);
 
 // Installs the OpenGL ES back end for device creation (SetGfxBackend with
-// kGfxBackendOpenGLES): its device creation is CreateGfxDeviceGLES. GPU
-// programs of this back end are not part of this build: it creates none.
+// kGfxBackendOpenGLES): its device creation is CreateGfxDeviceGLES, its
+// programs are GlslGpuProgramGLES.
 void InstallGfxBackendGLES();
 
 // The text appended to the renderer name in logs: level 0 " <OpenGL>", levels
