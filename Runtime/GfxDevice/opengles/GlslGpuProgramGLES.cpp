@@ -387,11 +387,10 @@ std::string InsertAdrenoDefine(std::string_view text)
     return result;
 }
 
-GLuint CompileFragmentShaderGLES(GLInterfaceGLES& gl, const std::string& fragment)
+std::string PrepareFragmentSourceGLES(const GraphicsCapsGLES& gles, int contextLevel, const std::string& fragment)
 {
-    const GraphicsCapsGLES& gles = gl.GetCaps().gles;
     std::string text = fragment;
-    if (IsESLevel(gl.GetContextLevel()) && !Contains(text, "precision highp float") &&
+    if (IsESLevel(contextLevel) && !Contains(text, "precision highp float") &&
         !Contains(text, "precision mediump float"))
     {
         std::string_view header, rest;
@@ -403,6 +402,12 @@ GLuint CompileFragmentShaderGLES(GLInterfaceGLES& gl, const std::string& fragmen
     }
     if (gles.isAdreno)
         text = InsertAdrenoDefine(text);
+    return text;
+}
+
+GLuint CompileFragmentShaderGLES(GLInterfaceGLES& gl, const std::string& fragment)
+{
+    const std::string text = PrepareFragmentSourceGLES(gl.GetCaps().gles, gl.GetContextLevel(), fragment);
     return gl.CompileShader(kCompileFragment, text.c_str());
 }
 

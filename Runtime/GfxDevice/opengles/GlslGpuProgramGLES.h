@@ -113,9 +113,13 @@ private:
     int32_t m_PatchVertices;
 };
 
-// The fragment stage patched as the device needs it (precision line on ES
-// levels when the text has none; the Adreno define), compiled; its status
-// is read later.
+// The fragment stage patched as the device needs it: on ES levels (1-4) a
+// text without "precision highp float" or "precision mediump float" gets
+// the precision line (highp where fragment stages have high precision)
+// after its #version and #extension lines; on Adreno the define follows
+// those lines.
+std::string PrepareFragmentSourceGLES(const GraphicsCapsGLES& gles, int contextLevel, const std::string& fragment);
+// The patched fragment stage compiled; its status is read later.
 uint32_t CompileFragmentShaderGLES(GLInterfaceGLES& gl, const std::string& fragment);
 // Binds the attribute locations of the table rows whose names occur in the
 // vertex text and records the input slots; then the internal tessellation

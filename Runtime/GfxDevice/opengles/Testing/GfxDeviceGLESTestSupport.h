@@ -116,15 +116,25 @@ struct FakeDeviceGLES
     std::string printed;
 };
 
+// The API code the real test device's shell reports as selected.
+inline int& RealDeviceSelectedApiGLES()
+{
+    static int api = 3;
+    return api;
+}
+
 // A device on a real context: a headless display of the size installed as
 // the main display, the device created through the back end's factory for
-// the renderer (API code 3 selected, so renderer 11 asks for level 2) and
-// the display's surfaces attached.
+// the renderer (API code 3 selected by default, so renderer 11 asks for
+// level 2; code 4 asks for level 3) and the display's surfaces attached.
 struct RealDeviceGLES
 {
-    RealDeviceGLES(GfxRendererType renderer, int width, int height, std::vector<const char*> commandLine = {})
+    RealDeviceGLES(GfxRendererType renderer, int width, int height, std::vector<const char*> commandLine = {},
+                   int selectedApi = 3)
         : options(std::move(commandLine)), display(width, height),
-          previousApi(SetSelectedRenderingAPIQuery([] { return 3; }))
+          previousApi(SetSelectedRenderingAPIQuery((RealDeviceSelectedApiGLES() = selectedApi, [] {
+              return RealDeviceSelectedApiGLES();
+          })))
     {
         display.Install();
         ConsoleCaptureGLES console;

@@ -1,0 +1,452 @@
+// GLSL programs on Mesa (llvmpipe): a textured quad built from a binary
+// subprogram entry through BuildGpuProgram, applied with prepared values and
+// drawn through DrawFromBuffers at level 2 and at level 1 with
+// "no-extensions"; the value cache and the built-in matrices counted at the
+// uniform entry points; creation messages; reflection of real programs with
+// uniform blocks, storage blocks and atomic counters at level 3.
+
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
+#include "Runtime/Shaders/BinarySubProgram.h"
+#include "Tools/DataBuilder/BinarySubProgramWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ProgramLevelCaseGLES
+{
+    GfxRendererType renderer;
+    std::vector<const char*> options;
+    int level;
+    int programType;  // 4 runs at levels 2-4, 5 at 1-4
+};
+
+class GfxDeviceGLES_ProgramPixels : public ::testing::TestWithParam<ProgramLevelCaseGLES>
+{
+protected:
+    void SetUp() override
+    {
+        real.reset(new glestest::RealDeviceGLES(GetParam().renderer, 64, 64, GetParam().options));
+        if (!real->Ready())
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        environment.reset(new glestest::ScopedProgramEnvironmentGLES(real->device));
+    }
+    void TearDown() override
+    {
+        environment.reset();
+        real.reset();
+    }
+
+    GfxDeviceGLES& Device() { return *real->device; }
+    const char* Source() const
+    {
+        return GetParam().level == 1 ? glestest::TexturedProgramES2() : glestest::TexturedProgramES3();
+    }
+    // The scene: identity camera, the model placing the quad on the right
+    // half of the target.
+    void SetUpTransforms()
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        Device().SetCameraProjection(identity);
+        Device().SetCameraViewMatrix(identity);
+        Matrix4x4f model;
+        model.SetIdentity();
+        model.Get(0, 0) = 0.5f;
+        model.Get(0, 3) = 0.5f;
+        Device().SetModelMatrix(model);
+    }
+    void BeginFrame()
+    {
+        Device().StartFrame();
+        Device().SetViewportRect(0, 0, 64, 64);
+        GfxRasterStateDesc noCulling = {};
+        Device().BindRasterState(Device().MakeRasterStateObject(noCulling));
+        Device().ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    }
+    void Present()
+    {
+        Device().FinishFrame();
+        Device().ShowFrame();
+    }
+
+    std::unique_ptr<glestest::RealDeviceGLES> real;
+    std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+};
+
+TEST_P(GfxDeviceGLES_ProgramPixels, ATexturedQuadFromABinaryEntryIsDrawnAndUnchangedValuesMakeNoCalls)
+{
+    // The program travels as a binary subprogram entry, as in a shader blob.
+    BinarySubProgramDesc desc;
+    desc.programType = GetParam().programType;
+    desc.code = Source();
+    desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+    const std::vector<uint8_t> entry = WriteBinarySubProgram(desc);
+    Tintwork::ParsedSubProgram* parsed = Tintwork::ReadBinarySubProgram(entry.data(), entry.data() + entry.size());
+    ASSERT_NE(nullptr, parsed);
+    const std::string code(parsed->code.begin(), parsed->code.end());
+    const int programType = parsed->programType;
+    Tintwork::DestroyParsedSubProgram(parsed);
+
+    glestest::BuiltProgramGLES built(Device(), programType, code, "Test/Textured");
+    ASSERT_TRUE(built.Ready());
+    EXPECT_EQ(kGpuProgramKindOpenGLES, built.program->GetImplementationKind());
+
+    // Position at input slot 0, the first texture coordinates at slot 4.
+    const ShaderChannelBindings& bindings = *built.Bindings();
+    EXPECT_EQ((1u << 0) | (1u << 4), bindings.inputSlotMask);
+    EXPECT_EQ(kShaderChannelVertex, bindings.slotChannels[0]);
+    EXPECT_EQ(kShaderChannelTexCoord0, bindings.slotChannels[4]);
+    // Two vectors, one texture, the MVP as a built-in matrix.
+    const GpuProgramParameters& parameters = *built.Parameters();
+    ASSERT_EQ(2u, parameters.values.size());
+    ASSERT_EQ(1u, parameters.textures.size());
+    EXPECT_EQ(glestest::ProgramTestPropertyName("_MainTex"), parameters.textures[0].nameID);
+    EXPECT_EQ(0, parameters.textures[0].location);
+    EXPECT_EQ(2, parameters.textures[0].dimension);
+    EXPECT_GE(parameters.builtinMatrices[kShaderPerObjMatGLStateMatrixMvp].location, 0);
+    EXPECT_LT(parameters.builtinMatrices[kShaderPerObjMatQuarnObjectToWorld].location, 0);
+
+    glestest::TestTextureGLES texture(Device());
+    glestest::QuadGLES quad(Device());
+    glestest::TestValueLookupGLES values;
+    values.SetVector("_Color", 1.0f, 1.0f, 0.0f, 1.0f);
+    // u from 0.5 to 1: only the right column of texels.
+    values.SetVector("_MainTex_ST", 0.5f, 1.0f, 0.5f, 0.0f);
+    values.SetTexture("_MainTex", texture.id);
+
+    SetUpTransforms();
+    BeginFrame();
+    built.Apply(Device(), values);
+    EXPECT_EQ(built.Glsl(), Device().GetCurrentProgram());
+    quad.Draw(bindings);
+    Present();
+    // Left half: the clear colour; right half: green below, white above,
+    // both times yellow.
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(10, 32), 0, 0, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(30, 32), 0, 0, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(36, 8), 0, 255, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(60, 8), 0, 255, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(36, 56), 255, 255, 0, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(60, 56), 255, 255, 0, 255));
+    EXPECT_EQ(1u, Device().GetStats().GetDrawCounters().calls);
+    EXPECT_EQ(2u, Device().GetStats().GetDrawCounters().primitives);
+
+    // Again with the same values: the program is applied anew and only the
+    // MVP (re-uploaded after every apply) reaches GL; nothing is allocated.
+    BeginFrame();
+    {
+        glestest::UniformCallCounterGLES counter(Device().GetInterface().gl);
+        const uint64_t allocations = GetThreadAllocationCount();
+        built.ApplyPrepared(Device());
+        quad.Draw(bindings);
+        EXPECT_EQ(allocations, GetThreadAllocationCount());
+        EXPECT_EQ(1, counter.Get());
+
+        // A changed colour is one call; the same colour again none.
+        values.SetVector("_Color", 1.0f, 0.0f, 1.0f, 1.0f);
+        built.Apply(Device(), values);
+        counter.Reset();
+        built.ApplyPrepared(Device());
+        EXPECT_EQ(0, counter.Get());
+        quad.Draw(bindings);
+        EXPECT_EQ(1, counter.Get());
+    }
+    Present();
+    // The last draw: white times magenta, green times magenta.
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 56), 255, 0, 255, 255));
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 8), 0, 0, 0, 255));
+}
+
+TEST_P(GfxDeviceGLES_ProgramPixels, BuiltinMatricesFollowTheDirtyBitsAndAFreedProgramUploadsNothing)
+{
+    // Every built-in matrix read, so each has a location.
+    std::string code = GetParam().level == 1 ? "" : "#version 300 es\n";
+    code += "#ifdef VERTEX\n"
+            "uniform highp mat4 glstate_matrix_mvp;\n"
+            "uniform highp mat4 glstate_matrix_modelview0;\n"
+            "uniform highp mat4 quarn_ObjectToWorld;\n"
+            "uniform highp mat4 quarn_WorldToObject;\n"
+            "uniform highp mat4 glstate_matrix_transpose_modelview0;\n"
+            "uniform highp mat4 glstate_matrix_invtrans_modelview0;\n";
+    code += GetParam().level == 1 ? "attribute highp vec4 _glesVertex;\n#define POSITION _glesVertex\n"
+                                  : "in highp vec4 in_POSITION0;\n#define POSITION in_POSITION0\n";
+    code += "void main()\n"
+            "{\n"
+            "    gl_Position = glstate_matrix_mvp * POSITION + glstate_matrix_modelview0 * POSITION +\n"
+            "        quarn_ObjectToWorld * POSITION + quarn_WorldToObject * POSITION +\n"
+            "        glstate_matrix_transpose_modelview0 * POSITION + glstate_matrix_invtrans_modelview0 * POSITION;\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n";
+    code += GetParam().level == 1 ? "void main() { gl_FragData[0] = vec4(1.0); }\n"
+                                  : "layout(location = 0) out mediump vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+    code += "#endif\n";
+    glestest::BuiltProgramGLES built(Device(), GetParam().programType, code);
+    ASSERT_TRUE(built.Ready());
+    for (int entry = 0; entry < kPerObjectMatrixCount; ++entry)
+        EXPECT_GE(built.Parameters()->builtinMatrices[entry].location, 0) << entry;
+
+    glestest::QuadGLES quad(Device());
+    glestest::TestValueLookupGLES values;
+    SetUpTransforms();
+    BeginFrame();
+    built.Apply(Device(), values);
+    quad.Draw(*built.Bindings());
+
+    glestest::UniformCallCounterGLES counter(Device().GetInterface().gl);
+    Matrix4x4f moved;
+    moved.SetIdentity();
+    moved.Get(1, 3) = 0.25f;
+    Device().SetModelMatrix(moved);
+    quad.Draw(*built.Bindings());
+    EXPECT_EQ(6, counter.Get());
+
+    counter.Reset();
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.Get(0, 0) = 2.0f;
+    Device().SetCameraProjection(projection);
+    quad.Draw(*built.Bindings());
+    EXPECT_EQ(1, counter.Get());
+
+    counter.Reset();
+    quad.Draw(*built.Bindings());
+    EXPECT_EQ(0, counter.Get());
+
+    // Freed while current: the next draw has no program to upload to.
+    Device().FreeGpuProgram(built.program);
+    built.program = nullptr;
+    EXPECT_EQ(nullptr, Device().GetCurrentProgram());
+    Device().SetModelMatrix(moved);
+    counter.Reset();
+    Device().PrepareDraw();
+    EXPECT_EQ(0, counter.Get());
+    Present();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GfxDeviceGLES_ProgramPixels,
+                         ::testing::Values(ProgramLevelCaseGLES{kGfxRendererOpenGLES3x, {}, 2, 4},
+                                           ProgramLevelCaseGLES{kGfxRendererOpenGLES20, {"-no-extensions"}, 1, 5}),
+                         [](const ::testing::TestParamInfo<ProgramLevelCaseGLES>& info) {
+                             return info.param.level == 2 ? std::string("Level2") : std::string("Level1NoExtensions");
+                         });
+
+// --- Creation on a real context ---
+
+class GfxDeviceGLES_ProgramCreation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        real.reset(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 16, 16));
+        if (!real->Ready())
+            GTEST_SKIP() << "no OpenGL ES context on this machine";
+        environment.reset(new glestest::ScopedProgramEnvironmentGLES(real->device));
+    }
+    void TearDown() override
+    {
+        environment.reset();
+        real.reset();
+    }
+
+    std::unique_ptr<glestest::RealDeviceGLES> real;
+    std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+};
+
+TEST_F(GfxDeviceGLES_ProgramCreation, FailuresAndLimitsAreReportedWithTheShaderName)
+{
+    {
+        // No code: not supported, nothing made, nothing said.
+        glestest::ConsoleCaptureGLES console;
+        glestest::BuiltProgramGLES empty(*real->device, 4, "");
+        ASSERT_NE(nullptr, empty.program);
+        EXPECT_FALSE(empty.program->IsSupported());
+        EXPECT_EQ(nullptr, empty.Parameters());
+        EXPECT_EQ("", console.Get());
+    }
+    for (const char* name : {"Broken/Shader", static_cast<const char*>(nullptr)})
+    {
+        glestest::ConsoleCaptureGLES console;
+        LogCapture log(false);
+        glestest::BuiltProgramGLES broken(*real->device, 4,
+                                          "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = oops; }\n#endif\n"
+                                          "#ifdef FRAGMENT\nout mediump vec4 c; void main() { c = vec4(1.0) }\n#endif\n",
+                                          name);
+        ASSERT_NE(nullptr, broken.program);
+        EXPECT_FALSE(broken.program->IsSupported());
+        EXPECT_EQ(0u, broken.Glsl()->GetGLProgram());
+        const std::string expected = std::string("Note: Creation of internal variant of shader '") +
+                                     (name != nullptr ? name : "<unknown>") + "' failed.\n";
+        EXPECT_NE(std::string::npos, console.Get().find(expected)) << console.Get();
+        // Both stages failed and both were reported.
+        EXPECT_NE(std::string::npos, console.Get().find("failed compiling:\nvertex shader")) << console.Get();
+        EXPECT_NE(std::string::npos, console.Get().find("failed compiling:\nfragment evaluation shader")) << console.Get();
+    }
+}
+
+TEST_F(GfxDeviceGLES_ProgramCreation, MoreTexturesThanUnitsBuildsAnUnsupportedProgram)
+{
+    std::string code = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                       "void main() { gl_Position = in_POSITION0; }\n#endif\n#ifdef FRAGMENT\n";
+    std::string sum = "vec4(0.0)";
+    for (int i = 0; i < 9; ++i)
+    {
+        code += "uniform lowp sampler2D _Tex" + std::to_string(i) + ";\n";
+        sum += " + texture(_Tex" + std::to_string(i) + ", vec2(0.5))";
+    }
+    code += "out mediump vec4 c;\nvoid main() { c = " + sum + "; }\n#endif\n";
+
+    GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    const int savedUnits = caps.maxTextureImageUnits;
+    caps.maxTextureImageUnits = 8;
+    glestest::ConsoleCaptureGLES console;
+    glestest::BuiltProgramGLES built(*real->device, 4, code, "Nine/Textures");
+    caps.maxTextureImageUnits = savedUnits;
+    ASSERT_NE(nullptr, built.program);
+    EXPECT_NE(0u, built.Glsl()->GetGLProgram());
+    ASSERT_NE(nullptr, built.Parameters());
+    EXPECT_EQ(9u, built.Parameters()->textures.size());
+    EXPECT_FALSE(built.program->IsSupported());
+    EXPECT_NE(std::string::npos,
+              console.Get().find("Warning: Shader 'Nine/Textures' exceeds the number of texture image units, marking as "
+                                 "unsupported.\n"))
+        << console.Get();
+    // Units are handed out in order.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(i, built.Parameters()->textures[(size_t)i].location);
+}
+
+TEST_F(GfxDeviceGLES_ProgramCreation, AShortGeometryBlockIsNoStageAndTheTangentTakesTheNextFreeSlot)
+{
+    const char* code = "#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "in highp vec4 in_TEXCOORD0;\n"
+                       "in highp vec4 in_TEXCOORD1;\n"
+                       "in highp vec4 in_TEXCOORD2;\n"
+                       "in highp vec4 in_TANGENT0;\n"
+                       "out highp vec4 v;\n"
+                       "void main() { v = in_TEXCOORD0 + in_TEXCOORD1 + in_TEXCOORD2 + in_TANGENT0;"
+                       " gl_Position = in_POSITION0; }\n"
+                       "#endif\n"
+                       "#ifdef GEOMETRY\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "in highp vec4 v;\n"
+                       "out mediump vec4 c;\n"
+                       "void main() { c = v; }\n"
+                       "#endif\n";
+    glestest::BuiltProgramGLES built(*real->device, 4, code);
+    ASSERT_TRUE(built.Ready());
+    EXPECT_FALSE(built.Glsl()->HasGeometry());
+    EXPECT_EQ(0u, built.Glsl()->GetShader(GlslGpuProgramGLES::kGeometryShader));
+    const ShaderChannelBindings& bindings = *built.Bindings();
+    EXPECT_EQ(kShaderChannelTangent, bindings.slotChannels[7]);
+    EXPECT_EQ(kShaderChannelTexCoord2, bindings.slotChannels[6]);
+    GLInterfaceGLES& gl = real->device->GetInterface();
+    EXPECT_EQ(6, gl.gl.glGetAttribLocation(built.Glsl()->GetGLProgram(), "in_TANGENT0"));
+    EXPECT_EQ(5, gl.gl.glGetAttribLocation(built.Glsl()->GetGLProgram(), "in_TEXCOORD2"));
+}
+
+// --- Reflection at level 3 (OpenGL ES 3.1) ---
+
+TEST(GfxDeviceGLES_ProgramReflection, BlocksMatricesSamplersStorageBlocksAndCountersOfARealProgram)
+{
+    glestest::RealDeviceGLES real(kGfxRendererOpenGLES3x, 16, 16, {}, 4);
+    if (!real.Ready())
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    if (real.device->GetDeviceLevel() != 3 || !GetGraphicsCapabilities().hasComputeShaders)
+        GTEST_SKIP() << "no OpenGL ES 3.1 with storage buffers here";
+    glestest::ScopedProgramEnvironmentGLES environment(real.device);
+
+    const char* code =
+        "#version 310 es\n"
+        "#ifdef VERTEX\n"
+        "layout(std140) uniform PerDraw {\n"
+        "    highp vec4 hlslcc_mtxXglstate_matrix_mvp[4];\n"
+        "    highp vec4 hlslcc_mtxX_Bones[8];\n"
+        "    highp vec4 _Tint;\n"
+        "};\n"
+        "in highp vec4 in_POSITION0;\n"
+        "void main() { gl_Position = hlslcc_mtxXglstate_matrix_mvp[0] * in_POSITION0.x +"
+        " hlslcc_mtxX_Bones[7] * in_POSITION0.y + _Tint; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "uniform highp vec4 _Loose;\n"
+        "uniform mediump sampler2D _Layers[2];\n"
+        "uniform mediump sampler2DShadow hlslcc_zcmp_Shadow;\n"
+        "layout(std430, binding = 2) buffer _Data { highp uint values[]; };\n"
+        "layout(binding = 0, offset = 4) uniform atomic_uint _Data_counter;\n"
+        "layout(binding = 0, offset = 0) uniform atomic_uint _Lonely_counter;\n"
+        "out mediump vec4 c;\n"
+        "void main() {\n"
+        "    uint n = atomicCounterIncrement(_Data_counter) + atomicCounterIncrement(_Lonely_counter);\n"
+        "    values[n] = 1u;\n"
+        "    c = _Loose + texture(_Layers[1], vec2(0.5)) + texture(hlslcc_zcmp_Shadow, vec3(0.5));\n"
+        "}\n"
+        "#endif\n";
+    glestest::BuiltProgramGLES built(*real.device, 3, code);
+    if (built.program == nullptr || built.Parameters() == nullptr)
+        GTEST_SKIP() << "this driver takes no storage blocks or counters in fragment stages";
+    const GpuProgramParameters& parameters = *built.Parameters();
+    auto id = [](const char* name) { return glestest::ProgramTestPropertyName(name); };
+
+    // The block, bound at its own index, with its size.
+    ASSERT_EQ(1u, parameters.constantBuffers.size());
+    const ConstantBufferParameters& block = parameters.constantBuffers[0];
+    EXPECT_EQ(id("PerDraw"), block.nameID);
+    EXPECT_EQ(0, block.bindIndex);
+    EXPECT_EQ(208, block.sizeBytes);
+    // A vec4 x 4 matrix is the built-in MVP (a vector array in the block); x
+    // 8 a 4 x 4 matrix array of 2.
+    const BuiltinMatrixBinding& mvp = parameters.builtinMatrices[kShaderPerObjMatGLStateMatrixMvp];
+    EXPECT_EQ(0, mvp.location);
+    EXPECT_EQ(1, mvp.flag);
+    EXPECT_EQ((uint32_t)id("PerDraw") | (208u << 16), mvp.constantBufferWord);
+    ASSERT_EQ(2u, block.values.size());
+    EXPECT_EQ(id("_Tint"), block.values[0].nameID);
+    EXPECT_EQ(192, block.values[0].location);
+    EXPECT_EQ(id("_Bones"), block.values[1].nameID);
+    EXPECT_EQ(2, block.values[1].arraySize);
+    EXPECT_EQ(3, block.values[1].flags);
+    EXPECT_EQ(64, block.values[1].location);
+
+    ASSERT_EQ(1u, parameters.values.size());
+    EXPECT_EQ(id("_Loose"), parameters.values[0].nameID);
+    EXPECT_EQ(0, parameters.values[0].arraySize);
+
+    // The sampler array is one texture; the comparison sampler loses its
+    // prefix; units in order.
+    ASSERT_EQ(2u, parameters.textures.size());
+    std::vector<int32_t> names = {parameters.textures[0].nameID, parameters.textures[1].nameID};
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), id("_Layers")));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), id("_Shadow")));
+    EXPECT_EQ(0, parameters.textures[0].location);
+    EXPECT_EQ(1, parameters.textures[1].location);
+
+    // Storage block at binding 2: placeholders at 0 and 1; its counter
+    // paired; the counter without a block last, binding -1.
+    ASSERT_EQ(4u, parameters.buffers.size());
+    EXPECT_EQ(-1, parameters.buffers[0].location);
+    EXPECT_EQ(-1, parameters.buffers[1].location);
+    EXPECT_EQ(id("_Data"), parameters.buffers[2].nameID);
+    EXPECT_EQ(2, parameters.buffers[2].location);
+    EXPECT_EQ(0, parameters.buffers[2].value1);
+    EXPECT_EQ(4, parameters.buffers[2].value2);
+    EXPECT_EQ(id("_Lonely"), parameters.buffers[3].nameID);
+    EXPECT_EQ(-1, parameters.buffers[3].location);
+    EXPECT_EQ(0, parameters.buffers[3].value1);
+    EXPECT_EQ(0, parameters.buffers[3].value2);
+
+    // The device knows the block.
+    EXPECT_NE(ConstantBufferSetGLES::kNotFound,
+              real.device->GetState().constantBuffers.Find(block.nameID, -1, (uint32_t)block.sizeBytes));
+}
