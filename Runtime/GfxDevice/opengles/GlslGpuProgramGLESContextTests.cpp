@@ -450,3 +450,101 @@ TEST(GfxDeviceGLES_ProgramReflection, BlocksMatricesSamplersStorageBlocksAndCoun
     EXPECT_NE(ConstantBufferSetGLES::kNotFound,
               real.device->GetState().constantBuffers.Find(block.nameID, -1, (uint32_t)block.sizeBytes));
 }
+
+// --- Uploads, read back from the driver ---
+
+TEST_F(GfxDeviceGLES_ProgramCreation, UploadsPackColumnsTruncateIntegersReduceMatricesAndWriteBlocks)
+{
+    const char* code = "#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp vec2 _V2;\n"
+                       "uniform highp vec3 _V3;\n"
+                       "uniform highp ivec3 _I3;\n"
+                       "uniform highp float _F;\n"
+                       "uniform highp int _I;\n"
+                       "uniform highp mat3 _M3;\n"
+                       "uniform highp vec3 hlslcc_mtxX_N[3];\n"
+                       "layout(std140) uniform Block { highp vec4 _BV; highp float _BF; highp ivec2 _BI; };\n"
+                       "in highp vec4 in_POSITION0;\n"
+                       "void main() {\n"
+                       "    highp vec3 p = _M3 * in_POSITION0.xyz + hlslcc_mtxX_N[0] + hlslcc_mtxX_N[1] +\n"
+                       "        hlslcc_mtxX_N[2] + vec3(_V2, _F) + _V3 + vec3(_I3) + float(_I) +\n"
+                       "        _BV.xyz + _BF + vec3(_BI, 0.0);\n"
+                       "    gl_Position = vec4(p, 1.0);\n"
+                       "}\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\n"
+                       "out mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                       "#endif\n";
+    GfxDeviceGLES& device = *real->device;
+    glestest::BuiltProgramGLES built(device, 4, code);
+    ASSERT_TRUE(built.Ready());
+    const GLuint program = built.Glsl()->GetGLProgram();
+
+    Matrix4x4f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.m_Data[i] = (float)(i + 1);
+    glestest::TestValueLookupGLES values;
+    values.SetVector("_V2", 1.5f, 2.5f, 9.0f, 9.0f);
+    values.SetVector("_V3", 1.0f, 2.0f, 3.0f, 9.0f);
+    values.SetVector("_I3", 1.9f, -2.7f, 3.2f, 0.0f);
+    values.SetFloat("_F", 0.25f);
+    values.SetFloat("_I", 7.9f);
+    values.SetMatrix("_M3", matrix.m_Data);
+    values.SetMatrix("_N", matrix.m_Data);
+    values.SetVector("_BV", 1.0f, 2.0f, 3.0f, 4.0f);
+    values.SetFloat("_BF", 5.0f);
+    values.SetVector("_BI", 6.7f, -8.2f, 0.0f, 0.0f);
+    built.Apply(device, values);
+
+    GLEntryPointsGLES& gl = device.GetInterface().gl;
+    auto location = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
+    float floats[9] = {};
+    glGetUniformfv(program, location("_V2"), floats);
+    EXPECT_EQ(1.5f, floats[0]);
+    EXPECT_EQ(2.5f, floats[1]);
+    glGetUniformfv(program, location("_V3"), floats);
+    EXPECT_EQ(3.0f, floats[2]);
+    GLint ints[3] = {};
+    gl.glGetUniformiv(program, location("_I3"), ints);
+    EXPECT_EQ(1, ints[0]);
+    EXPECT_EQ(-2, ints[1]);
+    EXPECT_EQ(3, ints[2]);
+    gl.glGetUniformiv(program, location("_I"), ints);
+    EXPECT_EQ(7, ints[0]);
+    glGetUniformfv(program, location("_F"), floats);
+    EXPECT_EQ(0.25f, floats[0]);
+    // 3 x 3: the upper-left of the column-major 4 x 4.
+    const float expected[9] = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+    glGetUniformfv(program, location("_M3"), floats);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(expected[i], floats[i]) << i;
+    // As three vectors.
+    for (int column = 0; column < 3; ++column)
+    {
+        const std::string name = "hlslcc_mtxX_N[" + std::to_string(column) + "]";
+        glGetUniformfv(program, location(name.c_str()), floats);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(expected[column * 3 + row], floats[row]) << name;
+    }
+
+    // The block's CPU copy: the vector whole, the float, two integers.
+    const GpuProgramParameters& parameters = *built.Parameters();
+    ASSERT_EQ(1u, parameters.constantBuffers.size());
+    const ConstantBufferParameters& block = parameters.constantBuffers[0];
+    ConstantBufferSetGLES& buffers = device.GetState().constantBuffers;
+    const uint32_t index = buffers.Find(block.nameID, -1, (uint32_t)block.sizeBytes);
+    ASSERT_NE(ConstantBufferSetGLES::kNotFound, index);
+    const uint8_t* bytes = buffers.GetData(index);
+    float blockFloats[5];
+    std::memcpy(blockFloats, bytes, sizeof(blockFloats));
+    EXPECT_EQ(1.0f, blockFloats[0]);
+    EXPECT_EQ(4.0f, blockFloats[3]);
+    EXPECT_EQ(5.0f, blockFloats[4]);
+    int32_t blockInts[2];
+    std::memcpy(blockInts, bytes + 24, sizeof(blockInts));
+    EXPECT_EQ(6, blockInts[0]);
+    EXPECT_EQ(-8, blockInts[1]);
+    EXPECT_TRUE(buffers.IsDirty(index));
+    EXPECT_EQ(0, buffers.GetBindingSlot(index));
+}
