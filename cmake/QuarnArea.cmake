@@ -70,8 +70,11 @@ set(QUARN_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one 
 # Test files left out of the batches: they define test doubles under the
 # names of engine classes or of shared fixtures (Material, Texture,
 # TestAsset, ...) because the class registry records those names, and two
-# such files cannot share a translation unit.
+# such files cannot share a translation unit; and test files that include
+# headers whose names clash with those of other headers of their area's tests
+# (the shader sheets' and the textures' texture dimension names).
 set(QUARN_UNITY_SKIP
+  Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp
   Runtime/Serialize/Loading/GarbageCollectSharedAssetsTests.cpp
   Runtime/Serialize/Loading/ObjectLoadingTests.cpp

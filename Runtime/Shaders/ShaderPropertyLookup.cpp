@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -366,3 +367,30 @@ bool SheetEntriesLookup::FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t
                                        static_cast<uint32_t>(index - sheet.GetSectionBegin(kShaderPropBuffer)));
     return true;
 }
+
+namespace
+{
+// Per-object property overrides as the devices upload them: the sheet's own
+// entries only; a sheet without properties writes nothing.
+bool WriteSheetValues(const GpuProgramParameters& params, const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out)
+{
+    if (sheet.GetPropertyCount() == 0)
+        return false;
+    const SheetEntriesLookup entries(sheet);
+    WriteValuesFromSheet(params, entries, out);
+    return true;
+}
+
+void InstallSheetValueWriter(void*)
+{
+    SetSheetValueWriter(&WriteSheetValues);
+}
+
+void UninstallSheetValueWriter(void*)
+{
+    SetSheetValueWriter(nullptr);
+}
+
+[[maybe_unused]] const int s_SheetValueWriterRegistered =
+    RegisterRuntimeInitCleanupStatic(0, &InstallSheetValueWriter, &UninstallSheetValueWriter, 0, nullptr);
+}  // namespace

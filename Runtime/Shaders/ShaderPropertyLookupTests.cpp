@@ -366,3 +366,27 @@ TEST(Shaders_FrameValues, TexturePropertyDefaultsTakeTheShadersDescription)
     SetDefaultTextureForDimension(99, 5);
     EXPECT_EQ(GetDefaultTextureIdForDimension(99), 0u);
 }
+
+TEST(Shaders_SheetValueWriter, DevicesGetASheetsOwnValuesAndNothingFromAnEmptySheet)
+{
+    GpuProgramParameters params;
+    AddVectorParameter(params, "_WriterVector", 0, 0, 0, 4, -1, nullptr);
+    AddVectorParameter(params, "_WriterOther", 1, 0, 0, 4, -1, nullptr);
+    MakeReady(params);
+    ShaderPropertySheet sheet(kMemShader);
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    EXPECT_FALSE(WriteSheetValuesForDevice(params, sheet, out));
+    EXPECT_TRUE(out.empty());
+
+    sheet.SetVector(Name("_WriterVector"), Vector4f(1.0f, 2.0f, 3.0f, 4.0f));
+    ASSERT_TRUE(WriteSheetValuesForDevice(params, sheet, out));
+    // One record (index 0, one element), the end of the list, no textures,
+    // the end of the stream.
+    ASSERT_EQ(4u + 16u + 4u + 4u + 4u, out.size());
+    uint32_t header;
+    std::memcpy(&header, out.data(), 4);
+    EXPECT_EQ((1u << 16) | 0u, header);
+    float values[4];
+    std::memcpy(values, out.data() + 4, 16);
+    EXPECT_EQ(4.0f, values[3]);
+}

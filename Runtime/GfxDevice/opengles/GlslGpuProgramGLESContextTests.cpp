@@ -548,3 +548,39 @@ TEST_F(GfxDeviceGLES_ProgramCreation, UploadsPackColumnsTruncateIntegersReduceMa
     EXPECT_TRUE(buffers.IsDirty(index));
     EXPECT_EQ(0, buffers.GetBindingSlot(index));
 }
+
+
+TEST_F(GfxDeviceGLES_ProgramCreation, AStreamRecordBeyondTheParametersEndsTheUpload)
+{
+    GfxDeviceGLES& device = *real->device;
+    glestest::BuiltProgramGLES built(device, 4, glestest::TexturedProgramES3());
+    ASSERT_TRUE(built.Ready());
+    ASSERT_EQ(2u, built.Parameters()->values.size());
+    // Parameter 7 of a list of two, then what would be a valid record.
+    const uint32_t words[] = {(1u << 16) | 7u, 0, 0, 0, 0, (1u << 16) | 0u, 0x3F800000u, 0, 0, 0, 0xFFFFu, 0, 0xFFFFFFFFu};
+    built.values.resize_uninitialized(sizeof(words));
+    std::memcpy(built.values.data(), words, sizeof(words));
+    glestest::UniformCallCounterGLES counter(device.GetInterface().gl);
+    built.ApplyPrepared(device);
+    EXPECT_EQ(0, counter.Get());
+    EXPECT_EQ(built.Glsl(), device.GetCurrentProgram());
+}
+
+TEST_F(GfxDeviceGLES_ProgramCreation, VertexTexturesWithoutVertexTextureUnitsLeaveTheVertexStageOut)
+{
+    GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    const int32_t saved = caps.gles.hasVertexTextures;
+    caps.gles.hasVertexTextures = 0;
+    LogCapture log;
+    glestest::ConsoleCaptureGLES console;
+    glestest::BuiltProgramGLES built(*real->device, 4,
+                                     "#version 300 es\n#ifdef VERTEX\nuniform highp sampler2D _Height;\n"
+                                     "in highp vec4 in_POSITION0;\n"
+                                     "void main() { gl_Position = in_POSITION0 + texture2D(_Height, vec2(0.0)); }\n"
+                                     "#endif\n#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                                     "#endif\n");
+    caps.gles.hasVertexTextures = saved;
+    EXPECT_TRUE(log.Contains("GLES20: vprog textures are used, but not supported.\n"));
+    EXPECT_EQ(0u, built.Glsl()->GetShader(GlslGpuProgramGLES::kVertexShader));
+    EXPECT_NE(0u, built.Glsl()->GetShader(GlslGpuProgramGLES::kFragmentShader));
+}
