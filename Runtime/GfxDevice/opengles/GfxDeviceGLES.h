@@ -10,10 +10,12 @@
 // context services, the device state record with the immutable render-state
 // objects (made once per description, compared by address), viewport and
 // scissor, clears, the render-target binding through the current context's
-// RenderTargetManagerGLES and the constant-buffer set. Operations whose
-// back-end work is not part of this build (programs, texture uploads,
-// buffers and draws, read-backs, copies, compute) do nothing or answer
-// failure, as their comments in the .cpp say; they never pretend to work.
+// RenderTargetManagerGLES and the constant-buffer set. Programs, texture
+// units and draw preparation live in GfxDeviceGLESPrograms.cpp, buffers and
+// draws in GfxDeviceGLESDraws.cpp. Operations whose back-end work is not
+// part of this build (texture uploads, read-backs, copies, compute) do
+// nothing or answer failure, as their comments in the .cpp say; they never
+// pretend to work.
 //
 // Threads: main thread only.
 
