@@ -39,6 +39,7 @@ DrawBufferStorageGLES::DrawBufferStorageGLES(bool indexBuffer)
       m_Usage(indexBuffer ? kDataBufferStaticIndex : kDataBufferStaticVertex),
       m_CpuCopy(kMemDynamicArray),
       m_Mapped(false),
+      m_CopyHoldsContents(false),
       m_WriteOffset(0)
 {
 }
@@ -73,6 +74,8 @@ void DrawBufferStorageGLES::EnsureStorage(uint64_t size)
 bool DrawBufferStorageGLES::Fill(int mode, uint32_t value, uint64_t size, const void* data)
 {
     m_Value = value;
+    // The copy no longer holds what the buffer holds.
+    m_CopyHoldsContents = false;
     if (mode != m_Mode)
     {
         m_Mode = mode;
@@ -128,7 +131,10 @@ void* DrawBufferStorageGLES::BeginWrite(uint64_t offset, uint64_t length)
         return mapped;
     }
     if (m_CpuCopy.size() != m_Size)
+    {
         m_CpuCopy.resize_uninitialized((size_t)m_Size);
+        m_CopyHoldsContents = false;
+    }
     m_WriteOffset = offset;
     return m_CpuCopy.data() + offset;
 }
@@ -150,20 +156,26 @@ void DrawBufferStorageGLES::FinishWrite(uint64_t bytesWritten)
         return;
     if (bytesWritten > m_CpuCopy.size() - m_WriteOffset)
         bytesWritten = m_CpuCopy.size() - m_WriteOffset;
+    if (m_WriteOffset == 0 && bytesWritten == m_CpuCopy.size())
+        m_CopyHoldsContents = true;
     const DataBufferGLES* previous = m_Storage;
     EnsureStorage(m_WriteOffset + bytesWritten);
     if (m_Storage == nullptr)
         return;
-    if (m_Storage != previous && previous != nullptr && m_Mode != 0)
+    if (m_Storage != previous && previous != nullptr && m_CopyHoldsContents)
     {
-        // Fresh storage holds nothing yet: the copy, which holds the whole
-        // buffer, goes up whole so the bytes outside this write are kept.
+        // The old storage was still in use and fresh storage holds nothing:
+        // a copy that holds the whole buffer goes up whole, so the bytes
+        // outside this write are kept.
         m_Storage->Upload(0, (int64_t)m_CpuCopy.size(), m_CpuCopy.data());
     }
     else if (bytesWritten != 0)
         m_Storage->Upload((int64_t)m_WriteOffset, (int64_t)bytesWritten, m_CpuCopy.data() + m_WriteOffset);
     if (m_Mode == 0)
+    {
         m_CpuCopy.clear_dealloc();
+        m_CopyHoldsContents = false;
+    }
 }
 
 void DrawBufferStorageGLES::MarkUsed()

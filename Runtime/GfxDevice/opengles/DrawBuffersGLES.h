@@ -49,7 +49,9 @@ public:
     // the buffer.
     void* BeginWrite(uint64_t offset, uint64_t length);
     // Flushes and unmaps, or uploads the written bytes of the CPU copy (a
-    // static buffer then frees its copy).
+    // static buffer then frees its copy). When storage still in use had to
+    // be replaced, a copy that holds the whole buffer is uploaded whole, so
+    // a partial write keeps the rest of the buffer.
     void FinishWrite(uint64_t bytesWritten);
     // Storage for the size: too small or busy storage goes back to the pool.
     void EnsureStorage(uint64_t size);
@@ -76,6 +78,9 @@ private:
     int32_t m_Usage;
     dynamic_array<uint8_t> m_CpuCopy;
     bool m_Mapped;
+    // The copy holds the whole buffer's contents (a whole write finished
+    // since the last fill or resize).
+    bool m_CopyHoldsContents;
     uint64_t m_WriteOffset;
 };
 

@@ -148,6 +148,38 @@ TEST(GfxDeviceGLES_Buffers, WritesGoThroughTheCopyOrAMappingByModeAndContext)
     }
 }
 
+TEST(GfxDeviceGLES_Buffers, APartialWriteIntoReplacedStorageKeepsTheRestOfTheBuffer)
+{
+    glestest::FakeDeviceGLES device(1);
+    GfxBuffer* buffer = device->NewVertexBuffer();
+    device->FillBuffer(buffer, 1, 0, 16, nullptr, 0);
+    DrawBufferStorageGLES& storage = DrawBufferStorageOf(buffer);
+    std::memset(device->BeginBufferWrite(buffer, 0, 0), 1, 16);
+    device->FinishBufferWrite(buffer, 16);
+    const DataBufferGLES* first = storage.GetStorage();
+    // The GPU reads it in this frame: the next write takes fresh storage.
+    storage.MarkUsed();
+    ASSERT_TRUE(first->IsInUse());
+    device.fake.ClearCalls();
+    std::memset(device->BeginBufferWrite(buffer, 4, 4), 2, 4);
+    device->FinishBufferWrite(buffer, 4);
+    EXPECT_NE(first, storage.GetStorage());
+    // All 16 bytes went to the new storage, not only the 4 written.
+    std::vector<double> sizes;
+    for (const glesfake::Call& call : device.fake.calls)
+    {
+        if (call.name == "glBufferData")
+            sizes.push_back(call.args[1]);
+        if (call.name == "glBufferSubData")
+            sizes.push_back(call.args[2]);
+    }
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(16.0, sizes.back());
+    EXPECT_EQ(2, storage.GetCpuCopy()[4]);
+    EXPECT_EQ(1, storage.GetCpuCopy()[0]);
+    device->FreeBuffer(buffer);
+}
+
 TEST(GfxDeviceGLES_Draws, BaseVerticesWithoutBaseVertexDrawsMoveTheAttributes)
 {
     for (int level : {2, 13})

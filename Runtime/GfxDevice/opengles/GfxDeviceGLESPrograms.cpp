@@ -219,12 +219,15 @@ void GfxDeviceGLES::PrepareDraw()
     // 2.-4. Built-in matrices by dirty bits.
     const uint32_t dirty = m_State.transformDirty;
     const Matrix4x4f& modelView = GetModelViewMatrix();
+    if (m_State.program != nullptr)
+    {
+        // Uniforms and the draw go to the applied program; another program
+        // (a blit) may have been made current since it was applied.
+        const GlslGpuProgramGLES& program = *m_State.program;
+        m_GL.UseProgram(program.GetGLProgram(), program.HasHull() || program.HasDomain());
+    }
     if (m_State.program != nullptr && m_State.programParameters != nullptr && (dirty & 7) != 0)
     {
-        const GlslGpuProgramGLES& program = *m_State.program;
-        // Loose uniforms go to the program in use; another program (a blit)
-        // may have been made current since the program was applied.
-        m_GL.UseProgram(program.GetGLProgram(), program.HasHull() || program.HasDomain());
         Matrix4x4f product;
         MultiplyMatrices4x4(&GetApiProjection(), &modelView, &product);
         UploadBuiltinMatrix(kShaderPerObjMatGLStateMatrixMvp, product);
