@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/HandlerChain.h"
@@ -27,6 +28,15 @@ namespace
     {
         return new (MallocLabeled(sizeof(T), kHandlerAlignment, kMemFile, kAllocateOptionNone, __FILE__, __LINE__)) T();
     }
+}
+
+FileSystemHandler* MountArchiveFileSystem(const char* mountPoint, const char* archivePath)
+{
+    ArchiveFileSystem* archive = QUARN_NEW(ArchiveFileSystem, kMemFile)(mountPoint);
+    if (archive->MountArchive(archivePath, nullptr))
+        return archive;
+    QUARN_DELETE(archive, kMemFile);
+    return nullptr;
 }
 
 void SetPlayerDataArchiveHandlerFactory(PlayerDataArchiveHandlerFactory factory)
@@ -129,6 +139,8 @@ void FileSystem::MountPlayerDataArchive(const char* mountPoint, const char* arch
     FileSystemHandler* archiveHandler = nullptr;
     if (g_PlayerDataArchiveHandlerFactory != nullptr)
         archiveHandler = g_PlayerDataArchiveHandlerFactory(mountPoint, archivePath);
+    else
+        archiveHandler = MountArchiveFileSystem(mountPoint, archivePath);
     if (archiveHandler == nullptr)
     {
         PrintConsole("Failed to install Player data archive: %s!", archivePath);

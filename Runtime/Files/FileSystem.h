@@ -20,10 +20,13 @@ struct FileEntryInfo;
 
 // Makes the handler that serves the files of the archive at archivePath
 // under mountPoint, allocated under kMemFile; null when the archive cannot
-// be mounted. The archive file system installs one; until then no player
-// data archive can be mounted.
+// be mounted. By default (and after setting null) it is
+// MountArchiveFileSystem; tests put a stand-in in its place.
 typedef FileSystemHandler* (*PlayerDataArchiveHandlerFactory)(const char* mountPoint, const char* archivePath);
 void SetPlayerDataArchiveHandlerFactory(PlayerDataArchiveHandlerFactory factory);
+// An ArchiveFileSystem at mountPoint holding the archive at archivePath
+// (no mount prefix); null when the archive cannot be read.
+FileSystemHandler* MountArchiveFileSystem(const char* mountPoint, const char* archivePath);
 
 class FileSystem
 {

@@ -175,19 +175,44 @@ namespace
         return 0;
     }
 
-    bool ReadCurrentDirectory(ArchiveInput& input, std::vector<ArchiveNode>& nodes)
+    // Node paths become file-system paths: one that climbs out of its
+    // archive ("..") or starts at the root is refused with its archive.
+    // Texts end at their NUL, so a path cannot hold one.
+    bool IsAcceptableNodePath(const std::string& path)
+    {
+        if (!path.empty() && path.front() == '/')
+            return false;
+        size_t start = 0;
+        while (start <= path.size())
+        {
+            size_t end = path.find('/', start);
+            if (end == std::string::npos)
+                end = path.size();
+            if (end - start == 2 && path.compare(start, 2, "..") == 0)
+                return false;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    // 0 read, 1 the bytes end before the directory does, -1 malformed.
+    int ReadCurrentDirectory(ArchiveInput& input, std::vector<ArchiveNode>& nodes)
     {
         uint32_t count = 0;
         if (!input.ReadInt(count) || uint64_t(count) * 21 > input.Remaining())
-            return false;
+            return 1;
         std::vector<ArchiveNode> read(count);
         for (ArchiveNode& node : read)
         {
-            if (!input.ReadInt(node.offset) || !input.ReadInt(node.size) || !input.ReadInt(node.flags) || !input.ReadText(node.path, kMaxPathLength))
-                return false;
+            if (!input.ReadInt(node.offset) || !input.ReadInt(node.size) || !input.ReadInt(node.flags))
+                return 1;
+            if (!input.ReadText(node.path, kMaxPathLength))
+                return input.Remaining() == 0 ? 1 : -1;
+            if (!IsAcceptableNodePath(node.path))
+                return -1;
         }
         nodes.swap(read);
-        return true;
+        return 0;
     }
 
     // Old tools marked serialized files only by their extension.
@@ -200,23 +225,27 @@ namespace
         return extension.empty() || extension == "assets" || extension == "sharedAssets" ? uint32_t(kArchiveNodeSerializedFile) : 0u;
     }
 
-    bool ReadLegacyDirectory(ArchiveInput& input, std::vector<ArchiveNode>& nodes)
+    int ReadLegacyDirectory(ArchiveInput& input, std::vector<ArchiveNode>& nodes)
     {
         uint32_t count = 0;
         if (!input.ReadInt(count) || uint64_t(count) * 9 > input.Remaining())
-            return false;
+            return 1;
         std::vector<ArchiveNode> read(count);
         for (ArchiveNode& node : read)
         {
             uint32_t offset = 0, size = 0;
-            if (!input.ReadText(node.path, kMaxPathLength) || !input.ReadInt(offset) || !input.ReadInt(size))
-                return false;
+            if (!input.ReadText(node.path, kMaxPathLength))
+                return input.Remaining() == 0 ? 1 : -1;
+            if (!IsAcceptableNodePath(node.path))
+                return -1;
+            if (!input.ReadInt(offset) || !input.ReadInt(size))
+                return 1;
             node.offset = offset;
             node.size = size;
             node.flags = LegacyNodeFlags(node.path);
         }
         nodes.swap(read);
-        return true;
+        return 0;
     }
 
     bool IsKnownSignature(const std::string& text)
@@ -249,6 +278,7 @@ struct ArchiveBlockCacheEntry
 ArchiveStorageReader::ArchiveStorageReader()
     : m_DecodeSizeEstimate(0)
     , m_HasAccumulator(false)
+    , m_DirectoryMalformed(false)
     , m_DirectoryLoaded(false)
     , m_FileSize(0)
     , m_DataStart(0)
@@ -386,6 +416,14 @@ int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
     for (const ArchiveBlockInfo& block : m_Blocks)
     {
         uint32_t kind = block.flags & kArchiveBlockCompressionTypeMask;
+        // A compressed block without stored bytes decodes to nothing; one
+        // that claims otherwise is damaged (and would make the decode-size
+        // ratio below zero).
+        if (kind != kCompressionNone && block.compressedSize == 0 && block.uncompressedSize != 0)
+        {
+            ReleaseFile();
+            return 1;
+        }
         if (kind != kCompressionNone && block.uncompressedSize > GetMaxDecompressedSize(CompressionKind(kind), block.compressedSize))
         {
             ReleaseFile();
@@ -530,7 +568,7 @@ int ArchiveStorageReader::ReadHeader(ArchiveInput& input, uint64_t startOffset)
     {
         result = ReadBlocksInfo(input, m_Hash, m_Blocks);
         if (result == 0 && combined)
-            result = ReadCurrentDirectory(input, m_Nodes) ? 0 : 1;
+            result = ReadCurrentDirectory(input, m_Nodes) == 0 ? 0 : 1;
     }
     else
     {
@@ -555,7 +593,7 @@ int ArchiveStorageReader::ReadHeader(ArchiveInput& input, uint64_t startOffset)
         BufferInput buffer(unpacked.data, unpacked.size);
         result = ReadBlocksInfo(buffer, m_Hash, m_Blocks);
         if (result == 0 && combined)
-            result = ReadCurrentDirectory(buffer, m_Nodes) ? 0 : 1;
+            result = ReadCurrentDirectory(buffer, m_Nodes) == 0 ? 0 : 1;
     }
     if (result != 0)
         return result;
@@ -622,7 +660,7 @@ int ArchiveStorageReader::ReadOldLayout(ArchiveInput& input, uint64_t startOffse
     uint64_t dataStart = startOffset + m_Header.GetDataOffset();
     if (dataStart < startOffset || !input.SeekTo(dataStart))
         return 1;
-    return ReadLegacyDirectory(input, m_Nodes) ? 0 : 1;
+    return ReadLegacyDirectory(input, m_Nodes) == 0 ? 0 : 1;
 }
 
 int ArchiveStorageReader::ReadOldArchiveLayout(ArchiveInput& input, uint64_t startOffset)
@@ -641,7 +679,7 @@ int ArchiveStorageReader::ReadOldArchiveLayout(ArchiveInput& input, uint64_t sta
         return 1;
     if (!input.SeekTo(headerPosition + directoryOffset) || !input.ReadInt(dataOffset))
         return 1;
-    if (!ReadCurrentDirectory(input, m_Nodes))
+    if (ReadCurrentDirectory(input, m_Nodes) != 0)
         return 1;
 
     uint32_t blockCount = 0;
@@ -686,34 +724,35 @@ int ArchiveStorageReader::ReadOldArchiveLayout(ArchiveInput& input, uint64_t sta
     return 0;
 }
 
-bool ArchiveStorageReader::ReadDirectoryFrom(ArchiveInput& input)
+int ArchiveStorageReader::ReadDirectoryFrom(ArchiveInput& input)
 {
     std::vector<ArchiveNode> nodes;
     bool legacy = m_Header.signature == kArchiveSignatureWeb || m_Header.signature == kArchiveSignatureRaw;
-    if (!(legacy ? ReadLegacyDirectory(input, nodes) : ReadCurrentDirectory(input, nodes)))
-        return false;
+    int result = legacy ? ReadLegacyDirectory(input, nodes) : ReadCurrentDirectory(input, nodes);
+    if (result != 0)
+        return result;
     uint64_t total = GetStreamSize();
     for (const ArchiveNode& node : nodes)
     {
         if (node.offset > total || node.size > total - node.offset)
-            return false;
+            return -1;
     }
     m_Nodes.swap(nodes);
-    return true;
+    return 0;
 }
 
 void ArchiveStorageReader::ParseDirectoryFromData(uint64_t position, const uint8_t* bytes, uint64_t count)
 {
     MutexLock lock(m_DirectoryMutex);
-    if (IsDirectoryLoaded())
+    if (IsDirectoryLoaded() || m_DirectoryMalformed)
         return;
-    bool loaded = false;
+    int result = 1;
     if (position == 0 && !m_HasAccumulator)
     {
         BufferInput input(bytes, count);
-        loaded = ReadDirectoryFrom(input);
+        result = ReadDirectoryFrom(input);
     }
-    if (!loaded)
+    if (result == 1)
     {
         m_HasAccumulator = true;
         // Only chunks that continue the accumulated bytes are taken: a chunk
@@ -724,14 +763,19 @@ void ArchiveStorageReader::ParseDirectoryFromData(uint64_t position, const uint8
             uint64_t skip = size - position;
             m_DirectoryAccumulator.insert(m_DirectoryAccumulator.end(), bytes + skip, bytes + count);
             BufferInput input(m_DirectoryAccumulator.data(), m_DirectoryAccumulator.size());
-            loaded = ReadDirectoryFrom(input);
+            result = ReadDirectoryFrom(input);
         }
     }
-    if (loaded)
+    if (result != 1)
     {
+        // Loaded, or malformed: either way no more bytes are gathered (a
+        // malformed directory would otherwise collect the whole stream).
         std::vector<uint8_t>().swap(m_DirectoryAccumulator);
         m_HasAccumulator = false;
-        m_DirectoryLoaded.store(true, std::memory_order_release);
+        if (result == 0)
+            m_DirectoryLoaded.store(true, std::memory_order_release);
+        else
+            m_DirectoryMalformed = true;
     }
 }
 

@@ -74,7 +74,8 @@ private:
     int ReadOldLayout(ArchiveInput& input, uint64_t startOffset);
     int ReadOldArchiveLayout(ArchiveInput& input, uint64_t startOffset);
     void ParseDirectoryFromData(uint64_t position, const uint8_t* bytes, uint64_t count);
-    bool ReadDirectoryFrom(ArchiveInput& input);
+    // 0 read, 1 more bytes needed, -1 malformed.
+    int ReadDirectoryFrom(ArchiveInput& input);
 
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t count, uint8_t* buffer, uint32_t& outCopied);
     ArchiveBlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offset);
@@ -97,6 +98,7 @@ private:
     uint32_t m_DecodeSizeEstimate;
     std::vector<uint8_t> m_DirectoryAccumulator;
     bool m_HasAccumulator;
+    bool m_DirectoryMalformed;
     std::atomic<bool> m_DirectoryLoaded;
     Mutex m_DirectoryMutex;
 

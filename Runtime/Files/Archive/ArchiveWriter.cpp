@@ -390,16 +390,24 @@ bool ArchiveWriter::EndBlock(bool final)
 
 bool ArchiveWriter::AddNode(const char* path, uint32_t flags, uint64_t offset, uint64_t size)
 {
-    if (!m_NodeNames.emplace(path, m_Nodes.size()).second)
+    auto inserted = m_NodeNames.emplace(path, m_Nodes.size());
+    if (!inserted.second)
     {
         LogFormat(kLogModeError, 0, "Node '%s' already exists in the archive", path);
         return false;
     }
+    // Each range starts before the other ends; the ends are formed wide, so
+    // that a huge size cannot wrap around and slip past the check.
+    const unsigned __int128 end = (unsigned __int128)offset + size;
     for (const ArchiveNode& node : m_Nodes)
     {
-        if (node.offset < offset + size && offset < node.offset + node.size)
+        const unsigned __int128 nodeEnd = (unsigned __int128)node.offset + node.size;
+        if (offset < nodeEnd && node.offset < end)
         {
             LogFormat(kLogModeError, 0, "Node '%s' overlaps with existing node '%s' in the archive", path, node.path.c_str());
+            // A refused node leaves no trace, so a corrected retry of the
+            // same path is accepted.
+            m_NodeNames.erase(inserted.first);
             return false;
         }
     }

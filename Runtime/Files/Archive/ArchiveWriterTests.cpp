@@ -315,6 +315,11 @@ TEST_F(Files_ArchiveWriter, RefusesMisuseWithItsMessages)
     EXPECT_FALSE(writer.AddNode("c", 0, 5, 10));
     EXPECT_TRUE(log.Contains("Node 'c' overlaps with existing node 'a' in the archive"));
     EXPECT_EQ(2u, writer.GetNodes().size());
+    // The refused path is not remembered: corrected, it is accepted.
+    EXPECT_TRUE(writer.AddNode("c", 0, 20, 10));
+    // A size that would wrap the end around still overlaps.
+    EXPECT_FALSE(writer.AddNode("huge", 0, 25, ~uint64_t(0) - 10));
+    EXPECT_EQ(3u, writer.GetNodes().size());
 
     uint32_t crc = 0;
     EXPECT_FALSE(writer.Finish(crc)) << "no block was ever begun";
