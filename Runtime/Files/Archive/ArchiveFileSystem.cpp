@@ -198,6 +198,28 @@ uint64_t ArchiveReadFile::Size()
 // ---------------------------------------------------------------------------
 // ArchiveFileSystem
 
+namespace
+{
+    bool LoadDirectoryFromStream(ArchiveStorageReader& reader)
+    {
+        const uint64_t kPiece = 65536;
+        uint8_t* piece = nullptr;
+        uint64_t position = 0;
+        while (!reader.IsDirectoryLoaded() && position < reader.GetStreamSize())
+        {
+            if (piece == nullptr)
+                piece = static_cast<uint8_t*>(MallocLabeled(kPiece, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+            uint64_t read = 0;
+            if (!reader.Read(position, kPiece, piece, &read) || read == 0)
+                break;
+            position += read;
+        }
+        if (piece != nullptr)
+            FreeLabeled(piece, kMemTempAlloc);
+        return reader.IsDirectoryLoaded();
+    }
+}
+
 ArchiveFileSystem::ArchiveFileSystem(const char* mountPoint)
     : m_MountPoint(mountPoint != nullptr ? mountPoint : "")
     , m_Readers(kMemDynamicArray)
@@ -227,6 +249,14 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* mountP
         return false;
     }
     reader->SetMountPrefix(mountPrefix != nullptr ? mountPrefix : "");
+    // Legacy web archives keep their directory inside the compressed stream:
+    // its first bytes are read now, or the mount would show no nodes at all.
+    if (!LoadDirectoryFromStream(*reader))
+    {
+        reader->ReleaseFile();
+        reader->Release(kMemFile);
+        return false;
+    }
 
     MutexLock lock(m_Mutex);
     if (!m_Mounted->readers.emplace(ArchiveKey(archivePath), reader).second)
