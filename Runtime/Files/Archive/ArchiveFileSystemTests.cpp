@@ -173,9 +173,11 @@ TEST_F(Files_ArchiveFileSystem, MountingTwiceAndBadArchivesAreRefused)
     const archivebuild::Layout layout = kArchiveFsLayouts[0];
     ASSERT_TRUE(archivebuild::WriteArchive(m_Archive, layout, ArchiveFsPlayerDataFiles()));
 
-    ArchiveFileSystem archive(m_Data.c_str());
-    EXPECT_TRUE(archive.MountArchive(m_Archive.c_str(), nullptr));
-    EXPECT_FALSE(archive.MountArchive(m_Archive.c_str(), nullptr)) << "same archive path";
+    {
+        ArchiveFileSystem archive(m_Data.c_str());
+        EXPECT_TRUE(archive.MountArchive(m_Archive.c_str(), nullptr));
+        EXPECT_FALSE(archive.MountArchive(m_Archive.c_str(), nullptr)) << "same archive path";
+    }
 
     // Through the file system: the second mount and an unreadable archive
     // print their messages and change nothing.

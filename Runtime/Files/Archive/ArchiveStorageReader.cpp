@@ -301,7 +301,9 @@ ArchiveStorageReader::~ArchiveStorageReader()
             QUARN_DELETE(decompressor, kMemFile);
         decompressor = nullptr;
     }
-    if (m_File.IsOpen())
+    // Closed already when the last acquisition went: the accessor would ask
+    // a handler that may be gone by now.
+    if (m_OpenCount > 0)
         m_File.Close();
 }
 
