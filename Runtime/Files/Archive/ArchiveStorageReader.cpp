@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/Archive/Compression.h"
+#include "Runtime/Files/FileSystemHandler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,14 +102,14 @@ namespace
     class FileInput : public ArchiveInput
     {
     public:
-        FileInput(FileAccessor& file, uint64_t size) : m_File(file), m_Size(size), m_Position(0) {}
+        FileInput(ArchiveStorageReader& reader, uint64_t size) : m_Reader(reader), m_Size(size), m_Position(0) {}
 
         bool ReadBytes(void* destination, uint64_t size) override
         {
             if (size > Remaining())
                 return false;
             uint64_t read = 0;
-            if (size > 0 && (!m_File.ReadAt(m_Position, size, destination, &read) || read != size))
+            if (size > 0 && (!m_Reader.ReadSourceAt(m_Position, size, destination, &read) || read != size))
                 return false;
             m_Position += size;
             return true;
@@ -124,7 +125,7 @@ namespace
         uint64_t Tell() override { return m_Position; }
 
     private:
-        FileAccessor& m_File;
+        ArchiveStorageReader& m_Reader;
         uint64_t m_Size;
         uint64_t m_Position;
     };
@@ -280,6 +281,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_HasAccumulator(false)
     , m_DirectoryMalformed(false)
     , m_DirectoryLoaded(false)
+    , m_Stream(nullptr)
     , m_FileSize(0)
     , m_DataStart(0)
     , m_OpenCount(0)
@@ -303,14 +305,18 @@ ArchiveStorageReader::~ArchiveStorageReader()
     }
     // Closed already when the last acquisition went: the accessor would ask
     // a handler that may be gone by now.
-    if (m_OpenCount > 0)
+    if (m_OpenCount > 0 && m_Stream == nullptr)
         m_File.Close();
 }
 
 bool ArchiveStorageReader::AcquireFile()
 {
     MutexLock lock(m_FileMutex);
-    if (m_OpenCount == 0)
+    if (m_OpenCount == 0 && m_Stream != nullptr)
+    {
+        m_FileSize = m_Stream->Size();
+    }
+    else if (m_OpenCount == 0)
     {
         if (!m_File.Open(m_Path.c_str(), kReadPermission))
         {
@@ -330,7 +336,8 @@ void ArchiveStorageReader::ReleaseFile()
         return;
     if (--m_OpenCount == 0)
     {
-        m_File.Close();
+        if (m_Stream == nullptr)
+            m_File.Close();
         FreeCacheEntries();
     }
 }
@@ -371,6 +378,22 @@ int ArchiveStorageReader::NewUseStamp()
     return ++m_UseStamp;
 }
 
+uint64_t ArchiveStorageReader::GetReadableStreamEnd(uint64_t fileBytes) const
+{
+    const size_t count = m_Blocks.size();
+    if (count == 0 || m_CompressedStarts.size() != count + 1)
+        return 0;
+    const uint64_t storedStart = m_DataStart + (m_LegacyLzma ? 8 : 0);
+    const uint64_t arrived = fileBytes > storedStart ? fileBytes - storedStart : 0;
+    // The first block whose stored end lies past what has arrived.
+    const size_t block = size_t(std::upper_bound(m_CompressedStarts.begin() + 1, m_CompressedStarts.end(), arrived) - (m_CompressedStarts.begin() + 1));
+    if (block >= count)
+        return m_UncompressedStarts[count];
+    const uint16_t flags = m_Blocks[block].flags;
+    const bool partial = (flags & kArchiveBlockStreamed) != 0 || (flags & kArchiveBlockCompressionTypeMask) == kCompressionNone;
+    return partial ? m_UncompressedStarts[block + 1] : m_UncompressedStarts[block];
+}
+
 bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
 {
     for (const ArchiveBlockInfo& block : m_Blocks)
@@ -381,9 +404,56 @@ bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
     return false;
 }
 
+bool ArchiveStorageReader::ReadSourceAt(uint64_t position, uint64_t size, void* destination, uint64_t* bytesRead)
+{
+    if (m_Stream != nullptr)
+        return m_Stream->ReadAt(position, size, destination, bytesRead);
+    return m_File.ReadAt(position, size, destination, bytesRead);
+}
+
 int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
 {
     m_Path = path != nullptr ? path : "";
+    m_Stream = nullptr;
+    return OpenSource(startOffset);
+}
+
+int ArchiveStorageReader::OpenStream(IFile* file, const char* name)
+{
+    if (file == nullptr)
+        return 1;
+    m_Path = name != nullptr ? name : "";
+    m_Stream = file;
+    return OpenSource(0);
+}
+
+int ArchiveStorageReader::ReadInfoEnd(IFile* file, uint64_t& outInfoEnd)
+{
+    outInfoEnd = 0;
+    if (file == nullptr)
+        return 1;
+    ArchiveStorageReader probe;
+    probe.m_Stream = file;
+    if (!probe.AcquireFile())
+        return 1;
+    FileInput input(probe, probe.m_FileSize);
+    int result = probe.ReadSignature(input);
+    if (result == 0)
+    {
+        const std::string& signature = probe.m_Header.signature;
+        if (signature == kArchiveSignatureWeb || signature == kArchiveSignatureRaw)
+            result = probe.ReadLegacyHeader(input);
+        else
+            result = probe.ReadHeader(input, 0);
+    }
+    if (result == 0)
+        outInfoEnd = probe.m_Header.GetInfoEnd();
+    probe.ReleaseFile();
+    return result;
+}
+
+int ArchiveStorageReader::OpenSource(uint64_t startOffset)
+{
     if (!AcquireFile())
         return 1;
     int result = Initialize(startOffset);
@@ -406,8 +476,12 @@ int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
 
     // The stored blocks must lie inside the file; a block table that points
     // past its end is not an archive we can serve.
+    // A stream still arriving is held to the size its header claims.
     uint64_t storedEnd = m_DataStart + m_CompressedStarts[count] + (m_LegacyLzma ? 8 : 0);
-    if (storedEnd > m_FileSize || storedEnd < m_DataStart)
+    uint64_t sourceSize = m_FileSize;
+    if (m_Stream != nullptr)
+        sourceSize = m_Header.size != 0 ? std::max(m_Header.size, m_FileSize) : ~uint64_t(0);
+    if (storedEnd > sourceSize || storedEnd < m_DataStart)
     {
         ReleaseFile();
         return 1;
@@ -472,7 +546,7 @@ int ArchiveStorageReader::Open(const char* path, uint64_t startOffset)
 
 int ArchiveStorageReader::Initialize(uint64_t startOffset)
 {
-    FileInput input(m_File, m_FileSize);
+    FileInput input(*this, m_FileSize);
     if (!input.SeekTo(startOffset))
         return 1;
     int result = ReadSignature(input);
@@ -1118,7 +1192,7 @@ bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t count, void* b
         {
             uint64_t head = std::min<uint64_t>(count, 5 - position);
             uint64_t read = 0;
-            if (!m_File.ReadAt(m_DataStart + position, head, destination, &read))
+            if (!ReadSourceAt(m_DataStart + position, head, destination, &read))
                 return false;
             outRead += read;
             if (read < head)
@@ -1132,7 +1206,7 @@ bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t count, void* b
     if (count == 0)
         return true;
     uint64_t read = 0;
-    if (!m_File.ReadAt(m_DataStart + position, count, destination, &read))
+    if (!ReadSourceAt(m_DataStart + position, count, destination, &read))
         return false;
     outRead += read;
     return true;

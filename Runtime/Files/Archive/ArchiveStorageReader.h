@@ -21,6 +21,7 @@
 #include <vector>
 
 class IDecompressor;
+class IFile;
 struct ArchiveBlockCacheEntry;
 class ArchiveInput;
 
@@ -43,6 +44,20 @@ public:
     // release it with ReleaseFile when done with the header and directory.
     int Open(const char* path, uint64_t startOffset);
 
+    // Opens over a file the caller keeps open and alive as long as the
+    // reader: the bytes of a download that may still be arriving. Reads past
+    // the bytes that have arrived give what the file gives (short, or after
+    // waiting); the stored blocks are held to the header's total size.
+    int OpenStream(IFile* file, const char* name);
+    // Reads the signature and header (and, for the current layout, the
+    // blocks info) of the archive at the start of file; outInfoEnd becomes
+    // the position where header and blocks info end. 0, 1 when more bytes
+    // are needed, -1 for an unknown signature or unsupported layout.
+    static int ReadInfoEnd(IFile* file, uint64_t& outInfoEnd);
+
+    // Positioned read of the archive file (or stream) itself.
+    bool ReadSourceAt(uint64_t position, uint64_t size, void* destination, uint64_t* bytesRead);
+
     // Counted opening of the archive file.
     bool AcquireFile();
     void ReleaseFile();
@@ -63,10 +78,18 @@ public:
     const char* GetPath() const { return m_Path.c_str(); }
     bool HasStreamedCompressedBlocks() const;
 
+    // For a source still arriving: the data-stream position below which
+    // reads need no stored bytes past the first fileBytes bytes of the file.
+    // A compressed block counts only once it has arrived whole; a streamed
+    // or stored block that has partly arrived counts whole, as reading it
+    // gives what has arrived.
+    uint64_t GetReadableStreamEnd(uint64_t fileBytes) const;
+
     // Entries of the block cache (grows only while every entry is in use).
     size_t GetCacheEntryCount();
 
 private:
+    int OpenSource(uint64_t startOffset);
     int Initialize(uint64_t startOffset);
     int ReadSignature(ArchiveInput& input);
     int ReadHeader(ArchiveInput& input, uint64_t startOffset);
@@ -104,6 +127,7 @@ private:
 
     std::string m_Path;
     FileAccessor m_File;
+    IFile* m_Stream;  // not owned; used instead of m_File when set
     uint64_t m_FileSize;
     uint64_t m_DataStart;  // absolute file position of the first stored block
     int32_t m_OpenCount;
