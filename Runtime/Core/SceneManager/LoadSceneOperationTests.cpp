@@ -43,6 +43,7 @@
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 
 namespace
@@ -471,6 +472,14 @@ protected:
         return go;
     }
 
+    // A new persistent manager (and file system) that knows no file yet.
+    void RestartPersistentManager()
+    {
+        DestroyPreloadManager();
+        m_PersistentManager.Destroy();
+        m_PersistentManager.Create();
+    }
+
     std::string m_Folder;
     CountingTime m_Time;
     CountingAudio m_Audio;
@@ -837,4 +846,74 @@ TEST_F(Serialize_LoadSceneOperation, AnUnreadableSceneFileIsReportedAndTheSceneS
     EXPECT_EQ(capture.Count("Unknown error occurred while loading 'level5'."), 1);
     EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
     EXPECT_EQ(scene->GetRootCount(), 0u);
+}
+
+// The same scene read from loose files and from the player data archive the
+// data builder packed from them: the archive is mounted over a data folder
+// that holds nothing else, and the load sees the same objects and events.
+TEST_F(Serialize_SceneLoading, SceneLoadsFromThePlayerDataArchiveAsFromLooseFiles)
+{
+    LogCapture capture;
+    {
+        SceneBuilder scene(0);
+        SharedAsset* asset = Author<SharedAsset>("shared");
+        scene.AddSharedAsset(*asset);
+        int value = 0;
+        for (int r = 0; r < 3; ++r)
+        {
+            Transform* root = AuthorNode(scene, value++, nullptr, asset);
+            for (int c = 0; c < 40; ++c)
+                AuthorNode(scene, value++, root, c % 3 == 0 ? asset : nullptr);
+        }
+        Write(scene);
+    }
+    DestroyAuthored();
+
+    struct Snapshot
+    {
+        std::vector<int32_t> probes;
+        std::vector<std::string> lines;
+        size_t roots = 0;
+    };
+    auto loadAndTake = [&](Snapshot& snapshot) {
+        s_Events.Clear();
+        LoadedScene* scene = Load(0, kLoadSceneSingle);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
+        snapshot.roots = scene->GetRootCount();
+        snapshot.probes = LiveProbeValues();
+        snapshot.lines = s_Events.With("probe");
+        std::vector<std::string> assets = s_Events.With("asset shared");
+        snapshot.lines.insert(snapshot.lines.end(), assets.begin(), assets.end());
+        std::sort(snapshot.lines.begin(), snapshot.lines.end());
+    };
+
+    Snapshot loose;
+    loadAndTake(loose);
+    ASSERT_EQ(loose.probes.size(), 123u);
+    EXPECT_EQ(loose.roots, 3u);
+
+    // Only the archive in the new data folder.
+    const std::string data = sceneloadtest::MakeFreshFolder("quarn-archive-data");
+    ASSERT_FALSE(data.empty());
+    const std::string archive = data + "/" + kPlayerDataArchiveName;
+    ASSERT_TRUE(PackDataFolder(m_Folder, archive));
+    Scenes().ForgetAllScenes();
+    for (size_t i = Scenes().GetSceneCount(); i > 0; --i)
+        Scenes().RemoveScene(Scenes().GetSceneAt(i - 1));
+    sceneloadtest::DestroyAllLoadedObjects();
+    RestartPersistentManager();
+    GetFileSystem().MountPlayerDataArchive(data.c_str(), archive.c_str());
+    ASSERT_NE(GetFileSystem().GetPlayerDataArchiveHandler(), nullptr);
+    SetCurrentDirectoryPath(data.c_str());
+    EXPECT_TRUE(IsExistingFile((data + "/" + SceneBuilder::SceneFileName(0)).c_str()));
+
+    Snapshot packed;
+    loadAndTake(packed);
+    EXPECT_EQ(packed.roots, loose.roots);
+    EXPECT_EQ(packed.probes, loose.probes);
+    EXPECT_EQ(packed.lines, loose.lines);
+    for (const std::string& message : capture.Messages())
+        ADD_FAILURE() << "logged: " << message;
+    sceneloadtest::RemoveFolder(data);
 }

@@ -6,11 +6,13 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileSystem.h"
 
 namespace
 {
-// The local file system's absolute form of a path and the size of the file
-// there (0 when it cannot be found).
+// The local file system's absolute form of a path, and the size of the file
+// (0 when it cannot be found).
 std::string ResolveAbsolutePath(const char* path)
 {
     std::error_code error;
@@ -22,6 +24,14 @@ std::string ResolveAbsolutePath(const char* path)
 
 uint64_t QueryFileSize(const std::string& path)
 {
+    // Through the file system when there is one: the files of the player
+    // data archive exist only there.
+    if (GetFileSystemPointer() != nullptr)
+    {
+        FileEntry entry(path.c_str());
+        if (entry.IsBound() && entry.Exists())
+            return entry.Size();
+    }
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     return error ? 0 : static_cast<uint64_t>(size);
