@@ -3,12 +3,16 @@
 // its data stream is read through the block cache from start to end (at most
 // a few MiB), forwards and then from the middle again, so that whole blocks,
 // streamed windows and the directory found in the stream are all exercised.
+// The same file is then mounted into an archive file system, listed
+// recursively and every listed node read through its file (with seeks from
+// both ends), and fed in pieces to a stream converter that rewrites it.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes valid archives there with the archive writer (LZ4 chunks and stored
 // blocks, blocks info after the header or at the end), then runs as usual.
 //
 // Built and run by run-fuzz.sh.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -16,20 +20,25 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/Archive/ArchiveFileSystem.h"
+#include "Runtime/Files/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/Archive/ArchiveWriter.h"
 #include "Runtime/Files/Archive/Compression.h"
 #include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
 
 namespace
 {
 const char kFuzzArchivePath[] = "mem:/fuzz.quarn3d";
 const char kSeedArchivePath[] = "mem:/seed.quarn3d";
+const char kConvertedArchivePath[] = "mem:/converted.quarn3d";
 // Reads stop here: a valid archive may describe far more data than the
 // input holds (the codecs' expansion), and the target must stay fast.
 const uint64_t kMaxStreamRead = 4u << 20;
@@ -106,6 +115,66 @@ void ReadStream(ArchiveStorageReader& reader, uint64_t from, std::vector<uint8_t
         position += read;
     }
 }
+// Lists the mounted archive and reads every node through the file system
+// handler, at most kMaxStreamRead bytes in all.
+void ReadMountedNodes(ArchiveFileSystem& archive, std::vector<uint8_t>& buffer)
+{
+    FileEntry root;
+    root.SetPath("/fuzz");
+    archive.BindEntry(root);
+    dynamic_array<FileEntryInfo> listed(kMemTempAlloc);
+    uint64_t context = 0;
+    if (!archive.Enumerate(root, listed, true, &context, 0))
+        return;
+    uint64_t budget = kMaxStreamRead;
+    for (const FileEntryInfo& info : listed)
+    {
+        FileEntry entry;
+        entry.SetPath(info.path);
+        archive.BindEntry(entry);
+        (void)archive.IsDirectory(entry);
+        std::string parent;
+        (void)archive.GetParentPath(info.path, parent);
+        if (!archive.Open(entry, kReadPermission, 0))
+            continue;
+        (void)archive.Seek(entry, 1, kEnd);
+        (void)archive.Seek(entry, 0, kBeginning);
+        uint64_t read = 0;
+        while (budget > 0 && archive.Read(entry, std::min<uint64_t>(buffer.size(), budget), buffer.data(), &read) && read > 0)
+            budget -= read;
+        archive.Close(entry);
+    }
+}
+
+class FuzzConverterListener : public IArchiveStorageConverterListener
+{
+public:
+    CompressionKind kind = kCompressionLz4;
+    bool OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader& source) override
+    {
+        // A source that claims much more than the input holds would only
+        // make the run slow.
+        if (source.GetStreamSize() > kMaxStreamRead)
+            return false;
+        return converter.OpenOutput(kConvertedArchivePath, kind, 16384);
+    }
+    bool OnDirectoryRead(ArchiveStorageConverter&, ArchiveStorageReader&) override { return true; }
+};
+
+void Convert(const uint8_t* data, size_t size)
+{
+    FuzzConverterListener listener;
+    listener.kind = size > 0 && (data[size - 1] & 1) ? kCompressionNone : kCompressionLz4;
+    ArchiveStorageConverter converter(&listener, false);
+    const size_t piece = 4096 + size % 5000;
+    for (size_t at = 0; at < size; at += piece)
+    {
+        if (converter.Feed(data + at, std::min(piece, size - at)) < 0)
+            return;
+    }
+    uint32_t crc = 0;
+    (void)converter.Finish(crc);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -138,5 +207,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader->ReleaseFile();
     }
     reader->Release(kMemFile);
+
+    {
+        ArchiveFileSystem archive("/fuzz");
+        if (archive.MountArchive(kFuzzArchivePath, nullptr))
+        {
+            std::vector<uint8_t> buffer(40000);
+            ReadMountedNodes(archive, buffer);
+        }
+    }
+    Convert(data, size);
     return 0;
 }
