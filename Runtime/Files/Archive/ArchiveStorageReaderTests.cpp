@@ -492,6 +492,24 @@ TEST_F(Files_ArchiveStorageReader, MalformedArchivesAreRefused)
              CurrentArchive a = good;
              a.nodes[1].size = 5001;
              return a.Build(); }, 1},
+        {"compressed block without stored bytes", [&] {
+             CurrentArchive a = good;
+             a.editSizes = [](std::vector<std::pair<uint32_t, uint32_t>>& s) {
+                 s[0].second += s[1].second;
+                 s[1].second = 0;
+                 s[1].first = 1000;  // within what LZ4 could expand nothing to
+             };
+             a.blocks[0].flags = kCompressionLz4;
+             a.nodes.clear();
+             return a.Build(); }, 1},
+        {"node path climbing out of the archive", [&] {
+             CurrentArchive a = good;
+             a.nodes[1].path = "x/../../CAB-one.resS";
+             return a.Build(); }, 1},
+        {"node path from the root", [&] {
+             CurrentArchive a = good;
+             a.nodes[0].path = "/CAB-one";
+             return a.Build(); }, 1},
         {"blocks info at the end with total size 0", [&] {
              CurrentArchive a = good;
              a.flags |= kArchiveBlocksInfoAtTheEnd;
