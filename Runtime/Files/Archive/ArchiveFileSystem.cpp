@@ -298,8 +298,23 @@ void ArchiveFileSystem::AddReaderNodes(ArchiveStorageReader* reader)
     {
         ArchiveKey key(prefix.c_str(), prefix.size());
         key.append(node.path.c_str(), node.path.size());
+        // A node standing where a mounted archive file lies would be asked
+        // for that archive's own bytes: opening the archive would open the
+        // node, which opens the archive, without end.
+        if (IsMountedArchiveKey(std::string_view(key.data(), key.size())))
+            continue;
         m_Nodes->nodes[key] = ArchiveNodeRef{reader, &node};
     }
+}
+
+bool ArchiveFileSystem::IsMountedArchiveKey(std::string_view key) const
+{
+    for (const auto& mounted : m_Mounted->readers)
+    {
+        if (ToNodeKey(mounted.first.c_str()) == key)
+            return true;
+    }
+    return false;
 }
 
 void ArchiveFileSystem::RemoveReaderNodes(ArchiveStorageReader* reader)

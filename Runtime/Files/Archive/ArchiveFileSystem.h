@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ArchiveStorageReader;
 struct ArchiveNode;
@@ -77,6 +78,8 @@ public:
 private:
     void AddReaderNodes(ArchiveStorageReader* reader);
     void RemoveReaderNodes(ArchiveStorageReader* reader);
+    // Whether key is the node key of a mounted archive file's own path.
+    bool IsMountedArchiveKey(std::string_view key) const;
     // Caller holds the mutex.
     const ArchiveNode* FindNode(const std::string& key, ArchiveStorageReader** outReader);
 

@@ -203,6 +203,20 @@ TEST_F(Files_ArchiveFileSystem, MountingTwiceAndBadArchivesAreRefused)
         EXPECT_EQ(GetFileSystem().GetPlayerDataArchiveHandler(), nullptr);
         EXPECT_EQ(GetFileSystem().GetRootHandler(), static_cast<FileSystemHandler*>(GetFileSystem().GetLocalHandler()));
     }
+    // A node standing where the archive file itself lies is left out, or
+    // opening the archive would open that node, which opens the archive.
+    ASSERT_TRUE(archivebuild::WriteArchive(m_Archive, layout, {{"level0", "scene"}, {"data.quarn3d", "not me"}}));
+    GetFileSystem().MountPlayerDataArchive(m_Data.c_str(), m_Archive.c_str());
+    ASSERT_NE(GetFileSystem().GetPlayerDataArchiveHandler(), nullptr);
+    EXPECT_EQ(ArchiveFsReadWhole(m_Data + "/level0"), "scene");
+    {
+        FileEntry self(m_Archive.c_str());
+        EXPECT_FALSE(GetFileSystem().GetPlayerDataArchiveHandler()->Exists(self));
+        EXPECT_EQ(self.Size(), ReadText(m_Archive).size()) << "the device's file";
+    }
+    DestroyFileSystem();
+    CreateFileSystem();
+
     // Not an archive at all: the reader says why.
     WriteText(m_Archive, "QuarnZip and more bytes");
     LogCapture log;

@@ -276,6 +276,47 @@ TEST_F(Files_ArchiveStorageConverter, FailuresAreFinal)
     }
 }
 
+TEST_F(Files_ArchiveStorageConverter, ConversionWithoutADirectoryCannotFinish)
+{
+    // A current-layout archive whose directory would sit at the start of
+    // its data stream (flag 0x40 clear), but whose stream holds no valid
+    // directory: one LZ4 block of text.
+    const std::string text = archivebuild::TextOfSize(20000, 9);
+    Lz4Compressor compressor;
+    std::string block(compressor.GetMaxCompressedSize(uint32_t(text.size())), '\0');
+    uint32_t blockSize = uint32_t(block.size());
+    ASSERT_TRUE(compressor.Compress(text.data(), uint32_t(text.size()), &block[0], blockSize, 1));
+    block.resize(blockSize);
+    std::string info(16, 'h');
+    archivebuild::AppendBigEndian(info, 1, 4);
+    archivebuild::AppendBigEndian(info, text.size(), 4);
+    archivebuild::AppendBigEndian(info, block.size(), 4);
+    archivebuild::AppendBigEndian(info, kCompressionLz4, 2);
+    std::string header = std::string("QuarnFS") + '\0';
+    archivebuild::AppendBigEndian(header, 6, 4);
+    header += std::string("5.x.x") + '\0' + "6.2.7x4" + '\0';
+    archivebuild::AppendBigEndian(header, 46 + info.size() + block.size(), 8);
+    archivebuild::AppendBigEndian(header, info.size(), 4);
+    archivebuild::AppendBigEndian(header, info.size(), 4);
+    archivebuild::AppendBigEndian(header, 0, 4);
+    const std::string source = header + info + block;
+
+    for (bool worker : {false, true})
+    {
+        ConverterTestListener listener;
+        listener.outputPath = Path("nodir.quarn3d");
+        listener.kind = kCompressionNone;
+        ArchiveStorageConverter converter(&listener, worker);
+        ASSERT_GE(FeedInPieces(converter, source, 5000), 0);
+        uint32_t crc = 0;
+        EXPECT_FALSE(converter.Finish(crc)) << worker;
+        EXPECT_EQ(listener.headerCalls, 1);
+        EXPECT_EQ(listener.directoryCalls, 0);
+        EXPECT_TRUE(converter.IsConverting());
+        EXPECT_FLOAT_EQ(converter.GetProgress(), 1.0f) << "the whole stream was rewritten";
+    }
+}
+
 TEST(Files_ArchiveStorageConverterStatic, NeedsConversionAndStoreLimit)
 {
     auto blocks = [](std::initializer_list<uint16_t> flags) {
