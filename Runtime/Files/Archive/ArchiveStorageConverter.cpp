@@ -17,6 +17,12 @@ namespace
     const uint32_t kStreamedPieceSize = 131072;
     // The signature and format version are in once this many bytes have come.
     const uint64_t kMinimumHeaderBytes = 12;
+
+    // The data-stream bytes read and handed to the writer at a time.
+    uint32_t ConversionPieceSize(uint32_t chunkSize)
+    {
+        return chunkSize != 0 && chunkSize != ArchiveWriter::kStreamedChunkSize ? chunkSize : kStreamedPieceSize;
+    }
 }
 
 // The incoming bytes as a file the source reader reads: reads go straight to
@@ -228,7 +234,7 @@ int ArchiveStorageConverter::CopyReceived()
 
 int ArchiveStorageConverter::ConvertStream()
 {
-    const uint32_t piece = m_ChunkSize != 0 && m_ChunkSize != ArchiveWriter::kStreamedChunkSize ? m_ChunkSize : kStreamedPieceSize;
+    const uint32_t piece = ConversionPieceSize(m_ChunkSize);
     m_WorkBuffer.resize(piece);
     const uint64_t total = m_Total.load(std::memory_order_relaxed);
     uint64_t processed = m_Processed.load(std::memory_order_relaxed);
@@ -328,7 +334,9 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, CompressionKind kind,
             if ((block.flags & kArchiveBlockStreamed) == 0)
                 largest = std::max(largest, block.compressedSize);
         }
-        m_Store->SetMaxBlocks(GetStoreBlockLimit(m_Source->GetDecodeSizeEstimate(), largest, chunkSize));
+        // The pieces read are what the store must hold, whatever chunk size
+        // was asked for (a streamed rewrite has none).
+        m_Store->SetMaxBlocks(GetStoreBlockLimit(m_Source->GetDecodeSizeEstimate(), largest, ConversionPieceSize(chunkSize)));
         m_Store->SetUnbounded(false);
     }
     return true;
