@@ -5,8 +5,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,23 @@ struct GLESDisplayState
 
 GLESDisplayState s_Display;
 std::once_flag s_DisplayOnce;
+
+// The contexts this kit made and has not destroyed: a share handle must be
+// one of them.
+std::mutex s_ContextsMutex;
+std::vector<EGLContext>& LiveContexts()
+{
+    // Never destroyed: the list outlives static destruction.
+    static std::vector<EGLContext>* s_Contexts = new std::vector<EGLContext>();
+    return *s_Contexts;
+}
+
+bool IsLiveContext(EGLContext context)
+{
+    std::lock_guard<std::mutex> lock(s_ContextsMutex);
+    const std::vector<EGLContext>& contexts = LiveContexts();
+    return std::find(contexts.begin(), contexts.end(), context) != contexts.end();
+}
 
 void OpenDisplay()
 {
@@ -88,12 +107,22 @@ GLESContextHandle GLESCreateContext(int majorVersion, GLESContextHandle shareWit
         EGL_NONE,
     };
     EGLContext share = shareWith != nullptr ? ToEGL(shareWith) : EGL_NO_CONTEXT;
+    if (share != EGL_NO_CONTEXT && !IsLiveContext(share))
+    {
+        LogFormat(kLogModeError, 0, "GLES kit: creating an OpenGL ES %d context failed (the context to share with "
+                  "is not one of the kit's)", majorVersion);
+        return nullptr;
+    }
     EGLContext context = eglCreateContext(s_Display.display, s_Display.config, share, attributes);
     if (context == EGL_NO_CONTEXT)
     {
         LogFormat(kLogModeError, 0, "GLES kit: creating an OpenGL ES %d context failed (EGL error 0x%x)",
                   majorVersion, static_cast<unsigned>(eglGetError()));
         return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_ContextsMutex);
+        LiveContexts().push_back(context);
     }
     return reinterpret_cast<GLESContextHandle>(context);
 }
@@ -102,6 +131,14 @@ void GLESDestroyContext(GLESContextHandle context)
 {
     if (context == nullptr || !s_Display.ready)
         return;
+    {
+        std::lock_guard<std::mutex> lock(s_ContextsMutex);
+        std::vector<EGLContext>& contexts = LiveContexts();
+        auto found = std::find(contexts.begin(), contexts.end(), ToEGL(context));
+        if (found == contexts.end())
+            return;
+        contexts.erase(found);
+    }
     if (eglGetCurrentContext() == ToEGL(context))
         eglMakeCurrent(s_Display.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(s_Display.display, ToEGL(context));

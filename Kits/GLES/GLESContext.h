@@ -28,10 +28,10 @@ bool GLESInitializeDisplay();
 
 // A new OpenGL ES context of at least the given major version (2 or 3),
 // sharing objects with `shareWith` unless that is null. Null on failure
-// (logged).
+// (logged), also when `shareWith` is not a live context of this kit.
 GLESContextHandle GLESCreateContext(int majorVersion, GLESContextHandle shareWith);
-// Destroys a context (null: nothing). A context that is current on the
-// calling thread is released from it first.
+// Destroys a context (null or not a live context of this kit: nothing). A
+// context that is current on the calling thread is released from it first.
 void GLESDestroyContext(GLESContextHandle context);
 
 // A pbuffer surface of the given size with 8-bit RGBA colour, 24-bit depth
