@@ -1,0 +1,108 @@
+#include "Kits/Shell/HeadlessHost.h"
+
+#include "Kits/Shell/ShellScreen.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+ShellHost* s_Host = nullptr;
+}
+
+ShellHost* SetShellHost(ShellHost* host)
+{
+    ShellHost* previous = s_Host;
+    s_Host = host;
+    return previous;
+}
+
+ShellHost* GetShellHost() { return s_Host; }
+
+void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, int height)
+{
+    if (s_Host != nullptr)
+        s_Host->PresentFrame(rgbaTopDown, width, height);
+}
+
+bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height)
+{
+    if (path == nullptr || path[0] == '\0' || rgbaTopDown == nullptr || width <= 0 || height <= 0)
+        return false;
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    const int written = png_image_write_to_file(&image, path, 0, rgbaTopDown, width * 4, nullptr);
+    if (written == 0)
+    {
+        LogFormat(kLogModeError, 0, "Headless host: could not write the frame to %s (%s)", path, image.message);
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)
+    : m_Screen(nullptr), m_Previous(SetShellHost(this)), m_Frame(kMemDefault), m_Width(0), m_Height(0),
+      m_PresentCount(0)
+{
+    ShellScreenDesc desc;
+    desc.boundsWidth = config.screenWidth;
+    desc.boundsHeight = config.screenHeight;
+    desc.scale = config.scale;
+    desc.nativeScale = config.scale;
+    m_Screen = ShellConnectScreen(desc);
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    ShellDisconnectScreen(m_Screen);
+    SetShellHost(m_Previous);
+}
+
+void HeadlessHost::PresentFrame(const uint8_t* rgbaTopDown, int width, int height)
+{
+    if (rgbaTopDown == nullptr || width <= 0 || height <= 0)
+        return;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    m_Frame.resize_uninitialized(bytes);
+    std::memcpy(m_Frame.data(), rgbaTopDown, bytes);
+    m_Width = width;
+    m_Height = height;
+    ++m_PresentCount;
+    if (m_OutputPath.empty())
+        return;
+    if (m_OutputPath.find("%d") != std::string::npos)
+    {
+        // Only the one directive is given to the formatter.
+        char path[4096];
+        const size_t at = m_OutputPath.find("%d");
+        std::snprintf(path, sizeof(path), "%s%d%s", m_OutputPath.substr(0, at).c_str(), m_PresentCount,
+                      m_OutputPath.substr(at + 2).c_str());
+        ShellWriteFramePNG(path, m_Frame.data(), width, height);
+    }
+    else
+    {
+        ShellWriteFramePNG(m_OutputPath.c_str(), m_Frame.data(), width, height);
+    }
+}
+
+bool HeadlessHost::WriteLastFrame(const char* path) const
+{
+    if (m_PresentCount == 0)
+        return false;
+    return ShellWriteFramePNG(path, m_Frame.data(), m_Width, m_Height);
+}
+
+const uint8_t* HeadlessHost::PixelAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
+        return nullptr;
+    return m_Frame.data() + (static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)) * 4;
+}

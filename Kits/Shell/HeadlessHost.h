@@ -1,0 +1,64 @@
+#pragma once
+
+// HeadlessHost: the host without a window. It connects a main screen of the
+// size it is given (points and scale) and keeps each frame presented to it;
+// asked for a file, it writes every presented frame there as PNG (a path
+// with "%d" gets the frame's number, counted from 1, so each frame has its
+// own file; otherwise each frame replaces the previous one).
+//
+// Construction installs the host and connects the screen; destruction
+// disconnects the screen and puts the previous host back. Main thread only.
+
+#include "Kits/Shell/ShellHost.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <string>
+
+class ShellScreen;
+
+struct HeadlessHostConfig
+{
+    float screenWidth = 320.0f;   // points
+    float screenHeight = 480.0f;
+    float scale = 1.0f;
+};
+
+class HeadlessHost : public ShellHost
+{
+public:
+    explicit HeadlessHost(const HeadlessHostConfig& config);
+    ~HeadlessHost() override;
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    ShellScreen* GetMainScreen() const { return m_Screen; }
+
+    void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override;
+
+    // Writes each presented frame from now on (empty: no more files).
+    void SetFrameOutputPath(const char* path) { m_OutputPath = path != nullptr ? path : ""; }
+    // Writes the last presented frame. False before the first frame or when
+    // the file cannot be written (logged).
+    bool WriteLastFrame(const char* path) const;
+
+    int GetPresentCount() const { return m_PresentCount; }
+    int GetFrameWidth() const { return m_Width; }
+    int GetFrameHeight() const { return m_Height; }
+    // The last presented frame (empty before the first).
+    const dynamic_array<uint8_t>& GetLastFrame() const { return m_Frame; }
+    // The pixel at (x, y) of the last frame, y from the top; null outside.
+    const uint8_t* PixelAt(int x, int y) const;
+
+private:
+    ShellScreen* m_Screen;
+    ShellHost* m_Previous;
+    std::string m_OutputPath;
+    dynamic_array<uint8_t> m_Frame;
+    int m_Width;
+    int m_Height;
+    int m_PresentCount;
+};
+
+// Writes RGBA pixels (rows from the top) as an 8-bit RGBA PNG file. False
+// when the file cannot be written (logged with the path).
+bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height);

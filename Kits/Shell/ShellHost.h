@@ -1,0 +1,26 @@
+#pragma once
+
+// The host seam: what the shell's display code asks of the program that
+// shows its frames. HeadlessHost keeps each presented frame in memory (and
+// writes it as PNG when asked); a windowed host shows it in its window.
+// The display code hands every presented frame to the installed host.
+//
+// Main thread only.
+
+#include <cstdint>
+
+class ShellHost
+{
+public:
+    virtual ~ShellHost() {}
+    // One presented frame of a screen's view: RGBA, 8 bits per channel, rows
+    // from the top; valid during the call only.
+    virtual void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) = 0;
+};
+
+// Installs the host (null uninstalls); returns the previous one.
+ShellHost* SetShellHost(ShellHost* host);
+ShellHost* GetShellHost();
+// Hands a frame to the installed host; nothing without one. The signature is
+// that of a drawable layer's presenter (the user pointer is not read).
+void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, int height);
