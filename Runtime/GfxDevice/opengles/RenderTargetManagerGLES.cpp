@@ -738,6 +738,27 @@ void RenderTargetManagerGLES::DestroySurface(GfxRenderSurfaceGLES* surface, Cont
     }
 }
 
+void RenderTargetManagerGLES::ForgetFramebuffersOf(const GfxRenderSurfaceGLES& surface)
+{
+    for (auto it = m_Cache->entries.begin(); it != m_Cache->entries.end();)
+    {
+        if (it->first.References(surface))
+            it = m_Cache->entries.erase(it);
+        else
+            ++it;
+    }
+    if (SetReferences(m_RequestedSet, &surface) || SetReferences(m_CurrentSet, &surface))
+    {
+        m_CurrentSet = m_DefaultSet;
+        m_CurrentFramebuffer = m_DefaultFramebuffer;
+        m_CurrentSetValid = false;
+        m_RequestedSet = m_DefaultSet;
+        m_RequestedFramebuffer = m_DefaultFramebuffer;
+        m_RequestedSetValid = true;
+        m_ActivationPending = true;
+    }
+}
+
 void RenderTargetManagerGLES::QueueSurfaceForDeletion(GfxRenderSurfaceGLES* surface)
 {
     if (surface == nullptr)

@@ -138,6 +138,11 @@ public:
     // --- Destruction ---
     void DestroySurface(GfxRenderSurfaceGLES* surface, ContextRegistryGLES* registry);
     void QueueSurfaceForDeletion(GfxRenderSurfaceGLES* surface);
+    // Forgets the framebuffers that attach the surface without deleting them
+    // (a display's framebuffers belong to the shell, which deletes them). A
+    // requested or current set that uses the surface gives way to the
+    // default set, bound at the next activation. No GL calls.
+    void ForgetFramebuffersOf(const GfxRenderSurfaceGLES& surface);
     void Reset();
     // After a context loss: drops the cache and the blit program without GL
     // calls.
