@@ -345,3 +345,9 @@ TEST(Shell_GlesPresent, GLErrorsArePrintedWithTheSourceUnitAndLine)
     EXPECT_EQ(printed.find("OpenGLES error", printed.find("OpenGLES error") + 1), std::string::npos)
         << "one error, one line";
 }
+
+TEST(Shell_GlesHelperDeathTest, InitialisingOpenGLESUnderAnotherAPIEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(InitRenderingGLES(4), "");
+}
