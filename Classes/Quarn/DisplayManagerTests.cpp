@@ -249,3 +249,37 @@ TEST_F(Shell_DisplayDisconnect, CamerasLoseTheSurfacesOfADisconnectedScreenBefor
     EXPECT_EQ(other->GetTargetColorBuffer(0), nullptr);
     EXPECT_EQ(DisplayManager::Instance().GetDisplayCount(), 1);
 }
+
+TEST(Shell_DisplayConnection, AViewMadeForAnotherScreenCanWaitHiddenAndBeShownLater)
+{
+    ShellScreenDesc desc;
+    desc.boundsWidth = 30;
+    desc.boundsHeight = 20;
+    ShellScreen* main = ShellConnectScreen(desc);
+    desc.nativeScale = 3;
+    ShellScreen* other = ShellConnectScreen(desc);
+    {
+        DisplayConnection connection(other);
+        connection.CreateView(false, false);
+        ASSERT_NE(connection.GetView(), nullptr);
+        EXPECT_FALSE(connection.GetView()->IsRenderingView());
+        EXPECT_EQ(connection.GetView()->GetContentScaleFactor(), 3.0f);
+        EXPECT_EQ(connection.GetScreenWidth(), 90.0);
+        QuarnWindow* window = connection.GetWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetSubview(), nullptr) << "not shown right away";
+        EXPECT_TRUE(window->IsHidden());
+
+        connection.ShouldShowWindow(true);
+        EXPECT_FALSE(window->IsHidden());
+        EXPECT_EQ(window->GetScreen(), other);
+        connection.ShouldShowWindow(false);
+        EXPECT_TRUE(window->IsHidden());
+        EXPECT_EQ(window->GetScreen(), nullptr);
+
+        connection.CreateView(true);
+        EXPECT_FALSE(connection.GetView()->IsRenderingView()) << "a view exists already";
+    }
+    ShellDisconnectScreen(other);
+    ShellDisconnectScreen(main);
+}
