@@ -4,20 +4,30 @@
 //
 // Addresses are split into regions by their upper 32 bits; within a region a
 // four-level table is indexed by the low 32 bits (bits 25-31, 18-24, 13-17,
-// then a 512-bit leaf for bits 4-12). Tables are created on first use and
-// released when their last block goes (one spare per level is kept). The region list grows as needed:
-// address-space layout randomisation can scatter heaps over many 4 GB windows.
+// then a 512-bit leaf for bits 4-12). Tables are created on first use. The
+// region list grows as needed: address-space layout randomisation can scatter
+// heaps over many 4 GB windows.
 //
-// Not thread-safe: the owning allocator serialises access.
+// Two modes:
+// - exclusive (default): the owner serialises every call; each table counts
+//   its live blocks and is released when its last block goes (one spare per
+//   level is kept).
+// - concurrent: any thread may insert, remove and look up at once without a
+//   lock. Bits are set and cleared atomically and tables, once created, stay
+//   in place until the table object is destroyed, so a reader never follows a
+//   pointer to memory that has been given back. Nothing is counted per table.
 #pragma once
 
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 class AllocationAddressTable
 {
 public:
-    AllocationAddressTable() = default;
+    explicit AllocationAddressTable(bool concurrent = false);
     ~AllocationAddressTable();
 
     AllocationAddressTable(const AllocationAddressTable&) = delete;
@@ -29,28 +39,58 @@ public:
     bool Remove(const void* p);
     bool Contains(const void* p) const;
 
+    // Concurrent mode: a caller's memory of the last leaf it looked at (a
+    // leaf covers 8 KB of addresses and, in this mode, stays in place), so
+    // that repeated look-ups near one address skip the table walk.
+    struct LeafHint
+    {
+        uint64_t key = ~uint64_t(0); // address bits 13 and up
+        const void* leaf = nullptr;
+    };
+    bool Contains(const void* p, LeafHint& hint) const
+    {
+        uint64_t address = reinterpret_cast<uintptr_t>(p);
+        if (hint.key == (address >> 13) && !(address & 15))
+            return (static_cast<const std::atomic<uint32_t>*>(hint.leaf)[(address >> 9) & 15].load(std::memory_order_acquire) >> ((address >> 4) & 31)) & 1u;
+        return ContainsAndHint(p, hint);
+    }
+
     // Bytes held by the tables themselves.
-    size_t TableBytes() const { return m_TableBytes; }
-    size_t RegionCount() const { return m_RegionCount; }
-    // Releases every table.
+    size_t TableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }
+    size_t RegionCount() const { return m_RegionCount.load(std::memory_order_acquire); }
+    bool IsConcurrent() const { return m_Concurrent; }
+    // Releases every table. Not to be called while other threads use the table.
     void Clear();
 
     struct RootTable;
 
 private:
-
     struct Region
     {
         uint32_t upperBits;
         RootTable* root;
     };
+    enum { kInlineRegions = 4, kRegionsPerChunk = 16 };
+    struct RegionChunk
+    {
+        Region regions[kRegionsPerChunk];
+        RegionChunk* next;
+    };
 
-    Region* FindRegion(uint32_t upperBits) const;
-    Region* AddRegion(uint32_t upperBits);
+    Region* RegionAt(size_t index) const;
+    RootTable* FindRoot(uint32_t upperBits) const;
+    RootTable* FindOrAddRoot(uint32_t upperBits);
+    bool InsertExclusive(RootTable* root, uint32_t a);
+    bool InsertConcurrent(RootTable* root, uint32_t a);
+    bool RemoveExclusive(RootTable* root, uint32_t a);
+    bool ContainsAndHint(const void* p, LeafHint& hint) const;
+    void AddTableBytes(ptrdiff_t bytes) { m_TableBytes.fetch_add(static_cast<size_t>(bytes), std::memory_order_relaxed); }
 
-    Region* m_Regions = nullptr;
-    size_t m_RegionCount = 0;
-    size_t m_RegionCapacity = 0;
-    size_t m_TableBytes = 0;
-    void* m_Spares[3] = {}; // one emptied table per level (second, third, leaf) kept for reuse
+    const bool m_Concurrent;
+    std::atomic<size_t> m_RegionCount{0};
+    Region m_InlineRegions[kInlineRegions] = {};
+    RegionChunk* m_Chunks = nullptr; // regions from kInlineRegions on, in order
+    std::atomic<size_t> m_TableBytes{0};
+    void* m_Spares[3] = {}; // exclusive mode: one emptied table per level (second, third, leaf) kept for reuse
+    Mutex m_RegionMutex;    // concurrent mode: serialises adding regions
 };

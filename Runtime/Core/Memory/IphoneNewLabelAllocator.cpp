@@ -1,12 +1,33 @@
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 
+namespace
+{
+    struct CachedNewBlock
+    {
+        void* next;
+        void* system;
+        uint64_t mark;
+    };
+    constexpr size_t kCachedNewBlockSize = sizeof(CachedNewBlock);
+
+    uint64_t MixBits(uint64_t x)
+    {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+}
+
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
-    : BaseAllocator(name)
+    : ThreadCachedHeap(name, 0)
+    , m_CachedCookie(MixBits(reinterpret_cast<uintptr_t>(this) ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) | 1)
 {
 }
 
@@ -22,35 +43,45 @@ static void* SystemAllocate(size_t size, size_t alignment)
     return p;
 }
 
-bool IphoneNewLabelAllocator::Record(const void* p, size_t blockSize)
+bool IphoneNewLabelAllocator::IsCached(const void* p, size_t blockSize) const
 {
-    MutexLock lock(m_Mutex);
-    size_t before = m_Table.TableBytes();
-    bool ok = m_Table.Insert(p);
-    AddBookkeeping(static_cast<ptrdiff_t>(m_Table.TableBytes()) - static_cast<ptrdiff_t>(before));
-    if (ok)
-        RegisterAllocation(blockSize, 0);
-    return ok;
-}
-
-void IphoneNewLabelAllocator::Unrecord(const void* p, size_t blockSize)
-{
-    size_t before = m_Table.TableBytes();
-    m_Table.Remove(p);
-    AddBookkeeping(static_cast<ptrdiff_t>(m_Table.TableBytes()) - static_cast<ptrdiff_t>(before));
-    RegisterDeallocation(blockSize, 0);
+    if (blockSize < kCachedNewBlockSize)
+        return false;
+    uint64_t mark;
+    std::memcpy(&mark, static_cast<const unsigned char*>(p) + offsetof(CachedNewBlock, mark), sizeof(mark));
+    return mark == (m_CachedCookie ^ reinterpret_cast<uintptr_t>(p));
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
-    void* p = SystemAllocate(size, alignment);
+    Shard* shard = ThisThreadShard();
+    size_t request = size;
+    if (kCacheEnabled && alignment <= kBinGranularity && size <= kMaxCachedRequest && shard)
+    {
+        size_t bin = RequestBin(size);
+        if (CachedBlock* cached = TakeCached(shard, bin))
+        {
+            reinterpret_cast<CachedNewBlock*>(cached)->mark = 0;
+            CountAllocation(shard, malloc_usable_size(cached));
+            return cached;
+        }
+        // Made with the room of its whole bin so that it can serve the bin again.
+        request = BinSize(bin);
+    }
+    void* p = SystemAllocate(request, alignment);
     if (!p)
         return nullptr;
-    if (!Record(p, malloc_usable_size(p)))
+    size_t blockSize = malloc_usable_size(p);
+    // The block may have waited in a cache of this heap before it went back
+    // to the C library: clear its mark so that it reads as live.
+    if (blockSize >= kCachedNewBlockSize)
+        static_cast<CachedNewBlock*>(p)->mark = 0;
+    if (!Record(p))
     {
         std::free(p);
         return nullptr;
     }
+    CountAllocation(shard, blockSize);
     return p;
 }
 
@@ -66,67 +97,87 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         void* q = SystemAllocate(size, alignment);
         if (!q)
             return nullptr;
-        if (!Record(q, malloc_usable_size(q)))
+        if (!Record(q))
         {
             std::free(q);
             return nullptr;
         }
+        size_t newBlockSize = malloc_usable_size(q);
+        if (newBlockSize >= kCachedNewBlockSize)
+            static_cast<CachedNewBlock*>(q)->mark = 0;
+        CountAllocation(ThisThreadShard(), newBlockSize);
         if (oldBlockSize != 0)
             std::memcpy(q, p, std::min(size, oldBlockSize));
-        Deallocate(p);
+        Release(p, oldBlockSize);
         return q;
     }
 
-    {
-        MutexLock lock(m_Mutex);
-        Unrecord(p, oldBlockSize);
-    }
+    Shard* shard = ThisThreadShard();
+    Unrecord(p);
     void* q = std::realloc(p, size);
     if (!q)
     {
         if (size != 0)
-            Record(p, oldBlockSize); // realloc failed; the old block is still ours
+            Record(p); // realloc failed; the old block is still ours
+        else
+            CountDeallocation(shard, oldBlockSize);
         return nullptr;
     }
-    if (!Record(q, malloc_usable_size(q)))
+    if (!Record(q))
     {
+        CountDeallocation(shard, oldBlockSize);
         std::free(q);
         return nullptr;
     }
+    size_t newBlockSize = malloc_usable_size(q);
+    CountResize(shard, static_cast<ptrdiff_t>(newBlockSize) - static_cast<ptrdiff_t>(oldBlockSize));
     return q;
+}
+
+void IphoneNewLabelAllocator::Release(void* p, size_t blockSize)
+{
+    Shard* shard = ThisThreadShard();
+    CountDeallocation(shard, blockSize);
+    if (kCacheEnabled && shard && ThreadMayCache() && blockSize >= kCachedNewBlockSize)
+    {
+        int bin = RoomBin(blockSize);
+        if (bin >= 0 && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0)
+        {
+            CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
+            cached->system = p;
+            cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
+            KeepCached(shard, static_cast<size_t>(bin), reinterpret_cast<CachedBlock*>(cached));
+            return;
+        }
+    }
+    Unrecord(p);
+    std::free(p);
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* p)
 {
     if (!p)
         return;
-    {
-        MutexLock lock(m_Mutex);
-        Unrecord(p, malloc_usable_size(p));
-    }
-    std::free(p);
+    Release(p, malloc_usable_size(p));
 }
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
     if (!p)
         return false;
-    {
-        MutexLock lock(m_Mutex);
-        if (!m_Table.Contains(p))
-            return false;
-        Unrecord(p, malloc_usable_size(p));
-    }
-    std::free(p);
+    Shard* shard = ThisThreadShard();
+    if (!(shard ? m_Table.Contains(p, shard->leafHint) : m_Table.Contains(p)))
+        return false;
+    size_t blockSize = malloc_usable_size(p);
+    if (IsCached(p, blockSize))
+        return false;
+    Release(p, blockSize);
     return true;
 }
 
 bool IphoneNewLabelAllocator::Owns(const void* p) const
 {
-    if (!p)
-        return false;
-    MutexLock lock(m_Mutex);
-    return m_Table.Contains(p);
+    return p && m_Table.Contains(p) && !IsCached(p, malloc_usable_size(const_cast<void*>(p)));
 }
 
 size_t IphoneNewLabelAllocator::BlockSize(const void* p) const

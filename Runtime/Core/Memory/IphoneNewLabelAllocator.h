@@ -7,13 +7,17 @@
 // the chunk header below the pointer, which for a pointer from another heap is
 // undefined behaviour, and the manager asks every allocator about foreign
 // pointers when a block is freed under the wrong label.
+//
+// The table is read and written without a lock; statistics and small freed
+// blocks are kept per thread (ThreadCachedHeap.h). A block waiting in a
+// thread's cache stays recorded; its third word holds a mark derived from
+// this heap's random cookie and the block's address, which tells it from a
+// live block.
 #pragma once
 
-#include "Runtime/Core/Memory/AllocationAddressTable.h"
-#include "Runtime/Core/Memory/BaseAllocator.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Memory/ThreadCachedHeap.h"
 
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator : public ThreadCachedHeap
 {
 public:
     explicit IphoneNewLabelAllocator(const char* name);
@@ -28,9 +32,8 @@ public:
     size_t BlockSize(const void* p) const override;
 
 private:
-    bool Record(const void* p, size_t blockSize);
-    void Unrecord(const void* p, size_t blockSize);
+    bool IsCached(const void* p, size_t blockSize) const;
+    void Release(void* p, size_t blockSize);
 
-    AllocationAddressTable m_Table;
-    mutable Mutex m_Mutex;
+    uint64_t m_CachedCookie;
 };

@@ -1,6 +1,8 @@
 // Labelled allocation against the C library, for a few block sizes: one
 // allocate/free pair per iteration, and a batch of 64 live blocks freed in
-// allocation order.
+// allocation order; global new/delete against malloc/free; and the pairs on
+// four threads at once (each thread its own blocks), which shows whether the
+// per-thread throughput holds.
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +65,32 @@ namespace
         state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
     }
 
+    void BM_NewDelete(benchmark::State& state)
+    {
+        const size_t size = size_t(state.range(0));
+        for (auto _ : state)
+        {
+            char* p = new char[size];
+            benchmark::DoNotOptimize(p);
+            delete[] p;
+        }
+    }
+
+    // The fallback heap (a manager that was never attached) serving one
+    // allocate/free pair at a time.
+    void BM_FallbackHeapPair(benchmark::State& state)
+    {
+        const size_t size = size_t(state.range(0));
+        MemoryManager* manager = new MemoryManager(false);
+        for (auto _ : state)
+        {
+            void* p = manager->Allocate(size, 16, kMemDefault);
+            benchmark::DoNotOptimize(p);
+            manager->Deallocate(p, kMemDefault);
+        }
+        delete manager;
+    }
+
     // A block freed under another regular label goes through the owner search.
     void BM_FreeUnderWrongLabel(benchmark::State& state)
     {
@@ -81,3 +109,10 @@ BENCHMARK(BM_CMallocFree)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
 BENCHMARK_CAPTURE(BM_MallocLabeledBatch, Default, kMemDefault)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_CMallocBatch)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(BM_FreeUnderWrongLabel);
+BENCHMARK(BM_FallbackHeapPair)->Arg(64);
+BENCHMARK(BM_NewDelete)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_CMallocFree)->Arg(64);
+BENCHMARK_CAPTURE(BM_MallocLabeledFree, Default, kMemDefault)->Arg(64);
+BENCHMARK_CAPTURE(BM_MallocLabeledFree, Default, kMemDefault)->Arg(16)->Arg(64)->Arg(256)->Threads(4)->UseRealTime();
+BENCHMARK(BM_NewDelete)->Arg(16)->Arg(64)->Arg(256)->Threads(4)->UseRealTime();
+BENCHMARK(BM_CMallocFree)->Arg(16)->Arg(64)->Arg(256)->Threads(4)->UseRealTime();

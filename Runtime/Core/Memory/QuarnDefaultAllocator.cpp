@@ -22,10 +22,24 @@ void PoisonPadding(void* system, size_t systemSize, void* block, size_t size)
         PoisonMemory(start, gap - sizeof(int32_t));
     PoisonMemory(user + size, systemSize - gap - AllocationHeader::kHeaderSize - size);
 }
+
+inline void WriteWord(void* block, uint64_t word)
+{
+    std::memcpy(static_cast<unsigned char*>(block) - AllocationHeader::kHeaderSize, &word, sizeof(word));
+}
+
+// Blocks of up to kMaxCachedRequest bytes get the room of their whole cache
+// bin (a multiple of 16) behind the user pointer, whatever their alignment;
+// with a gap of at most 8 bytes such a block can later serve any request of
+// its bin. Larger blocks get exactly their size.
+inline size_t RoomFor(size_t size)
+{
+    return size - 1 < size_t(ThreadCachedHeap::kMaxCachedRequest) ? (size + 15) & ~size_t(15) : size;
+}
 }
 
 QuarnDefaultAllocator::QuarnDefaultAllocator(const char* name)
-    : BaseAllocator(name)
+    : ThreadCachedHeap(name, kBlockOverhead)
 {
 }
 
@@ -33,68 +47,76 @@ QuarnDefaultAllocator::QuarnDefaultAllocator(const char* name)
 // shut-down while static objects still hold blocks, which then simply stay valid.
 QuarnDefaultAllocator::~QuarnDefaultAllocator() = default;
 
-bool QuarnDefaultAllocator::Record(const void* block)
+void* QuarnDefaultAllocator::AllocateFresh(Shard* shard, size_t size, size_t alignment, size_t roomSize)
 {
-    size_t before = m_Table.TableBytes();
-    bool ok = m_Table.Insert(block);
-    AddBookkeeping(static_cast<ptrdiff_t>(m_Table.TableBytes() - before));
-    return ok;
-}
-
-void QuarnDefaultAllocator::Unrecord(const void* block)
-{
-    size_t before = m_Table.TableBytes();
-    m_Table.Remove(block);
-    AddBookkeeping(static_cast<ptrdiff_t>(m_Table.TableBytes()) - static_cast<ptrdiff_t>(before));
-}
-
-void* QuarnDefaultAllocator::Allocate(size_t size, size_t alignment)
-{
-    size_t systemSize = AllocationHeader::SystemSize(size, alignment);
+    size_t systemSize = AllocationHeader::SystemSize(roomSize, alignment);
     if (systemSize == 0)
         return nullptr;
     void* system = LowLevelAllocator::Malloc(systemSize);
     if (!system)
         return nullptr;
     void* block = AllocationHeader::Write(system, size, alignment);
-
-    MutexLock lock(m_Mutex);
     if (!Record(block))
     {
         LowLevelAllocator::Free(system);
         return nullptr;
     }
-    RegisterAllocation(size, kBlockOverhead);
+    CountAllocation(shard, size);
     PoisonPadding(system, systemSize, block, size);
     return block;
 }
 
+void* QuarnDefaultAllocator::Allocate(size_t size, size_t alignment)
+{
+    Shard* shard = ThisThreadShard();
+    if (kCacheEnabled && alignment == kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard)
+    {
+        if (CachedBlock* cached = TakeCached(shard, RequestBin(size)))
+        {
+            bool gap = static_cast<void*>(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize) != cached->system;
+            WriteWord(cached, (static_cast<uint64_t>(size) << 1) | (gap ? 1u : 0u));
+            CountAllocation(shard, size);
+            return cached;
+        }
+    }
+    return AllocateFresh(shard, size, alignment, RoomFor(size));
+}
+
+void QuarnDefaultAllocator::Free(Shard* shard, void* p)
+{
+    size_t size = AllocationHeader::Size(p);
+    size_t gap = AllocationHeader::Gap(p);
+    void* system = static_cast<unsigned char*>(p) - gap - AllocationHeader::kHeaderSize;
+    CountDeallocation(shard, size);
+    // See RoomFor: a small block with a short gap has the room of its bin.
+    if (kCacheEnabled && size - 1 < size_t(kMaxCachedRequest) && gap <= 8 && shard && ThreadMayCache())
+    {
+        WriteWord(p, kCachedMark);
+        CachedBlock* cached = static_cast<CachedBlock*>(p);
+        cached->system = system;
+        KeepCached(shard, RequestBin(size), cached);
+        return;
+    }
+    Unrecord(p);
+    LowLevelAllocator::Free(system);
+}
+
 void QuarnDefaultAllocator::Deallocate(void* p)
 {
-    if (!p)
-        return;
-    size_t size = AllocationHeader::Size(p);
-    void* system = AllocationHeader::SystemBlock(p);
-    {
-        MutexLock lock(m_Mutex);
-        RegisterDeallocation(size, kBlockOverhead);
-        Unrecord(p);
-    }
-    LowLevelAllocator::Free(system);
+    if (p)
+        Free(ThisThreadShard(), p);
 }
 
 bool QuarnDefaultAllocator::TryDeallocate(void* p)
 {
     if (!p)
         return false;
-    {
-        MutexLock lock(m_Mutex);
-        if (!m_Table.Contains(p))
-            return false;
-        RegisterDeallocation(AllocationHeader::Size(p), kBlockOverhead);
-        Unrecord(p);
-    }
-    LowLevelAllocator::Free(AllocationHeader::SystemBlock(p));
+    Shard* shard = ThisThreadShard();
+    bool recorded = shard ? m_Table.Contains(p, shard->leafHint) : m_Table.Contains(p);
+    // A recorded block start is ours to read: its header tells live from cached.
+    if (!recorded || AllocationHeader::Word(p) == kCachedMark)
+        return false;
+    Free(shard, p);
     return true;
 }
 
@@ -108,18 +130,14 @@ void* QuarnDefaultAllocator::Reallocate(void* p, size_t size, size_t alignment)
     void* oldSystem = AllocationHeader::SystemBlock(p);
     // Keep room for the old gap so that realloc carries the whole old block even
     // when the alignment shrinks.
-    size_t systemSize = AllocationHeader::SystemSize(size, std::max(alignment, oldGap + 1));
+    size_t systemSize = AllocationHeader::SystemSize(RoomFor(size), std::max(alignment, oldGap + 1));
     if (systemSize == 0)
         return nullptr;
 
-    {
-        MutexLock lock(m_Mutex);
-        Unrecord(p);
-    }
+    Unrecord(p);
     void* system = LowLevelAllocator::Realloc(oldSystem, systemSize);
     if (!system)
     {
-        MutexLock lock(m_Mutex);
         Record(p); // the old block is untouched and stays ours
         return nullptr;
     }
@@ -130,27 +148,24 @@ void* QuarnDefaultAllocator::Reallocate(void* p, size_t size, size_t alignment)
         std::memmove(static_cast<unsigned char*>(system) + newGap + AllocationHeader::kHeaderSize, oldPosition, std::min(oldSize, size));
     void* block = AllocationHeader::Write(system, size, alignment);
 
-    MutexLock lock(m_Mutex);
+    Shard* shard = ThisThreadShard();
     if (!Record(block))
     {
         // Without a table entry the block could never be freed through this
         // heap; give it back rather than hand out an orphan.
-        RegisterDeallocation(oldSize, kBlockOverhead);
+        CountDeallocation(shard, oldSize);
         LowLevelAllocator::Free(system);
         return nullptr;
     }
-    AddUsed(static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(oldSize));
-    AddReserved(static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(oldSize));
+    CountResize(shard, static_cast<ptrdiff_t>(size) - static_cast<ptrdiff_t>(oldSize));
     PoisonPadding(system, systemSize, block, size);
     return block;
 }
 
 bool QuarnDefaultAllocator::Owns(const void* p) const
 {
-    if (!p)
-        return false;
-    MutexLock lock(m_Mutex);
-    return m_Table.Contains(p);
+    // A recorded block start is ours to read: its header tells live from cached.
+    return p && m_Table.Contains(p) && AllocationHeader::Word(p) != kCachedMark;
 }
 
 size_t QuarnDefaultAllocator::BlockSize(const void* p) const

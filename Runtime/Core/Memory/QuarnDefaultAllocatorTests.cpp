@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <thread>
 #include <vector>
 
 TEST(Core_AllocationHeader, HeaderWordAndGapDescribeTheSystemBlock)
@@ -189,4 +190,95 @@ TEST(Core_IphoneNewLabelAllocator, OwnsItsBlocksWithoutAskingTheCLibraryAboutOth
     EXPECT_EQ(heap.LiveBlockCount(), 0);
     EXPECT_EQ(heap.UsedBytes(), 0u);
     other.Deallocate(q);
+}
+
+TEST(Core_ThreadCachedHeap, CachedBlocksAreNotOwnedAndStatisticsStayExact)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    IphoneNewLabelAllocator newHeap("TEST_NEW");
+    for (BaseAllocator* a : {static_cast<BaseAllocator*>(&heap), static_cast<BaseAllocator*>(&newHeap)})
+    {
+        void* p = a->Allocate(40, 16);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, 40);
+        size_t used = a->UsedBytes();
+        EXPECT_TRUE(a->Owns(p));
+        EXPECT_TRUE(a->TryDeallocate(p));
+        // Freed (whether it waits in this thread's cache or went back to the system).
+        EXPECT_FALSE(a->Owns(p));
+        EXPECT_FALSE(a->TryDeallocate(p));
+        EXPECT_EQ(a->UsedBytes(), 0u);
+        EXPECT_EQ(a->LiveBlockCount(), 0);
+        EXPECT_EQ(a->PeakUsedBytes(), used);
+
+        // The next request of the same size is served again and owned.
+        void* q = a->Allocate(33, 16);
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(a->Owns(q));
+        EXPECT_EQ(a->LiveBlockCount(), 1);
+        a->Deallocate(q);
+        a->DetachThread(); // gives the cache back
+        EXPECT_EQ(a->LiveBlockCount(), 0);
+        EXPECT_EQ(a->UsedBytes(), 0u);
+        EXPECT_EQ(a->ReservedBytes(), 0u);
+    }
+    EXPECT_EQ(heap.CachedBlockCountForThisThread(), 0);
+}
+
+TEST(Core_ThreadCachedHeap, BlocksMovingBetweenThreadsKeepEveryFigureExact)
+{
+    QuarnDefaultAllocator heap("TEST_DEFAULT");
+    IphoneNewLabelAllocator newHeap("TEST_NEW");
+    constexpr int kBlocks = 500;
+    for (BaseAllocator* a : {static_cast<BaseAllocator*>(&heap), static_cast<BaseAllocator*>(&newHeap)})
+    {
+        std::vector<void*> blocks;
+        size_t expectedUsed = 0;
+        std::thread producer([&] {
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                void* p = a->Allocate(size_t(1 + i % 300), 16);
+                blocks.push_back(p);
+                expectedUsed += a->BlockSize(p);
+            }
+        });
+        producer.join();
+        EXPECT_EQ(a->LiveBlockCount(), kBlocks);
+        EXPECT_EQ(a->UsedBytes(), expectedUsed);
+        EXPECT_EQ(a->PeakUsedBytes(), expectedUsed);
+
+        // Freed by two other threads (half under TryDeallocate), then allocated again by one.
+        std::thread first([&] {
+            for (int i = 0; i < kBlocks; i += 2)
+                a->Deallocate(blocks[i]);
+        });
+        std::thread second([&] {
+            for (int i = 1; i < kBlocks; i += 2)
+                EXPECT_TRUE(a->TryDeallocate(blocks[i]));
+        });
+        first.join();
+        second.join();
+        EXPECT_EQ(a->LiveBlockCount(), 0);
+        EXPECT_EQ(a->UsedBytes(), 0u);
+        for (void* p : blocks)
+            EXPECT_FALSE(a->Owns(p));
+        EXPECT_EQ(a->PeakUsedBytes(), expectedUsed);
+    }
+}
+
+TEST(Core_ThreadCachedHeap, ABlockBackFromTheSystemIsLiveEvenWithAStaleCacheMark)
+{
+    // A block that waited in a cache and went back to the C library keeps
+    // its mark; whoever gets the address from malloc next must still own it.
+    IphoneNewLabelAllocator heap("TEST_NEW");
+    std::vector<void*> owned;
+    for (int round = 0; round < 50; ++round)
+    {
+        void* p = heap.Allocate(48, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(heap.Owns(p));
+        heap.Deallocate(p);
+        heap.DetachThread(); // the cached block goes back to the system
+    }
+    EXPECT_EQ(heap.LiveBlockCount(), 0);
 }

@@ -1,0 +1,184 @@
+// The common part of the heaps that hand out C-library blocks recorded in an
+// address table (the default heap and the operator new heap): per-thread
+// statistics and per-thread caches of freed small blocks, so that the common
+// allocate/free path takes no lock and writes no memory another thread writes.
+//
+// Statistics: each thread that uses the heap keeps its own counters (a
+// "shard"); the heap's figures are the counters folded in from threads that
+// left plus every live shard, summed under the heap's lock when read, so they
+// are exact whenever no allocation is in flight. The peak is checked against
+// the sum whenever a thread's own used bytes pass the level at which the heap
+// would reach its recorded peak again; with one thread allocating at a time
+// it is exact.
+//
+// Caches: a freed block of at most 256 bytes of room (alignment 16) stays
+// recorded in the address table and waits in the freeing thread's cache, in
+// the bin of its room (16-byte steps), for the next request that fits. A bin
+// holds at most 64 blocks; a full bin gives half of them back to the system.
+// A thread's cache is given back when the thread detaches (engine threads),
+// when it ends, or when the heap is destroyed (the blocks then go straight to
+// the system). AddressSanitizer builds cache nothing, so freed blocks are
+// really freed.
+#pragma once
+
+#include "Runtime/Core/Memory/AllocationAddressTable.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class ThreadCachedHeap : public BaseAllocator
+{
+public:
+    ~ThreadCachedHeap() override;
+
+    size_t UsedBytes() const override;
+    size_t ReservedBytes() const override;
+    size_t PeakUsedBytes() const override;
+    size_t BookkeepingBytes() const override;
+    int LiveBlockCount() const override;
+
+    // Gives the calling thread's cached blocks back and folds its statistics in.
+    void DetachThread() override;
+
+    // Blocks waiting in the calling thread's cache (tests).
+    int CachedBlockCountForThisThread();
+
+    enum
+    {
+        kBinGranularity = 16,
+        kBinCount = 16,
+        kMaxCachedRequest = kBinGranularity * kBinCount,
+        kMaxCachedPerBin = 64,
+    };
+
+protected:
+    // A cached block: the user pointer holds these two words.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        void* system;
+    };
+
+public:
+    // One thread's part of the heap. Counters are written by the owning thread
+    // only and read by any thread under the heap's lock; reserved and
+    // bookkeeping bytes follow from them (kBlockOverhead per block).
+    struct Shard
+    {
+        std::atomic<int64_t> used{0};
+        std::atomic<int64_t> live{0};
+        // Owning thread only: the used bytes at which the heap could pass its peak.
+        int64_t peakLevel = 0;
+        ThreadCachedHeap* heap = nullptr; // null once the heap is gone (guarded by the registry lock)
+        Shard* next = nullptr;            // the heap's list (guarded by the heap's lock)
+        AllocationAddressTable::LeafHint leafHint; // owning thread only
+        CachedBlock* bins[kBinCount] = {};
+        uint32_t binCounts[kBinCount] = {};
+    };
+    struct ShardSlot
+    {
+        int32_t heapIdentifier;
+        Shard* shard;
+    };
+    enum { kShardSlots = 8 };
+
+protected:
+    // blockOverhead: the bookkeeping bytes charged per block, also counted as reserved.
+    ThreadCachedHeap(const char* name, size_t blockOverhead);
+
+    static constexpr bool kCacheEnabled = !kMemoryPoisoningEnabled;
+
+    // The bin that serves requests of size bytes (1..kMaxCachedRequest).
+    static size_t RequestBin(size_t size) { return (size - 1) / kBinGranularity; }
+    // The size a fresh block for that bin is made with, so that it serves the whole bin later.
+    static size_t BinSize(size_t bin) { return (bin + 1) * kBinGranularity; }
+    // The bin a freed block with room bytes from its user pointer goes to; -1 when too small.
+    static int RoomBin(size_t room)
+    {
+        size_t bins = room / kBinGranularity;
+        if (bins == 0)
+            return -1;
+        return static_cast<int>((bins > kBinCount ? kBinCount : bins) - 1);
+    }
+
+    // The calling thread's shard of this heap, created on first use; null when
+    // none could be made (statistics then go to the heap's own counters under its lock).
+    Shard* ThisThreadShard()
+    {
+        for (ShardSlot& slot : t_ShardSlots)
+            if (slot.heapIdentifier == m_AllocatorIdentifier)
+                return slot.shard;
+        return AddThisThreadShard();
+    }
+    // Whether the calling thread may keep freed blocks (not while it ends).
+    static bool ThreadMayCache() { return kCacheEnabled && !t_ThreadEnding; }
+
+    static CachedBlock* TakeCached(Shard* shard, size_t bin)
+    {
+        CachedBlock* block = shard->bins[bin];
+        if (block)
+        {
+            shard->bins[bin] = block->next;
+            --shard->binCounts[bin];
+        }
+        return block;
+    }
+    // Keeps the block in the calling thread's cache; a full bin first gives half back.
+    void KeepCached(Shard* shard, size_t bin, CachedBlock* block)
+    {
+        if (shard->binCounts[bin] >= kMaxCachedPerBin)
+            TrimBin(shard, bin);
+        block->next = shard->bins[bin];
+        shard->bins[bin] = block;
+        ++shard->binCounts[bin];
+    }
+
+    void CountAllocation(Shard* shard, size_t used)
+    {
+        if (!shard)
+            return CountAllocationLocked(used);
+        shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
+        shard->used.store(total, std::memory_order_relaxed);
+        if (total > shard->peakLevel)
+            CheckPeak(shard);
+    }
+    void CountDeallocation(Shard* shard, size_t used)
+    {
+        if (!shard)
+            return CountDeallocationLocked(used);
+        shard->live.store(shard->live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        shard->used.store(shard->used.load(std::memory_order_relaxed) - static_cast<int64_t>(used), std::memory_order_relaxed);
+    }
+    void CountResize(Shard* shard, ptrdiff_t used);
+
+    bool Record(const void* block);
+    void Unrecord(const void* block);
+
+    AllocationAddressTable m_Table;
+
+private:
+    friend struct ThreadShardSlots;
+    Shard* AddThisThreadShard();
+    void TrimBin(Shard* shard, size_t bin);
+    void CountAllocationLocked(size_t used);
+    void CountDeallocationLocked(size_t used);
+    void CheckPeak(Shard* shard);
+    void ReleaseBlocks(CachedBlock* chain);
+    // Called with the shard registry locked, on the shard's own thread.
+    void RetireShard(Shard* shard);
+    void FoldLocked(Shard* shard);
+    int64_t SumUsedLocked() const;
+    int64_t SumLiveLocked() const;
+
+    static __thread ShardSlot t_ShardSlots[kShardSlots];
+    static __thread bool t_ThreadEnding;
+
+    const size_t m_BlockOverhead;
+    mutable Mutex m_ShardMutex;
+    Shard* m_Shards = nullptr;
+};
