@@ -119,45 +119,68 @@ int32_t BaseBehaviourManager::GetBehaviourCount() const
     return count;
 }
 
-void BaseBehaviourManager::UpdateBehaviours(void (Behaviour::*operation)())
+// Walks the active list in place. Only pending lists gain nodes while the
+// walk runs (AddBehaviour unlinks first), so the active list can only lose
+// nodes; the list's walk cursor holds the node to call next and moves on when
+// that node is unlinked. Nodes are relinked only by the changes themselves.
+//
+// A walk started from inside another one (a behaviour updating a manager
+// itself) leaves the cursor to the outer walk and moves each node from a
+// local list back to the active list before calling it instead.
+template<void (Behaviour::*Operation)()>
+void BaseBehaviourManager::UpdateBehaviours()
 {
     IntegrateLists();
+    BehaviourListNode*& cursor = BehaviourListNode::WalkCursor();
+    const bool nested = cursor != nullptr;
     // A behaviour may add entries under a new queue index while it runs; the
     // map's nodes stay put, and the new queue's entries wait in its pending
     // list, so the walk passes over it harmlessly.
     for (auto& entry : m_Queues->queues)
     {
         ListHead& active = entry.second.active;
-        ListHead walk;
-        walk.SpliceAllFrom(active);
-        while (!walk.IsEmpty())
+        if (nested)
         {
-            BehaviourListNode* current = walk.next;
-            current->RemoveFromList();
-            active.Append(*current);
-            (current->owner->*operation)();
+            ListHead walk;
+            walk.SpliceAllFrom(active);
+            while (!walk.IsEmpty())
+            {
+                BehaviourListNode* current = walk.next;
+                current->RemoveFromList();
+                active.Append(*current);
+                (current->owner->*Operation)();
+            }
+            continue;
         }
+        BehaviourListNode* current = active.next;
+        while (current != &active)
+        {
+            cursor = current->next;
+            (current->owner->*Operation)();
+            current = cursor;
+        }
+        cursor = nullptr;
     }
 }
 
 void BehaviourManager::Update()
 {
-    UpdateBehaviours(&Behaviour::Update);
+    UpdateBehaviours<&Behaviour::Update>();
 }
 
 void FixedBehaviourManager::Update()
 {
-    UpdateBehaviours(&Behaviour::FixedUpdate);
+    UpdateBehaviours<&Behaviour::FixedUpdate>();
 }
 
 void LateBehaviourManager::Update()
 {
-    UpdateBehaviours(&Behaviour::LateUpdate);
+    UpdateBehaviours<&Behaviour::LateUpdate>();
 }
 
 void UpdateManager::Update()
 {
-    UpdateBehaviours(&Behaviour::Update);
+    UpdateBehaviours<&Behaviour::Update>();
 }
 
 BehaviourManager& GetBehaviourManager()

@@ -43,7 +43,8 @@ public:
     int32_t GetBehaviourCount() const;
 
 protected:
-    void UpdateBehaviours(void (Behaviour::*operation)());
+    template<void (Behaviour::*Operation)()>
+    void UpdateBehaviours();
 
 private:
     BehaviourQueues* m_Queues;

@@ -172,3 +172,43 @@ TEST_F(Core_Behaviour, AddingANodeTwiceMovesIt)
     EXPECT_TRUE(Journal().empty());
     EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update"}));
 }
+
+TEST_F(Core_Behaviour, WalkContinuesPastNodesMovedOrRemovedNextToTheCurrentOne)
+{
+    TestBehaviour* a = MakeActive("a");
+    TestBehaviour* b = MakeActive("b");
+    TestBehaviour* c = MakeActive("c");
+    TestBehaviour* d = MakeActive("d");
+    MakeActive("e");
+
+    // a re-adds the next behaviour under its own queue (it moves to the
+    // pending list) and disables itself, then removes c and d one after the
+    // other: the walk goes on with e.
+    a->onUpdate = [&] {
+        GetBehaviourManager().AddBehaviour(b->updateNode, 0);
+        a->SetEnabled(false);
+        c->SetEnabled(false);
+        d->SetEnabled(false);
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "e:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"e:update", "b:update"}));
+}
+
+TEST_F(Core_Behaviour, AWalkStartedInsideAnotherLeavesTheOuterWalkIntact)
+{
+    TestBehaviour* a = MakeActive("a");
+    TestBehaviour* b = MakeActive("b");
+    MakeActive("c");
+    // a runs the late walk from inside the update walk and there disables b,
+    // the next behaviour of the outer walk.
+    a->onUpdate = [&] {
+        GetLateBehaviourManager().Update();
+        b->SetEnabled(false);
+    };
+    Journal().clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Journal(), (Lines{"a:update", "a:late", "b:late", "c:late", "b:remove", "c:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "c:update"}));
+}

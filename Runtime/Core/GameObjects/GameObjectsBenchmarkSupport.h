@@ -47,10 +47,18 @@ class CountingBehaviour : public Behaviour
 public:
     CountingBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode), m_Node(this) {}
     static void RegisterClass() { RegisterObjectClass<CountingBehaviour>(false); }
-    void AddToManager() override { GetBehaviourManager().AddBehaviour(m_Node, queueIndex); }
+    void AddToManager() override
+    {
+        BaseBehaviourManager* managers[] = {&GetBehaviourManager(), &GetFixedBehaviourManager(), &GetLateBehaviourManager(), &GetUpdateManager()};
+        managers[managerIndex]->AddBehaviour(m_Node, queueIndex);
+    }
     void RemoveFromManager() override { m_Node.RemoveFromList(); }
     void Update() override { ++updates; }
+    void FixedUpdate() override { ++updates; }
+    void LateUpdate() override { ++updates; }
     int32_t queueIndex = 0;
+    // 0 BehaviourManager, 1 FixedBehaviourManager, 2 LateBehaviourManager, 3 UpdateManager.
+    int32_t managerIndex = 0;
     int64_t updates = 0;
 
 private:
