@@ -143,5 +143,21 @@ namespace
         ->ArgNames({"workers", "items"})
         ->Args({0, 100000})
         ->Args({3, 100000})
+        ->Args({3, 4000000})
+        ->Args({7, 4000000})
         ->UseRealTime();
+
+    // The baseline: the same light work as a plain loop on the calling thread.
+    void BM_PlainLoopOverItems(benchmark::State& state)
+    {
+        std::vector<uint32_t> data(static_cast<size_t>(state.range(0)), 0);
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < data.size(); ++i)
+                TouchIteration(data.data(), static_cast<unsigned>(i));
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    BENCHMARK(BM_PlainLoopOverItems)->ArgName("items")->Arg(100000)->Arg(4000000)->UseRealTime();
 }

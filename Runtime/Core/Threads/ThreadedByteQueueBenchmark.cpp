@@ -58,6 +58,31 @@ namespace
     }
     BENCHMARK(BM_ByteQueueRecords)->ArgName("recordBytes")->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
+    // The baseline: the same records copied into a ring of the same size by
+    // one thread with memcpy, the copy the writer side makes for each record.
+    void BM_MemcpyRecords(benchmark::State& state)
+    {
+        const size_t recordSize = static_cast<size_t>(state.range(0));
+        const int64_t records = kBytesPerRound / static_cast<int64_t>(recordSize);
+        std::vector<char> ring(1024 * 1024);
+        std::vector<char> payload(recordSize, 'q');
+        for (auto _ : state)
+        {
+            size_t position = 0;
+            for (int64_t r = 0; r < records; ++r)
+            {
+                if (position + recordSize > ring.size())
+                    position = 0;
+                std::memcpy(ring.data() + position, payload.data(), recordSize);
+                position += recordSize;
+                benchmark::ClobberMemory();
+            }
+            benchmark::DoNotOptimize(ring.data());
+        }
+        state.SetBytesProcessed(state.iterations() * records * static_cast<int64_t>(recordSize));
+    }
+    BENCHMARK(BM_MemcpyRecords)->ArgName("recordBytes")->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
+
     void* WriteStreams(void* userData)
     {
         Transfer* t = static_cast<Transfer*>(userData);

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Runs every benchmark program of a build and prints one table of ratios
+against their in-run baselines.
+
+    python3 Tools/run-benchmarks.py [--build-dir build] [--repetitions 3]
+                                    [--min-time 0.2] [--only PROGRAM ...]
+
+Each row compares one benchmark ("what") with its baseline from the same
+program run: the ratio is what's cost over the baseline's cost (below 1 is
+faster than the baseline), from the medians of the repetitions. The cost is
+the CPU time per iteration, or the real time for benchmarks that measure real
+time (threads, waiting), or the inverse of the throughput when both report
+bytes or items per second. "limit" is the target the ratio must stay under
+(or, for rows marked >=, at or above); the last column says whether it holds.
+Programs are run one after the other; pairs are always measured in the same
+process so that load from other work on the machine affects both alike.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+# (program, what, baseline, limit, mode). Names are Google Benchmark run
+# names without the aggregate suffix. mode "time" compares the cost per
+# iteration; "rate" compares throughput (bytes or items per second), as a
+# fraction of the baseline's (the limit is then a lower bound).
+PAIRS = [
+    # Labelled allocation and global new/delete against malloc/free.
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/16", "BM_CMallocFree/16", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/64", "BM_CMallocFree/64", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/256", "BM_CMallocFree/256", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/16", "BM_CMallocFree/16", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/64", "BM_CMallocFree/64", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/256", "BM_CMallocFree/256", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledBatch/Default/16", "BM_CMallocBatch/16", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledBatch/Default/256", "BM_CMallocBatch/256", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_MallocLabeledFree/Default/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_NewDelete/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
+    ("BaseBenchmarks", "BM_FreeUnderWrongLabel", "BM_CMallocFree/64", None, "time"),
+    ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", None, "time"),
+    # Behaviour update walks against a plain loop of virtual calls.
+    ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
+    ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),
+    ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:2", "BM_PlainVirtualUpdateLoop10000/manager:2", 1.3, "time"),
+    ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:3", "BM_PlainVirtualUpdateLoop10000/manager:3", 1.3, "time"),
+    # Instance-ID map finds against std::unordered_map.
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/0", "BM_UnorderedMap_Find/0", 1.0, "time"),
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/1", "BM_UnorderedMap_Find/1", 1.0, "time"),
+    # Type-tree-guided reads against the fast binary read.
+    ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
+    ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),
+    ("ObjectsBenchmarks", "BM_TypeTreeReadRetyped", "BM_BinaryRead", 6.0, "time"),
+    # Scene loading against reading the scene's bytes (no target on the ratio;
+    # the objects per second are in the benchmark's own output).
+    ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", None, "time"),
+    # Threaded byte queue against memcpy (throughput fraction, at least 1/4).
+    ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
+    # Jobs: a for-each over light items against the plain loop.
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
+    # Managed invocation against a direct call.
+    ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
+    ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
+    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", 2.0, "time"),
+]
+
+
+def run_program(path, repetitions, min_time):
+    args = [path, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
+            "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%s" % min_time]
+    try:
+        out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, timeout=3600).stdout
+    except subprocess.TimeoutExpired:
+        return {}
+    try:
+        data = json.loads(out.decode("utf-8", "replace"))
+    except ValueError:
+        return {}
+    results = {}
+    for b in data.get("benchmarks", []):
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name") or re.sub(r"_median$", "", b["name"])
+        results[name] = b
+    return results
+
+
+def cost(entry, uses_real_time):
+    return entry["real_time"] if uses_real_time else entry["cpu_time"]
+
+
+def rate(entry):
+    for key in ("bytes_per_second", "items_per_second"):
+        if key in entry:
+            return entry[key]
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--min-time", default="0.2")
+    parser.add_argument("--only", nargs="*", help="benchmark programs to run (default: every *Benchmarks program)")
+    parser.add_argument("--all", action="store_true", help="also list every benchmark without a pair")
+    options = parser.parse_args()
+
+    bindir = os.path.join(options.build_dir, "bin")
+    if not os.path.isdir(bindir):
+        sys.exit("no %s: build first (cmake -S . -B %s -G Ninja && ninja -C %s)" % (bindir, options.build_dir, options.build_dir))
+    programs = sorted(p for p in os.listdir(bindir) if p.endswith("Benchmarks"))
+    if options.only:
+        programs = [p for p in programs if p in options.only]
+
+    results = {}
+    for program in programs:
+        print("running %s ..." % program, file=sys.stderr, flush=True)
+        results[program] = run_program(os.path.join(bindir, program), options.repetitions, options.min_time)
+
+    rows = []
+    failures = 0
+    for program, what, baseline, limit, mode in PAIRS:
+        if program not in results:
+            continue
+        a = results[program].get(what)
+        b = results[program].get(baseline)
+        if a is None or b is None:
+            rows.append((what, "missing", baseline, "-" if limit is None else str(limit), "?"))
+            continue
+        if mode == "rate":
+            ra, rb = rate(a), rate(b)
+            ratio = ra / rb if ra and rb else float("nan")
+            holds = limit is None or ratio >= limit
+            limit_text = "-" if limit is None else ">= %g" % limit
+        else:
+            real = "real_time" in what or "real_time" in baseline
+            ratio = cost(a, real) / cost(b, real)
+            holds = limit is None or ratio <= limit
+            limit_text = "-" if limit is None else "<= %g" % limit
+        if not holds:
+            failures += 1
+        rows.append((what, "%.2f" % ratio, baseline, limit_text, "yes" if holds else "NO"))
+
+    if options.all:
+        paired = {p[1] for p in PAIRS} | {p[2] for p in PAIRS}
+        for program in programs:
+            for name, entry in sorted(results[program].items()):
+                if name not in paired:
+                    rows.append((program + ": " + name, "%.1f %s" % (entry["cpu_time"], entry.get("time_unit", "ns")), "(no baseline)", "-", "-"))
+
+    header = ("what", "ratio", "baseline", "limit", "holds")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    line = " | ".join(h.ljust(w) for h, w in zip(header, widths))
+    print(line)
+    print("-+-".join("-" * w for w in widths))
+    for r in rows:
+        print(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
