@@ -4,11 +4,15 @@
 // (its owner is null). A node leaves its list when it is destroyed, so a list
 // never points at a dead owner.
 //
+// Owner types that declare `static constexpr bool kIntrusiveListWalks = true`
+// (main-thread lists walked while their owners run) get two more things.
 // A walk that calls out to code which may unlink nodes keeps its next node in
 // the node type's walk cursor (WalkCursor()): unlinking the cursor node moves
 // the cursor on to its successor, so the walk continues with the right node
 // without relinking anything. One walk per node type at a time on one thread;
-// a nested walk saves and restores the cursor.
+// a nested walk saves and restores the cursor. Every unlink also advances the
+// node type's unlink count (UnlinkCount()), so a walker can tell whether any
+// list of the type lost a node since it last looked.
 #pragma once
 
 template<class T>
@@ -26,8 +30,12 @@ struct IntrusiveListNode
     {
         if (prev == nullptr)
             return;
-        if (s_WalkCursor == this)
-            s_WalkCursor = next;
+        if constexpr (requires { T::kIntrusiveListWalks; })
+        {
+            if (s_WalkCursor == this)
+                s_WalkCursor = next;
+            ++s_UnlinkCount;
+        }
         prev->next = next;
         next->prev = prev;
         prev = nullptr;
@@ -35,6 +43,7 @@ struct IntrusiveListNode
     }
 
     static IntrusiveListNode*& WalkCursor() { return s_WalkCursor; }
+    static unsigned UnlinkCount() { return s_UnlinkCount; }
 
     IntrusiveListNode* prev;
     IntrusiveListNode* next;
@@ -42,4 +51,5 @@ struct IntrusiveListNode
 
 private:
     static inline IntrusiveListNode* s_WalkCursor = nullptr;
+    static inline unsigned s_UnlinkCount = 0;
 };

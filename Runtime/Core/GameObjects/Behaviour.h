@@ -26,6 +26,9 @@ class Behaviour : public Component
     // The component part, then "m_Enabled" (one byte, then aligned).
     QUARN_DECLARE_OBJECT_SERIALIZE()
 public:
+    // The managers walk their lists while behaviours run (IntrusiveListNode.h).
+    static constexpr bool kIntrusiveListWalks = true;
+
     Behaviour(MemoryLabel label, ObjectCreationMode mode);
     ~Behaviour() override;
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -68,6 +69,12 @@ struct QueueLists
 {
     ListHead active;
     ListHead pending;
+    // The active list's nodes in order, as of the last walk that found the
+    // list changed; valid while no behaviour node was unlinked anywhere since
+    // (snapshotUnlinks) and nothing was integrated.
+    dynamic_array<BehaviourListNode*> snapshot{kMemManager};
+    unsigned snapshotUnlinks = 0;
+    bool snapshotValid = false;
 };
 
 BehaviourManager* s_BehaviourManager = nullptr;
@@ -108,7 +115,12 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t queueIn
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Queues->queues)
+    {
+        if (entry.second.pending.IsEmpty())
+            continue;
         entry.second.active.SpliceAllFrom(entry.second.pending);
+        entry.second.snapshotValid = false;
+    }
 }
 
 int32_t BaseBehaviourManager::GetBehaviourCount() const
@@ -119,10 +131,16 @@ int32_t BaseBehaviourManager::GetBehaviourCount() const
     return count;
 }
 
-// Walks the active list in place. Only pending lists gain nodes while the
-// walk runs (AddBehaviour unlinks first), so the active list can only lose
+// Walks each active list in place. Only pending lists gain nodes while the
+// walk runs (AddBehaviour unlinks first), so an active list can only lose
 // nodes; the list's walk cursor holds the node to call next and moves on when
 // that node is unlinked. Nodes are relinked only by the changes themselves.
+//
+// While no list changed since the previous walk, the nodes come from the
+// queue's snapshot array instead of the links, so that the next behaviours'
+// memory can be fetched ahead; the first unlink during a call switches the
+// rest of the walk to the cursor. The snapshot is taken again by the first
+// walk after a change.
 //
 // A walk started from inside another one (a behaviour updating a manager
 // itself) leaves the cursor to the outer walk and moves each node from a
@@ -138,7 +156,8 @@ void BaseBehaviourManager::UpdateBehaviours()
     // list, so the walk passes over it harmlessly.
     for (auto& entry : m_Queues->queues)
     {
-        ListHead& active = entry.second.active;
+        QueueLists& queue = entry.second;
+        ListHead& active = queue.active;
         if (nested)
         {
             ListHead walk;
@@ -152,7 +171,47 @@ void BaseBehaviourManager::UpdateBehaviours()
             }
             continue;
         }
+
+        const unsigned unlinks = BehaviourListNode::UnlinkCount();
         BehaviourListNode* current = active.next;
+        if (queue.snapshotValid && queue.snapshotUnlinks == unlinks)
+        {
+            BehaviourListNode* const* nodes = queue.snapshot.data();
+            const size_t count = queue.snapshot.size();
+            constexpr size_t kAhead = 4;
+            size_t i = 0;
+            for (; i < count; ++i)
+            {
+                if (i + kAhead < count)
+                {
+                    __builtin_prefetch(nodes[i + kAhead]);
+                    __builtin_prefetch(nodes[i + kAhead]->owner);
+                }
+                BehaviourListNode* node = nodes[i];
+                // Unchanged so far, so the node's successor is the next entry.
+                cursor = i + 1 < count ? nodes[i + 1] : static_cast<BehaviourListNode*>(&active);
+                (node->owner->*Operation)();
+                if (BehaviourListNode::UnlinkCount() != unlinks)
+                    break;
+            }
+            if (i == count)
+            {
+                cursor = nullptr;
+                continue;
+            }
+            // Something left a list during the call: go on by the cursor.
+            queue.snapshotValid = false;
+            current = cursor;
+        }
+        else
+        {
+            // Take the snapshot while walking.
+            queue.snapshot.clear();
+            queue.snapshotUnlinks = unlinks;
+            queue.snapshotValid = true;
+            for (BehaviourListNode* node = active.next; node != &active; node = node->next)
+                queue.snapshot.push_back(node);
+        }
         while (current != &active)
         {
             cursor = current->next;
@@ -160,6 +219,8 @@ void BaseBehaviourManager::UpdateBehaviours()
             current = cursor;
         }
         cursor = nullptr;
+        if (queue.snapshotValid && BehaviourListNode::UnlinkCount() != unlinks)
+            queue.snapshotValid = false;
     }
 }
 

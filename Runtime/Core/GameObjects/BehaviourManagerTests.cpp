@@ -212,3 +212,38 @@ TEST_F(Core_Behaviour, AWalkStartedInsideAnotherLeavesTheOuterWalkIntact)
     a->onUpdate = nullptr;
     EXPECT_EQ(RunUpdate(), (Lines{"a:update", "c:update"}));
 }
+
+TEST_F(Core_Behaviour, ChangesDuringAWalkOfAnUnchangedListAreFollowed)
+{
+    TestBehaviour* a = MakeActive("a");
+    TestBehaviour* b = MakeActive("b");
+    TestBehaviour* c = MakeActive("c");
+    TestBehaviour* d = MakeActive("d");
+    // Two walks without changes: the second and later ones run over the
+    // unchanged list.
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "c:update", "d:update"}));
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "c:update", "d:update"}));
+
+    // b removes itself and c; d is still called.
+    b->onUpdate = [&] {
+        b->SetEnabled(false);
+        c->SetEnabled(false);
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "d:update"}));
+    b->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "d:update"}));
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "d:update"}));
+
+    // A behaviour enabled during an unchanged walk waits for the next one;
+    // one destroyed during it is not called.
+    a->onUpdate = [&] {
+        b->SetEnabled(true);
+        d->GetGameObjectPtr()->RemoveComponentAtIndex(0);
+        DeleteObject(d);
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update"}));
+    a->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update"}));
+    c->SetEnabled(true);
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "c:update"}));
+}
