@@ -72,7 +72,9 @@ PAIRS = [
 
 def run_program(path, repetitions, min_time):
     args = [path, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
-            "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%s" % min_time]
+            "--benchmark_min_time=%s" % min_time]
+    if repetitions > 1:
+        args.append("--benchmark_report_aggregates_only=true")
     try:
         out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, timeout=3600).stdout
     except subprocess.TimeoutExpired:
@@ -83,10 +85,10 @@ def run_program(path, repetitions, min_time):
         return {}
     results = {}
     for b in data.get("benchmarks", []):
-        if b.get("aggregate_name") != "median":
-            continue
+        aggregate = b.get("aggregate_name")
         name = b.get("run_name") or re.sub(r"_median$", "", b["name"])
-        results[name] = b
+        if aggregate == "median" or (aggregate is None and name not in results):
+            results[name] = b  # the median, or the single run without repetitions
     return results
 
 

@@ -129,13 +129,17 @@ AllocationAddressTable::RootTable* AllocationAddressTable::FindRoot(uint32_t upp
         if (m_InlineRegions[i].upperBits == upperBits)
             return m_InlineRegions[i].root;
     count -= inlineCount;
-    for (const RegionChunk* chunk = m_Chunks; count != 0; chunk = chunk->next)
+    // Links are read only as far as the published count reaches.
+    const RegionChunk* chunk = count != 0 ? m_Chunks : nullptr;
+    while (count != 0)
     {
         size_t n = count < kRegionsPerChunk ? count : kRegionsPerChunk;
         for (size_t i = 0; i < n; ++i)
             if (chunk->regions[i].upperBits == upperBits)
                 return chunk->regions[i].root;
         count -= n;
+        if (count != 0)
+            chunk = chunk->next;
     }
     return nullptr;
 }
