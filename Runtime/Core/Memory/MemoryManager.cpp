@@ -194,9 +194,26 @@ uint64_t GetThreadAllocationCount()
     return t_AllocationCount;
 }
 
+// The common case, kept small: a regular or job-temporary label with the
+// default alignment while the allocators are installed. Everything else, and
+// a failed allocation, takes the full routing below.
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     ++t_AllocationCount;
+    if (alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire))
+    {
+        if (void* p = m_LabelAllocators[label]->Allocate(size, 16))
+            return p;
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, 16, label, line, file);
+        return nullptr;
+    }
+    return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
     alignment = AdjustAlignment(alignment);
@@ -227,6 +244,18 @@ void MemoryManager::Deallocate(void* p, MemoryLabel label)
 {
     if (!p)
         return;
+    // The common case: a regular label while the allocators are installed.
+    if (label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire))
+    {
+        if (!m_LabelAllocators[label]->TryDeallocate(p))
+            FreeAnywhere(p); // freed under a label other than its own: find the owner
+        return;
+    }
+    DeallocateRouted(p, label);
+}
+
+void MemoryManager::DeallocateRouted(void* p, MemoryLabel label)
+{
     if (!m_Active.load(std::memory_order_acquire))
     {
         FreeAnywhere(p);

@@ -123,6 +123,11 @@ public:
     static size_t AdjustAlignment(size_t alignment);
 
 private:
+    // Sizes at most this large may take the short allocation path: far from
+    // the impossible-size limit.
+    static constexpr size_t kFastPathMaxSize = size_t(1) << 40;
+    __attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateRouted(void* p, MemoryLabel label);
     void InstallAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void* ArenaAllocate(size_t size, size_t alignment);
