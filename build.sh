@@ -9,7 +9,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 # Debian packages the build needs. Each area adds its own here.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
   libstb-dev libpng-dev libastcenc-dev

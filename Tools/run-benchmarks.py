@@ -63,6 +63,8 @@ PAIRS = [
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
     # Jobs: a for-each over light items against the plain loop.
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),

@@ -9,6 +9,12 @@
 #include "Runtime/Core/Jobs/JobBatch.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#if QUARN_HAS_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#endif
+
 namespace
 {
     std::unique_ptr<JobQueue> MakeQueue(int workers)
@@ -160,4 +166,24 @@ namespace
         state.SetItemsProcessed(state.iterations() * state.range(0));
     }
     BENCHMARK(BM_PlainLoopOverItems)->ArgName("items")->Arg(100000)->Arg(4000000)->UseRealTime();
+
+#if QUARN_HAS_TBB
+    // The reference for large for-each jobs: TBB's parallel_for over the same
+    // items with the same number of threads (workers plus the caller).
+    void BM_TbbParallelFor(benchmark::State& state)
+    {
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(state.range(0)) + 1);
+        std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
+        for (auto _ : state)
+        {
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, data.size()), [&](const tbb::blocked_range<size_t>& r) {
+                for (size_t i = r.begin(); i < r.end(); ++i)
+                    TouchIteration(data.data(), static_cast<unsigned>(i));
+            });
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
+    BENCHMARK(BM_TbbParallelFor)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
+#endif
 }
