@@ -315,7 +315,7 @@ bool DynamicHeapAllocator::DeallocateLocked(void* p)
         AddUsed(-static_cast<ptrdiff_t>(tlsf_block_size(p)));
         tlsf_free(pool->tlsf, p);
         AddLiveBlocks(-1);
-        if (--pool->liveBlocks == 0)
+        if (--pool->liveBlocks == 0 && !(m_KeepsLastPool && IsOnlyPool(pool)))
             ReleasePool(pool->small ? m_SmallPools : m_LargePools, pool);
         return true;
     }
@@ -407,6 +407,36 @@ size_t DynamicHeapAllocator::BlockSize(const void* p) const
     if (FindPool(p))
         return tlsf_block_size(p);
     return AllocationHeader::Size(p);
+}
+
+bool DynamicHeapAllocator::IsOnlyPool(const PoolRecord* pool) const
+{
+    PoolRecord* const* own = pool->small ? &m_SmallPools : &m_LargePools;
+    PoolRecord* other = pool->small ? m_LargePools : m_SmallPools;
+    return other == nullptr && *own == pool && pool->next == pool;
+}
+
+void DynamicHeapAllocator::ReleaseIdlePoolsLocked()
+{
+    for (PoolRecord** list : {&m_SmallPools, &m_LargePools})
+        if (*list && (*list)->liveBlocks == 0 && (*list)->next == *list)
+            ReleasePool(*list, *list);
+}
+
+void DynamicHeapAllocator::SetKeepsLastPool(bool keep)
+{
+    ScopedLock lock(m_Mutex, m_ThreadSafe);
+    m_KeepsLastPool = keep;
+    if (!keep)
+        ReleaseIdlePoolsLocked();
+}
+
+void DynamicHeapAllocator::Housekeeping(bool shuttingDown)
+{
+    if (!shuttingDown)
+        return;
+    ScopedLock lock(m_Mutex, m_ThreadSafe);
+    ReleaseIdlePoolsLocked();
 }
 
 int DynamicHeapAllocator::PoolCount() const

@@ -28,6 +28,16 @@ public:
     bool VerifyHeap() override;
 
     size_t GetPoolSize() const { return m_PoolSize; }
+
+    // A heap that keeps its last pool keeps the only pool left when its last
+    // block goes (still counted as reserved), so that a heap serving one
+    // block at a time does not obtain and return a pool on every
+    // allocate/free pair. Housekeeping, turning the setting off and the
+    // destructor give such an idle pool back. The memory manager's fallback
+    // heap keeps its last pool while it serves the process.
+    void SetKeepsLastPool(bool keep);
+    // Gives an idle kept pool back when shuttingDown is set.
+    void Housekeeping(bool shuttingDown) override;
     int PoolCount() const;
     int DirectBlockCount() const;
     bool IsDirectBlock(const void* p) const;
@@ -55,6 +65,9 @@ private:
 
     class ScopedLock;
 
+    bool IsOnlyPool(const PoolRecord* pool) const;
+    void ReleaseIdlePoolsLocked();
+
     void* AllocateLocked(size_t size, size_t alignment);
     void* AllocateFromList(PoolRecord*& list, size_t size, size_t rounded, size_t alignment);
     void* AllocateDirect(size_t size, size_t alignment);
@@ -70,5 +83,6 @@ private:
     mutable Mutex m_Mutex;
     bool m_ThreadSafe;
     size_t m_PoolSize;
+    bool m_KeepsLastPool = false;
     DirectBlock* m_DirectBlocks = nullptr;
 };

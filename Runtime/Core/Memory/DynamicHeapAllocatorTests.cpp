@@ -69,6 +69,41 @@ TEST(Core_DynamicHeapAllocator, LastFreeReturnsThePoolAndItsReservedBytes)
     EXPECT_EQ(heap->LiveBlockCount(), 0);
 }
 
+TEST(Core_DynamicHeapAllocator, AHeapThatKeepsItsLastPoolServesPairsWithoutNewPools)
+{
+    auto heap = MakeHeap();
+    heap->SetKeepsLastPool(true);
+    void* first = heap->Allocate(100, 16);
+    heap->Deallocate(first);
+    EXPECT_EQ(heap->PoolCount(), 1);
+    EXPECT_EQ(heap->ReservedBytes(), kPool); // still held, and said so
+    EXPECT_EQ(heap->UsedBytes(), 0u);
+    for (int i = 0; i < 10; ++i)
+    {
+        void* p = heap->Allocate(100, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(heap->PoolCount(), 1);
+        heap->Deallocate(p);
+    }
+    // With a second pool in use, an emptied pool goes back as usual.
+    void* small = heap->Allocate(64, 16);
+    void* large = heap->Allocate(4096, 16);
+    EXPECT_EQ(heap->PoolCount(), 2);
+    heap->Deallocate(small);
+    EXPECT_EQ(heap->PoolCount(), 1);
+    heap->Deallocate(large);
+    EXPECT_EQ(heap->PoolCount(), 1);
+    heap->Housekeeping(false);
+    EXPECT_EQ(heap->PoolCount(), 1);
+    heap->Housekeeping(true);
+    EXPECT_EQ(heap->PoolCount(), 0);
+    EXPECT_EQ(heap->ReservedBytes(), 0u);
+
+    heap->Deallocate(heap->Allocate(100, 16));
+    heap->SetKeepsLastPool(false); // gives the idle pool back
+    EXPECT_EQ(heap->PoolCount(), 0);
+}
+
 TEST(Core_DynamicHeapAllocator, SmallAndLargeRequestsUseSeparatePools)
 {
     auto heap = MakeHeap();

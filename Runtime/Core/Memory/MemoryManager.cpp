@@ -89,7 +89,10 @@ MemoryManager::MemoryManager(bool withTemporaryAllocators)
 {
     for (int slot = 0; slot < kMemCustomSlotCount; ++slot)
         m_CustomAllocators[slot] = static_cast<uintptr_t>(slot + 1);
-    m_FallbackAllocator = ArenaNew<DynamicHeapAllocator>("ALLOC_FALLBACK", size_t(kFallbackPoolSize), kFallbackSplitSize, true);
+    DynamicHeapAllocator* fallback = ArenaNew<DynamicHeapAllocator>("ALLOC_FALLBACK", size_t(kFallbackPoolSize), kFallbackSplitSize, true);
+    // Until the allocators are installed this heap serves every request.
+    fallback->SetKeepsLastPool(true);
+    m_FallbackAllocator = fallback;
     m_ArenaAfterFallback = m_ArenaUsed;
     RouteAllLabels(m_FallbackAllocator);
 }
@@ -471,6 +474,8 @@ void MemoryManager::InstallAllocators()
 
     m_AllocatorsInstalled = true;
     m_Active.store(true, std::memory_order_release);
+    // From now on the fallback heap only takes back what it handed out.
+    static_cast<DynamicHeapAllocator*>(m_FallbackAllocator)->SetKeepsLastPool(false);
 }
 
 void MemoryManager::AttachThread(size_t tempStackSize)
@@ -510,6 +515,7 @@ void MemoryManager::DetachThread()
     }
     m_RegisteredAllocatorCount = 0;
     RouteAllLabels(m_FallbackAllocator);
+    static_cast<DynamicHeapAllocator*>(m_FallbackAllocator)->SetKeepsLastPool(true);
     m_ArenaUsed = m_ArenaAfterFallback;
     m_AllocatorsInstalled = false;
     m_DebugAllocatorInUse = false;

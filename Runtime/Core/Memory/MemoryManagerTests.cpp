@@ -521,6 +521,10 @@ TEST(Core_MemoryManagerLifecycle, FallbackHeapIsSafeAcrossThreads)
         t.join();
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(manager->GetFallbackAllocator()->LiveBlockCount(), 0);
+    // The fallback heap keeps at most its last pool while it serves the
+    // process; housekeeping gives that back too.
+    EXPECT_LE(manager->GetFallbackAllocator()->ReservedBytes(), size_t(MemoryManager::kFallbackPoolSize));
+    manager->GetFallbackAllocator()->Housekeeping(true);
     EXPECT_EQ(manager->GetFallbackAllocator()->ReservedBytes(), 0u);
     EXPECT_TRUE(manager->GetFallbackAllocator()->VerifyHeap());
     delete manager;
