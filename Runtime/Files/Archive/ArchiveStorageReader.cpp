@@ -944,6 +944,23 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
     return result >= 0;
 }
 
+void ArchiveStorageReader::ClearBusy(ArchiveBlockCacheEntry& entry)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_BusyMutex);
+        entry.busy.store(0, std::memory_order_release);
+    }
+    m_BusyCleared.notify_all();
+}
+
+// The decoding thread clears the flag under the same lock, so the wake-up
+// cannot fall between the look at the flag and the wait.
+void ArchiveStorageReader::WaitWhileBusy(ArchiveBlockCacheEntry& entry)
+{
+    std::unique_lock<std::mutex> lock(m_BusyMutex);
+    m_BusyCleared.wait(lock, [&entry] { return entry.busy.load(std::memory_order_acquire) == 0; });
+}
+
 ArchiveBlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset)
 {
     bool streamed = (m_Blocks[block].flags & kArchiveBlockStreamed) != 0;
@@ -957,8 +974,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, ui
         {
             entry->refCount.fetch_add(1, std::memory_order_acq_rel);
             m_CacheMutex.Unlock();
-            while (entry->busy.load(std::memory_order_acquire) != 0)
-                Thread::Sleep(0.01);
+            WaitWhileBusy(*entry);
             m_CacheMutex.Lock();
             if (entry->block != block)
             {
@@ -979,7 +995,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, ui
             m_CacheMutex.Unlock();
             return entry;
         }
-        entry->busy.store(0, std::memory_order_release);
+        ClearBusy(*entry);
     }
     m_CacheMutex.Unlock();
     return nullptr;
@@ -1000,11 +1016,11 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
                 continue;
             if (entry->refCount.load(std::memory_order_acquire) != 0)
             {
-                entry->busy.store(0, std::memory_order_release);
+                ClearBusy(*entry);
                 continue;
             }
             if (chosen != nullptr)
-                chosen->busy.store(0, std::memory_order_release);
+                ClearBusy(*chosen);
             chosen = entry;
         }
         if (chosen == nullptr)
@@ -1022,7 +1038,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
     if (result == 0 || (streamed && result == 1))
     {
         if (!streamed)
-            chosen->busy.store(0, std::memory_order_release);
+            ClearBusy(*chosen);
         return chosen;
     }
 
@@ -1031,7 +1047,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
     chosen->block = 0xFFFFFFFF;
     chosen->output.size = 0;
     chosen->refCount.fetch_sub(1, std::memory_order_acq_rel);
-    chosen->busy.store(0, std::memory_order_release);
+    ClearBusy(*chosen);
     return nullptr;
 }
 
@@ -1174,7 +1190,7 @@ void ArchiveStorageReader::ReleaseCachedBlock(ArchiveBlockCacheEntry& entry)
     bool streamed = entry.block < m_Blocks.size() && (m_Blocks[entry.block].flags & kArchiveBlockStreamed) != 0;
     entry.refCount.fetch_sub(1, std::memory_order_acq_rel);
     if (streamed)
-        entry.busy.store(0, std::memory_order_release);
+        ClearBusy(entry);
 }
 
 bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t count, void* buffer, uint64_t& outRead)

@@ -16,7 +16,9 @@
 #include "Runtime/Files/FileAccessor.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -139,8 +141,16 @@ private:
 
     std::vector<ArchiveBlockCacheEntry*> m_Cache;
     Mutex m_CacheMutex;
+    // A reader waiting for a block another thread decodes sleeps on this
+    // condition; every clearing of an entry's busy flag goes through
+    // ClearBusy, which wakes it.
+    std::mutex m_BusyMutex;
+    std::condition_variable m_BusyCleared;
     int32_t m_UseStamp;
     IDecompressor* m_Decompressors[5];
+
+    void ClearBusy(ArchiveBlockCacheEntry& entry);
+    void WaitWhileBusy(ArchiveBlockCacheEntry& entry);
 };
 
 // Reads bytes up to a NUL from the accessor's position and tells whether they

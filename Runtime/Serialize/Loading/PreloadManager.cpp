@@ -10,6 +10,8 @@
 #include "Runtime/Serialize/Loading/LoadingServices.h"
 #include "Runtime/Serialize/Loading/PreloadManagerOperation.h"
 
+#include <chrono>
+
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
@@ -127,6 +129,7 @@ void PreloadManager::ThreadLoop()
             return;
         }
         PerformNextOperation();
+        NotifyLoadingProgress();
         if (BaseAllocator* temporary = GetMemoryManager().GetThreadTemporaryAllocator())
             temporary->Housekeeping(false);
     }
@@ -164,8 +167,30 @@ void PreloadManager::PerformNextOperation()
     operation->m_LoadingThreadWaits = waitForIntegration;
     // From here on the main thread may integrate and release the operation.
     operation->SetStatus(PreloadManagerOperation::kStatusPerformed);
+    NotifyLoadingProgress();
     if (waitForIntegration)
         m_IntegratedSemaphore.WaitForSignal();
+}
+
+void PreloadManager::NotifyLoadingProgress()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        ++m_ProgressCount;
+    }
+    m_ProgressChanged.notify_all();
+}
+
+uint64_t PreloadManager::LoadingProgressCount()
+{
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    return m_ProgressCount;
+}
+
+void PreloadManager::WaitForLoadingProgress(uint64_t seen, double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressChanged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_ProgressCount != seen; });
 }
 
 bool PreloadManager::IntegrateFrontOperation(int flags, int budgetMs)
@@ -264,9 +289,12 @@ void PreloadManager::CompleteAllBlocking()
     m_Thread.SetPriority(kBlockingLoadingThreadPriority);
     while (HasPendingOperations())
     {
-        IntegrateFrontOperation(kIntegrateBlocking, kUnlimitedBudget);
-        Thread::Sleep(0.010);
-        Thread::Sleep(0.001);
+        // Woken as soon as the loading thread finishes a step; the limit only
+        // covers work that signals nothing (objects a performing operation
+        // streams to the main thread), which is looked at as often as before.
+        const uint64_t seen = LoadingProgressCount();
+        if (!IntegrateFrontOperation(kIntegrateBlocking, kUnlimitedBudget))
+            WaitForLoadingProgress(seen, kBlockingPollSeconds);
     }
     m_Thread.SetPriority(previousPriority);
 }

@@ -18,7 +18,9 @@
 // in a process that ends without them the runtime clean-ups do both.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
@@ -79,10 +81,21 @@ public:
     static int GetIntegrationBudgetMs(int loadingThreadPriority);
 
 private:
+    // How long a blocking completion waits for a loading step at most before
+    // it looks again.
+    static constexpr double kBlockingPollSeconds = 0.011;
+
     static void* ThreadEntry(void* userData);
     void ThreadLoop();
     PreloadManagerOperation* TakeNextOperation();
     void PerformNextOperation();
+    // The loading thread finished a step (an operation performed or given
+    // up): a blocking completion waiting for it looks again at once.
+    void NotifyLoadingProgress();
+    // Waits until the loading thread made progress since `seen` (a value of
+    // LoadingProgressCount), at most the given seconds.
+    void WaitForLoadingProgress(uint64_t seen, double seconds);
+    uint64_t LoadingProgressCount();
 
     Thread m_Thread;
     Semaphore m_QueuedSemaphore;
@@ -91,6 +104,9 @@ private:
     dynamic_array<PreloadManagerOperation*> m_Queue;
     dynamic_array<PreloadManagerOperation*> m_InProgress;
     ScriptingDomainPtr m_ManagedDomain;
+    std::mutex m_ProgressMutex;
+    std::condition_variable m_ProgressChanged;
+    uint64_t m_ProgressCount = 0;
 };
 
 // Created on first use.
