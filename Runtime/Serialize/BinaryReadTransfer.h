@@ -2,12 +2,15 @@
 // stream whose layout equals the running code's; SwappedBinaryReadTransfer
 // reads the same layout from a big-endian stream, byte-reversing every
 // multi-byte value as a whole (an 8-byte value is reversed as 8 bytes;
-// bools and bytes are never touched).
+// bools and bytes are never touched). Every bool read, alone or in an array,
+// is 0 or 1 whatever byte was stored (see CachedStreamReader.h).
 //
 // Counts of arrays, strings and typeless blocks come from the data: a count
 // that is negative or larger than the bytes left fails the read (see
 // CachedStreamReader::ValidateCount) and nothing is read for it.
 #pragma once
+
+#include <type_traits>
 
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
@@ -85,6 +88,8 @@ public:
             // Fixed-size elements without alignment: one block read.
             if (count > 0)
                 m_Cache.Read(data.data(), static_cast<size_t>(count) * sizeof(Element));
+            if constexpr (std::is_same_v<Element, bool>)
+                NormalizeStoredBools(data.data(), static_cast<size_t>(count));
             if constexpr (kSwap && sizeof(Element) > 1)
             {
                 for (Element& element : data)

@@ -8,6 +8,12 @@
 // once, sets the failure flag, and from then on every slow read returns
 // zeros, inline reads included. Callers detect the short read by the final
 // position (End).
+//
+// A stored bool is one byte, and any byte other than 0 reads as true: a bool
+// is never given another representation than 0 or 1 (a bool holding another
+// byte is undefined behaviour wherever it is used). Typed reads of a bool do
+// this themselves; whoever reads bools as a block of bytes normalises them
+// with NormalizeStoredBools.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +21,15 @@
 #include <cstring>
 
 class CacheReaderBase;
+
+// Rewrites count stored bool bytes in place to 0 or 1 (every non-zero byte
+// becomes 1). The bytes are touched only as bytes, never loaded as bools.
+inline void NormalizeStoredBools(void* bools, size_t count)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(bools);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
 
 // What the serialized file reader attaches for class routines that read
 // resource images; zero otherwise.
@@ -49,6 +64,14 @@ public:
         }
     }
 
+    // A stored bool: one byte, true unless it is 0.
+    void Read(bool& value)
+    {
+        unsigned char byte;
+        Read(byte);
+        value = byte != 0;
+    }
+
     // Any number of bytes: whole blocks in between go through DirectRead.
     void Read(void* destination, size_t size)
     {
@@ -79,6 +102,13 @@ public:
         {
             ReadSlow(&value, sizeof(T));
         }
+    }
+
+    void ReadAt(bool& value, uint64_t position)
+    {
+        unsigned char byte;
+        ReadAt(byte, position);
+        value = byte != 0;
     }
 
     // At most one block's worth of bytes.

@@ -592,3 +592,83 @@ TEST(Serialize_ReferenceRemapTransfer, MetaFlagStackPushesAndPops)
     transfer.PopMetaFlag();
     EXPECT_EQ(0u, transfer.GetMetaFlags());
 }
+
+namespace
+{
+// Bools alone and in an array, the way class routines store flags.
+struct StoredFlags
+{
+    static const char* GetTypeString() { return "StoredFlags"; }
+    bool first = false;
+    uint8_t marker = 0;
+    dynamic_array<bool> flags = dynamic_array<bool>(kMemSerialization);
+    bool last = false;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(marker, "marker");
+        transfer.Align();
+        transfer.Transfer(flags, "flags");
+        transfer.Align();
+        transfer.Transfer(last, "last");
+        transfer.Align();
+    }
+};
+
+// The byte a bool holds, looked at without loading it as a bool.
+uint8_t BoolRepresentation(const bool& value)
+{
+    uint8_t byte;
+    std::memcpy(&byte, &value, 1);
+    return byte;
+}
+}  // namespace
+
+// A stored bool byte other than 0 and 1 (a damaged or hostile file) reads as
+// true held as 1, so that no bool in memory ever has another representation;
+// 0 stays false. Each reader: alone, and in a block-read array.
+TEST(Serialize_Transfer, StoredBoolBytesReadAsZeroOrOneInEveryReader)
+{
+    StoredFlags source;
+    source.first = true;
+    source.marker = 0x5A;
+    for (bool flag : {false, true, true, true, true})
+        source.flags.push_back(flag);
+    source.last = true;
+    std::vector<uint8_t> bytes = WriteBytes(source);
+    // first, marker, 2 pad, count, 5 flags, 3 pad, last, 3 pad.
+    ASSERT_EQ(20u, bytes.size());
+    ASSERT_EQ(5, bytes[4]);
+    bytes[0] = 231;
+    bytes[10] = 2;
+    bytes[11] = 231;
+    bytes[12] = 255;
+    bytes[16] = 0x80;
+    std::vector<uint8_t> big = bytes;
+    std::reverse(big.begin() + 4, big.begin() + 8);
+    TypeTree tree;
+    BuildTypeTree(source, tree);
+
+    const uint8_t expectedFlags[] = {0, 1, 1, 1, 1};
+    for (int reader = 0; reader < 3; ++reader)
+    {
+        SCOPED_TRACE(reader == 0 ? "binary" : reader == 1 ? "byte-swapped" : "type tree");
+        StoredFlags read;
+        ReadResult result{};
+        if (reader == 0)
+            result = ReadBytes<BinaryReadTransfer>(bytes, read);
+        else if (reader == 1)
+            result = ReadBytes<SwappedBinaryReadTransfer>(big, read);
+        else
+            result = ReadWithTypeTree(tree, bytes, read);
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(1, BoolRepresentation(read.first));
+        EXPECT_EQ(0x5A, read.marker);
+        ASSERT_EQ(5u, read.flags.size());
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(expectedFlags[i], BoolRepresentation(read.flags[i])) << "flag " << i;
+        EXPECT_EQ(1, BoolRepresentation(read.last));
+    }
+}

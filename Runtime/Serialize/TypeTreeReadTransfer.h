@@ -20,11 +20,15 @@
 // whose stored elements occupy no bytes at all are limited in total to eight
 // per byte of the object (plus 4096).
 //
+// A stored bool reads as 0 or 1 whatever its byte (see CachedStreamReader.h).
+//
 // Stored trees and the data come from files: positions are computed in 64
 // bits and clamped, so that absurd sizes and counts end in the reader's
 // out-of-bounds failure (zeros, one message) rather than in wrapped
 // arithmetic.
 #pragma once
+
+#include <type_traits>
 
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -254,6 +258,8 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
                 // One block of plain values.
                 m_Cache.Seek(static_cast<uint64_t>(first));
                 m_Cache.Read(&data[0], static_cast<size_t>(count) * sizeof(Element));
+                if constexpr (std::is_same_v<Element, bool>)
+                    NormalizeStoredBools(&data[0], static_cast<size_t>(count));
                 if (ConvertEndianess() && sizeof(Element) > 1)
                 {
                     for (size_t i = 0; i < static_cast<size_t>(count); ++i)
