@@ -9,7 +9,6 @@
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes inputs of both classes for every reader there, then runs as
 // usual. Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,21 +22,14 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
-enum Reader
-{
-    kReaderBinary,
-    kReaderSwapped,
-    kReaderTypeTree,
-    kReaderTypeTreeSwapped,
-};
-
 const TypeTree& StoredTree(int32_t classID)
 {
     static TypeTree* trees[2] = {nullptr, nullptr};
@@ -55,47 +47,7 @@ const TypeTree& StoredTree(int32_t classID)
 
 void Read(Object& object, const uint8_t* data, size_t size, Reader reader)
 {
-    MemoryCacheReader source(data, size);
-    switch (reader)
-    {
-        case kReaderBinary:
-        {
-            BinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            object.Transfer_BinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderSwapped:
-        {
-            SwappedBinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            object.Transfer_SwappedBinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderTypeTree:
-        case kReaderTypeTreeSwapped:
-        {
-            TypeTreeReadTransfer transfer(StoredTree(object.GetClassID()).Root(), 0, static_cast<int32_t>(size),
-                                          reader == kReaderTypeTreeSwapped ? kSwapEndianess : kNoTransferOptions);
-            transfer.GetCachedReader().Init(&source, 0, size);
-            object.Transfer_TypeTreeRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-    }
-}
-
-std::vector<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    object.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    ReadObject(object, StoredTree(object.GetClassID()), data, size, reader);
 }
 
 [[noreturn]] void Fail(const char* what)
@@ -145,11 +97,6 @@ void Check(Object& object)
         CheckSettings(static_cast<LightmapSettings&>(object));
 }
 
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 // One small valid object of each class, written for every reader.
 void WriteSeeds(const char* folder)
 {
@@ -194,12 +141,12 @@ void WriteSeeds(const char* folder)
     Object* objects[2] = {probes, settings};
     for (int kind = 0; kind < 2; ++kind)
     {
-        std::vector<uint8_t> bytes = Write(*objects[kind]);
+        std::vector<uint8_t> bytes = WriteObject(*objects[kind]);
         for (int reader = 0; reader < 4; ++reader)
         {
             std::vector<uint8_t> input;
             input.push_back(static_cast<uint8_t>(kind | (reader << 1)));
-            const bool swap = reader == kReaderSwapped || reader == kReaderTypeTreeSwapped;
+            const bool swap = ReaderIsBigEndian(static_cast<Reader>(reader));
             for (size_t i = 0; i < bytes.size(); i += 4)
             {
                 for (int k = 0; k < 4 && i + k < bytes.size(); ++k)
@@ -207,11 +154,7 @@ void WriteSeeds(const char* folder)
             }
             const std::string path = std::string(folder) + "/seed-" + (kind == 0 ? "probes" : "settings") + "-reader" +
                                      std::to_string(reader) + ".bin";
-            if (FILE* file = std::fopen(path.c_str(), "wb"))
-            {
-                std::fwrite(input.data(), 1, input.size(), file);
-                std::fclose(file);
-            }
+            WriteSeedFile(path, input);
         }
     }
     DeleteObject(probes);
@@ -231,7 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    SetConsolePrintHook(&QuietConsole);
     return 0;
 }
 
@@ -240,18 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int32_t classID = (data[0] & 1) == 0 ? CLASS_LightProbes : CLASS_LightmapSettings;
-    const Reader reader = static_cast<Reader>((data[0] >> 1) & 3);
+    const Reader reader = ReaderFromBits(data[0] >> 1);
     Object* object = ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
                                                  ObjectCreationMode::CreateDefault);
     Read(*object, data + 1, size - 1, reader);
     Check(*object);
     // What was read writes and reads back to the same state.
-    const std::vector<uint8_t> written = Write(*object);
+    const std::vector<uint8_t> written = WriteObject(*object);
     Object* again = ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
                                                 ObjectCreationMode::CreateDefault);
     Read(*again, written.data(), written.size(), kReaderBinary);
     Check(*again);
-    if (Write(*again) != written)
+    if (WriteObject(*again) != written)
         Fail("a written object did not read back the same");
     DeleteObject(object);
     DeleteObject(again);

@@ -11,7 +11,6 @@
 // runs as usual.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,20 +25,13 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/StripAndQuadExpansion.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
-enum Reader
-{
-    kReaderBinary,
-    kReaderSwapped,
-    kReaderTypeTree,
-    kReaderTypeTreeSwapped,
-};
-
 Mesh* CreateMesh()
 {
     return static_cast<Mesh*>(
@@ -61,47 +53,7 @@ const TypeTree& StoredTree()
 
 void Read(const uint8_t* data, size_t size, Reader reader, Mesh& mesh)
 {
-    MemoryCacheReader source(data, size);
-    switch (reader)
-    {
-        case kReaderBinary:
-        {
-            BinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            mesh.Transfer_BinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderSwapped:
-        {
-            SwappedBinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            mesh.Transfer_SwappedBinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderTypeTree:
-        case kReaderTypeTreeSwapped:
-        {
-            TypeTreeReadTransfer transfer(StoredTree().Root(), 0, static_cast<int32_t>(size),
-                                          reader == kReaderTypeTreeSwapped ? kSwapEndianess : kNoTransferOptions);
-            transfer.GetCachedReader().Init(&source, 0, size);
-            mesh.Transfer_TypeTreeRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-    }
-}
-
-std::vector<uint8_t> Write(Mesh& mesh)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    mesh.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    ReadObject(mesh, StoredTree(), data, size, reader);
 }
 
 void Fail(const char* what)
@@ -128,11 +80,6 @@ void CheckMesh(const Mesh& mesh)
         Fail("the skin does not match the vertices");
 }
 
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 void WriteSeeds(const char* folder)
 {
     Mesh* mesh = CreateMesh();
@@ -148,7 +95,7 @@ void WriteSeeds(const char* folder)
     for (int compression : {0, 2})
     {
         mesh->SetMeshCompression(static_cast<uint8_t>(compression));
-        const std::vector<uint8_t> bytes = Write(*mesh);
+        const std::vector<uint8_t> bytes = WriteObject(*mesh);
         // Little-endian readers only: the writer has no big-endian form.
         for (int reader : {kReaderBinary, kReaderTypeTree})
         {
@@ -157,11 +104,7 @@ void WriteSeeds(const char* folder)
             seed.insert(seed.end(), bytes.begin(), bytes.end());
             const std::string path = std::string(folder) + "/seed-compression" + std::to_string(compression) +
                                      "-reader" + std::to_string(reader) + ".bin";
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr)
-                continue;
-            written += std::fwrite(seed.data(), 1, seed.size(), file) == seed.size() ? 1 : 0;
-            std::fclose(file);
+            written += WriteSeedFile(path, seed) ? 1 : 0;
         }
     }
     DeleteObject(mesh);
@@ -181,7 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    SetConsolePrintHook(&QuietConsole);
     return 0;
 }
 
@@ -189,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const Reader reader = static_cast<Reader>(data[0] & 3);
+    const Reader reader = ReaderFromBits(data[0]);
     Mesh* mesh = CreateMesh();
     Read(data + 1, size - 1, reader, *mesh);
     CheckMesh(*mesh);
@@ -208,11 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // A written mesh reads back to the same bytes.
-    const std::vector<uint8_t> written = Write(*mesh);
+    const std::vector<uint8_t> written = WriteObject(*mesh);
     Mesh* again = CreateMesh();
     Read(written.data(), written.size(), kReaderBinary, *again);
     CheckMesh(*again);
-    if (Write(*again) != written && mesh->GetMeshCompression() == 0)
+    if (WriteObject(*again) != written && mesh->GetMeshCompression() == 0)
         Fail("a written mesh did not read back as itself");
     DeleteObject(again);
     DeleteObject(mesh);

@@ -13,7 +13,6 @@
 //
 // Built and run by run-fuzz.sh.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +27,6 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Textures/Image.h"
@@ -41,17 +38,12 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureVolumes.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
-enum Reader
-{
-    kReaderBinary,
-    kReaderSwapped,
-    kReaderTypeTree,
-    kReaderTypeTreeSwapped,
-};
-
 enum Kind
 {
     kKindTexture2D,
@@ -97,47 +89,7 @@ const TypeTree& StoredTree(Kind kind = kKindTexture2D)
 void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions options, Object& texture,
           Kind kind = kKindTexture2D)
 {
-    MemoryCacheReader source(data, size);
-    switch (reader)
-    {
-        case kReaderBinary:
-        {
-            BinaryReadTransfer transfer(options);
-            transfer.GetCachedReader().Init(&source, 0, size);
-            texture.Transfer_BinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderSwapped:
-        {
-            SwappedBinaryReadTransfer transfer(options);
-            transfer.GetCachedReader().Init(&source, 0, size);
-            texture.Transfer_SwappedBinaryRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderTypeTree:
-        case kReaderTypeTreeSwapped:
-        {
-            TypeTreeReadTransfer transfer(StoredTree(kind).Root(), 0, static_cast<int32_t>(size),
-                                          options | (reader == kReaderTypeTreeSwapped ? kSwapEndianess : 0));
-            transfer.GetCachedReader().Init(&source, 0, size);
-            texture.Transfer_TypeTreeRead(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-    }
-}
-
-std::vector<uint8_t> Write(Object& texture)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    texture.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    ReadObject(texture, StoredTree(kind), data, size, reader, options);
 }
 
 void Fail(const char* what)
@@ -221,7 +173,7 @@ void RunVolume(const uint8_t* data, size_t size, Reader reader, TransferOptions 
         DestroyUnregisteredObject(texture);
         return;
     }
-    const std::vector<uint8_t> written = Write(*texture);
+    const std::vector<uint8_t> written = WriteObject(*texture);
     TextureVolumeBase* again = static_cast<TextureVolumeBase*>(NewOfKind(kind));
     Read(written.data(), written.size(), kReaderBinary, options, *again, kind);
     if (again->GetDataSize() != texture->GetDataSize() ||
@@ -253,11 +205,6 @@ void ReadPixelsOf(const Texture2D& texture)
         texture.GetPixels32(level, pixels, 64);
     ImageBuffer image(5, 3, kTexFormatRGBA32);
     texture.ExtractImage(image, kImageBlitCopy, 0);
-}
-
-int Quiet(int, const char*, va_list)
-{
-    return 0;
 }
 
 void WriteSeeds(const char* folder)
@@ -301,22 +248,18 @@ void WriteSeeds(const char* folder)
             texture->SetStreamData(info);
             texture->SetIsReadable(false);
         }
-        const std::vector<uint8_t> little = Write(*texture);
+        const std::vector<uint8_t> little = WriteObject(*texture);
         std::vector<uint8_t> big = little;
         SerializedFileBuilder::SwapObjectData(StoredTree(), big);
         DestroyUnregisteredObject(texture);
         for (int reader = 0; reader < 4; ++reader)
         {
-            const bool bigEndian = reader == kReaderSwapped || reader == kReaderTypeTreeSwapped;
+            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
             std::vector<uint8_t> bytes;
             bytes.push_back(static_cast<uint8_t>(reader));
             bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
             const std::string path = std::string(folder) + "/seed-" + seed.name + "-reader" + std::to_string(reader) + ".bin";
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr)
-                continue;
-            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-            std::fclose(file);
+            written += WriteSeedFile(path, bytes) ? 1 : 0;
         }
     }
     // A cubemap, an array and a volume, each through every reader.
@@ -331,23 +274,19 @@ void WriteSeeds(const char* folder)
             static_cast<Texture2DArray*>(texture)->InitTexture(8, 8, 3, kTexFormatRGB565, true);
         else
             static_cast<Texture3D*>(texture)->InitTexture(4, 8, 2, kTexFormatRGBA32, true);
-        const std::vector<uint8_t> little = Write(*texture);
+        const std::vector<uint8_t> little = WriteObject(*texture);
         std::vector<uint8_t> big = little;
         SerializedFileBuilder::SwapObjectData(StoredTree(kind), big);
         DestroyUnregisteredObject(texture);
         for (int reader = 0; reader < 4; ++reader)
         {
-            const bool bigEndian = reader == kReaderSwapped || reader == kReaderTypeTreeSwapped;
+            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
             std::vector<uint8_t> bytes;
             bytes.push_back(static_cast<uint8_t>(reader | (k << 4)));
             bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
             const std::string path =
                 std::string(folder) + "/seed-kind" + std::to_string(k) + "-reader" + std::to_string(reader) + ".bin";
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr)
-                continue;
-            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-            std::fclose(file);
+            written += WriteSeedFile(path, bytes) ? 1 : 0;
         }
     }
     std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
@@ -370,7 +309,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    SetConsolePrintHook(&QuietConsole);
     return 0;
 }
 
@@ -379,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t control = data[0];
-    const Reader reader = static_cast<Reader>(control & 3);
+    const Reader reader = ReaderFromBits(control);
     const TransferOptions options = (control & 4) != 0 ? kSerializedFileOptionBuiltinResources : 0;
     const Kind kind = static_cast<Kind>((control >> 4) & 3);
     if (kind == kKindArray || kind == kKindVolume)
@@ -403,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A written texture reads back as itself.
     {
-        const std::vector<uint8_t> written = Write(*texture);
+        const std::vector<uint8_t> written = WriteObject(*texture);
         Texture2D* again = static_cast<Texture2D*>(NewOfKind(kind));
         Read(written.data(), written.size(), kReaderBinary, options, *again, kind);
         if (!SameTexture(*texture, *again))

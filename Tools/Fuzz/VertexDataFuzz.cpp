@@ -11,7 +11,6 @@
 // there, then runs as usual.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +23,10 @@
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/VertexData.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
@@ -44,76 +44,15 @@ struct FuzzVertexBlock
     }
 };
 
-enum Reader
-{
-    kReaderBinary,
-    kReaderSwapped,
-    kReaderTypeTree,
-    kReaderTypeTreeSwapped,
-};
-
 const TypeTree& StoredTree()
 {
-    static TypeTree* tree = [] {
-        TypeTree* built = new TypeTree();
-        FuzzVertexBlock shape;
-        TypeTreeBuildTransfer transfer(*built);
-        transfer.BeginTransfer("Base", FuzzVertexBlock::GetTypeString(), &shape, kNoTransferFlags);
-        shape.Transfer(transfer);
-        transfer.EndTransfer();
-        return built;
-    }();
+    static TypeTree* tree = NewStructTypeTree<FuzzVertexBlock>();
     return *tree;
 }
 
 void Read(const uint8_t* data, size_t size, Reader reader, FuzzVertexBlock& block)
 {
-    MemoryCacheReader source(data, size);
-    switch (reader)
-    {
-        case kReaderBinary:
-        {
-            BinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            block.Transfer(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderSwapped:
-        {
-            SwappedBinaryReadTransfer transfer;
-            transfer.GetCachedReader().Init(&source, 0, size);
-            block.Transfer(transfer);
-            transfer.GetCachedReader().End();
-            break;
-        }
-        case kReaderTypeTree:
-        case kReaderTypeTreeSwapped:
-        {
-            TypeTreeReadTransfer transfer(StoredTree().Root(), 0, static_cast<int32_t>(size),
-                                          reader == kReaderTypeTreeSwapped ? kSwapEndianess : kNoTransferOptions);
-            transfer.GetCachedReader().Init(&source, 0, size);
-            ConversionFunction* converter = nullptr;
-            if (transfer.BeginTransfer("Base", FuzzVertexBlock::GetTypeString(), &converter, kTypeTreeAcceptAnyType) > 0)
-            {
-                block.Transfer(transfer);
-                transfer.EndTransfer();
-            }
-            transfer.GetCachedReader().End();
-            break;
-        }
-    }
-}
-
-std::vector<uint8_t> Write(FuzzVertexBlock& block)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    block.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    ReadStruct(block, StoredTree(), data, size, reader);
 }
 
 // A store that has a block must hold its whole layout in it.
@@ -144,11 +83,6 @@ bool SameStore(const VertexData& a, const VertexData& b)
     return a.GetDataPtr() == nullptr || std::memcmp(a.GetDataPtr(), b.GetDataPtr(), a.GetDataSize()) == 0;
 }
 
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 void AppendWord(std::vector<uint8_t>& out, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i)
@@ -176,7 +110,7 @@ void WriteSeeds(const char* folder)
     {
         for (int reader = 0; reader < 4; ++reader)
         {
-            const bool bigEndian = reader == kReaderSwapped || reader == kReaderTypeTreeSwapped;
+            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
             std::vector<uint8_t> bytes;
             bytes.push_back(static_cast<uint8_t>(reader));
             AppendWord(bytes, seed.mask, bigEndian);
@@ -196,11 +130,7 @@ void WriteSeeds(const char* folder)
                 bytes.push_back(0);
             AppendWord(bytes, 0x12345678, bigEndian);
             const std::string path = std::string(folder) + "/seed-" + seed.name + "-reader" + std::to_string(reader) + ".bin";
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr)
-                continue;
-            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-            std::fclose(file);
+            written += WriteSeedFile(path, bytes) ? 1 : 0;
         }
     }
     std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
@@ -216,7 +146,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
     // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    SetConsolePrintHook(&QuietConsole);
     return 0;
 }
 
@@ -225,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t control = data[0];
-    const Reader reader = static_cast<Reader>(control & 3);
+    const Reader reader = ReaderFromBits(control);
 
     FuzzVertexBlock block;
     Read(data + 1, size - 1, reader, block);
@@ -234,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A written store reads back as itself.
     {
-        const std::vector<uint8_t> written = Write(block);
+        const std::vector<uint8_t> written = WriteStruct(block);
         FuzzVertexBlock again;
         Read(written.data(), written.size(), kReaderBinary, again);
         if (!SameStore(vertices, again.vertices) || again.trailer != block.trailer)
