@@ -220,6 +220,9 @@ TEST_F(Mono_Coroutine, ACoroutineThatNeverYieldsFinishesInsideTheStart)
     Coroutine* record = static_cast<Coroutine*>(ManagedObjectGetNative(managed));
     EXPECT_TRUE(record->heldByManaged);
     EXPECT_EQ(1, record->refCount);  // the pending step's; the creator's went
+    // What the managed object's finalizer does: the record goes with its
+    // last reference.
+    CoroutineReleaseFromManaged(record);
 }
 
 TEST_F(Mono_Coroutine, ANestedEnumeratorResumesTheOuterWithinItsLastStep)
@@ -291,6 +294,7 @@ TEST_F(Mono_Coroutine, YieldingACoroutineWaitsForItOrContinuesAtOnceWhenItFinish
     Plan("late", {[first] { return first; }, nullptr});
     ASSERT_NE(nullptr, Start());
     EXPECT_EQ((std::vector<std::string>{"late step 0", "late step 1"}), ScriptJournal());
+    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(first)));
 }
 
 TEST_F(Mono_Coroutine, YieldingAFinishedCoroutineInALongLoopDoesNotDeepenTheStack)
@@ -335,6 +339,8 @@ TEST_F(Mono_Coroutine, StopByNameStopsTheFirstAndCancelsThePendingStepsOfAll)
                                         "Update", "w2 done", "LateUpdate"}),
               ScriptJournal());
     EXPECT_EQ(0, CountCoroutines(*m_Script));
+    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(other1)));
+    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(other2)));
 }
 
 TEST_F(Mono_Coroutine, StopByEnumeratorAndByRecord)
