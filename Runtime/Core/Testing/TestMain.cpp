@@ -8,6 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser (llvmpipe, which the OpenGL ES tests run on) is
+// not instrumented: ThreadSanitizer sees its calls into the C library but
+// none of its own memory accesses. Its fences are created, signalled under
+// their lock by the rasteriser's threads, checked without the lock through
+// the signalled count and then destroyed, so the destruction of a fence's
+// lock is reported as racing with the worker's last lock of it, although the
+// library orders the two itself. Those calls are ignored, like the rest of
+// what the library does; races on this code's own memory are still seen.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:swrast_dri.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     Thread::SetMainThreadID();
