@@ -133,9 +133,12 @@ bool ParseRenderQueue(const char* text, int32_t& outQueue)
         const long offset = std::strtol(rest, &end, 10);
         if (end == rest)
             continue;
-        // An offset that does not fit, or whose sum does not, is no queue.
-        const long long sum = static_cast<long long>(row.queue) + static_cast<long long>(offset);
-        if (errno == ERANGE || sum < INT32_MIN || sum > INT32_MAX)
+        // An offset that does not fit, or whose sum does not, is no queue
+        // (the sum is checked as it is made: an offset near the largest long
+        // would overflow it).
+        long long sum = 0;
+        if (errno == ERANGE || __builtin_add_overflow(static_cast<long long>(row.queue), static_cast<long long>(offset), &sum) ||
+            sum < INT32_MIN || sum > INT32_MAX)
             return false;
         outQueue = static_cast<int32_t>(sum);
         return true;

@@ -64,6 +64,7 @@ TEST(Shaders_ShaderTags, RenderQueueTexts)
         {"Geometry+2147483647", false, -5},      // the sum does not fit
         {"Background-2147484649", false, -5},
         {"Geometry+99999999999999999999", false, -5},
+        {"Geometry+9223372036854775807", false, -5},   // the largest offset read: the sum overflows
         {"Background-2147484648", true, INT32_MIN},
     };
     for (const Case& c : cases)
