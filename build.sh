@@ -16,6 +16,7 @@ PACKAGES=(
   libglu1-mesa-dev
   libssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  flex bison
 )
 
 install_missing() {
