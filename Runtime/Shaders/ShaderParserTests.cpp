@@ -578,3 +578,47 @@ TEST(Shaders_TintworkParse, HostileNumbersAreClamped)
               "shader \"S\"\n  subshader lod=2147483647\n   pass gpuProgramID=-2147483648 lod=2147483647\n");
 }
 }  // namespace
+
+namespace
+{
+TEST(Shaders_TintworkParseTree, RootDefaultsAndStackCopies)
+{
+    EnsureShaderRuntime();
+    ParserShaderState root;
+    InitRootShaderState(root);
+    EXPECT_EQ(SV(root.zTest) + " " + SV(root.zWrite) + " " + SV(root.cull) + " " + SV(root.colorMask) + " " +
+                  SV(root.stencilComp) + " " + SV(root.stencilCompBack) + " " + SV(root.stencilReadMask) + " " +
+                  SV(root.stencilWriteMask) + " " + SV(root.blendSrc) + " " + SV(root.blendDst),
+              "4 1 2 15 8 8 255 255 1 0");
+    EXPECT_EQ(Col(root.color), "(0,0,0,1.1)");
+    EXPECT_EQ(Col(root.diffuse), "(0,0,0,1)");
+    EXPECT_EQ(SV(root.fogStart) + SV(root.fogEnd) + SV(root.fogDensity) + Col(root.fogColor),
+              "[quarn_FogStart][quarn_FogEnd][quarn_FogDensity](0,0,0,0)[quarn_FogColor]");
+    EXPECT_EQ(root.fogMode, -1);
+    EXPECT_EQ(root.gpuProgramID, -1);
+    EXPECT_EQ(root.channelBindings.sourceMap[27], -1);
+
+    ParserTextureStage stage;
+    EXPECT_EQ(stage.colorCombiner, 0x01010000u);
+    EXPECT_EQ(stage.alphaCombiner, 0x01050004u);
+
+    // A pushed copy carries every value and the tags; popping frees only it.
+    ParserStateStack& stack = *GetParserStateStack();
+    ASSERT_EQ(stack.Count(), 0);
+    ParserShaderState* base = QUARN_NEW(ParserShaderState, kMemShader)(root);
+    base->tags[GetShaderTagID("Queue")] = GetShaderTagID("Overlay");
+    base->zWrite = StateValue{0, -1};
+    stack.Push(base);
+    ParserShaderState* copy = PushShaderStateCopy();
+    EXPECT_EQ(stack.Count(), 2);
+    EXPECT_NE(copy, base);
+    EXPECT_EQ(SV(copy->zWrite), "0");
+    EXPECT_EQ(copy->tags.size(), 1u);
+    copy->lod = 5;
+    PopAndFreeShaderState();
+    EXPECT_EQ(stack.Top(), base);
+    EXPECT_EQ(base->lod, 0);
+    PopAndFreeShaderState();
+    EXPECT_EQ(stack.Count(), 0);
+}
+}  // namespace
