@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   libgc-dev
   liblz4-dev lzma-dev liblzma-dev
-  libstb-dev libpng-dev libastcenc-dev
+  libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libastcenc-dev
   libglu1-mesa-dev
   libssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
