@@ -40,7 +40,7 @@ void FlushPNGBytes(png_structp)
 
 // The libpng part, kept free of objects with destructors: an error long-jumps
 // out of it. The rows are read from `image`, whose format is RGB24 or RGBA32.
-bool WritePNG(const ImageRef& image, dynamic_array<uint8_t>& out)
+bool WritePNG(const ImageRef& image, dynamic_array<uint8_t>& out, int zlibLevel)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &SilentPNGError, &SilentPNGWarning);
     if (png == nullptr)
@@ -57,7 +57,7 @@ bool WritePNG(const ImageRef& image, dynamic_array<uint8_t>& out)
         return false;
     }
     png_set_write_fn(png, &out, &AppendPNGBytes, &FlushPNGBytes);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, zlibLevel);
     const int colorType = image.GetFormat() == kTexFormatRGBA32 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetWidth()), static_cast<png_uint_32>(image.GetHeight()),
                  8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -72,6 +72,13 @@ bool WritePNG(const ImageRef& image, dynamic_array<uint8_t>& out)
 
 bool EncodeImageToPNG(const ImageRef& image, dynamic_array<uint8_t>& out)
 {
+    return EncodeImageToPNGAtLevel(image, out, 1);
+}
+
+bool EncodeImageToPNGAtLevel(const ImageRef& image, dynamic_array<uint8_t>& out, int zlibLevel)
+{
+    if (zlibLevel < 0 || zlibLevel > 9)
+        return false;
     if (image.GetImageData() == nullptr)
         return false;
     const TextureFormat pngFormat = TextureFormatHasAlpha(image.GetFormat()) ? kTexFormatRGBA32 : kTexFormatRGB24;
@@ -86,5 +93,5 @@ bool EncodeImageToPNG(const ImageRef& image, dynamic_array<uint8_t>& out)
         rows = &converted;
     }
     out.reserve(4096);
-    return WritePNG(*rows, out) && !out.empty();
+    return WritePNG(*rows, out, zlibLevel) && !out.empty();
 }

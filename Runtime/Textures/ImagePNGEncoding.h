@@ -18,3 +18,5 @@ class ImageRef;
 // grows by half its capacity). False for an image without data, when libpng
 // reports an error, or when nothing was written.
 bool EncodeImageToPNG(const ImageRef& image, dynamic_array<uint8_t>& out);
+// The same at another zlib level (0-9), for comparing speed and size.
+bool EncodeImageToPNGAtLevel(const ImageRef& image, dynamic_array<uint8_t>& out, int zlibLevel);
