@@ -232,7 +232,15 @@ JobFence CreateTextureFromImageBytesAsync(const uint8_t* bytes, size_t length, b
     job->makeNonReadable = makeNonReadable;
     job->texture = nullptr;
     job->outTexture = outTexture;
-    JobQueue& queue = *GetJobQueue();
+    JobQueue* queuePointer = GetJobQueue();
+    if (queuePointer == nullptr)
+    {
+        // No job system: both steps run here, and the fence is already done.
+        DecodeImageBytesJob(job);
+        IntegrateImageBytesJob(job);
+        return JobFence();
+    }
+    JobQueue& queue = *queuePointer;
     JobFence decode;
     queue.ScheduleJob(decode, &DecodeImageBytesJob, job);
     return queue.ScheduleMainThreadJob(&IntegrateImageBytesJob, job, decode);

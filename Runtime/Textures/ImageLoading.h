@@ -41,7 +41,7 @@ Texture2D* CreateTextureFromImageBytes(const uint8_t* bytes, size_t length, bool
 // then (a main-thread job) registers it, uploads it and runs its awake step.
 // `*outTexture` is written when the returned fence is done; the main thread
 // waits with JobQueue::WaitForJobGroup(fence, true). The bytes must stay
-// alive until then. Needs the global job queue.
+// alive until then. Without the global job queue both steps run at once.
 JobFence CreateTextureFromImageBytesAsync(const uint8_t* bytes, size_t length, bool makeNonReadable,
                                           Texture2D** outTexture);
 
