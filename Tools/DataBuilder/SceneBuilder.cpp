@@ -50,10 +50,10 @@ std::string SceneBuilder::SharedAssetsFileName(int32_t buildIndex)
     return name;
 }
 
-int64_t SceneBuilder::AddSceneObject(Object& object)
+int64_t SceneBuilder::AddSceneObject(Object& object, int16_t scriptTypeIndex)
 {
     const int64_t pathID = m_NextScenePathID++;
-    m_Scene.AddObject(pathID, object);
+    m_Scene.AddObject(pathID, object, scriptTypeIndex);
     return pathID;
 }
 

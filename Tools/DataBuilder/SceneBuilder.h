@@ -46,8 +46,10 @@ public:
     SerializedFileBuilder& GetSceneFile() { return m_Scene; }
     SerializedFileBuilder& GetSharedAssetsFile() { return m_SharedAssets; }
 
-    // A scene object at the next scene path ID (1, 2, ...); returns it.
-    int64_t AddSceneObject(Object& object);
+    // A scene object at the next scene path ID (1, 2, ...); returns it. A
+    // script component names its script type (SerializedFileBuilder's
+    // AddScriptType on the scene file).
+    int64_t AddSceneObject(Object& object, int16_t scriptTypeIndex = -1);
     // A game object at the next scene path ID, then each of its listed
     // components in list order at the IDs after it; returns the game
     // object's path ID.

@@ -1,0 +1,84 @@
+#include "Game/Sample/SampleGameAssembly.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+
+const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
+
+namespace
+{
+int s_Updates = 0;
+int s_CancelledQuits = 0;
+
+int EnvironmentNumber(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
+// Managed code reaches the engine only through its internal calls.
+void CallApplication(const char* name)
+{
+    typedef void Call();
+    if (Call* call = mr::ResolveInternalCallTyped<Call>(name))
+        call();
+}
+
+void Say(const char* text)
+{
+    std::printf("SampleScript: %s\n", text);
+    std::fflush(stdout);
+}
+
+void RegisterSampleGame(mr::AssemblyBuilder& assembly) { assembly.Add<SampleScript>(); }
+}  // namespace
+
+void SampleScript::Awake() { Say("Awake"); }
+void SampleScript::Start() { Say("Start"); }
+
+void SampleScript::Update()
+{
+    ++s_Updates;
+    std::printf("SampleScript: Update %d\n", s_Updates);
+    std::fflush(stdout);
+    if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
+    {
+        Say("Application.Quit");
+        CallApplication("QuarnEngine.Application::Quit()");
+    }
+}
+
+void SampleScript::OnApplicationQuit()
+{
+    Say("OnApplicationQuit");
+    if (s_CancelledQuits < EnvironmentNumber("QUARN_SAMPLE_CANCEL_QUITS"))
+    {
+        ++s_CancelledQuits;
+        Say("Application.CancelQuit");
+        CallApplication("QuarnEngine.Application::CancelQuit()");
+    }
+}
+
+void SampleScript::OnApplicationPause(Bool paused) { Say(paused.IsTrue() ? "OnApplicationPause true" : "OnApplicationPause false"); }
+void SampleScript::OnApplicationFocus(Bool focus) { Say(focus.IsTrue() ? "OnApplicationFocus true" : "OnApplicationFocus false"); }
+
+QUARN_DEFINE_MANAGED_TYPE(SampleScript)
+{
+    builder.Name("", "SampleScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("Awake", &SampleScript::Awake).Method("Start", &SampleScript::Start);
+    builder.Method("Update", &SampleScript::Update).Method("OnApplicationQuit", &SampleScript::OnApplicationQuit);
+    builder.Method("OnApplicationPause", &SampleScript::OnApplicationPause);
+    builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus);
+}
+
+void RegisterSampleGameAssembly()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    mr::RegisterAssembly(kSampleGameAssemblyFileName, &RegisterSampleGame);
+}

@@ -1,0 +1,28 @@
+// "SampleGame.dll": the managed code of the sample data the player plays on
+// Linux. One script class, SampleScript (no namespace), which prints a line
+// from Awake, Start and Update and from the application messages. What it
+// does beyond printing is set by environment variables, so that the
+// player's end-to-end tests can drive it:
+//   QUARN_SAMPLE_QUIT_AT_FRAME=n  Update asks the application to quit on its
+//                                 n-th call (Application.Quit);
+//   QUARN_SAMPLE_CANCEL_QUITS=n   OnApplicationQuit cancels the first n
+//                                 quits (Application.CancelQuit).
+#pragma once
+
+#include "ScriptingAPI/CoreClasses.h"
+
+extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
+
+struct SampleScript : QuarnEngine::MonoBehaviour
+{
+    void Awake();
+    void Start();
+    void Update();
+    void OnApplicationQuit();
+    void OnApplicationPause(Bool paused);
+    void OnApplicationFocus(Bool focus);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleScript);
+
+// Makes "SampleGame.dll" loadable by name (once per process).
+void RegisterSampleGameAssembly();

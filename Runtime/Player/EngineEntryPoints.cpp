@@ -1,0 +1,271 @@
+#include "Runtime/Player/EngineEntryPoints.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Player/Services/InputManager.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/ScreenManager.h"
+
+// Shuts the engine down; false (and nothing done) when a script cancelled a
+// quit that was not forced.
+static bool ShutdownEngine(bool force);
+
+namespace
+{
+enum PendingEvent
+{
+    kPendingDisplaysUpdated = 0,
+    kPendingBannerClicked,
+    kPendingBannerLoaded,
+    kPendingBannerFailed,
+    kPendingInterstitialLoaded,
+    kPendingInterstitialViewed,
+    kPendingPauseOnResign,
+    kPendingResumeOnActivate,
+    kPendingEventCount,
+};
+
+EngineShellCallbacks s_Shell;
+EngineExitFunction s_Exit = nullptr;
+bool s_PendingEvents[kPendingEventCount] = {};
+bool s_ActiveStateNote = false;
+bool s_ManagedRuntimeStarted = false;
+int32_t s_TargetFrameRate = -1;
+
+void ExitProcess(int status)
+{
+    if (s_Exit != nullptr)
+        s_Exit(status);
+    else
+        std::exit(status);
+}
+
+void StartupFailed(const char* text)
+{
+    PrintConsole("   %s\n", text);
+    ExitProcess(1);
+}
+
+int SelectedApiFromShell() { return s_Shell.selectedRenderingAPI != nullptr ? s_Shell.selectedRenderingAPI() : 0; }
+
+void SendApplicationPause(bool paused)
+{
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    MessageData data;
+    data.SetBool(paused);
+    SendMessageToAllActiveGameObjects(kOnApplicationPause, data);
+}
+
+// The shell's part of each frame the player loop asks for: pending events.
+class ShellPlatformSteps : public PlayerLoopPlatform
+{
+public:
+    void RunBackgroundJobCompletions() override {}
+    void DetachFinishedStreamedBundles() override {}
+    void DeliverPendingEvents() override { EngineDeliverPendingEvents(); }
+    void SendQueuedMessages() override {}
+    void DrainGameCenterCallbackQueue() override {}
+    int32_t GetDisplayCount() override { return 1; }
+    bool IsDisplayActive(int32_t displayIndex) override { return displayIndex == 0; }
+};
+ShellPlatformSteps s_PlatformSteps;
+
+// The scripting API's quit calls: Application.Quit asks the player to quit
+// after the frame; Application.CancelQuit, from OnApplicationQuit, keeps it
+// running when the quit is not forced.
+void ApplicationQuit()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetShouldQuit(true);
+}
+
+void ApplicationCancelQuit()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetShouldQuit(false);
+}
+}  // namespace
+
+void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks) { s_Shell = callbacks; }
+void SetEngineExitFunction(EngineExitFunction function) { s_Exit = function; }
+
+int32_t GetTargetFrameRate() { return s_TargetFrameRate; }
+
+void SetTargetFrameRate(int32_t rate)
+{
+    s_TargetFrameRate = rate;
+    if (s_Shell.framerateChange != nullptr)
+        s_Shell.framerateChange(rate);
+}
+
+void EngineResetFeatureSwitches() {}
+
+void EngineReadCommandLine(int argc, char** argv)
+{
+    PlayerEarlyInitialize();
+    ParseCommandLine(argc, argv);
+    ReadGfxThreadingOptions();
+}
+
+void EngineStartNoGraphics(const char* bundlePath)
+{
+    const std::string dataFolder = PlayerJoinPath(bundlePath != nullptr ? bundlePath : "", kPlayerDataFolderName);
+    const std::string managedFolder = PlayerJoinPath(dataFolder, "Managed");
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::Quit()", &ApplicationQuit);
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::CancelQuit()", &ApplicationCancelQuit);
+    if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
+        return StartupFailed("MORVIK intialization failed");
+    s_ManagedRuntimeStarted = true;
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath != nullptr ? bundlePath : ""))
+        return StartupFailed("engine intialization failed");
+    SetPlayerLoopPlatform(&s_PlatformSteps);
+}
+
+int EngineGetBuildGraphicsAPIs(int count, int* outApis)
+{
+    int written = 0;
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && count > 0)
+    {
+        const size_t limit = std::min<size_t>(static_cast<size_t>(count), build->m_GraphicsAPIs.size());
+        for (size_t i = 0; i < limit; ++i)
+        {
+            switch (build->m_GraphicsAPIs[i])
+            {
+            case 16: outApis[written++] = 4; break;
+            case 11: outApis[written++] = 3; break;
+            case 8: outApis[written++] = 2; break;
+            default: break;
+            }
+        }
+    }
+    if (written == 0 && count > 0)
+    {
+        outApis[0] = 2;
+        written = 1;
+    }
+    return written;
+}
+
+void EngineStartGraphics()
+{
+    const SelectedRenderingAPIQuery previous = SetSelectedRenderingAPIQuery(&SelectedApiFromShell);
+    (void)previous;
+    if (InitializeGfxDevice(0) == nullptr)
+        return StartupFailed("gfx device intialization failed");
+    if (s_Shell.gfxInited != nullptr)
+        s_Shell.gfxInited();
+    if (!PlayerInitEngineGraphics())
+        return StartupFailed("gfx intialization failed");
+}
+
+void EngineFinishStartup()
+{
+    PlayerFinishStartup();
+    if (HasGfxDevice())
+        GetGfxDevice().ClearStats();
+}
+
+int EngineGetTargetFrameRate()
+{
+    const int32_t rate = GetTargetFrameRate();
+    if (rate <= 0)
+        return 30;
+    return rate > 60 ? 60 : rate;
+}
+
+void EngineUpdateInputForFrame() {}
+
+void EngineRunFrame()
+{
+    PlayerLoop(false, true, nullptr);
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->GetShouldQuit())
+    {
+        // A script's quit is not forced: a script may cancel it while
+        // handling OnApplicationQuit, and the player goes on.
+        if (!ShutdownEngine(false))
+            return;
+        if (s_Shell.quitApplication != nullptr)
+            s_Shell.quitApplication();
+    }
+}
+
+void EngineShutdown() { ShutdownEngine(true); }
+
+static bool ShutdownEngine(bool force)
+{
+    if (!PlayerCleanup(force))
+        return false;
+    if (GetPlayerLoopPlatform() == &s_PlatformSteps)
+        SetPlayerLoopPlatform(nullptr);
+    if (s_Shell.destroyDisplaySurfaces != nullptr)
+        s_Shell.destroyDisplaySurfaces();
+    DestroyGfxDevice();
+    if (s_ManagedRuntimeStarted)
+    {
+        ManagedRuntimeShutdown();
+        s_ManagedRuntimeStarted = false;
+    }
+    PlayerFinalCleanup();
+    return true;
+}
+
+void EngineSetPaused(int paused)
+{
+    if (!s_ActiveStateNote)
+        SendApplicationPause(paused != 0);
+    s_ActiveStateNote = false;
+    PlayerSetPauseState(paused != 0 ? kPlayerPaused : kPlayerRunning, true);
+    PlayerPrefs::Sync();
+}
+
+bool EngineIsPaused() { return PlayerGetPauseState() == kPlayerPaused; }
+
+void EngineSetFocus(int hasFocus) { PlayerSendApplicationFocus(hasFocus != 0); }
+
+void EngineNoteWillResignActive()
+{
+    s_ActiveStateNote = true;
+    s_PendingEvents[kPendingPauseOnResign] = true;
+}
+
+void EngineNoteDidBecomeActive()
+{
+    s_ActiveStateNote = true;
+    s_PendingEvents[kPendingResumeOnActivate] = true;
+}
+
+void EngineDeliverPendingEvents()
+{
+    // Displays, banners and interstitials have no scripting classes in this
+    // player; their flags are cleared.
+    for (int i = kPendingDisplaysUpdated; i <= kPendingInterstitialViewed; ++i)
+        s_PendingEvents[i] = false;
+    if (s_PendingEvents[kPendingPauseOnResign])
+    {
+        s_PendingEvents[kPendingPauseOnResign] = false;
+        SendApplicationPause(true);
+    }
+    if (s_PendingEvents[kPendingResumeOnActivate])
+    {
+        s_PendingEvents[kPendingResumeOnActivate] = false;
+        SendApplicationPause(false);
+    }
+}

@@ -1,0 +1,64 @@
+// The engine's side of the shell interface: the plain functions the
+// application shell calls (names beginning with Engine), in the order it
+// calls them at start-up: EngineReadCommandLine, EngineStartNoGraphics,
+// EngineGetBuildGraphicsAPIs, EngineStartGraphics, EngineFinishStartup,
+// EngineGetTargetFrameRate, then per frame EngineUpdateInputForFrame and
+// EngineRunFrame; EngineShutdown at the end. Start-up failures print
+// "   %s\n" with the stage's text and end the process with exit status 1.
+//
+// The shell's functions the engine calls back (ShellQuitApplication and the
+// graphics notifications) sit above the engine: the shell installs them
+// with SetEngineShellCallbacks before it starts the engine; a member left
+// null does nothing. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct EngineShellCallbacks
+{
+    // After the engine shut down because a script asked to quit.
+    void (*quitApplication)() = nullptr;
+    // At the start of graphics start-up, once the device exists.
+    void (*gfxInited)() = nullptr;
+    // The shell's selected graphics API (0 none, 2, 3, 4).
+    int (*selectedRenderingAPI)() = nullptr;
+    // The target frame rate changed (scripts set it).
+    void (*framerateChange)(int32_t rate) = nullptr;
+    // The device is about to be destroyed.
+    void (*destroyDisplaySurfaces)() = nullptr;
+};
+void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks);
+
+// The stage failures end the process through this function; tests replace
+// it (null restores std::exit).
+typedef void (*EngineExitFunction)(int status);
+void SetEngineExitFunction(EngineExitFunction function);
+
+void EngineResetFeatureSwitches();
+void EngineReadCommandLine(int argc, char** argv);
+// Data folder = bundle path joined with "Data"; managed folder = data
+// folder joined with "Managed".
+void EngineStartNoGraphics(const char* bundlePath);
+// Shell API codes of the first min(count, list length) build graphics APIs:
+// 16 -> 4, 11 -> 3, 8 -> 2, others skipped; nothing written gives [2].
+int EngineGetBuildGraphicsAPIs(int count, int* outApis);
+void EngineStartGraphics();
+void EngineFinishStartup();
+// 30 when the engine's target is 0 or negative, at most 60.
+int EngineGetTargetFrameRate();
+void EngineUpdateInputForFrame();
+void EngineRunFrame();
+void EngineShutdown();
+
+void EngineSetPaused(int paused);
+bool EngineIsPaused();
+void EngineSetFocus(int hasFocus);
+void EngineNoteWillResignActive();
+void EngineNoteDidBecomeActive();
+// Called by the player loop: delivers the events noted since the last frame.
+void EngineDeliverPendingEvents();
+
+// The engine's target frame rate (-1 until a script sets it); the setter
+// tells the shell.
+int32_t GetTargetFrameRate();
+void SetTargetFrameRate(int32_t rate);

@@ -1,0 +1,385 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Files/FileOperations.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerDeviceServices.h"
+#include "Runtime/Player/PlayerInputAndScreen.h"
+#include "Runtime/Player/PlayerTextureServices.h"
+#include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Player/ScreenshotCapture.h"
+#include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Player/Services/InputManager.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/ScreenManager.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Serialize/BatchDelete.h"
+#include "Runtime/Serialize/Loading/AsyncReadManager.h"
+#include "Runtime/Serialize/Loading/GlobalManagersLoading.h"
+#include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Serialize/Loading/PreloadManager.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+
+const char* const kPlayerDataFolderName = "Data";
+const char* const kPlayerDataArchiveName = "data.quarn3d";
+const char* const kPlayerGlobalManagersName = "globalgamemanagers";
+const char* const kPlayerGlobalManagersAssetsName = "globalgamemanagers.assets";
+const char* const kPlayerEngineVersion = "6.2.7x4";
+
+namespace
+{
+bool s_EarlyInitialized = false;
+bool s_GraphicsInitialized = false;
+bool s_EngineInitialized = false;
+PlayerPauseState s_PauseState = kPlayerRunning;
+PlayerPauseListener s_PauseListener = nullptr;
+
+bool BuildSettingsLoaded() { return GetBuildSettingsPtr() != nullptr; }
+
+void SendToAllActive(MessageIdentifier& message, MessageData& data)
+{
+    if (s_EngineInitialized)
+        SendMessageToAllActiveGameObjects(message, data);
+}
+
+// Every live object goes: root game objects with their hierarchies first
+// (those without the persistent flag), then the scene records and the
+// managers from the last context entry down, then whatever is left.
+void CleanupAllObjects()
+{
+    ShutdownScreenshotWriter();
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    FindInstanceIDsOfClass(CLASS_GameObject, ids, false);
+    for (InstanceID id : ids)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id));
+        if (go == nullptr)
+            continue;
+        Component* transform = go->GetTransform();
+        if (transform == nullptr || static_cast<Transform*>(transform)->GetParent() == nullptr)
+            DestroyObjectWithChecks(go);
+    }
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+    {
+        scenes->ForgetAllScenes();
+        for (size_t i = scenes->GetSceneCount(); i > 0; --i)
+            scenes->RemoveScene(scenes->GetSceneAt(i - 1));
+        scenes->ClearDontDestroyOnLoad();
+    }
+    for (int index = ManagerContext::kManagerCount - 1; index >= 0; --index)
+    {
+        Object* manager = GetManagerContext().GetManager(index);
+        GetManagerContext().SetManager(index, nullptr);
+        if (manager != nullptr && Object::IDToPointer(manager->GetInstanceID()) == manager)
+            DeleteObject(manager);
+    }
+    ids.clear();
+    FindInstanceIDsOfClass(CLASS_Object, ids, false);
+    for (InstanceID id : ids)
+    {
+        if (Object* object = Object::IDToPointer(id))
+            DeleteObject(object);
+    }
+}
+
+void CleanupEngine()
+{
+    if (HasGfxDevice())
+        GetGfxDevice().FinishGpu();
+    UninstallPlayerDeviceServices();
+    UninstallPlayerTextureServices();
+    UninstallPlayerCameraServices();
+    UninstallPlayerInputAndScreen();
+    CleanupAllObjects();
+    ClassRegistry::RunCleanupCallbacks();
+    s_GraphicsInitialized = false;
+    StopBatchDeleteThread();
+    DestroyAsyncUploadManager();
+    DestroyJobQueue();
+    ReleaseScreenManager();
+    MessageHandler::Destroy();
+    s_EngineInitialized = false;
+}
+}  // namespace
+
+std::string PlayerJoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const bool aSlash = a.back() == '/';
+    const bool bSlash = b.front() == '/';
+    if (aSlash && bSlash)
+        return a + b.substr(1);
+    if (aSlash || bSlash)
+        return a + b;
+    return a + "/" + b;
+}
+
+void PlayerEarlyInitialize()
+{
+    if (s_EarlyInitialized)
+        return;
+    s_EarlyInitialized = true;
+    Thread::SetMainThreadID();
+    InitMainThreadMemory();
+    CreateFileSystem();
+    ExecuteRuntimeInitializations();
+}
+
+bool PlayerIsEarlyInitialized() { return s_EarlyInitialized; }
+
+bool InitializeEngine()
+{
+    Thread::SetMainThreadID();
+    StartBatchDeleteThread();
+    RegisterAllClasses();
+    ClassRegistry::RunRegistrationCallbacks();
+    CreateAsyncReadManager();
+    CreateAsyncUploadManager();
+    MessageHandler::Create();
+    GetManagerContext().Initialize();
+    GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
+    CreateScreenManager();
+    ClassRegistry::RunPostRegistrationCallbacks();
+    GetMessageHandler().ResolveAll();
+    InstallPlayerInputAndScreen();
+    InstallPlayerCameraServices();
+    InstallPlayerTextureServices();
+    s_EngineInitialized = true;
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
+{
+    SetCurrentDirectoryPath(dataFolder.c_str());
+    CreatePersistentManager();
+    // The built-in resource remaps.
+    GetPersistentManager().SetPathRemap("library/quarn default resources",
+                                        PlayerJoinPath(bundlePath, "Data/quarn default resources").c_str());
+    GetPersistentManager().SetPathRemap("resources/quarn_builtin_extra", "Resources/quarn_builtin_extra");
+    if (!InitializeEngine())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    GetFileSystem().MountPlayerDataArchive(dataFolder.c_str(),
+                                           PlayerJoinPath(dataFolder, kPlayerDataArchiveName).c_str());
+    if (!IsExistingFile(PlayerJoinPath(dataFolder, kPlayerGlobalManagersName).c_str()))
+    {
+        PrintConsole("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const std::string error = LoadEarlyGlobalManagers(kPlayerGlobalManagersName);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_GraphicsInitialized)
+        return true;
+    PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
+    CreateJobQueue();
+    ClassRegistry::RunAfterGraphicsCallbacks();
+    InstallPlayerDeviceServices();
+    s_GraphicsInitialized = true;
+    return true;
+}
+
+bool IsEngineGraphicsInitialized() { return s_GraphicsInitialized; }
+
+std::string CheckGPURequirements(const GfxDeviceCaps& caps, int32_t renderer)
+{
+    if (renderer != 8 && renderer != 11)
+        return std::string();
+    const int major = caps.gles.glMajorVersion, minor = caps.gles.glMinorVersion;
+    const int v = major * 10 + minor;
+    const int level = caps.gles.contextLevel;
+    const char* name = caps.rendererString.c_str();
+    char text[512];
+    if ((level == 3 || level == 4) && v <= 30)
+        std::snprintf(text, sizeof(text),
+                      "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                      major, minor);
+    else if (level == 1 && v <= 19)
+        std::snprintf(text, sizeof(text),
+                      "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                      major, minor);
+    else if (level == 2 && v == 0)
+        std::snprintf(text, sizeof(text), "Your GPU (%s) or driver doesn't support OpenGL ES 3", name);
+    else if (level == 2 && v > 0 && v <= 29)
+        std::snprintf(text, sizeof(text),
+                      "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
+                      major, minor);
+    else
+        return std::string();
+    return text;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (HasGfxDevice())
+    {
+        const std::string gpu = CheckGPURequirements(GetGraphicsCapabilities(), GetGfxDevice().GetRenderer());
+        if (!gpu.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", gpu.c_str());
+            return false;
+        }
+    }
+    const std::string error =
+        LoadRemainingGlobalManagers(kPlayerGlobalManagersName, kPlayerGlobalManagersAssetsName, 0xFFFFFFFFu);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    SetShaderTimeValues(-1.0f);
+    return true;
+}
+
+void PlayerFinishStartup()
+{
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->CreateAndActivateScene();
+    PlayerLoadFirstScene(false);
+}
+
+AsyncOperation* PlayerLoadFirstScene(bool background)
+{
+    RuntimeSceneManager* scenes = GetSceneManager();
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (scenes == nullptr)
+        return nullptr;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidFinishLoadingLevel();
+    const std::string path = build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
+    if (background)
+        return scenes->LoadSceneAsync(path, "level0", "sharedassets0.assets", GUID(), 0, kLoadSceneFirst, false,
+                                      nullptr);
+    scenes->LoadScene(path, "level0", "sharedassets0.assets", GUID(), 0, kLoadSceneFirst);
+    return nullptr;
+}
+
+PlayerPauseState PlayerGetPauseState() { return s_PauseState; }
+
+void SetPlayerPauseListener(PlayerPauseListener listener) { s_PauseListener = listener; }
+
+void PlayerSetPauseState(PlayerPauseState state, bool notify)
+{
+    if (state == s_PauseState || (state == kPlayerSoftPaused && s_PauseState == kPlayerPaused))
+        return;
+    if (!BuildSettingsLoaded())
+        return;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->SetPause(state == kPlayerPaused);
+    if (state == kPlayerPaused)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInsideWindow(false);
+            screen->SetAllowCursorLock(false);
+        }
+    }
+    s_PauseState = state;
+    if (state != kPlayerSoftPaused && notify && s_PauseListener != nullptr)
+        s_PauseListener(state == kPlayerPaused);
+}
+
+void PlayerSendApplicationFocus(bool hasFocus)
+{
+    if (!BuildSettingsLoaded())
+        return;
+    MessageData data;
+    data.SetBool(hasFocus);
+    SendToAllActive(kOnApplicationFocus, data);
+}
+
+bool PlayerRequestQuit(bool force)
+{
+    if (TryGetPlayerSettings() == nullptr)
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->SetShouldQuit(true);
+    MessageData data;
+    SendToAllActive(kOnApplicationQuit, data);
+    if (!force && input != nullptr && !input->GetShouldQuit())
+        return false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetCursorLockMode(0);
+        screen->SetAllowCursorLock(false);
+    }
+    StopPreloadManager();
+    return true;
+}
+
+bool PlayerCleanup(bool force)
+{
+    s_PauseState = kPlayerPaused;
+    if (!PlayerRequestQuit(force))
+    {
+        s_PauseState = kPlayerRunning;
+        return false;
+    }
+    StopPreloadManager();
+    DestroyPreloadManager();
+    PlayerPrefs::Sync();
+    if (s_EngineInitialized)
+        CleanupEngine();
+    ResetCurrentDirectory();
+    if (GetPersistentManagerPtr() != nullptr)
+        DestroyPersistentManager();
+    return true;
+}
+
+void PlayerFinalCleanup()
+{
+    if (!s_EarlyInitialized)
+        return;
+    ExecuteRuntimeCleanups();
+    DestroyFileSystem();
+    ResetCurrentDirectory();
+    ShutdownLogging();
+    GetMemoryManager().FrameHousekeeping(true);
+    ShutdownMainThreadMemory();
+    s_EarlyInitialized = false;
+    s_PauseState = kPlayerRunning;
+}
