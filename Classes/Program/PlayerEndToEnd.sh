@@ -2,7 +2,7 @@
 # Runs the player as a process on sample data made by SampleData and checks
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
-# Cases: loose, missing-managers, script-quit, cancelled-quit, forced-quit,
+# Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
 # batchmode.
 set -uo pipefail
 BIN="$1"
@@ -39,6 +39,15 @@ case "$CASE" in
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
     has "Player ran 5 frames"
+    ;;
+  packed)
+    make_data -pack
+    [ -f "$WORK/bundle/Data/data.quarn3d" ] || fail "no data.quarn3d"
+    [ ! -e "$WORK/bundle/Data/level0" ] || fail "loose level0 left beside the archive"
+    play -frames 3; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    count "SampleScript: Update 3" 1
     ;;
   missing-managers)
     make_data

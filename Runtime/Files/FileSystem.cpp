@@ -39,6 +39,8 @@ FileSystemHandler* MountArchiveFileSystem(const char* mountPoint, const char* ar
     return nullptr;
 }
 
+const char* const kPlayerDataArchiveName = "data.quarn3d";
+
 void SetPlayerDataArchiveHandlerFactory(PlayerDataArchiveHandlerFactory factory)
 {
     g_PlayerDataArchiveHandlerFactory = factory;

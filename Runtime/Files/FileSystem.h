@@ -22,6 +22,9 @@ struct FileEntryInfo;
 // under mountPoint, allocated under kMemFile; null when the archive cannot
 // be mounted. By default (and after setting null) it is
 // MountArchiveFileSystem; tests put a stand-in in its place.
+// The player data archive's file name in the data folder: "data.quarn3d".
+extern const char* const kPlayerDataArchiveName;
+
 typedef FileSystemHandler* (*PlayerDataArchiveHandlerFactory)(const char* mountPoint, const char* archivePath);
 void SetPlayerDataArchiveHandlerFactory(PlayerDataArchiveHandlerFactory factory);
 // An ArchiveFileSystem at mountPoint holding the archive at archivePath

@@ -44,7 +44,6 @@
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 const char* const kPlayerDataFolderName = "Data";
-const char* const kPlayerDataArchiveName = "data.quarn3d";
 const char* const kPlayerGlobalManagersName = "globalgamemanagers";
 const char* const kPlayerGlobalManagersAssetsName = "globalgamemanagers.assets";
 const char* const kPlayerEngineVersion = "6.2.7x4";

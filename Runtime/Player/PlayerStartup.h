@@ -13,6 +13,8 @@
 // the global managers; "level0" with "sharedassets0.assets" is the first
 // scene.
 //
+// The archive's name is kPlayerDataArchiveName (Runtime/Files/FileSystem.h).
+//
 // Everything here runs on the main thread. Failing stages print their
 // message through the console and return false.
 #pragma once
@@ -24,7 +26,6 @@ class AsyncOperation;
 struct GfxDeviceCaps;
 
 extern const char* const kPlayerDataFolderName;          // "Data"
-extern const char* const kPlayerDataArchiveName;         // "data.quarn3d"
 extern const char* const kPlayerGlobalManagersName;      // "globalgamemanagers"
 extern const char* const kPlayerGlobalManagersAssetsName; // "globalgamemanagers.assets"
 extern const char* const kPlayerEngineVersion;           // "6.2.7x4"

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-const char* const kPlayerDataArchiveName = "data.quarn3d";
 
 namespace
 {

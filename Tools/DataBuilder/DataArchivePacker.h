@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <string>
 
-// The name the player mounts: "<Data>/data.quarn3d".
-extern const char* const kPlayerDataArchiveName;
+// The name the player mounts, "<Data>/data.quarn3d", is
+// kPlayerDataArchiveName (Runtime/Files/FileSystem.h).
+#include "Runtime/Files/FileSystem.h"
 
 // Writes archivePath from the files below folder (an archive already lying
 // in the folder under the player data archive's name is left out). False,

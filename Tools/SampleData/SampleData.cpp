@@ -3,7 +3,8 @@
 // build, quality and runtime-initialize managers), "level0" with
 // "sharedassets0.assets" (a small hierarchy of game objects, one with the
 // sample game's SampleScript component, whose script asset is a shared
-// asset), and, with "-pack", the same files packed into "data.quarn3d".
+// asset), and, with "-pack", the same files packed into "data.quarn3d" in
+// place of the loose files.
 //
 //   SampleData <bundle folder> [-pack]
 //
@@ -32,6 +33,7 @@
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 
@@ -218,6 +220,19 @@ int main(int argc, char** argv)
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
             ok = WriteManagers(data) && WriteLevel0(data);
         }
+    }
+    const bool pack = argc > 2 && std::string(argv[2]) == "-pack";
+    if (ok && pack)
+    {
+        const char* const written[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
+                                       "sharedassets0.assets"};
+        const std::string stage = PlayerJoinPath(bundle, "DataToPack");
+        std::filesystem::remove_all(stage, error);
+        std::filesystem::create_directories(stage, error);
+        for (const char* name : written)
+            std::filesystem::rename(PlayerJoinPath(data, name), PlayerJoinPath(stage, name), error);
+        ok = !error && PackDataFolder(stage, PlayerJoinPath(data, kPlayerDataArchiveName));
+        std::filesystem::remove_all(stage, error);
     }
     PlayerCleanup(true);
     ManagedRuntimeShutdown();
