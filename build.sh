@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what a fresh Debian 12 machine lacks, configures and builds Quarn.
-#   bash build.sh run    build and run the main program
+#   bash build.sh run    build, write the sample Data and run the player headless
+#                        on it for a bounded number of frames
 #   bash build.sh test   build and run every test
 #   bash build.sh build  only build
 set -euo pipefail
@@ -47,7 +48,12 @@ case "${1:-test}" in
   run)
     configure_and_build
     shift || true
-    exec "$BUILD_DIR/Tools/RuntimeCheck/RuntimeCheck" "$@"
+    # The sample bundle: Data with the global managers, level0 and the sample
+    # game's script, packed into data.quarn3d.
+    BUNDLE="$BUILD_DIR/sample-bundle"
+    rm -rf "$BUNDLE"
+    "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
+    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -frames "${QUARN_FRAMES:-10}" "$@"
     ;;
   test)
     configure_and_build
