@@ -169,7 +169,9 @@ int RunHeadlessHost(int argc, char** argv, const char* bundlePath, const Headles
         PrintConsole("-> applicationWillTerminate()\n");
         EngineShutdown();
     }
-    std::printf("Player ran %d frames\n", frames);
+    // Headless is not batch mode: every frame the device showed was read
+    // back from the off-screen surface.
+    std::printf("Player ran %d frames, %d presented\n", frames, s_Display != nullptr ? s_Display->GetPresentCount() : 0);
     delete s_Display;
     s_Display = nullptr;
     return 0;

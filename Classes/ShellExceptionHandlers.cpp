@@ -1,5 +1,6 @@
 #include "Classes/ShellExceptionHandlers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -44,6 +45,9 @@ std::string DemangledCurrentExceptionType()
 void TerminateHandler()
 {
     LogUncaughtException(std::current_exception());
+    // The process ends abnormally next: what was logged must not stay in a
+    // buffer.
+    std::fflush(stdout);
     if (s_PreviousHandler != nullptr)
         s_PreviousHandler();
     std::abort();
