@@ -18,14 +18,18 @@ void PreviousHandlerSaysSo()
     std::_Exit(3);
 }
 
-[[noreturn]] void ThrowUncaught()
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wterminate"
+void ThrowUncaught() noexcept
 {
     // The log goes to standard output; the death test reads standard error.
     dup2(2, 1);
     std::set_terminate(&PreviousHandlerSaysSo);
     InstallUncaughtExceptionHandler();
+    // Nothing catches it: leaving a noexcept function ends in terminate.
     throw std::runtime_error("boom");
 }
+#pragma GCC diagnostic pop
 }  // namespace
 
 TEST(Shell_ExceptionHandlers, AnUncaughtExceptionIsLoggedThenReachesThePreviousHandler)

@@ -38,7 +38,8 @@ case "$CASE" in
     lacks "SampleScript: Update 6"
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
-    has "Player ran 5 frames"
+    # Headless frames are rendered and shown off-screen.
+    has "Player ran 5 frames, 5 presented"
     ;;
   packed)
     make_data -pack
@@ -101,6 +102,7 @@ case "$CASE" in
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     count "SampleScript: Update 3" 1
+    has "Player ran 3 frames, 0 presented"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
