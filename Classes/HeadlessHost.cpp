@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <thread>
 
@@ -104,8 +106,17 @@ HeadlessHostOptions ReadHeadlessHostOptions(int argc, char** argv)
 const char* DefaultBundlePath(const char* argv0)
 {
     static std::string path;
+    // The bundle path is absolute, as the platform gives it: the engine makes
+    // the data folder the current directory before it reads through it.
     if (const char* bundle = std::getenv("QUARN_BUNDLE"); bundle != nullptr && bundle[0] != '\0')
-        return bundle;
+    {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(bundle, error);
+        path = error ? std::string(bundle) : absolute.lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path.c_str();
+    }
     char buffer[4096];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     path = length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string(argv0 != nullptr ? argv0 : "");

@@ -49,6 +49,9 @@ case "$CASE" in
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     count "SampleScript: Update 3" 1
+    # A bundle named relative to the working folder plays the same.
+    (cd "$WORK" && QUARN_BUNDLE=bundle "$BIN/Quarn" -frames 2 >"$OUT" 2>&1) || fail "relative bundle: exit status $?"
+    count "SampleScript: Update 2" 1
     ;;
   missing-managers)
     make_data
