@@ -1,0 +1,61 @@
+// A second job queue whose workers run at the lowest priority, for work that
+// must not compete with the frame's jobs, plus a list of completion calls
+// that any thread hands to the main thread. The player loop runs the queued
+// completions once per frame; engine start-up creates the instance and
+// engine clean-up shuts it down.
+#pragma once
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+class JobQueue;
+
+class BackgroundJobQueue
+{
+public:
+    typedef void (*CompletionFunc)(void* userData);
+
+    enum
+    {
+        kWorkerStackSize = 32768,
+        kWorkerQueueOptions = 2,
+        kWorkerPriority = 0,
+    };
+
+    // Initialises at once. workerCount 0 means one worker per processor.
+    explicit BackgroundJobQueue(unsigned workerCount = 0);
+    ~BackgroundJobQueue();
+
+    BackgroundJobQueue(const BackgroundJobQueue&) = delete;
+    BackgroundJobQueue& operator=(const BackgroundJobQueue&) = delete;
+
+    // False when already initialised.
+    bool Init();
+    void Shutdown();
+    bool IsInitialized() const { return m_Initialized; }
+
+    // Any thread. Ignored while not initialised.
+    void QueueMainThreadCompletion(CompletionFunc function, void* userData);
+    // Main thread, once per frame: runs the completions queued so far in
+    // order; those queued while they run wait for the next call.
+    void ExecuteMainThreadJobs();
+
+    JobQueue* GetWorkerQueue() const { return m_Queue; }
+
+private:
+    struct Completion
+    {
+        CompletionFunc function;
+        void* userData;
+    };
+
+    JobQueue* m_Queue;
+    dynamic_array<Completion> m_Completions;
+    Mutex m_CompletionsMutex;
+    bool m_Initialized;
+    unsigned m_RequestedWorkerCount;
+};
+
+// The single instance, created and initialised on the first call; the
+// engine's shut-down pass destroys it.
+BackgroundJobQueue& GetBackgroundJobQueue();
