@@ -293,18 +293,34 @@ TEST(GfxDeviceGLES_Draws, StatisticsPointsAndRefusedIndexRanges)
     EXPECT_EQ(10u, draws.vertices);
     EXPECT_EQ(1u, draws.calls);
 
-    // Points bracket the draw with program point size.
-    device.fake.ClearCalls();
-    setup.Draw(PositionLayoutGLES(), bindings, {GfxDrawRange{kPrimitivePoints, 0, 0, 0, 0, 4, 0, 0}}, false);
-    std::vector<std::string> order;
-    for (const glesfake::Call& call : device.fake.calls)
+    // OpenGL ES takes the point size from the program: a points draw never
+    // names GL_PROGRAM_POINT_SIZE (an invalid enum there), even with the flag
+    // set; the desktop core level brackets the draw with it.
+    struct PointCase
     {
-        if ((call.name == "glEnable" || call.name == "glDisable") && call.args[0] == GL_PROGRAM_POINT_SIZE)
-            order.push_back(call.name);
-        if (call.name == "glDrawArrays")
-            order.push_back(call.name);
+        int level;
+        std::vector<std::string> order;
+    };
+    const PointCase pointCases[] = {
+        {2, {"glDrawArrays"}},
+        {9, {"glEnable", "glDrawArrays", "glDisable"}},
+    };
+    for (const PointCase& c : pointCases)
+    {
+        glestest::FakeDeviceGLES pointDevice(c.level, [](GfxDeviceCaps& caps) { caps.gles.usesProgramPointSize = true; });
+        FakeDrawSetupGLES pointSetup(*pointDevice);
+        pointDevice.fake.ClearCalls();
+        pointSetup.Draw(PositionLayoutGLES(), bindings, {GfxDrawRange{kPrimitivePoints, 0, 0, 0, 0, 4, 0, 0}}, false);
+        std::vector<std::string> order;
+        for (const glesfake::Call& call : pointDevice.fake.calls)
+        {
+            if ((call.name == "glEnable" || call.name == "glDisable") && call.args[0] == GL_PROGRAM_POINT_SIZE)
+                order.push_back(call.name);
+            if (call.name == "glDrawArrays")
+                order.push_back(call.name);
+        }
+        EXPECT_EQ(c.order, order) << c.level;
     }
-    EXPECT_EQ((std::vector<std::string>{"glEnable", "glDrawArrays", "glDisable"}), order);
 
     // Indices beyond the 16-byte index buffer: skipped, one error; the
     // range after it still draws.

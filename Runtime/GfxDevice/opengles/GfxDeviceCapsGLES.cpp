@@ -626,7 +626,10 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     gles.hasGeometryShaders =
         core || ((level == 4 || !clamped) &&
                  HasAny(gl, {"GL_ARB_geometry_shader4", "GL_OES_geometry_shader", "GL_EXT_geometry_shader"}));
-    gles.usesProgramPointSize = core || es3;
+    // OpenGL ES always takes the point size from the vertex program; only
+    // desktop core levels have to enable it (GL_PROGRAM_POINT_SIZE is an
+    // invalid enum on ES).
+    gles.usesProgramPointSize = core;
     gles.hasTessellationShaders =
         InRange(level, 8, 13) ||
         ((level == 4 || !clamped) &&

@@ -390,6 +390,8 @@ TEST(GfxDeviceGLES_Detection, BackBufferFormatMemoryTierAndPlatformNames)
         }
         EXPECT_EQ(c.shaderCapsLevel, f.caps.shaderCapsLevel) << c.level;
         EXPECT_EQ(VideoMemoryMBForPhysicalMemoryGLES(GetPhysicalMemoryMB()), f.caps.videoMemoryMB);
+        // Only desktop levels enable program point size; ES always has it.
+        EXPECT_EQ(c.level >= 6, f.caps.gles.usesProgramPointSize) << c.level;
     }
     // 8-bit channels keep format 0.
     DetectionFixtureGLES rgba("Renderer", "OpenGL ES 3.0", {},

@@ -793,41 +793,7 @@ void GfxDeviceGLES::BackendDestroySurface(GfxRenderSurface* surface)
 
 void GfxDeviceGLES::ConfigureSurface(GfxRenderSurface* surface, uint32_t value, uint32_t mask) {}
 
-// --- Textures: uploads are not part of this build; freeing is ---
-
-void GfxDeviceGLES::LoadTexture2D(GfxTextureId texture, int dimension, const void* pixels, size_t size, int width,
-                                  int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
-                                  int colorSpace)
-{
-}
-
-void GfxDeviceGLES::PatchTexture2DRegion(GfxTextureId texture, const void* pixels, size_t size, int mipLevel, int x,
-                                         int y, int width, int height, int format, int colorSpace)
-{
-}
-
-void GfxDeviceGLES::LoadTextureCube(GfxTextureId texture, const void* pixels, size_t size, int faceSize, int format,
-                                    int mipCount, int colorSpace, uint32_t uploadFlags, int value)
-{
-}
-
-void GfxDeviceGLES::LoadTexture3D(GfxTextureId texture, const void* pixels, size_t size, int width, int height,
-                                  int depth, int format, int mipCount, uint32_t uploadFlags)
-{
-}
-
-void GfxDeviceGLES::FreeTexture(GfxTextureId texture)
-{
-    TextureRecordGLES* record = FindTextureRecordGLES(texture);
-    if (record == nullptr)
-        return;
-    if (record->texture != 0)
-    {
-        GLuint name = record->texture;
-        m_GL.DeleteTexture(name);
-    }
-    UnregisterTextureGLES(texture);
-}
+// Texture loads and freeing: GfxDeviceGLESTextures.cpp.
 
 // --- Frames ---
 

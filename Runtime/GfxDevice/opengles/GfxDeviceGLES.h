@@ -128,6 +128,9 @@ public:
     // of the given size) on the current context's manager and as the screen
     // surfaces: what the display layer does when its display is set up.
     void SetDisplaySurfaces(int width, int height, int samples);
+    // The ID's texture record (made when missing) with its GL texture
+    // generated on first use; null without a texture-ID map.
+    TextureRecordGLES* PrepareTextureRecord(GfxTextureId texture, int dimension);
     // The render-target manager's constant word (0).
     uint32_t GetManagerWord();
     void SetAntialiasedLines(bool enable);
@@ -143,6 +146,8 @@ public:
 
     // Base operations with OpenGL ES behaviour.
     void ForgetCachedState() override;
+    void LoadTexture2DArray(GfxTextureId texture, const void* pixels, size_t sliceSize, int width, int height, int slices,
+                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void PrepareForNativeCallback() override;
     void RecoverAfterNativeCallback() override;
     void BlendBarrier() override;

@@ -221,7 +221,9 @@ void GfxDeviceGLES::DrawFromBuffers(IndexBuffer* indexBuffer, const GfxVertexStr
             LogOnce("The given primitive topology does not match with the topology expected by the geometry shader",
                     kLogModeError, 0);
         // c.-d.
-        const bool points = range.topology == kPrimitivePoints && gles.usesProgramPointSize;
+        // Program point size is enabled only where it exists (desktop
+        // levels); ES levels always take the size from the program.
+        const bool points = range.topology == kPrimitivePoints && gles.usesProgramPointSize && gles.isCoreLevel;
         if (points)
             m_GL.Enable(kGLCapProgramPointSize);
         const int instances = range.instanceCount;

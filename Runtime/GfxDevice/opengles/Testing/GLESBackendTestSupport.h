@@ -55,6 +55,7 @@ inline GfxDeviceCaps MakeCapsForLevel(int level)
     gles.hasDrawBaseVertex = core;
     gles.hasES2Compatibility = level <= 4 || level >= 9;
     gles.hasSRGBWriteControl = core;
+    gles.usesProgramPointSize = core;
     gles.textureSwizzleMode = above2 ? 2 : 0;
     gles.maxStorageBufferBindings = (core ? level >= 11 : (level == 3 || level == 4)) ? 8 : 0;
     gles.maxAtomicCounterBufferBindings = gles.maxStorageBufferBindings != 0 ? 1 : 0;
