@@ -712,26 +712,7 @@ void GfxDeviceGLES::WriteConstantBlock(int blockId, uint32_t size, const void* d
 
 // --- Render targets ---
 
-void GfxDeviceGLES::BindRenderTargets(const RenderTargetSetup& setup)
-{
-    RenderTargetManagerGLES* manager = GetRenderTargetManager();
-    if (manager == nullptr)
-        return;
-    AttachmentSetGLES set;
-    set.colorCount = setup.colorCount < 0 ? 0 : (setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets
-                                                                                             : setup.colorCount);
-    for (int i = 0; i < set.colorCount; ++i)
-        set.color[i] = static_cast<GfxRenderSurfaceGLES*>(setup.color[i]);
-    set.depth = static_cast<GfxRenderSurfaceGLES*>(setup.depth);
-    set.mipLevel = setup.mipLevel;
-    set.face = setup.cubemapFace;
-    set.slice = setup.depthSlice;
-    set.colorLoadAction = setup.colorLoadAction;
-    set.depthLoadAction = setup.depthLoadAction;
-    manager->SetRenderTarget(set);
-}
-
-void GfxDeviceGLES::ResolveMultisampledColor(GfxRenderSurface* source, GfxRenderSurface* destination) {}
+// BindRenderTargets and ResolveMultisampledColor: GfxDeviceGLESTargets.cpp.
 
 void GfxDeviceGLES::DropSurfaceContents(GfxRenderSurface* surface)
 {
@@ -844,9 +825,8 @@ void GfxDeviceGLES::UnbindDeviceFromCurrentThread()
     ShellClearCurrentContext();
 }
 
-// Read-backs and screen copies are the render-target copies' work, which
-// this build does not have: they fail.
-bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, ImageRef& image) { return false; }
+// ReadPixelsToImage: GfxDeviceGLESTargets.cpp. Read-backs into buffers and
+// screen copies are not part of this build: they fail.
 
 bool GfxDeviceGLES::ReadPixelsToBuffer(void* destination, int x, int y, int width, int height, int value0,
                                        int value1)

@@ -146,6 +146,12 @@ public:
 
     // Base operations with OpenGL ES behaviour.
     void ForgetCachedState() override;
+    void CopyWholeTexture(GfxTextureId source, GfxTextureId destination) override;
+    void CopyTextureElement(GfxTextureId source, int sourceElement, int sourceMip, GfxTextureId destination,
+                            int destinationElement, int destinationMip, int value0, int value1) override;
+    void CopyTextureBox(GfxTextureId source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                        int height, GfxTextureId destination, int destinationElement, int destinationMip,
+                        int destinationX, int destinationY, int value0, int value1) override;
     void LoadTexture2DArray(GfxTextureId texture, const void* pixels, size_t sliceSize, int width, int height, int slices,
                             int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void PrepareForNativeCallback() override;
