@@ -152,6 +152,10 @@ public:
     void CopyTextureBox(GfxTextureId source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
                         int height, GfxTextureId destination, int destinationElement, int destinationMip,
                         int destinationX, int destinationY, int value0, int value1) override;
+    GfxTileSize NewSparseTexture(GfxTextureId texture, int width, int height, int format, int mipCount,
+                                 int colorSpace) override;
+    void LoadSparseTextureTile(GfxTextureId texture, int tileX, int tileY, int mip, const void* pixels, size_t size,
+                               int value) override;
     void LoadTexture2DArray(GfxTextureId texture, const void* pixels, size_t sliceSize, int width, int height, int slices,
                             int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void PrepareForNativeCallback() override;

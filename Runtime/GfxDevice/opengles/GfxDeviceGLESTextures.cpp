@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/SparseTextureGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ void GfxDeviceGLES::FreeTexture(GfxTextureId texture)
     TextureRecordGLES* record = FindTextureRecordGLES(texture);
     if (record == nullptr)
         return;
+    ForgetSparseTextureGLES(texture);
     // Unit records that hold the texture forget it, so the next bind there
     // issues a GL call.
     const int units = std::min<int>(32, std::max<int>(m_State.unitsInUse, m_GL.GetCaps().maxTexUnits));
@@ -113,4 +115,17 @@ void GfxDeviceGLES::FreeTexture(GfxTextureId texture)
     UnregisterTextureGLES(texture);
     if (name != 0)
         m_GL.DeleteTexture(name);
+}
+
+GfxTileSize GfxDeviceGLES::NewSparseTexture(GfxTextureId texture, int width, int height, int format, int mipCount,
+                                            int colorSpace)
+{
+    const FormatIndexGLES row = m_GL.GetTranslation().GetTextureFormatRow(format, colorSpace == kColorSpaceSRGB);
+    return NewSparseTextureGLES(*this, texture, width, height, row, mipCount);
+}
+
+void GfxDeviceGLES::LoadSparseTextureTile(GfxTextureId texture, int tileX, int tileY, int mip, const void* pixels,
+                                          size_t size, int value)
+{
+    LoadSparseTextureTileGLES(*this, texture, tileX, tileY, mip, pixels, size);
 }
