@@ -95,7 +95,6 @@ TEST(GfxDeviceGLES_Targets, ResolvesOfWrongOrMissingSurfacesWarn)
     device->ResolveMultisampledColor(color, target);
     EXPECT_EQ(1, device.fake.Count("glBlitFramebuffer"));
 
-    color->renderbuffer = 0;
     device->BackendDestroySurface(color);
     device->BackendDestroySurface(target);
     UnregisterTextureGLES(target->textureID);
