@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
@@ -81,8 +82,10 @@ bool ForgetSparseTextureGLES(GfxTextureId texture)
 GfxTileSize NewSparseTextureGLES(GfxDeviceGLES& device, GfxTextureId texture, int width, int height,
                                  FormatIndexGLES formatRow, int mipCount)
 {
-    // 1.-3.
+    // 1.-3. A device without sparse textures answers as a refused size.
     ForgetSparseTextureGLES(texture);
+    if (!device.GetInterface().GetCaps().hasSparseTextures)
+        return GfxTileSize{1, 1};
     TextureRecordGLES* record = BindSparseTexture(device, texture);
     if (record == nullptr)
         return GfxTileSize{1, 1};

@@ -23,7 +23,8 @@ struct SparseTextureInfoGLES
 };
 
 // Creates the sparse texture (replacing any entry of the ID) and answers its
-// tile size; 1 x 1 with no entry kept when GL refuses the size.
+// tile size; 1 x 1 with no entry kept when GL refuses the size or the
+// device has no sparse textures.
 GfxTileSize NewSparseTextureGLES(GfxDeviceGLES& device, GfxTextureId texture, int width, int height,
                                  FormatIndexGLES formatRow, int mipCount);
 // Commits (with data) or decommits (without) the tile's page on a sparse

@@ -15,8 +15,16 @@ namespace
 {
 const GfxTextureId kSparseTextureId = 7101;
 
-void ScriptSparsePagesGLES(glesfake::FakeGLES& fake, int tile, int sparseLevels)
+// A device with sparse textures: the flag, and the page commitment the
+// extension's entry point gives.
+void EnableSparseTexturesGLES(GfxDeviceCaps& caps) { caps.hasSparseTextures = true; }
+
+void ScriptSparsePagesGLES(glestest::FakeDeviceGLES& device, int tile, int sparseLevels)
 {
+    GLEntryPointsGLES table;
+    glesfake::FakeGLES::Install(table);
+    device->GetInterface().gl.glTexPageCommitment = table.glTexPageCommitment;
+    glesfake::FakeGLES& fake = device.fake;
     fake.internalFormatParameters[GL_VIRTUAL_PAGE_SIZE_X_ARB] = tile;
     fake.internalFormatParameters[GL_VIRTUAL_PAGE_SIZE_Y_ARB] = tile;
     fake.textureParameters[GL_NUM_SPARSE_LEVELS_ARB] = sparseLevels;
@@ -25,14 +33,23 @@ void ScriptSparsePagesGLES(glesfake::FakeGLES& fake, int tile, int sparseLevels)
 
 TEST(GfxDeviceGLES_SparseTextures, ARefusedSizeGivesOneTileAndInertLoads)
 {
-    glestest::FakeDeviceGLES device(9);
-    ScriptSparsePagesGLES(device.fake, 64, 2);
+    glestest::FakeDeviceGLES device(9, EnableSparseTexturesGLES);
+    ScriptSparsePagesGLES(device, 64, 2);
     LogCapture log;
     const GfxTileSize tile = device->NewSparseTexture(kSparseTextureId, 100, 64, kTexFormatRGBA32, 3, 0);
     EXPECT_EQ(1, tile.width);
     EXPECT_EQ(1, tile.height);
     EXPECT_EQ(nullptr, FindSparseTextureGLES(kSparseTextureId));
     EXPECT_EQ(1u, log.Size());
+
+    // A device without sparse textures answers the same, without GL calls.
+    glestest::FakeDeviceGLES plain(9);
+    plain.fake.ClearCalls();
+    const GfxTileSize none = plain->NewSparseTexture(kSparseTextureId, 256, 256, kTexFormatRGBA32, 3, 0);
+    EXPECT_EQ(1, none.width);
+    EXPECT_EQ(0, plain.fake.Count("glTexStorage2D"));
+    EXPECT_EQ(nullptr, FindSparseTextureGLES(kSparseTextureId));
+    plain->FreeTexture(kSparseTextureId);
 
     std::vector<uint8_t> pixels(64 * 64 * 4);
     device.fake.ClearCalls();
@@ -44,8 +61,8 @@ TEST(GfxDeviceGLES_SparseTextures, ARefusedSizeGivesOneTileAndInertLoads)
 
 TEST(GfxDeviceGLES_SparseTextures, TilesCommitDecommitAndUploadInsideTheirLevel)
 {
-    glestest::FakeDeviceGLES device(9);
-    ScriptSparsePagesGLES(device.fake, 64, 2);
+    glestest::FakeDeviceGLES device(9, EnableSparseTexturesGLES);
+    ScriptSparsePagesGLES(device, 64, 2);
     const GfxTileSize tile = device->NewSparseTexture(kSparseTextureId, 256, 128, kTexFormatRGBA32, 4, 0);
     EXPECT_EQ(64, tile.width);
     EXPECT_EQ(64, tile.height);

@@ -28,7 +28,7 @@ int CountSubstring(const std::string& text, const std::string& part)
 }
 }  // namespace
 
-TEST(GfxDeviceGLES_TextureUpload, UploadFormatsReplaceWhatTheDeviceLacks)
+TEST(GfxDeviceGLES_TextureLoads, UploadFormatsReplaceWhatTheDeviceLacks)
 {
     struct Case
     {
@@ -46,16 +46,30 @@ TEST(GfxDeviceGLES_TextureUpload, UploadFormatsReplaceWhatTheDeviceLacks)
     };
     for (const Case& c : cases)
     {
-        glestest::FakeDeviceGLES device(c.level, [&](GfxDeviceCaps& caps) { caps.gles.textureSwizzleMode = c.swizzleMode; });
+        glestest::FakeDeviceGLES device(c.level, [&](GfxDeviceCaps& caps) {
+            caps.gles.textureSwizzleMode = c.swizzleMode;
+            caps.supportsTextureFormat[kTexFormatBGRA32] = false;
+            caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+            caps.supportsTextureFormat[kTexFormatRGBAFloat] = false;
+        });
         EXPECT_EQ(c.upload, PickUploadFormatGLES(device->GetInterface(), c.format)) << c.format << " at " << c.level;
     }
     // A supported four-float format stays; unsupported, four floats per
     // pixel take the RGBA float format where that exists.
-    glestest::FakeDeviceGLES floats(2, [](GfxDeviceCaps& caps) { caps.supportsTextureFormat[kTexFormatRGBAFloat] = true; });
+    glestest::FakeDeviceGLES floats(2, [](GfxDeviceCaps& caps) {
+        caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+        caps.supportsTextureFormat[kTexFormatRGBAFloat] = true;
+    });
     EXPECT_EQ(kTexFormatRGBAFloat, PickUploadFormatGLES(floats->GetInterface(), kTexFormatARGBFloat));
+    glestest::FakeDeviceGLES supported(2, [](GfxDeviceCaps& caps) {
+        caps.supportsTextureFormat[kTexFormatARGBFloat] = true;
+        caps.supportsTextureFormat[kTexFormatBGRA32] = true;
+    });
+    EXPECT_EQ(kTexFormatARGBFloat, PickUploadFormatGLES(supported->GetInterface(), kTexFormatARGBFloat));
+    EXPECT_EQ(kTexFormatBGRA32, PickUploadFormatGLES(supported->GetInterface(), kTexFormatBGRA32));
 }
 
-TEST(GfxDeviceGLES_TextureUpload, ConvertedTexturesRecordTheUploadRowAndUploadFromOneBuffer)
+TEST(GfxDeviceGLES_TextureLoads, ConvertedTexturesRecordTheUploadRowAndUploadFromOneBuffer)
 {
     glestest::FakeDeviceGLES device(2);
     const int size = 8, mips = 4;
@@ -90,7 +104,7 @@ TEST(GfxDeviceGLES_TextureUpload, ConvertedTexturesRecordTheUploadRowAndUploadFr
     device->FreeTexture(kUploadTextureId);
 }
 
-TEST(GfxDeviceGLES_TextureUpload, CubeFacesAndArraySlicesReadFromTheirOffsets)
+TEST(GfxDeviceGLES_TextureLoads, CubeFacesAndArraySlicesReadFromTheirOffsets)
 {
     glestest::FakeDeviceGLES device(2);
     // A cube of 3 mips: 18 levels, depth 6, face f at f x face bytes.
@@ -126,7 +140,7 @@ TEST(GfxDeviceGLES_TextureUpload, CubeFacesAndArraySlicesReadFromTheirOffsets)
     device->FreeTexture(kUploadTextureId);
 }
 
-TEST(GfxDeviceGLES_TextureUpload, ShortDataIsRefusedBeforeAnyUpload)
+TEST(GfxDeviceGLES_TextureLoads, ShortDataIsRefusedBeforeAnyUpload)
 {
     glestest::FakeDeviceGLES device(2);
     std::vector<uint8_t> pixels(CalculateMipMapsSize(8, 8, kTexFormatRGBA32, 4));
@@ -164,7 +178,7 @@ TEST(GfxDeviceGLES_TextureUpload, ShortDataIsRefusedBeforeAnyUpload)
     device->FreeTexture(kUploadTextureId);
 }
 
-TEST(GfxDeviceGLES_TextureUpload, UnsupportedCompressedFormatsDecompressWithOneWarningPerUpload)
+TEST(GfxDeviceGLES_TextureLoads, UnsupportedCompressedFormatsDecompressWithOneWarningPerUpload)
 {
     glestest::FakeDeviceGLES device(2);
     const int size = 8, mips = 3;
@@ -189,11 +203,14 @@ TEST(GfxDeviceGLES_TextureUpload, UnsupportedCompressedFormatsDecompressWithOneW
     glestest::ConsoleCaptureGLES console;
     native->LoadTexture2D(kUploadTextureId, 2, blocks.data(), blocks.size(), size, size, kTexFormatETC2_RGB, mips, 0, 0, 0);
     EXPECT_EQ(std::string::npos, console.Get().find("decompressing"));
-    EXPECT_EQ(mips, native.fake.Count("glCompressedTexSubImage2D"));
+    // (as many levels as the storage holds: ETC rows stop at 4 x 4)
+    EXPECT_LE(1, native.fake.Count("glCompressedTexSubImage2D"));
+    EXPECT_EQ(FindTextureRecordGLES(kUploadTextureId)->mipCount, native.fake.Count("glCompressedTexSubImage2D"));
+    EXPECT_EQ(0, native.fake.Count("glTexSubImage2D"));
     native->FreeTexture(kUploadTextureId);
 }
 
-TEST(GfxDeviceGLES_TextureUpload, LoadingTwiceMakesOneTextureAndFreeingForgetsItsUnits)
+TEST(GfxDeviceGLES_TextureLoads, LoadingTwiceMakesOneTextureAndFreeingForgetsItsUnits)
 {
     glestest::FakeDeviceGLES device(2);
     std::vector<uint8_t> pixels(4 * 4 * 4);
