@@ -351,6 +351,7 @@ std::vector<const RecordedGfxCall*> RecordingGfxDevice::GetCallsTo(int slot) con
 template<int Slot, class Result, class Invoke, class... Arguments>
 Result RecordingGfxDevice::Run(const char* name, Invoke&& invoke, const Arguments&... arguments)
 {
+    const std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const size_t call = m_Recording ? BeginCall(Slot, name) : SIZE_MAX;
     if (call != SIZE_MAX)
     {

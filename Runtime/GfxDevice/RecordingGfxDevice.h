@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ private:
     std::vector<RecordedGfxCall> m_Calls;
     std::map<const void*, std::string> m_ObjectNames;
     std::map<std::string, int> m_ObjectCounts;
+    // Texture ids may be made from any thread (loading jobs create
+    // textures), so calls are recorded one at a time.
+    std::recursive_mutex m_Lock;
     int m_Depth;
     bool m_Recording;
 };
