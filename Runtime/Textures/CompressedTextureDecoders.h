@@ -47,4 +47,21 @@ size_t ASTCImageBytes(TextureFormat format, int width, int height);
 // ReportAstcInternalError) or scratch memory is missing; nothing is written then.
 bool DecodeASTCImage(TextureFormat format, int width, int height, const uint8_t* source, int destinationWidth,
                      int destinationHeight, uint8_t* destination);
+
+// --- S3TC: DXT1, DXT3, DXT5 (formats 10-12) ---
+
+// One colour block (8 bytes) into 16 RGBA pixels, row-major (pixel (x, y) at
+// (y x 4 + x) x 4). Without fourColorsAlways (DXT1) a block whose first end
+// point is not above the second has three colours and transparent black.
+void DecodeDXTColorBlock(const uint8_t* block, bool fourColorsAlways, uint8_t* rgba);
+// The alpha block of DXT3 (explicit 4-bit) and DXT5 (interpolated) into the
+// alpha bytes of 16 RGBA pixels laid out as above.
+void DecodeDXT3AlphaBlock(const uint8_t* block, uint8_t* rgba);
+void DecodeDXT5AlphaBlock(const uint8_t* block, uint8_t* rgba);
+
+// ceil(w/4) x ceil(h/4) blocks of 8 bytes (DXT1) or 16 bytes (DXT3, DXT5).
+size_t DXTImageBytes(TextureFormat format, int width, int height);
+// Writes exactly width x height pixels.
+void DecodeDXTImage(TextureFormat format, int width, int height, const uint8_t* source, int destinationWidth,
+                    uint8_t* destination);
 }  // namespace texturedecoders

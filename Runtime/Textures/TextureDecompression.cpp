@@ -121,6 +121,22 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
                                          destinationHeight, destination);
 }
 
+bool DecompressTextureImage(TextureFormat format, int width, int height, const void* source, size_t sourceSize,
+                            int destinationWidth, int destinationHeight, void* destination)
+{
+    if (format != kTexFormatDXT1 && format != kTexFormatDXT3 && format != kTexFormatDXT5)
+        return DecompressNativeTextureFormat(format, width, height, source, sourceSize, destinationWidth,
+                                             destinationHeight, destination);
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || destinationWidth < width ||
+        destinationHeight < height)
+        return false;
+    if (sourceSize < texturedecoders::DXTImageBytes(format, width, height))
+        return false;
+    texturedecoders::DecodeDXTImage(format, width, height, static_cast<const uint8_t*>(source), destinationWidth,
+                                    static_cast<uint8_t*>(destination));
+    return true;
+}
+
 void ReportAstcInternalError(const char* file, int line)
 {
     PrintConsole("ASTCenc: Internal error: File=%s Line=%d\n", file, line);

@@ -51,6 +51,14 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, size_t sourceSize,
                                    const void* source, int destinationWidth, int destinationHeight, void* destination);
 
+// The device uploads' decompression: DecompressNativeTextureFormat for the
+// formats it decodes, and in addition S3TC DXT1, DXT3 and DXT5 (10-12) for
+// devices without S3TC support (exactly width x height pixels written; the
+// source must hold ceil(w/4) x ceil(h/4) blocks of 8 bytes, 16 for DXT3 and
+// DXT5). Pixel reads and image conversion keep to the decoders above.
+bool DecompressTextureImage(TextureFormat format, int width, int height, const void* source, size_t sourceSize,
+                            int destinationWidth, int destinationHeight, void* destination);
+
 // Bytes of source data the decoder of `format` reads for an image of that
 // size; 0 for formats without a decoder and sizes of 0 or less.
 size_t GetSoftwareDecodeSourceSize(TextureFormat format, int width, int height);

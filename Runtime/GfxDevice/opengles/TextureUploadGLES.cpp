@@ -194,9 +194,11 @@ size_t UploadTextureLevelsGLES(GLInterfaceGLES& gl, TextureRecordGLES& record, i
             else if (decompress)
             {
                 // Decoded pixels are R, G, B, A bytes, the upload format's
-                // order. A format without a decoder uploads cleared pixels.
-                if (!DecompressNativeTextureFormat(static_cast<TextureFormat>(format), levelWidth, levelHeight,
-                                                   sourceBytes, source, levelWidth, levelHeight, buffer))
+                // order, DXT3 and DXT5 included (read back from Mesa against
+                // known blocks: no byte reversal is needed). A format
+                // without a decoder uploads cleared pixels.
+                if (!DecompressTextureImage(static_cast<TextureFormat>(format), levelWidth, levelHeight, source,
+                                            sourceBytes, levelWidth, levelHeight, buffer))
                     std::memset(buffer, 0, uploadBytes);
                 pixels = buffer;
             }
