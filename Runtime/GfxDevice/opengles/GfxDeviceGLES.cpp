@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
 
 #include <climits>
 #include <cmath>
@@ -66,6 +67,7 @@ GfxDeviceGLES::GfxDeviceGLES()
     : m_Registry(nullptr),
       m_Maps(QUARN_NEW(StateMaps, kMemGfxDevice)()),
       m_PendingMipmaps(kMemDynamicArray),
+      m_SurfaceShares(kMemGfxDevice),
       m_UserWindingFlip(false),
       m_Initialised(false)
 {
@@ -743,11 +745,22 @@ int GfxDeviceGLES::GetBoundColorSurfaceCount()
 
 size_t GfxDeviceGLES::GetSurfaceRecordSize(bool isColor) { return sizeof(GfxRenderSurfaceGLES); }
 
-// Creating the GL storage of render surfaces is not part of this build: the
-// creation fails and the caller marks the surface.
-bool GfxDeviceGLES::BackendCreateColorSurface(GfxRenderSurface* surface, uint32_t createFlags) { return false; }
+bool GfxDeviceGLES::BackendCreateColorSurface(GfxRenderSurface* surface, uint32_t createFlags)
+{
+    if (surface == nullptr)
+        return false;
+    const bool sRGB = (surface->flags & kSurfaceSRGBGLES) != 0;
+    const FormatIndexGLES row = m_GL.GetTranslation().GetRenderTextureFormatRow(surface->format, sRGB);
+    return CreateColorSurfaceGLES(*this, *static_cast<GfxRenderSurfaceGLES*>(surface), row);
+}
 
-bool GfxDeviceGLES::BackendCreateDepthSurface(GfxRenderSurface* surface, uint32_t createFlags) { return false; }
+bool GfxDeviceGLES::BackendCreateDepthSurface(GfxRenderSurface* surface, uint32_t createFlags)
+{
+    if (surface == nullptr)
+        return false;
+    const FormatIndexGLES row = m_GL.GetTranslation().GetDepthFormatRow(surface->format);
+    return CreateDepthSurfaceGLES(*this, *static_cast<GfxRenderSurfaceGLES*>(surface), row);
+}
 
 void GfxDeviceGLES::BackendDestroySurface(GfxRenderSurface* surface)
 {
@@ -758,18 +771,34 @@ void GfxDeviceGLES::BackendDestroySurface(GfxRenderSurface* surface)
         manager->DestroySurface(gles, m_Registry);
     else
         RemovePendingMipmap(gles);
-    if (gles->renderbuffer != 0)
+    ReleaseSurfaceGLES(*this, *gles);
+}
+
+uint32_t GfxDeviceGLES::NewSurfaceShareSlot()
+{
+    for (size_t i = 0; i < m_SurfaceShares.size(); ++i)
     {
-        GLuint name = gles->renderbuffer;
-        m_GL.DeleteRenderbuffer(name);
-        gles->renderbuffer = 0;
+        if (m_SurfaceShares[i] == 0)
+        {
+            m_SurfaceShares[i] = 1;
+            return static_cast<uint32_t>(i + 1);
+        }
     }
-    if (gles->stencilRenderbuffer != 0)
-    {
-        GLuint name = gles->stencilRenderbuffer;
-        m_GL.DeleteRenderbuffer(name);
-        gles->stencilRenderbuffer = 0;
-    }
+    m_SurfaceShares.push_back(1);
+    return static_cast<uint32_t>(m_SurfaceShares.size());
+}
+
+void GfxDeviceGLES::AddSurfaceShare(uint32_t slot)
+{
+    if (slot != 0 && slot <= m_SurfaceShares.size())
+        m_SurfaceShares[slot - 1] += 1;
+}
+
+int GfxDeviceGLES::ReleaseSurfaceShare(uint32_t slot)
+{
+    if (slot == 0 || slot > m_SurfaceShares.size() || m_SurfaceShares[slot - 1] <= 0)
+        return 0;
+    return --m_SurfaceShares[slot - 1];
 }
 
 void GfxDeviceGLES::ConfigureSurface(GfxRenderSurface* surface, uint32_t value, uint32_t mask) {}
@@ -825,19 +854,8 @@ void GfxDeviceGLES::UnbindDeviceFromCurrentThread()
     ShellClearCurrentContext();
 }
 
-// ReadPixelsToImage: GfxDeviceGLESTargets.cpp. Read-backs into buffers and
-// screen copies are not part of this build: they fail.
-
-bool GfxDeviceGLES::ReadPixelsToBuffer(void* destination, int x, int y, int width, int height, int value0,
-                                       int value1)
-{
-    return false;
-}
-
-void GfxDeviceGLES::CopyScreenToRenderTexture(GfxRenderSurface* source, GfxRenderSurface* destination, int x, int y,
-                                              int width, int height)
-{
-}
+// ReadPixelsToImage, ReadPixelsToBuffer and CopyScreenToRenderTexture:
+// GfxDeviceGLESTargets.cpp.
 
 void GfxDeviceGLES::ReloadResources()
 {

@@ -133,6 +133,12 @@ public:
     TextureRecordGLES* PrepareTextureRecord(GfxTextureId texture, int dimension);
     // The render-target manager's constant word (0).
     uint32_t GetManagerWord();
+    // Shared surface storage: a new reference counter (value 1) and its slot
+    // (never 0); one more reference; one less, answering the references
+    // left (the slot is freed at 0). Slot 0 counts as a single owner.
+    uint32_t NewSurfaceShareSlot();
+    void AddSurfaceShare(uint32_t slot);
+    int ReleaseSurfaceShare(uint32_t slot);
     void SetAntialiasedLines(bool enable);
 
     // Operations every implementation provides.
@@ -146,6 +152,15 @@ public:
 
     // Base operations with OpenGL ES behaviour.
     void ForgetCachedState() override;
+    void OnSurfaceTextureIdChanged(GfxRenderSurface* surface, GfxTextureId previousTextureID) override;
+    void CopyDepthSurfaceToTexture(GfxRenderSurface* source, GfxRenderSurface* destination) override;
+    void AdoptExternalTexture(GfxTextureId texture, void* nativeRecord, uint32_t value) override;
+    bool ForgetExternalTexture(GfxTextureId texture) override;
+    void* GetNativeTexture(GfxTextureId texture) override;
+    void LabelTexture(GfxTextureId texture, const char* name) override;
+    void LabelSurface(GfxRenderSurface* surface, const char* name) override;
+    void LabelBuffer(GfxBuffer* buffer, const char* name) override;
+    void LabelProgram(GpuProgram* program, const char* name) override;
     void CopyWholeTexture(GfxTextureId source, GfxTextureId destination) override;
     void CopyTextureElement(GfxTextureId source, int sourceElement, int sourceMip, GfxTextureId destination,
                             int destinationElement, int destinationMip, int value0, int value1) override;
@@ -202,6 +217,7 @@ private:
     StateMaps* m_Maps;
     VertexDeclarationCacheGLES m_VertexDeclarations;
     dynamic_array<GfxRenderSurfaceGLES*> m_PendingMipmaps;
+    dynamic_array<int32_t> m_SurfaceShares;  // slot - 1 -> references (0: free)
     bool m_UserWindingFlip;
     bool m_Initialised;
 };

@@ -1,11 +1,14 @@
 // The OpenGL ES device's render targets beyond the manager's framebuffer
 // work: binding a set (unchanged sets do nothing), resolving multisampled
-// colour, reading pixels back and copying between textures.
+// colour, depth copies, reading pixels back, screen copies into render
+// textures and copies between textures. The pixel work itself is in
+// RenderSurfaceOpsGLES.cpp.
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
 #include "Runtime/Textures/Image.h"
 
 #include <algorithm>
@@ -104,11 +107,38 @@ void GfxDeviceGLES::ResolveMultisampledColor(GfxRenderSurface* source, GfxRender
     if (manager == nullptr)
         return;
     manager->ApplyPending();
-    const GLuint read = manager->GetFramebufferForColor(from);
-    const GLuint draw = manager->GetFramebufferForColor(to);
-    const RectInt sourceRect(0, 0, from->width, from->height);
-    const RectInt destinationRect(0, 0, to->width, to->height);
-    manager->Blit(read, 1, draw, 0, sourceRect, destinationRect, 0);
+    ResolveColorGLES(*this, *manager, *to, *from);
+}
+
+void GfxDeviceGLES::CopyDepthSurfaceToTexture(GfxRenderSurface* source, GfxRenderSurface* destination)
+{
+    RenderTargetManagerGLES* manager = GetRenderTargetManager();
+    if (destination == nullptr || manager == nullptr)
+        return;
+    manager->ApplyPending();
+    CopyDepthToTargetGLES(*this, *manager, *static_cast<GfxRenderSurfaceGLES*>(destination));
+}
+
+bool GfxDeviceGLES::ReadPixelsToBuffer(void* destination, int x, int y, int width, int height, int destinationX,
+                                       int destinationY)
+{
+    RenderTargetManagerGLES* manager = GetRenderTargetManager();
+    if (destination == nullptr || manager == nullptr)
+        return false;
+    manager->ApplyPending();
+    return ReadPixelsGLES(*this, *manager, *static_cast<ImageRef*>(destination), x, y, width, height, destinationX,
+                          destinationY);
+}
+
+void GfxDeviceGLES::CopyScreenToRenderTexture(GfxRenderSurface* source, GfxRenderSurface* destination, int x, int y,
+                                              int width, int height)
+{
+    // The source argument is not read: the current target is copied.
+    RenderTargetManagerGLES* manager = GetRenderTargetManager();
+    if (destination == nullptr || destination->backBuffer != 0 || manager == nullptr)
+        return;
+    manager->ApplyPending();
+    CopyToRenderTextureGLES(*this, *manager, *static_cast<GfxRenderSurfaceGLES*>(destination), x, y, width, height);
 }
 
 bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, ImageRef& image)

@@ -1,12 +1,15 @@
 // The OpenGL ES device's texture operations: a record per texture ID made on
 // the first load (the GL texture generated once), the whole-texture loads and
-// the region patch through the texture upload, and freeing.
+// the region patch through the texture upload, freeing, external textures
+// (adopted and forgotten without touching the GL object) and debug labels.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceOpsGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTextureGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
 
@@ -128,4 +131,80 @@ void GfxDeviceGLES::LoadSparseTextureTile(GfxTextureId texture, int tileX, int t
                                           size_t size, int value)
 {
     LoadSparseTextureTileGLES(*this, texture, tileX, tileY, mip, pixels, size);
+}
+
+// --- External textures, surfaces that share a texture, labels ---
+
+void GfxDeviceGLES::OnSurfaceTextureIdChanged(GfxRenderSurface* surface, GfxTextureId previousTextureID)
+{
+    if (surface != nullptr)
+        ShareSurfaceTextureGLES(*this, *static_cast<GfxRenderSurfaceGLES*>(surface), previousTextureID);
+}
+
+void GfxDeviceGLES::AdoptExternalTexture(GfxTextureId texture, void* nativeRecord, uint32_t value)
+{
+    // The native record is the GL texture name; the value its dimension.
+    TextureRecordGLES* record = FindOrMakeLoadRecordGLES(texture);
+    if (record == nullptr)
+        return;
+    record->texture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeRecord));
+    record->dimension = value >= kGLTexDim2D && value <= kGLTexDim2DArray ? static_cast<int32_t>(value) : kGLTexDim2D;
+}
+
+bool GfxDeviceGLES::ForgetExternalTexture(GfxTextureId texture)
+{
+    // The record goes with the ID (the base would only erase the ID and leak
+    // the record); the GL texture stays its owner's.
+    if (FindTextureRecordGLES(texture) == nullptr)
+        return false;
+    UnregisterTextureGLES(texture);
+    return true;
+}
+
+void* GfxDeviceGLES::GetNativeTexture(GfxTextureId texture)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(GetTextureNameGLES(texture)));
+}
+
+void GfxDeviceGLES::LabelTexture(GfxTextureId texture, const char* name)
+{
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (record != nullptr && record->texture != 0 && name != nullptr)
+        m_GL.LabelObject(kGLObjectTexture, record->texture, name);
+}
+
+void GfxDeviceGLES::LabelSurface(GfxRenderSurface* surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || !m_GL.GetCaps().gles.hasDebugLabel ||
+        IsPlaceholderSurfaceGLES(surface))
+        return;
+    const GfxRenderSurfaceGLES* gles = static_cast<const GfxRenderSurfaceGLES*>(surface);
+    if (gles->textureID == 0)
+    {
+        if (gles->renderbuffer != 0)
+            m_GL.LabelObject(kGLObjectRenderbuffer, gles->renderbuffer, name);
+        return;
+    }
+    const uint32_t texture = GetTextureNameGLES(gles->textureID);
+    if (texture != 0)
+        m_GL.LabelObject(kGLObjectTexture, texture, name);
+}
+
+void GfxDeviceGLES::LabelBuffer(GfxBuffer* buffer, const char* name)
+{
+    if (buffer == nullptr || name == nullptr)
+        return;
+    const GLuint glName = DrawBufferStorageOf(buffer).GetName();
+    if (glName != 0)
+        m_GL.LabelObject(kGLObjectBuffer, glName, name);
+}
+
+void GfxDeviceGLES::LabelProgram(GpuProgram* program, const char* name)
+{
+    if (program == nullptr || name == nullptr || !program->IsSupported() ||
+        program->GetImplementationKind() != kGpuProgramKindOpenGLES)
+        return;
+    const GLuint glName = static_cast<GlslGpuProgramGLES*>(program)->GetGLProgram();
+    if (glName != 0)
+        m_GL.LabelObject(kGLObjectProgram, glName, name);
 }

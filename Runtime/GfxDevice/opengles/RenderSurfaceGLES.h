@@ -5,9 +5,11 @@
 // bytes; GfxDevice::GetSurfaceRecordSize answers it) and the texture record
 // the device-wide texture-ID map holds per texture ID.
 //
-// Surface flags read by this back end: bit 6 (0x40) a placeholder with no GL
-// storage, never attached to a framebuffer; bits 1 and 7 (0x82) together the
-// surface's texture regenerates its mipmaps after rendering.
+// Surface flags read by this back end: bit 1 (0x2) a full mip chain; bit 2
+// (0x4) sRGB; bit 3 (0x8) a depth texture sampled with depth comparison;
+// bit 6 (0x40) a placeholder with no GL storage, never attached to a
+// framebuffer; bits 1 and 7 (0x82) together the surface's texture
+// regenerates its mipmaps after rendering.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -15,6 +17,9 @@
 
 enum : uint32_t
 {
+    kSurfaceMipmapsGLES = 0x2,
+    kSurfaceSRGBGLES = 0x4,
+    kSurfaceShadowCompareGLES = 0x8,
     kSurfacePlaceholderGLES = 0x40,
     kSurfaceRegenerateMipsGLES = 0x82,
 };
@@ -38,7 +43,10 @@ struct GfxRenderSurfaceGLES : GfxRenderSurface
     uint32_t renderbuffer;         // GL renderbuffer name (0 none)
     int32_t formatRow;             // row of the GL format table
     uint32_t stencilRenderbuffer;  // separate stencil renderbuffer of a depth surface
-    uint32_t reserved2;
+    // The surface's slot in the device's table of shared reference counters
+    // (0: none, a single owner). Records copied from a surface carry it, so
+    // all sharers count on one counter.
+    uint32_t shareSlot;
 };
 static_assert(sizeof(GfxRenderSurfaceGLES) == 56, "a GLES render-surface record is 56 bytes");
 

@@ -478,6 +478,31 @@ void RenderTargetManagerGLES::ApplyPending()
     m_ActivationPending = false;
 }
 
+void RenderTargetManagerGLES::ApplyDiscardStoreActions(bool depthOnly)
+{
+    bool mask[kMaxColorRenderTargets] = {};
+    bool any = false;
+    for (int i = 0; !depthOnly && i < m_CurrentSet.colorCount && i < kMaxColorRenderTargets; ++i)
+    {
+        GfxRenderSurfaceGLES* surface = m_CurrentSet.color[i];
+        if (surface != nullptr && surface->storeAction == kSurfaceDiscardGLES)
+        {
+            surface->storeAction = kSurfaceStoreGLES;
+            mask[i] = true;
+            any = true;
+        }
+    }
+    bool depth = false;
+    if (m_CurrentSet.depth != nullptr && m_CurrentSet.depth->storeAction == kSurfaceDiscardGLES)
+    {
+        m_CurrentSet.depth->storeAction = kSurfaceStoreGLES;
+        depth = true;
+        any = true;
+    }
+    if (any)
+        Invalidate(mask, depth);
+}
+
 void RenderTargetManagerGLES::Invalidate(const bool colorMask[kMaxColorRenderTargets], bool depthAndStencil)
 {
     GLEntryPointsGLES& gl = m_GL.gl;

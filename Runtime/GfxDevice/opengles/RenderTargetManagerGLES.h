@@ -131,6 +131,10 @@ public:
 
     void ForgetState();
 
+    // Invalidates the current set's attachments marked "discard" (only the
+    // depth and stencil with `depthOnly`) and clears their marks.
+    void ApplyDiscardStoreActions(bool depthOnly);
+
     // Clear flags 1 colour, 2 depth, 4 stencil.
     void Clear(uint32_t flags, const float color[4], int stencil, float depth);
     void DropSurfaceContents(GfxRenderSurfaceGLES* surface);
