@@ -1,8 +1,8 @@
 // Texture uploads on a real OpenGL ES context (Mesa's llvmpipe): a 256 x 256
 // texture with its 9 mips uploaded through the device's upload as RGBA32
-// (straight), ARGB32 (converted level by level through one buffer) and
-// ETC2 RGBA (decoded on the CPU, the device's support switched off; DXT has
-// no software decoder here), against raw glTexSubImage2D of the RGBA bytes.
+// (straight), ARGB32 (converted level by level through one buffer), DXT5
+// and ETC2 RGBA (decoded on the CPU, the device's support switched off),
+// against raw glTexSubImage2D of the RGBA bytes.
 
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUploadGLES.h"
@@ -28,6 +28,7 @@ void RunUploadBenchmark(benchmark::State& state, TextureFormat format)
         return;
     }
     d.caps.supportsTextureFormat[kTexFormatETC2_RGBA8] = false;
+    d.caps.supportsTextureFormat[kTexFormatDXT5] = false;
     const std::vector<unsigned char> data(
         CalculateMipMapsSize(kUploadBenchSize, kUploadBenchSize, format, kUploadBenchMips), 0x5A);
     TextureRecordGLES record;
@@ -50,6 +51,9 @@ BENCHMARK(BM_TextureUploadRGBA32);
 
 void BM_TextureUploadARGB32Converted(benchmark::State& state) { RunUploadBenchmark(state, kTexFormatARGB32); }
 BENCHMARK(BM_TextureUploadARGB32Converted);
+
+void BM_TextureUploadDXT5Decompressed(benchmark::State& state) { RunUploadBenchmark(state, kTexFormatDXT5); }
+BENCHMARK(BM_TextureUploadDXT5Decompressed);
 
 void BM_TextureUploadETC2Decompressed(benchmark::State& state) { RunUploadBenchmark(state, kTexFormatETC2_RGBA8); }
 BENCHMARK(BM_TextureUploadETC2Decompressed);
