@@ -124,6 +124,16 @@ TEST(GfxDeviceGLES_SurfacePixels, AMultisampledSurfaceIsDrawnResolvedAndProbed)
     ASSERT_TRUE(blit.Create(device, 1, false));
     blit.DrawRegion(device, 2, 2, blue, 0, 0, 2, 2, 0, 0, 16, 16);
 
+    // Read back while the multisampled surface is bound: through a
+    // temporary resolved copy.
+    ImageBuffer readBack(32, 32, kTexFormatRGBA32);
+    EXPECT_TRUE(device.ReadPixelsToBuffer(&readBack, 0, 0, 32, 32, 0, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}),
+              std::vector<uint8_t>(readBack.GetRowPtr(4) + 16, readBack.GetRowPtr(4) + 20));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}),
+              std::vector<uint8_t>(readBack.GetRowPtr(24) + 96, readBack.GetRowPtr(24) + 100));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), device.GetInterface().gl.glGetError());
+
     device.ResolveMultisampledColor(msaa, resolved);
     EXPECT_TRUE(ProbeNear(ProbeSurfacePixel(device, resolved, 4, 4), {0, 0, 255, 255}));
     EXPECT_TRUE(ProbeNear(ProbeSurfacePixel(device, resolved, 24, 24), {255, 0, 0, 255}));

@@ -334,6 +334,45 @@ TEST(GfxDeviceGLES_Surfaces, ReadBackReadsDirectlyOrThroughATemporary)
     FreeSurfaceOps(*device, screen);
 }
 
+TEST(GfxDeviceGLES_Surfaces, DepthCopiesBlitTheCurrentDepthWhereBlitsExist)
+{
+    for (int level : {2, 1})
+    {
+        glestest::FakeDeviceGLES device(level);
+        GfxRenderSurfaceGLES* color = NewSurfaceOpsColor(*device, false, 16, 8, 1, kRTFormatARGB32);
+        GfxRenderSurfaceGLES* depth =
+            static_cast<GfxRenderSurfaceGLES*>(device->NewDepthTargetSurface(0, 16, 8, 1, kDepthFormat24, 0, 0));
+        GfxRenderSurfaceGLES* copy = static_cast<GfxRenderSurfaceGLES*>(
+            device->NewDepthTargetSurface(device->CreateTextureId(), 16, 8, 1, kDepthFormat24, 0, 0));
+        RenderTargetSetup setup = {};
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        setup.flags = 0x10;
+        device->BindRenderTargets(setup);
+        const GLuint current = device->GetInterface().GetBoundFramebuffer(0);
+
+        device.fake.ClearCalls();
+        device->CopyDepthSurfaceToTexture(nullptr, copy);
+        const std::vector<glesfake::Call> blits = device.fake.Named("glBlitFramebuffer");
+        if (level == 1)
+        {
+            EXPECT_TRUE(blits.empty());
+        }
+        else
+        {
+            ASSERT_EQ(1u, blits.size());
+            EXPECT_EQ((std::vector<double>{0, 0, 16, 8, 0, 0, 16, 8, GL_DEPTH_BUFFER_BIT, GL_NEAREST}), blits[0].args);
+        }
+        EXPECT_EQ(current, device->GetInterface().GetBoundFramebuffer(0)) << "level " << level;
+
+        BindSurfaceOpsTarget(*device, device.Manager().GetDefaultColorSurface());
+        for (GfxRenderSurfaceGLES* surface : {color, depth, copy})
+            FreeSurfaceOps(*device, surface);
+    }
+}
+
 TEST(GfxDeviceGLES_Surfaces, ExternalTexturesAndLabels)
 {
     glestest::FakeDeviceGLES device(2, [](GfxDeviceCaps& caps) { caps.gles.hasDebugLabel = true; });
