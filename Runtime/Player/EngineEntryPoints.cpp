@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
@@ -76,7 +77,11 @@ void SendApplicationPause(bool paused)
 class ShellPlatformSteps : public PlayerLoopPlatform
 {
 public:
-    void RunBackgroundJobCompletions() override {}
+    void RunBackgroundJobCompletions() override
+    {
+        if (BackgroundJobQueue* queue = GetBackgroundJobQueuePtr())
+            queue->ExecuteMainThreadJobs();
+    }
     void DetachFinishedStreamedBundles() override {}
     void DeliverPendingEvents() override { EngineDeliverPendingEvents(); }
     void SendQueuedMessages() override {}
@@ -103,6 +108,7 @@ void ApplicationCancelQuit()
 }  // namespace
 
 void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks) { s_Shell = callbacks; }
+PlayerLoopPlatform& GetEnginePlatformSteps() { return s_PlatformSteps; }
 void SetEngineExitFunction(EngineExitFunction function) { s_Exit = function; }
 
 int32_t GetTargetFrameRate() { return s_TargetFrameRate; }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class PlayerLoopPlatform;
+
 struct EngineShellCallbacks
 {
     // After the engine shut down because a script asked to quit.
@@ -57,6 +59,10 @@ void EngineNoteWillResignActive();
 void EngineNoteDidBecomeActive();
 // Called by the player loop: delivers the events noted since the last frame.
 void EngineDeliverPendingEvents();
+// The engine's platform part of each frame, which EngineStartNoGraphics
+// installs for the player loop: the background job queue's main-thread
+// completions (once it exists) and the pending events.
+PlayerLoopPlatform& GetEnginePlatformSteps();
 
 // The engine's target frame rate (-1 until a script sets it); the setter
 // tells the shell.

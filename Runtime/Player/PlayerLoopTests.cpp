@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Core/GameObjects/GameObjectsTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -853,6 +857,72 @@ TEST_F(Player_PlayerLoop, BatchModeUpdatesCamerasWithoutRenderingOrPresenting)
     EXPECT_EQ(Count("hook 46"), 1);
 
     ParseCommandLine(savedCount, savedArguments);
+}
+
+namespace
+{
+struct LoopBackgroundCompletion
+{
+    const char* name;
+    LoopBackgroundCompletion* requeue;
+};
+
+void RecordLoopBackgroundCompletion(void* userData)
+{
+    LoopBackgroundCompletion* completion = static_cast<LoopBackgroundCompletion*>(userData);
+    Record(std::string("background:") + completion->name);
+    if (completion->requeue != nullptr)
+        GetBackgroundJobQueue().QueueMainThreadCompletion(&RecordLoopBackgroundCompletion, completion->requeue);
+}
+
+void* QueueLoopBackgroundCompletionFromAnotherThread(void* userData)
+{
+    GetBackgroundJobQueue().QueueMainThreadCompletion(&RecordLoopBackgroundCompletion, userData);
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(Player_PlayerLoop, EnginePlatformStepRunsBackgroundCompletionsOncePerFrameAfterTheEarlyHooks)
+{
+    InstallEverything();
+    SetPlayerLoopPlatform(&GetEnginePlatformSteps());
+    BackgroundJobQueue& background = GetBackgroundJobQueue();
+    background.Init();
+    Settle();
+
+    LoopBackgroundCompletion next{"next frame", nullptr};
+    LoopBackgroundCompletion first{"first", &next};
+    LoopBackgroundCompletion fromWorker{"from another thread", nullptr};
+    background.QueueMainThreadCompletion(&RecordLoopBackgroundCompletion, &first);
+    Thread worker;
+    worker.Run(&QueueLoopBackgroundCompletionFromAnotherThread, &fromWorker);
+    worker.WaitForExit(false);
+
+    Frame(0.02);
+    const std::vector<std::string>& journal = Journal();
+    const auto at = [&journal](const std::string& line) {
+        return std::distance(journal.begin(), std::find(journal.begin(), journal.end(), line));
+    };
+    EXPECT_EQ(Count("background:first"), 1);
+    EXPECT_EQ(Count("background:from another thread"), 1);
+    EXPECT_EQ(Count("background:next frame"), 0);
+    EXPECT_EQ(at("background:first") + 1, at("background:from another thread"));
+    EXPECT_LT(at("hook 5"), at("background:first"));
+    EXPECT_LT(at("background:from another thread"), at("screen:SetCursorInsideWindow(1)"));
+
+    Journal().clear();
+    Frame(0.02);
+    EXPECT_EQ(Count("background:next frame"), 1);
+    EXPECT_EQ(Count("background:first"), 0);
+
+    // After the engine's clean-up shut the queue down nothing is queued or run.
+    background.QueueMainThreadCompletion(&RecordLoopBackgroundCompletion, &fromWorker);
+    background.Shutdown();
+    background.QueueMainThreadCompletion(&RecordLoopBackgroundCompletion, &fromWorker);
+    Journal().clear();
+    Frame(0.02);
+    EXPECT_EQ(Count("background:from another thread"), 0);
+    background.Init();
 }
 
 TEST(Player_PlayerLoopHookTable, SlotsHoldTheirKindOfHookAndSlot29NoneAtAll)

@@ -10,6 +10,7 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -116,6 +117,8 @@ void CleanupEngine()
     ClassRegistry::RunCleanupCallbacks();
     s_GraphicsInitialized = false;
     StopBatchDeleteThread();
+    if (BackgroundJobQueue* background = GetBackgroundJobQueuePtr())
+        background->Shutdown();
     DestroyAsyncUploadManager();
     DestroyJobQueue();
     ReleaseScreenManager();
@@ -208,6 +211,9 @@ bool InitializeEngineGraphics()
         return true;
     PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
     CreateJobQueue();
+    // Created with its workers on first use; started again after an
+    // earlier clean-up.
+    GetBackgroundJobQueue().Init();
     ClassRegistry::RunAfterGraphicsCallbacks();
     InstallPlayerDeviceServices();
     s_GraphicsInitialized = true;

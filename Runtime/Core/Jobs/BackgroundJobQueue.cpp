@@ -29,33 +29,39 @@ bool BackgroundJobQueue::Init()
     m_Queue = QUARN_NEW(JobQueue, kMemJobScheduler)(workers, kWorkerStackSize, -1, kWorkerQueueOptions,
                                                      "Background Workers", "BackgroundWorker");
     m_Queue->SetWorkerPriority(kWorkerPriority);
-    m_Initialized = true;
+    MutexLock lock(m_CompletionsMutex);
+    m_Initialized.store(true, std::memory_order_release);
     return true;
 }
 
 void BackgroundJobQueue::Shutdown()
 {
-    if (!m_Initialized)
+    if (!m_Initialized.load(std::memory_order_acquire))
         return;
+    {
+        // From here on nothing more is queued.
+        MutexLock lock(m_CompletionsMutex);
+        m_Initialized.store(false, std::memory_order_release);
+        m_Completions.clear_dealloc();
+    }
     m_Queue->Stop(JobQueue::kStopImmediately);
     QUARN_DELETE(m_Queue, kMemJobScheduler);
     m_Queue = nullptr;
-    m_Initialized = false;
-    MutexLock lock(m_CompletionsMutex);
-    m_Completions.clear_dealloc();
 }
 
 void BackgroundJobQueue::QueueMainThreadCompletion(CompletionFunc function, void* userData)
 {
-    if (!m_Initialized || function == nullptr)
+    if (function == nullptr)
         return;
     MutexLock lock(m_CompletionsMutex);
+    if (!m_Initialized.load(std::memory_order_relaxed))
+        return;
     m_Completions.push_back(Completion{function, userData});
 }
 
 void BackgroundJobQueue::ExecuteMainThreadJobs()
 {
-    if (!m_Initialized)
+    if (!m_Initialized.load(std::memory_order_acquire))
         return;
     dynamic_array<Completion> running(kMemDynamicArray);
     {
@@ -68,15 +74,22 @@ void BackgroundJobQueue::ExecuteMainThreadJobs()
 
 namespace
 {
-BackgroundJobQueue* s_BackgroundJobQueue = nullptr;
+// Created by the main thread; other threads that queue completions read it.
+std::atomic<BackgroundJobQueue*> s_BackgroundJobQueue{nullptr};
+
+Mutex& BackgroundJobQueueCreationMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
 
 void DestroyBackgroundJobQueue(void*)
 {
-    if (s_BackgroundJobQueue == nullptr)
+    BackgroundJobQueue* queue = s_BackgroundJobQueue.exchange(nullptr);
+    if (queue == nullptr)
         return;
-    s_BackgroundJobQueue->~BackgroundJobQueue();
-    QUARN_FREE(kMemJobScheduler, s_BackgroundJobQueue);
-    s_BackgroundJobQueue = nullptr;
+    queue->~BackgroundJobQueue();
+    QUARN_FREE(kMemJobScheduler, queue);
 }
 
 [[maybe_unused]] const int s_BackgroundJobQueueCleanupRegistered =
@@ -85,10 +98,18 @@ void DestroyBackgroundJobQueue(void*)
 
 BackgroundJobQueue& GetBackgroundJobQueue()
 {
-    if (s_BackgroundJobQueue == nullptr)
+    BackgroundJobQueue* queue = s_BackgroundJobQueue.load(std::memory_order_acquire);
+    if (queue != nullptr)
+        return *queue;
+    MutexLock lock(BackgroundJobQueueCreationMutex());
+    queue = s_BackgroundJobQueue.load(std::memory_order_acquire);
+    if (queue == nullptr)
     {
         void* memory = QUARN_MALLOC_ALIGNED(kMemJobScheduler, sizeof(BackgroundJobQueue), 16);
-        s_BackgroundJobQueue = new (memory) BackgroundJobQueue();
+        queue = new (memory) BackgroundJobQueue();
+        s_BackgroundJobQueue.store(queue, std::memory_order_release);
     }
-    return *s_BackgroundJobQueue;
+    return *queue;
 }
+
+BackgroundJobQueue* GetBackgroundJobQueuePtr() { return s_BackgroundJobQueue.load(std::memory_order_acquire); }

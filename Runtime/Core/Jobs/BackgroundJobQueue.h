@@ -5,6 +5,8 @@
 // engine clean-up shuts it down.
 #pragma once
 
+#include <atomic>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -32,9 +34,11 @@ public:
     // False when already initialised.
     bool Init();
     void Shutdown();
-    bool IsInitialized() const { return m_Initialized; }
+    bool IsInitialized() const { return m_Initialized.load(std::memory_order_acquire); }
 
-    // Any thread. Ignored while not initialised.
+    // Any thread. Ignored while not initialised (checked under the list's
+    // mutex, so a completion queued while another thread shuts the queue
+    // down is either dropped by the shut-down or ignored).
     void QueueMainThreadCompletion(CompletionFunc function, void* userData);
     // Main thread, once per frame: runs the completions queued so far in
     // order; those queued while they run wait for the next call.
@@ -52,10 +56,12 @@ private:
     JobQueue* m_Queue;
     dynamic_array<Completion> m_Completions;
     Mutex m_CompletionsMutex;
-    bool m_Initialized;
+    std::atomic<bool> m_Initialized;
     unsigned m_RequestedWorkerCount;
 };
 
 // The single instance, created and initialised on the first call; the
 // engine's shut-down pass destroys it.
 BackgroundJobQueue& GetBackgroundJobQueue();
+// The instance when it exists, else null (never creates it).
+BackgroundJobQueue* GetBackgroundJobQueuePtr();

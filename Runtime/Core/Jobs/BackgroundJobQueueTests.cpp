@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,4 +130,75 @@ TEST(Jobs_BackgroundJobQueue, CompletionsQueuedFromManyThreadsAllRunOnce)
         thread.WaitForExit();
     queue.ExecuteMainThreadJobs();
     EXPECT_EQ(counter, kThreads * kPerThread);
+}
+
+TEST(Jobs_BackgroundJobQueue, CompletionsQueuedWhileTheQueueShutsDownAndRestartsRunAtMostOnce)
+{
+    BackgroundJobQueue queue(1);
+    struct Shared
+    {
+        BackgroundJobQueue* queue;
+        std::atomic<int> ran{0};
+        std::atomic<int> queued{0};
+        std::atomic<bool> stop{false};
+    };
+    Shared shared;
+    shared.queue = &queue;
+    const int kThreads = 3;
+    const int kMaxPerThread = 20000;
+    Thread threads[kThreads];
+    for (Thread& thread : threads)
+    {
+        thread.Run(
+            [](void* userData) -> void* {
+                Shared* s = static_cast<Shared*>(userData);
+                for (int i = 0; i < kMaxPerThread && !s->stop.load(); ++i)
+                {
+                    // Counted first: a completion may run before the call returns.
+                    s->queued.fetch_add(1);
+                    s->queue->QueueMainThreadCompletion(
+                        [](void* c) { static_cast<Shared*>(c)->ran.fetch_add(1, std::memory_order_relaxed); }, s);
+                }
+                return nullptr;
+            },
+            &shared);
+    }
+    // Frames with shut-downs and restarts in between, then frames until some
+    // completion ran (bounded: the producers stop on their own).
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        queue.ExecuteMainThreadJobs();
+        if (frame % 50 == 25)
+        {
+            queue.Shutdown();
+            queue.ExecuteMainThreadJobs();
+            EXPECT_TRUE(queue.Init());
+        }
+    }
+    while (shared.ran.load() == 0 && shared.queued.load() < kThreads * kMaxPerThread)
+        queue.ExecuteMainThreadJobs();
+    shared.stop.store(true);
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    queue.ExecuteMainThreadJobs();
+    EXPECT_LE(shared.ran.load(), shared.queued.load());
+
+    // Once the producers are done, the queue is drained: a new batch runs
+    // whole, and only once.
+    const int before = shared.ran.load();
+    for (int i = 0; i < 10; ++i)
+        queue.QueueMainThreadCompletion([](void* c) { static_cast<Shared*>(c)->ran.fetch_add(1); }, &shared);
+    queue.ExecuteMainThreadJobs();
+    queue.ExecuteMainThreadJobs();
+    EXPECT_EQ(shared.ran.load(), before + 10);
+}
+
+TEST(Jobs_BackgroundJobQueue, TheSingleInstanceIsCreatedOnFirstUseOnly)
+{
+    BackgroundJobQueue* existing = GetBackgroundJobQueuePtr();
+    BackgroundJobQueue& instance = GetBackgroundJobQueue();
+    EXPECT_TRUE(existing == nullptr || existing == &instance);
+    EXPECT_EQ(GetBackgroundJobQueuePtr(), &instance);
+    EXPECT_EQ(&GetBackgroundJobQueue(), &instance);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&instance) % 16, 0u);
 }
