@@ -65,6 +65,11 @@ PAIRS = [
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
+    # The bundle cache over 10,000 folders: reading its index against a plain
+    # directory walk, evicting 1,000 folders against deleting them directly
+    # (no targets on the ratios).
+    ("AssetBundlesBenchmarks", "BM_BundleCacheIndex10000/real_time", "BM_PlainDirectoryWalk10000/real_time", None, "time"),
+    ("AssetBundlesBenchmarks", "BM_BundleCacheEvict1000/iterations:5/real_time", "BM_PlainDelete1000Folders/iterations:5/real_time", None, "time"),
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
