@@ -122,6 +122,7 @@ enum ClassIDType : int32_t
     CLASS_GUIElement = 133,
     CLASS_SphereCollider = 135,
     CLASS_BuildSettings = 141,
+    CLASS_AssetBundle = 142,
     CLASS_ResourceManager = 147,
     CLASS_NetworkView = 148,
     CLASS_NetworkManager = 149,
