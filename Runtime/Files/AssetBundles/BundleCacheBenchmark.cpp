@@ -194,9 +194,6 @@ static void BM_PlainDelete1000Folders(benchmark::State& state)
         for (int i = 0; i < kBenchEvicted; ++i)
             DeletePath(tree.Shared() + "/" + BenchFolderName(i), true);
     }
-    state.PauseTiming();
-    tree.Restore();
-    state.ResumeTiming();
     state.SetItemsProcessed(state.iterations() * kBenchEvicted);
 }
 BENCHMARK(BM_PlainDelete1000Folders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
