@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
@@ -128,6 +129,7 @@ void PlayerScriptRenderHooks::SendRenderObject(Behaviour& behaviour)
 
 void InstallPlayerCameraServices()
 {
+    InstallRendererSceneServices();
     SetPlayerLoopRendering(&s_Rendering);
     SetScreenshotSceneServices(&s_Screenshots);
     SetScriptRenderHost(&s_ScriptRenderHooks);
@@ -144,4 +146,5 @@ void UninstallPlayerCameraServices()
         SetScriptRenderHost(nullptr);
     if (GetRenderObjectMessageServices() == &s_ScriptRenderHooks)
         SetRenderObjectMessageServices(nullptr);
+    UninstallRendererSceneServices();
 }

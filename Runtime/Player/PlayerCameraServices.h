@@ -67,7 +67,8 @@ public:
     void SendRenderObject(Behaviour& behaviour) override;
 };
 
-// Installs all three; Uninstall removes them when they are still the ones
-// installed.
+// Installs all three, and the renderer scene as the camera layer's
+// renderer-scene services; Uninstall removes them when they are still the
+// ones installed (the scene is destroyed).
 void InstallPlayerCameraServices();
 void UninstallPlayerCameraServices();

@@ -26,6 +26,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -69,7 +70,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
     RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MeshRenderer, &RegisterClassFromTable<CLASS_MeshRenderer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Renderer, &RegisterClassFromTable<CLASS_Renderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture, &Texture::RegisterClass, &Texture::InitializeClass, nullptr, &Texture::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GraphicsSettings, &GraphicsSettings::RegisterClass, &CameraManager::Create, nullptr, &CameraManager::Destroy);
