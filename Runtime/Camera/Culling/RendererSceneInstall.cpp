@@ -3,6 +3,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Lighting/LightmapSettingsServices.h"
 #include "Runtime/Meshes/Renderer/IntermediateRenderer.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 
@@ -52,7 +54,33 @@ public:
     void UpdateReflectionProbes() override {}
 };
 
+// The lightmap settings shift renderers' lightmap indices when scenes merge
+// or unload.
+class LightmapIndices : public RendererLightmapIndexServices
+{
+public:
+    bool GetLightmapIndices(Object& object, uint16_t& lightmapIndex, uint16_t& dynamicIndex) override
+    {
+        Renderer* renderer = dynamic_cast<Renderer*>(&object);
+        if (renderer == nullptr)
+            return false;
+        lightmapIndex = renderer->GetLightmapIndex();
+        dynamicIndex = renderer->GetLightmapIndexDynamic();
+        return true;
+    }
+    void SetLightmapIndices(Object& object, uint16_t lightmapIndex, uint16_t dynamicIndex) override
+    {
+        if (Renderer* renderer = dynamic_cast<Renderer*>(&object))
+            renderer->SetLightmapIndices(lightmapIndex, dynamicIndex);
+    }
+    void CollectRenderers(dynamic_array<Object*>& renderers) override
+    {
+        FindObjectsOfClass(CLASS_Renderer, renderers, false);
+    }
+};
+
 SceneServices s_SceneServices;
+LightmapIndices s_LightmapIndices;
 }  // namespace
 
 void InstallRendererSceneServices()
@@ -60,12 +88,15 @@ void InstallRendererSceneServices()
     CreateRendererScene();
     InitializeIntermediateRendererPools();
     SetRendererSceneServices(&s_SceneServices);
+    SetRendererLightmapIndexServices(&s_LightmapIndices);
 }
 
 void UninstallRendererSceneServices()
 {
     if (GetRendererSceneServices() == &s_SceneServices)
         SetRendererSceneServices(nullptr);
+    if (GetRendererLightmapIndexServices() == &s_LightmapIndices)
+        SetRendererLightmapIndexServices(nullptr);
     DestroyRendererScene();
     CleanupIntermediateRendererPools();
 }

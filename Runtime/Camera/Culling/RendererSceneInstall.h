@@ -1,8 +1,9 @@
 #pragma once
 
 // The renderer scene as the camera layer's renderer-scene services
-// (CameraServices.h): the player installs it at start-up, which also makes
-// the scene and the intermediate renderers' pools, and removes it at
+// (CameraServices.h), and renderers as the lightmap settings' renderer
+// lightmap indices: the player installs both at start-up, which also makes
+// the scene and the intermediate renderers' pools, and removes them at
 // shut-down. Lights, reflection probes and LOD do not exist yet: their
 // per-frame updates do nothing.
 
