@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
@@ -193,8 +195,9 @@ TEST_F(Renderers_IntermediateRenderer, SharedBuffersAreReplacedOnlyWhileSomeoneE
     EXPECT_FALSE(fresh->GetBuffer()->IsIndexBuffer());
     EXPECT_NE(fresh->GetBuffer(), held->GetBuffer());
     EXPECT_EQ(held->GetRefCount(), 1);
-    // The job's release frees the old device buffer.
-    held->Release(kMemGeometry);
+    // The job's release, on its own thread, frees the old device buffer.
+    std::thread job([held] { held->Release(kMemGeometry); });
+    job.join();
     EXPECT_EQ(m_Device->GetCallTexts().back(), "FreeBuffer(vb1)");
 
     SharedGfxBuffer* indices = m_IndexBuffer;
