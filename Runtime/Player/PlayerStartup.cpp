@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
@@ -115,6 +116,7 @@ void CleanupEngine()
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
     ClassRegistry::RunCleanupCallbacks();
+    DestroyMeshVertexFormatManager();
     s_GraphicsInitialized = false;
     StopBatchDeleteThread();
     if (BackgroundJobQueue* background = GetBackgroundJobQueuePtr())
@@ -216,6 +218,7 @@ bool InitializeEngineGraphics()
     GetBackgroundJobQueue().Init();
     ClassRegistry::RunAfterGraphicsCallbacks();
     InstallPlayerDeviceServices();
+    ResolveStaticVertexFormats();
     s_GraphicsInitialized = true;
     return true;
 }
