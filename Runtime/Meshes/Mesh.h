@@ -238,6 +238,13 @@ public:
     // of date and free the scratch array; then "OnDidModifyMesh".
     void SetChannelsDirty(uint32_t changedChannels, bool indicesChanged);
     void ClearSkinCache();
+    // The per-vertex bone data device skinning reads: kind 1 the first bone
+    // index (4 bytes), kind 2 the first two weights scaled to sum 1 with
+    // their two bone indices (BoneInfluence2), kind 4 the skin itself. Kinds
+    // 1 and 2 are built once into the payload's caches (made private first).
+    // A vertex whose first two weights sum to 0 gives weights (1, 0). Null
+    // for an empty skin or another kind.
+    const void* GetBoneWeights(int kind);
     void MarkDynamic() { m_StateFlags |= kDynamic; }
     void SyncColorByteOrder();
     void ClearColorByteOrder() { m_StateFlags &= ~kColorsInDeviceOrder; }
