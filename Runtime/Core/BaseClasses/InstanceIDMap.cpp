@@ -73,6 +73,21 @@ void InstanceIDMap::SkipEmptyBuckets(iterator& it) const
     it.Skip();
 }
 
+InstanceIDMap::iterator InstanceIDMap::FindBeyondSecondProbe(InstanceID key, size_t second) const
+{
+    const size_t mask = m_BucketCount - 1;
+    size_t bucket = second;
+    for (size_t probes = 2;; ++probes)
+    {
+        bucket = (bucket + probes) & mask;
+        const InstanceID bucketKey = m_Buckets[bucket].key;
+        if (bucketKey == kEmptyKey)
+            return end();
+        if (bucketKey == key)
+            return MakeIterator(bucket);
+    }
+}
+
 std::pair<InstanceIDMap::iterator, bool> InstanceIDMap::Insert(InstanceID key, Object* object)
 {
     if (IsReservedKey(key))

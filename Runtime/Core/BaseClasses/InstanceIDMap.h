@@ -94,8 +94,23 @@ public:
         // All entries erased (or none ever made): nothing to probe for.
         if (m_ElementCount == m_DeletedCount || key == kEmptyKey || key == kDeletedKey)
             return end();
-        const Position position = FindPosition(key);
-        return position.found == kNotFound ? end() : MakeIterator(position.found);
+        // A key sits in one bucket at most, so the first two probes (four
+        // out of five keys at the engine's load) are compared without a
+        // branch per probe: a look-up whose bucket is not cached yet does not
+        // stall on a mispredicted probe branch, which lets the processor
+        // overlap the misses of consecutive look-ups.
+        const size_t mask = m_BucketCount - 1;
+        const size_t first = Hash(key) & mask;
+        const size_t second = (first + 1) & mask;
+        const InstanceID firstKey = m_Buckets[first].key;
+        const InstanceID secondKey = m_Buckets[second].key;
+        const size_t firstMatch = size_t(0) - static_cast<size_t>(firstKey == key);
+        const size_t secondMatch = size_t(0) - static_cast<size_t>(secondKey == key);
+        if ((firstMatch | secondMatch) != 0)
+            return MakeIterator((first & firstMatch) | (second & secondMatch));
+        if (firstKey == kEmptyKey || secondKey == kEmptyKey)
+            return end();
+        return FindBeyondSecondProbe(key, second);
     }
     // Inserts (key, object) unless key is present; returns the entry for key
     // and whether it was inserted. The reserved keys -1 and -2, and a map that
@@ -162,6 +177,8 @@ private:
             bucket = (bucket + probes) & mask;
         }
     }
+    // Find's probes from the third on; second is the second probe's bucket.
+    iterator FindBeyondSecondProbe(InstanceID key, size_t second) const;
     void MakeRoomFor(size_t delta);
     void MaybeShrink();
     bool Rebuild(size_t bucketCount);

@@ -104,6 +104,44 @@ TEST(Core_InstanceIDMap, CollidingKeysProbeTriangularlyAndReuseDeletedBuckets)
     EXPECT_EQ(map.Size(), 4u);
 }
 
+TEST(Core_InstanceIDMap, FindAnswersAtEveryProbeDepthAcrossTheArrayEnd)
+{
+    // A chain of colliding keys that starts in the last bucket, so that its
+    // probes wrap to the front of the array; finds must land on the exact
+    // bucket at every depth, before and after the first two buckets of the
+    // chain become deleted markers.
+    InstanceID seed = 2;
+    while (StartBucket(seed, 32) != 31)
+        seed += 2;
+    const std::vector<InstanceID> keys = CollidingKeys(seed, 32, 7);
+    const size_t expected[] = {31, 0, 2, 5, 9, 14};
+    InstanceIDMap map;
+    for (size_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(map.Insert(keys[i], FakeObject(i)).second);
+    ASSERT_EQ(map.BucketCount(), 32u);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (size_t i = round == 0 ? 0 : 2; i < 6; ++i)
+        {
+            InstanceIDMap::iterator it = map.Find(keys[i]);
+            ASSERT_FALSE(it == map.end()) << "round " << round << " key " << i;
+            EXPECT_EQ(map.GetBucketIndex(it), expected[i]) << "round " << round << " key " << i;
+            EXPECT_EQ(it->object, FakeObject(i));
+        }
+        // The seventh colliding key is absent: its probes run through the
+        // whole chain (and any deleted markers) to the empty bucket after it.
+        EXPECT_TRUE(map.Find(keys[6]) == map.end()) << "round " << round;
+        if (round == 0)
+        {
+            ASSERT_TRUE(map.Erase(keys[0]));
+            ASSERT_TRUE(map.Erase(keys[1]));
+        }
+    }
+    EXPECT_TRUE(map.Find(keys[0]) == map.end());
+    EXPECT_TRUE(map.Find(keys[1]) == map.end());
+}
+
 TEST(Core_InstanceIDMap, InsertNeverReplacesAndReservedKeysAreRefused)
 {
     InstanceIDMap map;
