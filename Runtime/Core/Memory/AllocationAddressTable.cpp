@@ -324,25 +324,34 @@ bool AllocationAddressTable::RemoveExclusive(RootTable* root, uint32_t a)
     return true;
 }
 
+// The leaf's bit words for an address (bits 4-12 index them), or null when no
+// leaf covers it.
+const std::atomic<uint32_t>* AllocationAddressTable::FindLeafBits(uint64_t address) const
+{
+    uint32_t a = static_cast<uint32_t>(address);
+    const RootTable* root = FindRoot(static_cast<uint32_t>(address >> 32));
+    if (!root)
+        return nullptr;
+    const SecondTable* second = root->seconds[RootIndex(a)].load(std::memory_order_acquire);
+    if (!second)
+        return nullptr;
+    const ThirdTable* third = second->thirds[SecondIndex(a)].load(std::memory_order_acquire);
+    if (!third)
+        return nullptr;
+    const LeafTable* leaf = third->leaves[ThirdIndex(a)].load(std::memory_order_acquire);
+    return leaf ? leaf->bits : nullptr;
+}
+
 bool AllocationAddressTable::Contains(const void* p) const
 {
     uint64_t address = reinterpret_cast<uintptr_t>(p);
     if (address & 15)
         return false; // blocks start on 16-byte boundaries
+    const std::atomic<uint32_t>* bits = FindLeafBits(address);
+    if (!bits)
+        return false;
     uint32_t a = static_cast<uint32_t>(address);
-    const RootTable* root = FindRoot(static_cast<uint32_t>(address >> 32));
-    if (!root)
-        return false;
-    const SecondTable* second = root->seconds[RootIndex(a)].load(std::memory_order_acquire);
-    if (!second)
-        return false;
-    const ThirdTable* third = second->thirds[SecondIndex(a)].load(std::memory_order_acquire);
-    if (!third)
-        return false;
-    const LeafTable* leaf = third->leaves[ThirdIndex(a)].load(std::memory_order_acquire);
-    if (!leaf)
-        return false;
-    return (leaf->bits[WordIndex(a)].load(std::memory_order_acquire) >> BitIndex(a)) & 1u;
+    return (bits[WordIndex(a)].load(std::memory_order_acquire) >> BitIndex(a)) & 1u;
 }
 
 bool AllocationAddressTable::ContainsAndHint(const void* p, LeafHint& hint) const
@@ -350,25 +359,16 @@ bool AllocationAddressTable::ContainsAndHint(const void* p, LeafHint& hint) cons
     uint64_t address = reinterpret_cast<uintptr_t>(p);
     if (address & 15)
         return false;
-    uint32_t a = static_cast<uint32_t>(address);
-    const RootTable* root = FindRoot(static_cast<uint32_t>(address >> 32));
-    if (!root)
-        return false;
-    const SecondTable* second = root->seconds[RootIndex(a)].load(std::memory_order_acquire);
-    if (!second)
-        return false;
-    const ThirdTable* third = second->thirds[SecondIndex(a)].load(std::memory_order_acquire);
-    if (!third)
-        return false;
-    const LeafTable* leaf = third->leaves[ThirdIndex(a)].load(std::memory_order_acquire);
-    if (!leaf)
+    const std::atomic<uint32_t>* bits = FindLeafBits(address);
+    if (!bits)
         return false;
     if (m_Concurrent)
     {
         hint.key = address >> 13;
-        hint.leaf = leaf->bits;
+        hint.leaf = bits;
     }
-    return (leaf->bits[WordIndex(a)].load(std::memory_order_acquire) >> BitIndex(a)) & 1u;
+    uint32_t a = static_cast<uint32_t>(address);
+    return (bits[WordIndex(a)].load(std::memory_order_acquire) >> BitIndex(a)) & 1u;
 }
 
 void AllocationAddressTable::Clear()

@@ -83,6 +83,7 @@ private:
     bool InsertExclusive(RootTable* root, uint32_t a);
     bool InsertConcurrent(RootTable* root, uint32_t a);
     bool RemoveExclusive(RootTable* root, uint32_t a);
+    const std::atomic<uint32_t>* FindLeafBits(uint64_t address) const;
     bool ContainsAndHint(const void* p, LeafHint& hint) const;
     void AddTableBytes(ptrdiff_t bytes) { m_TableBytes.fetch_add(static_cast<size_t>(bytes), std::memory_order_relaxed); }
 
