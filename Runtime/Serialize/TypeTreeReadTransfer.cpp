@@ -25,7 +25,9 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
     : TransferBase(options), m_MemoryLabel(label), m_BasePosition(basePosition), m_ObjectSize(objectSize),
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
       m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0),
-      m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096)
+      m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096),
+      m_Plan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(0),
+      m_PlanBase(0), m_PlanPhase(0)
 {
     m_Positions.reserve(64);
     m_Arrays.reserve(64);
@@ -148,8 +150,133 @@ int32_t TypeTreeReadTransfer::SkipStoredElements(const TypeTreeIterator& element
     return position;
 }
 
-int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
-                                            int32_t options)
+bool TypeTreeReadTransfer::BeginElementPlans(int32_t count)
+{
+    // One plan at a time: an array inside an element reads by search.
+    if (m_PlanMode != kPlanOff || m_PlanValid || count < 2)
+        return false;
+    m_Plan.resize_uninitialized(0);
+    m_PlanValid = true;
+    m_PlanRecorded = false;
+    return true;
+}
+
+void TypeTreeReadTransfer::StartElementPlan(int32_t position)
+{
+    m_PlanBase = position;
+    m_PlanCursor = 0;
+    if (!m_PlanValid)
+        m_PlanMode = kPlanOff;
+    else if (!m_PlanRecorded)
+    {
+        m_PlanPhase = position & 3;
+        m_PlanMode = kPlanRecording;
+    }
+    else
+    {
+        // Aligned fields inside the element lie where they do relative to
+        // its start only for starts of the same 4-byte phase.
+        m_PlanMode = (position & 3) == m_PlanPhase ? kPlanReplaying : kPlanOff;
+    }
+}
+
+void TypeTreeReadTransfer::FinishElementPlan()
+{
+    if (m_PlanMode == kPlanRecording)
+        m_PlanRecorded = true;
+    // A replay that stopped short of the recorded requests took another path
+    // through the routine: the plan does not describe it.
+    else if (m_PlanMode == kPlanReplaying && m_PlanCursor != m_Plan.size())
+        m_PlanValid = false;
+    m_PlanMode = kPlanOff;
+}
+
+void TypeTreeReadTransfer::EndElementPlans()
+{
+    m_PlanMode = kPlanOff;
+    m_PlanValid = false;
+    m_PlanRecorded = false;
+    m_Plan.resize_uninitialized(0);
+}
+
+void TypeTreeReadTransfer::DropElementPlan()
+{
+    m_PlanMode = kPlanOff;
+    m_PlanValid = false;
+}
+
+int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char* typeName, ConversionFunction** converter,
+                                             int32_t options)
+{
+    if (m_PlanCursor < m_Plan.size())
+    {
+        const PlanStep& step = m_Plan[m_PlanCursor];
+        if (step.name == name && step.typeName == typeName && step.options == options &&
+            step.depth == static_cast<int32_t>(m_Positions.size()) && step.wantsConverter == (converter != nullptr))
+        {
+            ++m_PlanCursor;
+            m_DidReadLastField = false;
+            if (converter != nullptr)
+                *converter = step.converter;
+            if (step.result == kFieldAbsent)
+                return kFieldAbsent;
+            const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
+            PositionRecord& parent = CurrentRecord();
+            parent.searchIterator = step.match;
+            parent.searchPosition = position;
+            PositionRecord record;
+            record.node = step.match;
+            record.requestedType = typeName;
+            record.dataPosition = position;
+            record.expectedVersion = 1;
+            record.searchPosition = position;
+            record.searchIterator = step.match.Children();
+            m_Positions.push_back(record);
+            return step.result;
+        }
+    }
+    // Another request than recorded (or more of them): search from here on.
+    DropElementPlan();
+    return kNoReplay;
+}
+
+int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName, ConversionFunction** converter,
+                                          int32_t options)
+{
+    const size_t depth = m_Positions.size();
+    const int32_t result = BeginTransferSearch(name, typeName, converter, options);
+    if (m_PlanMode == kPlanRecording)
+    {
+        // Only requests directly inside the element's fields are recorded:
+        // a request under an array node moves that array's element counter.
+        const bool underArray = depth == 0 || m_Positions[depth - 1].node.GetNode()->IsArray();
+        PlanStep step;
+        step.name = name;
+        step.typeName = typeName;
+        step.converter = converter != nullptr ? *converter : nullptr;
+        step.options = options;
+        step.depth = static_cast<int32_t>(depth);
+        step.offset = 0;
+        step.result = result;
+        step.wantsConverter = converter != nullptr;
+        if (result != kFieldAbsent)
+        {
+            step.match = CurrentRecord().node;
+            const int32_t position = CurrentRecord().dataPosition;
+            step.offset = position - m_PlanBase;
+            if (position == INT32_MAX || position == INT32_MIN)
+                DropElementPlan();
+        }
+        if (underArray)
+            DropElementPlan();
+        else if (m_PlanMode == kPlanRecording)
+            m_Plan.push_back(step);
+    }
+    return result;
+}
+
+int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* typeName,
+                                                  ConversionFunction** converter, int32_t options)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -235,7 +362,33 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
                 walkIndex = array.cachedElementIndex;
                 walkPosition = array.cachedElementPosition;
             }
-            if (walkIndex < index)
+            if (walkIndex + 1 == index)
+            {
+                // The next element: its length repeats for every start of
+                // the same phase when the tree alone decides it.
+                if (array.lengthReadsNoData < 0)
+                    array.lengthReadsNoData = LengthReadsNoData(match) ? 1 : 0;
+                if (array.lengthReadsNoData != 0)
+                {
+                    const uint32_t phase = static_cast<uint32_t>(walkPosition) & 3u;
+                    if (array.phaseLength[phase] >= 0)
+                    {
+                        walkPosition = AddStreamOffset(walkPosition, array.phaseLength[phase]);
+                    }
+                    else
+                    {
+                        const int32_t next = SkipStoredField(match, walkPosition);
+                        if (next != INT32_MAX && next >= walkPosition)
+                            array.phaseLength[phase] = next - walkPosition;
+                        walkPosition = next;
+                    }
+                }
+                else
+                {
+                    walkPosition = SkipStoredElements(match, walkPosition, 1);
+                }
+            }
+            else if (walkIndex < index)
                 walkPosition = SkipStoredElements(match, walkPosition, index - walkIndex);
             array.cachedElementIndex = index;
             array.cachedElementPosition = walkPosition;
@@ -298,7 +451,7 @@ bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* type
         converter(&count, *this);
     if (result != kFieldAbsent)
         EndTransfer();
-    m_Arrays.push_back(ArrayRecord{0, -1, 2147483647});
+    m_Arrays.push_back(ArrayRecord{0, -1, 2147483647, {-1, -1, -1, -1}, -1});
     return true;
 }
 
@@ -327,6 +480,7 @@ int32_t TypeTreeReadTransfer::StoredElementByteSize() const
 
 void TypeTreeReadTransfer::SetCurrentTypeName(const char* typeName)
 {
+    DropElementPlan();
     if (!m_Positions.empty())
         CurrentRecord().requestedType = typeName;
 }

@@ -13,6 +13,17 @@
 // a missing one, costs a second scan from the first child; that scan also
 // accepts the registered old names of the field (FieldConversion.h).
 //
+// Arrays of fixed-size elements read every element with the same sequence
+// of field requests. The first element's requests are recorded as a plan
+// (for each request: the stored field found, its offset in the element, the
+// result and the converter); the later elements replay it, so that a field
+// is neither searched by name nor its converter looked up again. Each
+// replayed request is checked against the recorded one (names, types,
+// options, depth); on the first difference (a routine that asks for other
+// fields depending on the data) the search takes over for the rest of the
+// array. Plans are not made across nested arrays or when the requested type
+// name or the name conversions change during an element.
+//
 // Skipping an array walks its elements only when each holds a stored count
 // (and so moves the position by at least four bytes); the length of elements
 // without counts is computed from a few of them, so that a file cannot make
@@ -117,7 +128,16 @@ public:
     void TransferTypeless(int32_t* byteCount, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags);
     void TransferTypelessData(int32_t byteCount, void* buffer);
 
-    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
+    int32_t BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, int32_t options)
+    {
+        if (m_PlanMode == kPlanReplaying)
+        {
+            const int32_t replayed = ReplayPlanStep(name, typeName, converter, options);
+            if (replayed != kNoReplay)
+                return replayed;
+        }
+        return SearchField(name, typeName, converter, options);
+    }
     void EndTransfer();
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
     void EndArrayTransfer();
@@ -127,7 +147,11 @@ public:
     void SetCurrentTypeName(const char* typeName);
     // Old field names for this read only, consulted before the process-wide
     // registry; null for none. Not owned.
-    void SetNameConversions(const AllowedNameConversions* conversions) { m_NameConversions = conversions; }
+    void SetNameConversions(const AllowedNameConversions* conversions)
+    {
+        m_NameConversions = conversions;
+        DropElementPlan();
+    }
 
     void SetVersion(int version);
     bool IsCurrentVersion() const;
@@ -150,12 +174,56 @@ private:
         int32_t searchPosition;
         TypeTreeIterator searchIterator;
     };
+    // One recorded field request of an element plan.
+    struct PlanStep
+    {
+        const char* name;
+        const char* typeName;
+        TypeTreeIterator match;
+        ConversionFunction* converter;
+        int32_t options;
+        int32_t depth;   // open fields when the request was made
+        int32_t offset;  // data position minus the element's
+        int32_t result;
+        bool wantsConverter;
+    };
+    enum PlanMode : int32_t
+    {
+        kPlanOff,
+        kPlanRecording,
+        kPlanReplaying,
+    };
     struct ArrayRecord
     {
         int32_t elementCounter;
         int32_t cachedElementPosition;
         int32_t cachedElementIndex;
+        // Stored elements whose length follows from the tree: their length
+        // for each start phase (position modulo 4), -1 until measured;
+        // lengthReadsNoData is -1 until known.
+        int32_t phaseLength[4];
+        int32_t lengthReadsNoData;
     };
+
+    enum : int32_t
+    {
+        kNoReplay = -2,
+    };
+    int32_t SearchField(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
+    int32_t BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
+                                int32_t options);
+    // The recorded result of the next request when it is the recorded one;
+    // kNoReplay (and the plan dropped) otherwise.
+    int32_t ReplayPlanStep(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
+    // Element plans for one array of count elements: whether the array uses
+    // them (not inside another array's plan).
+    bool BeginElementPlans(int32_t count);
+    // Around the routine of one element starting at position: the first
+    // element records, the later ones replay.
+    void StartElementPlan(int32_t position);
+    void FinishElementPlan();
+    void EndElementPlans();
+    void DropElementPlan();
 
     PositionRecord& CurrentRecord() { return m_Positions.back(); }
     const PositionRecord& CurrentRecord() const { return m_Positions.back(); }
@@ -195,6 +263,13 @@ private:
     const AllowedNameConversions* m_NameConversions;
     uint64_t m_SkipSteps;
     int64_t m_EmptyElementBudget;
+    dynamic_array<PlanStep> m_Plan;
+    PlanMode m_PlanMode;
+    bool m_PlanValid;
+    bool m_PlanRecorded;
+    size_t m_PlanCursor;
+    int32_t m_PlanBase;
+    int32_t m_PlanPhase;
 };
 
 // position + offset, clamped to the 32-bit positions the reader works with; a
@@ -270,29 +345,46 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
                 return;
             }
         }
+        const bool plans = BeginElementPlans(count);
         for (int32_t i = 0; i < count; ++i)
         {
-            SetElement(AddStreamOffset(first, static_cast<int64_t>(i) * size));
+            const int32_t position = AddStreamOffset(first, static_cast<int64_t>(i) * size);
+            SetElement(position);
             ++m_Arrays.back().elementCounter;
+            if (plans)
+                StartElementPlan(position);
             SerializeTraits<Element>::Transfer(data[i], *this);
+            if (plans)
+                FinishElementPlan();
         }
+        if (plans)
+            EndElementPlans();
         EndTransfer();
     }
     else
     {
         if (result != kFieldAbsent)
             EndTransfer();
+        const bool plans = !kBasicElement && BeginElementPlans(count);
         for (int32_t i = 0; i < count; ++i)
         {
             ConversionFunction* converter = nullptr;
             const int32_t found = BeginTransfer(CommonString::gLiteral_data, elementType, &converter, elementOptions);
             if (found > 0)
+            {
+                if (plans)
+                    StartElementPlan(CurrentRecord().dataPosition);
                 SerializeTraits<Element>::Transfer(data[i], *this);
+                if (plans)
+                    FinishElementPlan();
+            }
             else if (found < 0 && converter != nullptr)
                 converter(&data[i], *this);
             if (found != kFieldAbsent)
                 EndTransfer();
         }
+        if (plans)
+            EndElementPlans();
     }
     EndArrayTransfer();
 }

@@ -794,3 +794,129 @@ TEST(Serialize_TypeTreeReadTransfer, SkippedArraysOfAlignedElementsEndWhereTheDa
         ExpectSkippedArrayEndsWhereTheDataGoesOn<AlignedByte>(count);
     }
 }
+
+namespace
+{
+struct PlanShape
+{
+    static const char* GetTypeString() { return "PlanShape"; }
+    int32_t kind = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+    float f = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(kind, "kind");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(f, "f");
+    }
+};
+
+// Asks for other fields depending on the data, in another order, with a
+// changed type and a field the data lacks.
+struct PlanShapeReader
+{
+    static const char* GetTypeString() { return "PlanShape"; }
+    int32_t kind = 0;
+    int64_t picked = -1;
+    double f = -1;
+    int32_t missing = 31;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(f, "f");
+        transfer.Transfer(kind, "kind");
+        if (kind == 1)
+            transfer.Transfer(picked, "a");
+        else
+            transfer.Transfer(picked, "b");
+        transfer.Transfer(missing, "missing");
+    }
+};
+
+template<class Element>
+struct PlanArray
+{
+    static const char* GetTypeString() { return "PlanArray"; }
+    dynamic_array<Element> elements;
+    int32_t tail = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(elements, "elements");
+        transfer.Transfer(tail, "tail");
+    }
+};
+}  // namespace
+
+TEST_F(Serialize_TypeTreeReadTransferConversion, ArrayElementsReadAlikeWhateverPathTheirRoutineTakes)
+{
+    // Kinds switch between the two paths of the routine after the first
+    // element and switch back: every element reads what it asks for.
+    const int32_t kinds[] = {1, 1, 2, 1, 2, 2, 1};
+    PlanArray<PlanShape> stored;
+    for (size_t i = 0; i < std::size(kinds); ++i)
+    {
+        PlanShape shape;
+        shape.kind = kinds[i];
+        shape.a = 100 + static_cast<int32_t>(i);
+        shape.b = -200 - static_cast<int32_t>(i);
+        shape.f = 0.5f * static_cast<float>(i);
+        stored.elements.push_back(shape);
+    }
+    stored.tail = 0x7A11;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+
+    PlanArray<PlanShapeReader> read;
+    EXPECT_FALSE(ReadWithTypeTree(tree, bytes, read).failed);
+    ASSERT_EQ(std::size(kinds), read.elements.size());
+    for (size_t i = 0; i < std::size(kinds); ++i)
+    {
+        SCOPED_TRACE(i);
+        const PlanShapeReader& element = read.elements[i];
+        EXPECT_EQ(kinds[i], element.kind);
+        EXPECT_EQ(kinds[i] == 1 ? 100 + static_cast<int64_t>(i) : -200 - static_cast<int64_t>(i), element.picked);
+        EXPECT_EQ(0.5 * static_cast<double>(i), element.f);
+        EXPECT_EQ(31, element.missing);
+    }
+    EXPECT_EQ(0x7A11, read.tail);
+}
+
+TEST(Serialize_TypeTreeReadTransfer, ArrayElementsStartingAtAnotherAlignmentFindTheirAlignedFields)
+{
+    // Unaligned5 elements take 5 bytes from a 4-byte boundary and 4 from one
+    // byte past it: the field after the alignment lies elsewhere relative to
+    // each start, so what the first element found cannot be reused as is.
+    for (size_t count : {2u, 3u, 8u})
+    {
+        SCOPED_TRACE(count);
+        PlanArray<Unaligned5> stored;
+        for (size_t i = 0; i < count; ++i)
+        {
+            Unaligned5 element;
+            element.a = static_cast<uint8_t>(10 + i);
+            element.b = static_cast<uint8_t>(40 + i);
+            element.c = static_cast<uint8_t>(70 + i);
+            stored.elements.push_back(element);
+        }
+        stored.tail = 0x1DEA;
+        TypeTree tree;
+        BuildTypeTree(stored, tree);
+        const std::vector<uint8_t> bytes = WriteBytes(stored);
+
+        PlanArray<Unaligned5> read;
+        EXPECT_FALSE(ReadWithTypeTree(tree, bytes, read).failed);
+        ASSERT_EQ(count, read.elements.size());
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(10 + i, read.elements[i].a) << i;
+            EXPECT_EQ(40 + i, read.elements[i].b) << i;
+            EXPECT_EQ(70 + i, read.elements[i].c) << i;
+        }
+        EXPECT_EQ(0x1DEA, read.tail);
+    }
+}
