@@ -16,6 +16,8 @@
 // with NormalizeStoredBools.
 #pragma once
 
+#include <utility>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -149,6 +151,22 @@ public:
 
     bool HasFailed() const { return m_Failed; }
     CacheReaderBase* GetSource() const { return m_Source; }
+
+    // Exchanges the whole reading state (position, locked block, range,
+    // failure) with another reader: lends this reader to another transfer.
+    void Swap(CachedStreamReader& other)
+    {
+        std::swap(m_Cursor, other.m_Cursor);
+        std::swap(m_BlockBegin, other.m_BlockBegin);
+        std::swap(m_BlockEnd, other.m_BlockEnd);
+        std::swap(m_Source, other.m_Source);
+        std::swap(m_Block, other.m_Block);
+        std::swap(m_BlockSize, other.m_BlockSize);
+        std::swap(m_RangeStart, other.m_RangeStart);
+        std::swap(m_RangeEnd, other.m_RangeEnd);
+        std::swap(m_Failed, other.m_Failed);
+        std::swap(m_ResourceImage, other.m_ResourceImage);
+    }
 
     ResourceImageRecord& GetResourceImage() { return m_ResourceImage; }
 

@@ -150,6 +150,12 @@ int32_t TypeTreeReadTransfer::SkipStoredElements(const TypeTreeIterator& element
     return position;
 }
 
+bool TypeTreeReadTransfer::StoredElementHasLayout(const TypeTree& current) const
+{
+    const TypeTreeIterator element = CurrentRecord().node;
+    return LengthReadsNoData(element) && TypeTree::EqualLayout(element, current.Root());
+}
+
 bool TypeTreeReadTransfer::BeginElementPlans(int32_t count)
 {
     // One plan at a time: an array inside an element reads by search.
@@ -205,41 +211,6 @@ void TypeTreeReadTransfer::DropElementPlan()
     m_PlanValid = false;
 }
 
-int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char* typeName, ConversionFunction** converter,
-                                             int32_t options)
-{
-    if (m_PlanCursor < m_Plan.size())
-    {
-        const PlanStep& step = m_Plan[m_PlanCursor];
-        if (step.name == name && step.typeName == typeName && step.options == options &&
-            step.depth == static_cast<int32_t>(m_Positions.size()) && step.wantsConverter == (converter != nullptr))
-        {
-            ++m_PlanCursor;
-            m_DidReadLastField = false;
-            if (converter != nullptr)
-                *converter = step.converter;
-            if (step.result == kFieldAbsent)
-                return kFieldAbsent;
-            const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
-            PositionRecord& parent = CurrentRecord();
-            parent.searchIterator = step.match;
-            parent.searchPosition = position;
-            PositionRecord record;
-            record.node = step.match;
-            record.requestedType = typeName;
-            record.dataPosition = position;
-            record.expectedVersion = 1;
-            record.searchPosition = position;
-            record.searchIterator = step.match.Children();
-            m_Positions.push_back(record);
-            return step.result;
-        }
-    }
-    // Another request than recorded (or more of them): search from here on.
-    DropElementPlan();
-    return kNoReplay;
-}
-
 int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName, ConversionFunction** converter,
                                           int32_t options)
 {
@@ -262,6 +233,7 @@ int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName
         if (result != kFieldAbsent)
         {
             step.match = CurrentRecord().node;
+            step.children = CurrentRecord().searchIterator;
             const int32_t position = CurrentRecord().dataPosition;
             step.offset = position - m_PlanBase;
             if (position == INT32_MAX || position == INT32_MIN)
@@ -350,55 +322,7 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
     if (parent.node.GetNode()->IsArray() && match != parent.node.Children() && !m_Arrays.empty())
     {
         // The element "data": the element counter's element.
-        ArrayRecord& array = m_Arrays.back();
-        const TypeTreeNode& element = *match.GetNode();
-        const int32_t index = array.elementCounter;
-        if (element.m_ByteSize == -1 || NodeAligns(element))
-        {
-            int32_t walkIndex = 0;
-            int32_t walkPosition = matchPosition;
-            if (index >= array.cachedElementIndex)
-            {
-                walkIndex = array.cachedElementIndex;
-                walkPosition = array.cachedElementPosition;
-            }
-            if (walkIndex + 1 == index)
-            {
-                // The next element: its length repeats for every start of
-                // the same phase when the tree alone decides it.
-                if (array.lengthReadsNoData < 0)
-                    array.lengthReadsNoData = LengthReadsNoData(match) ? 1 : 0;
-                if (array.lengthReadsNoData != 0)
-                {
-                    const uint32_t phase = static_cast<uint32_t>(walkPosition) & 3u;
-                    if (array.phaseLength[phase] >= 0)
-                    {
-                        walkPosition = AddStreamOffset(walkPosition, array.phaseLength[phase]);
-                    }
-                    else
-                    {
-                        const int32_t next = SkipStoredField(match, walkPosition);
-                        if (next != INT32_MAX && next >= walkPosition)
-                            array.phaseLength[phase] = next - walkPosition;
-                        walkPosition = next;
-                    }
-                }
-                else
-                {
-                    walkPosition = SkipStoredElements(match, walkPosition, 1);
-                }
-            }
-            else if (walkIndex < index)
-                walkPosition = SkipStoredElements(match, walkPosition, index - walkIndex);
-            array.cachedElementIndex = index;
-            array.cachedElementPosition = walkPosition;
-            dataPosition = walkPosition;
-        }
-        else
-        {
-            dataPosition = AddStreamOffset(matchPosition, static_cast<int64_t>(index) * element.m_ByteSize);
-        }
-        ++array.elementCounter;
+        dataPosition = NextElementPosition(match, matchPosition);
     }
 
     PositionRecord record;
@@ -420,6 +344,80 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
     if (converter != nullptr)
         *converter = FindTypeTreeConverter(match.Type(), typeName);
     return kFieldFoundOtherType;
+}
+
+int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition)
+{
+    int32_t dataPosition = matchPosition;
+    ArrayRecord& array = m_Arrays.back();
+    const TypeTreeNode& element = *match.GetNode();
+    const int32_t index = array.elementCounter;
+    if (element.m_ByteSize == -1 || NodeAligns(element))
+    {
+        int32_t walkIndex = 0;
+        int32_t walkPosition = matchPosition;
+        if (index >= array.cachedElementIndex)
+        {
+            walkIndex = array.cachedElementIndex;
+            walkPosition = array.cachedElementPosition;
+        }
+        if (walkIndex + 1 == index)
+        {
+            // The next element: its length repeats for every start of
+            // the same phase when the tree alone decides it.
+            if (array.lengthReadsNoData < 0)
+                array.lengthReadsNoData = LengthReadsNoData(match) ? 1 : 0;
+            if (array.lengthReadsNoData != 0)
+            {
+                const uint32_t phase = static_cast<uint32_t>(walkPosition) & 3u;
+                if (array.phaseLength[phase] >= 0)
+                {
+                    walkPosition = AddStreamOffset(walkPosition, array.phaseLength[phase]);
+                }
+                else
+                {
+                    const int32_t next = SkipStoredField(match, walkPosition);
+                    if (next != INT32_MAX && next >= walkPosition)
+                        array.phaseLength[phase] = next - walkPosition;
+                    walkPosition = next;
+                }
+            }
+            else
+            {
+                walkPosition = SkipStoredElements(match, walkPosition, 1);
+            }
+        }
+        else if (walkIndex < index)
+            walkPosition = SkipStoredElements(match, walkPosition, index - walkIndex);
+        array.cachedElementIndex = index;
+        array.cachedElementPosition = walkPosition;
+        dataPosition = walkPosition;
+    }
+    else
+    {
+        dataPosition = AddStreamOffset(matchPosition, static_cast<int64_t>(index) * element.m_ByteSize);
+    }
+    ++array.elementCounter;
+    return dataPosition;
+}
+
+int32_t TypeTreeReadTransfer::BeginNextElement(const TypeTreeIterator& match, int32_t matchPosition,
+                                               const char* typeName, int32_t result)
+{
+    m_DidReadLastField = false;
+    PositionRecord& parent = CurrentRecord();
+    parent.searchIterator = match;
+    parent.searchPosition = matchPosition;
+    const int32_t dataPosition = NextElementPosition(match, matchPosition);
+    PositionRecord record;
+    record.node = match;
+    record.requestedType = typeName;
+    record.dataPosition = dataPosition;
+    record.expectedVersion = 1;
+    record.searchPosition = dataPosition;
+    record.searchIterator = match.Children();
+    m_Positions.push_back(record);
+    return result;
 }
 
 bool TypeTreeReadTransfer::MatchesOldName(const char* storedName, const char* const* oldNames, size_t count)

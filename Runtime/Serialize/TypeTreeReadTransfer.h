@@ -13,7 +13,12 @@
 // a missing one, costs a second scan from the first child; that scan also
 // accepts the registered old names of the field (FieldConversion.h).
 //
-// Arrays of fixed-size elements read every element with the same sequence
+// An array of at least 16 elements whose stored element has the layout the
+// running code's element has (TypeTree::EqualLayout against the element's
+// tree, built once for the array) and holds no arrays is read by the fast
+// binary reader, lent this transfer's reader; big-endian streams excepted.
+//
+// Other arrays of elements read every element with the same sequence
 // of field requests. The first element's requests are recorded as a plan
 // (for each request: the stored field found, its offset in the element, the
 // result and the converter); the later elements replay it, so that a field
@@ -43,10 +48,12 @@
 
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/CachedStreamReader.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 class TypeTreeReadTransfer final : public TransferBase
 {
@@ -180,6 +187,7 @@ private:
         const char* name;
         const char* typeName;
         TypeTreeIterator match;
+        TypeTreeIterator children;  // match's first child
         ConversionFunction* converter;
         int32_t options;
         int32_t depth;   // open fields when the request was made
@@ -251,6 +259,18 @@ private:
 
     template<class Container, class Element>
     void ReadArray(Container& data, const char* elementType);
+    // Position of the array element the element counter names (advancing
+    // the counter); match is the stored "data" node at matchPosition.
+    int32_t NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition);
+    // What BeginTransfer for the next "data" element answers once the first
+    // element's request found match at matchPosition with result.
+    int32_t BeginNextElement(const TypeTreeIterator& match, int32_t matchPosition, const char* typeName,
+                             int32_t result);
+    // Whether the current stored element has the layout of the tree built
+    // from the running code's element (and no arrays).
+    bool StoredElementHasLayout(const TypeTree& current) const;
+    template<class Element>
+    bool ReadElementsAsBinary(Element* elements, int32_t count);
 
     CachedStreamReader m_Cache;
     MemoryLabel m_MemoryLabel;
@@ -282,6 +302,81 @@ inline int32_t AddStreamOffset(int32_t position, int64_t offset)
     if (sum < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(sum);
+}
+
+inline int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char* typeName, ConversionFunction** converter,
+                                                    int32_t options)
+{
+    if (m_PlanCursor < m_Plan.size())
+    {
+        const PlanStep& step = m_Plan[m_PlanCursor];
+        if (step.name == name && step.typeName == typeName && step.options == options &&
+            step.depth == static_cast<int32_t>(m_Positions.size()) && step.wantsConverter == (converter != nullptr))
+        {
+            ++m_PlanCursor;
+            m_DidReadLastField = false;
+            if (converter != nullptr)
+                *converter = step.converter;
+            if (step.result == kFieldAbsent)
+                return kFieldAbsent;
+            const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
+            PositionRecord& parent = CurrentRecord();
+            parent.searchIterator = step.match;
+            parent.searchPosition = position;
+            const size_t depth = m_Positions.size();
+            if (depth < m_Positions.capacity())
+            {
+                m_Positions.resize_uninitialized(depth + 1);
+                PositionRecord& record = m_Positions[depth];
+                record.node = step.match;
+                record.requestedType = typeName;
+                record.dataPosition = position;
+                record.expectedVersion = 1;
+                record.searchPosition = position;
+                record.searchIterator = step.children;
+            }
+            else
+            {
+                PositionRecord record;
+                record.node = step.match;
+                record.requestedType = typeName;
+                record.dataPosition = position;
+                record.expectedVersion = 1;
+                record.searchPosition = position;
+                record.searchIterator = step.children;
+                m_Positions.push_back(record);
+            }
+            return step.result;
+        }
+    }
+    // Another request than recorded (or more of them): search from here on.
+    DropElementPlan();
+    return kNoReplay;
+}
+
+template<class Element>
+bool TypeTreeReadTransfer::ReadElementsAsBinary(Element* elements, int32_t count)
+{
+    TypeTree current(kMemTypeTree);
+    TypeTreeBuildTransfer build(current, static_cast<TransferOptions>(m_Options | kBuildTypeTreeForComparison));
+    build.BeginTransfer(CommonString::gLiteral_data, SerializeTraits<Element>::GetTypeString(), &elements[0],
+                        kNoTransferFlags);
+    SerializeTraits<Element>::Transfer(elements[0], build);
+    build.EndTransfer();
+    if (!StoredElementHasLayout(current))
+        return false;
+
+    // As for whole objects of an unchanged layout: the binary reader answers
+    // for the current version, which the stored one equals.
+    BinaryReadTransfer binary(static_cast<TransferOptions>(m_Options), m_MemoryLabel);
+    binary.SetUserData(GetUserData());
+    CachedStreamReader& reader = binary.GetCachedReader();
+    reader.Swap(m_Cache);
+    reader.Seek(static_cast<uint64_t>(CurrentRecord().dataPosition));
+    for (int32_t i = 0; i < count; ++i)
+        SerializeTraits<Element>::Transfer(elements[i], binary);
+    reader.Swap(m_Cache);
+    return true;
 }
 
 template<class Container, class Element>
@@ -321,6 +416,15 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
     const int32_t elementOptions = kBasicElement ? 0 : kTypeTreeAcceptAnyType;
     const int32_t result = BeginTransfer(CommonString::gLiteral_data, elementType, nullptr, elementOptions);
     m_Arrays.back().elementCounter = 0;
+    if constexpr (!kBasicElement)
+    {
+        if (result > 0 && count >= 16 && !ConvertEndianess() && ReadElementsAsBinary(&data[0], count))
+        {
+            EndTransfer();
+            EndArrayTransfer();
+            return;
+        }
+    }
     if (result == kFieldFoundFixedSize)
     {
         PositionRecord& element = CurrentRecord();
@@ -366,10 +470,31 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         if (result != kFieldAbsent)
             EndTransfer();
         const bool plans = !kBasicElement && BeginElementPlans(count);
+        // Once an element was found with its type, the search for the next
+        // one ends at the same stored node (the one it resumes from).
+        TypeTreeIterator elementNode;
+        int32_t elementNodePosition = 0;
+        int32_t elementResult = kFieldAbsent;
         for (int32_t i = 0; i < count; ++i)
         {
             ConversionFunction* converter = nullptr;
-            const int32_t found = BeginTransfer(CommonString::gLiteral_data, elementType, &converter, elementOptions);
+            int32_t found;
+            if (elementResult > 0)
+                found = BeginNextElement(elementNode, elementNodePosition, elementType, elementResult);
+            else
+            {
+                found = BeginTransfer(CommonString::gLiteral_data, elementType, &converter, elementOptions);
+                if (found > 0 && m_Positions.size() >= 2)
+                {
+                    const PositionRecord& parent = m_Positions[m_Positions.size() - 2];
+                    elementNode = parent.searchIterator;
+                    elementNodePosition = parent.searchPosition;
+                    elementResult = parent.node.GetNode()->IsArray() && elementNode == CurrentRecord().node &&
+                                            elementNode != parent.node.Children()
+                                        ? found
+                                        : kFieldAbsent;
+                }
+            }
             if (found > 0)
             {
                 if (plans)

@@ -920,3 +920,108 @@ TEST(Serialize_TypeTreeReadTransfer, ArrayElementsStartingAtAnotherAlignmentFind
         EXPECT_EQ(0x1DEA, read.tail);
     }
 }
+
+namespace
+{
+struct FlaggedPoint
+{
+    static const char* GetTypeString() { return "FlaggedPoint"; }
+    int32_t x = 0;
+    bool on = false;
+    uint16_t weight = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(on, "on");
+        transfer.Align();
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+template<class Element>
+PlanArray<Element> MakePlanArray(size_t count, Element (*make)(size_t))
+{
+    PlanArray<Element> array;
+    for (size_t i = 0; i < count; ++i)
+        array.elements.push_back(make(i));
+    array.tail = 0x7E57;
+    return array;
+}
+
+FlaggedPoint MakeFlaggedPoint(size_t i)
+{
+    FlaggedPoint p;
+    p.x = static_cast<int32_t>(i * 1000) - 5;
+    p.on = i % 3 == 0;
+    p.weight = static_cast<uint16_t>(i + 7);
+    return p;
+}
+
+Tagged MakeTagged(size_t i)
+{
+    Tagged t;
+    t.name = std::string(i % 5, static_cast<char>('a' + i % 26)).c_str();
+    t.kind = static_cast<uint8_t>(i);
+    return t;
+}
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, LongArraysOfElementsReadLikeTheBinaryReader)
+{
+    // Counts below, at and above the size from which an unchanged element
+    // layout is read by the binary reader; elements with strings inside
+    // always read by search.
+    for (size_t count : {15u, 16u, 40u})
+    {
+        SCOPED_TRACE(count);
+        PlanArray<FlaggedPoint> points = MakePlanArray<FlaggedPoint>(count, &MakeFlaggedPoint);
+        TypeTree pointTree;
+        BuildTypeTree(points, pointTree);
+        const std::vector<uint8_t> pointBytes = WriteBytes(points);
+        PlanArray<FlaggedPoint> pointsRead;
+        const ReadResult pointResult = ReadWithTypeTree(pointTree, pointBytes, pointsRead);
+        EXPECT_FALSE(pointResult.failed);
+        ASSERT_EQ(count, pointsRead.elements.size());
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(points.elements[i].x, pointsRead.elements[i].x) << i;
+            EXPECT_EQ(points.elements[i].on, pointsRead.elements[i].on) << i;
+            EXPECT_EQ(points.elements[i].weight, pointsRead.elements[i].weight) << i;
+        }
+        EXPECT_EQ(0x7E57, pointsRead.tail);
+
+        PlanArray<Tagged> tagged = MakePlanArray<Tagged>(count, &MakeTagged);
+        TypeTree taggedTree;
+        BuildTypeTree(tagged, taggedTree);
+        const std::vector<uint8_t> taggedBytes = WriteBytes(tagged);
+        PlanArray<Tagged> taggedRead;
+        EXPECT_FALSE(ReadWithTypeTree(taggedTree, taggedBytes, taggedRead).failed);
+        ASSERT_EQ(count, taggedRead.elements.size());
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_STREQ(tagged.elements[i].name.c_str(), taggedRead.elements[i].name.c_str()) << i;
+            EXPECT_EQ(tagged.elements[i].kind, taggedRead.elements[i].kind) << i;
+        }
+        EXPECT_EQ(0x7E57, taggedRead.tail);
+    }
+}
+
+TEST(Serialize_TypeTreeReadTransfer, LongArrayCutShortFailsTheReadWhicheverReaderReadsIt)
+{
+    // 40 stored elements of 12 bytes with only 100 bytes after the count:
+    // the count passes its check, the elements run past the data.
+    PlanArray<FlaggedPoint> points = MakePlanArray<FlaggedPoint>(40, &MakeFlaggedPoint);
+    TypeTree tree;
+    BuildTypeTree(points, tree);
+    std::vector<uint8_t> bytes = WriteBytes(points);
+    bytes.resize(4 + 100);
+
+    LogCapture log;
+    PlanArray<FlaggedPoint> read;
+    read.tail = 3;
+    EXPECT_TRUE(ReadWithTypeTree(tree, bytes, read).failed);
+    EXPECT_EQ(40u, read.elements.size());
+    EXPECT_EQ(points.elements[0].x, read.elements[0].x);
+    EXPECT_EQ(1, log.Count("[Position out of bounds!]"));
+}
