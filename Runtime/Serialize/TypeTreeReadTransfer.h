@@ -416,7 +416,12 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
     const int32_t elementOptions = kBasicElement ? 0 : kTypeTreeAcceptAnyType;
     const int32_t result = BeginTransfer(CommonString::gLiteral_data, elementType, nullptr, elementOptions);
     m_Arrays.back().elementCounter = 0;
-    if constexpr (!kBasicElement)
+    // Only elements whose routine reads with any transfer can be lent to the
+    // binary reader (some are written for this reader alone).
+    if constexpr (!kBasicElement && requires(Element& e, BinaryReadTransfer& binary, TypeTreeBuildTransfer& build) {
+                      e.Transfer(binary);
+                      e.Transfer(build);
+                  })
     {
         if (result > 0 && count >= 16 && !ConvertEndianess() && ReadElementsAsBinary(&data[0], count))
         {
