@@ -13,6 +13,20 @@
 // from a process-wide counter (the first ID is 11), never reused; 0 = none.
 typedef uint32_t GfxTextureId;
 
+// Texture dimensions: what textures answer GetDimension, what surfaces and
+// texture bindings carry and what shader texture properties accept. A
+// requested or accepted dimension of kTexDimMatchAll matches every texture.
+enum TextureDimension : int32_t
+{
+    kTexDimNone = 0,
+    kTexDim1D = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCube = 4,
+    kTexDim2DArray = 5,
+    kTexDimMatchAll = 6,
+};
+
 // Kind of the active device.
 enum GfxRendererType : int32_t
 {

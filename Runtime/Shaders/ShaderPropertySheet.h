@@ -72,20 +72,6 @@ enum ShaderPropertyDescriptorBits : uint32_t
 // The most elements an array property holds.
 constexpr int kMaxPropertyArraySize = 1023;
 
-// Texture dimensions as property values name them.
-enum ShaderTextureDimension : int32_t
-{
-    kTexDimNone = 0,
-    kTexDim1D = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDimAny = 5,
-    // An accepted dimension of 6 accepts every texture; a requested
-    // dimension of 6 matches every texture.
-    kTexDimMatchAll = 6,
-};
-
 // The value of a texture property: seven 32-bit words.
 struct ShaderTextureEntry
 {

@@ -27,15 +27,6 @@ enum TextureWrapMode : int32_t
     kTexWrapClamp = 1,
 };
 
-// Dimensions as textures answer GetDimension.
-enum : int32_t
-{
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-};
-
 struct GLTextureSettings
 {
     QUARN_DECLARE_SERIALIZE(GLTextureSettings)
