@@ -260,6 +260,9 @@ private:
         }
 
         klass->parent = parent;
+        // A class without a finalizer of its own inherits its base's.
+        if (klass->finalizer == nullptr && parent != nullptr)
+            klass->finalizer = parent->finalizer;
         klass->depth = parent != nullptr ? static_cast<uint16_t>(parent->depth + 1) : 0;
         klass->supertypes = static_cast<ManagedClass**>(RuntimeAllocate(sizeof(ManagedClass*) * (klass->depth + 1)));
         if (parent != nullptr)

@@ -127,6 +127,11 @@ QUARN_DEFINE_MANAGED_TYPE(TestThrowingFinalizable)
     builder.Field("id", &TestThrowingFinalizable::id);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(TestInheritedFinalizable)
+{
+    builder.Name("Tests", "InheritedFinalizable").Base<TestFinalizable>();
+}
+
 QUARN_DEFINE_MANAGED_TYPE(TestStaticsOwner)
 {
     builder.Name("Tests", "StaticsOwner").Statics<TestStatics>();
@@ -161,6 +166,7 @@ void RegisterTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<TestColor>();
     assembly.Add<TestFinalizable>();
     assembly.Add<TestThrowingFinalizable>();
+    assembly.Add<TestInheritedFinalizable>();
     assembly.Add<TestStaticsOwner>();
     assembly.Add<TestConstructed>();
     assembly.Add<TestPointerFreeValue>();

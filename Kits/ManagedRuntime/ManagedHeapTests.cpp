@@ -261,6 +261,28 @@ TEST_F(ManagedRuntime_Heap, FinalizersRunOnTheFinalizerThreadAndTheirExceptionsA
     EXPECT_EQ(2, TestFinalizerLog::Count());
 }
 
+namespace
+{
+__attribute__((noinline)) void MakeInheritedFinalizables(int32_t firstId, int count)
+{
+    RunOnAttachedThread([=] {
+        for (int i = 0; i < count; ++i)
+            mr::New<TestInheritedFinalizable>()->id = firstId + i;
+    });
+}
+}
+
+TEST_F(ManagedRuntime_Heap, AClassWithoutAFinalizerOfItsOwnRunsItsBasesFinalizer)
+{
+    EXPECT_EQ(mr::ClassOf<TestFinalizable>()->finalizer, mr::ClassOf<TestInheritedFinalizable>()->finalizer);
+    TestFinalizerLog::Reset();
+    MakeInheritedFinalizables(500, 3);
+    CollectAndFinalizeUntil(3);
+    EXPECT_EQ(3, TestFinalizerLog::Count());
+    for (int32_t id : {500, 501, 502})
+        EXPECT_TRUE(TestFinalizerLog::SawId(id)) << id;
+}
+
 TEST_F(ManagedRuntime_Heap, NativeReleasesPostedFromAFinalizerRunOnTheMainThread)
 {
     struct Record

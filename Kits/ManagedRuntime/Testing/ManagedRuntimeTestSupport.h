@@ -49,6 +49,8 @@ struct TestFinalizable : ManagedObject
 {
     int32_t id;
 };
+// Declares no finalizer: it has its base's.
+struct TestInheritedFinalizable : TestFinalizable {};
 struct TestThrowingFinalizable : ManagedObject
 {
     int32_t id;
@@ -81,6 +83,7 @@ QUARN_DECLARE_MANAGED_TYPE(TestPairHolder);
 QUARN_DECLARE_MANAGED_TYPE(TestColor);
 QUARN_DECLARE_MANAGED_TYPE(TestFinalizable);
 QUARN_DECLARE_MANAGED_TYPE(TestThrowingFinalizable);
+QUARN_DECLARE_MANAGED_TYPE(TestInheritedFinalizable);
 QUARN_DECLARE_MANAGED_TYPE(TestStaticsOwner);
 QUARN_DECLARE_MANAGED_TYPE(TestConstructed);
 QUARN_DECLARE_MANAGED_TYPE(TestPointerFreeValue);
