@@ -10,20 +10,13 @@
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
 
 namespace
 {
 ManagedImage* LoadEngineAssembly()
 {
-    static ManagedImage* const image = [] {
-        const std::string folder = ::testing::TempDir();
-        const char* argv[] = {"ManagedAPITests"};
-        if (!mr::RuntimeStart(folder.c_str(), folder.c_str(), 1, argv))
-            return static_cast<ManagedImage*>(nullptr);
-        quarnapi::RegisterQuarnEngineAssembly();
-        return mr::ImageLoad("QuarnEngine");
-    }();
-    return image;
+    return LoadQuarnEngineForTests();
 }
 }  // namespace
 
@@ -69,13 +62,13 @@ TEST(ManagedAPI_QuarnEngineAssembly, LoadsWithTheLayoutsNativeCodeReads)
 TEST(ManagedAPI_QuarnEngineAssembly, AMethodWithoutItsBodyRaisesMissingMethodException)
 {
     ASSERT_NE(nullptr, LoadEngineAssembly());
-    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::UnhandledExceptionHandler>(), "RegisterUECatcher", 0);
+    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::SendMouseEvents>(), "SetMouseMoved", 0);
     ASSERT_NE(nullptr, method);
     ManagedObject* exception = nullptr;
     EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(method, nullptr, &exception));
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("MissingMethodException", exception->klass->name);
-    EXPECT_EQ("QuarnEngine.UnhandledExceptionHandler::RegisterUECatcher", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
+    EXPECT_EQ("QuarnEngine.SendMouseEvents::SetMouseMoved", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
 
     // Parameters are described for the engine's callers.
     ManagedMethod* loaded = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::SceneManagement::SceneManager>(), "Internal_SceneLoaded", -1);

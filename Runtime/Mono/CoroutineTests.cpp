@@ -155,6 +155,9 @@ protected:
         return NextCoroutinePlan();
     }
     Coroutine* Start(const char* method = "Walk") { return StartCoroutineByName(*m_Script, method, nullptr); }
+    // What the collector does with a dropped managed Coroutine: its finalizer
+    // lets go of the record.
+    static void FinalizeManaged(ManagedObject* managed) { managed->klass->finalizer(managed); }
     void Frame()
     {
         ScriptJournal().push_back("--");
@@ -220,9 +223,9 @@ TEST_F(Mono_Coroutine, ACoroutineThatNeverYieldsFinishesInsideTheStart)
     Coroutine* record = static_cast<Coroutine*>(ManagedObjectGetNative(managed));
     EXPECT_TRUE(record->heldByManaged);
     EXPECT_EQ(1, record->refCount);  // the pending step's; the creator's went
-    // What the managed object's finalizer does: the record goes with its
-    // last reference.
-    CoroutineReleaseFromManaged(record);
+    // The managed object's finalizer: the record goes with its last
+    // reference.
+    FinalizeManaged(managed);
 }
 
 TEST_F(Mono_Coroutine, ANestedEnumeratorResumesTheOuterWithinItsLastStep)
@@ -294,7 +297,7 @@ TEST_F(Mono_Coroutine, YieldingACoroutineWaitsForItOrContinuesAtOnceWhenItFinish
     Plan("late", {[first] { return first; }, nullptr});
     ASSERT_NE(nullptr, Start());
     EXPECT_EQ((std::vector<std::string>{"late step 0", "late step 1"}), ScriptJournal());
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(first)));
+    FinalizeManaged(first);
 }
 
 TEST_F(Mono_Coroutine, YieldingAFinishedCoroutineInALongLoopDoesNotDeepenTheStack)
@@ -309,7 +312,7 @@ TEST_F(Mono_Coroutine, YieldingAFinishedCoroutineInALongLoopDoesNotDeepenTheStac
     ScriptJournal().clear();
     ASSERT_NE(nullptr, Start());
     EXPECT_EQ(200001u, ScriptJournal().size());
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(finished)));
+    FinalizeManaged(finished);
 }
 
 TEST_F(Mono_Coroutine, StopByNameStopsTheFirstAndCancelsThePendingStepsOfAll)
@@ -339,8 +342,8 @@ TEST_F(Mono_Coroutine, StopByNameStopsTheFirstAndCancelsThePendingStepsOfAll)
                                         "Update", "w2 done", "LateUpdate"}),
               ScriptJournal());
     EXPECT_EQ(0, CountCoroutines(*m_Script));
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(other1)));
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(other2)));
+    FinalizeManaged(other1);
+    FinalizeManaged(other2);
 }
 
 TEST_F(Mono_Coroutine, StopByEnumeratorAndByRecord)
@@ -360,7 +363,7 @@ TEST_F(Mono_Coroutine, StopByEnumeratorAndByRecord)
     ScriptJournal().clear();
     Frame();
     EXPECT_EQ((std::vector<std::string>{"--", "FixedUpdate", "Update", "LateUpdate"}), ScriptJournal());
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(a)));
+    FinalizeManaged(a);
 }
 
 TEST_F(Mono_Coroutine, DeactivationStopsEveryCoroutine)
@@ -449,7 +452,8 @@ TEST_F(Mono_Coroutine, AnAsynchronousOperationResumesOnCompletionAndOnlyOnce)
     Frame();
     EXPECT_EQ((std::vector<std::string>{"done step 0", "--", "FixedUpdate", "Update", "load done", "done done", "LateUpdate"}),
               ScriptJournal());
-    operation->Release();
+    // The managed object holds the creator's reference; its finalizer drops it.
+    FinalizeManaged(managed);
 }
 
 TEST_F(Mono_Coroutine, AReleaseFromAnotherThreadIsPostedToTheMainThread)
@@ -458,6 +462,8 @@ TEST_F(Mono_Coroutine, AReleaseFromAnotherThreadIsPostedToTheMainThread)
     ManagedObject* managed = StartCoroutineManaged(*m_Script, "Walk", nullptr);
     ASSERT_NE(nullptr, managed);
     Coroutine* record = static_cast<Coroutine*>(ManagedObjectGetNative(managed));
+    // The object lets go of its record as its finalizer does.
+    ManagedObjectSetNative(managed, nullptr);
     std::thread finalizer([record] { CoroutineReleaseFromManaged(record); });
     finalizer.join();
     EXPECT_TRUE(record->heldByManaged);
@@ -494,6 +500,6 @@ TEST_F(Mono_Coroutine, AComponentDeletedWithoutDeactivationLeavesNoRecordPointin
     EXPECT_FALSE(record->inList);
     EXPECT_TRUE(record->done);
     Frame();
-    CoroutineReleaseFromManaged(static_cast<Coroutine*>(ManagedObjectGetNative(managed)));
+    FinalizeManaged(managed);
 }
 }  // namespace

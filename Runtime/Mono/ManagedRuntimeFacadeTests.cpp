@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ScriptingHandleCalls.h"
 
 #include <cstring>
 #include <thread>
@@ -356,6 +357,9 @@ bool EnsureMonoTestRuntime()
         const std::string folder = ::testing::TempDir();
         const char* argv[] = {"MonoTests"};
         SetInternalCallRegistrationFunction(&RegisterTestInternalCalls);
+        // As the player: the records of curves, gradients, operations and
+        // coroutines are made and given back by the engine.
+        RegisterScriptingHandleCalls();
         const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
         SetInternalCallRegistrationFunction(nullptr);
         if (!started)

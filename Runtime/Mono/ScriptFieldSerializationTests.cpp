@@ -1566,6 +1566,12 @@ TEST_F(Mono_ScriptFieldSerialization, CurvesAndGradientsRoundTripThroughTheirRec
     sourceGradient.m_NumColorKeys = 1;
     ReadFields<BinaryReadTransfer>(WriteFields(source), target);
     EXPECT_EQ(2, targetGradient.m_NumColorKeys);
+
+    // The records belong to the test, not to the wrappers' finalizers.
+    for (QuarnEngine::AnimationCurve* curve : {source->curve, target->curve, target->curves->Data()[0]})
+        curve->m_Ptr = nullptr;
+    source->gradient->m_Ptr = nullptr;
+    target->gradient->m_Ptr = nullptr;
 }
 
 // --- Tolerant read (stored type trees) ---

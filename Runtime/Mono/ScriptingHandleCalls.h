@@ -1,0 +1,27 @@
+// Native bodies of the internal calls behind the managed classes that hold
+// an engine record (QuarnEngine.Coroutine, QuarnEngine.AsyncOperation and its
+// subclasses, QuarnEngine.AnimationCurve, QuarnEngine.Gradient):
+//
+//   "QuarnEngine.Coroutine::ReleaseCoroutine"     lets go of the coroutine
+//                                                 record (also for none)
+//   "QuarnEngine.AsyncOperation::InternalDestroy" drops the managed object's
+//                                                 reference to the operation;
+//                                                 none raises
+//                                                 NullReferenceException "GetRef"
+//   "QuarnEngine.AnimationCurve::Init"            a new engine curve holding
+//                                                 the keys of the array (none
+//                                                 for null), stored in the
+//                                                 object's first field
+//   "QuarnEngine.AnimationCurve::Cleanup"         frees the curve, when set
+//   "QuarnEngine.Gradient::Init"                  a new engine gradient
+//   "QuarnEngine.Gradient::Cleanup"               frees the gradient, when set
+//
+// The releases are called by the finalizers of those classes. The object's
+// field is cleared at once; off the main thread the record itself is given
+// back on the main thread (through the main-thread call queue), where the
+// engine uses it.
+#pragma once
+
+// Adds the calls above to the internal-call registry; before the managed
+// runtime starts.
+void RegisterScriptingHandleCalls();

@@ -1,0 +1,124 @@
+#include "Runtime/Mono/ScriptingHandleCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Player/Services/AsyncOperation.h"
+#include "ScriptingAPI/CoreClasses.h"
+
+class Mono_ScriptingHandleCalls : public monotest::MonoFixture
+{
+protected:
+    void SetUp() override
+    {
+        monotest::MonoFixture::SetUp();
+        RegisterScriptingHandleCalls();
+    }
+
+    // The managed object's finalizer, on the calling thread; the exception it
+    // let out.
+    static ManagedObject* RunFinalizer(ManagedObject* object)
+    {
+        return monotest::RaisedBy([object] { object->klass->finalizer(object); });
+    }
+};
+
+namespace
+{
+// An operation that reports its deletion.
+class HandleTestOperation : public AsyncOperation
+{
+public:
+    explicit HandleTestOperation(bool* deleted) : m_Deleted(deleted) {}
+    ~HandleTestOperation() override { *m_Deleted = true; }
+    bool IsDone() override { return false; }
+    float GetProgress() override { return 0.0f; }
+
+private:
+    bool* m_Deleted;
+};
+}  // namespace
+
+TEST_F(Mono_ScriptingHandleCalls, AGradientOwnsAnEngineGradientUntilItIsFinalized)
+{
+    ManagedObject* gradient = mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::Gradient>());
+    const Gradient* record = static_cast<const Gradient*>(ManagedObjectGetNative(gradient));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(2, record->m_NumColorKeys);
+    EXPECT_EQ(2, record->m_NumAlphaKeys);
+
+    // On the main thread the record goes at once (an AddressSanitizer build
+    // reports it when it does not go at all).
+    EXPECT_EQ(nullptr, RunFinalizer(gradient));
+    EXPECT_EQ(nullptr, ManagedObjectGetNative(gradient));
+    // A second finalization finds nothing to free.
+    EXPECT_EQ(nullptr, RunFinalizer(gradient));
+}
+
+TEST_F(Mono_ScriptingHandleCalls, AFinalizerOffTheMainThreadLeavesTheFreeToTheMainThread)
+{
+    ManagedObject* curve = mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::AnimationCurve>());
+    ASSERT_NE(nullptr, ManagedObjectGetNative(curve));
+    std::thread finalizer([curve] { EXPECT_EQ(nullptr, RunFinalizer(curve)); });
+    finalizer.join();
+    // The object lets go at once; the engine curve is freed by the main
+    // thread's calls.
+    EXPECT_EQ(nullptr, ManagedObjectGetNative(curve));
+    GetMainThreadCallQueue().RunPending();
+}
+
+TEST_F(Mono_ScriptingHandleCalls, ACurveMadeWithKeysHoldsThem)
+{
+    ManagedArray* keys = mr::ArrayNew(mr::ClassOf<QuarnEngine::Keyframe>(), 2);
+    QuarnEngine::Keyframe* key = static_cast<QuarnEngine::Keyframe*>(ManagedArrayElementAddress(keys, 0, sizeof(QuarnEngine::Keyframe)));
+    key[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    key[1] = {2.0f, 5.0f, 0.5f, -0.5f};
+    ManagedMethod* constructor = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::AnimationCurve>(), ".ctor", 1);
+    ASSERT_NE(nullptr, constructor);
+    ManagedObject* curve = mr::ObjectNew(mr::ClassOf<QuarnEngine::AnimationCurve>());
+    void* arguments[] = {keys};
+    ManagedObject* exception = nullptr;
+    mr::RuntimeInvoke(constructor, curve, arguments, 1, &exception);
+    ASSERT_EQ(nullptr, exception);
+    const AnimationCurve* record = static_cast<const AnimationCurve*>(ManagedObjectGetNative(curve));
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(2, record->GetKeyCount());
+    EXPECT_EQ(5.0f, record->GetKey(1).value);
+    EXPECT_EQ(-0.5f, record->GetKey(1).outSlope);
+    EXPECT_EQ(nullptr, RunFinalizer(curve));
+}
+
+TEST_F(Mono_ScriptingHandleCalls, AnOperationObjectDropsItsReference)
+{
+    bool deleted = false;
+    HandleTestOperation* operation = new HandleTestOperation(&deleted);
+    operation->AddRef();  // the managed object's
+    ManagedObject* managed = mr::ObjectNew(mr::ClassOf<QuarnEngine::AssetBundleRequest>());
+    ManagedObjectSetNative(managed, operation);
+    EXPECT_EQ(nullptr, RunFinalizer(managed));
+    EXPECT_EQ(nullptr, ManagedObjectGetNative(managed));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->Release();
+    EXPECT_TRUE(deleted);
+
+    // Without an operation the release raises, after the base finalizer.
+    ManagedObject* exception = RunFinalizer(mr::ObjectNew(mr::ClassOf<QuarnEngine::AsyncOperation>()));
+    ASSERT_NE(nullptr, exception);
+    EXPECT_STREQ("NullReferenceException", exception->klass->name);
+    EXPECT_EQ("GetRef", monotest::ExceptionMessage(exception));
+}
+
+TEST_F(Mono_ScriptingHandleCalls, ACoroutineObjectWithoutARecordReleasesNothing)
+{
+    EXPECT_EQ(nullptr, RunFinalizer(mr::ObjectNew(mr::ClassOf<QuarnEngine::Coroutine>())));
+}
