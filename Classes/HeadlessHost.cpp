@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 
 namespace
@@ -142,6 +143,10 @@ int RunHeadlessHost(int argc, char** argv, const char* bundlePath, const Headles
     callbacks.selectedRenderingAPI = &SelectedApi;
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
+    // The scripting layer's last resort for an unhandled managed exception:
+    // the process ends when it reaches the main thread.
+    RegisterInternalCall("QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
+                         reinterpret_cast<const void*>(&ShellAbortProcess));
 
     PrintConsole("-> applicationDidFinishLaunching()\n");
     EngineStartNoGraphics(bundlePath);

@@ -1,6 +1,12 @@
 #include "ScriptingAPI/CoreClasses.h"
 
+#include "Kits/ManagedRuntime/CoreEventArgs.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/MissingMethodBody.h"
+#include "ScriptingAPI/NativeHandles.h"
+#include "ScriptingAPI/SceneManagerEvents.h"
+#include "ScriptingAPI/StackTraceUtility.h"
+#include "ScriptingAPI/UnhandledExceptionHandler.h"
 
 using namespace QuarnEngine;
 using quarnapi::MissingBody;
@@ -89,11 +95,14 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimationCurve)
 {
     builder.Name("QuarnEngine", "AnimationCurve").Attributes(kSealedClass);
     builder.Field("m_Ptr", &AnimationCurve::m_Ptr);
+    builder.Constructor(&quarnapi::AnimationCurveConstruct).Finalizer(&quarnapi::AnimationCurveFinalize);
+    builder.Method(".ctor", &AnimationCurve::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Gradient)
 {
     builder.Name("QuarnEngine", "Gradient").Attributes(kSealedClass);
     builder.Field("m_Ptr", &Gradient::m_Ptr);
+    builder.Constructor(&quarnapi::GradientConstruct).Finalizer(&quarnapi::GradientFinalize);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BitStream)
 {
@@ -139,6 +148,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AsyncOperation)
 {
     builder.Name("QuarnEngine", "AsyncOperation").Base<YieldInstruction>().Attributes(kPublicClass);
     builder.Field("m_Ptr", &AsyncOperation::m_Ptr);
+    builder.Finalizer(&quarnapi::AsyncOperationFinalize);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssetBundleCreateRequest)
 {
@@ -156,6 +166,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Coroutine)
 {
     builder.Name("QuarnEngine", "Coroutine").Base<YieldInstruction>().Attributes(kSealedClass);
     builder.Field("m_Ptr", &Coroutine::m_Ptr);
+    builder.Finalizer(&quarnapi::CoroutineFinalize);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForEndOfFrame)
 {
@@ -379,22 +390,22 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SetupCoroutine)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StackTraceUtility)
 {
     builder.Name("QuarnEngine", "StackTraceUtility").Attributes(kSealedClass);
-    builder.Method("SetProjectFolder", &MissingBody<"QuarnEngine.StackTraceUtility::SetProjectFolder", void, ManagedString*>,
-                   kInternalStatic);
-    builder.Method("ExtractStackTrace", &MissingBody<"QuarnEngine.StackTraceUtility::ExtractStackTrace", ManagedString*>,
-                   kMethodAttrPublic);
-    builder.Method("ExtractStringFromExceptionInternal",
-                   &MissingBody<"QuarnEngine.StackTraceUtility::ExtractStringFromExceptionInternal", void, ManagedObject*,
-                                ManagedString**, ManagedString**>,
-                   kInternalStatic);
-    builder.Method("PostprocessStacktrace",
-                   &MissingBody<"QuarnEngine.StackTraceUtility::PostprocessStacktrace", ManagedString*, ManagedString*, Bool>,
-                   kInternalStatic);
+    builder.Statics<quarnapi::StackTraceUtilityStatics>();
+    builder.StaticField("projectFolder", &quarnapi::StackTraceUtilityStatics::projectFolder);
+    builder.StaticConstructor([] {
+        static_cast<quarnapi::StackTraceUtilityStatics*>(mr::ClassOf<StackTraceUtility>()->staticData)->projectFolder = mr::StringFromUtf8("");
+    });
+    builder.Method("SetProjectFolder", &quarnapi::StackTraceUtilitySetProjectFolder, kInternalStatic);
+    builder.Method("ExtractStackTrace", &quarnapi::StackTraceUtilityExtractStackTrace, kMethodAttrPublic);
+    builder.Method("ExtractStringFromExceptionInternal", &quarnapi::StackTraceUtilityExtractStringFromExceptionInternal, kInternalStatic);
+    builder.Method("PostprocessStacktrace", &quarnapi::StackTraceUtilityPostprocessStacktrace, kInternalStatic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UnhandledExceptionHandler)
 {
     builder.Name("QuarnEngine", "UnhandledExceptionHandler").Attributes(kSealedClass);
-    builder.Method("RegisterUECatcher", &MissingBody<"QuarnEngine.UnhandledExceptionHandler::RegisterUECatcher", void>, kInternalStatic);
+    builder.Method("RegisterUECatcher", &quarnapi::RegisterUECatcher, kInternalStatic);
+    builder.Method("OnUnhandledException", &quarnapi::OnUnhandledException, kInternalStatic);
+    builder.Method("LogExceptionChain", &quarnapi::LogExceptionChain, kInternalStatic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::QuarnException)
 {
@@ -497,17 +508,21 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SceneManagement::LoadSceneMode)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SceneManagement::SceneManager)
 {
-    using SceneManagement::LoadSceneMode;
-    using SceneManagement::Scene;
+    using namespace SceneManagement;
     builder.Name("QuarnEngine.SceneManagement", "SceneManager").Attributes(kPublicClass);
-    builder.Method("Internal_SceneLoaded",
-                   &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_SceneLoaded", void, Scene, LoadSceneMode>,
-                   kInternalStatic);
-    builder.Method("Internal_SceneUnloaded", &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_SceneUnloaded", void, Scene>,
-                   kInternalStatic);
-    builder.Method("Internal_ActiveSceneChanged",
-                   &MissingBody<"QuarnEngine.SceneManagement.SceneManager::Internal_ActiveSceneChanged", void, Scene, Scene>,
-                   kInternalStatic);
+    builder.Statics<SceneManagerStatics>();
+    builder.StaticField("sceneLoaded", &SceneManagerStatics::sceneLoaded);
+    builder.StaticField("sceneUnloaded", &SceneManagerStatics::sceneUnloaded);
+    builder.StaticField("activeSceneChanged", &SceneManagerStatics::activeSceneChanged);
+    builder.Method("Internal_SceneLoaded", &SceneManagerInternalSceneLoaded, kInternalStatic);
+    builder.Method("Internal_SceneUnloaded", &SceneManagerInternalSceneUnloaded, kInternalStatic);
+    builder.Method("Internal_ActiveSceneChanged", &SceneManagerInternalActiveSceneChanged, kInternalStatic);
+    builder.Method("add_sceneLoaded", &SceneManagerAddSceneLoaded, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_sceneLoaded", &SceneManagerRemoveSceneLoaded, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("add_sceneUnloaded", &SceneManagerAddSceneUnloaded, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_sceneUnloaded", &SceneManagerRemoveSceneUnloaded, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("add_activeSceneChanged", &SceneManagerAddActiveSceneChanged, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_activeSceneChanged", &SceneManagerRemoveActiveSceneChanged, kMethodAttrPublic | kMethodAttrSpecialName);
 }
 
 // --- QuarnEngine.Serialization ---
@@ -669,6 +684,9 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SceneManagement::Scene>();
     assembly.Add<SceneManagement::LoadSceneMode>();
     assembly.Add<SceneManagement::SceneManager>();
+    assembly.Add<Events::SceneAction>();
+    assembly.Add<Events::SceneLoadModeAction>();
+    assembly.Add<Events::SceneChangeAction>();
     assembly.Add<Serialization::FormerlySerializedAsAttribute>();
     assembly.Add<GameCenter::GcAchievementData>();
     assembly.Add<GameCenter::GcAchievementDescriptionData>();

@@ -39,9 +39,14 @@ struct RenderTexture : Texture {};
 
 // --- Classes holding a native record: its pointer is the first field ---
 
+struct Keyframe;
 struct AnimationCurve : ManagedObject
 {
     void* m_Ptr;
+
+    // The constructor taking keys (null allowed), as the parameterless one
+    // with none (NativeHandles.h).
+    void Construct(ManagedArrayOf<Keyframe>* keys);
 };
 struct Gradient : ManagedObject
 {

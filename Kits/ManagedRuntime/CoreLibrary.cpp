@@ -1,5 +1,7 @@
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 
+#include "Kits/ManagedRuntime/CoreEventArgs.h"
+
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
@@ -170,6 +172,18 @@ QUARN_DEFINE_MANAGED_TYPE(System::AsyncResult)
     builder.Field("completed", &System::AsyncResult::completed);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(System::EventArgs)
+{
+    builder.Name("System", "EventArgs").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(System::UnhandledExceptionEventArgs)
+{
+    builder.Name("System", "UnhandledExceptionEventArgs").Base<System::EventArgs>().Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+    builder.Field("exception", &System::UnhandledExceptionEventArgs::exceptionObject);
+    builder.Field("m_isTerminating", &System::UnhandledExceptionEventArgs::isTerminating);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(System::AsyncCallback)
 {
     mr::DescribeDelegate(builder, "System", "AsyncCallback");
@@ -295,6 +309,8 @@ void RegisterCoreLibraryClasses(AssemblyBuilder& assembly)
     assembly.Add<System::Delegate>();
     assembly.Add<System::MulticastDelegate>();
     assembly.Add<System::IAsyncResult>();
+    assembly.Add<System::EventArgs>();
+    assembly.Add<System::UnhandledExceptionEventArgs>();
     assembly.Add<System::AsyncResult>();
     assembly.Add<System::AsyncCallback>();
     assembly.Add<System::TypeInitializationException>();

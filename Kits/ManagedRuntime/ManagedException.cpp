@@ -1,5 +1,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 
+#include "Kits/ManagedRuntime/ManagedExceptionReport.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +209,11 @@ ManagedString* ExceptionGetParamName(const ManagedObject* exception)
 void SetUnhandledExceptionReporter(UnhandledExceptionReporter reporter)
 {
     s_Reporter.store(reporter, std::memory_order_release);
+}
+
+void ReportUnhandledExceptionByDefault(ManagedObject* exception, const char* context)
+{
+    DefaultReporter(exception, context);
 }
 
 void ReportUnhandledException(ManagedObject* exception, const char* context)

@@ -46,9 +46,6 @@ const char* const kMethodsWithoutBodies[] = {
     "ADInterstitialAd::FireInterstitialWasLoaded",
     "ADInterstitialAd::FireInterstitialWasViewed",
     "RectTransform::SendReapplyDrivenProperties",
-    "SceneManager::Internal_ActiveSceneChanged",
-    "SceneManager::Internal_SceneLoaded",
-    "SceneManager::Internal_SceneUnloaded",
     "SendMouseEvents::DoSendMouseEvents",
     "SendMouseEvents::SetMouseMoved",
     "SetupCoroutine::InvokeMember",
@@ -74,11 +71,6 @@ const char* const kMethodsWithoutBodies[] = {
     "GameCenterPlatform::TriggerFriendsCallbackWrapper",
     "GameCenterPlatform::TriggerResetAchievementCallback",
     "GameCenterPlatform::TriggerUsersCallbackWrapper",
-    "StackTraceUtility::ExtractStackTrace",
-    "StackTraceUtility::PostprocessStacktrace",
-    "StackTraceUtility::ExtractStringFromExceptionInternal",
-    "StackTraceUtility::SetProjectFolder",
-    "UnhandledExceptionHandler::RegisterUECatcher",
 };
 
 bool IsReferenceKind(const ManagedType* type)

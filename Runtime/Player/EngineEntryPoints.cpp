@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ScriptingHandleCalls.h"
+#include "Runtime/Mono/ScriptingLogCalls.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -135,6 +137,8 @@ void EngineStartNoGraphics(const char* bundlePath)
     const std::string managedFolder = PlayerJoinPath(dataFolder, "Managed");
     mr::RegisterInternalCallTyped("QuarnEngine.Application::Quit()", &ApplicationQuit);
     mr::RegisterInternalCallTyped("QuarnEngine.Application::CancelQuit()", &ApplicationCancelQuit);
+    RegisterScriptingHandleCalls();
+    RegisterScriptingLogCalls();
     if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
         return StartupFailed("MORVIK intialization failed");
     s_ManagedRuntimeStarted = true;
