@@ -277,7 +277,7 @@ TEST(GfxDeviceGLES_Draws, InputSlotsMapToAttributesWithWarningsAndDefaultStreams
         EXPECT_NE(2.0, call.args[0]);
 }
 
-TEST(GfxDeviceGLES_Draws, StatisticsPointsAndRefusedIndexRanges)
+TEST(GfxDeviceGLES_Draws, StatisticsAndRefusedIndexRanges)
 {
     glestest::FakeDeviceGLES device(2, [](GfxDeviceCaps& caps) { caps.gles.usesProgramPointSize = true; });
     FakeDrawSetupGLES setup(*device);
@@ -293,6 +293,25 @@ TEST(GfxDeviceGLES_Draws, StatisticsPointsAndRefusedIndexRanges)
     EXPECT_EQ(10u, draws.vertices);
     EXPECT_EQ(1u, draws.calls);
 
+    // Indices beyond the 16-byte index buffer: skipped, one error; the
+    // range after it still draws.
+    ClearLogOnceMessages();
+    LogCapture log;
+    device.fake.ClearCalls();
+    setup.Draw(PositionLayoutGLES(), bindings,
+               {GfxDrawRange{kPrimitiveTriangles, 12, 3, 0, 0, 3, 0, 0}, TrianglesGLES(3),
+                GfxDrawRange{kPrimitiveTriangles, 0, -3, 0, 0, 3, 0, 0}});
+    EXPECT_EQ(1, device.fake.Count("glDrawElements"));
+    EXPECT_EQ(1, log.Count("Draw skipped: its index range lies outside its index buffer"));
+}
+
+// Each case has a device of its own: the data buffer pool is process-wide and
+// goes with the device that is destroyed, so no other device may hold draw
+// buffers meanwhile.
+TEST(GfxDeviceGLES_Draws, PointsTakeTheirSizeFromTheProgramOnOpenGLES)
+{
+    ShaderChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, 0);
     // OpenGL ES takes the point size from the program: a points draw never
     // names GL_PROGRAM_POINT_SIZE (an invalid enum there), even with the flag
     // set; the desktop core level brackets the draw with it.
@@ -321,17 +340,6 @@ TEST(GfxDeviceGLES_Draws, StatisticsPointsAndRefusedIndexRanges)
         }
         EXPECT_EQ(c.order, order) << c.level;
     }
-
-    // Indices beyond the 16-byte index buffer: skipped, one error; the
-    // range after it still draws.
-    ClearLogOnceMessages();
-    LogCapture log;
-    device.fake.ClearCalls();
-    setup.Draw(PositionLayoutGLES(), bindings,
-               {GfxDrawRange{kPrimitiveTriangles, 12, 3, 0, 0, 3, 0, 0}, TrianglesGLES(3),
-                GfxDrawRange{kPrimitiveTriangles, 0, -3, 0, 0, 3, 0, 0}});
-    EXPECT_EQ(1, device.fake.Count("glDrawElements"));
-    EXPECT_EQ(1, log.Count("Draw skipped: its index range lies outside its index buffer"));
 }
 
 TEST(GfxDeviceGLES_TextureUnits, UnknownTexturesBindZeroAndSamplingFollowsTheDimensionAndMipmaps)
