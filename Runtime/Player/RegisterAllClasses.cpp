@@ -77,7 +77,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Mesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);
-    RegisterClassCallbacks(CLASS_Shader, &RegisterClassFromTable<CLASS_Shader>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Shader, &Shader::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody2D, &RegisterClassFromTable<CLASS_Rigidbody2D>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Collider2D, &RegisterClassFromTable<CLASS_Collider2D>, nullptr, nullptr, nullptr);

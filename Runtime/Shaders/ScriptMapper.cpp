@@ -266,7 +266,7 @@ const char* GetLegacyShaderName(const char* name)
 
 void EnsureShaderParsed(Shader* shader)
 {
-    if (shader == nullptr || shader->GetRuntimeShader() != nullptr || shader->IsParsed())
+    if (shader == nullptr || shader->IsBeingParsed() || !shader->NeedsParse())
         return;
     const ShaderString saved = GetCurrentShaderName();
     shader->ParseIfNeeded();

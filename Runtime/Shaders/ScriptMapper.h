@@ -92,8 +92,9 @@ QUARN_DECLARE_MANAGER_GETTERS(ScriptMapper)
 // null.
 const char* GetLegacyShaderName(const char* name);
 
-// Parses a shader whose text has not been parsed, keeping CurrentShaderName
-// (the name of the shader being built) unchanged around it.
+// Parses a shader whose text is still pending (loaded, not parsed yet; not
+// one being parsed right now), keeping CurrentShaderName (the name of the
+// shader being built) unchanged around it.
 void EnsureShaderParsed(Shader* shader);
 
 // How the shader builder resolves a name. With useList: the first shader of

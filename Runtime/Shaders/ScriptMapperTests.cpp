@@ -300,21 +300,30 @@ TEST_F(Shaders_ScriptMapper, FindingShadersForTheBuilderRecordsThemOnceAndKeepsT
     ScopedShader other("Custom/Other");
     mapper.Add(fallback);
     mapper.Add(other);
-    static int s_Parses = 0;
-    s_Parses = 0;
-    const ShaderParseFunction previous = SetShaderParseFunction([](Shader& shader) {
-        ++s_Parses;
-        SetCurrentShaderName(shader.GetName());
-    });
+    if (Tintwork::GetParserStateStack() == nullptr)
+        StartShaderRuntime();
+    // Both shaders are loaded with texts still to parse.
+    const std::string passText =
+        " { SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } } } }";
+    const std::string fallbackText = "Shader \"Legacy Shaders/VertexLit\"" + passText;
+    const std::string otherText = "Shader \"Custom/Other\"" + passText;
+    fallback->SetScriptText(fallbackText.data(), fallbackText.size());
+    other->SetScriptText(otherText.data(), otherText.size());
+    fallback->PostReadData();
+    other->PostReadData();
+    ASSERT_TRUE(fallback->NeedsParse());
     SetCurrentShaderName("Building/This");
 
     dynamic_array<InstanceID> used(kMemTempAlloc);
     EXPECT_EQ(FindShaderForParser("VertexLit", used, false), fallback.shader);
+    const Tintwork::RuntimeShader* parsedOnce = fallback->GetRuntimeShader();
+    EXPECT_NE(parsedOnce, nullptr);
+    EXPECT_FALSE(fallback->NeedsParse());
     EXPECT_EQ(FindShaderForParser("Legacy Shaders/VertexLit", used, false), fallback.shader);
     EXPECT_EQ(FindShaderForParser("Missing", used, false), nullptr);
     EXPECT_EQ(used.size(), 1u);
     EXPECT_EQ(used[0], fallback.id());
-    EXPECT_EQ(s_Parses, 1) << "parsed once";
+    EXPECT_EQ(fallback->GetRuntimeShader(), parsedOnce) << "parsed once";
     EXPECT_EQ(GetCurrentShaderName(), "Building/This");
 
     // With the list: only listed shaders, by name or by the current name of a retired one.
@@ -327,8 +336,8 @@ TEST_F(Shaders_ScriptMapper, FindingShadersForTheBuilderRecordsThemOnceAndKeepsT
     EXPECT_EQ(FindShaderForParser("Custom/Missing", listed, true), nullptr);
     EXPECT_EQ(listed.size(), 3u) << "the list is not extended";
     EXPECT_EQ(GetCurrentShaderName(), "Building/This");
-    EXPECT_EQ(s_Parses, 2);
+    EXPECT_FALSE(other->NeedsParse()) << "the listed shader was parsed on the way";
+    EXPECT_EQ(fallback->GetRuntimeShader(), parsedOnce);
 
-    SetShaderParseFunction(previous);
     SetCurrentShaderName("");
 }

@@ -1,66 +1,183 @@
 #pragma once
 
-// Shader (class 48): the shader asset. Its text is Tintwork shader source;
-// parsing it gives the Tintwork::RuntimeShader the renderers draw with,
-// which the asset owns.
+// Shader (class 48, a TextAsset): the shader asset. Its text (m_Script) is
+// Tintwork shader source; its compiled GPU programs come packed in one
+// LZ4-compressed program blob; m_Dependencies lists the shaders it names.
+// Awakening parses the text (ShaderBuild.h) into the Tintwork::RuntimeShader
+// the renderers draw with, which the asset owns. A shader that cannot run on
+// the device is pointed at the shared default runtime shader, the runtime
+// form of the built-in error shader, so that what is drawn with it still
+// draws (nothing owns the default but the module: UnloadDefaultShader frees
+// it).
 //
-// What lives here so far is what the runtime shader, pass activation and
-// the script mapper need of the asset: the runtime shader it owns, its parse
-// step, the error shader every failed draw falls back to, and the two lists
-// of shaders whose passes met programs the device cannot run. The stored
-// form, the parse and the processing of the two lists come with the asset's
-// loading; until a parser is installed (SetShaderParseFunction) ParseIfNeeded
-// leaves the shader without a runtime shader.
+// Program blob, decompressed (little-endian 32-bit words, offsets from the
+// blob's first byte): entry count N, then N {offset, size} pairs; entry i is
+// one binary subprogram (BinarySubProgram.h). The blob is held from the read
+// to the end of the next parse. Blobs come from downloaded bundles: the
+// decompressed size is bounded by what the stored bytes can decode to, a
+// failed or short decode leaves no blob (with a warning), and an entry whose
+// table slot or range lies outside the blob counts as missing.
 //
-// Main thread. Allocations under the memory label Shader.
+// Stored form (type tree version 2), after the TextAsset part:
+// "decompressedSize" (unsigned int), "m_SubProgramBlob" (vector of UInt8,
+// aligned), "m_Dependencies" (vector of PPtr<Shader>), "m_ShaderIsBaked"
+// (bool, aligned). Writing stores no blob (decompressedSize 0, empty vector)
+// and m_ShaderIsBaked true.
+//
+// Besides the asset, the module keeps the built-in error and clear shaders
+// (found in the built-in resources by file name) and two lists of shaders
+// whose passes met programs the device cannot run while drawing; they are
+// repaired in ProcessPendingShaderFixups, never during the draw.
+//
+// Main thread, except PostReadData (the reading thread, own fields only).
+// Allocations under the memory label Shader.
 
+#include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Shaders/ShaderMemory.h"
+
+#include <cstdint>
+
+class ShaderPropertySheet;
 
 namespace Tintwork
 {
+class Pass;
 class RuntimeShader;
 }
 
 class Shader : public TextAsset
 {
     QUARN_DECLARE_OBJECT_CLASS(Shader, TextAsset, CLASS_Shader)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
 
 public:
+    enum : int32_t
+    {
+        kStoredVersion = 1,
+    };
+    // A declared decompressed blob size above this is refused.
+    enum : uint32_t
+    {
+        kMaxSubProgramBlobSize = 64u * 1024u * 1024u,
+    };
+
     Shader(MemoryLabel label, ObjectCreationMode mode);
-    // Destroys the runtime shader and leaves the report lists.
+    // Clears the error-shader cache when this is the error shader. The
+    // runtime shader is freed by MainThreadCleanup (run before destruction,
+    // on unregistering).
     ~Shader() override;
 
-    Tintwork::RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
-    // Takes ownership; the previous runtime shader is destroyed.
-    void SetRuntimeShader(Tintwork::RuntimeShader* runtimeShader);
+    // --- Loading and parsing ---
 
-    // Runs the installed parse function once, unless the shader already has
-    // a runtime shader.
+    // After the fields were read: a shader on the default runtime shader is
+    // detached from it and marked for parsing.
+    void PostReadData() override;
+    // Parses when needed.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void WillUnregister() override;
+    // Stores the text and parses it; true when the shader runs on the
+    // device afterwards.
+    bool SetText(const char* text, size_t length) override;
+    bool SetScript(const char* text, size_t length) { return SetText(text, length); }
+    // Parses (then finishes the runtime shader) when marked or without a
+    // runtime shader. A shader being parsed is not parsed again from inside
+    // its own build (a UsePass or fallback naming itself).
     void ParseIfNeeded();
-    bool IsParsed() const { return m_Parsed; }
+    bool NeedsParse() const { return m_NeedsParse; }
+    bool IsBeingParsed() const { return m_BeingParsed; }
+    // Frees an owned runtime shader.
+    void MainThreadCleanup();
 
-    // The shader drawn in place of one whose programs cannot run; null while
-    // none is set.
+    // --- Queries ---
+
+    // The name declared in the text (after the last parse); before any
+    // parse, the object's name.
+    const char* GetName() const override;
+    const ShaderString& GetParsedName() const { return m_ShaderName; }
+    Tintwork::RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
+    // Takes ownership of an owned runtime shader; the previous one is freed
+    // unless it is the default. Clears the shadow-caster pass.
+    void SetRuntimeShader(Tintwork::RuntimeShader* runtimeShader);
+    // The runtime shader is neither null nor the default one.
+    bool IsSupported() const;
+    int32_t GetChosenSubShaderIndex() const;
+    // The shadow-caster pass for a subshader (passIndex gets its index in its
+    // subshader), or null when the subshader casts no shadows.
+    Tintwork::Pass* GetShadowCasterPass(int subShaderIndex, int& passIndex) const;
+    Tintwork::Pass* GetShaderShadowCasterPass() const { return m_ShadowCasterPass; }
+    // The first subshader whose tag tagID has the value valueID; -1.
+    int32_t FindSubShaderWithTag(int32_t tagID, int32_t valueID) const;
+    bool IsBatchingDisabled(float lodFade) const;
+    // A new sheet (allocated under Shader) copied under `label` from the
+    // defaults; null without a runtime shader.
+    ShaderPropertySheet* CreatePropertySheet(MemoryLabel label) const;
+
+    // --- Program blob and dependencies ---
+
+    // Entry `index` of the blob: false with null and 0 when it is missing.
+    bool GetSubProgramBlobEntry(int32_t index, const uint8_t*& outData, uint32_t& outSize) const;
+    const dynamic_array<uint8_t>& GetSubProgramBlob() const { return m_SubProgramBlob; }
+    // Replaces the blob (tools and tests; a read fills it from the stored
+    // bytes).
+    void SetSubProgramBlob(const uint8_t* data, size_t size);
+    const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    void SetDependencies(const dynamic_array<PPtr<Shader>>& dependencies);
+    bool GetShaderIsBaked() const { return m_ShaderIsBaked; }
+    void SetShaderIsBaked(bool baked) { m_ShaderIsBaked = baked; }
+
+    // --- Built-in shaders and the default runtime shader ---
+
+    // The built-in "Internal-ErrorShader.shader" (looked up until found; its
+    // runtime shader becomes the default one), or the shader set with
+    // SetErrorShader.
     static Shader* GetErrorShader();
+    // Names the error shader (tools and tests; the default runtime shader is
+    // not changed). Null forgets it.
     static void SetErrorShader(Shader* shader);
+    // The built-in "Internal-Clear.shader" (looked up until found).
+    static Shader* GetClearShader();
+    // Graphics start-up: GetErrorShader once.
+    static void LoadErrorShader();
+    static Tintwork::RuntimeShader* GetDefaultRuntimeShader();
+    // Frees the default runtime shader; the error shader is left without one.
+    static void UnloadDefaultShader();
+    // Graphics shut-down: UnloadDefaultShader, then the runtime globals.
+    static void ShutdownShaders();
+    static int32_t GetGlobalMaximumLOD();
 
-    // Reports a shader whose pass fell back to the error shader: after
-    // variants were learned to be unsupported (pass clean-up) or for any
-    // other reason (default replacement). Each shader is listed once.
+    // --- Shaders whose programs failed while drawing ---
+
+    // Lists the shader (its instance ID; 0 for null) once for the pass
+    // clean-up (remove the subshaders that cannot run) or for the
+    // replacement by the default runtime shader.
     static void QueueForPassCleanup(Shader* shader);
     static void QueueForDefaultReplacement(Shader* shader);
     static const dynamic_array<InstanceID>& GetPassCleanupQueue();
     static const dynamic_array<InstanceID>& GetDefaultReplacementQueue();
     static void ClearReportQueues();
+    // Works off both lists: pass clean-up first (a shader left without
+    // subshaders joins the replacements), then the replacements. Once per
+    // player loop and after each camera's rendering.
+    static void ProcessPendingShaderFixups();
+
+    static void RegisterClass();
 
 private:
-    Tintwork::RuntimeShader* m_RuntimeShader;
-    bool m_Parsed;
-};
+    void Parse();
+    void SetupRuntimeShader();
+    void FindShadowCasterPass();
+    void ClearShadowCasterPass();
+    void FreeOwnedRuntimeShader();
 
-// The parse step of shaders: builds the runtime shader from the text (and
-// reports through the shader). Null uninstalls; the previous one is
-// returned.
-typedef void (*ShaderParseFunction)(Shader& shader);
-ShaderParseFunction SetShaderParseFunction(ShaderParseFunction function);
+    Tintwork::RuntimeShader* m_RuntimeShader;
+    Tintwork::Pass* m_ShadowCasterPass;
+    int32_t m_ShadowCasterPassIndex;
+    ShaderString m_ShaderName;
+    dynamic_array<uint8_t> m_SubProgramBlob;
+    dynamic_array<PPtr<Shader>> m_Dependencies;
+    bool m_ShaderIsBaked;
+    bool m_NeedsParse;
+    bool m_BeingParsed;
+};
