@@ -1,0 +1,416 @@
+#include "Tools/DataBuilder/BuiltinShaders.h"
+
+#include <cstring>
+
+#include "Tools/DataBuilder/BinarySubProgramWriter.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
+
+namespace
+{
+enum : int32_t
+{
+    kProgramTypeES3 = 4,  // "gles3 "
+    kProgramTypeES2 = 5,  // "gles "
+};
+
+struct Varying
+{
+    const char* type;  // with precision
+    const char* name;
+};
+
+// One pass: its Tintwork state commands and its program, written once for
+// both language levels. The vertex body reads a_position (vec4), a_color
+// (vec4) and a_uv (vec2) and sets gl_Position; the fragment body samples
+// with TEX2D and writes FRAG_COLOR.
+struct PassSource
+{
+    std::string state;
+    std::vector<Varying> varyings;
+    std::string vertexUniforms;
+    std::string vertexBody;
+    std::string fragmentUniforms;
+    std::string fragmentBody;
+};
+
+struct ShaderSource
+{
+    BuiltinShaderInfo info;
+    std::string properties;
+    std::string subShaderState;
+    std::vector<PassSource> passes;
+};
+
+const char* const kStandardVertex = "gl_Position = glstate_matrix_mvp * a_position;\n";
+
+std::string MakeGlsl(const PassSource& pass, bool es3)
+{
+    std::string text;
+    if (es3)
+        text += "#version 300 es\n";
+    text += "#ifdef VERTEX\n";
+    if (es3)
+    {
+        text += "#define a_position in_POSITION0\n#define a_color in_COLOR0\n#define a_uv in_TEXCOORD0\n";
+        text += "in highp vec4 in_POSITION0;\n";
+        if (pass.vertexBody.find("a_color") != std::string::npos)
+            text += "in lowp vec4 in_COLOR0;\n";
+        if (pass.vertexBody.find("a_uv") != std::string::npos)
+            text += "in highp vec2 in_TEXCOORD0;\n";
+    }
+    else
+    {
+        text += "#define a_position _glesVertex\n#define a_color _glesColor\n#define a_uv _glesMultiTexCoord0.xy\n";
+        text += "attribute highp vec4 _glesVertex;\n";
+        if (pass.vertexBody.find("a_color") != std::string::npos)
+            text += "attribute lowp vec4 _glesColor;\n";
+        if (pass.vertexBody.find("a_uv") != std::string::npos)
+            text += "attribute highp vec4 _glesMultiTexCoord0;\n";
+    }
+    text += "uniform highp mat4 glstate_matrix_mvp;\n";
+    text += pass.vertexUniforms;
+    for (const Varying& varying : pass.varyings)
+        text += std::string(es3 ? "out " : "varying ") + varying.type + " " + varying.name + ";\n";
+    text += "void main()\n{\n" + pass.vertexBody + "}\n#endif\n";
+
+    text += "#ifdef FRAGMENT\nprecision mediump float;\n";
+    text += es3 ? "#define TEX2D texture\n" : "#define TEX2D texture2D\n";
+    text += pass.fragmentUniforms;
+    for (const Varying& varying : pass.varyings)
+        text += std::string(es3 ? "in " : "varying ") + varying.type + " " + varying.name + ";\n";
+    if (es3)
+        text += "layout(location = 0) out mediump vec4 SV_Target0;\n#define FRAG_COLOR SV_Target0\n";
+    else
+        text += "#define FRAG_COLOR gl_FragData[0]\n";
+    text += "void main()\n{\n" + pass.fragmentBody + "}\n#endif\n";
+    return text;
+}
+
+std::string ProgramBlock(const char* kind, int firstEntry)
+{
+    return std::string("    Program \"") + kind + "\" {\n" + "      SubProgram \"gles \" { GpuProgramIndex " +
+           std::to_string(firstEntry) + " }\n" + "      SubProgram \"gles3 \" { GpuProgramIndex " +
+           std::to_string(firstEntry + 1) + " }\n    }\n";
+}
+
+std::string MakeText(const ShaderSource& source)
+{
+    std::string text = std::string("Shader \"") + source.info.shaderName + "\" {\n";
+    if (!source.properties.empty())
+        text += "  Properties {\n" + source.properties + "  }\n";
+    text += "  SubShader {\n" + source.subShaderState;
+    for (size_t i = 0; i < source.passes.size(); ++i)
+    {
+        text += "    Pass {\n" + source.passes[i].state;
+        text += ProgramBlock("vp", (int)(2 * i));
+        text += ProgramBlock("fp", (int)(2 * i));
+        text += "    }\n";
+    }
+    text += "  }\n  Fallback Off\n}\n";
+    return text;
+}
+
+// --- The shaders ---------------------------------------------------------
+
+PassSource SolidColorPass(const std::string& state, const char* colorExpression, const char* fragmentUniforms)
+{
+    PassSource pass;
+    pass.state = state;
+    pass.vertexBody = kStandardVertex;
+    pass.fragmentUniforms = fragmentUniforms;
+    pass.fragmentBody = std::string("FRAG_COLOR = ") + colorExpression + ";\n";
+    return pass;
+}
+
+PassSource VertexColorPass(const std::string& state, const std::string& vertexUniforms, const char* colorExpression)
+{
+    PassSource pass;
+    pass.state = state;
+    pass.varyings = {{"lowp vec4", "v_color"}};
+    pass.vertexUniforms = vertexUniforms;
+    pass.vertexBody = std::string(kStandardVertex) + "v_color = " + colorExpression + ";\n";
+    pass.fragmentBody = "FRAG_COLOR = v_color;\n";
+    return pass;
+}
+
+// A textured pass: uv from a_uv with the texture's tiling, colour from the
+// vertex colour (times the vertex uniforms' expression).
+PassSource TexturedPass(const std::string& state, const std::string& vertexUniforms, const char* vertexColor,
+                        const std::string& fragmentUniforms, const std::string& fragmentBody, bool withPosition)
+{
+    PassSource pass;
+    pass.state = state;
+    pass.varyings = {{"lowp vec4", "v_color"}, {"highp vec2", "v_uv"}};
+    if (withPosition)
+        pass.varyings.push_back({"highp vec4", "v_position"});
+    pass.vertexUniforms = "uniform highp vec4 _MainTex_ST;\n" + vertexUniforms;
+    pass.vertexBody = std::string(kStandardVertex) + "v_color = " + vertexColor + ";\n" +
+                      "v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;\n" + (withPosition ? "v_position = a_position;\n" : "");
+    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n" + fragmentUniforms;
+    pass.fragmentBody = fragmentBody;
+    return pass;
+}
+
+const char* const kUIProperties =
+    "    _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"
+    "    _Color (\"Tint\", Color) = (1,1,1,1)\n"
+    "    _StencilComp (\"Stencil Comparison\", Float) = 8\n"
+    "    _Stencil (\"Stencil ID\", Float) = 0\n"
+    "    _StencilOp (\"Stencil Operation\", Float) = 0\n"
+    "    _StencilWriteMask (\"Stencil Write Mask\", Float) = 255\n"
+    "    _StencilReadMask (\"Stencil Read Mask\", Float) = 255\n"
+    "    _ColorMask (\"Color Mask\", Float) = 15\n"
+    "    _UseClipRect (\"Use Clip Rect\", Float) = 0\n"
+    "    _UseUIAlphaClip (\"Use Alpha Clip\", Float) = 0\n";
+
+const char* const kUIState =
+    "    Stencil {\n"
+    "      Ref [_Stencil]\n      Comp [_StencilComp]\n      Pass [_StencilOp]\n"
+    "      ReadMask [_StencilReadMask]\n      WriteMask [_StencilWriteMask]\n"
+    "    }\n"
+    "    Cull Off\n    Lighting Off\n    ZWrite Off\n    ZTest [quarn_GUIZTestMode]\n"
+    "    Blend SrcAlpha OneMinusSrcAlpha\n    ColorMask [_ColorMask]\n";
+
+const char* const kUITags =
+    "    Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+    "\"PreviewType\"=\"Plane\" \"CanUseSpriteAtlas\"=\"True\" }\n";
+
+std::string UIFragment(const char* alphaSource)
+{
+    return std::string("lowp vec4 color = (TEX2D(_MainTex, v_uv) + _TextureSampleAdd) * v_color;\n") + alphaSource +
+           "highp vec2 inside = step(_ClipRect.xy, v_position.xy) * step(v_position.xy, _ClipRect.zw);\n"
+           "color.a *= mix(1.0, inside.x * inside.y, _UseClipRect);\n"
+           "FRAG_COLOR = color;\n";
+}
+
+const char* const kUIFragmentUniforms =
+    "uniform lowp vec4 _TextureSampleAdd;\nuniform highp vec4 _ClipRect;\nuniform mediump float _UseClipRect;\n";
+
+std::vector<ShaderSource> MakeSources()
+{
+    std::vector<ShaderSource> sources;
+
+    // Drawn in place of what cannot be drawn: plain magenta.
+    {
+        ShaderSource s{{"Hidden/InternalErrorShader", "Internal-ErrorShader.shader", 17}, "", "", {}};
+        s.passes.push_back(SolidColorPass("", "vec4(1.0, 0.0, 1.0, 1.0)", ""));
+        sources.push_back(s);
+    }
+    // Clears by drawing: pass i writes colour (bit 0), depth (bit 1) and
+    // stencil (bit 2) of i.
+    {
+        ShaderSource s{{"Hidden/InternalClear", "Internal-Clear.shader", 68},
+                       "    _Stencil (\"Stencil\", Float) = 0\n", "    ZTest Always Cull Off\n", {}};
+        for (int i = 0; i < 8; ++i)
+        {
+            std::string state = (i & 1) != 0 ? "      ColorMask RGBA\n" : "      ColorMask 0\n";
+            state += (i & 2) != 0 ? "      ZWrite On\n" : "      ZWrite Off\n";
+            if ((i & 4) != 0)
+                state += "      Stencil { Ref [_Stencil] Comp Always Pass Replace }\n";
+            s.passes.push_back(VertexColorPass(state, "", "a_color"));
+        }
+        sources.push_back(s);
+    }
+    // Lines and handles: vertex colour times _Color with settable blending,
+    // depth and culling.
+    {
+        ShaderSource s{{"Hidden/Internal-Colored", "Internal-Colored.shader", 69},
+                       "    _Color (\"Color\", Color) = (1,1,1,1)\n"
+                       "    _SrcBlend (\"SrcBlend\", Float) = 5\n"
+                       "    _DstBlend (\"DstBlend\", Float) = 10\n"
+                       "    _ZWrite (\"ZWrite\", Float) = 1\n"
+                       "    _ZTest (\"ZTest\", Float) = 4\n"
+                       "    _Cull (\"Cull\", Float) = 0\n"
+                       "    _ZBias (\"ZBias\", Float) = 0\n",
+                       "    Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" }\n",
+                       {}};
+        s.passes.push_back(VertexColorPass("      Blend [_SrcBlend] [_DstBlend]\n      ZWrite [_ZWrite]\n"
+                                           "      ZTest [_ZTest]\n      Cull [_Cull]\n      Offset [_ZBias], [_ZBias]\n",
+                                           "uniform lowp vec4 _Color;\n", "a_color * _Color"));
+        sources.push_back(s);
+    }
+    // Text: the alpha-8 font texture times the vertex colour and _Color.
+    {
+        ShaderSource s{{"GUI/Text Shader", "Font.shader", 10101},
+                       "    _MainTex (\"Font Texture\", 2D) = \"white\" {}\n"
+                       "    _Color (\"Text Color\", Color) = (1,1,1,1)\n",
+                       "    Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" "
+                       "\"PreviewType\"=\"Plane\" }\n"
+                       "    Lighting Off Cull Off ZTest [quarn_GUIZTestMode] ZWrite Off\n"
+                       "    Blend SrcAlpha OneMinusSrcAlpha\n",
+                       {}};
+        s.passes.push_back(TexturedPass("", "uniform lowp vec4 _Color;\n", "a_color * _Color", "",
+                                        "lowp vec4 color = v_color;\ncolor.a *= TEX2D(_MainTex, v_uv).a;\n"
+                                        "FRAG_COLOR = color;\n",
+                                        false));
+        sources.push_back(s);
+    }
+    // The UI's sprites and images.
+    {
+        ShaderSource s{{"UI/Default", nullptr, 0}, kUIProperties, kUITags, {}};
+        s.passes.push_back(TexturedPass(kUIState, "uniform lowp vec4 _Color;\n", "a_color * _Color",
+                                        kUIFragmentUniforms, UIFragment(""), true));
+        s.passes.back().state = std::string("      Name \"Default\"\n") + kUIState;
+        sources.push_back(s);
+    }
+    {
+        ShaderSource s{{"UI/DefaultETC1", nullptr, 0},
+                       std::string(kUIProperties) + "    _AlphaTex (\"Sprite Alpha Texture\", 2D) = \"white\" {}\n",
+                       kUITags,
+                       {}};
+        s.passes.push_back(TexturedPass(kUIState, "uniform lowp vec4 _Color;\n", "a_color * _Color",
+                                        std::string(kUIFragmentUniforms) + "uniform lowp sampler2D _AlphaTex;\n",
+                                        UIFragment(""), true));
+        // The alpha comes from the separate alpha texture.
+        PassSource& pass = s.passes.back();
+        pass.state = std::string("      Name \"Default\"\n") + kUIState;
+        pass.fragmentBody =
+            "lowp vec4 color = (vec4(TEX2D(_MainTex, v_uv).rgb, TEX2D(_AlphaTex, v_uv).r) + _TextureSampleAdd) * v_color;\n"
+            "highp vec2 inside = step(_ClipRect.xy, v_position.xy) * step(v_position.xy, _ClipRect.zw);\n"
+            "color.a *= mix(1.0, inside.x * inside.y, _UseClipRect);\n"
+            "FRAG_COLOR = color;\n";
+        sources.push_back(s);
+    }
+    // A plain lit-less standard material: albedo texture times _Color.
+    {
+        ShaderSource s{{"Standard", nullptr, 0},
+                       "    _Color (\"Color\", Color) = (1,1,1,1)\n"
+                       "    _MainTex (\"Albedo\", 2D) = \"white\" {}\n"
+                       "    _Cutoff (\"Alpha Cutoff\", Range(0.0, 1.0)) = 0.5\n"
+                       "    _Glossiness (\"Smoothness\", Range(0.0, 1.0)) = 0.5\n"
+                       "    [Gamma] _Metallic (\"Metallic\", Range(0.0, 1.0)) = 0.0\n"
+                       "    _EmissionColor (\"Color\", Color) = (0,0,0,1)\n",
+                       "    Tags { \"RenderType\"=\"Opaque\" \"PerformanceChecks\"=\"False\" }\n    LOD 300\n",
+                       {}};
+        s.passes.push_back(TexturedPass("      Name \"FORWARD\"\n      Tags { \"LightMode\"=\"ForwardBase\" }\n", "",
+                                        "vec4(1.0)", "uniform lowp vec4 _Color;\nuniform lowp vec4 _EmissionColor;\n",
+                                        "FRAG_COLOR = TEX2D(_MainTex, v_uv) * _Color + vec4(_EmissionColor.rgb, 0.0);\n",
+                                        false));
+        sources.push_back(s);
+    }
+    // Straight copies of a texture.
+    {
+        ShaderSource s{{"Hidden/BlitCopy", nullptr, 0}, "    _MainTex (\"Texture\", any) = \"\" {}\n",
+                       "    ZTest Always Cull Off ZWrite Off\n", {}};
+        s.passes.push_back(TexturedPass("", "", "vec4(1.0)", "", "FRAG_COLOR = TEX2D(_MainTex, v_uv);\n", false));
+        sources.push_back(s);
+    }
+    // Immediate-mode GUI textures: plain, clipped by the GUI clip texture,
+    // blitted, and clipped text (the texture's alpha only).
+    const char* const guiState = "    Tags { \"ForceSupported\"=\"True\" \"RenderType\"=\"Overlay\" }\n"
+                                 "    Lighting Off Blend SrcAlpha OneMinusSrcAlpha Cull Off ZWrite Off "
+                                 "ZTest [quarn_GUIZTestMode]\n";
+    const char* const guiProperties = "    _MainTex (\"Texture\", 2D) = \"white\" {}\n";
+    const char* const clipUniforms = "uniform lowp sampler2D _GUIClipTexture;\nuniform highp mat4 quarn_GUIClipTextureMatrix;\n";
+    const char* const clipAlpha = "TEX2D(_GUIClipTexture, (quarn_GUIClipTextureMatrix * v_position).xy).a";
+    {
+        ShaderSource s{{"Hidden/Internal-GUITexture", nullptr, 0}, guiProperties, guiState, {}};
+        s.passes.push_back(TexturedPass("", "", "a_color", "", "FRAG_COLOR = TEX2D(_MainTex, v_uv) * v_color;\n", false));
+        sources.push_back(s);
+    }
+    {
+        ShaderSource s{{"Hidden/Internal-GUITextureClip", nullptr, 0}, guiProperties, guiState, {}};
+        s.passes.push_back(TexturedPass("", "", "a_color", clipUniforms,
+                                        std::string("lowp vec4 color = TEX2D(_MainTex, v_uv) * v_color;\ncolor.a *= ") +
+                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
+                                        true));
+        sources.push_back(s);
+    }
+    {
+        ShaderSource s{{"Hidden/Internal-GUITextureBlit", nullptr, 0}, guiProperties, guiState, {}};
+        s.passes.push_back(TexturedPass("", "uniform lowp vec4 _Color;\n", "a_color * _Color", "",
+                                        "FRAG_COLOR = TEX2D(_MainTex, v_uv) * v_color;\n", false));
+        sources.push_back(s);
+    }
+    {
+        ShaderSource s{{"Hidden/Internal-GUITextureClipText", nullptr, 0}, guiProperties, guiState, {}};
+        s.passes.push_back(TexturedPass("", "", "a_color", clipUniforms,
+                                        std::string("lowp vec4 color = v_color;\ncolor.a *= TEX2D(_MainTex, v_uv).a * ") +
+                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
+                                        true));
+        sources.push_back(s);
+    }
+    return sources;
+}
+
+const std::vector<ShaderSource>& Sources()
+{
+    static const std::vector<ShaderSource> sources = MakeSources();
+    return sources;
+}
+
+const ShaderSource* FindSource(const std::string& name)
+{
+    for (const ShaderSource& source : Sources())
+    {
+        if (name == source.info.shaderName || (source.info.fileName != nullptr && name == source.info.fileName))
+            return &source;
+    }
+    return nullptr;
+}
+}  // namespace
+
+const std::vector<BuiltinShaderInfo>& GetBuiltinShaders()
+{
+    static const std::vector<BuiltinShaderInfo> infos = [] {
+        std::vector<BuiltinShaderInfo> list;
+        for (const ShaderSource& source : Sources())
+            list.push_back(source.info);
+        return list;
+    }();
+    return infos;
+}
+
+std::vector<std::string> GetBuiltinShaderPrograms(const std::string& name, bool es3)
+{
+    std::vector<std::string> programs;
+    if (const ShaderSource* source = FindSource(name))
+    {
+        for (const PassSource& pass : source->passes)
+            programs.push_back(MakeGlsl(pass, es3));
+    }
+    return programs;
+}
+
+bool MakeBuiltinShader(const std::string& name, ShaderAssetDesc& out)
+{
+    const ShaderSource* source = FindSource(name);
+    if (source == nullptr)
+        return false;
+    out = ShaderAssetDesc();
+    out.name = source->info.fileName != nullptr ? source->info.fileName : source->info.shaderName;
+    out.script = MakeText(*source);
+    out.baked = true;
+    for (const PassSource& pass : source->passes)
+    {
+        for (int level = 0; level < 2; ++level)
+        {
+            BinarySubProgramDesc desc;
+            desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
+            desc.code = MakeGlsl(pass, level == 1);
+            // The loose uniforms' pseudo-buffer; the device reflects the rest.
+            desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+            out.entries.push_back(WriteBinarySubProgram(desc));
+        }
+    }
+    return true;
+}
+
+void AddDefaultResourceShaders(SerializedFileBuilder& builder)
+{
+    for (const ShaderSource& source : Sources())
+    {
+        if (source.info.fileName == nullptr)
+            continue;
+        ShaderAssetDesc desc;
+        MakeBuiltinShader(source.info.fileName, desc);
+        AddShaderAsset(builder, source.info.localIdentifier, desc);
+    }
+}
+
+bool WriteDefaultResourcesFile(const std::string& path)
+{
+    SerializedFileBuilder builder;
+    AddDefaultResourceShaders(builder);
+    return builder.WriteToFile(path);
+}
