@@ -74,6 +74,9 @@ PAIRS = [
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
     ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", 2.0, "time"),
+    # Loading and building a shader asset against decompressing its program blob (no limit: the
+    # ratio shows what the parse and the build add to the blob's decoding).
+    ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", None, "time"),
 ]
 
 

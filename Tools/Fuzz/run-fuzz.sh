@@ -63,7 +63,7 @@ max_len_of() {
         TextureDecompressionFuzz) echo 40000 ;;
         SpriteOutlineFuzz) echo 4200 ;;
         LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz) echo 4096 ;;
-        ShaderTextFuzz) echo 16384 ;;
+        ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         *) echo 65536 ;;
     esac
 }
