@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -134,6 +135,11 @@ void InstallPlayerCameraServices()
     SetScreenshotSceneServices(&s_Screenshots);
     SetScriptRenderHost(&s_ScriptRenderHooks);
     SetRenderObjectMessageServices(&s_ScriptRenderHooks);
+}
+
+void PlayerCameraRendering::ProcessPendingShaderChanges()
+{
+    Shader::ProcessPendingShaderFixups();
 }
 
 void UninstallPlayerCameraServices()

@@ -9,8 +9,9 @@
 // again, and the release of the frame's intermediate renderers (in batch
 // mode the only camera work). The loop's other rendering steps belong to
 // subsystems this player does not have yet (the temporary render-texture
-// pool, procedural materials, skinning, the shader system's pending
-// changes); they do nothing here until those subsystems join.
+// pool, procedural materials, skinning); they do nothing here until those
+// subsystems join. The shader system's pending changes are the shaders whose
+// programs failed while drawing (Shader::ProcessPendingShaderFixups).
 //
 // PlayerCameraScreenshots lets super-size capture shift the projections of
 // the on-screen cameras.
@@ -41,7 +42,7 @@ public:
     void SetBackBufferActive() override;
     void RenderDisplayCameras(int32_t displayIndex) override;
     void ReleaseIntermediateRenderers() override;
-    void ProcessPendingShaderChanges() override {}
+    void ProcessPendingShaderChanges() override;
 };
 
 class PlayerCameraScreenshots : public ScreenshotSceneServices

@@ -43,6 +43,7 @@
 #include "Runtime/Serialize/Loading/GlobalManagersLoading.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 const char* const kPlayerDataFolderName = "Data";
@@ -115,6 +116,8 @@ void CleanupEngine()
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
+    if (s_GraphicsInitialized)
+        Shader::ShutdownShaders();
     ClassRegistry::RunCleanupCallbacks();
     DestroyMeshVertexFormatManager();
     s_GraphicsInitialized = false;
@@ -219,6 +222,7 @@ bool InitializeEngineGraphics()
     ClassRegistry::RunAfterGraphicsCallbacks();
     InstallPlayerDeviceServices();
     ResolveStaticVertexFormats();
+    Shader::LoadErrorShader();
     s_GraphicsInitialized = true;
     return true;
 }
