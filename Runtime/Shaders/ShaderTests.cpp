@@ -1,6 +1,11 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/Loading/BuiltinResourceManager.h"
+#include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -9,6 +14,7 @@
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -402,4 +408,83 @@ TEST_F(Shaders_Shader, TheErrorShaderIsForgottenWhenDestroyed)
     }
     EXPECT_EQ(Shader::GetErrorShader(), nullptr);
     EXPECT_EQ(Shader::GetClearShader(), nullptr) << "no built-in resources here";
+}
+
+namespace
+{
+// The built-in resource file written by the data builder, loaded through a
+// persistent manager and the global catalog of the test's own.
+class Shaders_BuiltinShaderResources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        basetest::EnsureObjectCore();
+        if (Tintwork::GetParserStateStack() == nullptr)
+            StartShaderRuntime();
+        m_ClassTables.Install();
+        Shader::RegisterClass();
+        sceneloadtest::RegisterPlayerClassTree();
+        ClassRegistry::BuildDerivedRanges();
+        m_PersistentManager.Create();
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-builtin-shaders");
+        ASSERT_FALSE(m_Folder.empty());
+        ASSERT_TRUE(WriteDefaultResourcesFile(m_Folder + "/quarn default resources"));
+        GetPersistentManager().SetPathRemap("Library/quarn default resources",
+                                            (m_Folder + "/quarn default resources").c_str());
+        m_SavedCatalog = GetBuiltinResourceCatalog();
+        GetBuiltinResourceCatalog().Initialize();
+    }
+    void TearDown() override
+    {
+        Shader::ShutdownShaders();
+        GetBuiltinResourceCatalog().UnloadAll();
+        GetBuiltinResourceCatalog() = m_SavedCatalog;
+        m_PersistentManager.Destroy();
+        m_ClassTables.Restore();
+        sceneloadtest::RemoveFolder(m_Folder);
+    }
+
+    std::string m_Folder;
+
+private:
+    sceneloadtest::OwnClassTables m_ClassTables;
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
+    BuiltinResourceCatalog m_SavedCatalog;
+};
+}  // namespace
+
+TEST_F(Shaders_BuiltinShaderResources, TheErrorShaderBecomesTheDefaultForShadersThatCannotRun)
+{
+    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), nullptr);
+    Shader::LoadErrorShader();
+    Shader* error = Shader::GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+    ASSERT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
+    EXPECT_EQ(error->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    EXPECT_EQ(Shader::GetErrorShader(), error) << "cached";
+
+    Shader* clear = Shader::GetClearShader();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_STREQ(clear->GetName(), "Hidden/InternalClear");
+    ASSERT_NE(clear->GetRuntimeShader(), nullptr);
+    EXPECT_EQ(clear->GetRuntimeShader()->GetSubShader(0)->GetPassCount(), 8);
+    EXPECT_NE(clear->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+
+    // A shader that cannot run now shares the error shader's runtime shader;
+    // freeing it leaves the default alone.
+    {
+        ScopedShader broken("Broken");
+        ShaderConsoleCapture console;
+        const std::string text = "Shader \"Test/Broken\" {";
+        EXPECT_FALSE(broken->SetScript(text.data(), text.size()));
+        EXPECT_EQ(broken->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    }
+    EXPECT_EQ(error->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+
+    // Graphics shut-down frees the default and detaches the error shader.
+    Shader::UnloadDefaultShader();
+    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), nullptr);
+    EXPECT_EQ(error->GetRuntimeShader(), nullptr);
 }
