@@ -45,8 +45,19 @@ struct FastPropertyNameLess
     bool operator()(FastPropertyName a, FastPropertyName b) const { return a.index < b.index; }
 };
 
+// Stored form (type "QuarnPropertySheet", version 2): the maps "m_TexEnvs",
+// "m_Floats" and "m_Colors", each a "map" of "pair"s whose "first" is a
+// "FastPropertyName" holding its "name" string and whose "second" is a
+// "QuarnTexEnv" ("m_Texture", "m_Scale" and "m_Offset" as "Vector2f"), a
+// "float" or a "ColorRGBA" ("r", "g", "b", "a"). Written sorted by name
+// text; reading empties the maps and keeps the first of equal names; a
+// tree-guided read of an element without its "name" keeps handle -1.
 struct QuarnPropertySheet
 {
+    static const char* GetTypeString() { return "QuarnPropertySheet"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     typedef std::map<FastPropertyName, QuarnTexEnv, FastPropertyNameLess> TexEnvMap;
     typedef std::map<FastPropertyName, float, FastPropertyNameLess> FloatMap;
     typedef std::map<FastPropertyName, ColorRGBAf, FastPropertyNameLess> ColorMap;

@@ -2,12 +2,15 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,4 +147,169 @@ TEST_F(Materials_QuarnPropertySheet, SortedListsFollowTheNameTextNotTheHandles)
     EXPECT_EQ(colors[0].first.index, cutoff.index);
     EXPECT_EQ(texEnvs[0].first.index, cutoff.index);
     EXPECT_EQ(texEnvs[1].first.index, srcBlend.index);
+}
+
+namespace
+{
+std::vector<uint8_t> SavedLe32(uint32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+std::vector<uint8_t> SavedFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return SavedLe32(bits);
+}
+
+// Length, bytes, padding to 4.
+std::vector<uint8_t> SavedString(const std::string& text)
+{
+    std::vector<uint8_t> bytes = SavedLe32((uint32_t)text.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<uint8_t> SavedBytes(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+}  // namespace
+
+TEST_F(Materials_QuarnPropertySheet, StoredFormIsSortedByNameAndReadsKeepTheFirstOfEqualNames)
+{
+    // Registered before "_Cutoff": the handles' order is not the names'.
+    const FastPropertyName srcBlend = SavedName("_SrcBlend");
+    const FastPropertyName cutoff = SavedName("_Cutoff");
+    QuarnPropertySheet saved;
+    saved.m_Floats[srcBlend] = 1.0f;
+    saved.m_Floats[cutoff] = 0.5f;
+    saved.m_Colors[SavedName("_Color")] = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    QuarnTexEnv env;
+    env.m_Scale = Vector2f(2.0f, 3.0f);
+    env.m_Offset = Vector2f(0.5f, 0.25f);
+    env.m_Texture = PPtr<Texture>::FromInstanceID(42);
+    saved.m_TexEnvs[SavedName("_MainTex")] = env;
+
+    const std::vector<uint8_t> expected = SavedBytes({
+        SavedLe32(1), SavedString("_MainTex"), SavedLe32(42), SavedLe32(0), SavedLe32(0),  // no file: the ID itself
+        SavedFloat(2.0f), SavedFloat(3.0f), SavedFloat(0.5f), SavedFloat(0.25f),
+        SavedLe32(2), SavedString("_Cutoff"), SavedFloat(0.5f), SavedString("_SrcBlend"), SavedFloat(1.0f),
+        SavedLe32(1), SavedString("_Color"), SavedFloat(0.25f), SavedFloat(0.5f), SavedFloat(0.75f), SavedFloat(1.0f),
+    });
+    EXPECT_EQ(serializetest::WriteBytes(saved), expected);
+
+    // Both readers give the record back; equal names keep the first value.
+    TypeTree tree;
+    serializetest::BuildTypeTree(saved, tree);
+    for (bool typeTree : {false, true})
+    {
+        SCOPED_TRACE(typeTree);
+        QuarnPropertySheet read;
+        read.m_Floats[SavedName("_Stale")] = 9.0f;
+        const serializetest::ReadResult result =
+            typeTree ? serializetest::ReadWithTypeTree(tree, expected, read)
+                     : serializetest::ReadBytes<BinaryReadTransfer>(expected, read);
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(result.endPosition, expected.size());
+        EXPECT_EQ(read.m_Floats.size(), 2u) << "the maps are emptied first";
+        EXPECT_EQ(read.m_Floats[cutoff], 0.5f);
+        EXPECT_EQ(read.m_TexEnvs[SavedName("_MainTex")].m_Texture.GetInstanceID(), 42);
+        EXPECT_EQ(read.m_TexEnvs[SavedName("_MainTex")].m_Offset.y, 0.25f);
+        EXPECT_EQ(read.m_Colors[SavedName("_Color")].b, 0.75f);
+    }
+
+    const std::vector<uint8_t> duplicates = SavedBytes({
+        SavedLe32(0),
+        SavedLe32(2), SavedString("_Dup"), SavedFloat(1.0f), SavedString("_Dup"), SavedFloat(2.0f),
+        SavedLe32(0),
+    });
+    QuarnPropertySheet read;
+    EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(duplicates, read).failed);
+    EXPECT_EQ(read.m_Floats.size(), 1u);
+    EXPECT_EQ(read.m_Floats[SavedName("_Dup")], 1.0f);
+
+    // The tree: version 2, maps of pairs named as stored.
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "QuarnPropertySheet");
+    EXPECT_EQ(root.GetNode()->m_Version, 2);
+    const TypeTreeIterator texEnvs = root.Children();
+    EXPECT_STREQ(texEnvs.Name(), "m_TexEnvs");
+    EXPECT_STREQ(texEnvs.Type(), "map");
+    EXPECT_STREQ(texEnvs.Next().Name(), "m_Floats");
+    EXPECT_STREQ(texEnvs.Next().Next().Name(), "m_Colors");
+}
+
+namespace
+{
+// Saved floats whose names were stored without their "name" field.
+struct NamelessSavedName
+{
+    int32_t other = 7;
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(other, "other");
+    }
+};
+
+struct NamelessSavedPair
+{
+    NamelessSavedName first;
+    float second = 3.0f;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+struct NamelessSavedMap : std::vector<NamelessSavedPair>
+{
+};
+}  // namespace
+
+template<>
+struct SerializeTraits<NamelessSavedMap> : SerializeTraitsContainer<NamelessSavedMap>
+{
+    static const char* GetTypeString() { return "map"; }
+};
+
+namespace
+{
+struct NamelessSavedSheet
+{
+    NamelessSavedMap m_Floats;
+    static const char* GetTypeString() { return "QuarnPropertySheet"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Floats, "m_Floats");
+    }
+};
+}  // namespace
+
+TEST_F(Materials_QuarnPropertySheet, ATreeGuidedElementWithoutItsNameKeepsHandleMinusOne)
+{
+    NamelessSavedSheet stored;
+    stored.m_Floats.push_back(NamelessSavedPair());
+    TypeTree tree;
+    serializetest::BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = serializetest::WriteBytes(stored);
+
+    QuarnPropertySheet read;
+    read.m_TexEnvs[SavedName("_Kept")] = QuarnTexEnv();
+    EXPECT_FALSE(serializetest::ReadWithTypeTree(tree, bytes, read).failed);
+    ASSERT_EQ(read.m_Floats.size(), 1u);
+    EXPECT_EQ(read.m_Floats.begin()->first.index, -1);
+    EXPECT_EQ(read.m_Floats.begin()->second, 3.0f);
 }
