@@ -136,6 +136,32 @@ struct GfxDeviceCaps
     bool supportsRenderTextureFormat[kGfxRenderTextureFormatCount] = {};
     bool supportsRandomWriteFormat[kGfxRenderTextureFormatCount] = {};
 
+    // Render textures beyond the fields above (a new record: none of them).
+    // Cube and 3D render targets; native depth-only targets of the Depth
+    // format (the ShadowMap format: hasNativeShadowMaps); depth surfaces
+    // sampleable as textures (hasDepthTextures) unless forbidden here;
+    // mipmapped targets, except cube or 3D ones where forbidden.
+    bool hasCubeRenderTextures = false;
+    bool has3DRenderTextures = false;
+    bool hasNativeDepthRenderTexture = false;
+    bool forbidsDepthSampling = false;
+    bool hasMipMappedRenderTextures = false;
+    bool noCubeRenderTextureMips = false;
+    bool noVolumeRenderTextureMips = false;
+    // Anti-aliased targets: supported when hasMultisampleRenderTargets is
+    // set; resolved implicitly (no separate resolve surface) when
+    // hasMultisampledRenderToTexture is. Sample counts per render-texture
+    // format (linear and sRGB) and per depth format: bit N set = N samples.
+    uint32_t renderTextureSampleMasks[kGfxRenderTextureFormatCount] = {};
+    uint32_t renderTextureSampleMasksSRGB[kGfxRenderTextureFormatCount] = {};
+    uint32_t depthFormatSampleMasks[3] = {};
+    // Render textures are drawn without the vertical projection flip.
+    bool renderTexturesNeedNoFlip = false;
+    // Clears: the device can clear part of a target (a viewport smaller than
+    // it); the device wants every clear drawn as a quad.
+    bool hasPartialClears = false;
+    bool alwaysClearWithQuad = false;
+
     // The OpenGL ES back end's own block.
     GraphicsCapsGLES gles;
 

@@ -158,13 +158,36 @@ static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings are 12 bytes");
 // Surface flags of GfxRenderSurface.
 enum GfxSurfaceFlags : uint32_t
 {
+    kGfxSurfaceMipmapped = 0x02,
+    kGfxSurfaceSRGB = 0x04,
+    kGfxSurfaceShadowMap = 0x08,       // depth sampled with depth comparison
+    kGfxSurfaceRandomWrite = 0x10,
+    kGfxSurfaceExtraDepthFlag = 0x20,  // set by the temporary render-texture pool
     kGfxSurfaceCreationFailed = 0x40,  // the back end failed to create the API surface
+    kGfxSurfaceNoStorage = 0x40,       // also asked for by render textures: a surface without storage
+    kGfxSurfaceAutoGenerateMips = 0x80,
+    kGfxSurfaceVRUsage = 0x400,
+};
+
+// Load actions of a surface (GfxRenderSurface::pendingLoadAction and the
+// setup's actions): 0 load the previous contents, 2 they are not needed.
+enum : uint8_t
+{
+    kGfxLoadActionLoad = 0,
+    kGfxLoadActionDontCare = 2,
 };
 
 // The device-side record of a colour or depth surface (of a render texture
 // or of the back buffer). Implementations append their own data after these
 // fields; GfxDevice::GetSurfaceRecordSize gives the whole size, and records
 // are made, copied and freed only through the device.
+//
+// Render textures create their surfaces with their dimension (2 2D, 3 3D,
+// 4 cube, 5 2D array) as the create flags of NewColorTargetSurface and
+// NewDepthTargetSurface. The pending load and store actions are what the
+// next activation of the surface hands to BindRenderTargets (a device that
+// marks dropped contents there sets the load action to 2); activation
+// copies them into the setup and resets both to 0.
 struct GfxRenderSurface
 {
     GfxTextureId textureID;
@@ -176,13 +199,15 @@ struct GfxRenderSurface
     int32_t format;
     uint8_t colorSurface;  // 1 colour, 0 depth
     uint8_t backBuffer;    // 1: one of the device's two back-buffer records, never freed
-    uint8_t padding[2];
+    uint8_t pendingLoadAction;
+    uint8_t pendingStoreAction;
 };
 static_assert(sizeof(GfxRenderSurface) == 32, "the common surface record is 32 bytes");
 
 enum { kMaxColorRenderTargets = 8 };
 
-// What BindRenderTargets binds.
+// What BindRenderTargets binds. colorLoadAction is 2 only when every colour
+// surface's load action is 2; the per-surface actions follow at the end.
 struct RenderTargetSetup
 {
     GfxRenderSurface* color[kMaxColorRenderTargets];
@@ -194,6 +219,8 @@ struct RenderTargetSetup
     uint32_t flags;
     uint8_t colorLoadAction, colorStoreAction;
     uint8_t depthLoadAction, depthStoreAction;
+    uint8_t colorLoadActions[kMaxColorRenderTargets];
+    uint8_t colorStoreActions[kMaxColorRenderTargets];
 };
 
 // NewSparseTexture's answer.

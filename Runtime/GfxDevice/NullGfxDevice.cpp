@@ -412,6 +412,9 @@ void NullGfxDevice::ResolveMultisampledColor(GfxRenderSurface* source, GfxRender
 
 void NullGfxDevice::DropSurfaceContents(GfxRenderSurface* surface)
 {
+    // The next activation of the surface need not load its contents.
+    if (surface != nullptr)
+        surface->pendingLoadAction = kGfxLoadActionDontCare;
 }
 
 GfxRenderSurface* NullGfxDevice::GetBoundColorSurface(int index)

@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerRenderTextureServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerTextureServices.h"
@@ -113,6 +114,7 @@ void CleanupEngine()
         GetGfxDevice().FinishGpu();
     UninstallPlayerDeviceServices();
     UninstallPlayerTextureServices();
+    UninstallPlayerRenderTextureServices();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
@@ -177,6 +179,7 @@ bool InitializeEngine()
     InstallPlayerInputAndScreen();
     InstallPlayerCameraServices();
     InstallPlayerTextureServices();
+    InstallPlayerRenderTextureServices();
     s_EngineInitialized = true;
     return true;
 }

@@ -42,6 +42,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureVolumes.h"
 
 namespace
@@ -95,7 +96,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_RenderTexture, &RegisterClassFromTable<CLASS_RenderTexture>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RenderTexture, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass, nullptr, &RenderTexture::CleanupClass);
     RegisterClassCallbacks(CLASS_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUILayer, &RegisterClassFromTable<CLASS_GUILayer>, nullptr, nullptr, nullptr);

@@ -505,6 +505,11 @@ Shader* Shader::GetClearShader()
     return FindBuiltinShader(s_ClearShader, "Internal-Clear.shader", foundNow);
 }
 
+void Shader::SetClearShader(Shader* shader)
+{
+    s_ClearShader = shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone;
+}
+
 void Shader::LoadErrorShader()
 {
     GetErrorShader();

@@ -138,6 +138,9 @@ public:
     static void SetErrorShader(Shader* shader);
     // The built-in "Internal-Clear.shader" (looked up until found).
     static Shader* GetClearShader();
+    // Names the clear shader (its active subshader has eight passes, pass i
+    // clearing the buffers of clear flags i). Null forgets it.
+    static void SetClearShader(Shader* shader);
     // Graphics start-up: GetErrorShader once.
     static void LoadErrorShader();
     static Tintwork::RuntimeShader* GetDefaultRuntimeShader();

@@ -7,6 +7,7 @@
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -66,7 +67,7 @@ public:
 TextureSettingsForQuality gTextureSettings;
 TextureAsyncUploads gAsyncUploads;
 ScreenBlitTextureFactory gScreenBlitFactory;
-const GfxResourceReloadHooks gReloadHooks = {&ReloadAllTexturesAfterContextLoss, nullptr};
+const GfxResourceReloadHooks gReloadHooks = {&ReloadAllTexturesAfterContextLoss, &RenderTexture::ReleaseAll};
 }  // namespace
 
 void InstallTextureLayerInterfaces()

@@ -20,6 +20,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/TextureVolumes.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace texturetest
 {
@@ -92,6 +93,7 @@ protected:
         Cubemap::RegisterClass();
         Texture2DArray::RegisterClass();
         Texture3D::RegisterClass();
+        RenderTexture::RegisterClass();
         JournalTexture::RegisterClass();
         ProceduralTextureDouble::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
