@@ -84,6 +84,10 @@ public:
     std::vector<const RecordedGfxCall*> GetCallsTo(int slot) const;
     void ClearCalls() { m_Calls.clear(); }
 
+    // Makes the device report another renderer type (GetRenderer), so that
+    // code taking a back end's path can be checked against the log.
+    void SetRendererType(GfxRendererType renderer) { SetRenderer(renderer); }
+
     // Turns logging off and on (scripts keep working).
     void SetRecording(bool recording) { m_Recording = recording; }
 

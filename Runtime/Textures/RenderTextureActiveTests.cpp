@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
 
@@ -35,6 +36,10 @@ TEST_F(Textures_RenderTextureActive, UncreatableTargetFallsBackToTheBackBuffer)
     EXPECT_EQ(m_Device.GetBoundDepthSurface(), m_Device.GetScreenDepthSurface());
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
     EXPECT_FALSE(m_Device.IsProjectionFlipped());
+    const ScreenManager* screen = GetScreenManagerPtr();
+    EXPECT_TRUE(SameRect(Viewport(), RectInt(0, 0, screen != nullptr ? screen->GetWidth() : 0,
+                                             screen != nullptr ? screen->GetHeight() : 0)))
+        << "the whole screen";
 
     // The camera in the middle of rendering gives the viewport.
     m_Cameras.cameraRendering = true;

@@ -157,25 +157,23 @@ TEST_F(Textures_RenderTexture, CreateRefusalsLogTheirTextAndMakeNoSurface)
     {
         SCOPED_TRACE(c.name);
         SetRenderTextureCaps(Caps());
-        // The random-write check belongs to OpenGL ES devices.
-        m_Device.scripts.GetDeviceLevel = nullptr;
+        // Random-write formats are checked on OpenGL ES devices only.
+        m_Device.SetRendererType(kGfxRendererOpenGLES3x);
         RenderTexture* texture = MakeTarget(64, 64);
         c.setUp(*texture, Caps());
         LogCapture log;
-        if (std::string(c.name) == "random write")
-        {
-            // Only OpenGL ES devices check random-write formats: on the
-            // recording device (null renderer) it is created.
-            EXPECT_TRUE(texture->Create());
-            texture->Release();
-            continue;
-        }
         EXPECT_FALSE(texture->Create());
         EXPECT_FALSE(texture->IsCreated());
         EXPECT_EQ(log.Messages(), (std::vector<std::string>{c.message}));
     }
+    // Elsewhere a random-write target of any format is made.
+    m_Device.SetRendererType(kGfxRendererMetal);
     SetRenderTextureCaps(Caps());
-    EXPECT_FALSE(MakeTarget(64, 64)->Create() && !Caps().hasRenderTextures);
+    Caps().supportsRandomWriteFormat[0] = false;
+    RenderTexture* randomWrite = MakeTarget(64, 64);
+    randomWrite->SetRandomWrite(true);
+    EXPECT_TRUE(randomWrite->Create());
+    EXPECT_EQ(randomWrite->GetColorSurface()->flags & kGfxSurfaceRandomWrite, kGfxSurfaceRandomWrite);
     Caps().hasRenderTextures = false;
     LogCapture quiet;
     EXPECT_FALSE(MakeTarget(64, 64)->Create()) << "no render textures: silently false";

@@ -94,9 +94,9 @@ bool SurfaceOwnerMap::Insert(const void* keyPointer, void* value)
         if (count != m_BucketCount)
             Rehash(count);
     }
-    if ((m_Live + 1) * 2 > m_BucketCount)
+    if ((m_Live + 1) * 2 >= m_BucketCount)
         Rehash(SmallestBucketCountFor(m_Live + 1));
-    else if ((m_Used + 1) * 2 > m_BucketCount)
+    else if ((m_Used + 1) * 2 >= m_BucketCount)
         Rehash(m_BucketCount);  // drop the erased buckets
     size_t index = GetHomeBucket(keyPointer);
     const size_t mask = m_BucketCount - 1;
