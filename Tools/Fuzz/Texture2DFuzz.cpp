@@ -1,11 +1,14 @@
 // libFuzzer target for the texture readers on the null device: the input
 // is the stored object (after one option byte that picks the reader: plain,
 // byte-swapped, or tree-guided in either byte order; whether the file is a
-// built-in resource file; a forced upload; and, in bits 4-5, the class:
-// Texture2D, Cubemap, Texture2DArray or Texture3D). Whatever was read must
-// be a store (or block) that holds its images; the target then writes the
-// texture and checks that it reads back as itself, reads pixels, rebuilds
-// its mips, applies its settings, uploads and unloads it.
+// built-in resource file; a forced upload; in bits 4-5, the class:
+// Texture2D, Cubemap, Texture2DArray or Texture3D; and bit 6, RenderTexture
+// in their place). Whatever was read must be a store (or block) that holds
+// its images; the target then writes the texture and checks that it reads
+// back as itself, reads pixels, rebuilds its mips, applies its settings,
+// uploads and unloads it. A render texture is read, repaired by
+// AwakeFromLoad and created on the null device (with render-texture
+// capabilities), then made current and released.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes stored textures (uncompressed with and without mips, 16-bit,
@@ -13,6 +16,7 @@
 //
 // Built and run by run-fuzz.sh.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureVolumes.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
@@ -50,6 +55,7 @@ enum Kind
     kKindCubemap,
     kKindArray,
     kKindVolume,
+    kKindRenderTexture,
 };
 
 Texture* NewOfKind(Kind kind)
@@ -62,6 +68,8 @@ Texture* NewOfKind(Kind kind)
             return QUARN_NEW(Texture2DArray, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
         case kKindVolume:
             return QUARN_NEW(Texture3D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        case kKindRenderTexture:
+            return QUARN_NEW(RenderTexture, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
         default:
             return QUARN_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
     }
@@ -74,7 +82,7 @@ Texture2D* NewTexture()
 
 const TypeTree& StoredTree(Kind kind = kKindTexture2D)
 {
-    static TypeTree* trees[4] = {};
+    static TypeTree* trees[5] = {};
     if (trees[kind] == nullptr)
     {
         TypeTree* built = new TypeTree();
@@ -207,6 +215,43 @@ void ReadPixelsOf(const Texture2D& texture)
     texture.ExtractImage(image, kImageBlitCopy, 0);
 }
 
+// A stored render texture: whatever was read is repaired so that the tables
+// are only indexed in range, a written copy reads back as itself, and
+// creating, activating and releasing it works on the null device.
+void RunRenderTexture(const uint8_t* data, size_t size, Reader reader, TransferOptions options)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(NewOfKind(kKindRenderTexture));
+    Read(data, size, reader, options, *texture, kKindRenderTexture);
+    texture->AwakeFromLoad(kAwakeFromLoadFromFile);
+    if (texture->GetColorFormat() < 0 || texture->GetColorFormat() >= kRTFormatCount || texture->GetDepthFormat() < 0 ||
+        texture->GetDepthFormat() >= kDepthFormatCount)
+        Fail("a format out of range was kept");
+    if (texture->GetWidth() < 1 || texture->GetHeight() < 1 || texture->GetAntiAliasing() < 1 ||
+        texture->GetAntiAliasing() > 8)
+        Fail("a size or sample count out of range was kept");
+    const std::vector<uint8_t> written = WriteObject(*texture);
+    RenderTexture* again = static_cast<RenderTexture*>(NewOfKind(kKindRenderTexture));
+    Read(written.data(), written.size(), kReaderBinary, options, *again, kKindRenderTexture);
+    if (again->GetWidth() != texture->GetWidth() || again->GetHeight() != texture->GetHeight() ||
+        again->GetColorFormat() != texture->GetColorFormat() || again->GetDepthFormat() != texture->GetDepthFormat())
+        Fail("a written render texture did not read back as itself");
+    DestroyUnregisteredObject(again);
+    if (texture->Create())
+    {
+        if (texture->GetColorSurface() == nullptr || texture->GetDepthSurface() == nullptr)
+            Fail("a created render texture lacks a surface");
+        if (texture->GetChargedMemorySize() < 0 || texture->GetChargedMemorySize() > INT_MAX)
+            Fail("a charged memory size out of range");
+        RenderTexture::SetActive(texture, 1, -1, 0, 0);
+        texture->GrabScreen(-3, -3, 1 << 20, 1 << 20);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    }
+    texture->Release();
+    if (GetRenderTextureMemory() != 0)
+        Fail("render-texture memory left charged");
+    DestroyUnregisteredObject(texture);
+}
+
 void WriteSeeds(const char* folder)
 {
     struct Seed
@@ -289,6 +334,36 @@ void WriteSeeds(const char* folder)
             written += WriteSeedFile(path, bytes) ? 1 : 0;
         }
     }
+    // Render textures: default, anti-aliased cube-sized, and a depth target.
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        RenderTexture* texture = static_cast<RenderTexture*>(NewOfKind(kKindRenderTexture));
+        if (variant == 1)
+        {
+            texture->SetWidth(128);
+            texture->SetHeight(64);
+            texture->SetAntiAliasing(4);
+        }
+        else if (variant == 2)
+        {
+            texture->SetColorFormat(kRTFormatDepth);
+            texture->SetDepthFormat(kDepthFormatNone);
+        }
+        const std::vector<uint8_t> little = WriteObject(*texture);
+        std::vector<uint8_t> big = little;
+        SerializedFileBuilder::SwapObjectData(StoredTree(kKindRenderTexture), big);
+        DestroyUnregisteredObject(texture);
+        for (int reader = 0; reader < 4; ++reader)
+        {
+            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
+            std::vector<uint8_t> bytes;
+            bytes.push_back(static_cast<uint8_t>(reader | 0x40));
+            bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
+            const std::string path = std::string(folder) + "/seed-rendertexture" + std::to_string(variant) + "-reader" +
+                                     std::to_string(reader) + ".bin";
+            written += WriteSeedFile(path, bytes) ? 1 : 0;
+        }
+    }
     std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
 }
 }  // namespace
@@ -303,8 +378,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     GetGraphicsCapabilities().has2DArrayTextures = true;
     GetGraphicsCapabilities().has3DTextures = true;
     GetGraphicsCapabilities().maxTextureArraySlices = 2048;
+    // Render textures up to 4096 in every format, anti-aliased, all kinds.
+    GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    caps.hasRenderTextures = true;
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    caps.hasCubeRenderTextures = true;
+    caps.has3DRenderTextures = true;
+    caps.hasMipMappedRenderTextures = true;
+    caps.hasMultisampleRenderTargets = true;
+    caps.hasNativeDepthRenderTexture = true;
+    caps.hasDepthTextures = true;
+    for (int i = 0; i < kGfxRenderTextureFormatCount; ++i)
+    {
+        caps.supportsRenderTextureFormat[i] = true;
+        caps.renderTextureSampleMasks[i] = 0x116;
+        caps.renderTextureSampleMasksSRGB[i] = 0x116;
+    }
+    for (uint32_t& mask : caps.depthFormatSampleMasks)
+        mask = 0x116;
     CreateTextureIdMap();
-    for (int kind = 0; kind < 4; ++kind)
+    for (int kind = 0; kind < 5; ++kind)
         (void)StoredTree(static_cast<Kind>(kind));
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
         WriteSeeds(folder);
@@ -320,6 +414,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const Reader reader = ReaderFromBits(control);
     const TransferOptions options = (control & 4) != 0 ? kSerializedFileOptionBuiltinResources : 0;
+    if ((control & 0x40) != 0)
+    {
+        RunRenderTexture(data + 1, size - 1, reader, options);
+        return 0;
+    }
     const Kind kind = static_cast<Kind>((control >> 4) & 3);
     if (kind == kKindArray || kind == kKindVolume)
     {
