@@ -4,7 +4,8 @@
 // headless runs, tools and tests. It keeps every base behaviour of GfxDevice
 // and gives the operations every implementation must provide the least that
 // keeps callers working: state objects made once per description, buffers
-// backed by CPU memory, render surfaces that are always created, textures
+// backed by CPU memory, render surfaces that are always created (dropped
+// contents mark the surface's pending load action), textures
 // remembered by ID, frames that start, finish and present, and the
 // statistics a back end would count (render-target changes, buffer uploads,
 // draws). It draws nothing and reads back no pixels (ReadPixels fails). It
