@@ -562,3 +562,29 @@ TEST_F(Textures_RenderTexture, ReleaseAllAndDestructionReleaseEveryTarget)
     EXPECT_EQ(m_Cameras.releasedTextures, (std::vector<InstanceID>{id}));
     EXPECT_EQ(GetRenderTextureMemory(), 0);
 }
+
+TEST_F(Textures_RenderTexture, PoolFlagsBecomeUsageHintsAndSurfaceFlags)
+{
+    RenderTexture* texture = MakeTarget(32, 32);
+    texture->SetName("Pooled");
+    texture->SetUsageHintPending(true);
+    texture->SetDepthSurfaceExtraFlag(true);
+    texture->SetVRUsage(1);
+    m_Device.ClearCalls();
+    ASSERT_TRUE(texture->Create());
+    std::vector<std::string> calls;
+    for (const std::string& text : m_Device.GetCallTexts())
+    {
+        if (text.rfind("ConfigureSurface", 0) == 0 || text.rfind("LabelSurface", 0) == 0)
+            calls.push_back(text);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "ConfigureSurface(surface1, 2, 4294967292)",
+                         "ConfigureSurface(surface2, 2, 4294967292)",
+                         "LabelSurface(surface1, \"Pooled\")",
+                         "LabelSurface(surface2, \"Pooled\")",
+                     }));
+    EXPECT_EQ(texture->GetColorSurface()->flags & kGfxSurfaceVRUsage, kGfxSurfaceVRUsage);
+    EXPECT_EQ(texture->GetDepthSurface()->flags & kGfxSurfaceExtraDepthFlag, kGfxSurfaceExtraDepthFlag);
+    EXPECT_EQ(texture->GetAnisoLevel(), 0) << "VR targets sample without anisotropy";
+}
