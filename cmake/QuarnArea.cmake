@@ -75,6 +75,7 @@ set(QUARN_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one 
 # (the shader sheets' and the textures' texture dimension names).
 set(QUARN_UNITY_SKIP
   Runtime/Camera/GraphicsHelperTests.cpp
+  Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp
   Runtime/Serialize/Loading/GarbageCollectSharedAssetsTests.cpp
