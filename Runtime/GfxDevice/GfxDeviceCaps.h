@@ -127,6 +127,12 @@ struct GfxDeviceCaps
     // Bits of the copy kinds between textures and surfaces; 31 all of them.
     int32_t copyTextureSupport = 0;
     bool hasLayeredRenderTextures = false;
+    // Quads are drawn as they are (no back end here has them: quad chunks of
+    // the dynamic VBO are expanded to triangles).
+    bool hasNativeQuads = false;
+    // Buffers written a piece at a time while earlier pieces are drawn: the
+    // dynamic VBO then packs its chunks into shared buffers.
+    bool supportsStreamingBuffers = false;
 
     // Per texture format (TextureFormat); the constructor marks the
     // uncompressed formats 1-9 and 13-27 supported, the back end overrides.

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerDeviceServices.h"
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 
@@ -50,10 +51,13 @@ public:
     void SetActiveDisplay(int32_t) override {}
     void SetStereoTarget(int32_t) override {}
     int32_t GetRendererType() override { return HasGfxDevice() ? GetGfxDevice().GetRenderer() : 4; }
-    void BeginDynamicBufferFrame(uint32_t frameIndex) override
+    // The frame's dynamic-geometry chunks end here: their handles become
+    // invalid and the device's dynamic VBO rewinds.
+    void BeginDynamicBufferFrame(uint32_t) override
     {
+        const uint32_t endedFrame = DynamicVBO::AdvanceFrame();
         if (HasGfxDevice())
-            GetGfxDevice().BeginDynamicVBOFrame(frameIndex);
+            GetGfxDevice().BeginDynamicVBOFrame(endedFrame);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
@@ -875,5 +876,11 @@ int GfxDeviceGLES::PickSRGBFormat()
     return m_GL.GetCaps().supportsRenderTextureFormat[2] ? 2 : PickDefaultRenderTextureFormat();
 }
 
-// The generic dynamic VBO is not part of this build: the device makes none.
-DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return nullptr; }
+// Streaming buffers: chunks packed into shared buffers of at least 1 MB
+// (vertices) and 64 KB (indices); otherwise every chunk its own buffer.
+DynamicVBO* GfxDeviceGLES::MakeDynamicVBO()
+{
+    if (m_GL.GetCaps().supportsStreamingBuffers)
+        return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 0x100000, 0x10000);
+    return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
+}

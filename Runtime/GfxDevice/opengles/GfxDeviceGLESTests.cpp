@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 
@@ -368,7 +369,11 @@ TEST(GfxDeviceGLES_Device, FramesAndSmallQueries)
     EXPECT_TRUE(device->HandleInvalidState());
     EXPECT_EQ(56u, device->GetSurfaceRecordSize(true));
     EXPECT_EQ(0u, device->GetManagerWord());
-    EXPECT_EQ(nullptr, device->MakeDynamicVBO());
+    // Without streaming buffers every chunk gets its own buffer.
+    DynamicVBO* vbo = device->MakeDynamicVBO();
+    ASSERT_NE(nullptr, vbo);
+    EXPECT_EQ(1u, static_cast<GenericDynamicVBO*>(vbo)->GetUsageMode());
+    QUARN_DELETE(vbo, kMemGfxDevice);
     // The high-dynamic-range format: 2 where render format 2 works, else
     // the default render-texture format.
     EXPECT_EQ(4, device->PickDefaultRenderTextureFormat());
