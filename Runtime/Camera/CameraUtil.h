@@ -5,29 +5,13 @@
 // matrix, pixel-exact projections on the graphics device, and scoped saves
 // of the device's matrices. Main thread (the device is used by one thread).
 
+#include "Runtime/Core/Geometry/Plane.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 
 class GfxDevice;
-
-// A plane: points p with Dot(normal, p) + distance = 0; the normal points to
-// the inside of a frustum.
-struct Plane
-{
-    Vector3f normal;
-    float distance;
-
-    float GetDistanceToPoint(const Vector3f& point) const { return Dot(normal, point) + distance; }
-};
-
-// A ray: origin and normalised direction.
-struct Ray
-{
-    Vector3f origin;
-    Vector3f direction;
-};
 
 enum FrustumPlane
 {

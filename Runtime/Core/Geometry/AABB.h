@@ -24,3 +24,31 @@ struct AABB
     bool operator==(const AABB& other) const { return m_Center == other.m_Center && m_Extent == other.m_Extent; }
     bool operator!=(const AABB& other) const { return !(*this == other); }
 };
+
+// MinMaxAABB: a box as its minimum and maximum corners. The empty form
+// (minimum +infinity, maximum -infinity) becomes any point it is extended by.
+struct MinMaxAABB
+{
+    Vector3f m_Min;
+    Vector3f m_Max;
+
+    MinMaxAABB() : m_Min(Vector3f::infinityVec), m_Max(-Vector3f::infinityVec) {}
+    MinMaxAABB(const Vector3f& minimum, const Vector3f& maximum) : m_Min(minimum), m_Max(maximum) {}
+
+    void Init()
+    {
+        m_Min = Vector3f::infinityVec;
+        m_Max = -Vector3f::infinityVec;
+    }
+    // Plain comparisons: a NaN coordinate is never taken.
+    void Encapsulate(const Vector3f& p)
+    {
+        if (p.x < m_Min.x) m_Min.x = p.x;
+        if (p.y < m_Min.y) m_Min.y = p.y;
+        if (p.z < m_Min.z) m_Min.z = p.z;
+        if (p.x > m_Max.x) m_Max.x = p.x;
+        if (p.y > m_Max.y) m_Max.y = p.y;
+        if (p.z > m_Max.z) m_Max.z = p.z;
+    }
+    bool IsValid() const { return !(m_Min.x > m_Max.x || m_Min.y > m_Max.y || m_Min.z > m_Max.z); }
+};
