@@ -106,6 +106,42 @@ public:
     // The record of a renderer; null when absent.
     const EnlightenRendererInformation* FindRendererInformation(InstanceID renderer) const;
 
+    // Lookups. Indices come from files: every one is checked, and a record
+    // that points outside its array is treated as absent.
+    // The first renderer of a system; null outside the systems.
+    const EnlightenRendererInformation* GetSystemFirstRenderer(int32_t systemIndex) const;
+    // The system's renderer count; 0 outside the systems.
+    uint32_t GetSystemRendererCount(int32_t systemIndex) const;
+    // The input hash of the renderer's system; zero when unknown.
+    Hash128 GetRendererInputSystemHash(InstanceID renderer) const;
+    // The array becomes the systems' radiosity hashes.
+    void CollectRadiositySystemHashes(dynamic_array<Hash128>& hashes) const;
+    // Appends the probe-set hashes.
+    void CollectProbeSetHashes(dynamic_array<Hash128>& hashes) const;
+    static int32_t FindSceneRange(const dynamic_array<SceneIndexRange>& ranges, SceneHandle scene);
+    // The terrain record whose first system's first renderer is `renderer`
+    // (records with chunk counts <= 0 are skipped).
+    bool FindTerrainChunkByRenderer(InstanceID renderer, int32_t& firstSystem, int32_t& chunksX,
+                                    int32_t& chunksY) const;
+    // For the terrain of the renderer: of its systems, the j-th one with the
+    // input hash gives (1 / x, 1 / y, (j mod x) / x, (j div x) / y).
+    bool GetTerrainChunkScaleOffset(Vector4f& scaleOffset, InstanceID renderer, const Hash128& systemHash) const;
+    // The terrain record whose first system has the input hash.
+    bool FindTerrainChunkBySystemHash(int32_t& chunksX, int32_t& chunksY, const Hash128& systemHash) const;
+    // Linear search on the input hashes; -1 or null when absent.
+    int32_t FindSystemIndexByHash(const Hash128& systemHash) const;
+    const EnlightenSystemInformation* FindSystemByHash(const Hash128& systemHash) const;
+    // The atlas of a system (null for a null system or a bad index).
+    const EnlightenSystemAtlasInformation* GetSystemAtlas(const EnlightenSystemInformation* system) const;
+    const EnlightenSystemAtlasInformation* FindAtlasBySystemHash(const Hash128& systemHash) const;
+    // Removes the range at `position` with its systems, their renderers and
+    // atlases (the span from the smallest to the largest atlas index) and
+    // the terrain chunks starting in it, shifting later records. Returns
+    // (-1, 0) when the range was the last of the list (or the position is
+    // not a range), else (the first atlas index after the erased ones, the
+    // negated erased atlas count) for renumbering atlas-indexed data.
+    std::pair<int32_t, int32_t> RemoveSceneRange(int32_t position);
+
     // Whether every cross index is in range; on failure `reason` says why.
     bool Validate(const char*& reason) const;
     // Empties every array (the ranges and the renderer index too).
@@ -121,3 +157,22 @@ public:
     dynamic_array<EnlightenTerrainChunksInformation> m_TerrainChunks{kMemRenderer};
     dynamic_array<std::pair<InstanceID, int32_t>> m_RendererIndex{kMemRenderer};
 };
+
+// The lightmap scale-offset owner of ComputeRendererLightmapST (the real-time
+// GI runtime's object): its scale and offset (sx, sy, ox, oy) and whether it
+// applies to a renderer record.
+class EnlightenLightmapSTOwner
+{
+public:
+    virtual ~EnlightenLightmapSTOwner() {}
+    virtual bool AppliesTo(const EnlightenRendererInformation& renderer) const = 0;
+    Vector4f scaleOffset;
+};
+
+// The renderer's ST in its system, unchanged without an owner or when the
+// owner does not apply; otherwise (a / sx, b / sy, c - a * ox / sx,
+// d - b * oy / sy).
+Vector4f ComputeRendererLightmapST(const EnlightenLightmapSTOwner* owner, const EnlightenRendererInformation& renderer);
+
+// Every live renderer (class Renderer and derived) that is not persistent.
+void CollectGIRenderers(dynamic_array<Object*>& renderers);
