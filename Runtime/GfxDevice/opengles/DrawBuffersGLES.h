@@ -93,6 +93,8 @@ public:
     const DrawBufferStorageGLES& Storage() const { return m_Storage; }
     // The third buffer operation: nothing on this back end.
     void Recreate() override {}
+    // What the last fill gave, as GfxBuffer reports it.
+    void SetFill(int usage, int mode, uint64_t size) { this->SetFillParameters(usage, mode, size); }
 
 private:
     DrawBufferStorageGLES m_Storage;

@@ -62,7 +62,12 @@ void GfxDeviceGLES::FillBuffer(GfxBuffer* buffer, int usage, int mode, uint64_t 
     if (buffer == nullptr)
         return;
     // `usage` is the engine's buffer mode; `mode` the value the buffer keeps.
-    DrawBufferStorageOf(buffer).Fill(usage, (uint32_t)mode, size, data);
+    // The buffer reports the size it holds: 0 when no storage was had.
+    const bool filled = DrawBufferStorageOf(buffer).Fill(usage, (uint32_t)mode, size, data);
+    if (buffer->IsIndexBuffer())
+        static_cast<IndexBufferGLES*>(buffer)->SetFill(usage, mode, filled ? size : 0);
+    else
+        static_cast<VertexBufferGLES*>(buffer)->SetFill(usage, mode, filled ? size : 0);
 }
 
 void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint64_t offset, uint64_t size)
