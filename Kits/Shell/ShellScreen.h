@@ -23,6 +23,8 @@ struct ShellScreenDesc
     // The preferred mode in pixels; 0 means the bounds times the scale.
     float preferredModeWidth = 0.0f;
     float preferredModeHeight = 0.0f;
+    // The screen's traits report force touch as available.
+    bool forceTouchAvailable = false;
 };
 
 class ShellScreen
@@ -41,6 +43,7 @@ public:
     float GetCurrentModeHeight() const { return m_CurrentHeight; }
     // Makes the preferred mode the current one.
     void SetCurrentModeToPreferred();
+    bool IsForceTouchAvailable() const { return m_Desc.forceTouchAvailable; }
     int32_t GetOverscanCompensation() const { return m_Overscan; }
     void SetOverscanCompensation(int32_t value) { m_Overscan = value; }
 

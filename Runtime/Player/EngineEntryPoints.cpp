@@ -16,6 +16,8 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingHandleCalls.h"
 #include "Runtime/Mono/ScriptingLogCalls.h"
+#include "Runtime/Platform/iOS/Input/ShellSensors.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -183,6 +185,8 @@ void EngineStartGraphics()
         s_Shell.gfxInited();
     if (!PlayerInitEngineGraphics())
         return StartupFailed("gfx intialization failed");
+    StartMotionSensors();
+    StartTouchTracking();
 }
 
 void EngineFinishStartup()
@@ -200,7 +204,13 @@ int EngineGetTargetFrameRate()
     return rate > 60 ? 60 : rate;
 }
 
-void EngineUpdateInputForFrame() {}
+void EngineUpdateInputForFrame()
+{
+    if (PlayerGetPauseState() != kPlayerRunning)
+        return;
+    SampleMotionSensors();
+    UpdateTouchesForFrame();
+}
 
 void EngineRunFrame()
 {

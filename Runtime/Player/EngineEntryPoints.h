@@ -44,10 +44,13 @@ void EngineStartNoGraphics(const char* bundlePath);
 // Shell API codes of the first min(count, list length) build graphics APIs:
 // 16 -> 4, 11 -> 3, 8 -> 2, others skipped; nothing written gives [2].
 int EngineGetBuildGraphicsAPIs(int count, int* outApis);
+// Also starts the motion sensors and then touch tracking.
 void EngineStartGraphics();
 void EngineFinishStartup();
 // 30 when the engine's target is 0 or negative, at most 60.
 int EngineGetTargetFrameRate();
+// Unless paused: motion samples, then the frame's touches (mouse emulation
+// and game controllers with them).
 void EngineUpdateInputForFrame();
 void EngineRunFrame();
 void EngineShutdown();

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerRenderTextureServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
@@ -379,6 +380,7 @@ bool PlayerCleanup(bool force)
     PlayerPrefs::Sync();
     if (s_EngineInitialized)
         CleanupEngine();
+    StopInputTracking();
     ResetCurrentDirectory();
     if (GetPersistentManagerPtr() != nullptr)
         DestroyPersistentManager();
