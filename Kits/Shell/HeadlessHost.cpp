@@ -49,7 +49,8 @@ bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width,
 }
 
 HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)
-    : m_Screen(nullptr), m_Previous(SetShellHost(this)), m_Frame(kMemDefault), m_Width(0), m_Height(0),
+    : m_Screen(nullptr), m_Previous(SetShellHost(this)), m_TouchView(nullptr), m_TouchScript(kMemDefault),
+      m_Frame(kMemDefault), m_Width(0), m_Height(0),
       m_PresentCount(0)
 {
     ShellScreenDesc desc;
@@ -105,4 +106,22 @@ const uint8_t* HeadlessHost::PixelAt(int x, int y) const
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
         return nullptr;
     return m_Frame.data() + (static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)) * 4;
+}
+
+void HeadlessHost::ScriptTouches(ShellView* view, const HeadlessTouchStep* steps, size_t count)
+{
+    m_TouchView = view;
+    for (size_t i = 0; i < count; ++i)
+        m_TouchScript.push_back(steps[i]);
+}
+
+int HeadlessHost::DeliverTouchesForFrame(int frame)
+{
+    int delivered = 0;
+    for (const HeadlessTouchStep& step : m_TouchScript)
+    {
+        if (step.frame == frame && m_Touches.Apply(m_TouchView, step.change))
+            ++delivered;
+    }
+    return delivered;
 }

@@ -10,11 +10,19 @@
 // disconnects the screen and puts the previous host back. Main thread only.
 
 #include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 #include <string>
 
 class ShellScreen;
+
+// One scripted change of a finger, delivered before the frame of that number.
+struct HeadlessTouchStep
+{
+    int frame = 0;
+    ShellTouchChange change;
+};
 
 struct HeadlessHostConfig
 {
@@ -41,6 +49,17 @@ public:
     // the file cannot be written (logged).
     bool WriteLastFrame(const char* path) const;
 
+    // Scripted touches: the steps are kept (appended to any kept before) and
+    // delivered frame by frame on the view, through the installed touch
+    // receiver, each step as one callback with every live touch in the
+    // event. A step that names a finger not down (other than a began) is
+    // skipped.
+    void ScriptTouches(ShellView* view, const HeadlessTouchStep* steps, size_t count);
+    // Delivers the steps of that frame in script order; returns how many
+    // were delivered.
+    int DeliverTouchesForFrame(int frame);
+    int GetLiveTouchCount() const { return m_Touches.GetLiveCount(); }
+
     int GetPresentCount() const { return m_PresentCount; }
     int GetFrameWidth() const { return m_Width; }
     int GetFrameHeight() const { return m_Height; }
@@ -52,6 +71,9 @@ public:
 private:
     ShellScreen* m_Screen;
     ShellHost* m_Previous;
+    ShellView* m_TouchView;
+    dynamic_array<HeadlessTouchStep> m_TouchScript;
+    ShellTouchTracker m_Touches;
     std::string m_OutputPath;
     dynamic_array<uint8_t> m_Frame;
     int m_Width;

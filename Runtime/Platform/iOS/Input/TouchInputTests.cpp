@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Kits/Shell/HeadlessHost.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellScreen.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -50,27 +51,37 @@ struct TimelineFrame
     std::vector<ExpectedEvent> events;
 };
 
-// A 320 x 480 point view on a 640 x 960 pixel screen: points double, y flips.
+// A 320 x 480 point view on a 640 x 960 pixel screen: points double, y
+// flips. The headless host plays the steps as its touch script.
 void PlayTimeline(const std::vector<TimelineFrame>& frames)
 {
     InputScope scope;
     TestView view(320.0f, 480.0f);
-    ShellTouchTracker tracker;
+    HeadlessHostConfig config;
+    config.scale = 2.0f;
+    HeadlessHost host(config);
+    std::vector<HeadlessTouchStep> script;
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        for (const TimelineStep& step : frames[f].steps)
+        {
+            HeadlessTouchStep scripted;
+            scripted.frame = static_cast<int>(f + 1);
+            scripted.change.id = step.id;
+            scripted.change.phase = step.phase;
+            scripted.change.x = step.x;
+            scripted.change.y = step.y;
+            scripted.change.timestamp = step.time;
+            scripted.change.tapCount = step.taps;
+            script.push_back(scripted);
+        }
+    }
+    host.ScriptTouches(&view, script.data(), script.size());
     for (size_t f = 0; f < frames.size(); ++f)
     {
         SCOPED_TRACE("frame " + std::to_string(f + 1));
         const TimelineFrame& frame = frames[f];
-        for (const TimelineStep& step : frame.steps)
-        {
-            ShellTouchChange change;
-            change.id = step.id;
-            change.phase = step.phase;
-            change.x = step.x;
-            change.y = step.y;
-            change.timestamp = step.time;
-            change.tapCount = step.taps;
-            ASSERT_TRUE(tracker.Apply(&view, change));
-        }
+        ASSERT_EQ(host.DeliverTouchesForFrame(static_cast<int>(f + 1)), static_cast<int>(frame.steps.size()));
         UpdateTouchesForFrame();
         const std::vector<Touch> snapshot = scope.Snapshot();
         ASSERT_EQ(snapshot.size(), frame.touches.size());
