@@ -18,6 +18,7 @@ PACKAGES=(
   libssl-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   flex bison
+  libsdl2-dev
 )
 
 install_missing() {
