@@ -19,6 +19,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Platform/iOS/Input/ShellSensors.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 
 namespace
@@ -147,6 +150,8 @@ int RunHeadlessHost(int argc, char** argv, const char* bundlePath, const Headles
     // the process ends when it reaches the main thread.
     RegisterInternalCall("QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
                          reinterpret_cast<const void*>(&ShellAbortProcess));
+    // The game view's touch callbacks go to the engine.
+    ShellTouchReceiver* previousReceiver = SetShellTouchReceiver(GetEngineTouchReceiver());
 
     PrintConsole("-> applicationDidFinishLaunching()\n");
     EngineStartNoGraphics(bundlePath);
@@ -185,6 +190,8 @@ int RunHeadlessHost(int argc, char** argv, const char* bundlePath, const Headles
         PrintConsole("-> applicationWillTerminate()\n");
         EngineShutdown();
     }
+    StopMotionSensors();
+    SetShellTouchReceiver(previousReceiver);
     // Headless is not batch mode: every frame the device showed was read
     // back from the off-screen surface.
     std::printf("Player ran %d frames, %d presented\n", frames, s_Display != nullptr ? s_Display->GetPresentCount() : 0);

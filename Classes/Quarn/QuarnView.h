@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "Kits/Shell/ShellTouch.h"
+
 class ShellScreen;
 struct GLESDrawableLayer;
 
@@ -50,7 +52,8 @@ private:
     int m_References;
 };
 
-class QuarnView
+// Touches land on views (ShellView): a view sits at its window's origin.
+class QuarnView : public ShellView
 {
 public:
     // A view of the bounds (points); a rendering view gets a drawable layer
@@ -60,8 +63,8 @@ public:
     void Release();
 
     bool IsRenderingView() const { return m_Layer != nullptr; }
-    float GetBoundsWidth() const { return m_Width; }
-    float GetBoundsHeight() const { return m_Height; }
+    float GetBoundsWidth() const override { return m_Width; }
+    float GetBoundsHeight() const override { return m_Height; }
     // Resizes the view; the layer's pixel size follows.
     void SetBounds(float width, float height);
     float GetContentScaleFactor() const { return m_ContentScale; }
