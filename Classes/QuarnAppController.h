@@ -1,0 +1,186 @@
+// The application controller: the one place where the application's life
+// cycle becomes calls of the engine's shell entry points, and its rendering
+// side (graphics API choice, the display link's frame interval, the frame
+// run on each tick, the engine's graphics-start, present and frame-rate
+// callbacks).
+//
+// The controller talks to the engine through AppControllerEngine (the
+// Engine* entry points in the player; tests record) and to the platform
+// through AppControllerPlatform (the host: its main queue, display link,
+// present, process exit), so the headless and windowed hosts and the tests
+// drive the same code. Main thread only.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+// Process-wide flags of the shell, all false at start.
+struct ShellState
+{
+    bool osAtLeast70, osAtLeast80, osAtLeast81, osAtLeast82, osAtLeast90, osAtLeast91, osAtLeast100;
+    bool renderingStarted;
+    bool engineStarted;
+    bool pausedOnResign;
+    bool presentSuppressed;
+    bool resignedActive;
+    bool msaaSupported;
+};
+ShellState& GetShellState();
+
+// Numeric comparison of version texts, number by number ("9.3.5" is below
+// "10.0", "7.0" equals "7"): -1, 0 or 1.
+int ShellCompareVersions(const char* a, const char* b);
+// The seven system version flags from a version text.
+void SetPlatformVersionFlags(const char* systemVersion);
+// The program entry's first step: the uncaught-exception handler, the
+// version flags from the shell's device, one newline on standard output,
+// and the system log as console hook when standard output has no position
+// (a pipe or a terminal).
+void InitPlatformVersionFlags();
+// The console hook: the line goes to the system log; the answer asks for
+// standard output as well.
+int LogToSystemLog(int consoleType, const char* format, va_list args);
+
+// Whether each tick should handle pending input at once: only at the full
+// display rate, with two processors or more, on systems older than 10.0.
+bool ShellAcceptInputEachFrame(int32_t interval, int processorCount, bool osAtLeast100);
+
+class AppControllerEngine
+{
+public:
+    virtual void StartNoGraphics(const char* bundlePath) = 0;
+    virtual int GetBuildGraphicsAPIs(int count, int* outApis) = 0;
+    virtual void StartGraphics() = 0;
+    virtual void FinishStartup() = 0;
+    virtual int GetTargetFrameRate() = 0;
+    virtual void UpdateInputForFrame() = 0;
+    virtual void RunFrame() = 0;
+    virtual void Shutdown() = 0;
+    virtual void SetPaused(int paused) = 0;
+    virtual bool IsPaused() = 0;
+    virtual void SetFocus(int focus) = 0;
+    virtual void NoteWillResignActive() = 0;
+    virtual void NoteDidBecomeActive() = 0;
+    // The player setting "iosAppInBackgroundBehavior".
+    virtual int GetBackgroundBehavior() = 0;
+
+protected:
+    ~AppControllerEngine() {}
+};
+
+// The engine's own entry points.
+AppControllerEngine& GetPlayerAppControllerEngine();
+
+class AppControllerPlatform
+{
+public:
+    typedef void (*Block)(void* user);
+    // Runs the block in a later turn of the main loop.
+    virtual void ScheduleOnMainQueue(Block block, void* user) = 0;
+    virtual void CreateDisplayLink() = 0;
+    virtual void SetDisplayLinkInterval(int32_t interval) = 0;
+    virtual void SetDisplayLinkPaused(bool paused) = 0;
+    // Whether the device can run the graphics API (the shell keeps what it
+    // made for it).
+    virtual bool OffersRenderingAPI(int32_t api) = 0;
+    virtual void GfxInited(int32_t api) {}
+    virtual void PresentDisplays() = 0;
+    // Handles pending input at once (the run loop's input step).
+    virtual void AcceptInput() {}
+    virtual void ExitProcess(int status) = 0;
+    virtual const char* GetBundlePath() = 0;
+    virtual int GetProcessorCount() = 0;
+
+protected:
+    ~AppControllerPlatform() {}
+};
+
+class QuarnAppController
+{
+public:
+    typedef void (*QuitHandler)(void* user);
+
+    QuarnAppController(AppControllerEngine& engine, AppControllerPlatform& platform);
+    virtual ~QuarnAppController();
+
+    // Refuses (logs the assertion, answers false) a subclass that still
+    // implements a retired hook.
+    bool Init();
+
+    bool WillFinishLaunching() { return true; }
+    // Prints "-> applicationDidFinishLaunching()", starts the engine without
+    // graphics on the bundle, selects the graphics API, then the subclass
+    // hook.
+    bool DidFinishLaunching();
+    // Graphics start, once (asserts when the engine started already).
+    void StartQuarn();
+    void DidBecomeActive();
+    void WillResignActive();
+    void DidEnterBackground();
+    void WillEnterForeground();
+    void DidReceiveMemoryWarning();
+    void WillTerminate();
+    // All four orientations.
+    uint32_t SupportedInterfaceOrientations() const { return 30; }
+    // Posts "kQuarnOnOpenURL" with the non-null items under "url",
+    // "sourceApplication" and "annotation"; true.
+    bool OpenURL(const char* url, const char* sourceApplication, const char* annotation);
+
+    // After the engine shut down on a script's quit: no more frames; the
+    // quit handler runs when there is one, else the process ends with 0.
+    void QuitApplication();
+    void SetQuitHandler(QuitHandler handler, void* user);
+
+    bool IsPaused() { return m_Engine.IsPaused(); }
+    void SetPaused(bool paused) { m_Engine.SetPaused(paused ? 1 : 0); }
+
+    // Rendering.
+    int32_t SelectRenderingAPI();
+    int32_t RenderingAPI();
+    void CallbackFramerateChange(int32_t rate);
+    void CallbackGfxInited();
+    void CallbackPresent();
+    void RepaintDisplayLink();
+    void Repaint();
+    void RepaintFrame();
+    bool AcceptsInputEachFrame() const { return m_AcceptInputEachFrame; }
+    int32_t GetFrameInterval() const { return m_FrameInterval; }
+    int GetFrameCount() const { return m_FrameCount; }
+
+    // The keys of the last "kQuarnOnOpenURL" (tests and observers).
+    struct OpenURLItem
+    {
+        const char* key;
+        const char* value;
+    };
+    const dynamic_array<OpenURLItem>& GetLastOpenURLItems() const { return m_OpenURLItems; }
+
+protected:
+    // Subclass hooks.
+    virtual void PreStartQuarn() {}
+    virtual void ShouldAttachRenderDelegate() {}
+    // Which retired hooks a subclass still implements.
+    virtual bool ImplementsRetiredHook(const char* name) const { return false; }
+
+private:
+    static void StartQuarnBlock(void* user);
+
+    AppControllerEngine& m_Engine;
+    AppControllerPlatform& m_Platform;
+    QuitHandler m_QuitHandler;
+    void* m_QuitUser;
+    int32_t m_SelectedAPI;
+    bool m_SelectionDone;
+    bool m_StartRequested;
+    bool m_AcceptInputEachFrame;
+    int32_t m_FrameInterval;
+    int m_FrameCount;
+    dynamic_array<OpenURLItem> m_OpenURLItems;
+};
+
+// The installed controller (the engine's shell callbacks reach it); null
+// when none.
+QuarnAppController* GetAppController();
+void SetAppController(QuarnAppController* controller);
