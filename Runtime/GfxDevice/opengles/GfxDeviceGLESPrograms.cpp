@@ -17,24 +17,6 @@ namespace
 const int kBuiltinSamplers[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
 const int kNoSampler = 4;
 
-// The record of an ID, made when missing (name 0, dimension 2, format row
-// 3, sizes 1); null without a texture-ID map.
-TextureRecordGLES* FindOrCreateTextureRecord(GfxTextureId texture)
-{
-    if (TextureRecordGLES* record = FindTextureRecordGLES(texture))
-        return record;
-    TextureIdMap* map = GetTextureIdMap();
-    if (map == nullptr || texture == 0)
-        return nullptr;
-    TextureRecordGLES* record = QUARN_NEW(TextureRecordGLES, kMemGfxDevice)();
-    map->ReserveForInsert(1);
-    if (!map->Insert(texture, record).second)
-    {
-        QUARN_DELETE(record, kMemGfxDevice);
-        return nullptr;
-    }
-    return record;
-}
 }  // namespace
 
 // --- Texture units ---
@@ -100,7 +82,7 @@ void GfxDeviceGLES::ApplyTextureSampling(GfxTextureId texture, int dimension, in
 {
     if (dimension < 2 || dimension > 5)
         return;
-    TextureRecordGLES* record = FindOrCreateTextureRecord(texture);
+    TextureRecordGLES* record = FindOrCreateTextureRecordGLES(texture);
     if (record == nullptr)
         return;
     if (record->texture == 0)

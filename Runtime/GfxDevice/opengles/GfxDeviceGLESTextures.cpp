@@ -18,30 +18,11 @@
 namespace
 {
 const int kColorSpaceSRGB = 1;
-
-// The ID's record, made when missing (name 0, dimension 2, format row 3,
-// sizes and mip count 1); null without a texture-ID map.
-TextureRecordGLES* FindOrMakeLoadRecordGLES(GfxTextureId texture)
-{
-    if (TextureRecordGLES* record = FindTextureRecordGLES(texture))
-        return record;
-    TextureIdMap* map = GetTextureIdMap();
-    if (map == nullptr || texture == 0)
-        return nullptr;
-    TextureRecordGLES* record = QUARN_NEW(TextureRecordGLES, kMemGfxDevice)();
-    map->ReserveForInsert(1);
-    if (!map->Insert(texture, record).second)
-    {
-        QUARN_DELETE(record, kMemGfxDevice);
-        return nullptr;
-    }
-    return record;
-}
 }  // namespace
 
 TextureRecordGLES* GfxDeviceGLES::PrepareTextureRecord(GfxTextureId texture, int dimension)
 {
-    TextureRecordGLES* record = FindOrMakeLoadRecordGLES(texture);
+    TextureRecordGLES* record = FindOrCreateTextureRecordGLES(texture);
     if (record == nullptr)
         return nullptr;
     if (record->texture == 0)
@@ -144,7 +125,7 @@ void GfxDeviceGLES::OnSurfaceTextureIdChanged(GfxRenderSurface* surface, GfxText
 void GfxDeviceGLES::AdoptExternalTexture(GfxTextureId texture, void* nativeRecord, uint32_t value)
 {
     // The native record is the GL texture name; the value its dimension.
-    TextureRecordGLES* record = FindOrMakeLoadRecordGLES(texture);
+    TextureRecordGLES* record = FindOrCreateTextureRecordGLES(texture);
     if (record == nullptr)
         return;
     record->texture = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeRecord));

@@ -11,6 +11,23 @@ TextureRecordGLES* FindTextureRecordGLES(GfxTextureId texture)
     return static_cast<TextureRecordGLES*>(map->Lookup(texture));
 }
 
+TextureRecordGLES* FindOrCreateTextureRecordGLES(GfxTextureId texture)
+{
+    if (TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        return record;
+    TextureIdMap* map = GetTextureIdMap();
+    if (map == nullptr || texture == 0)
+        return nullptr;
+    TextureRecordGLES* record = QUARN_NEW(TextureRecordGLES, kMemGfxDevice)();
+    map->ReserveForInsert(1);
+    if (!map->Insert(texture, record).second)
+    {
+        QUARN_DELETE(record, kMemGfxDevice);
+        return nullptr;
+    }
+    return record;
+}
+
 uint32_t GetTextureNameGLES(GfxTextureId texture)
 {
     const TextureRecordGLES* record = FindTextureRecordGLES(texture);

@@ -77,6 +77,9 @@ struct TextureRecordGLES
 uint32_t GetTextureNameGLES(GfxTextureId texture);
 // The record of the ID, or null.
 TextureRecordGLES* FindTextureRecordGLES(GfxTextureId texture);
+// The record of the ID, made when missing (name 0, dimension 2, format row 3,
+// sizes and mip count 1); null without a texture-ID map or for ID 0.
+TextureRecordGLES* FindOrCreateTextureRecordGLES(GfxTextureId texture);
 // Registers (or replaces the name and dimension of) the record of an ID over
 // an existing GL texture; the device's texture operations and tests that
 // wrap textures of their own use it. False without a texture-ID map.
