@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
@@ -433,17 +434,46 @@ Transform* Renderer::GetTransformForRendering() const
 
 AABB Renderer::GetScriptBounds(GameObject& gameObject)
 {
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    AABB bounds;
+    GetGameObjectRendererBounds(gameObject, bounds);
+    return bounds;
+}
+
+bool GetGameObjectRendererBounds(GameObject& gameObject, AABB& outBounds)
+{
+    Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponentByClass(CLASS_Renderer));
+    if (renderer != nullptr)
     {
-        if (Renderer* renderer = dynamic_cast<Renderer*>(&gameObject.GetComponentAtIndex(i)))
+        const AABB bounds = renderer->GetWorldBounds();
+        if (bounds.m_Extent != Vector3f(0.0f, 0.0f, 0.0f))
         {
-            const AABB bounds = renderer->GetWorldBounds();
-            if (bounds.m_Extent == Vector3f(0.0f, 0.0f, 0.0f))
-                return AABB();
-            return bounds;
+            outBounds = bounds;
+            return true;
         }
     }
-    return AABB();
+    outBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    return false;
+}
+
+bool CalculateRendererBoundsForGameObject(GameObject& gameObject, AABB& outBounds)
+{
+    Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponentByClass(CLASS_Renderer));
+    if (renderer != nullptr)
+    {
+        // Refreshes a dirty transform or bounds first.
+        const AABB local = renderer->GetLocalBounds();
+        Transform* transform = gameObject.QueryComponent<Transform>();
+        if (local.m_Extent != Vector3f(0.0f, 0.0f, 0.0f) && transform != nullptr)
+        {
+            Matrix4x4f worldToLocal = transform->GetWorldToLocalMatrix();
+            Matrix4x4f toLocal;
+            MultiplyMatrices4x4(&worldToLocal, &renderer->GetRendererData().worldMatrix, &toLocal);
+            TransformBounds(local, toLocal, outBounds);
+            return true;
+        }
+    }
+    outBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    return false;
 }
 
 // ---------------------------------------------------------------------------

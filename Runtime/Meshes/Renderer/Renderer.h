@@ -193,6 +193,19 @@ private:
     int16_t m_SortingOrder;
     int16_t m_SortingLayerValue;
 };
+
+// The world bounds of the game object's first renderer (a dirty transform is
+// refreshed first): true when an extent component is non-zero; otherwise, or
+// without a renderer, the all-zero box and false.
+bool GetGameObjectRendererBounds(GameObject& gameObject, AABB& outBounds);
+// The first renderer's bounds in the game object's own local space (the
+// renderer's local box through the Transform's world-to-local matrix times
+// the renderer's world matrix): true when its local box has a non-zero
+// extent; otherwise, or without a renderer, the all-zero box and false.
+// Colliders size themselves with it when reset.
+bool CalculateRendererBoundsForGameObject(GameObject& gameObject, AABB& outBounds);
 }  // namespace Quarn
 
 using Quarn::Renderer;
+using Quarn::GetGameObjectRendererBounds;
+using Quarn::CalculateRendererBoundsForGameObject;

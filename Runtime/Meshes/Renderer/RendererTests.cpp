@@ -369,3 +369,46 @@ TEST_F(Renderers_Renderer, TransformAndLayerChangesReachTheSceneNode)
     renderer->GetGameObject().SetLayer(9);
     EXPECT_EQ(Scene().GetNode(handle).layer, 9u);
 }
+
+TEST_F(Renderers_Renderer, GameObjectBoundsInWorldAndLocalSpace)
+{
+    TestRenderer* renderer = MakeRenderer("Bounded");
+    GameObject& go = renderer->GetGameObject();
+    Transform* transform = static_cast<Transform*>(go.GetTransform());
+    transform->SetPositionNotify(Vector3f(10, 0, 0));
+    transform->SetLocalScaleNotify(Vector3f(2, 2, 2));
+    renderer->SetLocalBounds(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+
+    AABB world;
+    ASSERT_TRUE(GetGameObjectRendererBounds(go, world));
+    EXPECT_EQ(world.m_Center, Vector3f(12, 0, 0));
+    EXPECT_EQ(world.m_Extent, Vector3f(2, 4, 6));
+    EXPECT_EQ(Renderer::GetScriptBounds(go).m_Extent, Vector3f(2, 4, 6));
+
+    // In the game object's own space the box is the renderer's local box,
+    // whatever the transform; a change of bounds is picked up first.
+    transform->SetLocalRotationNotify(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.92387953f));
+    renderer->SetLocalBounds(AABB(Vector3f(0, 1, 0), Vector3f(3, 1, 0.5f)));
+    AABB local;
+    ASSERT_TRUE(CalculateRendererBoundsForGameObject(go, local));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(local.m_Center[i], Vector3f(0, 1, 0)[i], 1e-5f) << i;
+        EXPECT_NEAR(local.m_Extent[i], Vector3f(3, 1, 0.5f)[i], 1e-5f) << i;
+    }
+
+    // A zero extent, or no renderer at all: the all-zero box and false.
+    renderer->SetLocalBounds(AABB(Vector3f(5, 5, 5), Vector3f(0, 0, 0)));
+    AABB none(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(GetGameObjectRendererBounds(go, none));
+    EXPECT_EQ(none.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(none.m_Extent, Vector3f(0, 0, 0));
+    none = AABB(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(CalculateRendererBoundsForGameObject(go, none));
+    EXPECT_EQ(none.m_Extent, Vector3f(0, 0, 0));
+
+    GameObject* bare = Make<GameObject>();
+    bare->AddComponentInternal(Make<Transform>());
+    EXPECT_FALSE(GetGameObjectRendererBounds(*bare, none));
+    EXPECT_FALSE(CalculateRendererBoundsForGameObject(*bare, none));
+}
