@@ -69,6 +69,32 @@ void SendToAllActive(MessageIdentifier& message, MessageData& data)
         SendMessageToAllActiveGameObjects(message, data);
 }
 
+void CleanupEngine()
+{
+    if (HasGfxDevice())
+        GetGfxDevice().FinishGpu();
+    UninstallPlayerDeviceServices();
+    UninstallPlayerTextureServices();
+    UninstallPlayerRenderTextureServices();
+    UninstallPlayerCameraServices();
+    UninstallPlayerInputAndScreen();
+    CleanupAllObjects();
+    if (s_GraphicsInitialized)
+        Shader::ShutdownShaders();
+    ClassRegistry::RunCleanupCallbacks();
+    DestroyMeshVertexFormatManager();
+    s_GraphicsInitialized = false;
+    StopBatchDeleteThread();
+    if (BackgroundJobQueue* background = GetBackgroundJobQueuePtr())
+        background->Shutdown();
+    DestroyAsyncUploadManager();
+    DestroyJobQueue();
+    ReleaseScreenManager();
+    MessageHandler::Destroy();
+    s_EngineInitialized = false;
+}
+}  // namespace
+
 // Every live object goes: root game objects with their hierarchies first
 // (those without the persistent flag), then the scene records and the
 // managers from the last context entry down, then whatever is left.
@@ -108,32 +134,6 @@ void CleanupAllObjects()
             DeleteObject(object);
     }
 }
-
-void CleanupEngine()
-{
-    if (HasGfxDevice())
-        GetGfxDevice().FinishGpu();
-    UninstallPlayerDeviceServices();
-    UninstallPlayerTextureServices();
-    UninstallPlayerRenderTextureServices();
-    UninstallPlayerCameraServices();
-    UninstallPlayerInputAndScreen();
-    CleanupAllObjects();
-    if (s_GraphicsInitialized)
-        Shader::ShutdownShaders();
-    ClassRegistry::RunCleanupCallbacks();
-    DestroyMeshVertexFormatManager();
-    s_GraphicsInitialized = false;
-    StopBatchDeleteThread();
-    if (BackgroundJobQueue* background = GetBackgroundJobQueuePtr())
-        background->Shutdown();
-    DestroyAsyncUploadManager();
-    DestroyJobQueue();
-    ReleaseScreenManager();
-    MessageHandler::Destroy();
-    s_EngineInitialized = false;
-}
-}  // namespace
 
 std::string PlayerJoinPath(const std::string& a, const std::string& b)
 {

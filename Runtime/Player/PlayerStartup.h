@@ -69,6 +69,10 @@ void PlayerSendApplicationFocus(bool hasFocus);
 bool PlayerRequestQuit(bool force);
 
 bool PlayerCleanup(bool force);
+// Every live object goes: root game objects with their hierarchies first,
+// then the scene records and the managers from the last context entry down,
+// then whatever is left.
+void CleanupAllObjects();
 void PlayerFinalCleanup();
 
 // Listeners of pause changes hear true for 2 and false for 0, never 1.

@@ -32,6 +32,7 @@
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
@@ -71,7 +72,7 @@ bool Fail(const char* step)
 }
 
 // The engine start of a player without graphics, as far as its parts exist.
-void InitializeEngine()
+void InitializeCheckedEngine()
 {
     StartBatchDeleteThread();
     RegisterAllClasses();
@@ -210,42 +211,7 @@ bool RunScenes(const std::string& dataFolder)
                  clock->GetFrameTime());
     return true;
 }
-
-// Every live object goes: root game objects with their hierarchies first,
-// then the scene records and their level managers, then whatever is left.
-void CleanupAllObjects()
-{
-    ShutdownScreenshotWriter();
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    FindInstanceIDsOfClass(CLASS_GameObject, ids, false);
-    for (InstanceID id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id));
-        if (go == nullptr)
-            continue;
-        Component* transform = go->GetTransform();
-        if (transform == nullptr || static_cast<Transform*>(transform)->GetParent() == nullptr)
-            DestroyObjectWithChecks(go);
-    }
-    if (RuntimeSceneManager* scenes = GetSceneManager())
-    {
-        scenes->ForgetAllScenes();
-        for (size_t i = scenes->GetSceneCount(); i > 0; --i)
-            scenes->RemoveScene(scenes->GetSceneAt(i - 1));
-        scenes->ClearDontDestroyOnLoad();
-    }
-    for (int index = ManagerContext::kManagerCount - 1; index >= 0; --index)
-        GetManagerContext().SetManager(index, nullptr);
-
-    ids.clear();
-    FindInstanceIDsOfClass(CLASS_Object, ids, false);
-    for (InstanceID id : ids)
-    {
-        if (Object* object = Object::IDToPointer(id))
-            DeleteObject(object);
-    }
-}
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -272,7 +238,7 @@ int main(int argc, char** argv)
 
     // The player's engine start without graphics.
     CreateFileSystem();
-    InitializeEngine();
+    InitializeCheckedEngine();
     CreatePersistentManager();
     GetMessageHandler().ResolveAll();
     PrintConsole("Engine started: %d classes registered\n", static_cast<int>(ClassRegistry::GetRegisteredClassCount()));
