@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
@@ -44,37 +45,8 @@ inline void SetRenderTextureCaps(GfxDeviceCaps& caps)
         mask = kAllSampleCounts;
 }
 
-// Makes GetActiveColorSpace answer `colorSpace` (0 gamma, 1 linear) for the
-// scope: player settings in the manager context and a device that can render
-// sRGB.
-class ScopedRenderTextureColorSpace : public GraphicsDeviceQueryInterface
-{
-public:
-    explicit ScopedRenderTextureColorSpace(int32_t colorSpace)
-        : m_Settings(new PlayerSettings(kMemBaseObject, ObjectCreationMode::CreateDefault)),
-          m_PreviousSettings(GetManagerContext().GetManager(ManagerContext::kPlayerSettings)),
-          m_PreviousDevice(SetGraphicsDeviceQueryInterface(this))
-    {
-        m_Settings->m_ActiveColorSpace = colorSpace;
-        GetManagerContext().SetManager(ManagerContext::kPlayerSettings, m_Settings);
-    }
-    ~ScopedRenderTextureColorSpace() override
-    {
-        GetManagerContext().SetManager(ManagerContext::kPlayerSettings, m_PreviousSettings);
-        SetGraphicsDeviceQueryInterface(m_PreviousDevice);
-        delete m_Settings;
-    }
-    ScopedRenderTextureColorSpace(const ScopedRenderTextureColorSpace&) = delete;
-    ScopedRenderTextureColorSpace& operator=(const ScopedRenderTextureColorSpace&) = delete;
-
-    bool HasGfxDevice() override { return true; }
-    bool HasSRGBSupport() override { return true; }
-
-private:
-    PlayerSettings* m_Settings;
-    Object* m_PreviousSettings;
-    GraphicsDeviceQueryInterface* m_PreviousDevice;
-};
+// Makes GetActiveColorSpace answer `colorSpace` for the scope.
+using ScopedRenderTextureColorSpace = shadertest::ScopedColorSpace;
 
 class RecordingCameraHooks : public RenderTextureCameraHooks
 {
