@@ -104,6 +104,9 @@ bool WriteManagers(const std::string& folder)
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
+            // The sample's scripts have no mouse handlers, so the player
+            // sends no mouse events to them.
+            build->usesOnMouseEvents = false;
         }
     }
     if (!builder.SetManager(ManagerContext::kMonoManager, *s_Scripting))
