@@ -347,18 +347,6 @@ Object* InstanceIDToObject(InstanceID id)
     return id == kInstanceIDNone ? nullptr : Object::IDToPointer(id);
 }
 
-AABB TransformAABB(const AABB& local, const Matrix4x4f& m)
-{
-    const Vector3f center = m.MultiplyPoint3(local.m_Center);
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-    {
-        extent[row] = std::fabs(m.Get(row, 0)) * local.m_Extent.x + std::fabs(m.Get(row, 1)) * local.m_Extent.y +
-                      std::fabs(m.Get(row, 2)) * local.m_Extent.z;
-    }
-    return AABB(center, extent);
-}
-
 uint32_t ComputeTransformType(const Matrix4x4f& matrix, float tolerance)
 {
     const float sx = Magnitude(matrix.GetAxisX());

@@ -308,9 +308,6 @@ void* AllocateRenderNodeMemory(PageAllocator& allocator, size_t size);
 // with no live object.
 Object* InstanceIDToObject(InstanceID id);
 
-// Local bounds transformed by a matrix: centre by the matrix, extent by the
-// absolute 3x3 part.
-AABB TransformAABB(const AABB& local, const Matrix4x4f& matrix);
 // The transform flags of a matrix (bit 0 uniform scale, bit 1 non-uniform
 // scale, bit 2 an odd number of negative scale axes); scales within the
 // tolerance of 1 give no scale bit.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/Renderer/Testing/RendererTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -25,7 +26,7 @@ public:
         ++updates;
         m_RendererData.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 3));
         m_RendererData.worldMatrix.SetTranslate(Vector3f(5, 0, 0));
-        m_RendererData.worldAABB = TransformAABB(m_RendererData.localAABB, m_RendererData.worldMatrix);
+        TransformBounds(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB);
     }
     Object* GetRendererObject() const override { return object; }
 
@@ -307,7 +308,8 @@ TEST(Renderers_BaseRenderer, BoundsAndTransformTypeOfAMatrix)
     m.Get(1, 1) = 0.0f;
     m.Get(2, 2) = 2.0f;
     m.SetPosition(Vector3f(1, 2, 3));
-    const AABB world = TransformAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)), m);
+    AABB world;
+    TransformBounds(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)), m, world);
     EXPECT_EQ(world.m_Center, Vector3f(1, 4, 3));
     EXPECT_EQ(world.m_Extent, Vector3f(4, 2, 6));
 

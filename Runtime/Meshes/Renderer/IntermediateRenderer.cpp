@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/Renderer/IntermediateRenderer.h"
 
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Core/Memory/BlockPool.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
@@ -114,7 +115,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
     m_RendererData.worldMatrix = matrix;
     m_RendererData.transformType = ComputeTransformType(matrix, 1e-5f);
     m_RendererData.localAABB = localBounds;
-    m_RendererData.worldAABB = TransformAABB(localBounds, matrix);
+    TransformBounds(localBounds, matrix, m_RendererData.worldAABB);
     BecameVisible();
     m_TransformDirty = 0;
     m_BoundsDirty = 0;

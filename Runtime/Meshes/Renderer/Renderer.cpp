@@ -273,7 +273,7 @@ void Renderer::UpdateTransformAndBounds()
     }
     if (m_BoundsDirty)
         UpdateLocalBounds();
-    m_RendererData.worldAABB = TransformAABB(m_RendererData.localAABB, m_RendererData.worldMatrix);
+    TransformBounds(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB);
 }
 
 // ---------------------------------------------------------------------------
