@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -367,7 +366,6 @@ int32_t EnlightenSceneMapping::FindSceneRange(const dynamic_array<SceneIndexRang
 
 namespace
 {
-bool SameHash(const Hash128& a, const Hash128& b) { return std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0; }
 
 bool HasChunks(const EnlightenTerrainChunksInformation& chunks)
 {
@@ -406,7 +404,7 @@ bool EnlightenSceneMapping::GetTerrainChunkScaleOffset(Vector4f& scaleOffset, In
         const int64_t system = (int64_t)first + j;
         if (system >= (int64_t)m_Systems.size())
             break;
-        if (SameHash(m_Systems[(size_t)system].inputSystemHash, systemHash))
+        if (m_Systems[(size_t)system].inputSystemHash == systemHash)
         {
             scaleOffset = Vector4f(1.0f / (float)x, 1.0f / (float)y, (float)(j % x) / (float)x,
                                    (float)(j / x) / (float)y);
@@ -423,7 +421,7 @@ bool EnlightenSceneMapping::FindTerrainChunkBySystemHash(int32_t& chunksX, int32
     {
         if (!HasChunks(chunks) || chunks.firstSystemId < 0 || (size_t)chunks.firstSystemId >= m_Systems.size())
             continue;
-        if (SameHash(m_Systems[(size_t)chunks.firstSystemId].inputSystemHash, systemHash))
+        if (m_Systems[(size_t)chunks.firstSystemId].inputSystemHash == systemHash)
         {
             chunksX = chunks.numChunksInX;
             chunksY = chunks.numChunksInY;
@@ -437,7 +435,7 @@ int32_t EnlightenSceneMapping::FindSystemIndexByHash(const Hash128& systemHash) 
 {
     for (size_t i = 0; i < m_Systems.size(); ++i)
     {
-        if (SameHash(m_Systems[i].inputSystemHash, systemHash))
+        if (m_Systems[i].inputSystemHash == systemHash)
             return static_cast<int32_t>(i);
     }
     return -1;
