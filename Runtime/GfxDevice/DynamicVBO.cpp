@@ -69,9 +69,7 @@ bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t 
                           DynamicVBOChunkHandle& handle)
 {
     // 1.
-    if (handle.chunkId == -1 ||
-        (!m_OwnedOffMainThread && (handle.frameStamp & DynamicVBOChunkHandle::kOtherThreadStamp) == 0 &&
-         handle.frameStamp != GetCurrentFrame()))
+    if (!IsChunkValid(handle))
         handle = NewChunkHandle();
     handle.vertexData = nullptr;
     handle.indexData = nullptr;
