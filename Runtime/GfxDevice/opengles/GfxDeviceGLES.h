@@ -12,8 +12,9 @@
 // scissor, clears, the render-target binding through the current context's
 // RenderTargetManagerGLES and the constant-buffer set. Programs, texture
 // units and draw preparation live in GfxDeviceGLESPrograms.cpp, buffers and
-// draws in GfxDeviceGLESDraws.cpp. Operations whose back-end work is not
-// part of this build (texture uploads, read-backs, copies, compute) do
+// draws in GfxDeviceGLESDraws.cpp, texture loads in GfxDeviceGLESTextures.cpp,
+// render surfaces, resolves, copies and read-back in RenderSurfaceOpsGLES.cpp.
+// Operations whose back-end work is not part of this build (compute) do
 // nothing or answer failure, as their comments in the .cpp say; they never
 // pretend to work.
 //

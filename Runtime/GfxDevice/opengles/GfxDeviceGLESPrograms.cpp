@@ -82,14 +82,9 @@ void GfxDeviceGLES::ApplyTextureSampling(GfxTextureId texture, int dimension, in
 {
     if (dimension < 2 || dimension > 5)
         return;
-    TextureRecordGLES* record = FindOrCreateTextureRecordGLES(texture);
+    TextureRecordGLES* record = PrepareTextureRecord(texture, dimension);
     if (record == nullptr)
         return;
-    if (record->texture == 0)
-    {
-        record->texture = m_GL.GenTexture();
-        record->dimension = dimension;
-    }
     BindTextureNameAtUnit(0, record->texture, dimension, kNoSampler);
     if (filterMode == 2 && !hasMipMaps)
         filterMode = 1;

@@ -219,14 +219,8 @@ void ShareSurfaceTextureGLES(GfxDeviceGLES& device, GfxRenderSurfaceGLES& surfac
     // for its sharers: the original answers to no counter and never
     // releases through here.
     if (surface.shareSlot == 0)
-    {
         surface.shareSlot = device.NewSurfaceShareSlot();
-        device.AddSurfaceShare(surface.shareSlot);
-    }
-    else
-    {
-        device.AddSurfaceShare(surface.shareSlot);
-    }
+    device.AddSurfaceShare(surface.shareSlot);
     // 2.-3.
     if (source == 0 || surface.textureID == 0 || source == surface.textureID)
         return;
