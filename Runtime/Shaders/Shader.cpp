@@ -173,7 +173,7 @@ template<class TransferFunction>
 void Shader::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.SetVersion(2);
+    transfer.SetVersion(kStoredVersion);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         transfer.Transfer(m_Dependencies, "m_Dependencies");

@@ -55,7 +55,7 @@ class Shader : public TextAsset
 public:
     enum : int32_t
     {
-        kStoredVersion = 1,
+        kStoredVersion = 2,
     };
     // A declared decompressed blob size above this is refused.
     enum : uint32_t

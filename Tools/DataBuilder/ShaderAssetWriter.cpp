@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/Archive/Compression.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-const int32_t kShaderClassID = 48;
 
 struct StoredShaderReference
 {
@@ -148,5 +148,5 @@ void AddShaderAsset(SerializedFileBuilder& builder, int64_t pathID, const Shader
 {
     TypeTree tree;
     const std::vector<uint8_t> bytes = WriteShaderAsset(desc, &tree);
-    builder.AddRawObject(pathID, kShaderClassID, bytes.data(), bytes.size(), &tree);
+    builder.AddRawObject(pathID, CLASS_Shader, bytes.data(), bytes.size(), &tree);
 }
