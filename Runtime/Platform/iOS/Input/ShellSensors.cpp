@@ -164,8 +164,7 @@ Quaternionf CorrectAttitudeForOrientation(const Quaternionf& q, int32_t orientat
     case 4: r = Quaternionf(0.0f, 0.0f, -0.70710677f, -0.70710677f); break;
     default: return q;
     }
-    return Quaternionf(q.w * r.x + q.x * r.w + q.y * r.z - q.z * r.y, q.w * r.y - q.x * r.z + q.y * r.w + q.z * r.x,
-                       q.w * r.z + q.x * r.y - q.y * r.x + q.z * r.w, q.w * r.w - q.x * r.x - q.y * r.y - q.z * r.z);
+    return q * r;
 }
 
 float CorrectHeadingForOrientation(float heading, int32_t orientation)
