@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -6,7 +7,6 @@
 #include "Runtime/Files/FileEntry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -52,23 +52,6 @@ namespace
         const ArchiveNode* node;
     };
 
-    bool BeginsWith(std::string_view text, std::string_view prefix)
-    {
-        return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-    }
-
-    bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
-    {
-        if (text.size() < suffix.size())
-            return false;
-        for (size_t i = 0; i < suffix.size(); ++i)
-        {
-            if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + i])) != std::tolower(static_cast<unsigned char>(suffix[i])))
-                return false;
-        }
-        return true;
-    }
-
     // Archive entries are never hidden: the hidden-skip bits never apply,
     // the visible-skip bits always do.
     bool IsSkippedArchiveEntry(std::string_view name, bool isDirectory, uint32_t flags)
@@ -78,10 +61,10 @@ namespace
         if (flags & (isDirectory ? kSkipVisibleDirectories : kSkipVisibleFiles))
             return true;
         if ((flags & kSkipIgnoredNames)
-            && ((!name.empty() && name.front() == '.') || (name.size() == 3 && EndsWithIgnoringCase(name, "cvs"))
+            && ((!name.empty() && name.front() == '.') || (name.size() == 3 && EndsWithCaseInsensitive(name, "cvs"))
                 || (!name.empty() && name.back() == '~')))
             return true;
-        if ((flags & kSkipTemporaryFiles) && !isDirectory && EndsWithIgnoringCase(name, ".tmp"))
+        if ((flags & kSkipTemporaryFiles) && !isDirectory && EndsWithCaseInsensitive(name, ".tmp"))
             return true;
         return false;
     }
@@ -338,7 +321,7 @@ void ArchiveFileSystem::RemoveReaderNodes(ArchiveStorageReader* reader)
 std::string ArchiveFileSystem::ToNodeKey(const char* path) const
 {
     std::string_view key(path != nullptr ? path : "");
-    if (!m_MountPoint.empty() && BeginsWith(key, m_MountPoint))
+    if (!m_MountPoint.empty() && StartsWith(key, m_MountPoint))
         key.remove_prefix(m_MountPoint.size());
     if (!key.empty() && key.front() == '/')
         key.remove_prefix(1);
@@ -446,7 +429,7 @@ std::string ArchiveFileSystem::ToAbsolute(const char* path)
 
 bool ArchiveFileSystem::IsAbsolute(const char* path)
 {
-    return path != nullptr && BeginsWith(path, m_MountPoint);
+    return path != nullptr && StartsWith(path, m_MountPoint);
 }
 
 bool ArchiveFileSystem::GetParentPath(const char* path, std::string& outParent)
@@ -507,7 +490,7 @@ bool ArchiveFileSystem::Enumerate(FileEntry& entry, dynamic_array<FileEntryInfo>
         std::string_view child = key;
         if (!folder.empty())
         {
-            if (!BeginsWith(key, folder))
+            if (!StartsWith(key, folder))
                 break;
             if (key.size() <= folder.size() || key[folder.size()] != '/')
                 continue;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 
 #include <algorithm>
@@ -20,11 +21,6 @@
 namespace
 {
 const char kArchiveRoot[] = "archive:/";
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 std::string FormatBundleMessage(const char* format, const std::string& name)
 {

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/Files/AssetBundles/BundleCache.h"
 
 #include <cerrno>
@@ -48,21 +49,10 @@ Mutex& CreateFolderMutex()
 // The file's non-empty lines.
 std::vector<std::string> ReadInfoLines(const std::string& path)
 {
-    std::vector<std::string> lines;
     std::string text;
     if (!ReadStringFromFile(text, path.c_str()))
-        return lines;
-    size_t start = 0;
-    while (start <= text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+        return {};
+    return Split(text.data(), text.size(), '\n');
 }
 
 // A whole line of decimal digits with an optional sign, in range.
@@ -116,13 +106,11 @@ int32_t VersionOfFolder(const std::string& folder)
     return int32_t(value);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 std::string Lowered(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        c = LowerAscii(c);
+        c = ToLowerASCII(c);
     return out;
 }
 
