@@ -1,3 +1,4 @@
+#include "Runtime/Core/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 #include "Runtime/Core/Logging/Console.h"
@@ -63,22 +64,6 @@ int CountOccurrences(std::string_view text, const char* what)
     for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + length))
         ++count;
     return count;
-}
-
-std::string Trim(const std::string& text)
-{
-    const char* const blank = " \n\t";
-    const size_t first = text.find_first_not_of(blank);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(blank);
-    return text.substr(first, last - first + 1);
-}
-
-bool EndsWith(const char* name, size_t length, const char* suffix)
-{
-    const size_t suffixLength = std::strlen(suffix);
-    return length >= suffixLength && std::memcmp(name + length - suffixLength, suffix, suffixLength) == 0;
 }
 
 const char* ShaderNameOf(const GpuProgramOutput& output)
@@ -653,7 +638,7 @@ void ReflectUniformsGLES(GLInterfaceGLES& gl, GLuint program, GpuProgramParamete
             }
             stored = name + 11;
             nameLength -= 11;
-            if (arraySize == 1 && EndsWith(stored, nameLength, "[0]"))
+            if (arraySize == 1 && EndsWith(std::string_view(stored, nameLength), "[0]"))
             {
                 nameLength -= 3;
                 name[11 + nameLength] = '\0';
@@ -661,7 +646,7 @@ void ReflectUniformsGLES(GLInterfaceGLES& gl, GLuint program, GpuProgramParamete
             matrixFlags = kValueParameterMatrix | 2;
         }
 
-        const bool endsWithIndexZero = EndsWith(stored, nameLength, "[0]");
+        const bool endsWithIndexZero = EndsWith(std::string_view(stored, nameLength), "[0]");
         if (endsWithIndexZero || arraySize > 1)
         {
             if (!endsWithIndexZero)
@@ -704,7 +689,7 @@ void ReflectUniformsGLES(GLInterfaceGLES& gl, GLuint program, GpuProgramParamete
             case UniformClassGLES::kCounter:
             {
                 const size_t storedLength = std::strlen(stored);
-                if (!compute || storedLength < 9 || !EndsWith(stored, storedLength, "_counter"))
+                if (!compute || storedLength < 9 || !EndsWith(std::string_view(stored, storedLength), "_counter"))
                     break;
                 // The block's name: the counter's without its suffix.
                 name[(stored - name) + storedLength - 8] = '\0';
@@ -852,9 +837,9 @@ bool GlslGpuProgramGLES::Create(std::string_view code, ShaderChannelBindings& bi
         remainder.swap(rest);
     }
     const std::string& common = remainder;
-    const std::string vertex = Trim(common + blocks[0]);
-    const std::string fragment = Trim(common + blocks[1]);
-    auto optional = [&common](const std::string& block) { return Trim(block.size() > 2 ? common + block : block); };
+    const std::string vertex = Trim(common + blocks[0], " \n\t");
+    const std::string fragment = Trim(common + blocks[1], " \n\t");
+    auto optional = [&common](const std::string& block) { return Trim(block.size() > 2 ? common + block : block, " \n\t"); };
     const std::string geometry = optional(blocks[2]);
     const std::string domain = optional(blocks[3]);
     const std::string hull = optional(blocks[4]);
