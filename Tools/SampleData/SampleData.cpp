@@ -39,8 +39,6 @@
 
 namespace
 {
-std::vector<InstanceID> s_Created;
-
 Object* Make(int32_t classID)
 {
     Object* object =
@@ -51,24 +49,7 @@ Object* Make(int32_t classID)
         return nullptr;
     }
     object->Reset();
-    s_Created.push_back(object->GetInstanceID());
     return object;
-}
-
-void DestroyCreated()
-{
-    for (InstanceID id : s_Created)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-            DestroyObjectWithChecks(object);
-    }
-    for (InstanceID id : s_Created)
-    {
-        if (Object* object = Object::IDToPointer(id))
-            DeleteObject(object);
-    }
-    s_Created.clear();
 }
 
 MonoManager* s_Scripting = nullptr;
