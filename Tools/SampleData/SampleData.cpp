@@ -214,7 +214,13 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);
         for (const char* name : written)
+        {
+            // Stop at the first file that cannot move: a later success would
+            // clear the error and the archive would lack that file.
             std::filesystem::rename(PlayerJoinPath(data, name), PlayerJoinPath(stage, name), error);
+            if (error)
+                break;
+        }
         ok = !error && PackDataFolder(stage, PlayerJoinPath(data, kPlayerDataArchiveName));
         std::filesystem::remove_all(stage, error);
     }
