@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/Loading/FileCacherRead.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,10 @@ namespace
 // (0 when it cannot be found).
 std::string ResolveAbsolutePath(const char* path)
 {
+    // Paths of the file system's own handlers ("archive:/" for the files of
+    // loaded bundles, "mem:/") are names, not device paths.
+    if (std::strstr(path, ":/") != nullptr)
+        return path;
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     if (error)
