@@ -125,6 +125,11 @@ ScriptingClassPtr MonoScriptingBridge::ManagedTypeObjectGetClass(ScriptingObject
     return mr::TypeObjectGetClass(typeObject);
 }
 
+ScriptingClassPtr MonoScriptingBridge::ManagedObjectGetClass(ScriptingObjectPtr object)
+{
+    return object != nullptr ? mr::ObjectGetClass(object) : nullptr;
+}
+
 std::string MonoScriptingBridge::ManagedStringToUTF8(ScriptingStringPtr string)
 {
     return ManagedStringToUtf8(string);

@@ -37,6 +37,7 @@ public:
     void RaiseQuarnException(const char* message) override;
 
     ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject) override;
+    ScriptingClassPtr ManagedObjectGetClass(ScriptingObjectPtr object) override;
     std::string ManagedStringToUTF8(ScriptingStringPtr string) override;
 
     // Values for script message arguments; null when the runtime cannot

@@ -145,6 +145,8 @@ public:
     virtual ScriptingObjectPtr GetOrCreateManagedWrapper(Object* object) { return nullptr; }
     // The managed class a managed type object (System.Type) stands for.
     virtual ScriptingClassPtr ManagedTypeObjectGetClass(ScriptingObjectPtr typeObject) { return nullptr; }
+    // The class of a managed object.
+    virtual ScriptingClassPtr ManagedObjectGetClass(ScriptingObjectPtr object) { return nullptr; }
     // The managed MonoBehaviour class every script class derives from.
     virtual ScriptingClassPtr GetCoreMonoBehaviourClass() { return nullptr; }
     // The script asset whose class has this name; null when none.
