@@ -20,6 +20,7 @@
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -181,6 +182,10 @@ bool InitializeEngine()
     InstallPlayerCameraServices();
     InstallPlayerTextureServices();
     InstallPlayerRenderTextureServices();
+    // The start-up pass made it already; naming it links the bundle system
+    // into the player (its manager answers the scene loading and the
+    // unused-asset collection).
+    GetAssetBundleManager();
     s_EngineInitialized = true;
     return true;
 }
