@@ -14,7 +14,9 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleRequestOperation.h"
 #include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Serialize/Loading/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 
@@ -63,20 +65,44 @@ void DestroyAssetBundleManagerEntry(void*)
         return;
     if (GetAssetBundleManagerInterface() == s_AssetBundleManager)
         SetAssetBundleManagerInterface(s_PreviousInterface);
+    SetAssetBundleKeptObjectsFunction(nullptr);
     QUARN_DELETE(s_AssetBundleManager, kMemManager);
     s_AssetBundleManager = nullptr;
 }
 
 [[maybe_unused]] const int s_AssetBundleManagerRegistered =
     RegisterRuntimeInitCleanupStatic(0, &CreateAssetBundleManagerEntry, &DestroyAssetBundleManagerEntry, 0, nullptr);
+void CollectRequestRootsOfManager(dynamic_array<InstanceID>& outIDs)
+{
+    if (s_AssetBundleManager != nullptr)
+        s_AssetBundleManager->CollectRequestRoots(outIDs);
+}
+
+const size_t kMaxBundleNodeNameLength = 200;
+
+bool IsSafeBundleNodeCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '/';
+}
 }  // namespace
+
+std::string GetSafeBundleNodeName(const std::string& nodePath)
+{
+    bool safe = !nodePath.empty() && nodePath.size() <= kMaxBundleNodeNameLength && nodePath[0] != '/' &&
+                nodePath.find("..") == std::string::npos;
+    for (size_t i = 0; safe && i < nodePath.size(); ++i)
+        safe = IsSafeBundleNodeCharacter(nodePath[i]);
+    return safe ? nodePath : std::string("QuarnAssetBundle");
+}
 
 std::string GetArchiveMountName(const std::string& firstNodePath)
 {
-    if (StartsWith(firstNodePath, "CustomAssetBundle") || StartsWith(firstNodePath, "CAB"))
-        return firstNodePath + "/";
-    if (StartsWith(firstNodePath, "BuildPlayer"))
-        return RemoveExtension(GetLastPathComponent(firstNodePath)) + "/";
+    const std::string path = GetSafeBundleNodeName(firstNodePath);
+    if (StartsWith(path, "CustomAssetBundle") || StartsWith(path, "CAB"))
+        return path + "/";
+    if (StartsWith(path, "BuildPlayer"))
+        return RemoveExtension(GetLastPathComponent(path)) + "/";
     return std::string();
 }
 
@@ -260,6 +286,43 @@ void AssetBundleManager::CompletePreloadList(dynamic_array<InstanceID>& preloadL
     CollectPreloadData(nullptr, dependencies, false, preloadList);
 }
 
+void AssetBundleManager::AddPendingRequest(AssetBundleRequestOperation* request)
+{
+    if (request == nullptr)
+        return;
+    m_Lock.WriteLock();
+    m_PendingRequests.insert(request);
+    m_Lock.WriteUnlock();
+}
+
+void AssetBundleManager::RemovePendingRequest(AssetBundleRequestOperation* request)
+{
+    m_Lock.WriteLock();
+    m_PendingRequests.erase(request);
+    m_Lock.WriteUnlock();
+}
+
+void AssetBundleManager::CollectRequestRoots(dynamic_array<InstanceID>& outIDs)
+{
+    m_Lock.ReadLock();
+    if (m_PendingRequests.empty())
+    {
+        m_Lock.ReadUnlock();
+        return;
+    }
+    std::vector<InstanceID> ids;
+    for (AssetBundleRequestOperation* request : m_PendingRequests)
+    {
+        if (request->IsDone())
+            request->AppendRootIDs(ids);
+    }
+    m_Lock.ReadUnlock();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (InstanceID id : ids)
+        outIDs.push_back(id);
+}
+
 std::string AssetBundleManager::GetScenePath(const std::string& sceneName)
 {
     m_Lock.ReadLock();
@@ -355,6 +418,7 @@ AssetBundleManager& GetAssetBundleManager()
     {
         s_AssetBundleManager = QUARN_NEW(AssetBundleManager, kMemManager)();
         s_PreviousInterface = SetAssetBundleManagerInterface(s_AssetBundleManager);
+        SetAssetBundleKeptObjectsFunction(&CollectRequestRootsOfManager);
     }
     return *s_AssetBundleManager;
 }

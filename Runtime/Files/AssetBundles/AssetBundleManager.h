@@ -21,9 +21,15 @@
 #include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
 
 class AssetBundle;
+class AssetBundleRequestOperation;
 
+// A node path that may name a folder or a mount point: letters, digits and
+// "-_./" only, at most 200 characters, no "..", not starting with "/";
+// anything else gives "QuarnAssetBundle".
+std::string GetSafeBundleNodeName(const std::string& nodePath);
 // "CustomAssetBundle..." or "CAB..." -> the path + "/"; "BuildPlayer..." ->
-// the last component without extension + "/"; anything else "".
+// the last component without extension + "/"; anything else "" (as is a
+// path GetSafeBundleNodeName refuses).
 std::string GetArchiveMountName(const std::string& firstNodePath);
 // "archive:/" + GetArchiveMountName.
 std::string GetArchiveMountPath(const std::string& firstNodePath);
@@ -62,6 +68,14 @@ public:
     void CollectPreloadData(const AssetBundle* bundle, const std::vector<InternedString>& dependencies, bool scriptsOnly,
                             dynamic_array<InstanceID>& list);
 
+    // Asset requests, from their construction to their destruction.
+    void AddPendingRequest(AssetBundleRequestOperation* request);
+    void RemovePendingRequest(AssetBundleRequestOperation* request);
+    // The instance IDs that finished requests hold (both lists of each), each
+    // once, ascending, appended to the list: roots of the unused-asset
+    // collection.
+    void CollectRequestRoots(dynamic_array<InstanceID>& outIDs);
+
     // "archive:/<mount>/BuildPlayer-<scene>" of the bundle that provides the
     // scene; "" when none does (or its archive is gone or empty).
     std::string GetScenePath(const std::string& sceneName);
@@ -93,9 +107,12 @@ private:
 
     ReadWriteLock m_Lock;
     std::vector<NamedBundle> m_Bundles;
+    std::unordered_set<AssetBundleRequestOperation*> m_PendingRequests;
     std::map<std::string, AssetBundle*> m_Scenes;
 };
 
-// The instance (created on first use when the start-up pass has not run).
+// The instance (created on first use when the start-up pass has not run). It
+// installs itself behind the scene loading's interface and gives the
+// unused-asset collection its request roots.
 AssetBundleManager& GetAssetBundleManager();
 AssetBundleManager* GetAssetBundleManagerPtr();
