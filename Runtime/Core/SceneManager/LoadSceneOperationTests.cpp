@@ -1,6 +1,7 @@
 // Scene loads over files written by the data builder: the scene file and its
 // shared-assets file read on the loading thread, integrated over frames by
-// the preload manager, activated single, additive or as the first scene.
+// the preload manager, activated single, additive or as the first scene;
+// from loose files, the player data archive or a loaded scene bundle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +32,12 @@
 #include "Runtime/Core/Threads/TicksToNanoseconds.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/Testing/ArchiveTestBuilders.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/ShellServices.h"
@@ -916,4 +921,71 @@ TEST_F(Serialize_SceneLoading, SceneLoadsFromThePlayerDataArchiveAsFromLooseFile
     for (const std::string& message : capture.Messages())
         ADD_FAILURE() << "logged: " << message;
     sceneloadtest::RemoveFolder(data);
+}
+
+// A scene bundle: its first file ("BuildPlayer-Level1.sharedAssets") holds
+// the PreloadData and the AssetBundle object, its second the scene. Once the
+// bundle is loaded, the scene loads by name from "archive:/" like any other.
+TEST_F(Serialize_SceneLoading, SceneLoadsByNameFromALoadedSceneBundle)
+{
+    LogCapture capture;
+    {
+        SceneBuilder scene(0);
+        AssetBundle* bundle = QUARN_NEW(AssetBundle, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        Object::RegisterNewInstance(bundle);
+        bundle->m_AssetBundleName.Assign("scenes", kMemString);
+        bundle->m_IsStreamedSceneAssetBundle = true;
+        bundle->m_Container.emplace("Assets/Scenes/Level1.unity", AssetInfo());
+        EXPECT_EQ(scene.AddSharedAsset(*bundle, false), 2);
+        for (int value = 0; value < 5; ++value)
+            AuthorNode(scene, value);
+        Write(scene);
+        DeleteObject(bundle);
+    }
+    DestroyAuthored();
+
+    // Packed as a bundle; the loose files go.
+    const std::string sharedPath = m_Folder + "/" + SceneBuilder::SharedAssetsFileName(0);
+    const std::string scenePath = m_Folder + "/" + SceneBuilder::SceneFileName(0);
+    std::string shared, level;
+    ASSERT_TRUE(ReadStringFromFile(shared, sharedPath.c_str()));
+    ASSERT_TRUE(ReadStringFromFile(level, scenePath.c_str()));
+    const std::string archive = m_Folder + "/scenes.bundle";
+    ASSERT_TRUE(archivebuild::WriteArchive(archive, {"lz4", true, false, kCompressionLz4, 4096},
+                                           {{"BuildPlayer-Level1.sharedAssets", shared}, {"BuildPlayer-Level1", level}}));
+    ASSERT_TRUE(DeleteFileOrDirectoryAtPath(sharedPath.c_str()));
+    ASSERT_TRUE(DeleteFileOrDirectoryAtPath(scenePath.c_str()));
+
+    auto* operation = new AssetBundleLoadFromAsyncOperation(archive);
+    // Files written without type trees, and no build settings to compare
+    // their layouts with.
+    operation->SetCompatibilityChecks(kAssetBundleCheckRuntime);
+    ASSERT_EQ(operation->OpenArchive(archive, 0), 0);
+    operation->IntegrateMainThread();
+    ASSERT_EQ(operation->GetError(), 0) << operation->GetErrorMessage();
+    AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointer(operation->GetAssetBundleInstanceID()));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetAssetBundleManager().GetScenePath("Level1"), "archive:/BuildPlayer-Level1/BuildPlayer-Level1");
+
+    std::string path, levelFile, sharedAssets;
+    int32_t buildIndex = 0;
+    ASSERT_TRUE(ResolveSceneLoadPaths("Level1", -1, path, levelFile, sharedAssets, buildIndex));
+    EXPECT_EQ(sharedAssets, "archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets");
+    LoadedScene* loaded = nullptr;
+    AsyncOperation* load =
+        Scenes().LoadSceneAsync(path, levelFile, sharedAssets, GUID(), buildIndex, kLoadSceneSingle, false, &loaded);
+    ASSERT_NE(load, nullptr);
+    EXPECT_GT(RunFrames(*load), 0);
+    load->Release();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetLoadState(), kSceneLoaded);
+    EXPECT_EQ(loaded->GetRootCount(), 5u);
+    EXPECT_EQ(LiveProbeValues(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    for (const std::string& message : capture.Messages())
+        ADD_FAILURE() << "logged: " << message;
+
+    operation->Release();
+    operation->Release();
+    bundle->Unload(false);
+    EXPECT_EQ(GetAssetBundleManager().GetScenePath("Level1"), "");
 }
