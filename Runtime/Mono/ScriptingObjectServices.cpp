@@ -294,8 +294,9 @@ void UnloadAssetFromScripting(Object* object)
         return;
     }
     const int32_t classID = object->GetClassID();
-    const int32_t assetBundleID = ClassRegistry::NameToClassID("AssetBundle");
-    const bool isBundle = assetBundleID != -1 && ClassRegistry::IsDerivedFrom(classID, assetBundleID);
+    // Bundle objects have no entry in the class registry: their class ID
+    // tells them apart (a bundle goes only through its own unloading).
+    const bool isBundle = classID == CLASS_AssetBundle || ClassRegistry::IsDerivedFrom(classID, CLASS_AssetBundle);
     if (classID != CLASS_GameObject && !isBundle)
     {
         bool unload = false;

@@ -7,6 +7,7 @@
 
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
@@ -334,5 +335,31 @@ TEST_F(Mono_ObjectServices, AFifthForeignThreadGetsNoSlotAndRunsNoManagedCode)
     ScopedManagedThreadAttach mainScope;
     EXPECT_TRUE(mainScope.CanRunManagedCode());
     EXPECT_FALSE(DetachManagedThreadCounted());
+}
+// A persistent object of the bundle class (which has no registry entry).
+class UnloadTestBundle : public NamedObject
+{
+    QUARN_DECLARE_OBJECT_CLASS(UnloadTestBundle, NamedObject, CLASS_AssetBundle)
+public:
+    UnloadTestBundle(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+
+TEST_F(Mono_ObjectServices, UnloadAssetRefusesABundleObject)
+{
+    UnloadTestBundle* bundle = QUARN_NEW(UnloadTestBundle, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    Object::RegisterNewInstance(bundle);
+    bundle->SetIsPersistent(true);
+    const InstanceID id = bundle->GetInstanceID();
+    {
+        ScriptingLogRecorder log;
+        UnloadAssetFromScripting(bundle);
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components "
+                  "or AssetBundles",
+                  log.Entries()[0].message);
+    }
+    ASSERT_EQ(Object::IDToPointer(id), bundle);
+    bundle->SetIsPersistent(false);
+    DeleteObject(bundle);
 }
 }  // namespace
