@@ -1,11 +1,15 @@
-// A 64 MiB bundle (LZ4 chunks of 128 KiB) fed to the stream load operation
+// A 64 MiB bundle (LZ4 chunks of 128 KiB, the blocks info right after the
+// header as a streamed download needs it) fed to the stream load operation
 // in 16 KiB pieces, as a download hands them over, and converted on the
 // converter's worker into the bundle cache (rewritten as one raw block, so
 // every chunk is decoded on the way); against reading the same archive from
 // its file through the archive reader (every chunk decoded as well). The
 // stream benchmark reports the largest number of 32 KiB ring blocks the
-// converter held at once ("PeakRingBlocks") next to the ring's bound
-// ("RingBlockLimit").
+// converter held at once ("PeakRingBlocks") next to the bound the ring keeps
+// once the conversion has begun ("RingBlockLimit"). Until the worker has
+// read the header and opened the output the ring is unbounded, so what a
+// feeder that outruns the worker hands over in that time comes on top; the
+// feeding here is a memcpy loop, far faster than any download.
 #include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 
 #include <benchmark/benchmark.h>
@@ -62,13 +66,11 @@ public:
         ShellForgetPaths();
         if (GetFileSystemPointer() == nullptr)
             CreateFileSystem();
-        // Rewritten into the cache as one raw block.
-        GetCachingManager().SetCompressionEnabled(false);
         m_Path = m_Root + "/bench.bundle";
         const std::string data = BundleBenchData();
         ArchiveWriter writer;
         uint32_t crc = 0;
-        if (!writer.Open(m_Path.c_str(), false) || !writer.BeginChunkedBlock(kCompressionLz4, 1, kBundleBenchChunk) ||
+        if (!writer.Open(m_Path.c_str(), true) || !writer.BeginChunkedBlock(kCompressionLz4, 1, kBundleBenchChunk) ||
             !writer.AddData(data.data(), data.size()) ||
             !writer.AddNode("CAB-bench", kArchiveNodeSerializedFile, 0, data.size()) || !writer.Finish(crc))
             std::abort();
@@ -109,6 +111,9 @@ static void BM_StreamedBundle64MiB(benchmark::State& state)
 {
     BundleBench& bench = GetBundleBench();
     const std::string& bytes = bench.Bytes();
+    // Rewritten into the cache as one raw block (the caching manager may
+    // have been made anew by the benchmarks before).
+    GetCachingManager().SetCompressionEnabled(false);
     uint64_t peakBlocks = 0;
     uint64_t limit = 0;
     for (auto _ : state)
@@ -125,11 +130,8 @@ static void BM_StreamedBundle64MiB(benchmark::State& state)
             }
             if (const ArchiveStorageConverter* converter = operation->GetConverter())
             {
-                if (converter->IsConverting())
-                {
-                    peakBlocks = std::max(peakBlocks, converter->GetStore()->GetAllocatedBlockCount());
-                    limit = converter->GetStore()->GetMaxBlocks();
-                }
+                peakBlocks = std::max(peakBlocks, converter->GetStore()->GetAllocatedBlockCount());
+                limit = converter->GetStore()->GetMaxBlocks();
             }
         }
         if (!operation->FinishData())
