@@ -1,10 +1,8 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Kits/Shell/ShellPaths.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
