@@ -94,7 +94,10 @@ struct GfxDeviceCaps
     bool has2DArrayTextures = false;
     bool hasComputeShaders = false;
     bool hasTransformFeedback = false;
+    // Instanced draws (procedural draws of more than one instance), and
+    // draws whose arguments the GPU reads from a buffer.
     bool hasInstancing = false;
+    bool hasIndirectDraw = false;
     bool hasMultisampleRenderTargets = false;
     bool hasMultisampledRenderToTexture = false;
     bool hasBlendMinMax = false;
@@ -122,7 +125,11 @@ struct GfxDeviceCaps
     bool hasDepthStencilTextures = false;
     bool hasShadowSamplers = false;
     bool hasNativeShadowMaps = false;
+    // Vertex components the device reads as they are: 16-bit floats, and
+    // signed normalised bytes. Meshes convert channels stored otherwise to
+    // Float before they upload.
     bool hasHalfFloatVertexData = false;
+    bool hasByteVertexData = false;
     bool hasSparseTextures = false;
     // Bits of the copy kinds between textures and surfaces; 31 all of them.
     int32_t copyTextureSupport = 0;

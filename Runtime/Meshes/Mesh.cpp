@@ -1,15 +1,18 @@
 #include "Runtime/Meshes/Mesh.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Geometry/MeshServicesInterface.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Process/RuntimeStatic.h"
 #include "Runtime/Core/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Serialize/SerializedCopy.h"
 
 namespace
 {
@@ -102,8 +105,11 @@ Mesh::~Mesh()
     UnlinkAll(m_Listeners);
     m_ObjectUsers.prev = m_ObjectUsers.next = nullptr;
     m_Listeners.prev = m_Listeners.next = nullptr;
-    // A mesh destroyed without its clean-up (never registered) still gives
-    // its references back.
+    // A mesh destroyed without its clean-up (never registered) still frees
+    // its device buffers and gives its references back.
+    if (m_RenderingData != nullptr && UnshareRenderingData())
+        m_RenderingData->FreeBuffers();
+    FreeBoneBuffers();
     if (m_SharedData != nullptr)
         m_SharedData->Release(kMemVertexData);
     if (m_RenderingData != nullptr)
@@ -122,7 +128,7 @@ void Mesh::RegisterClass()
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    ClearSkinCache();
+    UploadAndMaybeUnload();
     if (m_MeshHandle == 0)
     {
         if (HandleAllocator* handles = GetMeshHandleAllocator())
@@ -165,10 +171,9 @@ void Mesh::MainThreadCleanup()
 
     // Device buffers: the holder is made private before its buffers go, so a
     // draw still holding it keeps what it reads.
-    if (m_RenderingData != nullptr)
-        UnshareRenderingData();
-    for (void*& buffer : m_BoneBuffers)
-        buffer = nullptr;
+    if (m_RenderingData != nullptr && UnshareRenderingData())
+        m_RenderingData->FreeBuffers();
+    FreeBoneBuffers();
     m_StateFlags |= kVerticesDirty | kIndicesDirty;
 
     if (m_SharedData != nullptr)
@@ -396,8 +401,7 @@ void Mesh::ClearSkinCache()
         m_SharedData->m_OneBoneCache.clear_dealloc();
     }
     m_MaxBoneIndex = kBoneIndexUnknown;
-    for (void*& buffer : m_BoneBuffers)
-        buffer = nullptr;
+    FreeBoneBuffers();
 }
 
 void Mesh::SyncColorByteOrder()
@@ -438,4 +442,43 @@ bool Mesh::CheckBoneIndices(int32_t boneCount)
     }
     m_MaxBoneIndex = maximum;
     return maximum < boneCount;
+}
+
+Mesh* Mesh::InstantiateForFilter(Mesh* mesh, Object& filter)
+{
+    const InstanceID owner = filter.GetInstanceID();
+    // 1.
+    if (mesh != nullptr && mesh->m_Owner == owner)
+        return mesh;
+    // 2.
+    if (!IsWorldPlaying())
+        LogFormat(kLogModeError, owner,
+                  "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please "
+                  "use MeshFilter.sharedMesh instead.");
+    // 3.
+    if (mesh != nullptr && mesh->HasSharedMeshData() && mesh->GetVertexCount() > 0)
+    {
+        Mesh* copy = static_cast<Mesh*>(
+            ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        if (copy == nullptr)
+            return nullptr;
+        CopySerialized(*mesh, *copy);
+        std::string name = mesh->GetName();
+        name += " Instance";
+        copy->SetName(name.c_str());
+        copy->m_Owner = owner;
+        return copy;
+    }
+    // 4.
+    if (mesh == nullptr)
+    {
+        mesh = static_cast<Mesh*>(
+            ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        if (mesh == nullptr)
+            return nullptr;
+    }
+    mesh->SetName(filter.GetName());
+    mesh->m_Owner = owner;
+    mesh->AwakeFromLoad(kAwakeFromLoadClone);
+    return mesh;
 }

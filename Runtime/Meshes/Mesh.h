@@ -24,7 +24,9 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 
 struct MessageIdentifier;
+struct MeshDrawBuffers;
 class Matrix4x4f;
+class VertexBuffer;
 struct ColorRGBA32;
 struct ColorRGBAf;
 struct Vector2f;
@@ -129,8 +131,8 @@ public:
 
     // Before destruction, on the main thread: see MainThreadCleanup.
     void WillUnregister() override { MainThreadCleanup(); }
-    // Clears the skin cache and, when the mesh has none, takes a slot of the
-    // global mesh handle table. The device upload joins here.
+    // UploadAndMaybeUnload, then, when the mesh has none, a slot of the
+    // global mesh handle table.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Cooks the collision shapes the usage flags ask for.
     void PostReadData() override;
@@ -177,6 +179,10 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
+    // Whether a mesh that is not readable keeps its vertex block or its index
+    // bytes after the upload.
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
     // 0 stores the mesh as it is; 1 to 3 store it compressed at that level.
     void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
@@ -221,6 +227,38 @@ public:
         return it;
     }
 
+    // ---- Device buffers (MeshGpuBuffers.cpp; main thread) ----
+    const SharedMeshRenderingData& GetSharedMeshRenderingData() const { return *m_RenderingData; }
+    bool IsDirty() const { return (m_StateFlags & (kVerticesDirty | kIndicesDirty)) != 0; }
+    // Uploads what is dirty: a vertex buffer per stream with channels (freed
+    // for streams without), the vertex format of the layout, and the index
+    // buffer (strip and quad submeshes expanded into a temporary copy whose
+    // converted ranges the submeshes record). The payload snapshot the
+    // device reads is handed to GfxDevice::DropSharedMeshData. Clears the
+    // dirty bits. False, with nothing changed, when there is no device.
+    bool UploadToDevice();
+    // Clears the skin cache, converts channel formats the device cannot
+    // read, uploads what is dirty; then a mesh that is not readable and has
+    // no bone weights frees its vertex block (unless it keeps its vertices:
+    // channel records and vertex count stay) and its index bytes (unless it
+    // keeps its indices). Nothing is freed when the upload could not run.
+    void UploadAndMaybeUnload();
+    // Float16 channels without half-float vertex support and Byte channels
+    // without byte vertex support become Float (normals Float x 3), all in
+    // one resize with the stream layout of GetStreamsLayout; marks the
+    // vertices dirty when anything changed. Then SyncColorByteOrder.
+    void ConvertUnsupportedChannelFormats();
+    // The draw buffers for the requested channels, with the streams of an
+    // additional mesh (or null); a readable mesh, or one that keeps its
+    // vertices, uploads first when dirty. False when nothing is uploaded.
+    bool GetDrawBuffers(MeshDrawBuffers& out, uint32_t requestedChannels, Mesh* additionalMesh);
+    // A device vertex buffer holding GetBoneWeights(kind) for every vertex
+    // (4, 16 or 32 bytes each), made once and kept until the next vertex
+    // upload or ClearSkinCache; null without weights or without an uploaded
+    // index buffer.
+    VertexBuffer* GetBoneBuffer(int kind);
+    void FreeBoneBuffers();
+
     // ---- Users and listeners ----
     // Objects that draw or use this mesh (mesh renderers link themselves).
     void AddObjectUser(IntrusiveListNode<Object>& node);
@@ -253,6 +291,16 @@ public:
     // Whether every bone index of the skin is below boneCount (cached; a
     // negative index answers false until ClearSkinCache).
     bool CheckBoneIndices(int32_t boneCount);
+
+    // ---- Instances for mesh filters ----
+    // MeshFilter.mesh: a mesh already owned by the filter is returned as it
+    // is. Otherwise (after logging the edit-mode error when the world is not
+    // playing) a mesh with vertices is copied into a new registered mesh
+    // (every serialized field, as an object copy) named "<name> Instance";
+    // a mesh without vertices, or a new empty one when mesh is null, is
+    // named after the filter and awoken with mode 4. Either is then owned by
+    // the filter. Null only when no mesh could be made.
+    static Mesh* InstantiateForFilter(Mesh* mesh, Object& filter);
 
     // ---- Vertex count and channels ----
     // Gives the vertex data exactly the wanted channels at the count (see
@@ -335,8 +383,9 @@ private:
     dynamic_array<uint8_t> m_Scratch;
     uint32_t m_RootBoneNameHash;
     int32_t m_MaxBoneIndex;
-    // Device buffers of bone data for device skinning; null until asked for.
-    void* m_BoneBuffers[3];
+    // Device buffers of bone data for device skinning (four-bone, two-bone,
+    // one-bone); null until asked for.
+    VertexBuffer* m_BoneBuffers[3];
     MeshCollisionShapes m_CollisionShapes;
     uint32_t m_MeshUsageFlags;
     uint32_t m_MeshHandle;

@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 SharedMeshData::SharedMeshData()
     : m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry), m_BindPose(kMemGeometry), m_Skin(kMemGeometry),
@@ -50,5 +52,44 @@ SharedMeshRenderingData* SharedMeshRenderingData::Create()
 
 SharedMeshRenderingData* SharedMeshRenderingData::Clone() const
 {
-    return Create();
+    SharedMeshRenderingData* copy = Create();
+    if (copy == nullptr)
+        return nullptr;
+    copy->m_IndexBuffer = m_IndexBuffer;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        copy->m_Streams[s] = m_Streams[s];
+    copy->m_VertexFormat = m_VertexFormat;
+    copy->m_IndexByteCount = m_IndexByteCount;
+    return copy;
+}
+
+void SharedMeshRenderingData::CreateIndexBuffer()
+{
+    if (m_IndexBuffer == nullptr && HasGfxDevice())
+        m_IndexBuffer = GetGfxDevice().NewIndexBuffer();
+}
+
+void SharedMeshRenderingData::FreeIndexBuffer()
+{
+    if (m_IndexBuffer != nullptr && HasGfxDevice())
+        GetGfxDevice().FreeBuffer(m_IndexBuffer);
+    m_IndexBuffer = nullptr;
+    m_IndexByteCount = 0;
+}
+
+void SharedMeshRenderingData::FreeVertexBuffer(int stream)
+{
+    GfxVertexStream& entry = m_Streams[stream];
+    if (entry.buffer != nullptr && HasGfxDevice())
+        GetGfxDevice().FreeBuffer(entry.buffer);
+    entry.buffer = nullptr;
+    entry.stride = 0;
+}
+
+void SharedMeshRenderingData::FreeBuffers()
+{
+    FreeIndexBuffer();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        FreeVertexBuffer(s);
+    m_VertexFormat = nullptr;
 }

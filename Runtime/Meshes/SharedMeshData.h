@@ -6,7 +6,7 @@
 // alive).
 //
 // SharedMeshRenderingData is the same kind of holder for the device buffers
-// made from a payload; the upload code fills it.
+// made from a payload; the upload code (MeshGpuBuffers.cpp) fills it.
 //
 // Both are allocated 16-byte aligned under the VertexData label and released
 // under it from any thread.
@@ -18,6 +18,7 @@
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/VertexData.h"
 
 // One draw range of the index buffer. A new record is all zero.
@@ -78,12 +79,36 @@ public:
     dynamic_array<int32_t> m_OneBoneCache;
 };
 
-// The device buffers of a mesh; the upload code owns what is inside.
+class IndexBuffer;
+class MeshVertexFormat;
+
+// The device buffers of a mesh: one index buffer, one vertex buffer per
+// stream that has channels, and the vertex format of the uploaded layout.
+// The buffers belong to the mesh: they are freed only through the mesh
+// (FreeIndexBuffer, FreeVertexBuffer, FreeBuffers), never by the last
+// release of a reader's reference, which frees the record alone. Readers
+// (render nodes, the render thread) take a reference and only read.
 class SharedMeshRenderingData : public ThreadSharedObject
 {
 public:
     static SharedMeshRenderingData* Create();
-    // A new, empty holder in place of a shared one (the upload code moves
-    // what it keeps).
+    // A new record (count 1) holding the same buffer handles, strides, index
+    // byte count and format; the buffers are then named by both, and the old
+    // holder only reads them. Null when memory ran out.
     SharedMeshRenderingData* Clone() const;
+
+    // Each free goes through GfxDevice::FreeBuffer of the global device and
+    // clears the handle (and the stride, or the byte count).
+    void CreateIndexBuffer();
+    void FreeIndexBuffer();
+    void FreeVertexBuffer(int stream);
+    // The index buffer, the four streams, and the format reference cleared.
+    void FreeBuffers();
+
+    IndexBuffer* m_IndexBuffer = nullptr;
+    GfxVertexStream m_Streams[kMaxVertexStreams] = {};
+    MeshVertexFormat* m_VertexFormat = nullptr;
+    // Bytes of index data the last upload gave the index buffer; draws
+    // whose range leaves it are skipped.
+    uint32_t m_IndexByteCount = 0;
 };

@@ -26,6 +26,8 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -70,12 +72,12 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
     RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_MeshRenderer, &RegisterClassFromTable<CLASS_MeshRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture, &Texture::RegisterClass, &Texture::InitializeClass, nullptr, &Texture::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GraphicsSettings, &GraphicsSettings::RegisterClass, &CameraManager::Create, nullptr, &CameraManager::Destroy);
-    RegisterClassCallbacks(CLASS_MeshFilter, &RegisterClassFromTable<CLASS_MeshFilter>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr, &MeshFilter::CleanupClass);
     RegisterClassCallbacks(CLASS_Mesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QualitySettings, &QualitySettings::RegisterClass, &QualitySettings::InitializeClass, nullptr, &QualitySettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Shader, &Shader::RegisterClass, nullptr, nullptr, nullptr);

@@ -434,6 +434,7 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // 11.
     gles.hasDrawIndirect = InRange(level, 8, 13) || InRange(level, 3, 4) ||
                            HasAnyUnlessClamped(gl, clamped, {"GL_ARB_draw_indirect"});
+    caps.hasIndirectDraw = gles.hasDrawIndirect;
     gles.hasDrawBaseVertex =
         core || HasAnyUnlessClamped(gl, clamped, {"GL_EXT_draw_elements_base_vertex", "GL_OES_draw_elements_base_vertex",
                                                   "GL_ARB_draw_elements_base_vertex"});
@@ -580,6 +581,9 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
         core || es3 || HasAnyUnlessClamped(gl, clamped, {"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
     gles.hasCopyBuffer = copyBuffers;
     caps.hasHalfFloatVertexData = core || es3 || HasAnyUnlessClamped(gl, clamped, {"GL_OES_vertex_half_float"});
+    // Byte channels are normalised values; the attribute set-up normalises
+    // by input slot only, so meshes hand them over as floats.
+    caps.hasByteVertexData = false;
     gles.useVertexArrayObjects = core || InRange(level, 3, 4);
     gles.hasIndirectParameters = HasAnyUnlessClamped(gl, clamped, {"GL_ARB_indirect_parameters"});
     gles.hasQueryBufferObject = InRange(level, 12, 13) ||

@@ -199,6 +199,11 @@ public:
     void DrawFromBuffers(IndexBuffer* indexBuffer, const GfxVertexStream* streams, int streamCount,
                          const GfxDrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
                          const ShaderChannelBindings& bindings) override;
+    // Vertices without streams: every attribute array off, PrepareDraw, then
+    // arrays from vertex 0 (instanced where instancing exists). The indirect
+    // form keeps the base behaviour: this back end makes no compute buffers
+    // to read arguments from.
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
 
 private:
     struct StateMaps;

@@ -261,3 +261,20 @@ void GfxDeviceGLES::DrawFromBuffers(IndexBuffer* indexBuffer, const GfxVertexStr
             DrawBufferStorageOf(streams[i].buffer).MarkUsed();
     }
 }
+
+void GfxDeviceGLES::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
+{
+    if (vertexCount <= 0)
+        return;
+    // Nothing may read a stream left bound by an earlier draw.
+    const int attributeCount =
+        std::min<int>(m_GL.GetCaps().gles.maxVertexAttributes, GLInterfaceGLES::kMaxVertexAttributes);
+    const uint32_t enabled = m_GL.GetEnabledVertexAttributes();
+    for (int attribute = 0; attribute < attributeCount; ++attribute)
+    {
+        if (!m_GL.IsCacheValid() || (enabled & (1u << attribute)) != 0)
+            m_GL.DisableVertexAttribute(attribute);
+    }
+    PrepareDraw();
+    m_GL.DrawArrays(topology, 0, vertexCount, std::max(instanceCount, 1));
+}

@@ -141,8 +141,10 @@ struct RenderNodeMaterial
 
 struct RenderNode;
 struct ShaderChannelBindings;
-// Draw callbacks get the channel bindings of the pass made current.
-typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings);
+// Draw callbacks get the channel bindings of the pass made current and the
+// subset (submesh) the material slot being drawn names.
+typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings,
+                                       int subsetIndex);
 typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const int* nodeIndices, int count,
                                             const ShaderChannelBindings& bindings);
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);

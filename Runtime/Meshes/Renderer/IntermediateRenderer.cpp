@@ -258,7 +258,7 @@ int CanvasBatchIntermediateRenderer::FillRenderNode(RenderNode* nodes, const Ren
     return index;
 }
 
-void CanvasBatchDraw(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings)
+void CanvasBatchDraw(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings, int subsetIndex)
 {
     const CanvasBatchNodeData* data = static_cast<const CanvasBatchNodeData*>(nodes[nodeIndex].customData);
     if (data == nullptr || !HasGfxDevice())

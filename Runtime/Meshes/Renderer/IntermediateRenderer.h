@@ -170,7 +170,7 @@ private:
 // The node draw and cleanup of canvas batches: per sub-batch its sheet is
 // uploaded (when it has one), then one range is drawn from the node's
 // buffers; the cleanup releases the node's buffers and sheets.
-void CanvasBatchDraw(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings);
+void CanvasBatchDraw(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings, int subsetIndex);
 void CanvasBatchNodeCleanup(RenderNode* nodes, int nodeIndex);
 
 // The block pools of intermediate renderers ("CanvasBatchIntermediateRenderer",

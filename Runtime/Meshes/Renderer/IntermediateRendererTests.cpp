@@ -155,7 +155,7 @@ TEST_F(Renderers_IntermediateRenderer, ReleasedBatchesKeepThisFramesNodesDrawabl
 
     m_Device->ClearCalls();
     ShaderChannelBindings bindings{};
-    node.drawCallback(nodes, 2, bindings);
+    node.drawCallback(nodes, 2, bindings, 0);
     const std::vector<std::string> calls = m_Device->GetCallTexts();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].rfind("UploadProgramConstants(", 0), 0u) << calls[0];

@@ -243,6 +243,7 @@ protected:
         Renderer::RegisterClass();
         TestRenderer::RegisterClass();
         TestScript::RegisterClass();
+        RegisterExtraClasses();
         ClassRegistry::BuildDerivedRanges();
 
         GameObject::InitializeClass();
@@ -250,6 +251,7 @@ protected:
         MessageHandler::Create();
         Renderer::InitializeClass();
         TestScript::InitializeClass();
+        InitializeExtraClasses();
         GetMessageHandler().ResolveAll();
 
         CreateRendererScene();
@@ -275,6 +277,18 @@ protected:
         SetTransformHierarchyInterface(m_PreviousHierarchy);
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
+    }
+
+    // Fixtures of other renderer classes register and initialise theirs
+    // here (before the class tree is numbered and the handlers resolved).
+    virtual void RegisterExtraClasses() {}
+    virtual void InitializeExtraClasses() {}
+
+    // Destroyed at the end of the test, after the objects made before it.
+    void Adopt(Object* object)
+    {
+        if (object != nullptr)
+            m_Created.push_back(object->GetInstanceID());
     }
 
     template<class T>

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+using namespace renderertest;
+
+class Renderers_MeshRenderer : public MeshRendererTest
+{
+protected:
+    // A node array whose memory holds garbage, as a reused queue page would.
+    std::vector<RenderNode> Nodes(size_t count)
+    {
+        std::vector<RenderNode> nodes(count);
+        std::memset(static_cast<void*>(nodes.data()), 0xCD, sizeof(RenderNode) * count);
+        return nodes;
+    }
+
+    NodeMemory memory;
+};
+
+TEST_F(Renderers_MeshRenderer, AFilterHandsItsMeshToARendererAddedLaterAndToItsRendererOnEveryChange)
+{
+    Mesh* rock = MakeMesh("Rock");
+    Mesh* tree = MakeMesh("Tree");
+    MeshFilter* filter = nullptr;
+    MeshRenderer* renderer = MakeMeshRenderer("Object", rock, &filter);
+    ASSERT_NE(nullptr, renderer);
+    // "OnDidAddComponent" gave the new renderer the filter's mesh.
+    EXPECT_EQ(rock->GetInstanceID(), renderer->GetSharedMeshID());
+    EXPECT_EQ(rock, renderer->GetCachedMesh());
+    EXPECT_EQ(1u, rock->GetObjectUserCount());
+
+    filter->SetMesh(tree);
+    EXPECT_EQ(tree, renderer->GetCachedMesh());
+    EXPECT_EQ(0u, rock->GetObjectUserCount());
+    EXPECT_EQ(1u, tree->GetObjectUserCount());
+
+    renderer->SetAdditionalVertexStreams(rock->GetInstanceID());
+    EXPECT_EQ(rock, renderer->GetCachedAdditionalMesh());
+    EXPECT_EQ(1u, rock->GetObjectUserCount());
+
+    filter->SetMesh(nullptr);
+    EXPECT_EQ(nullptr, renderer->GetCachedMesh());
+    EXPECT_EQ(0u, tree->GetObjectUserCount());
+}
+
+TEST_F(Renderers_MeshRenderer, MeshFilterMeshGivesTheFilterOneInstanceOfItsOwn)
+{
+    Mesh* rock = MakeMesh("Rock");
+    MeshFilter* filter = nullptr;
+    MeshRenderer* renderer = MakeMeshRenderer("Boulder", rock, &filter);
+
+    Mesh* instance = filter->GetMesh();
+    Adopt(instance);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_NE(rock, instance);
+    EXPECT_STREQ("Rock Instance", instance->GetName());
+    EXPECT_EQ(filter->GetInstanceID(), instance->GetOwnerInstanceID());
+    EXPECT_EQ(instance->GetInstanceID(), filter->GetSharedMesh());
+    EXPECT_EQ(instance, renderer->GetCachedMesh());
+    // The copy carries the geometry.
+    EXPECT_EQ(rock->GetVertexCount(), instance->GetVertexCount());
+    EXPECT_EQ(rock->GetIndexBuffer().size(), instance->GetIndexBuffer().size());
+    // The second read is the same instance.
+    EXPECT_EQ(instance, filter->GetMesh());
+
+    // A mesh without vertices is claimed, not copied; no mesh makes one.
+    Mesh* empty = Make<Mesh>();
+    empty->SetName("Empty");
+    filter->SetMesh(empty);
+    EXPECT_EQ(empty, filter->GetMesh());
+    EXPECT_STREQ("Boulder", empty->GetName());
+    EXPECT_EQ(filter->GetInstanceID(), empty->GetOwnerInstanceID());
+    filter->SetMesh(nullptr);
+    Mesh* made = filter->GetMesh();
+    Adopt(made);
+    ASSERT_NE(nullptr, made);
+    EXPECT_STREQ("Boulder", made->GetName());
+    EXPECT_EQ(made->GetInstanceID(), filter->GetSharedMesh());
+}
+
+TEST_F(Renderers_MeshRenderer, MeshMessagesDirtyTheBoundsAndADestroyedMeshLeavesNoNodes)
+{
+    Mesh* rock = MakeMesh("Rock");
+    MeshRenderer* renderer = MakeMeshRenderer("Object", rock);
+    Mesh* other = MakeMesh("Other");
+    renderer->SetAdditionalVertexStreams(other->GetInstanceID());
+    std::vector<RenderNode> nodes = Nodes(1);
+    const RenderNodeFillRequest request{renderer, 1.0f, 0, &memory.allocator};
+    ASSERT_EQ(0, renderer->FillRenderNode(nodes.data(), request));
+    ReleaseRenderNode(nodes.data(), 0);
+    EXPECT_FALSE(renderer->IsBoundsDirty());
+
+    const std::vector<Vector3f> moved(6, Vector3f(9, 9, 9));
+    ASSERT_TRUE(rock->SetVertices(moved.data(), 6));
+    EXPECT_TRUE(renderer->IsBoundsDirty());
+
+    DeleteObject(rock);
+    EXPECT_EQ(nullptr, renderer->GetCachedMesh());
+    EXPECT_EQ(nullptr, renderer->GetCachedAdditionalMesh());
+    EXPECT_EQ(kMeshFillSkipped, renderer->FillRenderNode(nodes.data(), request));
+    EXPECT_EQ(kMeshFillSkipped,
+              FillMeshRenderNodeOnMainThread(*renderer, nodes.data(), 0, memory.allocator, kMeshFillLightingData));
+}
+
+TEST_F(Renderers_MeshRenderer, LocalBoundsComeFromTheMeshOrExactlyFromTheSubmeshesTheSubsetsName)
+{
+    // Submesh s spans vertices 0, s + 1 and s + 2.
+    Mesh* mesh = MakeMesh("Parts", 6, 4);
+    MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
+    renderer->UpdateLocalBounds();
+    EXPECT_EQ(mesh->GetLocalAABB(), renderer->GetRendererData().localAABB);
+    EXPECT_EQ(kInstanceIDNone, renderer->GetStaticBatchMeshID());
+
+    renderer->SetMaterialCount(2);
+    renderer->SetSubsetIndex(0, 2);
+    renderer->SetSubsetIndex(1, 3);
+    renderer->UpdateLocalBounds();
+    const AABB expected = AABB::FromMinMax(Vector3f(0, 0, 0), Vector3f(5, 10, 15));
+    EXPECT_EQ(expected, renderer->GetRendererData().localAABB);
+    EXPECT_EQ(mesh->GetInstanceID(), renderer->GetStaticBatchMeshID());
+
+    renderer->SetMaterialCount(1);
+    renderer->UpdateLocalBounds();
+    EXPECT_EQ(mesh->GetSubMesh(2).localAABB, renderer->GetRendererData().localAABB);
+
+    // A subset naming no submesh adds nothing.
+    renderer->SetMaterialCount(2);
+    renderer->SetSubsetIndex(1, 40);
+    renderer->UpdateLocalBounds();
+    EXPECT_EQ(mesh->GetSubMesh(2).localAABB, renderer->GetRendererData().localAABB);
+}
+
+TEST_F(Renderers_MeshRenderer, JobFillsDeferWhatNeedsTheMainThreadWhichUploadsAndFills)
+{
+    FakeMaterials materials;
+    materials.Add(501);
+    Mesh* mesh = MakeMesh("Rock");
+    MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
+    renderer->SetSharedMaterial(501);
+    std::vector<RenderNode> nodes = Nodes(2);
+
+    // A mesh edited this frame is dirty: the job leaves it to the main
+    // thread, which uploads it.
+    ASSERT_TRUE(mesh->IsDirty());
+    EXPECT_EQ(kMeshFillDeferred, FillMeshRenderNodeInJob(*renderer, nodes.data(), 0, memory.allocator, 0));
+    device.SetRecording(true);
+    EXPECT_EQ(0, FillMeshRenderNodeOnMainThread(*renderer, nodes.data(), 0, memory.allocator, 0));
+    EXPECT_FALSE(mesh->IsDirty());
+    EXPECT_FALSE(renderer->IsBoundsDirty());
+    EXPECT_EQ(1, device.CountCalls(kGfxOp_DropSharedMeshData));
+    ReleaseRenderNode(nodes.data(), 0);
+    EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
+
+    // Clean now: the job fills the node with references of its own.
+    const int index = FillMeshRenderNodeInJob(*renderer, nodes.data(), 1, memory.allocator, kMeshFillLightingData);
+    ASSERT_EQ(1, index);
+    const RenderNode& node = nodes[1];
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(&mesh->GetSharedMeshData(), data->payload);
+    EXPECT_EQ(&mesh->GetSharedMeshRenderingData(), data->renderingData);
+    EXPECT_EQ(nullptr, data->additionalPayload);
+    EXPECT_EQ(renderer->GetInstanceID(), data->rendererInstanceID);
+    EXPECT_EQ(2, mesh->GetSharedMeshData().GetRefCount());
+    EXPECT_EQ(mesh->GetMeshHandle(), node.meshID);
+    EXPECT_EQ(static_cast<uint32_t>(kRenderNodeNotStaticBatched), node.nodeFlags);
+    EXPECT_EQ(&MeshRenderNodeDraw, node.drawCallback);
+    EXPECT_EQ(&MeshRenderNodeRelease, node.cleanupCallback);
+    EXPECT_EQ(1, materials.RefCount(501));
+    ReleaseRenderNode(nodes.data(), 1);
+    EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
+    EXPECT_EQ(0, materials.RefCount(501));
+
+    // A material that is not built defers; shadow-caster fills skip
+    // renderers that cast none.
+    materials.materials[501].built = false;
+    EXPECT_EQ(kMeshFillDeferred, FillMeshRenderNodeInJob(*renderer, nodes.data(), 0, memory.allocator, 0));
+    EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
+    EXPECT_EQ(0, materials.RefCount(501));
+    renderer->SetCastShadows(0);
+    EXPECT_EQ(kMeshFillSkipped,
+              FillMeshRenderNodeInJob(*renderer, nodes.data(), 0, memory.allocator, kMeshFillShadowCastersOnly));
+    // Moved renderers wait for the main thread too.
+    renderer->TransformChanged();
+    materials.materials[501].built = true;
+    EXPECT_EQ(kMeshFillDeferred, FillMeshRenderNodeInJob(*renderer, nodes.data(), 0, memory.allocator, 0));
+}
+
+TEST_F(Renderers_MeshRenderer, ANodeDrawsTheSubmeshOfItsSubsetWithThePropertyBlockFirst)
+{
+    Mesh* mesh = MakeMesh("Parts", 6, 3);
+    MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
+    ShaderPropertySheet block(kMemShader);
+    block.SetFloat(FastPropertyName(3), 1.5f);
+    renderer->SetPropertyBlock(&block);
+    std::vector<RenderNode> nodes = Nodes(1);
+    const RenderNodeFillRequest request{renderer, 1.0f, 0, &memory.allocator};
+    ASSERT_EQ(0, renderer->FillRenderNode(nodes.data(), request));
+
+    device.SetRecording(true);
+    ShaderChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, 0);
+    nodes[0].drawCallback(nodes.data(), 0, bindings, 1);
+    // Past the last submesh: the last one.
+    nodes[0].drawCallback(nodes.data(), 0, bindings, 9);
+    const std::vector<std::string> names = device.GetCallNames();
+    ASSERT_EQ((std::vector<std::string>{"UploadProgramConstantsFromBlock", "DrawFromBuffers",
+                                        "UploadProgramConstantsFromBlock", "DrawFromBuffers"}),
+              names);
+    const std::vector<const RecordedGfxCall*> draws = device.GetCallsTo(kGfxOp_DrawFromBuffers);
+    EXPECT_EQ("[(0, 6, 3, 0, 0, 4, 0)]", draws[0]->arguments[3].text);
+    EXPECT_EQ("[(0, 12, 3, 0, 0, 5, 0)]", draws[1]->arguments[3].text);
+
+    // The release gives the node's references back.
+    EXPECT_EQ(2, mesh->GetSharedMeshData().GetRefCount());
+    ReleaseRenderNode(nodes.data(), 0);
+    EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
+    EXPECT_EQ(nullptr, nodes[0].customData);
+}
