@@ -253,11 +253,13 @@ void Mesh::ConvertUnsupportedChannelFormats()
         formats[c].dimension = c == kShaderChannelNormal ? 3 : channel.dimension;
         convert |= 1u << c;
     }
+    // A vertex block freed by an unload has nothing to convert.
     if (convert != 0 && vertexData.GetDataPtr() != nullptr && UnshareMeshData())
     {
         uint32_t streams[kMaxVertexStreams];
         GetStreamsLayout(streams);
-        if (m_SharedData->m_VertexData.Resize(vertexData.GetVertexCount(), convert, 0, streams, formats))
+        VertexData& own = m_SharedData->m_VertexData;
+        if (own.Resize(own.GetVertexCount(), convert, 0, streams, formats))
             m_StateFlags |= kVerticesDirty;
     }
     SyncColorByteOrder();

@@ -380,3 +380,32 @@ TEST(GfxDeviceGLES_TextureUnits, UnknownTexturesBindZeroAndSamplingFollowsTheDim
     EXPECT_TRUE(sawMinFilter);
     device->FreeTexture(texture);
 }
+
+TEST(GfxDeviceGLES_Draws, ProceduralDrawsReadNoStreamsAndDrawArraysFromVertexZero)
+{
+    glestest::FakeDeviceGLES device(2);
+    FakeDrawSetupGLES setup(*device);
+    ShaderChannelBindings bindings;
+    bindings.Bind(kShaderChannelVertex, 0);
+    bindings.Bind(kShaderChannelColor, 1);
+    VertexChannelLayout layout = PositionLayoutGLES();
+    layout.channels[kShaderChannelColor] = {0, 12, 2, 4};
+    setup.Draw(layout, bindings, {TrianglesGLES(3)});
+    ASSERT_NE(0u, device->GetInterface().GetEnabledVertexAttributes());
+
+    device.fake.ClearCalls();
+    device->DrawNullGeometry(kPrimitiveTriangles, 6, 1);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 3);
+    device->DrawNullGeometry(kPrimitiveTriangles, 0, 1);
+    EXPECT_EQ(0u, device->GetInterface().GetEnabledVertexAttributes());
+    EXPECT_GE(device.fake.Count("glDisableVertexAttribArray"), 2);
+    std::vector<glesfake::Call> draws;
+    for (const glesfake::Call& call : device.fake.calls)
+    {
+        if (call.name == "glDrawArrays" || call.name == "glDrawArraysInstanced")
+            draws.push_back(call);
+    }
+    EXPECT_EQ((std::vector<glesfake::Call>{{"glDrawArrays", {GL_TRIANGLES, 0, 6}},
+                                           {"glDrawArraysInstanced", {GL_TRIANGLE_STRIP, 0, 4, 3}}}),
+              draws);
+}

@@ -126,3 +126,11 @@ void MeshRenderNodeRelease(RenderNode* nodes, int nodeIndex);
 }  // namespace Quarn
 
 using Quarn::MeshRenderer;
+using Quarn::kMeshFillLightingData;
+using Quarn::kMeshFillShadowCastersOnly;
+using Quarn::kMeshFillSkipped;
+using Quarn::kMeshFillDeferred;
+using Quarn::FillMeshRenderNodeInJob;
+using Quarn::FillMeshRenderNodeOnMainThread;
+using Quarn::MeshRenderNodeDraw;
+using Quarn::MeshRenderNodeRelease;

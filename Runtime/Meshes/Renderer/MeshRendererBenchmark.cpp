@@ -132,7 +132,7 @@ private:
     GfxDevice* m_PreviousDevice;
     ClassRegistryTables* m_Tables;
     ClassRegistryTables* m_PreviousTables;
-    const TransformHierarchyInterface* m_PreviousHierarchy;
+    TransformHierarchyInterface* m_PreviousHierarchy;
     std::vector<InstanceID> m_Created;
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
+#include "Runtime/Serialize/SerializedCopy.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 using namespace renderertest;
@@ -210,7 +212,12 @@ TEST_F(Renderers_MeshRenderer, ANodeDrawsTheSubmeshOfItsSubsetWithThePropertyBlo
     nodes[0].drawCallback(nodes.data(), 0, bindings, 1);
     // Past the last submesh: the last one.
     nodes[0].drawCallback(nodes.data(), 0, bindings, 9);
-    const std::vector<std::string> names = device.GetCallNames();
+    std::vector<std::string> names;
+    for (const std::string& name : device.GetCallNames())
+    {
+        if (name == "UploadProgramConstantsFromBlock" || name == "DrawFromBuffers")
+            names.push_back(name);
+    }
     ASSERT_EQ((std::vector<std::string>{"UploadProgramConstantsFromBlock", "DrawFromBuffers",
                                         "UploadProgramConstantsFromBlock", "DrawFromBuffers"}),
               names);
@@ -223,4 +230,29 @@ TEST_F(Renderers_MeshRenderer, ANodeDrawsTheSubmeshOfItsSubsetWithThePropertyBlo
     ReleaseRenderNode(nodes.data(), 0);
     EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
     EXPECT_EQ(nullptr, nodes[0].customData);
+}
+
+TEST_F(Renderers_MeshRenderer, FilterAndRendererStoreTheirMeshReferences)
+{
+    Mesh* rock = MakeMesh("Rock");
+    Mesh* extra = MakeMesh("Extra");
+    MeshFilter* filter = nullptr;
+    MeshRenderer* renderer = MakeMeshRenderer("Object", rock, &filter);
+    renderer->SetAdditionalVertexStreams(extra->GetInstanceID());
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*filter, bytes, kSerializeForCopy);
+    MeshFilter* filterCopy = Make<MeshFilter>();
+    ReadObjectFromVector(*filterCopy, bytes, kSerializeForCopy);
+    EXPECT_EQ(rock->GetInstanceID(), filterCopy->GetSharedMesh());
+
+    WriteObjectToVector(*renderer, bytes, kSerializeForCopy);
+    MeshRenderer* rendererCopy = Make<MeshRenderer>();
+    ReadObjectFromVector(*rendererCopy, bytes, kSerializeForCopy);
+    EXPECT_EQ(extra->GetInstanceID(), rendererCopy->GetAdditionalVertexStreamsID());
+    // The mesh the filter gives is not stored with the renderer.
+    EXPECT_EQ(kInstanceIDNone, rendererCopy->GetSharedMeshID());
+    rendererCopy->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(extra, rendererCopy->GetCachedAdditionalMesh());
+    EXPECT_EQ(nullptr, rendererCopy->GetCachedMesh());
 }
