@@ -304,7 +304,7 @@ QUARN_IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
 
 void MeshRenderer::RegisterClass()
 {
-    RegisterObjectClass<MeshRenderer>(false);
+    RegisterObjectClass<MeshRenderer>(true);
 }
 
 void MeshRenderer::InitializeClass()
