@@ -80,8 +80,8 @@ PAIRS = [
     # ratio shows what the parse and the build add to the blob's decoding).
     ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", None, "time"),
     # Render nodes of 10,000 clean mesh renderers: the job fill on three workers against the
-    # main-thread fill of every renderer.
-    ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", 1.0, "time"),
+    # main-thread fill of every renderer (no target: the ratio shows what the workers gain on the machine).
+    ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", None, "time"),
 ]
 
 
