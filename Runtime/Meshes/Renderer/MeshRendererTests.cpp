@@ -7,6 +7,7 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/SerializedCopy.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -255,4 +256,39 @@ TEST_F(Renderers_MeshRenderer, FilterAndRendererStoreTheirMeshReferences)
     rendererCopy->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(extra, rendererCopy->GetCachedAdditionalMesh());
     EXPECT_EQ(nullptr, rendererCopy->GetCachedMesh());
+}
+
+namespace
+{
+// A filter as older data stored it: its mesh under "m_LodMesh".
+struct OldMeshFilterLayout
+{
+    static const char* GetTypeString() { return "MeshFilter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(lodMesh, "m_LodMesh", 0x800);
+    }
+    PPtr<GameObject> gameObject;
+    PPtr<Mesh> lodMesh;
+};
+}  // namespace
+
+TEST_F(Renderers_MeshRenderer, AStoredLodMeshIsReadAsTheFiltersMesh)
+{
+    Mesh* rock = MakeMesh("Rock");
+    OldMeshFilterLayout old;
+    old.lodMesh = PPtr<Mesh>::FromInstanceID(rock->GetInstanceID());
+    TypeTree tree;
+    serializetest::BuildTypeTree(old, tree);
+    const std::vector<uint8_t> bytes = serializetest::WriteBytes(old);
+
+    MeshFilter* filter = Make<MeshFilter>();
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()), kNoTransferOptions);
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    filter->Transfer_TypeTreeRead(transfer);
+    EXPECT_FALSE(transfer.GetCachedReader().HasFailed());
+    EXPECT_EQ(rock->GetInstanceID(), filter->GetSharedMesh());
 }
