@@ -1,0 +1,54 @@
+#pragma once
+
+// The scene-culling jobs of one camera, and the invokers of the per-type
+// culling callbacks and the scene-culled callbacks.
+//
+// Scene culling: every non-empty node list of the SceneCullingParameters is
+// split into ranges of at least 256 nodes (at most min(16, 2 x workers + 2)
+// ranges; one range without workers); all ranges of all lists run as one job
+// group, and its combine step moves each list's surviving indices down in
+// range order and sets the list's count. A node survives when its layer is
+// in the culling mask, its renderer is set and not marked for removal, it
+// passes the LOD test, its bounds pass every culling plane (n.c + d + |n|.e
+// >= 0) and the layer distance test, and the custom cull callback (if any)
+// keeps it. No occlusion module exists in this system: the occlusion steps
+// are never taken.
+
+#include <cstdint>
+
+#include "Runtime/Camera/Culling/CullingTypes.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+
+struct SceneCullingParameters;
+struct CullingParameters;
+
+enum { kMinNodesPerCullingJob = 256 };
+
+// Schedules the culling of the parameters' five lists into `visible` (each
+// list's indices allocated by the caller with room for the whole list)
+// under cullingFence, depending on dependency (may be empty). All lists
+// empty: no job is scheduled, the fence stays empty and `visible` is not
+// touched. The caller syncs the fence before reading `visible`.
+void ScheduleSceneCullingJobs(JobFence& cullingFence, const JobFence& dependency,
+                              const SceneCullingParameters& parameters, VisibleIndexList visible[kCullingListCount]);
+// The same with an explicit worker count for the split (tests, benchmarks).
+void ScheduleSceneCullingJobs(JobFence& cullingFence, const JobFence& dependency,
+                              const SceneCullingParameters& parameters, VisibleIndexList visible[kCullingListCount],
+                              unsigned workerCount);
+// The number of ranges a list of that many nodes is split into.
+int GetSceneCullingRangeCount(uint64_t nodeCount, unsigned workerCount);
+
+// The node test of one list (layer mask, renderer, removal mark, LOD, planes,
+// layer distance), without the custom callback; for tests and the combine
+// of occlusion-culled lists.
+bool IsSceneNodeVisible(const CullingParameters& parameters, const LODDataArray& lodData,
+                        const RendererSceneNode& node, const AABB& bounds);
+
+// Calls every entry of a renderer type's culling callback list with the
+// renderers, their count, the camera and its world-to-camera matrix.
+void InvokeRendererTypeCallbacks(RendererCullCallbackList& list, BaseRenderer* const* renderers, int count,
+                                 Camera* camera, const Matrix4x4f& worldToCamera);
+// The scene-culled callbacks (the renderer scene's visibility update): the
+// visible static and dynamic indices of a culling.
+void InvokeSceneCulledCallbacks(const VisibleIndexList visible[kCullingListCount]);
