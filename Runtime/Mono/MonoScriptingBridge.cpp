@@ -196,12 +196,23 @@ void MonoScriptingBridge::InvokeCoreStaticMethod(CoreManagedMethod method, const
         case kCoreMethodDoSendMouseEvents:
             target = core.doSendMouseEvents;
             break;
+        case kCoreMethodCameraFireOnPreCull:
+            target = core.cameraFireOnPreCull;
+            break;
         case kCoreManagedMethodCount:
             break;
     }
     if (target == nullptr)
         return;
     ScriptingInvocation invocation(target);
+    if (method == kCoreMethodCameraFireOnPreCull)
+    {
+        // The camera goes by its managed wrapper.
+        Object* camera = argCount > 0 && args != nullptr ? Object::IDToPointer(args[0]) : nullptr;
+        invocation.arguments.AddObject(static_cast<ManagedObject*>(ManagedWrapperForObject(camera)));
+        invocation.Invoke(nullptr);
+        return;
+    }
     for (size_t i = 0; i < argCount && args != nullptr; ++i)
         invocation.arguments.AddInt(args[i]);
     invocation.Invoke(nullptr);

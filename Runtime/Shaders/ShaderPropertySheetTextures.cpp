@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/TexturePropertySource.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -44,13 +45,16 @@ int32_t& EntryWord(ShaderTextureEntry& entry, int word)
     }
 }
 
-const char* DimensionName(int dimension)
+// The name of a dimension code; a code outside the table is written as its
+// number into the buffer instead of being read past the six names.
+const char* DimensionName(int dimension, char (&buffer)[16])
 {
     static const char* const kNames[6] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    // Dimensions come from texture objects and stored entries: one outside
-    // the table is named as unknown rather than read past it.
     if (dimension < 0 || dimension > 5)
-        return "unknown";
+    {
+        std::snprintf(buffer, sizeof(buffer), "%d", dimension);
+        return buffer;
+    }
     return kNames[dimension];
 }
 
@@ -63,8 +67,10 @@ void StoreCheckedTexture(GfxTextureId& outId, int32_t& outDimension, int32_t acc
         return;
     if (acceptedDimension != kTexDimMatchAll && acceptedDimension != dimension)
     {
+        char given[16];
+        char declared[16];
         LogFormat(kLogModeError, 0, "Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                  DimensionName(dimension), DimensionName(acceptedDimension), name.GetName());
+                  DimensionName(dimension, given), DimensionName(acceptedDimension, declared), name.GetName());
     }
 }
 

@@ -153,8 +153,8 @@ TEST(Shaders_TextureProperties, AMismatchedDimensionLogsAndStillBinds)
         {kTexDimCube, "Error assigning cubemap texture to 2D texture property '_Detail': Dimensions must match"},
         {kTexDim3D, "Error assigning 3D texture to 2D texture property '_Detail': Dimensions must match"},
         {kTexDim2D, nullptr},
-        {9, "Error assigning unknown texture to 2D texture property '_Detail': Dimensions must match"},
-        {-3, "Error assigning unknown texture to 2D texture property '_Detail': Dimensions must match"},
+        {9, "Error assigning 9 texture to 2D texture property '_Detail': Dimensions must match"},
+        {-3, "Error assigning -3 texture to 2D texture property '_Detail': Dimensions must match"},
     };
     for (const Case& c : cases)
     {
@@ -181,7 +181,7 @@ TEST(Shaders_TextureProperties, AMismatchedDimensionLogsAndStillBinds)
     sheet.SetTextureEntry(Name("_Detail"), stored);
     sheet.SetTextureId(Name("_Detail"), 4, kTexDim2D);
     EXPECT_EQ(quiet.Messages(),
-              std::vector<std::string>{"Error assigning 2D texture to unknown texture property '_Detail': Dimensions must match"});
+              std::vector<std::string>{"Error assigning 2D texture to 77 texture property '_Detail': Dimensions must match"});
 
     BuiltinTextureSlot slot = {0, 0, kTexDimMatchAll, -1};
     SetTexturePropertyChecked(slot, 12, kTexDimCube, Name("blackCube"));

@@ -290,6 +290,16 @@ IntermediateRendererList& RendererScene::GetCameraIntermediateRenderers(Instance
     return *list;
 }
 
+const IntermediateRendererList* RendererScene::FindCameraIntermediateRenderers(InstanceID camera) const
+{
+    for (const CameraList& entry : m_CameraLists)
+    {
+        if (entry.camera == camera)
+            return entry.list;
+    }
+    return nullptr;
+}
+
 void RendererScene::ClearCameraIntermediateRenderers(InstanceID camera)
 {
     for (size_t i = 0; i < m_CameraLists.size(); ++i)

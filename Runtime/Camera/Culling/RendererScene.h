@@ -125,6 +125,9 @@ public:
     void ClearIntermediateRenderers();
     // A camera's own intermediate renderers (made on first use).
     IntermediateRendererList& GetCameraIntermediateRenderers(InstanceID camera);
+    // The camera's own intermediate renderers without making them; null
+    // when it has none.
+    const IntermediateRendererList* FindCameraIntermediateRenderers(InstanceID camera) const;
     // Deletes them; nothing when the camera has none.
     void ClearCameraIntermediateRenderers(InstanceID camera);
 

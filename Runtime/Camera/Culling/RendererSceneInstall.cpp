@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Culling/LODGroupManager.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Lighting/LightmapSettingsServices.h"
@@ -86,6 +87,7 @@ LightmapIndices s_LightmapIndices;
 void InstallRendererSceneServices()
 {
     CreateRendererScene();
+    CreateLODGroupManager();
     InitializeIntermediateRendererPools();
     SetRendererSceneServices(&s_SceneServices);
     SetRendererLightmapIndexServices(&s_LightmapIndices);
@@ -98,5 +100,6 @@ void UninstallRendererSceneServices()
     if (GetRendererLightmapIndexServices() == &s_LightmapIndices)
         SetRendererLightmapIndexServices(nullptr);
     DestroyRendererScene();
+    DestroyLODGroupManager();
     CleanupIntermediateRendererPools();
 }
