@@ -253,7 +253,7 @@ void RenderNodeExtraction::CompactJob(void* userData)
 
 RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const CullingNodeList lists[kCullingListCount],
                                               const VisibleIndexList visible[kCullingListCount],
-                                              const LODDataArray& lodData, uint32_t flags)
+                                              const LODDataArray& lodData, uint32_t flags, int workerCount)
 {
     uint64_t total = 0;
     for (int i = 0; i < kCullingListCount; ++i)
@@ -286,7 +286,8 @@ RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const Cull
     queue.m_Nodes.resize_uninitialized(reserved);
 
     JobRange ranges[kMaxJobRanges];
-    const int jobCount = SplitIntoJobRanges(ranges, static_cast<int>(total), kMinRenderersPerFillJob);
+    const unsigned workers = workerCount < 0 ? GetJobQueueThreadCount() : static_cast<unsigned>(workerCount);
+    const int jobCount = SplitIntoJobRanges(ranges, static_cast<int>(total), kMinRenderersPerFillJob, workers);
     extraction->jobCount = jobCount;
     extraction->jobs = static_cast<RenderNodeFillJobState*>(
         QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderNodeFillJobState) * jobCount, 16));

@@ -169,7 +169,7 @@ public:
 private:
     friend struct RenderNodeExtraction;
     friend RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue&, const CullingNodeList*,
-                                                         const VisibleIndexList*, const LODDataArray&, uint32_t);
+                                                         const VisibleIndexList*, const LODDataArray&, uint32_t, int);
     friend bool ExtractRenderNodesEnd(RenderNodeExtraction* extraction);
 
     dynamic_array<RenderNode> m_Nodes;
@@ -192,10 +192,12 @@ void DefaultMainThreadFill(RenderNodeFillJobRecord& record);
 // lists: reserves the sum of the counts (plus the projector count with
 // kExtractProjectorNodes), runs the types' create hooks and schedules the
 // fill jobs and the compaction under one fence. Null when the lists hold no
-// visible renderer (no job runs). Main thread.
+// visible renderer (no job runs). The jobs are split for workerCount workers
+// (negative: the job queue's). Extract into an empty (cleared) queue: nodes
+// are written from index 0. Main thread.
 RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const CullingNodeList lists[kCullingListCount],
                                               const VisibleIndexList visible[kCullingListCount],
-                                              const LODDataArray& lodData, uint32_t flags);
+                                              const LODDataArray& lodData, uint32_t flags, int workerCount = -1);
 // Waits for the jobs, fills the deferred renderers on the main thread,
 // appends projector nodes, sets the reserved size to node count + projector
 // node count, runs the destroy hooks and frees the extraction. True when
