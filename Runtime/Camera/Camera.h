@@ -158,6 +158,14 @@ public:
     void SetCameraType(int32_t type) { m_CameraType = type; }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    // The 32 per-layer cull distances (0: the far plane).
+    void SetLayerCullDistances(const float* distances)
+    {
+        for (int i = 0; i < kNumLayers; ++i)
+            m_LayerCullDistances[i] = distances[i];
+    }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
     InstanceID GetReplacementShader() const { return m_ReplacementShader.instanceID; }
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

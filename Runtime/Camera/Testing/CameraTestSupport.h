@@ -225,6 +225,7 @@ protected:
         Behaviour::InitializeClass();
         MessageHandler::Create();
         Camera::InitializeClass();
+        InitializeMoreClasses();
         GetMessageHandler().ResolveAll();
 
         m_Screen = new FixedScreen(640, 480);
@@ -250,8 +251,10 @@ protected:
         ClassRegistry::DestroyTables(m_Tables);
     }
 
-    // A hook for fixtures that need more classes.
+    // Hooks for fixtures that need more classes: registration, and their
+    // class start-up (message handlers) before the handlers are resolved.
     virtual void RegisterMoreClasses() {}
+    virtual void InitializeMoreClasses() {}
 
     template<class T>
     T* Make()

@@ -204,13 +204,16 @@ protected:
         CullingScript::RegisterClass();
     }
 
-    void SetUp() override
+    void InitializeMoreClasses() override
     {
-        cameratest::CameraTest::SetUp();
         Renderer::InitializeClass();
         renderertest::TestScript::InitializeClass();
         CullingScript::InitializeClass();
-        GetMessageHandler().ResolveAll();
+    }
+
+    void SetUp() override
+    {
+        cameratest::CameraTest::SetUp();
         CreateRendererScene();
         CreateLODGroupManager();
         InitializeIntermediateRendererPools();
