@@ -76,6 +76,10 @@ PAIRS = [
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
     ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", 2.0, "time"),
+    # Culling on the job system against one thread: scene culling of 100,000 nodes and the
+    # extraction of 10,000 renderers into render nodes (no targets on the ratios).
+    ("RenderersBenchmarks", "BM_SceneCulling100000/jobs:1/real_time", "BM_SceneCulling100000/jobs:0/real_time", None, "time"),
+    ("RenderersBenchmarks", "BM_ExtractRenderNodes10000/jobs:1/real_time", "BM_ExtractRenderNodes10000/jobs:0/real_time", None, "time"),
     # Loading and building a shader asset against decompressing its program blob (no limit: the
     # ratio shows what the parse and the build add to the blob's decoding).
     ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", None, "time"),

@@ -27,9 +27,12 @@ void DeferToMainThreadFill(RenderNodeFillJobRecord& record)
 // its page allocator, its deferred renderers and where its nodes end.
 struct RenderNodeFillJobState
 {
-    explicit RenderNodeFillJobState(PageAllocatorPool& pool) : allocator(pool), deferred(kMemTempJobAlloc) {}
+    RenderNodeFillJobState() : deferred(kMemTempJobAlloc) {}
 
-    PageAllocator allocator;
+    // Made by the job itself, so that the first pages are taken in
+    // parallel.
+    alignas(PageAllocator) unsigned char allocatorStorage[sizeof(PageAllocator)];
+    PageAllocator& Allocator() { return *reinterpret_cast<PageAllocator*>(allocatorStorage); }
     dynamic_array<RenderNodeDeferredEntry> deferred;
     uint32_t start;
     uint32_t count;
@@ -64,7 +67,7 @@ struct RenderNodeExtraction
         record.visibleIndices = nullptr;
         record.sceneNodes = nullptr;
         record.lodData = &lodData;
-        record.allocator = &job.allocator;
+        record.allocator = &job.Allocator();
         record.deferred = &job.deferred;
         record.flags = flags;
         record.probeContext = &probeContext;
@@ -181,6 +184,7 @@ void RenderNodeExtraction::FillJob(void* userData, unsigned index)
 {
     RenderNodeExtraction& extraction = *static_cast<RenderNodeExtraction*>(userData);
     RenderNodeFillJobState& job = extraction.jobs[index];
+    new (job.allocatorStorage) PageAllocator(extraction.queue->GetPageStore());
 
     // A type with a main-thread callback fills through its job callback;
     // the others (and a type that registered no job callback) defer.
@@ -293,7 +297,7 @@ RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const Cull
         QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderNodeFillJobState) * jobCount, 16));
     for (int i = 0; i < jobCount; ++i)
     {
-        RenderNodeFillJobState* job = new (&extraction->jobs[i]) RenderNodeFillJobState(queue.GetPageStore());
+        RenderNodeFillJobState* job = new (&extraction->jobs[i]) RenderNodeFillJobState();
         job->start = static_cast<uint32_t>(ranges[i].startIndex);
         job->count = static_cast<uint32_t>(ranges[i].count);
         job->end = job->start;
