@@ -101,6 +101,16 @@ TEST_F(Mono_MonoScriptingBridge, TheCoreClassTableAnswersForTheEngine)
     EXPECT_EQ("MissingMethodException: QuarnEngine.SendMouseEvents::DoSendMouseEvents", log.Entries()[0].message);
     EXPECT_EQ(0x20104, log.Entries()[0].mode);
 
+    // The camera's pre-cull call-back gets the camera's wrapper: none for an
+    // instance ID without an object.
+    monotest::EngineCamera::PreCullCalls() = 0;
+    monotest::EngineCamera::PreCullCamera() = reinterpret_cast<monotest::EngineCamera*>(&log);
+    const int32_t noCamera[] = {0};
+    InvokeCoreStaticMethod(kCoreMethodCameraFireOnPreCull, noCamera, 1);
+    EXPECT_EQ(1, monotest::EngineCamera::PreCullCalls());
+    EXPECT_EQ(nullptr, monotest::EngineCamera::PreCullCamera());
+    EXPECT_EQ(1u, log.Entries().size());
+
     // A method the table lacks is not called.
     ManagedImage* const testOnly[] = {EngineTestImage(), GameTestImage()};
     SetManagedAssemblyImages(testOnly, 2);

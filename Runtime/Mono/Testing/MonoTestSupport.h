@@ -34,8 +34,23 @@ struct EngineCamera : EngineObject
 {
     float depth;
 
-    // The camera call-backs the engine calls by name.
-    static void FireOnPreCull(EngineCamera* camera) {}
+    // The camera call-backs the engine calls by name; FireOnPreCull counts
+    // its calls and keeps the camera it was given.
+    static int& PreCullCalls()
+    {
+        static int calls = 0;
+        return calls;
+    }
+    static EngineCamera*& PreCullCamera()
+    {
+        static EngineCamera* camera = nullptr;
+        return camera;
+    }
+    static void FireOnPreCull(EngineCamera* camera)
+    {
+        ++PreCullCalls();
+        PreCullCamera() = camera;
+    }
     static void FireOnPreRender(EngineCamera* camera) {}
     static void FireOnPostRender(EngineCamera* camera) {}
 };
