@@ -167,6 +167,9 @@ void SendWillRenderObject(CameraCullingResults& results)
 
 void CullScene(Camera& camera, CameraCullingResults& results)
 {
+    results.willRenderObjectRenderers.clear();
+    for (dynamic_array<BaseRenderer*>& list : results.rendererTypeLists)
+        list.clear();
     ScheduleSceneCullingJobs(results.sceneCullingFence, JobFence(), results.sceneCullingParameters, results.visible);
     ScheduleRendererCallbackJobs(results);
 
@@ -225,6 +228,9 @@ void PrepareSceneCullingParameters(Camera& camera, CameraCullingResults& results
     for (int i = 0; i < kCullingListCount; ++i)
     {
         const uint64_t count = scene.renderers[i].count;
+        // Results culled a second time start over.
+        if (results.visible[i].indices != nullptr)
+            QUARN_FREE(kMemTempJobAlloc, results.visible[i].indices);
         results.visible[i].count = 0;
         results.visible[i].indices =
             count != 0 ? static_cast<int32_t*>(QUARN_MALLOC(kMemTempJobAlloc, static_cast<size_t>(count) * sizeof(int32_t)))
@@ -345,6 +351,7 @@ void CameraCulling::CullForRendering(Camera& camera, const CullingRequest& reque
         return;
     }
 
+    results.WaitForJobs();
     PrepareCullingParameters(camera, request, results);
     if (LightCullingServices* lights = GetLightCullingServices())
         lights->CullLights(results.sceneCullingParameters, camera.GetInstanceID(), results);
@@ -372,8 +379,10 @@ void CameraCulling::CullForRendering(Camera& camera, const CullingRequest& reque
 
     if ((request.flags & kCullFlagNeedsLighting) != 0)
     {
-        CameraRenderData* data =
-            static_cast<CameraRenderData*>(QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CameraRenderData), 16));
+        CameraRenderData* data = results.cameraRenderData != nullptr
+                                     ? results.cameraRenderData
+                                     : static_cast<CameraRenderData*>(
+                                           QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CameraRenderData), 16));
         FillCameraRenderData(camera, results.replacementShader, results.replacementTag, &results.cullingParameters,
                              (request.flags & kCullFlagStereo) != 0, *data);
         results.cameraRenderData = data;
