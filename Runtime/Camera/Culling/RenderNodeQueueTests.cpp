@@ -224,3 +224,35 @@ TEST_F(Renderers_RenderNodeQueue, ATypeWithoutCallbacksIsFilledThroughFillRender
     }
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Renderers_RenderNodeQueue, StressManyExtractionsOfVaryingSizeKeepEveryRendererOnce)
+{
+    RenderNodeQueue::RegisterFillCallbacks(kRendererMesh, &TestMainThreadFill, &TestJobFill);
+    std::vector<uint32_t> layers;
+    for (int i = 0; i < 5000; ++i)
+        layers.push_back(static_cast<uint32_t>((i * 7 + i / 13) % 3));
+    MakeScene(layers);
+    uint32_t wanted = 0;
+    for (uint32_t layer : layers)
+        wanted += layer != kLayerSkip ? 1 : 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        // A different visible count each round: 1 to 5000 renderers.
+        const uint32_t count = 1 + static_cast<uint32_t>((round * 977) % 5000);
+        visible[kCullingListDynamicRenderers].count = count;
+        uint32_t expected = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            expected += layers[i] != kLayerSkip ? 1 : 0;
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        Extract(queue, kExtractCameraFlags, round % 2 == 0 ? 7 : 3);
+        ASSERT_EQ(queue.GetNodeCount(), expected) << "round " << round;
+        const std::map<const BaseRenderer*, int> seen = Appearances(queue);
+        ASSERT_EQ(seen.size(), expected) << "round " << round;
+        for (const auto& entry : seen)
+            ASSERT_EQ(entry.second, 1);
+    }
+    EXPECT_GT(wanted, 0u);
+}
+}  // namespace
