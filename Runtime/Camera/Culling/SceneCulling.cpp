@@ -116,14 +116,6 @@ void CombineRanges(void* userData)
 }
 }  // namespace
 
-bool IsSceneNodeVisible(const CullingParameters& parameters, const LODDataArray& lodData,
-                        const RendererSceneNode& node, const AABB& bounds)
-{
-    return PassesNodeTests(parameters, lodData, node) &&
-           IntersectAABBPlanes(bounds, parameters.cullingPlanes, parameters.cullingPlaneCount) &&
-           PassesLayerDistance(parameters, node, bounds);
-}
-
 int GetSceneCullingRangeCount(uint64_t nodeCount, unsigned workerCount)
 {
     JobRange ranges[kMaxJobRanges];

@@ -21,7 +21,6 @@
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 
 struct SceneCullingParameters;
-struct CullingParameters;
 
 enum { kMinNodesPerCullingJob = 256 };
 
@@ -38,12 +37,6 @@ void ScheduleSceneCullingJobs(JobFence& cullingFence, const JobFence& dependency
                               unsigned workerCount);
 // The number of ranges a list of that many nodes is split into.
 int GetSceneCullingRangeCount(uint64_t nodeCount, unsigned workerCount);
-
-// The node test of one list (layer mask, renderer, removal mark, LOD, planes,
-// layer distance), without the custom callback; for tests and the combine
-// of occlusion-culled lists.
-bool IsSceneNodeVisible(const CullingParameters& parameters, const LODDataArray& lodData,
-                        const RendererSceneNode& node, const AABB& bounds);
 
 // Calls every entry of a renderer type's culling callback list with the
 // renderers, their count, the camera and its world-to-camera matrix.
