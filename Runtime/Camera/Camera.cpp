@@ -207,8 +207,11 @@ void Camera::WillUnregister()
 
 void Camera::MainThreadCleanup()
 {
-    // Command buffers, the per-render temporaries and the LOD states belong
-    // to the render sequence, which keeps none for a camera it never saw.
+    // Command buffers and the per-render temporaries belong to the render
+    // sequence, which keeps none for a camera it never saw; the LOD states
+    // culling kept go through the renderer scene.
+    if (RendererSceneServices* scene = GetRendererSceneServices())
+        scene->ForgetCamera(*this);
     if (HasResolvedTargetTexture())
     {
         if (RenderTextureServices* textures = GetRenderTextureServices())

@@ -92,6 +92,9 @@ public:
     // The reflection-probe manager's per-frame update, after the off-screen
     // cameras rendered.
     virtual void UpdateReflectionProbes() = 0;
+    // The camera is being cleaned up: what culling kept for it (its LOD
+    // states) goes.
+    virtual void ForgetCamera(Camera& camera) {}
 };
 
 // The scripting bridge's part of CameraManager::InvokeOnRenderObject.

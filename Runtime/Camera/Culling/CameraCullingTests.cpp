@@ -258,4 +258,20 @@ TEST_F(Renderers_CameraCulling, TheSharedRendererSceneIsMadeOnceWithTheVisibleRe
     EXPECT_EQ(lights.log, (TextList{"wait shadows", "release per-object lights", "release lights", "release shadows",
                                  "release lights"}));
 }
+TEST_F(Renderers_CameraCulling, ACameraKeepsItsLODStateUntilItIsCleanedUp)
+{
+    Camera* camera = MakeCamera("Cam");
+    Camera* other = MakeCamera("Other");
+    for (Camera* c : {camera, other})
+    {
+        CameraCullingResults results;
+        CameraCulling::Cull(*c, results, false);
+        EXPECT_EQ(results.lodData.size(), 1u);
+        EXPECT_EQ(results.lodData[0].count, 1u) << "only the reserved record 0";
+    }
+    EXPECT_EQ(GetLODGroupManager()->GetCameraStateCount(), 2u);
+    camera->MainThreadCleanup();
+    EXPECT_EQ(GetLODGroupManager()->FindCameraState(camera->GetInstanceID()), nullptr);
+    EXPECT_NE(GetLODGroupManager()->FindCameraState(other->GetInstanceID()), nullptr);
+}
 }  // namespace

@@ -53,6 +53,11 @@ public:
     // The render preparation: renderers waiting to join the scene join it.
     void ApplyRendererUpdates() override { Renderer::ProcessPendingSceneRefresh(true); }
     void UpdateReflectionProbes() override {}
+    void ForgetCamera(Camera& camera) override
+    {
+        if (LODGroupManager* lod = GetLODGroupManager())
+            lod->ForgetCamera(camera.GetInstanceID());
+    }
 };
 
 // The lightmap settings shift renderers' lightmap indices when scenes merge

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Culling/LODGroupManager.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Jobs/JobsTestSupport.h"
@@ -214,9 +215,9 @@ protected:
     void SetUp() override
     {
         cameratest::CameraTest::SetUp();
-        CreateRendererScene();
-        CreateLODGroupManager();
-        InitializeIntermediateRendererPools();
+        // The renderer scene, its LOD group manager and the intermediate
+        // renderer pools, as the player installs them.
+        InstallRendererSceneServices();
         CullingJournal().clear();
         renderertest::VisibilityJournal().clear();
     }
@@ -224,9 +225,7 @@ protected:
     void TearDown() override
     {
         cameratest::CameraTest::TearDown();
-        DestroyRendererScene();
-        DestroyLODGroupManager();
-        CleanupIntermediateRendererPools();
+        UninstallRendererSceneServices();
         Renderer::CleanupClass();
     }
 
