@@ -5,8 +5,12 @@
 
 #include "Runtime/Camera/Culling/CameraRenderData.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+
+static_assert(kCullingRendererTypeCount == kRendererTypeCount, "one culled list per renderer type");
 
 // ---------------------------------------------------------------------------
 // SharedRendererScene

@@ -6,8 +6,8 @@
 // each renderer type that has culling callbacks, the active lights and
 // shadow-caster records (owned by the light and shadow-caster culling
 // services, LightCullingServices.h), the culling parameters, the LOD data,
-// the CameraRenderData snapshot, and the SharedRendererScene made on first
-// request.
+// the CameraRenderData snapshot, and the SharedRendererScene
+// (SharedRendererScene.h) made on first request.
 //
 // Lifetime: made empty by the caller (on its stack, or through the render
 // sequence), filled by CullForRendering (CameraCulling.h), read while the
@@ -19,38 +19,18 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Culling/CullingParameters.h"
-#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
-#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 
+class BaseRenderer;
+class SharedRendererScene;
 struct ActiveLights;
 struct CameraRenderData;
-struct PerObjectLightLists;
 struct ShadowCasterCullRecord;
 
-// What a camera render hands to render jobs: the node queue of the visible
-// renderers (camera flags), a copy of the active lights, a fence that
-// destruction waits on first, and the per-object light lists the light
-// culling services compute over the queue. Counted; made in job-temporary
-// memory (alignment 16) and freed (label TempJobAlloc) by its last Release.
-class SharedRendererScene : public ThreadSharedObject
-{
-public:
-    SharedRendererScene();
-    // Waits on the fence, releases the per-object light lists and the
-    // active-light copy through the light culling services, then the queue.
-    ~SharedRendererScene() override;
-
-    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
-
-    RenderNodeQueue queue;
-    // Null when no light culling services are installed.
-    ActiveLights* activeLights;
-    PerObjectLightLists* perObjectLights;
-    JobFence fence;
-};
+// Renderer types 0-9 (RendererType, BaseRenderer.h) that can have culling
+// callbacks.
+enum { kCullingRendererTypeCount = 10 };
 
 struct CameraCullingResults
 {
@@ -69,7 +49,8 @@ struct CameraCullingResults
     // Made on the first call after culling: a node queue of the visible
     // renderers (camera extraction flags), the active lights copied, the
     // per-object light lists scheduled; later calls return the same object
-    // (owned by the results). Null before the results are culled.
+    // (owned by the results; SharedRendererScene.h). Null before the
+    // results are culled.
     SharedRendererScene* GetSharedRendererScene();
 
     // --- Job fences ---
@@ -84,7 +65,7 @@ struct CameraCullingResults
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
     // Visible renderers per renderer type, filled only for types with
     // culling callbacks.
-    dynamic_array<BaseRenderer*> rendererTypeLists[kRendererTypeCount];
+    dynamic_array<BaseRenderer*> rendererTypeLists[kCullingRendererTypeCount];
 
     // --- Lights and shadows (owned by their services) ---
     ActiveLights* activeLights;

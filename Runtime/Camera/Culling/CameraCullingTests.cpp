@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Culling/CameraRenderData.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
