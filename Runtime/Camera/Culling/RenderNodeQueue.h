@@ -69,10 +69,13 @@ struct RenderNodeDeferredEntry
 // within one visible list (on the main thread: one deferred renderer). It
 // processes the run in order, writes each node at nodes[nodeIndex] and
 // increments nodeIndex per node written (at most one node per renderer:
-// the queue reserves one per visible renderer), sets position to end when done,
-// and calls DeferRenderNodeFill for a renderer it cannot fill on a job
+// the queue reserves one per visible renderer), sets position to end when
+// done, and calls DeferRenderNodeFill for a renderer it cannot fill on a job
 // thread (job callbacks must not load objects, rebuild material data or
-// recompute transforms).
+// recompute transforms; a main-thread callback must fill or skip). Under
+// kExtractShadowCastersOnly a callback skips renderers whose cast-shadows
+// mode is 0. A renderer's LOD fade is ComputeLODFade(*lodData,
+// CurrentSceneNode()) (LODGroupManager.h).
 struct RenderNodeFillJobRecord
 {
     RenderNode* nodes;
