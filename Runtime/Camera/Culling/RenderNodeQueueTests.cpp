@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,7 +21,7 @@ enum { kLayerFill = 0, kLayerSkip = 1, kLayerDefer = 2 };
 
 int s_Cleanups = 0;
 std::atomic<int> s_JobCalls{0};
-void* s_ContextSeen = nullptr;
+std::atomic<void*> s_ContextSeen{nullptr};
 int s_ContextsMade = 0;
 int s_ContextsDestroyed = 0;
 

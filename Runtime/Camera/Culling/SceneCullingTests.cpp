@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -219,7 +220,7 @@ TEST(Renderers_SceneCulling, ACustomCullCallbackShrinksEachRangeAfterTheOtherTes
     parameters.cullingMask = ~0u;
     parameters.layerCullMode = kLayerCullSpherical;
     parameters.customCull = [](const RendererSceneNode*, const AABB*, VisibleIndexList& list, void* userData) {
-        ++*static_cast<int*>(userData);
+        ++*static_cast<std::atomic<int>*>(userData);
         uint32_t kept = 0;
         for (uint32_t i = 0; i < list.count; ++i)
         {
@@ -228,7 +229,7 @@ TEST(Renderers_SceneCulling, ACustomCullCallbackShrinksEachRangeAfterTheOtherTes
         }
         list.count = kept;
     };
-    int calls = 0;
+    std::atomic<int> calls{0};
     parameters.customCullUserData = &calls;
     SceneCullingParameters scene{};
     scene.parameters = &parameters;
