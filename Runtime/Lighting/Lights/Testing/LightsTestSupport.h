@@ -16,6 +16,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -94,10 +95,12 @@ private:
 };
 
 // The fixture. Lights are made on game objects with a real Transform; the
-// light list exists.
+// light list and the global job queue exist.
 class LightTest : public ::testing::Test
 {
 protected:
+    jobstest::GlobalQueueScope m_JobQueue;
+
     void SetUp() override
     {
         basetest::EnsureObjectCore();
