@@ -97,8 +97,17 @@ void CombineLocalLightCulling(void* userData)
     QUARN_FREE(kMemTempJobAlloc, &job);
 }
 
-void ScheduleLocalLightCulling(JobFence& fence, const JobFence& dependency, LocalLightCullingJob& job, int count)
+void ScheduleLocalLightCulling(JobFence& fence, const JobFence& dependency, LocalLightCullingJob& job, int count,
+                               bool oneThread)
 {
+    if (oneThread)
+    {
+        job.rangeCount = SplitIntoJobRanges(job.ranges, count, count, 1);
+        for (int r = 0; r < job.rangeCount; ++r)
+            CullLocalLightsJob(&job, static_cast<unsigned>(r));
+        CombineLocalLightCulling(&job);
+        return;
+    }
     job.rangeCount = SplitIntoJobRanges(job.ranges, count, kMinimumLightsPerJob);
     ScheduleJobForEachDepends(fence, &CullLocalLightsJob, &job, job.rangeCount, &CombineLocalLightCulling, dependency);
 }
@@ -527,7 +536,7 @@ bool LightBoundsInShadowRange(const ShadowRangeInputs& range, const AABB& box)
 // Culling
 
 void CullLights(LightList& list, const LightCullingCameraInputs& camera, const JobFence& cullingFence,
-                ActiveLights& out)
+                ActiveLights& out, bool oneThread)
 {
     ReleaseActiveLights(out);
     const size_t lightCount = list.Count();
@@ -590,7 +599,7 @@ void CullLights(LightList& list, const LightCullingCameraInputs& camera, const J
     job->visibleTotal = &arrays.visibleCount;
     job->offscreenTotal = &arrays.offscreenCount;
     JobFence fence;
-    ScheduleLocalLightCulling(fence, cullingFence, *job, sphereCount);
+    ScheduleLocalLightCulling(fence, cullingFence, *job, sphereCount, oneThread);
     SyncFence(fence);
 
     AddLocalLights(camera, local.data(), out.localLightSpheres.data(), eyeCount, arrays, out);

@@ -155,6 +155,8 @@ bool IsInShadowCastRegion(const ShadowRangeInputs& range, const AABB& box);
 bool LightBoundsInShadowRange(const ShadowRangeInputs& range, const AABB& box);
 
 // Culls the lights of the list for the camera into 'out' (emptied first;
-// its old references released). The frustum jobs run after cullingFence.
+// its old references released). The frustum jobs run after cullingFence;
+// with oneThread the same work runs on the calling thread as one range (for
+// comparisons; cullingFence must then be complete).
 void CullLights(LightList& list, const LightCullingCameraInputs& camera, const JobFence& cullingFence,
-                ActiveLights& out);
+                ActiveLights& out, bool oneThread = false);

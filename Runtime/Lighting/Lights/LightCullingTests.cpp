@@ -419,3 +419,30 @@ TEST_F(Lights_Culling, ShadowRangeTests)
     EXPECT_TRUE(LightBoundsInShadowRange(range, AABB(Vector3f(0.0f, 0.0f, 17.0f), Vector3f(2.5f, 2.5f, 2.5f))));
     EXPECT_FALSE(LightBoundsInShadowRange(range, AABB(Vector3f(0.0f, 0.0f, 17.0f), Vector3f(1.0f, 1.0f, 1.0f))));
 }
+
+TEST_F(Lights_Culling, JobsAndOneThreadGiveTheSameEntries)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    for (int i = 0; i < 1000; ++i)
+    {
+        Light* light = MakeLight(i % 3 == 0 ? kLightSpot : kLightPoint,
+                                 Vector3f(coordinate(random), coordinate(random), coordinate(random) + 100.0f));
+        light->GetWritableLightData().m_Range = 2.0f + static_cast<float>(i % 10);
+        light->UpdateAfterChange();
+    }
+    ActiveLights reference;
+    CullLights(*GetLightList(), m_Camera, JobFence(), reference, true);
+    for (int run = 0; run < 20; ++run)
+    {
+        ActiveLights jobs;
+        CullLights(*GetLightList(), m_Camera, JobFence(), jobs);
+        ASSERT_EQ(jobs.lights.size(), reference.lights.size()) << "run " << run;
+        for (size_t i = 0; i < jobs.lights.size(); ++i)
+        {
+            ASSERT_EQ(jobs.lights[i].lightData, reference.lights[i].lightData) << i;
+            ASSERT_EQ(jobs.lights[i].fade, reference.lights[i].fade) << i;
+            ASSERT_EQ(jobs.lights[i].screenRect[0], reference.lights[i].screenRect[0]) << i;
+        }
+    }
+}

@@ -230,7 +230,7 @@ ObjectLightProbeState GetObjectLightProbeState()
 
 void ComputePerObjectLights(int32_t renderPath, const RenderNode* nodes, uint32_t nodeCount,
                             const ActiveLights& lights, const ObjectLightProbeState& probes,
-                            PerObjectLightLists& out, JobFence& fence)
+                            PerObjectLightLists& out, JobFence& fence, bool oneThread)
 {
     out.entries.clear();
     out.offsets.clear();
@@ -249,7 +249,9 @@ void ComputePerObjectLights(int32_t renderPath, const RenderNode* nodes, uint32_
     const uint64_t pairs = static_cast<uint64_t>(nodeCount) * lightCount;
     const uint64_t jobs = (pairs + kPairsPerJob - 1) / kPairsPerJob;
     const int minimumPerJob = std::max<int>(static_cast<int>(nodeCount / jobs), 1);
-    job->rangeCount = SplitIntoJobRanges(job->ranges, static_cast<int>(nodeCount), minimumPerJob);
+    job->rangeCount = oneThread ? SplitIntoJobRanges(job->ranges, static_cast<int>(nodeCount),
+                                                     static_cast<int>(nodeCount), 1)
+                                : SplitIntoJobRanges(job->ranges, static_cast<int>(nodeCount), minimumPerJob);
 
     const uint32_t words = (nodeCount + 31) / 32;
     job->marked = static_cast<uint32_t*>(QUARN_MALLOC(kMemTempJobAlloc, words * sizeof(uint32_t)));
@@ -264,6 +266,13 @@ void ComputePerObjectLights(int32_t renderPath, const RenderNode* nodes, uint32_
     {
         job->jobEntries[r].set_memory_label(kMemTempJobAlloc);
         job->jobEntries[r].reserve(static_cast<size_t>(job->ranges[r].count) * kReservedEntriesPerNode);
+    }
+    if (oneThread)
+    {
+        for (int r = 0; r < job->rangeCount; ++r)
+            PerObjectLightsJobFunc(job, static_cast<unsigned>(r));
+        CombinePerObjectLights(job);
+        return;
     }
     ScheduleJobForEach(fence, &PerObjectLightsJobFunc, job, job->rangeCount, &CombinePerObjectLights);
 }

@@ -77,7 +77,8 @@ ObjectLightProbeState GetObjectLightProbeState();
 
 // Schedules the jobs filling 'out' (emptied first) into 'fence'; nothing
 // with no nodes or no active lights (out stays empty, the fence untouched).
-// Render path 0 vertex lit, 1 forward, 2 and 3 deferred.
+// Render path 0 vertex lit, 1 forward, 2 and 3 deferred. With oneThread the
+// same work runs on the calling thread as one range (for comparisons).
 void ComputePerObjectLights(int32_t renderPath, const RenderNode* nodes, uint32_t nodeCount,
                             const ActiveLights& lights, const ObjectLightProbeState& probes,
-                            PerObjectLightLists& out, JobFence& fence);
+                            PerObjectLightLists& out, JobFence& fence, bool oneThread = false);

@@ -1,12 +1,11 @@
-// Test support for lights: a fixture with a class registry of its own (game
-// objects, real transforms, behaviours, Light, the texture classes for
-// cookies), the message handler, the behaviour managers and the global light
-// list; a recording double of the light services (halos, flares, render
-// settings). Included by tests and benchmarks only.
+// Test support for lights: the fixture over a LightWorld, and a recording
+// double of the light services (halos, flares, render settings). Included by
+// tests only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightList.h"
 #include "Runtime/Lighting/Lights/LightServices.h"
+#include "Runtime/Lighting/Lights/Testing/LightWorld.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -94,105 +94,34 @@ private:
     LightServices* m_Previous;
 };
 
-// The fixture. Lights are made on game objects with a real Transform; the
-// light list and the global job queue exist.
+// The fixture over a LightWorld made for each test.
 class LightTest : public ::testing::Test
 {
 protected:
-    jobstest::GlobalQueueScope m_JobQueue;
-
-    void SetUp() override
-    {
-        basetest::EnsureObjectCore();
-        m_Tables = ClassRegistry::CreateTables();
-        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
-        m_PreviousHierarchy = GetTransformHierarchyInterface();
-        EditorExtension::RegisterClass();
-        Component::RegisterClass();
-        GameObject::RegisterClass();
-        Transform::RegisterClass();
-        Behaviour::RegisterClass();
-        Light::RegisterClass();
-        Texture::RegisterClass();
-        Texture2D::RegisterClass();
-        Cubemap::RegisterClass();
-        ClassRegistry::BuildDerivedRanges();
-
-        GameObject::InitializeClass();
-        Behaviour::InitializeClass();
-        MessageHandler::Create();
-        Light::InitializeClass();
-        GetMessageHandler().ResolveAll();
-        CreateLightList();
-    }
-
-    void TearDown() override
-    {
-        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it))
-                DeleteObject(object);
-        }
-        m_Created.clear();
-        DestroyLightList();
-        Light::CleanupClass();
-        Behaviour::CleanupClass();
-        GameObject::CleanupClass();
-        SetTransformHierarchyInterface(m_PreviousHierarchy);
-        ClassRegistry::ExchangeTables(m_PreviousTables);
-        ClassRegistry::DestroyTables(m_Tables);
-    }
+    void SetUp() override { m_World = std::make_unique<LightWorld>(); }
+    void TearDown() override { m_World.reset(); }
 
     template<class T>
     T* Make(MemoryLabel label = kMemBaseObject)
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, label, ObjectCreationMode::CreateDefault));
+        T* object = m_World->Make<T>(label);
         EXPECT_NE(object, nullptr);
-        if (object != nullptr)
-            m_Created.push_back(object->GetInstanceID());
         return object;
     }
-
-    // A reset light of that type on a game object with a Transform at
-    // 'position', facing along +z; activated when 'active' is set (the light
-    // then enters the list).
     Light* MakeLight(int32_t type = kLightPoint, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
                      bool active = true, const char* name = "Light")
     {
-        GameObject* go = Make<GameObject>();
-        go->SetName(name);
-        Transform* transform = Make<Transform>();
-        Light* light = Make<Light>();
-        go->AddComponentInternal(transform);
-        go->AddComponentInternal(light);
-        transform->SetPosition(position);
-        light->Reset();
-        light->GetWritableLightData().m_Type = type;
-        light->UpdateAfterChange();
-        if (active)
-            go->SetActive(true);
-        return light;
+        return m_World->MakeLight(type, position, active, name);
     }
-
-    static Transform& TransformOf(Light& light)
-    {
-        return *static_cast<Transform*>(light.GetGameObject().GetTransform());
-    }
-
-    // A texture of that size: a 2D texture, or a cubemap.
+    static Transform& TransformOf(Light& light) { return LightWorld::TransformOf(light); }
     Texture* MakeCookie(int width, int height, bool cube)
     {
-        Texture2D* texture = cube ? Make<Cubemap>() : Make<Texture2D>();
-        texture->Reset();
-        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, cube ? 6 : 1, 1, nullptr));
+        Texture* texture = m_World->MakeCookie(width, height, cube);
+        EXPECT_NE(texture, nullptr);
         return texture;
     }
 
 private:
-    std::vector<InstanceID> m_Created;
-    ClassRegistryTables* m_Tables = nullptr;
-    ClassRegistryTables* m_PreviousTables = nullptr;
-    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
+    std::unique_ptr<LightWorld> m_World;
 };
 }  // namespace lightstest
