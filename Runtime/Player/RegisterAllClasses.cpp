@@ -25,6 +25,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
@@ -107,7 +108,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RegisterClassFromTable<CLASS_RenderSettings>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Light, &RegisterClassFromTable<CLASS_Light>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Light, &Light::RegisterClass, &Light::InitializeClass, nullptr, &Light::CleanupClass);
     RegisterClassCallbacks(CLASS_MonoBehaviour, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_MonoScript, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);

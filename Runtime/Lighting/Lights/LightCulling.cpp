@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Core/Geometry/CullingGeometry.h"
