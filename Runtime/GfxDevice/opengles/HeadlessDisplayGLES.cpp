@@ -21,6 +21,8 @@ HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRas
       m_PresentCount(0),
       m_LastFrame(kMemGfxDevice),
       m_PreviousCalls(nullptr),
+      m_PresentHandler(nullptr),
+      m_PresentUser(nullptr),
       m_Installed(false)
 {
     if (softwareRasterizer)
@@ -95,12 +97,22 @@ bool HeadlessDisplayGLES::MakeMainContextCurrent()
 
 void HeadlessDisplayGLES::ClearCurrentContext() { GLESClearCurrent(); }
 
+bool HeadlessDisplayGLES::Present()
+{
+    if (!ReadFrame(m_LastFrame))
+        return false;
+    ++m_PresentCount;
+    return true;
+}
+
 void HeadlessDisplayGLES::PresentFrame()
 {
     if (s_Active == nullptr)
         return;
-    if (s_Active->ReadFrame(s_Active->m_LastFrame))
-        ++s_Active->m_PresentCount;
+    if (s_Active->m_PresentHandler != nullptr)
+        s_Active->m_PresentHandler(s_Active->m_PresentUser);
+    else
+        s_Active->Present();
 }
 
 const ShellCallsGLES HeadlessDisplayGLES::kShellCalls = {

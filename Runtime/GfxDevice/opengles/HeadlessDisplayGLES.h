@@ -47,6 +47,18 @@ public:
     // Reads framebuffer 0 now (RGBA, rows from the top). False without a
     // current interface object.
     bool ReadFrame(dynamic_array<uint8_t>& outPixels) const;
+    // Reads the frame back as the last presented one; false when it could
+    // not be read.
+    bool Present();
+    // The device's presents go to the handler (the shell decides whether a
+    // frame is shown, then calls Present); null: every present reads the
+    // frame back.
+    typedef void (*PresentHandler)(void* user);
+    void SetPresentHandler(PresentHandler handler, void* user)
+    {
+        m_PresentHandler = handler;
+        m_PresentUser = user;
+    }
 
     GLESContextHandle GetContext() const { return m_Context; }
 
@@ -65,5 +77,7 @@ private:
     int m_PresentCount;
     dynamic_array<uint8_t> m_LastFrame;
     const ShellCallsGLES* m_PreviousCalls;
+    PresentHandler m_PresentHandler;
+    void* m_PresentUser;
     bool m_Installed;
 };

@@ -1,0 +1,42 @@
+// The player's main display on Linux: the OpenGL ES device renders into an
+// off-screen surface of the screen's size (EGL, made when the device is
+// first asked for OpenGL ES), and a shown frame is read back and handed to
+// the installed host (ShellHost.h), which keeps it (headless) or puts it in
+// its window. The device's presents go to the application controller,
+// which decides whether a frame is shown (not the first one, nothing while
+// resigned) and then asks the display to present. No Metal on this device.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class HeadlessDisplayGLES;
+
+class PlayerDisplay
+{
+public:
+    PlayerDisplay(int width, int height);
+    ~PlayerDisplay();
+    PlayerDisplay(const PlayerDisplay&) = delete;
+    PlayerDisplay& operator=(const PlayerDisplay&) = delete;
+
+    // Whether the device can render with the API: OpenGL ES 2 and 3 when a
+    // context and its surface can be made (they are kept and installed as
+    // the device's shell).
+    bool Offers(int32_t api);
+    // Graphics started: the display's surfaces become the device's back
+    // buffer.
+    void GfxInited(int32_t api);
+    // Shows the frame drawn last: read back, then handed to the host.
+    void Present();
+    int GetPresentCount() const;
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+
+private:
+    static void DevicePresented(void* user);
+
+    int m_Width;
+    int m_Height;
+    HeadlessDisplayGLES* m_Display;
+};
