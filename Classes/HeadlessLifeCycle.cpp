@@ -1,58 +1,26 @@
 #include "Classes/HeadlessLifeCycle.h"
 
+#include <chrono>
+#include <thread>
+
 HeadlessLifeCycle::HeadlessLifeCycle(const char* bundlePath, int processorCount)
-    : m_Controller(nullptr), m_BundlePath(bundlePath != nullptr ? bundlePath : ""), m_ProcessorCount(processorCount),
-      m_Offers(nullptr), m_Queue(kMemDefault), m_Script(kMemDefault), m_Tick(0), m_Interval(1), m_Presents(0),
-      m_ExitStatus(0), m_LinkCreated(false), m_LinkPaused(false), m_Ended(false)
+    : LifeCycleHost(bundlePath, processorCount), m_RealTime(false)
 {
-}
-
-void HeadlessLifeCycle::SetScript(const HeadlessLifeCycleStep* steps, size_t count)
-{
-    m_Script.clear();
-    for (size_t i = 0; i < count; ++i)
-        m_Script.push_back(steps[i]);
-}
-
-void HeadlessLifeCycle::ScheduleOnMainQueue(Block block, void* user) { m_Queue.push_back(Queued{block, user}); }
-
-bool HeadlessLifeCycle::OffersRenderingAPI(int32_t api) { return m_Offers != nullptr && m_Offers(api); }
-
-void HeadlessLifeCycle::ExitProcess(int status)
-{
-    m_Ended = true;
-    m_ExitStatus = status;
 }
 
 void HeadlessLifeCycle::Tick()
 {
-    if (m_Controller == nullptr || m_Ended)
+    if (m_Controller == nullptr || HasEnded())
         return;
-    // Blocks queued so far run now; blocks they queue wait for the next tick.
-    dynamic_array<Queued> queued(kMemDefault);
-    queued.swap(m_Queue);
-    for (const Queued& entry : queued)
-        entry.block(entry.user);
-    for (const HeadlessLifeCycleStep& step : m_Script)
+    RunQueuedBlocks();
+    for (const LifeCycleStep& step : m_Script)
     {
-        if (step.tick != m_Tick || m_Ended)
-            continue;
-        switch (step.event)
-        {
-        case kLifeCycleBecomeActive: m_Controller->DidBecomeActive(); break;
-        case kLifeCycleResignActive: m_Controller->WillResignActive(); break;
-        case kLifeCycleEnterBackground: m_Controller->DidEnterBackground(); break;
-        case kLifeCycleEnterForeground: m_Controller->WillEnterForeground(); break;
-        case kLifeCycleMemoryWarning: m_Controller->DidReceiveMemoryWarning(); break;
-        case kLifeCycleTerminate:
-            m_Controller->WillTerminate();
-            m_Ended = true;
-            break;
-        default: break;
-        }
+        if (step.tick == m_Tick)
+            Deliver(step.event);
     }
-    if (!m_Ended && m_LinkCreated && !m_LinkPaused && m_Interval > 0 && m_Tick % m_Interval == 0)
-        m_Controller->RepaintDisplayLink();
+    CheckTerminateRequest();
+    if (LinkFires())
+        FireDisplayLink();
     ++m_Tick;
 }
 
@@ -60,10 +28,17 @@ int HeadlessLifeCycle::Run(int tickLimit)
 {
     if (m_Controller == nullptr)
         return 1;
-    m_Controller->WillFinishLaunching();
-    m_Controller->DidFinishLaunching();
-    m_Controller->DidBecomeActive();
-    while (!m_Ended && m_Tick < tickLimit)
+    Launch();
+    const auto period = std::chrono::microseconds(1000000 / 60);
+    auto next = std::chrono::steady_clock::now();
+    while (!HasEnded() && (tickLimit <= 0 || m_Tick < tickLimit))
+    {
         Tick();
-    return m_ExitStatus;
+        if (m_RealTime && !HasEnded())
+        {
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    }
+    return GetExitStatus();
 }

@@ -1,0 +1,121 @@
+#include "Classes/LifeCycleHost.h"
+
+#include <csignal>
+
+#include "Classes/PlayerDisplay.h"
+
+namespace
+{
+volatile std::sig_atomic_t s_TerminateRequested = 0;
+}
+
+void LifeCycleHost::RequestTerminate() { s_TerminateRequested = 1; }
+void LifeCycleHost::ClearTerminateRequest() { s_TerminateRequested = 0; }
+bool LifeCycleHost::IsTerminateRequested() { return s_TerminateRequested != 0; }
+
+LifeCycleHost::LifeCycleHost(const char* bundlePath, int processorCount)
+    : m_Controller(nullptr), m_Script(kMemDefault), m_Tick(0), m_BundlePath(bundlePath != nullptr ? bundlePath : ""),
+      m_ProcessorCount(processorCount), m_Offers(nullptr), m_Display(nullptr), m_Queue(kMemDefault),
+      m_Running(kMemDefault), m_Interval(1), m_Presents(0), m_ExitStatus(0), m_FrameLimit(0), m_LinkCreated(false),
+      m_LinkPaused(false), m_Ended(false)
+{
+}
+
+void LifeCycleHost::SetScript(const LifeCycleStep* steps, size_t count)
+{
+    m_Script.clear();
+    for (size_t i = 0; i < count; ++i)
+        m_Script.push_back(steps[i]);
+}
+
+void LifeCycleHost::ScheduleOnMainQueue(Block block, void* user) { m_Queue.push_back(Queued{block, user}); }
+
+bool LifeCycleHost::OffersRenderingAPI(int32_t api)
+{
+    if (m_Display != nullptr)
+        return m_Display->Offers(api);
+    return m_Offers != nullptr && m_Offers(api);
+}
+
+void LifeCycleHost::GfxInited(int32_t api)
+{
+    if (m_Display != nullptr)
+        m_Display->GfxInited(api);
+}
+
+void LifeCycleHost::PresentDisplays()
+{
+    ++m_Presents;
+    if (m_Display != nullptr)
+        m_Display->Present();
+}
+
+void LifeCycleHost::ExitProcess(int status)
+{
+    m_Ended = true;
+    m_ExitStatus = status;
+}
+
+void LifeCycleHost::Launch()
+{
+    m_Controller->WillFinishLaunching();
+    m_Controller->DidFinishLaunching();
+    m_Controller->DidBecomeActive();
+}
+
+void LifeCycleHost::RunQueuedBlocks()
+{
+    m_Running.clear();
+    m_Running.swap(m_Queue);
+    for (const Queued& entry : m_Running)
+    {
+        if (m_Ended)
+            break;
+        entry.block(entry.user);
+    }
+    m_Running.clear();
+}
+
+void LifeCycleHost::Deliver(int32_t event)
+{
+    if (m_Controller == nullptr || m_Ended)
+        return;
+    switch (event)
+    {
+    case kLifeCycleBecomeActive: m_Controller->DidBecomeActive(); break;
+    case kLifeCycleResignActive: m_Controller->WillResignActive(); break;
+    case kLifeCycleEnterBackground: m_Controller->DidEnterBackground(); break;
+    case kLifeCycleEnterForeground: m_Controller->WillEnterForeground(); break;
+    case kLifeCycleMemoryWarning: m_Controller->DidReceiveMemoryWarning(); break;
+    case kLifeCycleTerminate:
+        m_Controller->WillTerminate();
+        m_Ended = true;
+        m_ExitStatus = 0;
+        break;
+    default: break;
+    }
+}
+
+bool LifeCycleHost::LinkFires() const
+{
+    return !m_Ended && m_LinkCreated && !m_LinkPaused && m_Tick % m_Interval == 0;
+}
+
+bool LifeCycleHost::FrameLimitReached() const
+{
+    return m_FrameLimit > 0 && m_Controller->GetFrameCount() >= m_FrameLimit;
+}
+
+void LifeCycleHost::FireDisplayLink()
+{
+    if (!FrameLimitReached())
+        m_Controller->RepaintDisplayLink();
+    if (FrameLimitReached())
+        Deliver(kLifeCycleTerminate);
+}
+
+void LifeCycleHost::CheckTerminateRequest()
+{
+    if (s_TerminateRequested != 0 && !m_Ended)
+        Deliver(kLifeCycleTerminate);
+}
