@@ -1,0 +1,96 @@
+// The windowed host: the platform side of the application controller in an
+// SDL2 window. The display link is an SDL timer at the frame interval (one
+// tick event at a time: a tick not yet handled is not queued again); the
+// window's focus is become/resign active, minimising and restoring it are
+// background and foreground, SDL's low-memory event is the memory warning,
+// and closing the window (or SDL's quit) terminates the application. Shown
+// frames are drawn into the window through SDL's software renderer (no GL
+// context of SDL's own competes with the engine's). Fingers, the mouse and
+// game controllers reach the engine through SdlInput.
+//
+// The life-cycle script is played as SDL window events of the window: the
+// events of a tick are queued before that tick's repaint and handled like
+// the window system's own. Ticks count sixtieths of a second, as the
+// headless host's do: each timer tick advances by the frame interval.
+//
+// The host installs itself as the shell's host (ShellHost.h) while it
+// lives. Main thread only; the timer only queues events.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Classes/LifeCycleHost.h"
+#include "Kits/Shell/ShellHost.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+class SdlInput;
+class SdlWindowView;
+
+class SdlLifeCycle : public LifeCycleHost, public ShellHost
+{
+public:
+    // Opens SDL's video, timers and events and a shown window of the size
+    // (pixels). A failure is logged with SDL's reason; IsReady tells.
+    SdlLifeCycle(const char* bundlePath, int width, int height, int processorCount = 4);
+    ~SdlLifeCycle() override;
+    SdlLifeCycle(const SdlLifeCycle&) = delete;
+    SdlLifeCycle& operator=(const SdlLifeCycle&) = delete;
+
+    bool IsReady() const { return m_Window != nullptr && m_Renderer != nullptr; }
+
+    // Launch, then SDL's events until the application ended or `tickLimit`
+    // ticks ran (0: no limit); the exit status.
+    int Run(int tickLimit) override;
+
+    // LifeCycleHost
+    void ScheduleOnMainQueue(Block block, void* user) override;
+    void CreateDisplayLink() override;
+    void SetDisplayLinkInterval(int32_t interval) override;
+    void SetDisplayLinkPaused(bool paused) override;
+
+    // ShellHost: the frame fills the window.
+    void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override;
+
+    // How many frames the window showed; the window's pixel at (x, y) from
+    // its renderer (false when it cannot be read).
+    int GetShownFrameCount() const { return m_ShownFrames; }
+    bool ReadWindowPixel(int x, int y, uint8_t outRgba[4]) const;
+    uint32_t GetWindowID() const;
+
+private:
+    static uint32_t TimerTick(uint32_t intervalMs, void* user);
+    void HandleEvent(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_Event& event);
+    void HandleTick();
+    // Queues the SDL events of the scripted steps due by the current tick,
+    // then handles every queued event up to them.
+    void PlayScriptedSteps();
+    void PushScriptedEvent(int32_t event);
+    void StartTimer();
+    void StopTimer();
+
+    SDL_Window* m_Window;
+    SDL_Renderer* m_Renderer;
+    SDL_Texture* m_Texture;
+    SdlWindowView* m_View;
+    SdlInput* m_Input;
+    ShellHost* m_PreviousHost;
+    int m_Width;
+    int m_Height;
+    int m_TextureWidth;
+    int m_TextureHeight;
+    uint32_t m_EventBase;
+    int m_TimerId;
+    std::atomic<uint32_t> m_TimerMs;
+    std::atomic<bool> m_TickPending;
+    std::atomic<bool> m_LinkPausedForTimer;
+    size_t m_NextStep;
+    int m_ShownFrames;
+    bool m_SdlStarted;
+    bool m_Active;
+    bool m_InBackground;
+};

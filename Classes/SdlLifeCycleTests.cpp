@@ -1,0 +1,110 @@
+#include "Classes/SdlLifeCycle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/Testing/LifeCycleTestSupport.h"
+#include "Classes/Testing/XvfbTestSupport.h"
+#include "Kits/Shell/ShellHost.h"
+
+namespace
+{
+// Every test gets its own X server; SDL talks to it through X11.
+class Shell_SdlLifeCycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (xvfbtest::FindXvfb().empty())
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the windowed host is not tested";
+        m_Server = std::make_unique<xvfbtest::XvfbServer>();
+        ASSERT_TRUE(m_Server->IsRunning()) << m_Server->Error();
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        m_HadDriver = driver != nullptr;
+        m_PreviousDriver = driver != nullptr ? driver : "";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override
+    {
+        if (m_Server == nullptr)
+            return;
+        if (m_HadDriver)
+            setenv("SDL_VIDEODRIVER", m_PreviousDriver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        m_Server.reset();
+        GetShellState() = ShellState{};
+    }
+
+    std::unique_ptr<xvfbtest::XvfbServer> m_Server;
+    std::string m_PreviousDriver;
+    bool m_HadDriver = false;
+};
+
+TEST_F(Shell_SdlLifeCycle, LifeCycleScriptsAsWindowEvents)
+{
+    lifecycletest::CheckLifeCycleCases([]() -> std::unique_ptr<LifeCycleHost> {
+        auto host = std::make_unique<SdlLifeCycle>("/bundle", 64, 48);
+        if (!host->IsReady())
+            return nullptr;
+        return host;
+    });
+}
+
+TEST_F(Shell_SdlLifeCycle, ShownFramesFillTheWindow)
+{
+    SdlLifeCycle host("/bundle", 64, 48);
+    ASSERT_TRUE(host.IsReady());
+    EXPECT_EQ(GetShellHost(), &host) << "the window is the shell's host while it lives";
+    // A 2 x 2 frame: red, green on top, blue, white below; scaled to the window.
+    const uint8_t frame[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ShellHostPresentFrame(nullptr, frame, 2, 2);
+    EXPECT_EQ(host.GetShownFrameCount(), 1);
+    struct Probe
+    {
+        int x, y;
+        uint8_t r, g, b;
+    };
+    const Probe probes[] = {{4, 4, 255, 0, 0}, {60, 4, 0, 255, 0}, {4, 44, 0, 0, 255}, {60, 44, 255, 255, 255}};
+    for (const Probe& p : probes)
+    {
+        uint8_t rgba[4] = {};
+        ASSERT_TRUE(host.ReadWindowPixel(p.x, p.y, rgba));
+        EXPECT_EQ(rgba[0], p.r) << p.x << "," << p.y;
+        EXPECT_EQ(rgba[1], p.g) << p.x << "," << p.y;
+        EXPECT_EQ(rgba[2], p.b) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Shell_SdlLifeCycle, TheDisplayLinkFollowsTheFrameRateUntilTheEngineQuits)
+{
+    // An engine at 30 frames per second that presents every frame and quits
+    // on its fourth.
+    lifecycletest::RecordingEngine engine;
+    engine.targetRate = 30;
+    SdlLifeCycle host("/bundle", 32, 32);
+    ASSERT_TRUE(host.IsReady());
+    host.SetOfferedAPIs(&lifecycletest::OffersGLES);
+    QuarnAppController controller(engine, host);
+    host.Attach(&controller);
+    engine.onFrame = [&] {
+        controller.CallbackPresent();
+        if (engine.frames == 4)
+            controller.QuitApplication();
+    };
+    lifecycletest::PrintedLines printed;
+    EXPECT_EQ(host.Run(0), 0);
+    EXPECT_TRUE(host.HasEnded());
+    EXPECT_EQ(engine.frames, 4);
+    EXPECT_EQ(host.GetDisplayLinkInterval(), 2);
+    // The first frame at start, then three ticks of two sixtieths each.
+    EXPECT_EQ(host.GetTick(), 6);
+    // The first frame is not presented.
+    EXPECT_EQ(host.GetPresentCount(), 3);
+    EXPECT_TRUE(GetShellState().resignedActive) << "no more frames after the quit";
+}
+}  // namespace
