@@ -24,6 +24,10 @@ public:
     void NoteWillResignActive() override {}
     void NoteDidBecomeActive() override {}
     int GetBackgroundBehavior() override { return 0; }
+    void ReceiveLocalNotification(const void*) override {}
+    void ReceiveRemoteNotification(const void*) override {}
+    void ReceiveDeviceToken(const void*) override {}
+    void ReceiveRegistrationError(const void*) override {}
     int64_t calls = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "Classes/ShellExceptionHandlers.h"
 #include "Classes/ShellFrameDriving.h"
+#include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellNotifications.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -42,6 +43,18 @@ public:
     {
         const PlayerSettings* settings = TryGetPlayerSettings();
         return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+    }
+    // The engine of this player keeps no notifications: they are dropped,
+    // and said so.
+    void ReceiveLocalNotification(const void*) override { Dropped("local notification"); }
+    void ReceiveRemoteNotification(const void*) override { Dropped("remote notification"); }
+    void ReceiveDeviceToken(const void*) override { Dropped("remote-notification device token"); }
+    void ReceiveRegistrationError(const void*) override { Dropped("remote-notification registration error"); }
+
+private:
+    static void Dropped(const char* what)
+    {
+        LogFormat(kLogModeWarning, 0, "Notifications are not supported by this player: the %s is dropped", what);
     }
 };
 PlayerEngine s_PlayerEngine;
@@ -130,7 +143,7 @@ void SetAppController(QuarnAppController* controller) { s_Controller = controlle
 QuarnAppController::QuarnAppController(AppControllerEngine& engine, AppControllerPlatform& platform)
     : m_Engine(engine), m_Platform(platform), m_QuitHandler(nullptr), m_QuitUser(nullptr), m_SelectedAPI(0),
       m_SelectionDone(false), m_StartRequested(false), m_AcceptInputEachFrame(false), m_FrameInterval(1),
-      m_FrameCount(0), m_OpenURLItems(kMemDefault)
+      m_FrameCount(0), m_OpenURLItems(kMemDefault), m_NotificationUserInfo(nullptr)
 {
 }
 
@@ -164,9 +177,13 @@ bool QuarnAppController::Init()
     return true;
 }
 
-bool QuarnAppController::DidFinishLaunching()
+bool QuarnAppController::DidFinishLaunching(const LaunchOptions* options)
 {
     PrintConsole("-> applicationDidFinishLaunching()\n");
+    if (options != nullptr && options->localNotification != nullptr)
+        m_Engine.ReceiveLocalNotification(options->localNotification);
+    if (options != nullptr && options->remoteNotification != nullptr)
+        m_Engine.ReceiveRemoteNotification(options->remoteNotification);
     m_Engine.StartNoGraphics(m_Platform.GetBundlePath());
     SelectRenderingAPI();
     PreStartQuarn();
@@ -258,6 +275,38 @@ bool QuarnAppController::OpenURL(const char* url, const char* sourceApplication,
     return true;
 }
 
+void QuarnAppController::PostNotification(const char* name, const void* userInfo)
+{
+    m_NotificationUserInfo = userInfo;
+    ShellPostNotification(name, this);
+}
+
+void QuarnAppController::DidReceiveLocalNotification(const void* notification)
+{
+    PostNotification("kQuarnDidReceiveLocalNotification", notification);
+    m_Engine.ReceiveLocalNotification(notification);
+}
+
+void QuarnAppController::DidReceiveRemoteNotification(const void* payload, FetchCompletionHandler handler, void* user)
+{
+    PostNotification("kQuarnDidReceiveRemoteNotification", payload);
+    m_Engine.ReceiveRemoteNotification(payload);
+    if (handler != nullptr)
+        handler(user, 1);
+}
+
+void QuarnAppController::DidRegisterForRemoteNotifications(const void* deviceToken)
+{
+    PostNotification("kQuarnDidRegisterForRemoteNotificationsWithDeviceToken", deviceToken);
+    m_Engine.ReceiveDeviceToken(deviceToken);
+}
+
+void QuarnAppController::DidFailToRegisterForRemoteNotifications(const void* error)
+{
+    PostNotification("kQuarnDidFailToRegisterForRemoteNotificationsWithError", error);
+    m_Engine.ReceiveRegistrationError(error);
+}
+
 void QuarnAppController::SetQuitHandler(QuitHandler handler, void* user)
 {
     m_QuitHandler = handler;
@@ -344,6 +393,8 @@ void QuarnAppController::Repaint()
 
 void QuarnAppController::RepaintFrame()
 {
+    // What the frame autoreleases is gone when it ends.
+    ShellAutoreleasePool pool;
     m_Engine.UpdateInputForFrame();
     m_Engine.RunFrame();
     ++m_FrameCount;

@@ -65,6 +65,11 @@ public:
     virtual void NoteDidBecomeActive() = 0;
     // The player setting "iosAppInBackgroundBehavior".
     virtual int GetBackgroundBehavior() = 0;
+    // Notifications handed to the engine (the platform's objects).
+    virtual void ReceiveLocalNotification(const void* notification) = 0;
+    virtual void ReceiveRemoteNotification(const void* payload) = 0;
+    virtual void ReceiveDeviceToken(const void* token) = 0;
+    virtual void ReceiveRegistrationError(const void* error) = 0;
 
 protected:
     ~AppControllerEngine() {}
@@ -109,11 +114,20 @@ public:
     // implements a retired hook.
     bool Init();
 
+    // What the platform launched the application with: a local
+    // notification, a remote notification's payload (either null).
+    struct LaunchOptions
+    {
+        const void* localNotification = nullptr;
+        const void* remoteNotification = nullptr;
+    };
+
     bool WillFinishLaunching() { return true; }
-    // Prints "-> applicationDidFinishLaunching()", starts the engine without
+    // Prints "-> applicationDidFinishLaunching()", hands the launch
+    // options' notifications to the engine, starts the engine without
     // graphics on the bundle, selects the graphics API, then the subclass
     // hook.
-    bool DidFinishLaunching();
+    bool DidFinishLaunching(const LaunchOptions* options = nullptr);
     // Graphics start, once (asserts when the engine started already).
     void StartQuarn();
     void DidBecomeActive();
@@ -128,6 +142,22 @@ public:
     // "sourceApplication" and "annotation"; true.
     bool OpenURL(const char* url, const char* sourceApplication, const char* annotation);
 
+    // Notifications: each posts its name ("kQuarnDidReceiveLocalNotification",
+    // "kQuarnDidReceiveRemoteNotification",
+    // "kQuarnDidRegisterForRemoteNotificationsWithDeviceToken",
+    // "kQuarnDidFailToRegisterForRemoteNotificationsWithError") with the
+    // controller as object and the platform's object as user info, then
+    // hands the object to the engine. A background fetch's completion
+    // handler, when given, is called last with 1 (no new data).
+    typedef void (*FetchCompletionHandler)(void* user, int result);
+    void DidReceiveLocalNotification(const void* notification);
+    void DidReceiveRemoteNotification(const void* payload, FetchCompletionHandler handler = nullptr,
+                                      void* user = nullptr);
+    void DidRegisterForRemoteNotifications(const void* deviceToken);
+    void DidFailToRegisterForRemoteNotifications(const void* error);
+    // The user info of the notification being posted or posted last.
+    const void* GetNotificationUserInfo() const { return m_NotificationUserInfo; }
+
     // After the engine shut down on a script's quit: no more frames; the
     // quit handler runs when there is one, else the process ends with 0.
     void QuitApplication();
@@ -139,6 +169,8 @@ public:
     // Rendering.
     int32_t SelectRenderingAPI();
     int32_t RenderingAPI();
+    // The selected code without the check (the engine's query).
+    int32_t GetSelectedRenderingAPI() const { return m_SelectedAPI; }
     void CallbackFramerateChange(int32_t rate);
     void CallbackGfxInited();
     void CallbackPresent();
@@ -166,6 +198,7 @@ protected:
 
 private:
     static void StartQuarnBlock(void* user);
+    void PostNotification(const char* name, const void* userInfo);
 
     AppControllerEngine& m_Engine;
     AppControllerPlatform& m_Platform;
@@ -178,6 +211,7 @@ private:
     int32_t m_FrameInterval;
     int m_FrameCount;
     dynamic_array<OpenURLItem> m_OpenURLItems;
+    const void* m_NotificationUserInfo;
 };
 
 // The installed controller (the engine's shell callbacks reach it); null

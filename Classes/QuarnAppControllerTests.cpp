@@ -7,89 +7,18 @@
 #include <vector>
 
 #include "Classes/HeadlessLifeCycle.h"
+#include "Classes/Testing/LifeCycleTestSupport.h"
 #include "Classes/ShellFrameDriving.h"
+#include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellNotifications.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
 {
-// Printed lines while alive (standard output stays quiet).
-class PrintedLines
-{
-public:
-    PrintedLines() : m_Previous(GetConsolePrintHook())
-    {
-        s_Lines = &lines;
-        SetConsolePrintHook(&Hook);
-    }
-    ~PrintedLines()
-    {
-        SetConsolePrintHook(m_Previous);
-        s_Lines = nullptr;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static int Hook(int, const char* format, va_list args)
-    {
-        char text[512];
-        std::vsnprintf(text, sizeof(text), format, args);
-        std::string line(text);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        if (s_Lines != nullptr && !line.empty())
-            s_Lines->push_back(line);
-        return 0;
-    }
-    static std::vector<std::string>* s_Lines;
-    ConsolePrintHook m_Previous;
-};
-std::vector<std::string>* PrintedLines::s_Lines = nullptr;
-
-// Records the engine calls that act (queries are answered, not recorded);
-// frames are counted apart.
-class RecordingEngine : public AppControllerEngine
-{
-public:
-    void StartNoGraphics(const char*) override { calls.push_back("StartNoGraphics"); }
-    int GetBuildGraphicsAPIs(int count, int* outApis) override
-    {
-        int n = 0;
-        for (int api : buildApis)
-        {
-            if (n < count)
-                outApis[n++] = api;
-        }
-        return n;
-    }
-    void StartGraphics() override { calls.push_back("StartGraphics"); }
-    void FinishStartup() override { calls.push_back("FinishStartup"); }
-    int GetTargetFrameRate() override { return targetRate; }
-    void UpdateInputForFrame() override { ++inputs; }
-    void RunFrame() override { ++frames; }
-    void Shutdown() override { calls.push_back("Shutdown"); }
-    void SetPaused(int value) override
-    {
-        paused = value != 0;
-        calls.push_back(value != 0 ? "SetPaused 1" : "SetPaused 0");
-    }
-    bool IsPaused() override { return paused; }
-    void SetFocus(int focus) override { calls.push_back(focus != 0 ? "SetFocus 1" : "SetFocus 0"); }
-    void NoteWillResignActive() override { calls.push_back("NoteWillResignActive"); }
-    void NoteDidBecomeActive() override { calls.push_back("NoteDidBecomeActive"); }
-    int GetBackgroundBehavior() override { return backgroundBehavior; }
-
-    std::vector<std::string> calls;
-    std::vector<int> buildApis{3};
-    int targetRate = 60;
-    int backgroundBehavior = 0;
-    bool paused = false;
-    int inputs = 0;
-    int frames = 0;
-};
-
-bool OffersGLES(int32_t api) { return api == kShellApiOpenGLES3 || api == kShellApiOpenGLES2; }
+using lifecycletest::OffersGLES;
+using lifecycletest::PrintedLines;
+using lifecycletest::RecordingEngine;
 
 class Shell_AppController : public ::testing::Test
 {
@@ -108,73 +37,14 @@ protected:
     QuarnAppController controller{engine, host};
 };
 
-const char* const kLaunched = "-> applicationDidFinishLaunching()";
-const char* const kActive = "-> applicationDidBecomeActive()";
-const char* const kResign = "-> applicationWillResignActive()";
-
 TEST_F(Shell_AppController, LifeCycleScripts)
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<HeadlessLifeCycleStep> script;
-        int backgroundBehavior;
-        std::vector<std::string> lines;
-        std::vector<std::string> calls;  // after the start-up calls
-        int frames;
-    };
-    const std::vector<std::string> startup = {"StartNoGraphics", "StartGraphics", "FinishStartup", "SetFocus 1"};
-    const Case cases[] = {
-        // The first frame at start, then one per tick.
-        {"launch", {}, 0, {kLaunched, kActive}, {}, 1 + 6},
-        // A last frame, then paused; ticks while resigned draw nothing.
-        {"resign", {{2, kLifeCycleResignActive}}, 0, {kLaunched, kActive, kResign},
-         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 1 + 2 + 1},
-        {"resign, behaviour 1", {{2, kLifeCycleResignActive}}, 1, {kLaunched, kActive, kResign},
-         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 1 + 2 + 1},
-        // Other behaviours neither repaint nor pause.
-        {"resign, behaviour 2", {{2, kLifeCycleResignActive}}, 2, {kLaunched, kActive, kResign}, {"SetFocus 0"}, 1 + 2},
-        {"background and back",
-         {{2, kLifeCycleResignActive},
-          {3, kLifeCycleEnterBackground},
-          {4, kLifeCycleEnterForeground},
-          {5, kLifeCycleBecomeActive}},
-         0,
-         {kLaunched, kActive, kResign, "-> applicationDidEnterBackground()", "-> applicationWillEnterForeground()",
-          kActive},
-         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1", "NoteDidBecomeActive", "SetPaused 0", "SetFocus 1"},
-         1 + 2 + 1 + 1},
-        {"memory warning", {{1, kLifeCycleMemoryWarning}}, 0,
-         {kLaunched, kActive, "WARNING -> applicationDidReceiveMemoryWarning()"}, {}, 1 + 6},
-        {"terminate", {{3, kLifeCycleTerminate}}, 0, {kLaunched, kActive, "-> applicationWillTerminate()"}, {"Shutdown"},
-         1 + 3},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        GetShellState() = ShellState{};
-        SetPlatformVersionFlags("10.3");
-        RecordingEngine caseEngine;
-        caseEngine.backgroundBehavior = c.backgroundBehavior;
-        HeadlessLifeCycle caseHost("/bundle");
-        caseHost.SetOfferedAPIs(&OffersGLES);
-        QuarnAppController caseController(caseEngine, caseHost);
-        caseHost.Attach(&caseController);
-        caseHost.SetScript(c.script.data(), c.script.size());
-        PrintedLines printed;
-        EXPECT_EQ(caseHost.Run(6), 0);
-        EXPECT_EQ(printed.lines, c.lines);
-        std::vector<std::string> expected = startup;
-        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-        EXPECT_EQ(caseEngine.calls, expected);
-        EXPECT_EQ(caseEngine.frames, c.frames);
-        EXPECT_EQ(caseEngine.inputs, caseEngine.frames);
-    }
+    lifecycletest::CheckLifeCycleCases([] { return std::make_unique<HeadlessLifeCycle>("/bundle"); });
 }
 
 TEST_F(Shell_AppController, ResigningWhilePausedStaysPausedButFocusReturns)
 {
-    HeadlessLifeCycleStep script[] = {{1, kLifeCycleResignActive}, {2, kLifeCycleBecomeActive}};
+    LifeCycleStep script[] = {{1, kLifeCycleResignActive}, {2, kLifeCycleBecomeActive}};
     host.SetScript(script, 2);
     PrintedLines printed;
     controller.WillFinishLaunching();
@@ -188,6 +58,28 @@ TEST_F(Shell_AppController, ResigningWhilePausedStaysPausedButFocusReturns)
     EXPECT_TRUE(engine.paused);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetFocus 0", "SetFocus 1"}));
     EXPECT_FALSE(GetShellState().resignedActive);
+}
+
+TEST_F(Shell_AppController, EachFrameReleasesWhatItAutoreleasedWhenItEnds)
+{
+    struct Counter
+    {
+        static void Release(void* count) { ++*static_cast<int*>(count); }
+    };
+    int released = 0;
+    int releasedBeforeFrame = -1;
+    engine.onFrame = [&] {
+        releasedBeforeFrame = released;
+        ShellAutorelease(&Counter::Release, &released);
+        ShellAutorelease(&Counter::Release, &released);
+    };
+    ShellAutoreleasePool outer;
+    controller.RepaintFrame();
+    EXPECT_EQ(released, 2);
+    controller.RepaintFrame();
+    EXPECT_EQ(releasedBeforeFrame, 2);
+    EXPECT_EQ(released, 4);
+    EXPECT_EQ(outer.GetObjectCount(), 0u) << "nothing of a frame outlives it";
 }
 
 TEST_F(Shell_AppController, StartIsDeferredOnceAndRefusedAfterwards)
@@ -328,6 +220,55 @@ TEST(Shell_AppControllerFlags, VersionFlagsCompareNumerically)
     EXPECT_EQ(ShellCompareVersions("10.0", "9.3.5"), 1);
     EXPECT_EQ(ShellCompareVersions("7.0", "7"), 0);
     GetShellState() = ShellState{};
+}
+
+TEST_F(Shell_AppController, NotificationsArePostedThenHandedToTheEngine)
+{
+    struct Seen
+    {
+        std::vector<std::string> posts;
+        QuarnAppController* controller;
+        static void Post(void* observer, const ShellNotification& n)
+        {
+            Seen* seen = static_cast<Seen*>(observer);
+            EXPECT_EQ(n.object, seen->controller);
+            seen->posts.push_back(std::string(n.name) + " " +
+                                  static_cast<const char*>(seen->controller->GetNotificationUserInfo()));
+        }
+    };
+    Seen seen{{}, &controller};
+    const char* const names[] = {"kQuarnDidReceiveLocalNotification", "kQuarnDidReceiveRemoteNotification",
+                                 "kQuarnDidRegisterForRemoteNotificationsWithDeviceToken",
+                                 "kQuarnDidFailToRegisterForRemoteNotificationsWithError"};
+    for (const char* name : names)
+        ShellAddNotificationObserver(&seen, name, &Seen::Post);
+    int fetchResult = -1;
+    controller.DidReceiveLocalNotification("alarm");
+    controller.DidReceiveRemoteNotification("payload");
+    controller.DidReceiveRemoteNotification("fetched", [](void* user, int result) { *static_cast<int*>(user) = result; },
+                                            &fetchResult);
+    controller.DidRegisterForRemoteNotifications("token");
+    controller.DidFailToRegisterForRemoteNotifications("offline");
+    ShellRemoveNotificationObserver(&seen);
+    EXPECT_EQ(seen.posts, (std::vector<std::string>{"kQuarnDidReceiveLocalNotification alarm",
+                                                   "kQuarnDidReceiveRemoteNotification payload",
+                                                   "kQuarnDidReceiveRemoteNotification fetched",
+                                                   "kQuarnDidRegisterForRemoteNotificationsWithDeviceToken token",
+                                                   "kQuarnDidFailToRegisterForRemoteNotificationsWithError offline"}));
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"Receive local alarm", "Receive remote payload",
+                                                     "Receive remote fetched", "Receive token token",
+                                                     "Receive error offline"}));
+    EXPECT_EQ(fetchResult, 1) << "no new data";
+
+    // Launch options: the notifications reach the engine before it starts.
+    engine.calls.clear();
+    PrintedLines printed;
+    QuarnAppController::LaunchOptions options;
+    options.localNotification = "reminder";
+    options.remoteNotification = "push";
+    controller.DidFinishLaunching(&options);
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"Receive local reminder", "Receive remote push", "StartNoGraphics"}));
 }
 
 class RetiredHookController : public QuarnAppController
