@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what a fresh Debian 12 machine lacks, configures and builds Quarn.
-#   bash build.sh run    build, write the sample Data and run the player headless
-#                        on it for a bounded number of frames
+#   bash build.sh run    build, write the sample Data and play it: in a window when
+#                        a display is there (until it is closed), else headless
+#                        for a bounded number of frames
 #   bash build.sh test   build and run every test
 #   bash build.sh build  only build
 set -euo pipefail
@@ -19,6 +20,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   flex bison
   libsdl2-dev
+  xvfb
 )
 
 install_missing() {
@@ -54,7 +56,12 @@ case "${1:-test}" in
     BUNDLE="$BUILD_DIR/sample-bundle"
     rm -rf "$BUNDLE"
     "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
-    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -frames "${QUARN_FRAMES:-10}" "$@"
+    # Headless (no display, QUARN_HOST=headless, or no window could be
+    # opened) the run stops after QUARN_FRAMES frames, 10 by default; a
+    # window plays until it is closed unless QUARN_FRAMES is set.
+    FRAMES=()
+    [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
+    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" "$@"
     ;;
   test)
     configure_and_build

@@ -3,12 +3,20 @@
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
-# batchmode.
+# batchmode, windowed, headless-by-request, no-display. The windowed cases start
+# their own X server (Xvfb) and are skipped (exit status 77) without one.
 set -uo pipefail
 BIN="$1"
 CASE="$2"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/quarn-player-e2e-XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
+XVFB_PID=""
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+# Every case but the windowed ones runs without a display, whatever the caller has.
+unset DISPLAY WAYLAND_DISPLAY QUARN_HOST
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share"
 mkdir -p "$HOME"
 OUT="$WORK/out.txt"
@@ -17,6 +25,16 @@ fail() { echo "FAILED ($CASE): $*"; echo "--- player output ---"; cat "$OUT" 2>/
 has() { grep -qxF -- "$1" "$OUT" || fail "missing line: $1"; }
 lacks() { ! grep -qF -- "$1" "$OUT" || fail "unexpected: $1"; }
 count() { local n; n=$(grep -cxF -- "$1" "$OUT"); [ "$n" -eq "$2" ] || fail "'$1' seen $n times, expected $2"; }
+
+# Starts a private X server on a display it picks itself and names it in DISPLAY.
+start_xvfb() {
+  command -v Xvfb >/dev/null || { echo "skipped ($CASE): Xvfb is not installed (Debian package xvfb)"; exit 77; }
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 300); do grep -q '^[0-9]' "$WORK/display" 2>/dev/null && break; sleep 0.1; done
+  grep -q '^[0-9]' "$WORK/display" 2>/dev/null || fail "Xvfb did not report a display"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+}
 
 make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleData failed"; }
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
@@ -38,8 +56,10 @@ case "$CASE" in
     lacks "SampleScript: Update 6"
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
-    # Headless frames are rendered and shown off-screen.
-    has "Player ran 5 frames, 5 presented"
+    # Headless frames are rendered and shown off-screen; the first frame is
+    # not shown.
+    has "Player host: headless"
+    has "Player ran 5 frames, 4 presented"
     ;;
   packed)
     make_data -pack
@@ -106,6 +126,39 @@ case "$CASE" in
     startup_lines
     count "SampleScript: Update 3" 1
     has "Player ran 3 frames, 0 presented"
+    ;;
+  windowed)
+    start_xvfb
+    make_data
+    # The frame limit of headless runs does not hold a window.
+    play -frames 4 -headless-frames 2; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    has "Player host: window 320x240"
+    count "SampleScript: Update 4" 1
+    lacks "SampleScript: Update 5"
+    has "-> applicationWillTerminate()"
+    has "Player ran 4 frames, 3 presented"
+    ;;
+  headless-by-request)
+    start_xvfb
+    make_data
+    QUARN_HOST=headless play -headless-frames 3; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    has "Player host: headless"
+    has "Player ran 3 frames, 2 presented"
+    ;;
+  no-display)
+    # What the README's run command does where there is no display: headless,
+    # bounded.
+    make_data -pack
+    play -headless-frames 3; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    has "Player host: headless"
+    count "SampleScript: Update 3" 1
+    lacks "SampleScript: Update 4"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -1,0 +1,195 @@
+#include "Classes/PlayerProgram.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "Classes/HeadlessLifeCycle.h"
+#include "Classes/PlayerDisplay.h"
+#include "Classes/QuarnAppController.h"
+#include "Classes/SdlLifeCycle.h"
+#include "Classes/ShellExceptionHandlers.h"
+#include "Kits/Shell/ShellAutoreleasePool.h"
+#include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Platform/iOS/Input/ShellSensors.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
+#include "Runtime/Player/EngineEntryPoints.h"
+
+namespace
+{
+// The address the module registration line names: the program's read-only
+// data.
+const char kReadOnlyData[] = "Quarn";
+
+void OnTerminateSignal(int) { LifeCycleHost::RequestTerminate(); }
+
+// Managed modules are found by name when the scripting manager starts; none
+// is registered ahead.
+void RegisterRuntimeModules() {}
+
+void QuitApplicationFromEngine()
+{
+    PrintConsole("-> applicationQuit()\n");
+    if (QuarnAppController* controller = GetAppController())
+        controller->QuitApplication();
+}
+
+void GfxInitedFromEngine()
+{
+    if (QuarnAppController* controller = GetAppController())
+        controller->CallbackGfxInited();
+}
+
+int SelectedApiForEngine()
+{
+    QuarnAppController* controller = GetAppController();
+    return controller != nullptr ? controller->GetSelectedRenderingAPI() : 0;
+}
+
+void FramerateChangeFromEngine(int32_t rate)
+{
+    if (QuarnAppController* controller = GetAppController())
+        controller->CallbackFramerateChange(rate);
+}
+
+bool IsSet(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+int IntOption(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    }
+    return fallback;
+}
+
+int RunOnHost(LifeCycleHost& host, PlayerDisplay& display, int frameLimit)
+{
+    QuarnAppController controller(GetPlayerAppControllerEngine(), host);
+    SetAppController(&controller);
+    if (!IsBatchMode())
+        host.SetDisplay(&display);
+    host.SetFrameLimit(frameLimit);
+    host.Attach(&controller);
+    const int status = host.Run(0);
+    // Every frame the device showed went through the controller.
+    std::printf("Player ran %d frames, %d presented\n", controller.GetFrameCount(), display.GetPresentCount());
+    std::fflush(stdout);
+    SetAppController(nullptr);
+    return status;
+}
+}  // namespace
+
+PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, const char* waylandDisplay,
+                                bool batchMode)
+{
+    if (batchMode || (quarnHost != nullptr && std::strcmp(quarnHost, "headless") == 0))
+        return kPlayerHostHeadless;
+    return IsSet(x11Display) || IsSet(waylandDisplay) ? kPlayerHostWindowed : kPlayerHostHeadless;
+}
+
+PlayerOptions ReadPlayerOptions(int argc, char** argv)
+{
+    PlayerOptions options;
+    options.frameLimit = IntOption(argc, argv, "-frames", 0);
+    options.headlessFrameLimit = IntOption(argc, argv, "-headless-frames", 0);
+    const int width = IntOption(argc, argv, "-screen-width", options.width);
+    const int height = IntOption(argc, argv, "-screen-height", options.height);
+    if (width > 0 && width <= 4096)
+        options.width = width;
+    if (height > 0 && height <= 4096)
+        options.height = height;
+    return options;
+}
+
+const char* DefaultBundlePath(const char* argv0)
+{
+    static std::string path;
+    // The bundle path is absolute, as the platform gives it: the engine makes
+    // the data folder the current directory before it reads through it.
+    if (const char* bundle = std::getenv("QUARN_BUNDLE"); IsSet(bundle))
+    {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(bundle, error);
+        path = error ? std::string(bundle) : absolute.lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path.c_str();
+    }
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    path = length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string(argv0 != nullptr ? argv0 : "");
+    const size_t slash = path.rfind('/');
+    path = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return path.c_str();
+}
+
+int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options)
+{
+    // The program entry.
+    ShellAutoreleasePool pool;
+    InitPlatformVersionFlags();
+    EngineReadCommandLine(argc, argv);
+    RegisterRuntimeModules();
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyData));
+    EngineResetFeatureSwitches();
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGTERM, &OnTerminateSignal);
+    std::signal(SIGINT, &OnTerminateSignal);
+
+    EngineShellCallbacks callbacks;
+    callbacks.quitApplication = &QuitApplicationFromEngine;
+    callbacks.gfxInited = &GfxInitedFromEngine;
+    callbacks.selectedRenderingAPI = &SelectedApiForEngine;
+    callbacks.framerateChange = &FramerateChangeFromEngine;
+    SetEngineShellCallbacks(callbacks);
+    InstallGfxBackendGLES();
+    // The scripting layer's last resort for an unhandled managed exception:
+    // the process ends when it reaches the main thread.
+    RegisterInternalCall("QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
+                         reinterpret_cast<const void*>(&ShellAbortProcess));
+    // The game view's touch callbacks go to the engine.
+    ShellTouchReceiver* previousReceiver = SetShellTouchReceiver(GetEngineTouchReceiver());
+
+    PlayerDisplay display(options.width, options.height);
+    const int processors = ShellGetProcessorCount();
+    int status = 0;
+    bool ran = false;
+    if (ChoosePlayerHost(std::getenv("QUARN_HOST"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                         IsBatchMode()) == kPlayerHostWindowed)
+    {
+        SdlLifeCycle window(bundlePath, options.width, options.height, processors);
+        if (window.IsReady())
+        {
+            PrintConsole("Player host: window %dx%d\n", options.width, options.height);
+            status = RunOnHost(window, display, options.frameLimit);
+            ran = true;
+        }
+        else
+        {
+            PrintConsole("No window could be opened; the player runs headless\n");
+        }
+    }
+    if (!ran)
+    {
+        HeadlessLifeCycle headless(bundlePath, processors);
+        headless.SetRealTime(true);
+        PrintConsole("Player host: headless\n");
+        status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
+    }
+    StopMotionSensors();
+    SetShellTouchReceiver(previousReceiver);
+    return status;
+}

@@ -1,0 +1,49 @@
+// The player program on Linux: the program entry's steps (version flags and
+// the system-log hook, the command line, module registration, feature
+// switches, broken pipes ignored), then the application controller driven
+// by a host: the windowed host (SdlLifeCycle) when a display is there and
+// QUARN_HOST is not "headless", else the headless host (HeadlessLifeCycle)
+// on the real clock. Both render through the OpenGL ES device into the
+// player's display (PlayerDisplay); "-batchmode" runs headless without
+// graphics on the null device.
+//
+// The run ends when a script quits (the engine shuts down, then
+// "-> applicationQuit()"), on a terminate signal (SIGTERM, SIGINT) or at
+// the frame limit (both a termination: "-> applicationWillTerminate()" and
+// the engine's shutdown), or when the window is closed (a termination).
+//
+// Options: "-frames N" (frame limit on either host; 0 or absent: none),
+// "-headless-frames N" (frame limit when the run is headless and no
+// "-frames" is given), "-screen-width W", "-screen-height H" (320 x 240 by
+// default), "-batchmode". The bundle folder is QUARN_BUNDLE, else the
+// folder of the executable.
+#pragma once
+
+struct PlayerOptions
+{
+    int frameLimit = 0;
+    int headlessFrameLimit = 0;
+    int width = 320;
+    int height = 240;
+};
+
+enum PlayerHostKind
+{
+    kPlayerHostHeadless = 0,
+    kPlayerHostWindowed,
+};
+
+// The host for the environment: windowed when an X11 or Wayland display is
+// named, QUARN_HOST is not "headless" and the run has graphics. Null texts
+// count as unset.
+PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, const char* waylandDisplay,
+                                bool batchMode);
+
+// Runs the player; returns the process's exit status (0 after a quit, a
+// terminate signal, a closed window or the frame limit). Start-up failures
+// end the process inside the engine with status 1.
+int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
+
+// The options and bundle folder from the command line and the environment.
+PlayerOptions ReadPlayerOptions(int argc, char** argv);
+const char* DefaultBundlePath(const char* argv0);
