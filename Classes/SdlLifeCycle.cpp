@@ -83,6 +83,7 @@ SdlLifeCycle::SdlLifeCycle(const char* bundlePath, int width, int height, int pr
     SDL_RenderPresent(m_Renderer);
     m_View = QUARN_NEW(SdlWindowView, kMemDefault)(static_cast<float>(m_Width), static_cast<float>(m_Height));
     m_Input = QUARN_NEW(SdlInput, kMemDefault)(m_View, 1.0f);
+    ShellSetGameView(m_View);
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         m_Input->OpenConnectedControllers();
     m_PreviousHost = SetShellHost(this);
@@ -94,6 +95,8 @@ SdlLifeCycle::~SdlLifeCycle()
     if (GetShellHost() == this)
         SetShellHost(m_PreviousHost);
     QUARN_DELETE(m_Input, kMemDefault);
+    if (m_View != nullptr && ShellGetGameView() == m_View)
+        ShellSetGameView(nullptr);
     QUARN_DELETE(m_View, kMemDefault);
     if (m_Texture != nullptr)
         SDL_DestroyTexture(m_Texture);
@@ -139,6 +142,33 @@ void SdlLifeCycle::SetDisplayLinkPaused(bool paused)
 {
     LifeCycleHost::SetDisplayLinkPaused(paused);
     m_LinkPausedForTimer.store(paused);
+}
+
+void SdlLifeCycle::AcceptInput()
+{
+    if (m_Input == nullptr)
+        return;
+    SDL_PumpEvents();
+    struct Range
+    {
+        uint32_t first;
+        uint32_t last;
+    };
+    const Range inputRanges[] = {
+        {SDL_MOUSEMOTION, SDL_MOUSEWHEEL},
+        {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED},
+        {SDL_FINGERDOWN, SDL_FINGERMOTION},
+    };
+    SDL_Event events[16];
+    for (const Range& range : inputRanges)
+    {
+        int count;
+        while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, range.first, range.last)) > 0)
+        {
+            for (int i = 0; i < count; ++i)
+                m_Input->HandleEvent(events[i]);
+        }
+    }
 }
 
 void SdlLifeCycle::StartTimer()

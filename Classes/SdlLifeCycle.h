@@ -6,7 +6,8 @@
 // and closing the window (or SDL's quit) terminates the application. Shown
 // frames are drawn into the window through SDL's software renderer (no GL
 // context of SDL's own competes with the engine's). Fingers, the mouse and
-// game controllers reach the engine through SdlInput.
+// game controllers reach the engine through SdlInput, on the window's view,
+// which is the shell's game view while the host lives.
 //
 // The life-cycle script is played as SDL window events of the window: the
 // events of a tick are queued before that tick's repaint and handled like
@@ -51,6 +52,9 @@ public:
     void CreateDisplayLink() override;
     void SetDisplayLinkInterval(int32_t interval) override;
     void SetDisplayLinkPaused(bool paused) override;
+    // The frame's input pumping: pending fingers, mouse and controller
+    // events are handled at once; other events keep their place.
+    void AcceptInput() override;
 
     // ShellHost: the frame fills the window.
     void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "Classes/Testing/LifeCycleTestSupport.h"
 #include "Classes/Testing/XvfbTestSupport.h"
 #include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellTouch.h"
 
 namespace
 {
@@ -78,6 +81,41 @@ TEST_F(Shell_SdlLifeCycle, ShownFramesFillTheWindow)
         EXPECT_EQ(rgba[1], p.g) << p.x << "," << p.y;
         EXPECT_EQ(rgba[2], p.b) << p.x << "," << p.y;
     }
+}
+
+class CountingTouchReceiver : public ShellTouchReceiver
+{
+public:
+    void TouchesBegan(ShellTouch* const*, int count, const ShellTouchEvent&) override { began += count; }
+    void TouchesMoved(ShellTouch* const*, int, const ShellTouchEvent&) override {}
+    void TouchesEnded(ShellTouch* const*, int, const ShellTouchEvent&) override {}
+    void TouchesCancelled(ShellTouch* const*, int, const ShellTouchEvent&) override {}
+    int began = 0;
+};
+
+TEST_F(Shell_SdlLifeCycle, InputPumpingHandlesPendingTouchesAndLeavesOtherEventsQueued)
+{
+    SdlLifeCycle host("/bundle", 64, 48);
+    ASSERT_TRUE(host.IsReady());
+    EXPECT_NE(ShellGetGameView(), nullptr) << "the window's view is the game view";
+    CountingTouchReceiver receiver;
+    ShellTouchReceiver* previous = SetShellTouchReceiver(&receiver);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event warning = {};
+    warning.type = SDL_APP_LOWMEMORY;
+    SDL_PushEvent(&warning);
+    SDL_Event finger = {};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.touchId = 1;
+    finger.tfinger.fingerId = 7;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    SDL_PushEvent(&finger);
+    host.AcceptInput();
+    SetShellTouchReceiver(previous);
+    EXPECT_EQ(receiver.began, 1);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION), 0);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_APP_LOWMEMORY, SDL_APP_LOWMEMORY), 1);
 }
 
 TEST_F(Shell_SdlLifeCycle, TheDisplayLinkFollowsTheFrameRateUntilTheEngineQuits)
