@@ -130,8 +130,9 @@ case "$CASE" in
   windowed)
     start_xvfb
     make_data
-    # The frame limit of headless runs does not hold a window.
-    play -frames 4 -headless-frames 2; status=$?
+    # The frame limit of headless runs does not hold a window. A window that
+    # never gets its frames is terminated after two minutes.
+    QUARN_BUNDLE="$WORK/bundle" timeout -s TERM 120 "$BIN/Quarn" -frames 4 -headless-frames 2 >"$OUT" 2>&1; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     has "Player host: window 320x240"
