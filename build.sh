@@ -57,11 +57,15 @@ case "${1:-test}" in
     rm -rf "$BUNDLE"
     "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
     # Headless (no display, QUARN_HOST=headless, or no window could be
-    # opened) the run stops after QUARN_FRAMES frames, 10 by default; a
-    # window plays until it is closed unless QUARN_FRAMES is set.
+    # opened) the run stops after QUARN_FRAMES frames, 10 by default, and
+    # writes the shown frames as PNG into build/frames; a window plays until
+    # it is closed unless QUARN_FRAMES is set.
     FRAMES=()
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
-    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" "$@"
+    rm -rf "$BUILD_DIR/frames"
+    mkdir -p "$BUILD_DIR/frames"
+    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
+      -frame-output "$BUILD_DIR/frames/frame%d.png" "$@"
     ;;
   test)
     configure_and_build

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "Classes/SdlLifeCycle.h"
 #include "Classes/ShellExceptionHandlers.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
+#include "Kits/Shell/HeadlessHost.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -75,6 +77,34 @@ int IntOption(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
+// The headless run's frames as PNG files: a path with "%d" gets the frame's
+// number (from 1), so each frame has its own file; otherwise each frame
+// replaces the previous one.
+class PngFrameWriter : public ShellHost
+{
+public:
+    explicit PngFrameWriter(const char* path) : m_Path(path), m_Count(0), m_Previous(SetShellHost(this)) {}
+    ~PngFrameWriter() override { SetShellHost(m_Previous); }
+
+    void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override
+    {
+        ++m_Count;
+        const size_t at = m_Path.find("%d");
+        if (at == std::string::npos)
+        {
+            ShellWriteFramePNG(m_Path.c_str(), rgbaTopDown, width, height);
+            return;
+        }
+        const std::string path = m_Path.substr(0, at) + std::to_string(m_Count) + m_Path.substr(at + 2);
+        ShellWriteFramePNG(path.c_str(), rgbaTopDown, width, height);
+    }
+
+private:
+    std::string m_Path;
+    int m_Count;
+    ShellHost* m_Previous;
+};
+
 int RunOnHost(LifeCycleHost& host, PlayerDisplay& display, int frameLimit)
 {
     QuarnAppController controller(GetPlayerAppControllerEngine(), host);
@@ -105,6 +135,11 @@ PlayerOptions ReadPlayerOptions(int argc, char** argv)
     PlayerOptions options;
     options.frameLimit = IntOption(argc, argv, "-frames", 0);
     options.headlessFrameLimit = IntOption(argc, argv, "-headless-frames", 0);
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "-frame-output") == 0)
+            options.frameOutput = argv[i + 1];
+    }
     const int width = IntOption(argc, argv, "-screen-width", options.width);
     const int height = IntOption(argc, argv, "-screen-height", options.height);
     if (width > 0 && width <= 4096)
@@ -186,6 +221,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     {
         HeadlessLifeCycle headless(bundlePath, processors);
         headless.SetRealTime(true);
+        std::unique_ptr<PngFrameWriter> writer;
+        if (!options.frameOutput.empty())
+            writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());
         PrintConsole("Player host: headless\n");
         status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
     }

@@ -15,14 +15,20 @@
 // Options: "-frames N" (frame limit on either host; 0 or absent: none),
 // "-headless-frames N" (frame limit when the run is headless and no
 // "-frames" is given), "-screen-width W", "-screen-height H" (320 x 240 by
-// default), "-batchmode". The bundle folder is QUARN_BUNDLE, else the
+// default), "-frame-output PATH" (a headless run writes every shown frame
+// there as PNG; "%d" in the path is the frame's number, from 1),
+// "-batchmode". The bundle folder is QUARN_BUNDLE, else the
 // folder of the executable.
 #pragma once
+
+#include <string>
 
 struct PlayerOptions
 {
     int frameLimit = 0;
     int headlessFrameLimit = 0;
+    // Where a headless run writes its shown frames as PNG (empty: nowhere).
+    std::string frameOutput;
     int width = 320;
     int height = 240;
 };

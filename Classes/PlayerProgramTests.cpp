@@ -31,15 +31,17 @@ TEST(Shell_PlayerProgram, TheWindowedHostNeedsADisplayGraphicsAndNoHeadlessReque
     }
 }
 
-TEST(Shell_PlayerProgram, OptionsKeepSizesInRangeAndBothFrameLimits)
+TEST(Shell_PlayerProgram, OptionsKeepSizesInRangeBothFrameLimitsAndTheFrameOutput)
 {
     char program[] = "Quarn", frames[] = "-frames", five[] = "5", headless[] = "-headless-frames", ten[] = "10",
-         width[] = "-screen-width", huge[] = "100000", height[] = "-screen-height", small[] = "64";
-    char* argv[] = {program, frames, five, headless, ten, width, huge, height, small};
-    const PlayerOptions options = ReadPlayerOptions(9, argv);
+         width[] = "-screen-width", huge[] = "100000", height[] = "-screen-height", small[] = "64",
+         output[] = "-frame-output", path[] = "out/frame%d.png";
+    char* argv[] = {program, frames, five, headless, ten, width, huge, height, small, output, path};
+    const PlayerOptions options = ReadPlayerOptions(11, argv);
     EXPECT_EQ(options.frameLimit, 5);
     EXPECT_EQ(options.headlessFrameLimit, 10);
     EXPECT_EQ(options.width, 320) << "a width beyond 4096 keeps the default";
     EXPECT_EQ(options.height, 64);
+    EXPECT_EQ(options.frameOutput, "out/frame%d.png");
 }
 }  // namespace

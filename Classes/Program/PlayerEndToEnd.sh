@@ -49,7 +49,7 @@ startup_lines() {
 case "$CASE" in
   loose)
     make_data
-    play -frames 5; status=$?
+    play -frames 5 -frame-output "$WORK/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     for i in 1 2 3 4 5; do count "SampleScript: Update $i" 1; done
@@ -60,6 +60,11 @@ case "$CASE" in
     # not shown.
     has "Player host: headless"
     has "Player ran 5 frames, 4 presented"
+    # Each shown frame was written as PNG.
+    for i in 1 2 3 4; do
+      [ "$(head -c 8 "$WORK/frame$i.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "frame$i.png is not a PNG"
+    done
+    [ ! -e "$WORK/frame5.png" ] || fail "the first frame was shown"
     ;;
   packed)
     make_data -pack
