@@ -343,8 +343,11 @@ void SdlLifeCycle::PlayScriptedSteps()
     SDL_PushEvent(&done);
     // Everything queued up to the marker is handled now, in order: the
     // scripted events and whatever the window system sent before them.
+    // (Taken from the queue directly: polling would stop at the end mark
+    // of the main loop's last poll, which sits before them.)
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     {
         if (event.type == m_EventBase + kSdlEventScriptDone)
             break;
