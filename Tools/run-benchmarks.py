@@ -20,6 +20,7 @@ import json
 import os
 import re
 import subprocess
+import tempfile
 import sys
 
 # (program, what, baseline, limit, mode). Names are Google Benchmark run
@@ -86,22 +87,30 @@ PAIRS = [
     # Render nodes of 10,000 clean mesh renderers: the job fill on three workers against the
     # main-thread fill of every renderer (no target: the ratio shows what the workers gain on the machine).
     ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", None, "time"),
+    # The application controller's ticks (frame pool, display link, present
+    # rules) over a no-op engine against the plain loop of the same calls.
+    ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
 ]
 
 
 def run_program(path, repetitions, min_time):
-    args = [path, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
-            "--benchmark_min_time=%s" % min_time]
-    if repetitions > 1:
-        args.append("--benchmark_report_aggregates_only=true")
-    try:
-        out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, timeout=3600).stdout
-    except subprocess.TimeoutExpired:
-        return {}
-    try:
-        data = json.loads(out.decode("utf-8", "replace"))
-    except ValueError:
-        return {}
+    # The results go to a file of their own: what the engine prints on
+    # standard output (device descriptions, logs) must not spoil them.
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "results.json")
+        args = [path, "--benchmark_out=%s" % report, "--benchmark_out_format=json",
+                "--benchmark_repetitions=%d" % repetitions, "--benchmark_min_time=%s" % min_time]
+        if repetitions > 1:
+            args.append("--benchmark_report_aggregates_only=true")
+        try:
+            subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=3600)
+        except subprocess.TimeoutExpired:
+            return {}
+        try:
+            with open(report, encoding="utf-8", errors="replace") as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            return {}
     results = {}
     for b in data.get("benchmarks", []):
         aggregate = b.get("aggregate_name")
