@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "Classes/PlayerDisplay.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -15,8 +16,8 @@ bool LifeCycleHost::IsTerminateRequested() { return s_TerminateRequested != 0; }
 
 LifeCycleHost::LifeCycleHost(const char* bundlePath, int processorCount)
     : m_Controller(nullptr), m_Script(kMemDefault), m_Tick(0), m_BundlePath(bundlePath != nullptr ? bundlePath : ""),
-      m_ProcessorCount(processorCount), m_Offers(nullptr), m_Display(nullptr), m_Queue(kMemDefault),
-      m_Running(kMemDefault), m_Interval(1), m_Presents(0), m_ExitStatus(0), m_FrameLimit(0), m_LinkCreated(false),
+      m_ProcessorCount(processorCount), m_Offers(nullptr), m_Display(nullptr), m_Queue(), m_QueuedCount(0),
+      m_Interval(1), m_Presents(0), m_ExitStatus(0), m_FrameLimit(0), m_LinkCreated(false),
       m_LinkPaused(false), m_Ended(false)
 {
 }
@@ -28,7 +29,15 @@ void LifeCycleHost::SetScript(const LifeCycleStep* steps, size_t count)
         m_Script.push_back(steps[i]);
 }
 
-void LifeCycleHost::ScheduleOnMainQueue(Block block, void* user) { m_Queue.push_back(Queued{block, user}); }
+void LifeCycleHost::ScheduleOnMainQueue(Block block, void* user)
+{
+    if (m_QueuedCount == kMaxQueued)
+    {
+        LogFormat(kLogModeError, 0, "The main queue holds %d blocks already; a block is dropped", kMaxQueued);
+        return;
+    }
+    m_Queue[m_QueuedCount++] = Queued{block, user};
+}
 
 bool LifeCycleHost::OffersRenderingAPI(int32_t api)
 {
@@ -65,15 +74,13 @@ void LifeCycleHost::Launch()
 
 void LifeCycleHost::RunQueuedBlocks()
 {
-    m_Running.clear();
-    m_Running.swap(m_Queue);
-    for (const Queued& entry : m_Running)
-    {
-        if (m_Ended)
-            break;
-        entry.block(entry.user);
-    }
-    m_Running.clear();
+    Queued running[kMaxQueued];
+    const int count = m_QueuedCount;
+    for (int i = 0; i < count; ++i)
+        running[i] = m_Queue[i];
+    m_QueuedCount = 0;
+    for (int i = 0; i < count && !m_Ended; ++i)
+        running[i].block(running[i].user);
 }
 
 void LifeCycleHost::Deliver(int32_t event)

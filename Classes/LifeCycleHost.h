@@ -59,6 +59,9 @@ public:
 
     // Launch, then the host's loop until it ends; the exit status.
     virtual int Run(int tickLimit) = 0;
+    // The engine's memory is about to go: the host frees what it keeps
+    // there (nothing by default).
+    virtual void ReleaseEngineMemory() {}
 
     // A terminate signal: the next turn of a running host's loop terminates
     // the application. Async-signal-safe.
@@ -112,13 +115,15 @@ private:
         Block block;
         void* user;
     };
+    // The main queue is held in place: it outlives the engine's memory.
+    enum { kMaxQueued = 64 };
 
     const char* m_BundlePath;
     int m_ProcessorCount;
     bool (*m_Offers)(int32_t api);
     PlayerDisplay* m_Display;
-    dynamic_array<Queued> m_Queue;
-    dynamic_array<Queued> m_Running;
+    Queued m_Queue[kMaxQueued];
+    int m_QueuedCount;
     int32_t m_Interval;
     int m_Presents;
     int m_ExitStatus;

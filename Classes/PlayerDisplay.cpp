@@ -9,15 +9,25 @@
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 
 PlayerDisplay::PlayerDisplay(int width, int height)
-    : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_Display(nullptr)
+    : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_Display(nullptr),
+      m_ReleasedPresentCount(0), m_Released(false)
 {
 }
 
-PlayerDisplay::~PlayerDisplay() { QUARN_DELETE(m_Display, kMemGfxDevice); }
+PlayerDisplay::~PlayerDisplay() { Release(); }
+
+void PlayerDisplay::Release()
+{
+    if (m_Display != nullptr)
+        m_ReleasedPresentCount = m_Display->GetPresentCount();
+    QUARN_DELETE(m_Display, kMemGfxDevice);
+    m_Display = nullptr;
+    m_Released = true;
+}
 
 bool PlayerDisplay::Offers(int32_t api)
 {
-    if (api != kShellApiOpenGLES3 && api != kShellApiOpenGLES2)
+    if (m_Released || (api != kShellApiOpenGLES3 && api != kShellApiOpenGLES2))
         return false;
     if (m_Display == nullptr)
     {
@@ -62,4 +72,7 @@ void PlayerDisplay::Present()
     ShellHostPresentFrame(nullptr, frame.data(), m_Display->GetWidth(), m_Display->GetHeight());
 }
 
-int PlayerDisplay::GetPresentCount() const { return m_Display != nullptr ? m_Display->GetPresentCount() : 0; }
+int PlayerDisplay::GetPresentCount() const
+{
+    return m_Display != nullptr ? m_Display->GetPresentCount() : m_ReleasedPresentCount;
+}

@@ -30,6 +30,9 @@ public:
     // Shows the frame drawn last: read back, then handed to the host.
     void Present();
     int GetPresentCount() const;
+    // Lets go of the context, its surface and the last frame (the device is
+    // gone); nothing is offered or shown afterwards.
+    void Release();
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
 
@@ -39,4 +42,6 @@ private:
     int m_Width;
     int m_Height;
     HeadlessDisplayGLES* m_Display;
+    int m_ReleasedPresentCount;
+    bool m_Released;
 };

@@ -36,6 +36,19 @@ const char kReadOnlyData[] = "Quarn";
 
 void OnTerminateSignal(int) { LifeCycleHost::RequestTerminate(); }
 
+// What the shell keeps in engine memory while the engine runs.
+PlayerDisplay* s_Display = nullptr;
+LifeCycleHost* s_Host = nullptr;
+
+void ReleaseShellMemory()
+{
+    if (s_Display != nullptr)
+        s_Display->Release();
+    if (s_Host != nullptr)
+        s_Host->ReleaseEngineMemory();
+    StopMotionSensors();
+}
+
 // Managed modules are found by name when the scripting manager starts; none
 // is registered ahead.
 void RegisterRuntimeModules() {}
@@ -113,7 +126,11 @@ int RunOnHost(LifeCycleHost& host, PlayerDisplay& display, int frameLimit)
         host.SetDisplay(&display);
     host.SetFrameLimit(frameLimit);
     host.Attach(&controller);
+    s_Display = &display;
+    s_Host = &host;
     const int status = host.Run(0);
+    s_Host = nullptr;
+    s_Display = nullptr;
     // Every frame the device showed went through the controller.
     std::printf("Player ran %d frames, %d presented\n", controller.GetFrameCount(), display.GetPresentCount());
     std::fflush(stdout);
@@ -189,6 +206,7 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     callbacks.gfxInited = &GfxInitedFromEngine;
     callbacks.selectedRenderingAPI = &SelectedApiForEngine;
     callbacks.framerateChange = &FramerateChangeFromEngine;
+    callbacks.releaseShellMemory = &ReleaseShellMemory;
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
     // The scripting layer's last resort for an unhandled managed exception:

@@ -89,15 +89,22 @@ SdlLifeCycle::SdlLifeCycle(const char* bundlePath, int width, int height, int pr
     m_PreviousHost = SetShellHost(this);
 }
 
+void SdlLifeCycle::ReleaseEngineMemory()
+{
+    QUARN_DELETE(m_Input, kMemDefault);
+    m_Input = nullptr;
+    if (m_View != nullptr && ShellGetGameView() == m_View)
+        ShellSetGameView(nullptr);
+    QUARN_DELETE(m_View, kMemDefault);
+    m_View = nullptr;
+}
+
 SdlLifeCycle::~SdlLifeCycle()
 {
     StopTimer();
     if (GetShellHost() == this)
         SetShellHost(m_PreviousHost);
-    QUARN_DELETE(m_Input, kMemDefault);
-    if (m_View != nullptr && ShellGetGameView() == m_View)
-        ShellSetGameView(nullptr);
-    QUARN_DELETE(m_View, kMemDefault);
+    ReleaseEngineMemory();
     if (m_Texture != nullptr)
         SDL_DestroyTexture(m_Texture);
     if (m_Renderer != nullptr)
@@ -109,6 +116,10 @@ SdlLifeCycle::~SdlLifeCycle()
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0)
             SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(kTimerInit);
+        // The last user of SDL also lets go of what SDL keeps process-wide
+        // (its connection to the session bus among them).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
 }
 

@@ -56,6 +56,9 @@ public:
     // events are handled at once; other events keep their place.
     void AcceptInput() override;
 
+    // The window's input and view go (no more input is handled).
+    void ReleaseEngineMemory() override;
+
     // ShellHost: the frame fills the window.
     void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override;
 

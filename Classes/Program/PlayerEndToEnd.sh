@@ -34,6 +34,8 @@ start_xvfb() {
   for _ in $(seq 1 300); do grep -q '^[0-9]' "$WORK/display" 2>/dev/null && break; sleep 0.1; done
   grep -q '^[0-9]' "$WORK/display" 2>/dev/null || fail "Xvfb did not report a display"
   export DISPLAY=":$(head -n 1 "$WORK/display")"
+  # A private display has no session bus: nothing looks for one.
+  export DBUS_SESSION_BUS_ADDRESS="disabled:"
 }
 
 make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleData failed"; }

@@ -1,7 +1,10 @@
 // Test support: a private X server (Xvfb) for tests of the windowed host.
 // The server picks a free display itself (-displayfd), so tests running at
 // once never share one; DISPLAY names it while the object lives, and the
-// server is stopped (by its process id) when the object goes. A server that
+// server is stopped (by its process id) when the object goes. A private
+// display has no session bus: DBUS_SESSION_BUS_ADDRESS names none meanwhile,
+// so that no library looks for one (the session bus's autolaunch search
+// leaks in libdbus, which the leak checker reports). A server that
 // does not answer within a bounded wait is stopped and reported, so a test
 // never hangs on it. Included by tests only.
 #pragma once
@@ -48,6 +51,10 @@ public:
         const char* previous = std::getenv("DISPLAY");
         m_HadDisplay = previous != nullptr;
         m_PreviousDisplay = previous != nullptr ? previous : "";
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        m_HadBus = bus != nullptr;
+        m_PreviousBus = bus != nullptr ? bus : "";
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         const std::string program = FindXvfb();
         if (program.empty())
         {
@@ -117,6 +124,10 @@ public:
             setenv("DISPLAY", m_PreviousDisplay.c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (m_HadBus)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_PreviousBus.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     XvfbServer(const XvfbServer&) = delete;
@@ -151,6 +162,8 @@ private:
     std::string m_Display;
     std::string m_Error;
     std::string m_PreviousDisplay;
+    std::string m_PreviousBus;
     bool m_HadDisplay = false;
+    bool m_HadBus = false;
 };
 }  // namespace xvfbtest

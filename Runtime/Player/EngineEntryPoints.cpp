@@ -243,6 +243,8 @@ static bool ShutdownEngine(bool force)
         ManagedRuntimeShutdown();
         s_ManagedRuntimeStarted = false;
     }
+    if (s_Shell.releaseShellMemory != nullptr)
+        s_Shell.releaseShellMemory();
     PlayerFinalCleanup();
     return true;
 }

@@ -28,6 +28,10 @@ struct EngineShellCallbacks
     void (*framerateChange)(int32_t rate) = nullptr;
     // The device is about to be destroyed.
     void (*destroyDisplaySurfaces)() = nullptr;
+    // The engine's memory is about to go (the device and the managed runtime
+    // are gone): the shell frees what it keeps in engine memory, since frees
+    // after this point are not taken back.
+    void (*releaseShellMemory)() = nullptr;
 };
 void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks);
 
