@@ -29,6 +29,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerMaterialServices.h"
 #include "Runtime/Player/PlayerRenderTextureServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
@@ -77,6 +78,7 @@ void CleanupEngine()
     UninstallPlayerDeviceServices();
     UninstallPlayerTextureServices();
     UninstallPlayerRenderTextureServices();
+    UninstallPlayerMaterialServices();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
@@ -182,6 +184,7 @@ bool InitializeEngine()
     InstallPlayerCameraServices();
     InstallPlayerTextureServices();
     InstallPlayerRenderTextureServices();
+    InstallPlayerMaterialServices();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the
     // unused-asset collection).
@@ -232,6 +235,9 @@ bool InitializeEngineGraphics()
     InstallPlayerDeviceServices();
     ResolveStaticVertexFormats();
     Shader::LoadErrorShader();
+    // The steps that need graphics and the error shader (the empty-slot
+    // material among them).
+    GetEngineEventCallbackTable().engineGraphicsInitialized.Invoke();
     s_GraphicsInitialized = true;
     return true;
 }

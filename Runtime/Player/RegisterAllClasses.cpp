@@ -26,6 +26,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
@@ -72,7 +73,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Physics2DSettings, &RegisterClassFromTable<CLASS_Physics2DSettings>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
-    RegisterClassCallbacks(CLASS_Material, &RegisterClassFromTable<CLASS_Material>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Material, &Material::RegisterClass, &Material::InitializeClass, nullptr, &Material::CleanupClass);
     RegisterClassCallbacks(CLASS_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture, &Texture::RegisterClass, &Texture::InitializeClass, nullptr, &Texture::CleanupClass);
