@@ -291,7 +291,7 @@ const ShaderChannelBindings* Material::ActivatePass(int passIndex, ShaderPassCon
     Tintwork::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
         return nullptr;
-    if (subShaderIndex < 0)
+    if (subShaderIndex == kActiveSubShader)
         subShaderIndex = runtime->activeSubShader;
     if (subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount())
         return nullptr;

@@ -143,12 +143,15 @@ public:
     // The number of passes of the active subshader of GetShader(); 0 without
     // one.
     int GetActivePassCount() const;
-    // Makes pass `passIndex` of subshader `subShaderIndex` of GetShader()
-    // current: the material's keywords are OR-ed into the context's for the
-    // call, the material is rebuilt or refreshed first when needed. Returns
-    // the vertex program's channel bindings; null for a pass that binds none
-    // and for indices outside the shader (scripts pass them).
-    const ShaderChannelBindings* ActivatePass(int passIndex, ShaderPassContext& context, int subShaderIndex = -1);
+    // Makes pass `passIndex` of subshader `subShaderIndex` (kActiveSubShader:
+    // the active one) of GetShader() current: the material's keywords are
+    // OR-ed into the context's for the call, the material is rebuilt or
+    // refreshed first when needed. Returns the vertex program's channel
+    // bindings; null for a pass that binds none and for indices outside the
+    // shader (scripts pass them).
+    enum : int { kActiveSubShader = -1 };
+    const ShaderChannelBindings* ActivatePass(int passIndex, ShaderPassContext& context,
+                                              int subShaderIndex = kActiveSubShader);
     // The same for a pass the caller already holds (of `shader`).
     const ShaderChannelBindings* ApplyPass(Tintwork::Pass& pass, ShaderPassContext& context, Shader* shader);
 
