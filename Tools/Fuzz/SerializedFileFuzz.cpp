@@ -1,8 +1,9 @@
 // libFuzzer target for the serialized asset file reader: the input is a
 // file (after one option byte); it is opened from memory and every object it
-// lists is read into an object of a class with fields of every stream kind,
-// through whichever reader the file calls for (fast, byte-swapped or
-// tree-guided).
+// lists is read, through whichever reader the file calls for (fast,
+// byte-swapped or tree-guided): materials (class 21) and script mappers
+// (class 94) into the engine's own classes, every other object into an
+// object of a class with fields of every stream kind.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes valid files of every version, byte order and type-tree form there
@@ -23,9 +24,11 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace
@@ -150,6 +153,27 @@ void WriteSeeds(const char* folder)
     FuzzScript script(kMemBaseObject, ObjectCreationMode::CreateDefault);
     FillAsset(first, 5);
     FillAsset(second, 6);
+    // A material with keywords, tags and saved properties of every kind,
+    // and a script mapper naming one shader.
+    Material material(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    material.SetName("Fuzz Material");
+    material.SetShaderKeywords("_EMISSION FOG_EXP");
+    material.SetOverrideTag("RenderType", "Opaque");
+    material.SetOverrideTag("Empty", "x");
+    {
+        QuarnPropertySheet& saved = material.GetSavedProperties();
+        FastPropertyName name;
+        name.SetName("_Cutoff");
+        saved.m_Floats[name] = 0.5f;
+        name.SetName("_Color");
+        saved.m_Colors[name] = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+        name.SetName("_MainTex");
+        QuarnTexEnv env;
+        env.m_Texture = PPtr<Texture>::FromInstanceID(-4);
+        saved.m_TexEnvs[name] = env;
+    }
+    ScriptMapper mapper(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(-4), "Standard");
     int written = 0;
     for (int32_t version = 8; version <= kSerializedFileVersionCurrent; ++version)
     {
@@ -169,6 +193,8 @@ void WriteSeeds(const char* folder)
                     builder.AddObject(3, script, builder.AddScriptType(shared, 12));
                 else if (typeTrees)
                     builder.AddObject(3, script);
+                builder.AddObject(4, material);
+                builder.AddObject(5, mapper);
                 std::vector<uint8_t> bytes;
                 if (!builder.Write(bytes))
                     continue;
@@ -195,6 +221,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
     FuzzAsset::RegisterClass();
     FuzzScript::RegisterClass();
+    Material::RegisterClass();
+    ScriptMapper::RegisterClass();
     ClassRegistry::BuildDerivedRanges();
     RegisterBuiltinTypeTreeConverters();
     if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
@@ -236,7 +264,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file->GetObjectInfo(entry.pathID, classID, script, label);
             const TypeTree* stored = nullptr;
             bool usedTypeTreeReader = false;
-            if (entry.classID == 114)
+            if (entry.classID == CLASS_Material)
+            {
+                Material object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+            }
+            else if (entry.classID == CLASS_ScriptMapper)
+            {
+                ScriptMapper object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+            }
+            else if (entry.classID == 114)
             {
                 FuzzScript object(kMemBaseObject, ObjectCreationMode::CreateDefault);
                 file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
