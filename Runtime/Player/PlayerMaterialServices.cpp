@@ -22,6 +22,15 @@ Shader* FindShader(InstanceID id)
     return PPtr<Shader>::FromInstanceID(id).Dereference();
 }
 
+// Whether the material (built first) has the property in that section.
+bool HasPropertyOfType(Material& material, FastPropertyName name, ShaderPropertyType type)
+{
+    if (!material.HasProperty(name))
+        return false;
+    const SharedMaterialData* data = material.GetSharedData();
+    return data != nullptr && data->properties.FindPropertyIndex(name, type) >= 0;
+}
+
 InstanceID IDOf(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
@@ -79,7 +88,7 @@ InstanceID PlayerRendererMaterials::GetInstanceForRenderer(InstanceID id, Object
 bool PlayerRendererMaterials::GetFloat(InstanceID id, FastPropertyName name, float& outValue)
 {
     Material* material = FindMaterial(id);
-    if (material == nullptr || !material->HasProperty(name))
+    if (material == nullptr || !HasPropertyOfType(*material, name, kShaderPropFloat))
         return false;
     outValue = material->GetFloat(name);
     return true;
@@ -88,7 +97,7 @@ bool PlayerRendererMaterials::GetFloat(InstanceID id, FastPropertyName name, flo
 bool PlayerRendererMaterials::GetVector(InstanceID id, FastPropertyName name, Vector4f& outValue)
 {
     Material* material = FindMaterial(id);
-    if (material == nullptr || !material->HasProperty(name))
+    if (material == nullptr || !HasPropertyOfType(*material, name, kShaderPropVector))
         return false;
     const ColorRGBAf color = material->GetColor(name);
     outValue = Vector4f(color.r, color.g, color.b, color.a);
