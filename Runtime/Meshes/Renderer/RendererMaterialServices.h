@@ -4,9 +4,11 @@
 // shared render data (counted; on the main thread rebuilt first when dirty,
 // on job threads only when already built), releasing that data, the default
 // material, a renderer's own copy of a material, and reading a material's
-// float or vector property. The material layer installs its implementation
-// at start-up (SetRendererMaterialServices returns the previous one; null
-// uninstalls). Main thread, except the two calls marked for jobs.
+// float or vector property. The player installs the material layer's
+// implementation at start-up (PlayerMaterialServices.h;
+// SetRendererMaterialServices returns the previous one; null uninstalls).
+// The default material of empty slots is the empty-slot material. Main
+// thread, except the two calls marked for jobs.
 //
 // While none is installed no instance ID resolves to a material: every slot
 // draws with the default material, which is none (a node entry with null
