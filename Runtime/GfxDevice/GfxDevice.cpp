@@ -5,11 +5,14 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/DynamicBatch.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <atomic>
@@ -105,6 +108,14 @@ GfxDevice::GfxDevice()
 GfxDevice::~GfxDevice()
 {
     GfxDevice::FinishAllAsyncCommands();
+    QUARN_DELETE(m_AsyncCommands, kMemGfxDevice);
+    m_AsyncCommands = nullptr;
+    QUARN_DELETE(m_DynamicBatch, kMemGfxDevice);
+    m_DynamicBatch = nullptr;
+    // A back end that did not free the immediate-mode state leaves its
+    // buffers to the device's own clean-up; the record goes here.
+    QUARN_DELETE(m_ImmediateMode, kMemGfxDevice);
+    m_ImmediateMode = nullptr;
     ReleaseDynamicVBO();
     for (int kind = 0; kind < 2; ++kind)
     {
@@ -196,8 +207,36 @@ VertexBuffer* GfxDevice::GetDefaultVertexStream(int index, int vertexCount)
     return stream;
 }
 
+ImmediateModeState& GfxDevice::GetImmediateModeState()
+{
+    if (m_ImmediateMode == nullptr)
+        m_ImmediateMode = QUARN_NEW(ImmediateModeState, kMemGfxDevice)(*this);
+    return *m_ImmediateMode;
+}
+
+AsyncCommandTable& GfxDevice::GetAsyncCommandTable()
+{
+    if (m_AsyncCommands == nullptr)
+        m_AsyncCommands = QUARN_NEW(AsyncCommandTable, kMemGfxDevice)();
+    return *m_AsyncCommands;
+}
+
+uint32_t GfxDevice::AllocateAsyncCommandHandle()
+{
+    return GetAsyncCommandTable().AllocateHandle();
+}
+
+DynamicBatchState& GfxDevice::GetDynamicBatchState()
+{
+    if (m_DynamicBatch == nullptr)
+        m_DynamicBatch = QUARN_NEW(DynamicBatchState, kMemGfxDevice)();
+    return *m_DynamicBatch;
+}
+
 void GfxDevice::DestroyImmediateAndDefaultStreams()
 {
+    QUARN_DELETE(m_ImmediateMode, kMemGfxDevice);
+    m_ImmediateMode = nullptr;
     for (VertexBuffer*& stream : m_DefaultStreams)
     {
         if (stream != nullptr)
@@ -271,6 +310,8 @@ void GfxDevice::ForgetCachedState()
 {
     m_CachedStateByte = 0;
     m_ForcedCullMode = -1;
+    if (m_ImmediateMode != nullptr)
+        m_ImmediateMode->ResetCurrentVertex();
 }
 
 void GfxDevice::PrepareForNativeCallback()
@@ -486,45 +527,57 @@ void GfxDevice::DrawFromBuffers(IndexBuffer* indexBuffer, const GfxVertexStream*
 {
 }
 
-// Asynchronous commands, dynamic batches, immediate mode, asynchronous
-// uploads and plugin events: the device's tables for them come with those
-// features; until then the base has nothing to run and runs nothing.
+// Asynchronous commands (AsyncCommands.h).
 
 void GfxDevice::RunAsyncCommand(GfxAsyncCommandFunc function, const GfxAsyncCommandArgs* args, int count)
 {
+    GetAsyncCommandTable().Run(*this, function, args, count);
 }
 
 void GfxDevice::RunAsyncCommandBatch(GfxAsyncCommandFunc function, const GfxAsyncCommandArgs* args, int count,
                                      int topology, DynamicVBOChunkHandle* chunk)
 {
+    GetAsyncCommandTable().RunBatch(*this, function, args, count, topology, chunk);
 }
 
 void GfxDevice::FinishAsyncCommand(uint32_t handle)
 {
+    if (m_AsyncCommands != nullptr)
+        m_AsyncCommands->Finish(*this, handle);
 }
 
 void GfxDevice::FinishAllAsyncCommands()
 {
+    if (m_AsyncCommands != nullptr)
+        m_AsyncCommands->FinishAll(*this);
 }
 
 void GfxDevice::WaitAsyncJobFences()
 {
+    if (m_AsyncCommands != nullptr)
+        m_AsyncCommands->WaitPendingFences();
 }
 
 void GfxDevice::OpenDynamicBatch(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t vertexStride,
                                  VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices,
                                  int topology)
 {
+    GetDynamicBatchState().Open(*this, bindings, channelMask, vertexStride, declaration, maxVertices, maxIndices,
+                                topology);
 }
 
 void GfxDevice::AppendDynamicBatchGeometry(const Matrix4x4f& transform, const VertexData& vertexData,
                                            uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
                                            uint32_t indexCount, uint32_t transformFlags)
 {
+    if (m_DynamicBatch != nullptr)
+        m_DynamicBatch->Append(transform, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
 }
 
 void GfxDevice::CloseDynamicBatch(uint32_t transformFlags)
 {
+    if (m_DynamicBatch != nullptr)
+        m_DynamicBatch->Close(*this, transformFlags);
 }
 
 void GfxDevice::CountPassSetup()
@@ -827,34 +880,60 @@ void GfxDevice::UnbindDeviceFromCurrentThread()
 
 void GfxDevice::DrawImmediateShape(int shape, float x, float y, float z, float size)
 {
+    DrawImmediateShapeThrough(*this, shape, x, y, z, size);
 }
 
 void GfxDevice::ImmVertex(float x, float y, float z)
 {
+    GetImmediateModeState().Vertex(x, y, z);
 }
 
 void GfxDevice::ImmNormal(float x, float y, float z)
 {
+    float* normal = GetImmediateModeState().GetCurrentVertex().normal;
+    normal[0] = x;
+    normal[1] = y;
+    normal[2] = z;
 }
 
 void GfxDevice::ImmColor(float r, float g, float b, float a)
 {
+    float* color = GetImmediateModeState().GetCurrentVertex().color;
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
 }
 
 void GfxDevice::ImmTexCoordAllUnits(float x, float y, float z)
 {
+    ImmediateVertex& vertex = GetImmediateModeState().GetCurrentVertex();
+    for (float* texCoord : vertex.texCoords)
+    {
+        texCoord[0] = x;
+        texCoord[1] = y;
+        texCoord[2] = z;
+    }
 }
 
 void GfxDevice::ImmTexCoord(int unit, float x, float y, float z)
 {
+    if (unit < 0 || unit > 3)
+        return;
+    float* texCoord = GetImmediateModeState().GetCurrentVertex().texCoords[unit];
+    texCoord[0] = x;
+    texCoord[1] = y;
+    texCoord[2] = z;
 }
 
-void GfxDevice::ImmBegin(int primitive, const VertexChannelLayout* layout)
+void GfxDevice::ImmBegin(int primitive, const ShaderChannelBindings* bindings)
 {
+    GetImmediateModeState().Begin(primitive, bindings);
 }
 
 void GfxDevice::ImmEnd()
 {
+    GetImmediateModeState().End();
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,10 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
+class AsyncCommandTable;
+class DynamicBatchState;
+class ImmediateModeState;
+
 // A job record of RunJobsForEach: the device stores itself in it before the
 // job function runs, then calls OnJobComplete.
 struct GfxDeviceJobData
@@ -117,9 +121,19 @@ public:
     // stream 1 holds 0x00FF0000, 0x000000FF. Null when the device makes no
     // buffers or the index is not 0 or 1.
     VertexBuffer* GetDefaultVertexStream(int index, int vertexCount);
-    // Frees the default streams (and the immediate-mode state); the back
-    // ends call it from their destructors.
+    // Frees the default streams and the immediate-mode state with its
+    // buffers; the back ends call it from their destructors.
     void DestroyImmediateAndDefaultStreams();
+    // The immediate-mode state (ImmediateMode.h), made on first use.
+    ImmediateModeState& GetImmediateModeState();
+    bool HasImmediateModeState() const { return m_ImmediateMode != nullptr; }
+    // The asynchronous-command table (AsyncCommands.h), made on first use.
+    AsyncCommandTable& GetAsyncCommandTable();
+    // A new command handle for RunAsyncCommand and RunAsyncCommandBatch
+    // (24-bit index, 8-bit generation; never 0).
+    uint32_t AllocateAsyncCommandHandle();
+    // The dynamic-batch state (DynamicBatch.h), made on first use.
+    DynamicBatchState& GetDynamicBatchState();
 
     // A new record of the source's kind holding a copy of it with a new
     // texture ID; OnSurfaceTextureIdChanged is told the source's ID.
@@ -218,6 +232,12 @@ private:
     DynamicVBO* m_DynamicVBO;
     // 14. Live buffers by kind: self-linked heads allocated apart.
     IntrusiveListNode<GfxBuffer>* m_BufferLists[2];
+    // 15. Immediate mode (made on first use).
+    ImmediateModeState* m_ImmediateMode = nullptr;
+    // 16. Asynchronous commands (made on first use).
+    AsyncCommandTable* m_AsyncCommands = nullptr;
+    // 17. The dynamic batch (made on first use).
+    DynamicBatchState* m_DynamicBatch = nullptr;
 };
 
 // The global device: the threaded client when one exists, else the back-end

@@ -140,6 +140,12 @@ struct GfxDeviceCaps
     // Buffers written a piece at a time while earlier pieces are drawn: the
     // dynamic VBO then packs its chunks into shared buffers.
     bool supportsStreamingBuffers = false;
+    // Immediate-mode drawing (ImmBegin to ImmEnd) streams its batches
+    // through dynamic-VBO chunks instead of its own vertex buffer.
+    bool useDynamicVBOForImmediateMode = false;
+    // Programs read generic vertex attributes: immediate mode's default
+    // bindings then use input slots 12 to 18 instead of the classic ones.
+    bool usesGenericVertexAttributes = false;
 
     // Per texture format (TextureFormat); the constructor marks the
     // uncompressed formats 1-9 and 13-27 supported, the back end overrides.

@@ -203,7 +203,7 @@ typedef void (*GfxNativeRenderEventFunc)(int eventId);
     OP(BASE, void, ImmColor, (float r, float g, float b, float a), (r, g, b, a)) \
     OP(BASE, void, ImmTexCoordAllUnits, (float x, float y, float z), (x, y, z)) \
     OP(BASE, void, ImmTexCoord, (int unit, float x, float y, float z), (unit, x, y, z)) \
-    OP(BASE, void, ImmBegin, (int primitive, const VertexChannelLayout* layout), (primitive, layout)) \
+    OP(BASE, void, ImmBegin, (int primitive, const ShaderChannelBindings* bindings), (primitive, bindings)) \
     OP(BASE, void, ImmEnd, (), ()) \
     OP(ABSTRACT, bool, ReadPixelsToImage, (int x, int y, int width, int height, ImageRef& image), (x, y, width, height, image)) \
     OP(ABSTRACT, bool, ReadPixelsToBuffer, (void* destination, int x, int y, int width, int height, int value0, int value1), (destination, x, y, width, height, value0, value1)) \
