@@ -42,6 +42,7 @@ SharedMeshData* SharedMeshData::Clone() const
         copy->Release(kMemVertexData);
         return nullptr;
     }
+    copy->m_AllowsDynamicBatching = m_AllowsDynamicBatching;
     return copy;
 }
 

@@ -77,6 +77,8 @@ public:
     dynamic_array<BoneInfluence> m_Skin;
     dynamic_array<BoneInfluence2> m_TwoBoneCache;
     dynamic_array<int32_t> m_OneBoneCache;
+    // The mesh lets dynamic batching merge it with others (CanDynamicBatch).
+    bool m_AllowsDynamicBatching = true;
 };
 
 class IndexBuffer;

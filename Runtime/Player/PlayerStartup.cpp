@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/PlayerCameraServices.h"
@@ -234,6 +235,7 @@ bool InitializeEngineGraphics()
     ClassRegistry::RunAfterGraphicsCallbacks();
     InstallPlayerDeviceServices();
     ResolveStaticVertexFormats();
+    InstallDynamicBatchVertexWriter();
     Shader::LoadErrorShader();
     // The steps that need graphics and the error shader (the empty-slot
     // material among them).

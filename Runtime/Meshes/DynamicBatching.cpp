@@ -1,0 +1,79 @@
+#include "Runtime/Meshes/DynamicBatching.h"
+
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicBatch.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/TransformBatchVertices.h"
+
+#include <bit>
+#include <cstring>
+
+uint32_t GetBatchChannelMask(uint32_t channelMask)
+{
+    const uint32_t block = channelMask & 0x7Cu;
+    if (block == 0)
+        return channelMask;
+    const int lowest = std::countr_zero(block);
+    const int highest = 31 - std::countl_zero(block);
+    const uint32_t filled = ((1u << (highest + 1)) - 1u) & ~((1u << lowest) - 1u);
+    return channelMask | filled;
+}
+
+bool CanDynamicBatch(const SharedMeshData& meshData, uint32_t channelMask, uint32_t vertexCount)
+{
+    if (vertexCount > kDynamicBatchMaxMeshVertices || meshData.m_VertexData.GetDataPtr() == nullptr)
+        return false;
+    if ((uint64_t)vertexCount * (uint64_t)std::popcount(channelMask) > kDynamicBatchMaxVertexChannels)
+        return false;
+    return meshData.m_AllowsDynamicBatching;
+}
+
+uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, const VertexData& vertexData,
+                                   uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask,
+                                   uint32_t transformFlags)
+{
+    VertexData& data = const_cast<VertexData&>(vertexData);
+    if (vertexCount == 0 || (uint64_t)firstVertex + vertexCount > vertexData.GetVertexCount())
+        return out;
+    const uint8_t* position = data.GetChannelPointer(kShaderChannelVertex, firstVertex);
+    if (position == nullptr)
+        return out;
+    const ChannelInfo& positionChannel = vertexData.GetChannel(kShaderChannelVertex);
+    const uint32_t stride = vertexData.GetChannelStride(kShaderChannelVertex);
+
+    // Normal and tangent where the batch wants them and the mesh has them
+    // beside its positions.
+    auto offsetInVertex = [&](ShaderChannel channel) {
+        const ChannelInfo& info = vertexData.GetChannel(channel);
+        if ((channelMask & ShaderChannelMask(channel)) == 0 || !info.IsValid() || info.stream != positionChannel.stream)
+            return -1;
+        return (int)info.offset - (int)positionChannel.offset;
+    };
+    const int normalOffset = offsetInVertex(kShaderChannelNormal);
+    const int tangentOffset = offsetInVertex(kShaderChannelTangent);
+
+    // The colour and texture-coordinate channels as one block of their
+    // stream.
+    const uint8_t* copySource = nullptr;
+    uint32_t copyBytes = 0;
+    uint32_t copyStride = 0;
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    {
+        const ChannelInfo& info = vertexData.GetChannels()[channel];
+        if ((channelMask & (1u << channel)) == 0 || !info.IsValid())
+            continue;
+        if (copySource == nullptr)
+        {
+            copySource = data.GetChannelPointer((ShaderChannel)channel, firstVertex);
+            copyStride = vertexData.GetChannelStride((ShaderChannel)channel);
+        }
+        copyBytes += GetChannelSize(info);
+    }
+    return TransformBatchVertices(out, transform, vertexCount, position, normalOffset, tangentOffset, stride,
+                                  copySource, MakeTransformBatchCopyDesc(copyBytes, copyStride), transformFlags);
+}
+
+void InstallDynamicBatchVertexWriter()
+{
+    SetDynamicBatchVertexWriter(&TransformVerticesForBatch);
+}
