@@ -36,6 +36,8 @@ struct GfxDeviceCaps
     // 30, 40, 41 or 50: what the shaders may assume of the device.
     int32_t shaderCapsLevel = 0;
     int32_t graphicsTier = 0;
+    // Channels the device can supply from its default streams; dynamic
+    // batching also limits its missing-channel defaults to them.
     int32_t vertexChannelMask = 0;
     float videoMemoryMB = 0.0f;
     bool usesOpenGLTextureCoords = false;
