@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/DynamicBatching.h"
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/DynamicBatch.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/TransformBatchVertices.h"
@@ -71,6 +72,92 @@ uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, co
     }
     return TransformBatchVertices(out, transform, vertexCount, position, normalOffset, tangentOffset, stride,
                                   copySource, MakeTransformBatchCopyDesc(copyBytes, copyStride), transformFlags);
+}
+
+namespace
+{
+uint32_t RunningIndexCount(const MeshBatchItem& item, bool first)
+{
+    if (item.topology != kPrimitiveTriangleStrip)
+        return item.indexCount;
+    return item.indexCount + (first ? 1u : 3u);
+}
+
+// The colour and texture-coordinate channels of the batch mask have the
+// same format and dimension in both meshes.
+bool SameBatchedChannelFormats(const SharedMeshData& a, const SharedMeshData& b, uint32_t batchMask)
+{
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    {
+        if ((batchMask & (1u << channel)) == 0)
+            continue;
+        const ChannelInfo& ca = a.m_VertexData.GetChannels()[channel];
+        const ChannelInfo& cb = b.m_VertexData.GetChannels()[channel];
+        if (ca.format != cb.format || ca.dimension != cb.dimension)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+int PlanMeshBatchRuns(const MeshBatchItem* items, int count, uint32_t batchMask, bool allowDynamicBatching,
+                      MeshBatchRun* outRuns)
+{
+    int runCount = 0;
+    int i = 0;
+    while (i < count)
+    {
+        const MeshBatchItem& first = items[i];
+        MeshBatchRun run = {kMeshBatchRunSingle, i, 1, first.vertexCount, RunningIndexCount(first, true)};
+        if (first.meshData != nullptr && first.vertexBuffer != nullptr && first.staticBatchID != 0)
+        {
+            // A run of the same static batch.
+            int end = i + 1;
+            while (end < count)
+            {
+                const MeshBatchItem& next = items[end];
+                const uint64_t indices = (uint64_t)run.indexTotal + RunningIndexCount(next, false);
+                if (next.staticBatchID != first.staticBatchID || next.meshData != first.meshData ||
+                    next.topology != first.topology || next.vertexBuffer != first.vertexBuffer ||
+                    next.availableChannels != first.availableChannels || indices > kStaticBatchMaxIndices)
+                    break;
+                run.indexTotal = (uint32_t)indices;
+                run.vertexTotal += next.vertexCount;
+                ++end;
+            }
+            run.kind = kMeshBatchRunStatic;
+            run.count = end - i;
+        }
+        else if (first.meshData != nullptr && first.vertexBuffer != nullptr && !first.hasSecondStream &&
+                 first.topology != kPrimitiveLineStrip && run.indexTotal < kDynamicBatchMaxIndices &&
+                 allowDynamicBatching && !first.mirrored &&
+                 CanDynamicBatch(*first.meshData, batchMask, first.vertexCount))
+        {
+            const uint32_t channels = first.availableChannels & batchMask;
+            int end = i + 1;
+            while (end < count)
+            {
+                const MeshBatchItem& next = items[end];
+                const uint64_t vertices = (uint64_t)run.vertexTotal + next.vertexCount;
+                const uint64_t indices = (uint64_t)run.indexTotal + RunningIndexCount(next, false);
+                if (next.mirrored || next.meshData == nullptr || next.staticBatchID != 0 || next.hasSecondStream ||
+                    next.topology != first.topology || !CanDynamicBatch(*next.meshData, batchMask, next.vertexCount) ||
+                    vertices >= kDynamicBatchMaxVertices || indices > kDynamicBatchMaxIndices ||
+                    next.vertexBuffer == nullptr ||
+                    !SameBatchedChannelFormats(*first.meshData, *next.meshData, batchMask) ||
+                    (next.availableChannels & batchMask) != channels)
+                    break;
+                run.vertexTotal = (uint32_t)vertices;
+                run.indexTotal = (uint32_t)indices;
+                ++end;
+            }
+            run.count = end - i;
+            run.kind = run.count > 1 ? kMeshBatchRunDynamic : kMeshBatchRunSingle;
+        }
+        outRuns[runCount++] = run;
+        i += run.count;
+    }
+    return runCount;
 }
 
 void InstallDynamicBatchVertexWriter()

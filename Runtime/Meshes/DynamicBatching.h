@@ -40,6 +40,53 @@ uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, co
                                    uint32_t transformFlags);
 void InstallDynamicBatchVertexWriter();
 
+// What the batch planner needs to know of one item of a run of render nodes
+// drawn with one material pass.
+struct MeshBatchItem
+{
+    // The item's mesh payload; null when its node has none.
+    const SharedMeshData* meshData = nullptr;
+    // The vertex buffer the mesh draws from for the requested channels (its
+    // identity only); null when none could be had.
+    const void* vertexBuffer = nullptr;
+    uint32_t staticBatchID = 0;  // 0: not statically batched
+    bool hasSecondStream = false;  // an extra vertex stream or skin record
+    bool mirrored = false;         // bit 2 of the node's transform type
+    // The submesh's topology, index count and vertex count.
+    int32_t topology = 0;
+    uint32_t indexCount = 0;
+    uint32_t vertexCount = 0;
+    // The mesh's channels among the ones the pass asks for.
+    uint32_t availableChannels = 0;
+};
+
+enum MeshBatchRunKind
+{
+    kMeshBatchRunSingle = 0,   // drawn by the node's own callback
+    kMeshBatchRunStatic = 1,   // one multi-range draw from the static batch's buffers
+    kMeshBatchRunDynamic = 2,  // one dynamic batch
+};
+
+struct MeshBatchRun
+{
+    MeshBatchRunKind kind;
+    int first;
+    int count;
+    // The run's vertex total and index total (a strip counts one more index
+    // for the first item and three more for each further one).
+    uint32_t vertexTotal;
+    uint32_t indexTotal;
+};
+
+// Splits the items into runs, in order: runs of the same static batch up to
+// 0xC000 indices; runs of dynamic-batch candidates (same topology, layout
+// and channels, not mirrored, CanDynamicBatch with the batch mask) below
+// 65,536 vertices and up to 32,000 indices; a run of one candidate and every
+// other item drawn alone. batchMask is GetBatchChannelMask of the pass's
+// channels. Returns the number of runs written (at most count).
+int PlanMeshBatchRuns(const MeshBatchItem* items, int count, uint32_t batchMask, bool allowDynamicBatching,
+                      MeshBatchRun* outRuns);
+
 // Sprite vertices (20 bytes: position, uv) transformed into a batch with
 // the packed colour: 52 bytes each when the channel flags have the normal
 // (bit 1) and the tangent (bit 7), 24 without the normal, 36 otherwise. The

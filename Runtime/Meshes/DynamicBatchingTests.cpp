@@ -269,3 +269,140 @@ TEST(Meshes_DynamicBatching, SpriteGeometryAdvancesByItsLayoutsStride)
         EXPECT_EQ(x, 4.0f) << "the second vertex starts one stride in";
     }
 }
+
+namespace
+{
+// Payloads of the planner's cases: `count` vertices of position, normal and
+// colour (in the given format).
+SharedMeshData* MakePlannerMesh(uint32_t count, uint8_t colorFormat = vertextest::kColor)
+{
+    using namespace vertextest;
+    SharedMeshData* mesh = SharedMeshData::Create();
+    ResizeTo(mesh->m_VertexData, count,
+             {{kShaderChannelVertex, 0, kFloat, 3},
+              {kShaderChannelNormal, 0, kFloat, 3},
+              {kShaderChannelColor, 0, colorFormat, 4}});
+    return mesh;
+}
+
+struct PlannerMeshes
+{
+    PlannerMeshes()
+        : small(MakePlannerMesh(24)), largest(MakePlannerMesh(300)), tooLarge(MakePlannerMesh(301)),
+          wide(MakePlannerMesh(200)), floatColors(MakePlannerMesh(24, vertextest::kFloat))
+    {
+    }
+    ~PlannerMeshes()
+    {
+        for (SharedMeshData* mesh : {small, largest, tooLarge, wide, floatColors})
+            mesh->Release(kMemVertexData);
+    }
+    SharedMeshData* small;
+    SharedMeshData* largest;
+    SharedMeshData* tooLarge;
+    SharedMeshData* wide;
+    SharedMeshData* floatColors;
+};
+
+MeshBatchItem PlannerItem(const SharedMeshData* mesh, uint32_t indexCount = 36, int topology = kPrimitiveTriangles)
+{
+    MeshBatchItem item;
+    item.meshData = mesh;
+    item.vertexBuffer = mesh;
+    item.topology = topology;
+    item.indexCount = indexCount;
+    item.vertexCount = mesh->m_VertexData.GetVertexCount();
+    item.availableChannels = mesh->m_VertexData.GetChannelMask();
+    return item;
+}
+
+std::string PlanText(const std::vector<MeshBatchItem>& items, uint32_t batchMask, bool allowDynamic = true)
+{
+    std::vector<MeshBatchRun> runs(items.size());
+    const int count = PlanMeshBatchRuns(items.data(), (int)items.size(), batchMask, allowDynamic, runs.data());
+    std::string text;
+    const char* const kinds[] = {"single", "static", "dynamic"};
+    for (int i = 0; i < count; ++i)
+    {
+        if (!text.empty())
+            text += " ";
+        text += std::string(kinds[runs[i].kind]) + "(" + std::to_string(runs[i].count);
+        if (runs[i].kind != kMeshBatchRunSingle)
+            text += ", " + std::to_string(runs[i].vertexTotal) + "v " + std::to_string(runs[i].indexTotal) + "i";
+        text += ")";
+    }
+    return text;
+}
+}  // namespace
+
+TEST(Meshes_DynamicBatching, PlannedRuns)
+{
+    PlannerMeshes m;
+    MeshBatchItem mirrored = PlannerItem(m.small);
+    mirrored.mirrored = true;
+    MeshBatchItem skinned = PlannerItem(m.small);
+    skinned.hasSecondStream = true;
+    MeshBatchItem noBuffer = PlannerItem(m.small);
+    noBuffer.vertexBuffer = nullptr;
+    MeshBatchItem positionsOnly = PlannerItem(m.small);
+    positionsOnly.availableChannels = 0x01;
+    auto staticItem = [&](uint32_t id, uint32_t indices) {
+        MeshBatchItem item = PlannerItem(m.largest, indices);
+        item.staticBatchID = id;
+        return item;
+    };
+    const MeshBatchItem a = PlannerItem(m.small);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<MeshBatchItem> items;
+        uint32_t batchMask;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"two small meshes", {a, a}, 0x03, "dynamic(2, 48v 72i)"},
+        {"301 vertices never batch", {a, a, PlannerItem(m.tooLarge), a, a}, 0x03,
+         "dynamic(2, 48v 72i) single(1) dynamic(2, 48v 72i)"},
+        {"200 vertices x 5 channels draw alone", {PlannerItem(m.wide), PlannerItem(m.wide)}, 0x1F,
+         "single(1) single(1)"},
+        {"200 vertices x 4 channels batch", {PlannerItem(m.wide), PlannerItem(m.wide)}, 0x0F, "dynamic(2, 400v 72i)"},
+        {"a mirrored node breaks the run", {a, a, mirrored, a, a}, 0x03,
+         "dynamic(2, 48v 72i) single(1) dynamic(2, 48v 72i)"},
+        {"a run of one is drawn alone", {a, mirrored}, 0x03, "single(1) single(1)"},
+        {"second streams, line strips and missing buffers draw alone",
+         {skinned, skinned, PlannerItem(m.small, 36, kPrimitiveLineStrip), noBuffer, a}, 0x03,
+         "single(1) single(1) single(1) single(1) single(1)"},
+        {"other channels break the run", {a, positionsOnly, a}, 0x03, "single(1) single(1) single(1)"},
+        {"other colour formats break the run", {a, PlannerItem(m.floatColors), a}, 0x07,
+         "single(1) single(1) single(1)"},
+        {"colour formats outside the mask do not", {a, PlannerItem(m.floatColors)}, 0x03, "dynamic(2, 48v 72i)"},
+        {"strips count 1 index more, then 3 per further strip",
+         {PlannerItem(m.small, 4, kPrimitiveTriangleStrip), PlannerItem(m.small, 5, kPrimitiveTriangleStrip),
+          PlannerItem(m.small, 4, kPrimitiveTriangles)},
+         0x03, "dynamic(2, 48v 13i) single(1)"},
+        {"static runs to 0xC000 indices", {staticItem(7, 20000), staticItem(7, 20000), staticItem(7, 9152)}, 0x03,
+         "static(3, 900v 49152i)"},
+        {"and no further", {staticItem(7, 20000), staticItem(7, 20000), staticItem(7, 9153)}, 0x03,
+         "static(2, 600v 40000i) static(1, 300v 9153i)"},
+        {"static runs end at another batch", {staticItem(7, 30), staticItem(8, 30), a, a}, 0x03,
+         "static(1, 300v 30i) static(1, 300v 30i) dynamic(2, 48v 72i)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlanText(c.items, c.batchMask), c.expected) << c.name;
+    EXPECT_EQ(PlanText({a, a}, 0x03, false), "single(1) single(1)") << "dynamic batching not allowed";
+}
+
+TEST(Meshes_DynamicBatching, DynamicRunsStopAtTheVertexAndIndexLimits)
+{
+    PlannerMeshes m;
+    // 888 x 36 = 31,968 indices; one more would pass 32,000.
+    std::vector<MeshBatchItem> items(900, PlannerItem(m.small));
+    EXPECT_EQ(PlanText(items, 0x03), "dynamic(888, 21312v 31968i) dynamic(12, 288v 432i)");
+    // 218 x 300 = 65,400 vertices; one more would reach 65,536.
+    std::vector<MeshBatchItem> large(219, PlannerItem(m.largest, 3));
+    EXPECT_EQ(PlanText(large, 0x03), "dynamic(218, 65400v 654i) single(1)");
+    // A first item of 32,000 indices or more is never a candidate.
+    EXPECT_EQ(PlanText({PlannerItem(m.small, 32000), PlannerItem(m.small)}, 0x03), "single(1) single(1)");
+    EXPECT_EQ(PlanText({PlannerItem(m.small, 31999), PlannerItem(m.small, 1)}, 0x03), "dynamic(2, 48v 32000i)");
+}
