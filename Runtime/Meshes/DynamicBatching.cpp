@@ -29,6 +29,85 @@ bool CanDynamicBatch(const SharedMeshData& meshData, uint32_t channelMask, uint3
     return meshData.m_AllowsDynamicBatching;
 }
 
+namespace
+{
+// Where the writer finds a mesh's channels: normal and tangent offsets in
+// the position's vertex (-1: not written from the mesh), the colour and
+// texture-coordinate block.
+struct BatchSourceLayout
+{
+    int normalOffset = -1;
+    int tangentOffset = -1;
+    int firstCopyChannel = -1;
+    uint32_t copyBytes = 0;
+};
+
+BatchSourceLayout GetBatchSourceLayout(const VertexData& vertexData, uint32_t channelMask)
+{
+    BatchSourceLayout source;
+    const ChannelInfo& position = vertexData.GetChannel(kShaderChannelVertex);
+    auto offsetInVertex = [&](ShaderChannel channel) {
+        const ChannelInfo& info = vertexData.GetChannel(channel);
+        if ((channelMask & ShaderChannelMask(channel)) == 0 || !info.IsValid() || info.stream != position.stream)
+            return -1;
+        return (int)info.offset - (int)position.offset;
+    };
+    source.normalOffset = offsetInVertex(kShaderChannelNormal);
+    source.tangentOffset = offsetInVertex(kShaderChannelTangent);
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    {
+        const ChannelInfo& info = vertexData.GetChannels()[channel];
+        if ((channelMask & (1u << channel)) == 0 || !info.IsValid())
+            continue;
+        if (source.firstCopyChannel < 0)
+            source.firstCopyChannel = channel;
+        source.copyBytes += GetChannelSize(info);
+    }
+    return source;
+}
+}  // namespace
+
+uint32_t ComputeBatchVertexLayout(const VertexData& vertexData, uint32_t channelMask, uint32_t transformFlags,
+                                  VertexChannelLayout& layout)
+{
+    layout = VertexChannelLayout();
+    const BatchSourceLayout source = GetBatchSourceLayout(vertexData, channelMask);
+    const uint8_t kFloatFormat = static_cast<uint8_t>(VertexChannelFormat::Float);
+    uint32_t offset = 0;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kFloatFormat, 3};
+    offset += 12;
+    if (source.normalOffset >= 0 || (transformFlags & kTransformBatchDefaultNormal) != 0)
+    {
+        layout.channels[kShaderChannelNormal] = ChannelInfo{0, (uint8_t)offset, kFloatFormat, 3};
+        offset += 12;
+    }
+    if ((transformFlags & kTransformBatchDefaultColor) != 0)
+    {
+        layout.channels[kShaderChannelColor] =
+            ChannelInfo{0, (uint8_t)offset, static_cast<uint8_t>(VertexChannelFormat::Color), 4};
+        offset += 4;
+    }
+    if ((transformFlags & kTransformBatchDefaultUV) != 0)
+    {
+        layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, (uint8_t)offset, kFloatFormat, 2};
+        offset += 8;
+    }
+    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3 && source.firstCopyChannel >= 0; ++channel)
+    {
+        const ChannelInfo& info = vertexData.GetChannels()[channel];
+        if ((channelMask & (1u << channel)) == 0 || !info.IsValid())
+            continue;
+        layout.channels[channel] = ChannelInfo{0, (uint8_t)offset, info.format, info.dimension};
+        offset += GetChannelSize(info);
+    }
+    if (source.tangentOffset >= 0 || (transformFlags & kTransformBatchDefaultTangent) != 0)
+    {
+        layout.channels[kShaderChannelTangent] = ChannelInfo{0, (uint8_t)offset, kFloatFormat, 4};
+        offset += 16;
+    }
+    return offset;
+}
+
 uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, const VertexData& vertexData,
                                    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask,
                                    uint32_t transformFlags)
@@ -39,39 +118,18 @@ uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, co
     const uint8_t* position = data.GetChannelPointer(kShaderChannelVertex, firstVertex);
     if (position == nullptr)
         return out;
-    const ChannelInfo& positionChannel = vertexData.GetChannel(kShaderChannelVertex);
     const uint32_t stride = vertexData.GetChannelStride(kShaderChannelVertex);
-
-    // Normal and tangent where the batch wants them and the mesh has them
-    // beside its positions.
-    auto offsetInVertex = [&](ShaderChannel channel) {
-        const ChannelInfo& info = vertexData.GetChannel(channel);
-        if ((channelMask & ShaderChannelMask(channel)) == 0 || !info.IsValid() || info.stream != positionChannel.stream)
-            return -1;
-        return (int)info.offset - (int)positionChannel.offset;
-    };
-    const int normalOffset = offsetInVertex(kShaderChannelNormal);
-    const int tangentOffset = offsetInVertex(kShaderChannelTangent);
-
-    // The colour and texture-coordinate channels as one block of their
-    // stream.
+    const BatchSourceLayout source = GetBatchSourceLayout(vertexData, channelMask);
     const uint8_t* copySource = nullptr;
-    uint32_t copyBytes = 0;
     uint32_t copyStride = 0;
-    for (int channel = kShaderChannelColor; channel <= kShaderChannelTexCoord3; ++channel)
+    if (source.firstCopyChannel >= 0)
     {
-        const ChannelInfo& info = vertexData.GetChannels()[channel];
-        if ((channelMask & (1u << channel)) == 0 || !info.IsValid())
-            continue;
-        if (copySource == nullptr)
-        {
-            copySource = data.GetChannelPointer((ShaderChannel)channel, firstVertex);
-            copyStride = vertexData.GetChannelStride((ShaderChannel)channel);
-        }
-        copyBytes += GetChannelSize(info);
+        copySource = data.GetChannelPointer((ShaderChannel)source.firstCopyChannel, firstVertex);
+        copyStride = vertexData.GetChannelStride((ShaderChannel)source.firstCopyChannel);
     }
-    return TransformBatchVertices(out, transform, vertexCount, position, normalOffset, tangentOffset, stride,
-                                  copySource, MakeTransformBatchCopyDesc(copyBytes, copyStride), transformFlags);
+    return TransformBatchVertices(out, transform, vertexCount, position, source.normalOffset, source.tangentOffset,
+                                  stride, copySource, MakeTransformBatchCopyDesc(source.copyBytes, copyStride),
+                                  transformFlags);
 }
 
 namespace

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ShaderChannels.h"
+
 class Matrix4x4f;
 class SharedMeshData;
 class VertexData;
@@ -39,6 +41,12 @@ uint8_t* TransformVerticesForBatch(uint8_t* out, const Matrix4x4f& transform, co
                                    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask,
                                    uint32_t transformFlags);
 void InstallDynamicBatchVertexWriter();
+
+// The batch vertex TransformVerticesForBatch writes for this mesh, channel
+// mask and flags: each written channel's place (stream 0) in `layout`, the
+// stride as the result.
+uint32_t ComputeBatchVertexLayout(const VertexData& vertexData, uint32_t channelMask, uint32_t transformFlags,
+                                  VertexChannelLayout& layout);
 
 // What the batch planner needs to know of one item of a run of render nodes
 // drawn with one material pass.

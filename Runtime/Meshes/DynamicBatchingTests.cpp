@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/Testing/VertexDataTestSupport.h"
+#include "Runtime/Meshes/TransformBatchVertices.h"
 
 #include <gtest/gtest.h>
 
@@ -405,4 +406,47 @@ TEST(Meshes_DynamicBatching, DynamicRunsStopAtTheVertexAndIndexLimits)
     // A first item of 32,000 indices or more is never a candidate.
     EXPECT_EQ(PlanText({PlannerItem(m.small, 32000), PlannerItem(m.small)}, 0x03), "single(1) single(1)");
     EXPECT_EQ(PlanText({PlannerItem(m.small, 31999), PlannerItem(m.small, 1)}, 0x03), "dynamic(2, 48v 32000i)");
+}
+
+TEST(Meshes_DynamicBatching, TheBatchLayoutIsWhatTheWriterWrites)
+{
+    using namespace vertextest;
+    VertexData mesh;
+    ASSERT_TRUE(ResizeTo(mesh, 5,
+                         {{kShaderChannelVertex, 0, kFloat, 3},
+                          {kShaderChannelColor, 0, kColor, 4},
+                          {kShaderChannelTexCoord1, 0, kFloat, 2}}));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    struct Case
+    {
+        uint32_t mask;
+        uint32_t flags;
+        uint32_t stride;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {0x01, 0, 12, "0:0 "},
+        {0x05, 0, 16, "0:0 2:12 "},
+        {0x35, 0, 24, "0:0 2:12 4:16 "},
+        {0x37, kTransformBatchDefaultNormal, 36, "0:0 1:12 2:24 4:28 "},
+        {0x9B, kTransformBatchDefaultNormal | kTransformBatchDefaultColor | kTransformBatchDefaultUV |
+                   kTransformBatchDefaultTangent,
+         60, "0:0 1:12 2:24 3:28 4:36 7:44 "},
+    };
+    for (const Case& c : cases)
+    {
+        VertexChannelLayout layout;
+        EXPECT_EQ(ComputeBatchVertexLayout(mesh, c.mask, c.flags, layout), c.stride) << std::hex << c.mask;
+        std::string text;
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        {
+            if (layout.channels[channel].IsValid())
+                text += std::to_string(channel) + ":" + std::to_string(layout.channels[channel].offset) + " ";
+        }
+        EXPECT_EQ(text, c.layout) << std::hex << c.mask;
+        std::vector<uint8_t> out(5 * 80);
+        uint8_t* end = TransformVerticesForBatch(out.data(), identity, mesh, 0, 5, c.mask, c.flags);
+        EXPECT_EQ((size_t)(end - out.data()), 5u * c.stride) << std::hex << c.mask;
+    }
 }
