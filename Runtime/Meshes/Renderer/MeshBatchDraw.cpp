@@ -28,12 +28,13 @@ const MeshRenderNodeData* GetMeshRecord(const RenderNode& node)
     return static_cast<const MeshRenderNodeData*>(node.customData);
 }
 
-void DrawMeshNodeAlone(GfxDevice& device, const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings)
+void DrawMeshNodeAlone(GfxDevice& device, const RenderNode* nodes, int nodeIndex, int subsetIndex,
+                       const ShaderChannelBindings& bindings)
 {
     const RenderNode& node = nodes[nodeIndex];
     device.SetModelMatrixAndFlags(node.rendererData.worldMatrix, node.rendererData.transformType);
     if (node.drawCallback != nullptr)
-        node.drawCallback(nodes, nodeIndex, bindings);
+        node.drawCallback(nodes, nodeIndex, bindings, subsetIndex);
 }
 
 // Channels the pass reads and the meshes lack, limited to what the device
@@ -190,6 +191,6 @@ void DrawMeshNodesBatched(const RenderNode* nodes, const MeshBatchDrawItem* item
         else if (run.kind == kMeshBatchRunDynamic)
             DrawDynamicRun(device, nodes, items, states.data(), run, batchMask, bindings);
         else
-            DrawMeshNodeAlone(device, nodes, items[run.first].nodeIndex, bindings);
+            DrawMeshNodeAlone(device, nodes, items[run.first].nodeIndex, items[run.first].subMeshIndex, bindings);
     }
 }
