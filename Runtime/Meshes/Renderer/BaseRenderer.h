@@ -145,7 +145,23 @@ struct ShaderChannelBindings;
 // subset (submesh) the material slot being drawn names.
 typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings,
                                        int subsetIndex);
-typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const int* nodeIndices, int count,
+// One entry of a run drawn with one material pass: the node and the subset
+// (submesh) its material slot names.
+struct BatchRunEntry
+{
+    uint32_t nodeIndex;
+    uint32_t subsetIndex;
+};
+// A run of nodes with the same callbacks, handed to their batch draw
+// callback: the entries in draw order, their count, and whether the pass lets
+// dynamic batching merge the nodes' geometry.
+struct BatchRunRecord
+{
+    const BatchRunEntry* entries;
+    int count;
+    bool dynamicBatching;
+};
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const BatchRunRecord& run,
                                             const ShaderChannelBindings& bindings);
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
 

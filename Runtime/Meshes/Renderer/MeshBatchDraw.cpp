@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Meshes/DynamicBatching.h"
+#include "Runtime/Meshes/MeshDrawRange.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
@@ -11,21 +13,29 @@
 
 namespace
 {
-const MeshDrawBufferServices* s_BufferServices = nullptr;
-
-// What the runs need of each item beside the planner's record.
+// What the runs need of each entry beside the planner's record.
 struct MeshBatchItemState
 {
     const SharedMeshData* meshData;
     const SubMesh* subMesh;
     MeshDrawBuffers buffers;
+    GfxDrawRange range;
 };
 
-const MeshRenderNodeData* GetMeshRecord(const RenderNode& node)
+// The mesh renderer's record of a node; null for other renderer types.
+const MeshRenderingData* GetMeshRecord(const RenderNode& node)
 {
     if (node.rendererData.GetRendererType() != kRendererMesh)
         return nullptr;
-    return static_cast<const MeshRenderNodeData*>(node.customData);
+    return static_cast<const MeshRenderingData*>(node.customData);
+}
+
+// The additional mesh's streams and the replacement or second buffers of a
+// deformed mesh are drawn with the node alone.
+bool HasSecondStream(const MeshRenderingData& record)
+{
+    return record.additionalPayload != nullptr || record.stream0Replacement != nullptr ||
+           record.secondBuffer != nullptr;
 }
 
 void DrawMeshNodeAlone(GfxDevice& device, const RenderNode* nodes, int nodeIndex, int subsetIndex,
@@ -68,30 +78,26 @@ uint32_t GetDefaultedChannels(uint32_t flags)
     return channels;
 }
 
-void DrawStaticRun(GfxDevice& device, const RenderNode* nodes, const MeshBatchDrawItem* items,
+void DrawStaticRun(GfxDevice& device, const RenderNode* nodes, const BatchRunEntry* entries,
                    const MeshBatchItemState* states, const MeshBatchRun& run, const ShaderChannelBindings& bindings)
 {
-    const RenderNode& first = nodes[items[run.first].nodeIndex];
+    const RenderNode& first = nodes[entries[run.first].nodeIndex];
     device.SetModelMatrixAndFlags(first.rendererData.worldMatrix, first.rendererData.transformType);
     dynamic_array<GfxDrawRange> ranges(kMemTempAlloc);
     ranges.resize_uninitialized((size_t)run.count);
     for (int i = 0; i < run.count; ++i)
-    {
-        const SubMesh& subMesh = *states[run.first + i].subMesh;
-        ranges[i] = GfxDrawRange{subMesh.topology, subMesh.firstByte, (int32_t)subMesh.indexCount, 0,
-                                 (int32_t)subMesh.firstVertex, (int32_t)subMesh.vertexCount, 0, 0};
-    }
+        ranges[i] = states[run.first + i].range;
     const MeshDrawBuffers& buffers = states[run.first].buffers;
     device.DrawFromBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, ranges.data(), run.count,
                            buffers.declaration, bindings);
 }
 
-void DrawDynamicRun(GfxDevice& device, const RenderNode* nodes, const MeshBatchDrawItem* items,
-                    const MeshBatchItemState* states, const MeshBatchRun& run, uint32_t batchMask,
-                    const ShaderChannelBindings& bindings)
+void DrawDynamicRun(GfxDevice& device, const RenderNode* nodes, const BatchRunEntry* entries,
+                    const MeshBatchItem* planned, const MeshBatchItemState* states, const MeshBatchRun& run,
+                    uint32_t batchMask, const ShaderChannelBindings& bindings)
 {
     const MeshBatchItemState& first = states[run.first];
-    const uint32_t available = first.buffers.availableChannels & batchMask;
+    const uint32_t available = planned[run.first].availableChannels & batchMask;
     const uint32_t missingFlags = GetMissingChannelFlags(bindings.channelMask, available);
     const uint32_t channels = available | GetDefaultedChannels(missingFlags);
     VertexChannelLayout layout;
@@ -103,9 +109,13 @@ void DrawDynamicRun(GfxDevice& device, const RenderNode* nodes, const MeshBatchD
     const bool readsNormals = (bindings.channelMask & (1u << kShaderChannelNormal)) != 0;
     for (int i = 0; i < run.count; ++i)
     {
-        const RenderNode& node = nodes[items[run.first + i].nodeIndex];
+        const RenderNode& node = nodes[entries[run.first + i].nodeIndex];
         const MeshBatchItemState& state = states[run.first + i];
         const SubMesh& subMesh = *state.subMesh;
+        // The payload's own indices are appended; a submesh whose range
+        // leaves them adds nothing.
+        if ((uint64_t)subMesh.firstByte + 2ull * subMesh.indexCount > state.meshData->m_IndexBuffer.size())
+            continue;
         uint32_t flags = missingFlags;
         if (readsNormals && (node.rendererData.transformType & 2u) != 0)
             flags |= kTransformBatchInverseTransposeNormals;
@@ -123,27 +133,21 @@ void DrawDynamicRun(GfxDevice& device, const RenderNode* nodes, const MeshBatchD
 }
 }  // namespace
 
-const MeshDrawBufferServices* SetMeshDrawBufferServices(const MeshDrawBufferServices* services)
+void DrawMeshNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, const ShaderChannelBindings& bindings)
 {
-    const MeshDrawBufferServices* previous = s_BufferServices;
-    s_BufferServices = services;
-    return previous;
-}
-
-void DrawMeshNodesBatched(const RenderNode* nodes, const MeshBatchDrawItem* items, int count,
-                          bool allowDynamicBatching, const ShaderChannelBindings& bindings)
-{
-    if (nodes == nullptr || items == nullptr || count <= 0)
+    const int count = run.count;
+    const BatchRunEntry* entries = run.entries;
+    if (nodes == nullptr || entries == nullptr || count <= 0 || !HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     // 1.
-    const RenderNode& firstNode = nodes[items[0].nodeIndex];
+    const RenderNode& firstNode = nodes[entries[0].nodeIndex];
     if (firstNode.rendererData.customProperties != nullptr)
         device.UploadProgramConstantsFromBlock(*firstNode.rendererData.customProperties);
     // 2.
     const uint32_t batchMask = GetBatchChannelMask(bindings.channelMask);
 
-    // 3. What each item draws.
+    // 3. What each entry draws.
     dynamic_array<MeshBatchItem> planned(kMemTempAlloc);
     dynamic_array<MeshBatchItemState> states(kMemTempAlloc);
     dynamic_array<MeshBatchRun> runs(kMemTempAlloc);
@@ -152,45 +156,48 @@ void DrawMeshNodesBatched(const RenderNode* nodes, const MeshBatchDrawItem* item
     runs.resize_uninitialized((size_t)count);
     for (int i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[items[i].nodeIndex];
-        const MeshRenderNodeData* record = GetMeshRecord(node);
+        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const MeshRenderingData* record = GetMeshRecord(node);
         MeshBatchItem& item = planned[i];
         MeshBatchItemState& state = states[i];
         item.mirrored = (node.rendererData.transformType & GfxDevice::kTransformFlagMirrored) != 0;
-        if (record == nullptr || record->meshData == nullptr)
+        if (record == nullptr || record->payload == nullptr)
             continue;
-        const SharedMeshData& mesh = *record->meshData;
+        const SharedMeshData& mesh = *record->payload;
         item.meshData = &mesh;
         item.staticBatchID = node.staticBatchMeshID;
-        item.hasSecondStream = record->secondStream != nullptr;
+        item.hasSecondStream = HasSecondStream(*record);
         state.meshData = &mesh;
-        if (mesh.m_SubMeshes.empty() || s_BufferServices == nullptr || s_BufferServices->getDrawBuffers == nullptr ||
-            !s_BufferServices->getDrawBuffers(mesh, bindings.channelMask, state.buffers))
+        if (mesh.m_SubMeshes.empty() ||
+            !record->GetDrawBuffersAndRange(bindings.channelMask, (int)entries[i].subsetIndex, state.buffers,
+                                            state.range))
             continue;
-        const int last = (int)mesh.m_SubMeshes.size() - 1;
-        const int subMeshIndex = items[i].subMeshIndex < 0 ? 0 : (items[i].subMeshIndex > last ? last : items[i].subMeshIndex);
-        const SubMesh& subMesh = mesh.m_SubMeshes[subMeshIndex];
-        // Indices outside the payload are never read.
-        if ((uint64_t)subMesh.firstByte + 2ull * subMesh.indexCount > mesh.m_IndexBuffer.size())
+        // A range the uploaded indices do not hold is drawn by no one.
+        if (!IsDrawRangeInsideIndexData(state.range,
+                                        state.buffers.indexBuffer != nullptr ? state.buffers.indexByteCount : 0))
             continue;
+        const int subMeshCount = (int)mesh.m_SubMeshes.size();
+        const SubMesh& subMesh = mesh.m_SubMeshes[ClampSubMeshIndex((int)entries[i].subsetIndex, subMeshCount)];
         state.subMesh = &subMesh;
         item.vertexBuffer = state.buffers.streamCount > 0 ? state.buffers.streams[0].buffer : nullptr;
         item.topology = subMesh.topology;
         item.indexCount = subMesh.indexCount;
         item.vertexCount = subMesh.vertexCount;
-        item.availableChannels = state.buffers.availableChannels;
+        // The block a batch copies spans the gaps of the pass's channels.
+        item.availableChannels = mesh.m_VertexData.GetChannelMask() & batchMask;
     }
 
     // 4.-7.
-    const int runCount = PlanMeshBatchRuns(planned.data(), count, batchMask, allowDynamicBatching, runs.data());
+    const int runCount = PlanMeshBatchRuns(planned.data(), count, batchMask, run.dynamicBatching, runs.data());
     for (int r = 0; r < runCount; ++r)
     {
-        const MeshBatchRun& run = runs[r];
-        if (run.kind == kMeshBatchRunStatic)
-            DrawStaticRun(device, nodes, items, states.data(), run, bindings);
-        else if (run.kind == kMeshBatchRunDynamic)
-            DrawDynamicRun(device, nodes, items, states.data(), run, batchMask, bindings);
+        const MeshBatchRun& part = runs[r];
+        if (part.kind == kMeshBatchRunStatic)
+            DrawStaticRun(device, nodes, entries, states.data(), part, bindings);
+        else if (part.kind == kMeshBatchRunDynamic)
+            DrawDynamicRun(device, nodes, entries, planned.data(), states.data(), part, batchMask, bindings);
         else
-            DrawMeshNodeAlone(device, nodes, items[run.first].nodeIndex, items[run.first].subMeshIndex, bindings);
+            DrawMeshNodeAlone(device, nodes, (int)entries[part.first].nodeIndex, (int)entries[part.first].subsetIndex,
+                              bindings);
     }
 }
