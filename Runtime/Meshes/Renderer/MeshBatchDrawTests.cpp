@@ -1,17 +1,15 @@
-// The mesh renderer's batch draw against the recording device: small
-// meshes merged into one dynamic batch, static-batch runs as one draw with a
-// range per item, mirrored and large meshes drawn through their own
-// callback, and no batching while no mesh buffers are to be had.
+// The mesh renderer's batch draw against the recording device, with nodes
+// filled by mesh renderers: small meshes merged into one dynamic batch of
+// world-space vertices, static-batch runs as one draw with a range per item,
+// mirrored and large meshes, meshes with extra streams and runs without
+// dynamic batching drawn through the node's own callback.
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicBatch.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Meshes/DynamicBatching.h"
-#include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/Renderer/MeshBatchDraw.h"
+#include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 
 #include <gtest/gtest.h>
@@ -22,163 +20,244 @@
 
 namespace
 {
-std::vector<std::string> s_MeshBatchAloneDraws;
+using namespace renderertest;
 
-void RecordAloneMeshDraw(const RenderNode*, int nodeIndex, const ShaderChannelBindings&)
-{
-    s_MeshBatchAloneDraws.push_back("node " + std::to_string(nodeIndex));
-}
-
-// Each mesh "has" a vertex buffer named by its payload's address and the
-// channels it stores.
-VertexBuffer* s_MeshBatchVertexBuffer = nullptr;
-bool GetTestMeshDrawBuffers(const SharedMeshData& mesh, uint32_t requestedChannels, MeshDrawBuffers& out)
-{
-    out = MeshDrawBuffers{};
-    out.streams[0] = GfxVertexStream{s_MeshBatchVertexBuffer, mesh.m_VertexData.GetStream(0).stride, 0};
-    out.streamCount = 1;
-    out.availableChannels = mesh.m_VertexData.GetChannelMask() & requestedChannels;
-    return true;
-}
-const MeshDrawBufferServices kTestMeshDrawBuffers = {&GetTestMeshDrawBuffers};
-
-// A payload of `vertices` vertices of position and normal with two
-// submeshes of 36 triangle indices.
-SharedMeshData* MakeBatchDrawMesh(uint32_t vertices)
-{
-    SharedMeshData* mesh = SharedMeshData::Create();
-    ChannelFormat formats[kShaderChannelCount] = {};
-    formats[kShaderChannelVertex] = {static_cast<uint8_t>(VertexChannelFormat::Float), 3};
-    formats[kShaderChannelNormal] = {static_cast<uint8_t>(VertexChannelFormat::Float), 3};
-    const uint32_t streams[kMaxVertexStreams] = {0x3, 0, 0, 0};
-    mesh->m_VertexData.Resize(vertices, 0x3, kShaderChannelsAll, streams, formats);
-    mesh->m_IndexBuffer.resize_initialized(72 * 2, 0);
-    for (int i = 0; i < 2; ++i)
-    {
-        SubMesh subMesh;
-        subMesh.firstByte = (uint32_t)i * 72;
-        subMesh.indexCount = 36;
-        subMesh.vertexCount = vertices;
-        mesh->m_SubMeshes.push_back(subMesh);
-    }
-    return mesh;
-}
-
-class Renderers_MeshBatchDraw : public ::testing::Test
+class Renderers_MeshBatchDraw : public MeshRendererTest
 {
 protected:
     void SetUp() override
     {
-        m_Scope.reset(new ScopedGlobalGfxDevice(m_Device));
-        m_Device.scripts.MakeDynamicVBO = [this]() -> DynamicVBO* {
-            return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(m_Device, 1, 0, 0);
+        MeshRendererTest::SetUp();
+        device.scripts.MakeDynamicVBO = [this]() -> DynamicVBO* {
+            return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(device, 1, 0, 0);
         };
         m_PreviousWriter = SetDynamicBatchVertexWriter(&TransformVerticesForBatch);
-        s_MeshBatchVertexBuffer = m_Device.NewVertexBuffer();
-        m_Small = MakeBatchDrawMesh(24);
-        m_Large = MakeBatchDrawMesh(301);
-        s_MeshBatchAloneDraws.clear();
-        std::memset(m_Nodes, 0, sizeof(m_Nodes));
+        std::memset(static_cast<void*>(m_Nodes), 0, sizeof(m_Nodes));
+        bindings.Bind(kShaderChannelVertex, 0);
+        bindings.Bind(kShaderChannelNormal, 2);
     }
     void TearDown() override
     {
-        SetMeshDrawBufferServices(nullptr);
+        for (int i = 0; i < m_NodeCount; ++i)
+            ReleaseRenderNode(m_Nodes, i);
         SetDynamicBatchVertexWriter(m_PreviousWriter);
-        m_Device.FreeBuffer(s_MeshBatchVertexBuffer);
-        m_Small->Release(kMemVertexData);
-        m_Large->Release(kMemVertexData);
-        m_Scope.reset();
-        DestroyMeshVertexFormatManager();
+        MeshRendererTest::TearDown();
     }
 
-    // Node i draws `mesh` through the mesh renderer's record.
-    void SetNode(int i, SharedMeshData* mesh, uint32_t transformType = 0, uint32_t staticBatch = 0)
+    // Positions (i, 0, 0) and normals (0, 1, 0) of `vertices` vertices and
+    // two submeshes of the same 36 triangle indices spanning all of them.
+    Mesh* MakeBatchMesh(const char* name, uint32_t vertices)
     {
-        RenderNode& node = m_Nodes[i];
-        node.rendererData.worldMatrix.SetIdentity();
-        node.rendererData.worldMatrix.m_Data[12] = (float)i;
-        node.rendererData.transformType = transformType;
-        node.rendererData.rendererFlags = kRendererMesh;
-        node.staticBatchMeshID = staticBatch;
-        m_Records[i] = MeshRenderNodeData{mesh, nullptr, 0};
-        node.customData = &m_Records[i];
-        node.drawCallback = &RecordAloneMeshDraw;
+        Mesh* mesh = Make<Mesh>();
+        mesh->SetName(name);
+        std::vector<Vector3f> positions, normals(vertices, Vector3f(0, 1, 0));
+        for (uint32_t i = 0; i < vertices; ++i)
+            positions.push_back(Vector3f(float(i), 0, 0));
+        EXPECT_TRUE(mesh->SetVertices(positions.data(), vertices));
+        EXPECT_TRUE(mesh->SetNormals(normals.data(), vertices));
+        std::vector<uint32_t> indices;
+        for (uint32_t j = 0; j < 36; ++j)
+            indices.push_back(j * (vertices - 1) / 35);
+        mesh->SetSubMeshCount(2);
+        EXPECT_TRUE(mesh->SetTriangles(indices.data(), 36, 0));
+        EXPECT_TRUE(mesh->SetTriangles(indices.data(), 36, 1));
+        return mesh;
     }
 
-    std::vector<std::string> DeviceCallNames() const { return m_Device.GetCallNames(); }
+    // The next node, filled by a renderer of `mesh` at (x, 0, 0) with the
+    // given x scale, as a visible frame fills it.
+    MeshRenderer* AddNode(Mesh* mesh, float x, float scaleX = 1.0f, int staticSubset = -1)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
+        Transform* transform = renderer->GetGameObject().QueryComponent<Transform>();
+        transform->SetLocalPositionNotify(Vector3f(x, 0, 0));
+        transform->SetLocalScaleNotify(Vector3f(scaleX, 1, 1));
+        if (staticSubset >= 0)
+        {
+            renderer->SetMaterialCount(1);
+            renderer->SetSubsetIndex(0, staticSubset);
+        }
+        const int index = m_NodeCount;
+        const RenderNodeFillRequest request{renderer, 1.0f, static_cast<uint32_t>(index), &memory.allocator};
+        EXPECT_EQ(index, renderer->FillRenderNode(m_Nodes, request));
+        ++m_NodeCount;
+        return renderer;
+    }
 
-    RecordingGfxDevice m_Device;
-    std::unique_ptr<ScopedGlobalGfxDevice> m_Scope;
+    // Draws the entries through the first node's batch callback.
+    void DrawRun(const std::vector<BatchRunEntry>& entries, bool dynamicBatching)
+    {
+        device.SetRecording(true);
+        device.ClearCalls();
+        const BatchRunRecord run{entries.data(), static_cast<int>(entries.size()), dynamicBatching};
+        ASSERT_EQ(&DrawMeshNodesBatched, m_Nodes[entries[0].nodeIndex].batchDrawCallback);
+        m_Nodes[entries[0].nodeIndex].batchDrawCallback(m_Nodes, run, bindings);
+    }
+
+    // The top-level calls, look-ups and stage queries left out.
+    std::vector<std::string> DrawCallNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : device.GetCallNames())
+        {
+            if (name != "LookupVertexLayout" && name != "HasBoundStage")
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    // Draws at any depth (a dynamic batch draws its chunk from inside
+    // CloseDynamicBatch).
+    std::vector<const RecordedGfxCall*> AllDraws() const
+    {
+        std::vector<const RecordedGfxCall*> draws;
+        for (const RecordedGfxCall& call : device.GetCalls())
+        {
+            if (call.slot == kGfxOp_DrawFromBuffers)
+                draws.push_back(&call);
+        }
+        return draws;
+    }
+
+    template<class T>
+    const T* ChunkData(bool indices)
+    {
+        GenericDynamicVBO* vbo = static_cast<GenericDynamicVBO*>(device.GetOrCreateDynamicVBO());
+        const GfxBuffer* buffer = indices ? static_cast<const GfxBuffer*>(vbo->GetIndexBuffer(0))
+                                          : static_cast<const GfxBuffer*>(vbo->GetVertexBuffer(0));
+        return reinterpret_cast<const T*>(device.GetBufferData(buffer));
+    }
+
+    NodeMemory memory;
+    ShaderChannelBindings bindings;
     DynamicBatchVertexWriter m_PreviousWriter = nullptr;
-    SharedMeshData* m_Small = nullptr;
-    SharedMeshData* m_Large = nullptr;
-    RenderNode m_Nodes[6];
-    MeshRenderNodeData m_Records[6];
+    RenderNode m_Nodes[16];
+    int m_NodeCount = 0;
 };
 }  // namespace
 
 TEST_F(Renderers_MeshBatchDraw, SmallMeshesBatchAndTheRestDrawThroughTheirCallbacks)
 {
-    SetMeshDrawBufferServices(&kTestMeshDrawBuffers);
-    SetNode(0, m_Small);
-    SetNode(1, m_Small);
-    SetNode(2, m_Small, GfxDevice::kTransformFlagMirrored);
-    SetNode(3, m_Large);
-    SetNode(4, m_Small);
-    ShaderChannelBindings bindings;
-    bindings.Bind(kShaderChannelVertex, 0);
-    bindings.Bind(kShaderChannelNormal, 2);
-    const MeshBatchDrawItem items[5] = {{0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 7}};
-    m_Device.ClearCalls();
-    DrawMeshNodesBatched(m_Nodes, items, 5, true, bindings);
+    Mesh* small = MakeBatchMesh("Small", 24);
+    Mesh* large = MakeBatchMesh("Large", 301);
+    AddNode(small, 0);
+    AddNode(small, 1);
+    AddNode(small, 2, -1.0f);
+    AddNode(large, 3);
+    AddNode(small, 4);
+    EXPECT_NE(0u, m_Nodes[0].nodeFlags & kRenderNodeBatchable);
+    const int references = small->GetSharedMeshData().GetRefCount();
+    DrawRun({{0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 7}}, true);
 
-    EXPECT_EQ(DeviceCallNames(),
-              (std::vector<std::string>{"LookupVertexLayout", "OpenDynamicBatch", "AppendDynamicBatchGeometry", "DropSharedMeshData",
+    EXPECT_EQ(DrawCallNames(),
+              (std::vector<std::string>{"OpenDynamicBatch", "AppendDynamicBatchGeometry", "DropSharedMeshData",
                                         "AppendDynamicBatchGeometry", "DropSharedMeshData", "CloseDynamicBatch",
-                                        "SetModelMatrixAndFlags", "SetModelMatrixAndFlags", "SetModelMatrixAndFlags"}));
-    const RecordedGfxCall* open = m_Device.GetCallsTo(kGfxOp_OpenDynamicBatch)[0];
+                                        "SetModelMatrixAndFlags", "DrawFromBuffers", "SetModelMatrixAndFlags",
+                                        "DrawFromBuffers", "SetModelMatrixAndFlags", "DrawFromBuffers"}));
+    const RecordedGfxCall* open = device.GetCallsTo(kGfxOp_OpenDynamicBatch)[0];
     EXPECT_EQ(open->arguments[1].text, "3") << "position and normal";
     EXPECT_EQ(open->arguments[2].text, "24") << "stride";
     EXPECT_EQ(open->arguments[4].text, "48");
     EXPECT_EQ(open->arguments[5].text, "72");
-    EXPECT_EQ(open->arguments[3].text, "decl1") << "the batch layout's declaration from the vertex-format manager";
-    EXPECT_EQ(m_Device.GetCallsTo(kGfxOp_LookupVertexLayout)[0]->arguments[0].text, "{0:0/0/0/3, 1:0/12/0/3}");
-    const std::vector<const RecordedGfxCall*> appends = m_Device.GetCallsTo(kGfxOp_AppendDynamicBatchGeometry);
-    EXPECT_EQ(appends[0]->arguments[0].text.substr(0, 30), "{1, 0, 0, 0, 0, 1, 0, 0, 0, 0,");
-    EXPECT_EQ(s_MeshBatchAloneDraws, (std::vector<std::string>{"node 2", "node 3", "node 4"}));
-    EXPECT_EQ(m_Device.GetStats().GetDrawCounters().dynamicBatchedMeshes, 2u);
-    EXPECT_EQ(m_Small->GetRefCount(), 1) << "every reference handed back";
-    const std::vector<const RecordedGfxCall*> matrices = m_Device.GetCallsTo(kGfxOp_SetModelMatrixAndFlags);
-    EXPECT_EQ(matrices[0]->arguments[1].text, "4") << "the mirrored node draws mirrored";
+    const std::vector<const RecordedGfxCall*> appends = device.GetCallsTo(kGfxOp_AppendDynamicBatchGeometry);
+    EXPECT_EQ(appends[1]->arguments[0].text.substr(0, 30), "{1, 0, 0, 0, 0, 1, 0, 0, 0, 0,")
+        << "the second node's matrix";
+    EXPECT_EQ(appends[1]->arguments[3].text, "24") << "vertices of the second node's submesh 1";
+    EXPECT_EQ(device.GetStats().GetDrawCounters().dynamicBatchedMeshes, 2u);
+    EXPECT_EQ(small->GetSharedMeshData().GetRefCount(), references) << "every reference handed back";
+
+    // The mirrored node draws mirrored; the last draws its last submesh.
+    const std::vector<const RecordedGfxCall*> matrices = device.GetCallsTo(kGfxOp_SetModelMatrixAndFlags);
+    EXPECT_EQ(matrices[0]->arguments[1].text, std::to_string(m_Nodes[2].rendererData.transformType));
+    EXPECT_NE(0u, m_Nodes[2].rendererData.transformType & GfxDevice::kTransformFlagMirrored);
+    const std::vector<const RecordedGfxCall*> draws = device.GetCallsTo(kGfxOp_DrawFromBuffers);
+    EXPECT_EQ(draws[1]->arguments[3].text, "[(0, 0, 36, 0, 0, 301, 0)]") << "the large mesh";
+    EXPECT_EQ(draws[2]->arguments[3].text, "[(0, 72, 36, 0, 0, 24, 0)]") << "submesh 7 of 2 draws the last";
+}
+
+TEST_F(Renderers_MeshBatchDraw, ARunOfSmallMeshesIsOneDrawOfWorldSpaceVertices)
+{
+    Mesh* small = MakeBatchMesh("Small", 24);
+    std::vector<BatchRunEntry> entries;
+    for (uint32_t i = 0; i < 12; ++i)
+    {
+        AddNode(small, 100.0f * float(i));
+        entries.push_back(BatchRunEntry{i, 0});
+    }
+    DrawRun(entries, true);
+
+    const std::vector<const RecordedGfxCall*> draws = AllDraws();
+    ASSERT_EQ(draws.size(), 1u) << "one draw for twelve meshes";
+    EXPECT_EQ(draws[0]->arguments[3].text, "[(0, 0, 432, 0, 0, 288, 0)]");
+    const GfxDeviceStats::DrawCounters& counters = device.GetStats().GetDrawCounters();
+    EXPECT_EQ(counters.dynamicBatches, 1u);
+    EXPECT_EQ(counters.dynamicBatchedMeshes, 12u);
+    EXPECT_EQ(counters.dynamicBatchedVertices, 288u);
+
+    // Vertex v of mesh k lies at (100 k + v, 0, 0) with its normal; its
+    // indices are rebased by 24 k.
+    const float* vertices = ChunkData<float>(false);
+    const uint16_t* indices = ChunkData<uint16_t>(true);
+    for (uint32_t k = 0; k < 12; ++k)
+    {
+        for (uint32_t v = 0; v < 24; v += 23)
+        {
+            const float* vertex = vertices + (k * 24 + v) * 6;
+            EXPECT_EQ(vertex[0], 100.0f * float(k) + float(v)) << k << " " << v;
+            EXPECT_EQ(vertex[1], 0.0f);
+            EXPECT_EQ(vertex[4], 1.0f) << "normal";
+        }
+        EXPECT_EQ(indices[k * 36], k * 24);
+        EXPECT_EQ(indices[k * 36 + 35], k * 24 + 23);
+    }
 }
 
 TEST_F(Renderers_MeshBatchDraw, AStaticBatchRunIsOneDrawWithARangePerItem)
 {
-    SetMeshDrawBufferServices(&kTestMeshDrawBuffers);
-    SetNode(0, m_Large, 0, 9);
-    SetNode(1, m_Large, 0, 9);
-    SetNode(2, m_Large, 0, 10);
-    ShaderChannelBindings bindings;
-    bindings.Bind(kShaderChannelVertex, 0);
-    const MeshBatchDrawItem items[3] = {{0, 0}, {1, 1}, {2, 0}};
-    m_Device.ClearCalls();
-    DrawMeshNodesBatched(m_Nodes, items, 3, true, bindings);
-    const std::vector<const RecordedGfxCall*> draws = m_Device.GetCallsTo(kGfxOp_DrawFromBuffers);
-    ASSERT_EQ(draws.size(), 2u);
+    Mesh* large = MakeBatchMesh("Large", 301);
+    Mesh* other = MakeBatchMesh("Other", 301);
+    AddNode(large, 0, 1.0f, 0);
+    AddNode(large, 5, 1.0f, 1);
+    AddNode(other, 9, 1.0f, 0);
+    ASSERT_EQ(m_Nodes[0].staticBatchMeshID, static_cast<uint32_t>(large->GetInstanceID()));
+    DrawRun({{0, 0}, {1, 1}, {2, 0}}, true);
+
+    EXPECT_EQ(DrawCallNames(), (std::vector<std::string>{"SetModelMatrixAndFlags", "DrawFromBuffers",
+                                                         "SetModelMatrixAndFlags", "DrawFromBuffers"}));
+    const std::vector<const RecordedGfxCall*> draws = device.GetCallsTo(kGfxOp_DrawFromBuffers);
     EXPECT_EQ(draws[0]->arguments[3].text, "[(0, 0, 36, 0, 0, 301, 0), (0, 72, 36, 0, 0, 301, 0)]");
     EXPECT_EQ(draws[1]->arguments[3].text, "[(0, 0, 36, 0, 0, 301, 0)]");
-    EXPECT_TRUE(s_MeshBatchAloneDraws.empty());
+    const std::vector<const RecordedGfxCall*> matrices = device.GetCallsTo(kGfxOp_SetModelMatrixAndFlags);
+    EXPECT_EQ(matrices[0]->arguments[0].pointer, &m_Nodes[0].rendererData.worldMatrix)
+        << "the run's first node places it";
+    EXPECT_EQ(matrices[1]->arguments[0].pointer, &m_Nodes[2].rendererData.worldMatrix);
 }
 
-TEST_F(Renderers_MeshBatchDraw, WithoutMeshBuffersEveryNodeDrawsAlone)
+TEST_F(Renderers_MeshBatchDraw, ExtraStreamsAndRunsWithoutDynamicBatchingDrawAlone)
 {
-    SetNode(0, m_Small);
-    SetNode(1, m_Small);
-    ShaderChannelBindings bindings;
-    bindings.Bind(kShaderChannelVertex, 0);
-    const MeshBatchDrawItem items[2] = {{0, 0}, {1, 0}};
-    m_Device.ClearCalls();
-    DrawMeshNodesBatched(m_Nodes, items, 2, true, bindings);
-    EXPECT_EQ(DeviceCallNames(), (std::vector<std::string>{"SetModelMatrixAndFlags", "SetModelMatrixAndFlags"}));
-    EXPECT_EQ(s_MeshBatchAloneDraws, (std::vector<std::string>{"node 0", "node 1"}));
+    Mesh* small = MakeBatchMesh("Small", 24);
+    Mesh* extra = MakeBatchMesh("Extra", 24);
+    AddNode(small, 0);
+    MeshRenderer* streams = MakeMeshRenderer("Streams", small);
+    streams->SetAdditionalVertexStreams(extra->GetInstanceID());
+    const RenderNodeFillRequest request{streams, 1.0f, 1, &memory.allocator};
+    ASSERT_EQ(1, streams->FillRenderNode(m_Nodes, request));
+    ++m_NodeCount;
+    AddNode(small, 2);
+    AddNode(small, 3);
+
+    DrawRun({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false);
+    EXPECT_EQ(device.CountCalls(kGfxOp_OpenDynamicBatch), 0);
+    EXPECT_EQ(device.CountCalls(kGfxOp_DrawFromBuffers), 4);
+
+    // With dynamic batching the extra streams break the run: the first node
+    // is a run of one, the last two batch.
+    DrawRun({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, true);
+    EXPECT_EQ(DrawCallNames(),
+              (std::vector<std::string>{"SetModelMatrixAndFlags", "DrawFromBuffers", "SetModelMatrixAndFlags",
+                                        "DrawFromBuffers", "OpenDynamicBatch", "AppendDynamicBatchGeometry",
+                                        "DropSharedMeshData", "AppendDynamicBatchGeometry", "DropSharedMeshData",
+                                        "CloseDynamicBatch"}));
+    const std::vector<const RecordedGfxCall*> draws = device.GetCallsTo(kGfxOp_DrawFromBuffers);
+    EXPECT_EQ(draws[1]->arguments[2].text, "2") << "the node with extra streams draws both meshes' streams";
 }

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Runtime/Camera/Culling/LODGroupManager.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawRange.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderer/MeshBatchDraw.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -44,6 +47,43 @@ void UploadIfDirty(Mesh* mesh)
 bool ExcludedByFlags(const MeshRenderer& renderer, uint32_t flags)
 {
     return (flags & kMeshFillShadowCastersOnly) != 0 && renderer.GetRendererData().GetCastShadows() == 0;
+}
+
+static_assert(static_cast<uint32_t>(kMeshFillLightingData) == kExtractProbeData &&
+                  static_cast<uint32_t>(kMeshFillShadowCastersOnly) == kExtractShadowCastersOnly,
+              "the node fills take the extraction's probe and shadow-caster flags as they are");
+
+// The render node queue's fills of the mesh renderers in a run of the
+// visible list: the job fill leaves what it cannot do to the main-thread
+// pass, whose fill defers (drops) only when node memory ran out; every node
+// filled gets the renderer's LOD fade.
+template<bool InJob>
+void FillMeshRendererRun(RenderNodeFillJobRecord& record)
+{
+    const uint32_t flags = record.flags & (kMeshFillLightingData | kMeshFillShadowCastersOnly);
+    while (record.position < record.end)
+    {
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(record.CurrentRenderer());
+        if (renderer == nullptr)
+        {
+            ++record.position;
+            continue;
+        }
+        const int result =
+            InJob ? FillMeshRenderNodeInJob(*renderer, record.nodes, record.nodeIndex, *record.allocator, flags)
+                  : FillMeshRenderNodeOnMainThread(*renderer, record.nodes, record.nodeIndex, *record.allocator, flags);
+        if (result == kMeshFillDeferred)
+        {
+            DeferRenderNodeFill(record);
+            continue;
+        }
+        if (result >= 0)
+        {
+            record.nodes[result].lodFade = ComputeLODFade(*record.lodData, record.CurrentSceneNode());
+            record.nodeIndex = static_cast<uint32_t>(result) + 1;
+        }
+        ++record.position;
+    }
 }
 }  // namespace
 
@@ -175,12 +215,10 @@ bool MeshRenderer::FillMeshNodeFields(RenderNode& node, PageAllocator& allocator
     node.meshID = m_CachedMesh->GetMeshHandle();
     node.staticBatchMeshID = static_cast<uint32_t>(GetStaticBatchMeshID());
     node.customData = data;
-    // No mesh batch renderer exists: mesh nodes are drawn one at a time, so
-    // they are not offered for batched runs.
-    node.nodeFlags = node.staticBatchMeshID == 0 ? kRenderNodeNotStaticBatched : 0u;
+    node.nodeFlags = kRenderNodeBatchable | (node.staticBatchMeshID == 0 ? kRenderNodeNotStaticBatched : 0u);
     node.drawCallback = &MeshRenderNodeDraw;
     node.alternateDrawCallback = nullptr;
-    node.batchDrawCallback = nullptr;
+    node.batchDrawCallback = &DrawMeshNodesBatched;
     node.cleanupCallback = &MeshRenderNodeRelease;
     return true;
 }
@@ -309,6 +347,7 @@ void MeshRenderer::RegisterClass()
 
 void MeshRenderer::InitializeClass()
 {
+    RenderNodeQueue::RegisterFillCallbacks(kRendererMesh, &FillMeshRendererRun<false>, &FillMeshRendererRun<true>);
     MessageHandler* handler = GetMessageHandlerPtr();
     if (handler == nullptr)
         return;
@@ -317,5 +356,9 @@ void MeshRenderer::InitializeClass()
     handler->AddMessageHandler(CLASS_MeshRenderer, kOnDidModifyMesh, &HandleMeshModified, kOnDidModifyMesh.parameterType);
     handler->AddMessageHandler(CLASS_MeshRenderer, kOnDidModifyMeshDelete, &HandleMeshDeleted,
                                kOnDidModifyMeshDelete.parameterType);
+}
+void MeshRenderer::CleanupClass()
+{
+    RenderNodeQueue::UnregisterFillCallbacks(kRendererMesh);
 }
 }  // namespace Quarn

@@ -10,8 +10,9 @@
 //
 // Every visible frame it becomes a render node whose MeshRenderingData
 // (from the fill's page allocator) holds references to the meshes' shared
-// payloads and rendering data; the node draws with MeshRenderNodeDraw and
-// gives its references back with MeshRenderNodeRelease. The job fill never
+// payloads and rendering data; the node is batchable, draws alone with
+// MeshRenderNodeDraw and in runs with DrawMeshNodesBatched (MeshBatchDraw.h),
+// and gives its references back with MeshRenderNodeRelease. The job fill never
 // uploads, loads or recomputes: a renderer with a dirty mesh, dirty bounds
 // or a material that is not ready is left to the main-thread fill, which
 // uploads and may load.
@@ -69,9 +70,12 @@ public:
     void OnMeshDeleted();
 
     static void RegisterClass();
-    // The mesh-message handlers.
+    // The mesh-message handlers and the render node queue's fills of
+    // renderer type 1 (FillMeshRenderNodeInJob in jobs, the deferred ones
+    // through FillMeshRenderNodeOnMainThread, LOD fade set on each node).
     static void InitializeClass();
-    static void CleanupClass() {}
+    // Takes the queue's fills out again.
+    static void CleanupClass();
 
 private:
     friend int FillMeshRenderNodeInJob(MeshRenderer&, RenderNode*, uint32_t, PageAllocator&, uint32_t);

@@ -106,6 +106,7 @@ public:
         }
         DestroyRendererScene();
         DestroyMeshVertexFormatManager();
+        MeshRenderer::CleanupClass();
         Renderer::CleanupClass();
         Behaviour::CleanupClass();
         GameObject::CleanupClass();

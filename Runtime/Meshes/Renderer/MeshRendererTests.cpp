@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Meshes/Renderer/MeshBatchDraw.h"
 #include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/SerializedCopy.h"
@@ -173,8 +178,9 @@ TEST_F(Renderers_MeshRenderer, JobFillsDeferWhatNeedsTheMainThreadWhichUploadsAn
     EXPECT_EQ(renderer->GetInstanceID(), data->rendererInstanceID);
     EXPECT_EQ(2, mesh->GetSharedMeshData().GetRefCount());
     EXPECT_EQ(mesh->GetMeshHandle(), node.meshID);
-    EXPECT_EQ(static_cast<uint32_t>(kRenderNodeNotStaticBatched), node.nodeFlags);
+    EXPECT_EQ(static_cast<uint32_t>(kRenderNodeBatchable | kRenderNodeNotStaticBatched), node.nodeFlags);
     EXPECT_EQ(&MeshRenderNodeDraw, node.drawCallback);
+    EXPECT_EQ(&DrawMeshNodesBatched, node.batchDrawCallback);
     EXPECT_EQ(&MeshRenderNodeRelease, node.cleanupCallback);
     EXPECT_EQ(1, materials.RefCount(501));
     ReleaseRenderNode(nodes.data(), 1);
@@ -291,4 +297,98 @@ TEST_F(Renderers_MeshRenderer, AStoredLodMeshIsReadAsTheFiltersMesh)
     filter->Transfer_TypeTreeRead(transfer);
     EXPECT_FALSE(transfer.GetCachedReader().HasFailed());
     EXPECT_EQ(rock->GetInstanceID(), filter->GetSharedMesh());
+}
+
+TEST_F(Renderers_MeshRenderer, TheNodeQueueFillsCleanRenderersInJobsAndDirtyOnesOnTheMainThread)
+{
+    jobstest::GlobalQueueScope jobs;
+    FakeMaterials materials;
+    materials.Add(501);
+    Mesh* meshes[3] = {MakeMesh("A"), MakeMesh("B"), MakeMesh("C")};
+    // Every 40th renderer has no mesh; every 5th casts no shadows.
+    const int kRenderers = 400;
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer("Object", i % 40 == 39 ? nullptr : meshes[i % 3]);
+        renderer->SetSharedMaterial(501);
+        if (i % 5 == 0)
+            renderer->SetCastShadows(0);
+        renderers.push_back(renderer);
+    }
+    // One frame on the main thread uploads the meshes and computes the
+    // transforms; then mesh C is edited.
+    std::vector<RenderNode> nodes = Nodes(1);
+    for (MeshRenderer* renderer : renderers)
+    {
+        if (FillMeshRenderNodeOnMainThread(*renderer, nodes.data(), 0, memory.allocator, 0) >= 0)
+            ReleaseRenderNode(nodes.data(), 0);
+    }
+    const std::vector<Vector3f> moved(6, Vector3f(1, 2, 3));
+    ASSERT_TRUE(meshes[2]->SetVertices(moved.data(), 6));
+    materials.rebuilds = 0;
+
+    // The scene: even renderers in level 1 of LOD group 1, half faded.
+    std::vector<RendererSceneNode> sceneNodes(kRenderers);
+    std::vector<AABB> bounds(kRenderers);
+    std::vector<int32_t> indices;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        sceneNodes[i].renderer = renderers[i];
+        sceneNodes[i].staticIndex = -1;
+        sceneNodes[i].lodGroupIndex = 1;
+        sceneNodes[i].lodMask = i % 2 == 0 ? 2u : 0u;
+        indices.push_back(i);
+    }
+    const uint16_t states[2] = {0, 3};
+    const float fades[2] = {0.0f, 0.3f};
+    const LODDataEntry lodEntry{states, fades, 2};
+    CullingNodeList lists[kCullingListCount] = {};
+    VisibleIndexList visible[kCullingListCount] = {};
+    lists[kCullingListDynamicRenderers] = CullingNodeList{bounds.data(), sceneNodes.data(), sceneNodes.size()};
+    visible[kCullingListDynamicRenderers] = VisibleIndexList{indices.data(), static_cast<uint32_t>(indices.size())};
+
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    ASSERT_TRUE(ExtractRenderNodesEnd(ExtractRenderNodesBegin(queue, lists, visible, LODDataArray{&lodEntry, 1},
+                                                              kExtractCameraFlags, 3)));
+    // Only the renderers of the edited mesh were filled on the main thread
+    // (its fill rebuilds materials; the job fill never does).
+    int withMesh = 0, ofMeshC = 0, casters = 0;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        withMesh += i % 40 != 39;
+        ofMeshC += i % 40 != 39 && i % 3 == 2;
+        casters += i % 40 != 39 && i % 5 != 0;
+    }
+    ASSERT_EQ(static_cast<uint32_t>(withMesh), queue.GetNodeCount());
+    EXPECT_EQ(ofMeshC, materials.rebuilds);
+    EXPECT_FALSE(meshes[2]->IsDirty());
+    std::vector<int> seen(kRenderers, 0);
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        const int i = static_cast<int>(std::find(renderers.begin(), renderers.end(), node.renderer) - renderers.begin());
+        ASSERT_LT(i, kRenderers);
+        ++seen[i];
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(&meshes[i % 3]->GetSharedMeshData(), data->payload) << i;
+        EXPECT_FLOAT_EQ(i % 2 == 0 ? 0.7f : 0.0f, node.lodFade) << i;
+        EXPECT_EQ(&DrawMeshNodesBatched, node.batchDrawCallback);
+    }
+    for (int i = 0; i < kRenderers; ++i)
+        EXPECT_EQ(i % 40 == 39 ? 0 : 1, seen[i]) << i;
+    EXPECT_EQ(withMesh, materials.RefCount(501));
+    queue.Clear();
+    EXPECT_EQ(0, materials.RefCount(501));
+    for (Mesh* mesh : meshes)
+        EXPECT_EQ(1, mesh->GetSharedMeshData().GetRefCount());
+
+    // A shadow-casting light's extraction leaves out the renderers that
+    // cast none, in jobs and on the main thread.
+    ASSERT_TRUE(meshes[2]->SetVertices(moved.data(), 6));
+    ASSERT_TRUE(ExtractRenderNodesEnd(ExtractRenderNodesBegin(queue, lists, visible, LODDataArray{&lodEntry, 1},
+                                                              kExtractShadowCasterFlags, 3)));
+    EXPECT_EQ(static_cast<uint32_t>(casters), queue.GetNodeCount());
+    queue.Clear();
 }

@@ -30,6 +30,8 @@ protected:
     void TearDown() override
     {
         RendererTest::TearDown();
+        // The node queue's fills of renderer type 1 go with the class.
+        MeshRenderer::CleanupClass();
         // The formats cache declarations of this test's device.
         DestroyMeshVertexFormatManager();
     }
