@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -215,16 +216,30 @@ protected:
         return request;
     }
 
-    // Processes until the request is done (at most a few seconds).
+    // Repeats step until done() holds. Reads finish on the read manager's
+    // thread and the upload budget is wall-clock time, so how many steps
+    // that takes depends on the machine's load: the wait is bounded by a
+    // deadline rather than by a count of steps.
+    template <typename Step, typename Done>
+    static bool StepUntil(Step step, Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return done();
+            step();
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // Processes until the request is done.
     static bool ProcessUntilDone(AsyncUploadManager& manager, GfxDevice& device, const AsyncUploadRequest& request,
                                  uint32_t generation, int timeSliceMs = 10)
     {
-        for (int i = 0; i < 5000 && AsyncUploadManager::IsUploadPending(&request, generation); ++i)
-        {
-            manager.ProcessUploads(device, timeSliceMs, 1);
-            std::this_thread::yield();
-        }
-        return !AsyncUploadManager::IsUploadPending(&request, generation);
+        return StepUntil([&] { manager.ProcessUploads(device, timeSliceMs, 1); },
+                         [&] { return !AsyncUploadManager::IsUploadPending(&request, generation); });
     }
 
     std::string m_Root;
@@ -296,16 +311,23 @@ TEST_F(GfxDevice_AsyncUploadManager, AFailedReadBehindAWaitingUploadCompletesAft
     uint32_t second = 0;
     AsyncUploadRequest& good = Queue(manager, path, 0, 8, 1, first);
     AsyncUploadRequest& bad = Queue(manager, m_Root + "/missing", 0, 8, 2, second);
-    for (int i = 0; i < 5000 && console.Get().empty(); ++i)
-    {
-        manager.ProcessUploads(m_Device, 0, 1);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(console.Get().empty()) << "the failed read was collected";
+    ASSERT_TRUE(StepUntil([&] { manager.ProcessUploads(m_Device, 0, 1); }, [&] { return !console.Get().empty(); }))
+        << "the failed read was collected";
     EXPECT_TRUE(AsyncUploadManager::IsUploadPending(&good, first));
     EXPECT_TRUE(AsyncUploadManager::IsUploadPending(&bad, second)) << "waits behind the ready request";
 
-    manager.ProcessUploads(m_Device, 10, 1);
+    // With a budget, both complete: the upload first, then the failed read.
+    // A slow machine can use up one call's budget before the second, so
+    // the calls go on until the failed read is done.
+    bool badBeforeGood = false;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            manager.ProcessUploads(m_Device, 10, 1);
+            badBeforeGood = badBeforeGood || (!AsyncUploadManager::IsUploadPending(&bad, second) &&
+                                              AsyncUploadManager::IsUploadPending(&good, first));
+        },
+        [&] { return !AsyncUploadManager::IsUploadPending(&bad, second); }));
+    EXPECT_FALSE(badBeforeGood);
     EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&good, first));
     EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&bad, second));
     ASSERT_EQ(m_Layer.uploads.size(), 1u);
@@ -487,9 +509,8 @@ TEST_F(GfxDevice_AsyncUploadManager, TheFrameStepServicesTheGlobalDeviceWithTheQ
     EXPECT_EQ(GetAsyncResourceUploader(), GetAsyncUploadManager());
     uint32_t generation = 0;
     AsyncUploadRequest& request = Queue(*GetAsyncUploadManager(), path, 0, 4, 12, generation);
-    for (int i = 0; i < 5000 && AsyncUploadManager::IsUploadPending(&request, generation); ++i)
-        ServiceAsyncUploadsForFrame();
-    EXPECT_FALSE(AsyncUploadManager::IsUploadPending(&request, generation));
+    EXPECT_TRUE(StepUntil([] { ServiceAsyncUploadsForFrame(); },
+                          [&] { return !AsyncUploadManager::IsUploadPending(&request, generation); }));
     ASSERT_EQ(m_Layer.uploads.size(), 1u);
     EXPECT_EQ(m_Layer.uploads[0].bytes, "abcd");
     DestroyAsyncUploadManager();
