@@ -26,18 +26,25 @@ namespace
 }
 
 // The incoming bytes as a file the source reader reads: reads go straight to
-// the ring buffer, so in worker mode they wait for bytes still to come.
+// the ring buffer, so in worker mode they wait for bytes still to come (until
+// the output is open through the converter's handshake with the feeding
+// thread, afterwards in the ring itself).
 class ArchiveStreamFile : public IFile
 {
 public:
-    explicit ArchiveStreamFile(MemoryFileData* data) : m_Data(data), m_Position(0) { m_Data->AddRef(); }
+    ArchiveStreamFile(MemoryFileData* data, ArchiveStorageConverter* owner) : m_Data(data), m_Owner(owner), m_Position(0) { m_Data->AddRef(); }
     ~ArchiveStreamFile() override { m_Data->ReleaseData(); }
 
     bool IsValid() override { return true; }
     bool Close() override { return true; }
     bool ReadAt(uint64_t offset, uint64_t size, void* destination, uint64_t* bytesRead) override
     {
-        const uint64_t count = size > 0 ? m_Data->Read(offset, size, destination) : 0;
+        uint64_t count = 0;
+        if (size > 0)
+        {
+            m_Owner->WaitUntilReadable(offset + size);
+            count = m_Data->Read(offset, size, destination);
+        }
         if (bytesRead != nullptr)
             *bytesRead = count;
         m_Position = offset + count;
@@ -53,6 +60,7 @@ public:
 
 private:
     MemoryFileData* m_Data;
+    ArchiveStorageConverter* m_Owner;
     uint64_t m_Position;
 };
 
@@ -73,18 +81,22 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     , m_ChunkSize(0)
     , m_WorkerMode(workerMode)
     , m_Failed(false)
+    , m_WorkerSaw(0)
+    , m_HeaderHandled(false)
+    , m_InputEnded(false)
 {
     // Without a worker everything runs in the feeding thread, which must
     // never wait for itself.
     if (!m_WorkerMode)
         m_Store->SetBlocking(false);
-    m_StreamFile = QUARN_NEW(ArchiveStreamFile, kMemFile)(m_Store);
+    m_StreamFile = QUARN_NEW(ArchiveStreamFile, kMemFile)(m_Store, this);
     m_Worker.SetName("ArchiveConvert");
 }
 
 ArchiveStorageConverter::~ArchiveStorageConverter()
 {
     m_Store->SetBlocking(false);
+    m_InputEnded.store(true, std::memory_order_release);
     StopWorker();
     if (m_Copy != nullptr)
         QUARN_DELETE(m_Copy, kMemFile);
@@ -102,6 +114,9 @@ ArchiveStorageConverter::~ArchiveStorageConverter()
 
 void ArchiveStorageConverter::StopWorker()
 {
+    // Under the lock: SetWorkerPriority must not touch the thread while it
+    // is joined.
+    MutexLock lock(m_WorkerMutex);
     if (!m_Worker.IsRunning())
         return;
     m_Worker.SignalQuit();
@@ -125,9 +140,58 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t count)
     if (m_Failed.load(std::memory_order_acquire))
         return -1;
     if (!m_Worker.IsRunning())
-        m_Worker.Run(&ArchiveStorageConverter::WorkerMain, this);
+    {
+        MutexLock lock(m_WorkerMutex);
+        // (A worker that failed meanwhile is not started again.)
+        if (!m_Worker.IsRunning() && !m_InputEnded.load(std::memory_order_acquire) && !m_Failed.load(std::memory_order_acquire))
+            m_Worker.Run(&ArchiveStorageConverter::WorkerMain, this);
+    }
     m_FeedSignal.Signal();
+    WaitForWorkerBeforeOutput();
     return 0;
+}
+
+void ArchiveStorageConverter::WaitForWorkerBeforeOutput()
+{
+    for (;;)
+    {
+        if (m_HeaderHandled.load(std::memory_order_acquire) || m_Failed.load(std::memory_order_acquire) || !m_Worker.IsRunning())
+            return;
+        const uint64_t readable = m_Store->GetSize();
+        // Header and blocks info known to end past the readable bytes (an
+        // archive with its blocks info at the end): the worker cannot open
+        // the source before more comes.
+        const uint64_t headerEnd = m_HeaderEnd.load(std::memory_order_acquire);
+        if (headerEnd != 0 && readable < headerEnd)
+            return;
+        if (m_WorkerSaw.load(std::memory_order_acquire) >= readable)
+            return;
+        m_WorkerSignal.WaitForSignal();
+    }
+}
+
+void ArchiveStorageConverter::NoteWorkerSaw(uint64_t end)
+{
+    uint64_t saw = m_WorkerSaw.load(std::memory_order_relaxed);
+    while (saw < end && !m_WorkerSaw.compare_exchange_weak(saw, end, std::memory_order_acq_rel))
+    {
+    }
+    m_WorkerSignal.Signal();
+}
+
+void ArchiveStorageConverter::WaitUntilReadable(uint64_t end)
+{
+    if (!m_WorkerMode || m_HeaderHandled.load(std::memory_order_acquire))
+        return;
+    // Only the worker reads before the input ends.
+    while (!m_InputEnded.load(std::memory_order_acquire) && !m_Worker.IsQuitSignaled())
+    {
+        const uint64_t readable = m_Store->GetSize();
+        if (readable >= end)
+            return;
+        NoteWorkerSaw(readable);
+        m_FeedSignal.WaitForSignal();
+    }
 }
 
 void* ArchiveStorageConverter::WorkerMain(void* self)
@@ -140,8 +204,13 @@ void* ArchiveStorageConverter::WorkerMain(void* self)
             converter.m_Failed.store(true, std::memory_order_release);
             // A feeding thread waiting for room would wait forever.
             converter.m_Store->SetBlocking(false);
+            converter.m_WorkerSignal.Signal();
             break;
         }
+        // Bytes that became readable meanwhile came with a feed signal, so
+        // the next round looks at them.
+        if (!converter.m_HeaderHandled.load(std::memory_order_acquire))
+            converter.NoteWorkerSaw(converter.m_Store->GetSize());
         // Finished or short of bytes: wait for the next feed (or the end).
         converter.m_FeedSignal.WaitForSignal();
     }
@@ -155,7 +224,13 @@ int ArchiveStorageConverter::Process()
         const int result = OpenSourceReader();
         if (result != 0)
             return result;
-        if (m_Listener == nullptr || !m_Listener->OnHeaderRead(*this, *m_Source))
+        const bool accepted = m_Listener != nullptr && m_Listener->OnHeaderRead(*this, *m_Source);
+        // The output (and with it the ring's bound) is in place: the feeding
+        // thread no longer waits for each look of the worker.
+        m_HeaderHandled.store(true, std::memory_order_release);
+        if (m_WorkerMode)
+            m_WorkerSignal.Signal();
+        if (!accepted)
             return -1;
     }
     if (!AnnounceDirectory())
@@ -177,7 +252,7 @@ bool ArchiveStorageConverter::AnnounceDirectory()
 
 int ArchiveStorageConverter::OpenSourceReader()
 {
-    if (m_HeaderEnd == 0)
+    if (m_HeaderEnd.load(std::memory_order_relaxed) == 0)
     {
         if (m_Received.load(std::memory_order_acquire) <= kMinimumHeaderBytes)
             return 1;
@@ -187,10 +262,11 @@ int ArchiveStorageConverter::OpenSourceReader()
             return result;
         if (end == 0)
             return 1;
-        m_HeaderEnd = end;
+        m_HeaderEnd.store(end, std::memory_order_release);
     }
     // The reader needs header and blocks info readable, not only received.
-    if (m_Received.load(std::memory_order_acquire) < m_HeaderEnd || m_Store->GetSize() < m_HeaderEnd)
+    const uint64_t headerEnd = m_HeaderEnd.load(std::memory_order_relaxed);
+    if (m_Received.load(std::memory_order_acquire) < headerEnd || m_Store->GetSize() < headerEnd)
         return 1;
 
     ArchiveStorageReader* source = QUARN_NEW(ArchiveStorageReader, kMemFile)();
@@ -313,6 +389,10 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, CompressionKind kind,
         }
         m_Copy = copy;
         m_Total.store(m_Source->GetHeader().size, std::memory_order_relaxed);
+        // The copy reads the received bytes in pieces of its own and keeps
+        // only what it has yet to write: the same bound holds.
+        if (m_WorkerMode)
+            BoundStore(0, std::max<uint32_t>(chunkSize, uint32_t(kCopyPieceSize)));
         return true;
     }
 
@@ -334,12 +414,22 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, CompressionKind kind,
             if ((block.flags & kArchiveBlockStreamed) == 0)
                 largest = std::max(largest, block.compressedSize);
         }
+        // Header and blocks info are read: the conversion reads only stored
+        // blocks from here on. Without this, a header region larger than
+        // the bound would keep the feeding thread waiting for room the
+        // worker never frees.
+        m_Store->ReleaseBefore(m_Source->GetDataStart());
         // The pieces read are what the store must hold, whatever chunk size
         // was asked for (a streamed rewrite has none).
-        m_Store->SetMaxBlocks(GetStoreBlockLimit(m_Source->GetDecodeSizeEstimate(), largest, ConversionPieceSize(chunkSize)));
-        m_Store->SetUnbounded(false);
+        BoundStore(largest, ConversionPieceSize(chunkSize));
     }
     return true;
+}
+
+void ArchiveStorageConverter::BoundStore(uint32_t largestStoredBlock, uint32_t pieceSize)
+{
+    m_Store->SetMaxBlocks(GetStoreBlockLimit(m_Source->GetDecodeSizeEstimate(), largestStoredBlock, pieceSize));
+    m_Store->SetUnbounded(false);
 }
 
 bool ArchiveStorageConverter::Finish(uint32_t& outCrc)
@@ -347,6 +437,7 @@ bool ArchiveStorageConverter::Finish(uint32_t& outCrc)
     outCrc = 0;
     m_Store->EndOfStream();
     m_Store->SetBlocking(false);
+    m_InputEnded.store(true, std::memory_order_release);
     StopWorker();
 
     if (Process() != 0)
@@ -410,5 +501,6 @@ const std::vector<ArchiveNode>* ArchiveStorageConverter::GetNodes() const
 
 void ArchiveStorageConverter::SetWorkerPriority(int priority)
 {
+    MutexLock lock(m_WorkerMutex);
     m_Worker.SetPriority(priority);
 }

@@ -391,3 +391,116 @@ TEST_F(Files_ArchiveStorageConverter, WorkerKeepsTheStoreBounded)
     ASSERT_TRUE(ConverterReadBack(listener.outputPath, output));
     EXPECT_TRUE(output.stream == files[0].second);
 }
+
+namespace
+{
+    // The ring's allocated-block count never falls (blocks are recycled, not
+    // freed), so after the feeding it is the most the ring ever held.
+    struct StoreUse
+    {
+        uint64_t allocated = 0;
+        uint64_t limit = 0;
+        bool bounded = false;
+        bool copying = false;
+    };
+
+    // Feeds the whole source in 16 KiB pieces from the first byte, as a fast
+    // download does, and finishes; the ring's use before the end.
+    bool ConverterStreamAll(ArchiveStorageConverter& converter, const std::string& source, StoreUse& use)
+    {
+        const size_t piece = 16384;
+        for (size_t at = 0; at < source.size(); at += piece)
+        {
+            if (converter.Feed(source.data() + at, std::min(piece, source.size() - at)) < 0)
+                return false;
+        }
+        use.allocated = converter.GetStore()->GetAllocatedBlockCount();
+        use.limit = converter.GetStore()->GetMaxBlocks();
+        use.bounded = converter.IsConverting() || converter.IsCopying();
+        use.copying = converter.IsCopying();
+        uint32_t crc = 0;
+        return converter.Finish(crc);
+    }
+}
+
+TEST_F(Files_ArchiveStorageConverter, FeedingFromTheFirstByteStaysWithinTheRingBound)
+{
+    // The feeding thread runs far ahead of the worker unless held back:
+    // before the output is open it waits for the worker to look at each
+    // readable block, afterwards the ring's bound holds it. Both the
+    // rewrite (target kind 0) and the copy (target LZ4 of an LZ4 source)
+    // keep to 2 x max(3 x decode estimate, chunk size) / 32 KiB + 2 blocks.
+    Files files = {{"CAB-big", archivebuild::TextOfSize(8 << 20, 7)}};
+    const std::string source = ConverterWriteSource(Path("stream.quarn3d"), {"", true, false, kCompressionLz4, 131072}, files);
+    ArchiveStorageReader* reader = QUARN_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->Open(Path("stream.quarn3d").c_str(), 0), 0);
+    const uint64_t bound = 2 * std::max<uint64_t>(3 * uint64_t(reader->GetDecodeSizeEstimate()), 131072) / 32768 + 2;
+    reader->ReleaseFile();
+    reader->Release(kMemFile);
+    ASSERT_LT(bound * RingBufferMemoryFileData::kBlockSize, source.size() / 3) << "the bound is meaningful";
+
+    for (CompressionKind target : {kCompressionNone, kCompressionLz4})
+    {
+        SCOPED_TRACE(target == kCompressionNone ? "rewritten" : "copied");
+        for (int round = 0; round < 3; ++round)
+        {
+            ConverterTestListener listener;
+            listener.outputPath = Path("stream-out.quarn3d");
+            listener.kind = target;
+            ArchiveStorageConverter converter(&listener, true);
+            StoreUse use;
+            ASSERT_TRUE(ConverterStreamAll(converter, source, use));
+            ASSERT_TRUE(use.bounded);
+            EXPECT_EQ(use.copying, target == kCompressionLz4);
+            EXPECT_EQ(use.limit, bound);
+            EXPECT_LE(use.allocated, bound);
+            ConvertedArchive output;
+            ASSERT_TRUE(ConverterReadBack(listener.outputPath, output));
+            EXPECT_TRUE(output.stream == files[0].second);
+            if (target == kCompressionLz4)
+                EXPECT_TRUE(ReadText(listener.outputPath) == source) << "copied byte for byte";
+        }
+    }
+}
+
+TEST_F(Files_ArchiveStorageConverter, HeaderLargerThanTheRingBoundDoesNotStallTheRewrite)
+{
+    // Thousands of nodes with long names make header and directory span more
+    // ring blocks than the bound allows once the rewrite begins: the blocks
+    // the worker has read them from must make room, or the feeding thread
+    // would wait for room the worker never frees.
+    // Data LZ4 shrinks only a little (48 random bytes, then 16 of them
+    // again) in chunks smaller than the decode window keeps the decode
+    // estimate, and with it the bound, low.
+    std::string data;
+    uint32_t state = 99;
+    while (data.size() < (2u << 20))
+    {
+        for (int i = 0; i < 48; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            data.push_back(char(state >> 24));
+        }
+        data += data.substr(data.size() - 16);
+    }
+    Files files = {{"CAB-data", data}};
+    for (int node = 0; node < 1500; ++node)
+        files.push_back({"CAB-" + std::to_string(node) + "-" + archivebuild::TextOfSize(400, uint32_t(node)), std::string()});
+    const std::string source = ConverterWriteSource(Path("wide.quarn3d"), {"", true, false, kCompressionLz4, 65536}, files);
+
+    ConverterTestListener listener;
+    listener.outputPath = Path("wide-out.quarn3d");
+    listener.kind = kCompressionNone;
+    ArchiveStorageConverter converter(&listener, true);
+    StoreUse use;
+    ASSERT_TRUE(ConverterStreamAll(converter, source, use));
+    ArchiveStorageReader* reader = QUARN_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->Open(Path("wide.quarn3d").c_str(), 0), 0);
+    EXPECT_GT(reader->GetDataStart(), use.limit * RingBufferMemoryFileData::kBlockSize) << "the header outgrows the bound";
+    reader->ReleaseFile();
+    reader->Release(kMemFile);
+    ConvertedArchive output;
+    ASSERT_TRUE(ConverterReadBack(listener.outputPath, output));
+    EXPECT_EQ(output.nodes.size(), files.size());
+    EXPECT_TRUE(output.stream == archivebuild::Concatenate(files));
+}

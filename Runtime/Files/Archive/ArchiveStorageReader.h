@@ -79,6 +79,8 @@ public:
     void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix; }
     const char* GetPath() const { return m_Path.c_str(); }
     bool HasStreamedCompressedBlocks() const;
+    // Absolute file position of the first stored block.
+    uint64_t GetDataStart() const { return m_DataStart; }
 
     // For a source still arriving: the data-stream position below which
     // reads need no stored bytes past the first fileBytes bytes of the file.

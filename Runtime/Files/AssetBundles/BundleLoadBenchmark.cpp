@@ -1,15 +1,14 @@
 // A 64 MiB bundle (LZ4 chunks of 128 KiB, the blocks info right after the
 // header as a streamed download needs it) fed to the stream load operation
 // in 16 KiB pieces, as a download hands them over, and converted on the
-// converter's worker into the bundle cache (rewritten as one raw block, so
-// every chunk is decoded on the way); against reading the same archive from
-// its file through the archive reader (every chunk decoded as well). The
-// stream benchmark reports the largest number of 32 KiB ring blocks the
-// converter held at once ("PeakRingBlocks") next to the bound the ring keeps
-// once the conversion has begun ("RingBlockLimit"). Until the worker has
-// read the header and opened the output the ring is unbounded, so what a
-// feeder that outruns the worker hands over in that time comes on top; the
-// feeding here is a memcpy loop, far faster than any download.
+// converter's worker into the bundle cache: rewritten as one raw block (cache
+// compression off, so every chunk is decoded on the way) or copied as it
+// came (compression on); against reading the same archive from its file
+// through the archive reader (every chunk decoded as well). The stream
+// benchmarks report the largest number of 32 KiB ring blocks the converter
+// held at once ("PeakRingBlocks") next to the ring's bound
+// ("RingBlockLimit"); the feeding here is a memcpy loop, far faster than any
+// download, so the feeding thread is held back by the worker throughout.
 #include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 
 #include <benchmark/benchmark.h>
@@ -107,13 +106,12 @@ BundleBench& GetBundleBench()
 }
 }  // namespace
 
-static void BM_StreamedBundle64MiB(benchmark::State& state)
+static void StreamBundle64MiB(benchmark::State& state, bool compression)
 {
     BundleBench& bench = GetBundleBench();
     const std::string& bytes = bench.Bytes();
-    // Rewritten into the cache as one raw block (the caching manager may
-    // have been made anew by the benchmarks before).
-    GetCachingManager().SetCompressionEnabled(false);
+    // (The caching manager may have been made anew by the benchmarks before.)
+    GetCachingManager().SetCompressionEnabled(compression);
     uint64_t peakBlocks = 0;
     uint64_t limit = 0;
     for (auto _ : state)
@@ -128,11 +126,12 @@ static void BM_StreamedBundle64MiB(benchmark::State& state)
                 state.SkipWithError("feed failed");
                 break;
             }
-            if (const ArchiveStorageConverter* converter = operation->GetConverter())
-            {
-                peakBlocks = std::max(peakBlocks, converter->GetStore()->GetAllocatedBlockCount());
-                limit = converter->GetStore()->GetMaxBlocks();
-            }
+        }
+        // Ring blocks are recycled, never freed: the count is the peak.
+        if (const ArchiveStorageConverter* converter = operation->GetConverter())
+        {
+            peakBlocks = std::max(peakBlocks, converter->GetStore()->GetAllocatedBlockCount());
+            limit = converter->GetStore()->GetMaxBlocks();
         }
         if (!operation->FinishData())
             state.SkipWithError(operation->GetErrorMessage().c_str());
@@ -143,7 +142,18 @@ static void BM_StreamedBundle64MiB(benchmark::State& state)
     state.counters["PeakRingBlocks"] = double(peakBlocks);
     state.counters["RingBlockLimit"] = double(limit);
 }
+
+static void BM_StreamedBundle64MiB(benchmark::State& state)
+{
+    StreamBundle64MiB(state, false);
+}
 BENCHMARK(BM_StreamedBundle64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_StreamedBundle64MiBCopied(benchmark::State& state)
+{
+    StreamBundle64MiB(state, true);
+}
+BENCHMARK(BM_StreamedBundle64MiBCopied)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 static void BM_ReadBundleArchiveFromFile64MiB(benchmark::State& state)
 {
