@@ -396,6 +396,8 @@ void AssetBundleLoadFromStreamAsyncOperation::DestroyConverter()
 {
     if (m_Converter == nullptr)
         return;
+    // Under the lock: SetPriority (main thread) may be using it.
+    MutexLock lock(m_ConverterMutex);
     QUARN_DELETE(m_Converter, kMemFile);
     m_Converter = nullptr;
 }
@@ -410,6 +412,8 @@ float AssetBundleLoadFromStreamAsyncOperation::GetProgress()
 void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
 {
     PreloadManagerOperation::SetPriority(priority);
+    // The download thread creates and destroys the converter.
+    MutexLock lock(m_ConverterMutex);
     if (m_Converter != nullptr)
         m_Converter->SetWorkerPriority(priority);
 }
@@ -452,6 +456,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, size_t
         return false;
     if (m_Converter == nullptr)
     {
+        // Under the lock, so that a priority set meanwhile on the main
+        // thread reaches the new converter (one set before is read here).
+        MutexLock lock(m_ConverterMutex);
         m_Converter = QUARN_NEW(ArchiveStorageConverter, kMemFile)(this, m_WorkerMode);
         m_Converter->SetWorkerPriority(GetPriority());
     }

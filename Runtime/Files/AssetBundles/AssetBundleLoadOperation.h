@@ -20,7 +20,8 @@
 //
 // Threads: FeedData, FinishData and TryLoadFromCache run on the thread that
 // receives the download; the converter's listener calls on the converter's
-// worker; the integration on the main thread.
+// worker; the integration on the main thread. SetPriority may come on the
+// main thread while the download thread makes or destroys the converter.
 #pragma once
 
 #include <atomic>
@@ -166,7 +167,10 @@ private:
     bool MoveIntoCache();
     void DestroyConverter();
 
+    // Written only by the thread that feeds the data, under the mutex; read
+    // there without it and under it by SetPriority (main thread).
     ArchiveStorageConverter* m_Converter;
+    Mutex m_ConverterMutex;
     std::atomic<float> m_ConversionProgress;
     FileHandle* m_LockFile;
     std::string m_CacheFolderName;

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Files/AssetBundles/Testing/AssetBundleTestSupport.h"
 #include "Runtime/Core/Utilities/Hash128.h"
 #include "Runtime/Files/FileOperations.h"
+#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/MemoryFileData.h"
 
 namespace
 {
@@ -315,6 +320,9 @@ TEST_F(Files_AssetBundleLoad, CachedBundlesAreWrittenFoundAgainAndReplacedWhenDa
     const std::string name = BundleCache::GetBundleFolderName("https://example.com/b/level", Hash128());
     BundleCache& cache = GetCachingManager().GetCurrentCache();
     const std::string folder = cache.GetPath(name, false);
+    // The index thread of the new cache has scanned its (empty) folder: a
+    // late scan would enter the new bundle's folder a second time.
+    cache.WaitForIndex();
 
     // Written into the cache: "__data" rewritten with LZ4 in 128 KiB
     // chunks, "__info" naming it, no "__lock"; in use while loaded.
@@ -442,5 +450,67 @@ TEST_F(Files_AssetBundleLoad, CacheWarningsAndFailuresFallBackOrFail)
         BundleOf(*operation);
         ReleaseOperation(operation);
         UnloadAll();
+    }
+}
+
+TEST_F(Files_AssetBundleLoad, StreamedBundlesKeepTheRingWithinItsBound)
+{
+    // A download handed over in 16 KiB pieces as fast as memory copies go:
+    // the converter's ring never holds more blocks than its bound, whether
+    // the cache stores the bundle as it came (compression on: copied) or
+    // rewritten (compression off: one raw block).
+    const std::string path = Path("stream.bundle");
+    const std::string data = archivebuild::TextOfSize(8 << 20, 21);
+    ASSERT_TRUE(archivebuild::WriteArchive(path, {"lz4-128k", true, false, kCompressionLz4, 131072}, {{"CAB-stream", data}}));
+    const std::string bytes = bundletest::ReadWholeFile(path);
+    ArchiveStorageReader* reader = QUARN_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->Open(path.c_str(), 0), 0);
+    const uint64_t bound = 2 * std::max<uint64_t>(3 * uint64_t(reader->GetDecodeSizeEstimate()), 131072) / 32768 + 2;
+    reader->ReleaseFile();
+    reader->Release(kMemFile);
+    ASSERT_LT(bound * RingBufferMemoryFileData::kBlockSize, bytes.size() / 2);
+
+    for (bool compression : {true, false})
+    {
+        SCOPED_TRACE(compression ? "copied" : "rewritten");
+        GetCachingManager().SetCompressionEnabled(compression);
+        auto* operation = new AssetBundleLoadFromStreamAsyncOperation("https://example.com/b/stream");
+        operation->SetWorkerMode(true);
+        operation->SetCacheFolderName(compression ? "stream-copied" : "stream-rewritten");
+        for (size_t at = 0; at < bytes.size(); at += 16384)
+            ASSERT_TRUE(operation->FeedData(bytes.data() + at, std::min<size_t>(16384, bytes.size() - at)));
+        const ArchiveStorageConverter* converter = operation->GetConverter();
+        ASSERT_NE(converter, nullptr);
+        EXPECT_EQ(converter->IsCopying(), compression);
+        EXPECT_EQ(converter->GetStore()->GetMaxBlocks(), bound);
+        // Recycled, never freed: the count is the most ever held.
+        EXPECT_LE(converter->GetStore()->GetAllocatedBlockCount(), bound);
+        ASSERT_TRUE(operation->FinishData()) << operation->GetErrorMessage();
+        EXPECT_TRUE(operation->HasArchive());
+        EXPECT_TRUE(operation->IsFolderCached());
+        ReleaseOperation(operation);
+    }
+}
+
+TEST_F(Files_AssetBundleLoad, PriorityMayChangeWhileTheDownloadThreadMakesTheConverter)
+{
+    // The main thread sets the priority while the download thread creates,
+    // feeds and destroys the converter (run under the thread sanitizer).
+    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestSpec())}};
+    const std::string lz4 = bundletest::ReadWholeFile(WriteBundle("lz4.bundle", kLoadLz4, files));
+    for (int round = 0; round < 20; ++round)
+    {
+        auto* operation = new AssetBundleLoadFromStreamAsyncOperation("https://example.com/b/level");
+        operation->SetWorkerMode(true);
+        std::atomic<bool> done(false);
+        std::thread download([&] {
+            EXPECT_TRUE(FeedInPieces(*operation, lz4, {700}));
+            done.store(true);
+        });
+        for (int priority = 0; !done.load(); priority = (priority + 1) % 4)
+            operation->SetPriority(priority);
+        download.join();
+        ASSERT_TRUE(operation->HasArchive()) << operation->GetErrorMessage();
+        ReleaseOperation(operation);
     }
 }
