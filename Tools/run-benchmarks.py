@@ -73,6 +73,8 @@ PAIRS = [
     ("AssetBundlesBenchmarks", "BM_BundleCacheEvict1000/iterations:5/real_time", "BM_PlainDelete1000Folders/iterations:5/real_time", None, "time"),
     # A 64 MiB bundle streamed in 16 KiB pieces through the converter into the cache against reading the archive file.
     ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiB/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
+    # The same, stored in the cache as it came (cache compression on: copied, not decoded).
+    ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiBCopied/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),

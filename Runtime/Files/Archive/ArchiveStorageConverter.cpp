@@ -128,12 +128,13 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t count)
 {
     if (m_WorkerMode && m_Failed.load(std::memory_order_acquire))
         return -1;
+    uint64_t receivedBefore = m_Received.load(std::memory_order_relaxed);
     if (count > 0)
     {
         // In worker mode a bounded store makes this wait for the worker.
         if (bytes == nullptr || m_Store->Write(0, count, bytes) != count)
             return -1;
-        m_Received.fetch_add(count, std::memory_order_acq_rel);
+        receivedBefore = m_Received.fetch_add(count, std::memory_order_acq_rel);
     }
     if (!m_WorkerMode)
         return Process();
@@ -146,7 +147,11 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t count)
         if (!m_Worker.IsRunning() && !m_InputEnded.load(std::memory_order_acquire) && !m_Failed.load(std::memory_order_acquire))
             m_Worker.Run(&ArchiveStorageConverter::WorkerMain, this);
     }
-    m_FeedSignal.Signal();
+    // The worker reads only what the ring has made readable, a whole block
+    // at a time: a feed that completes no block gives it nothing to do.
+    const uint64_t blockSize = RingBufferMemoryFileData::kBlockSize;
+    if (receivedBefore / blockSize != (receivedBefore + count) / blockSize)
+        m_FeedSignal.Signal();
     WaitForWorkerBeforeOutput();
     return 0;
 }

@@ -126,8 +126,8 @@ private:
     Thread m_Worker;
     bool m_WorkerMode;
     std::atomic<bool> m_Failed;
-    // Signalled on every feed and at the end, so an idle worker waits
-    // instead of spinning.
+    // Signalled on every feed that completes a ring block and at the end, so
+    // an idle worker waits instead of spinning.
     Semaphore m_FeedSignal;
     // The handshake before the output is open: the readable bytes the
     // worker has looked at, whether OnHeaderRead has returned, whether the
