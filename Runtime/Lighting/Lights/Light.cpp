@@ -252,9 +252,13 @@ void Light::InitializeClass()
         handler->AddMessageHandler(CLASS_Light, kOnTransformChanged, &HandleTransformChanged, kMessageParameterInt);
     RegisterAllowedNameConversion(GetClassStringStatic(), "m_IndirectIntensity", "m_BounceIntensity");
     RegisterLightAnimationBinding();
+    // The render settings, which own the list, are not part of this engine
+    // yet: the class start-up makes it so that lights are listed.
+    CreateLightList();
 }
 
 void Light::CleanupClass()
 {
     CleanupLightAnimationBinding();
+    DestroyLightList();
 }

@@ -98,8 +98,8 @@ public:
 
     // Registration: class 108 "Light" with base Behaviour. InitializeClass
     // adds the transform-change handler, the old field name
-    // "m_IndirectIntensity" and the animation binding; CleanupClass frees the
-    // binding.
+    // "m_IndirectIntensity", the animation binding and the global light list
+    // (LightList.h); CleanupClass frees the binding and the list.
     static void RegisterClass();
     static void InitializeClass();
     static void CleanupClass();

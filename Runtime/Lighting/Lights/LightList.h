@@ -3,9 +3,10 @@
 // The global light list: every Light that is enabled on an active game
 // object, in the order the lights were added (new ones at the end). Camera
 // culling, the render settings, shadows and the GI runtime find lights only
-// through it. The render settings' start-up creates it and its shut-down
-// destroys it; while it does not exist lights are simply not listed.
-// Main thread only.
+// through it. Light's class start-up creates it (CreateLightList makes no
+// second list) and its clean-up destroys it, standing in for the render
+// settings, which own it once they exist; while it does not exist lights are
+// simply not listed. Main thread only.
 
 #include <cstddef>
 
