@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
@@ -80,6 +81,7 @@ void CleanupEngine()
     UninstallPlayerTextureServices();
     UninstallPlayerRenderTextureServices();
     UninstallPlayerMaterialServices();
+    UninstallLightCameraCulling();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
@@ -183,6 +185,7 @@ bool InitializeEngine()
     GetMessageHandler().ResolveAll();
     InstallPlayerInputAndScreen();
     InstallPlayerCameraServices();
+    InstallLightCameraCulling();
     InstallPlayerTextureServices();
     InstallPlayerRenderTextureServices();
     InstallPlayerMaterialServices();
