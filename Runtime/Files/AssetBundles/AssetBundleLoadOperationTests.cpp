@@ -21,13 +21,13 @@ namespace
 const archivebuild::Layout kLoadLz4{"lz4", false, false, kCompressionLz4, 1024};
 const archivebuild::Layout kLoadRaw{"raw", true, true, kCompressionNone, 0};
 
-bundletest::BundleSpec LoadTestSpec(const std::string& name = "level-one")
+bundletest::BundleContents LoadTestContents(const std::string& name = "level-one")
 {
-    bundletest::BundleSpec spec;
-    spec.bundleName = name;
-    spec.assets = {{"assets/text/hello.txt", "Hello from the bundle."},
+    bundletest::BundleContents contents;
+    contents.bundleName = name;
+    contents.assets = {{"assets/text/hello.txt", "Hello from the bundle."},
                    {"assets/ui/button.prefab", std::string(3000, 'b')}};
-    return spec;
+    return contents;
 }
 
 // Feeds the bytes in pieces whose sizes cycle through the list (0: random
@@ -124,7 +124,7 @@ TEST(Files_AssetBundleLoadErrors, DefaultMessagesDisplayNamesAndTheFirstErrorSta
 
 TEST_F(Files_AssetBundleLoad, BundlesLoadFromFilesAndFedBytesInAnyPieces)
 {
-    const std::string file = bundletest::BuildBundleFile(LoadTestSpec());
+    const std::string file = bundletest::BuildBundleFile(LoadTestContents());
     ASSERT_FALSE(file.empty());
     const archivebuild::Files files = {{"CAB-0123abcd", file}};
     struct Source
@@ -186,7 +186,7 @@ TEST_F(Files_AssetBundleLoad, BundlesLoadFromFilesAndFedBytesInAnyPieces)
 
 TEST_F(Files_AssetBundleLoad, EveryRefusalGivesItsErrorCode)
 {
-    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestSpec())}};
+    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestContents())}};
     const std::string lz4 = bundletest::ReadWholeFile(WriteBundle("lz4.bundle", kLoadLz4, files));
     const std::string web = archivebuild::LegacyArchive(true, files);
     FilesTest::WriteText(Path("web.bundle"), web);
@@ -256,15 +256,15 @@ TEST_F(Files_AssetBundleLoad, EveryRefusalGivesItsErrorCode)
     struct Check
     {
         const char* name;
-        bundletest::BundleSpec spec;
+        bundletest::BundleContents contents;
         int32_t checks;
         const char* message;
     };
-    bundletest::BundleSpec noBundleObject = LoadTestSpec();
+    bundletest::BundleContents noBundleObject = LoadTestContents();
     noBundleObject.withBundleObject = false;
-    bundletest::BundleSpec noTrees = LoadTestSpec();
+    bundletest::BundleContents noTrees = LoadTestContents();
     noTrees.typeTrees = false;
-    bundletest::BundleSpec oldShader = LoadTestSpec();
+    bundletest::BundleContents oldShader = LoadTestContents();
     oldShader.raw = {{40, CLASS_Shader}};
     oldShader.typeTrees = false;
     const Check checks[] = {
@@ -282,7 +282,7 @@ TEST_F(Files_AssetBundleLoad, EveryRefusalGivesItsErrorCode)
     {
         SCOPED_TRACE(check.name);
         const std::string bytes = bundletest::ReadWholeFile(
-            WriteBundle("check.bundle", kLoadLz4, {{"CAB-0123abcd", bundletest::BuildBundleFile(check.spec)}}));
+            WriteBundle("check.bundle", kLoadLz4, {{"CAB-0123abcd", bundletest::BuildBundleFile(check.contents)}}));
         for (int32_t enabled : {check.checks, 0})
         {
             auto* operation = new AssetBundleLoadFromStreamAsyncOperation("https://example.com/b/level");
@@ -312,7 +312,7 @@ TEST_F(Files_AssetBundleLoad, EveryRefusalGivesItsErrorCode)
 
 TEST_F(Files_AssetBundleLoad, CachedBundlesAreWrittenFoundAgainAndReplacedWhenDamaged)
 {
-    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestSpec())}};
+    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestContents())}};
     const std::string web = archivebuild::LegacyArchive(true, files);
     FilesTest::WriteText(Path("web.bundle"), web);
     const uint32_t crc = bundletest::ArchiveStreamCrc(Path("web.bundle"));
@@ -386,7 +386,7 @@ TEST_F(Files_AssetBundleLoad, CachedBundlesAreWrittenFoundAgainAndReplacedWhenDa
 
 TEST_F(Files_AssetBundleLoad, CacheWarningsAndFailuresFallBackOrFail)
 {
-    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestSpec())}};
+    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestContents())}};
     const std::string lz4 = bundletest::ReadWholeFile(WriteBundle("lz4.bundle", kLoadLz4, files));
     const std::string name = BundleCache::GetBundleFolderName("https://example.com/b/level", Hash128());
     BundleCache& cache = GetCachingManager().GetCurrentCache();
@@ -414,7 +414,7 @@ TEST_F(Files_AssetBundleLoad, CacheWarningsAndFailuresFallBackOrFail)
     // bytes on a 32 KiB block at a time, so the output is open once the
     // first block is in.)
     {
-        bundletest::BundleSpec big = LoadTestSpec();
+        bundletest::BundleContents big = LoadTestContents();
         big.assets.push_back({"assets/text/long.txt", archivebuild::TextOfSize(100000, 3)});
         const std::string front = bundletest::ReadWholeFile(WriteBundle(
             "front.bundle", {"lz4-front", true, false, kCompressionLz4, 1024}, {{"CAB-0123abcd", bundletest::BuildBundleFile(big)}}));
@@ -496,7 +496,7 @@ TEST_F(Files_AssetBundleLoad, PriorityMayChangeWhileTheDownloadThreadMakesTheCon
 {
     // The main thread sets the priority while the download thread creates,
     // feeds and destroys the converter (run under the thread sanitizer).
-    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestSpec())}};
+    const archivebuild::Files files = {{"CAB-0123abcd", bundletest::BuildBundleFile(LoadTestContents())}};
     const std::string lz4 = bundletest::ReadWholeFile(WriteBundle("lz4.bundle", kLoadLz4, files));
     for (int round = 0; round < 20; ++round)
     {

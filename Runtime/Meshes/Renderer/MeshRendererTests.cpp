@@ -120,7 +120,7 @@ TEST_F(Renderers_MeshRenderer, MeshMessagesDirtyTheBoundsAndADestroyedMeshLeaves
 TEST_F(Renderers_MeshRenderer, LocalBoundsComeFromTheMeshOrExactlyFromTheSubmeshesTheSubsetsName)
 {
     // Submesh s spans vertices 0, s + 1 and s + 2.
-    Mesh* mesh = MakeMesh("Parts", 6, 4);
+    Mesh* mesh = MakeMesh("Submeshes", 6, 4);
     MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
     renderer->UpdateLocalBounds();
     EXPECT_EQ(mesh->GetLocalAABB(), renderer->GetRendererData().localAABB);
@@ -204,7 +204,7 @@ TEST_F(Renderers_MeshRenderer, JobFillsDeferWhatNeedsTheMainThreadWhichUploadsAn
 
 TEST_F(Renderers_MeshRenderer, ANodeDrawsTheSubmeshOfItsSubsetWithThePropertyBlockFirst)
 {
-    Mesh* mesh = MakeMesh("Parts", 6, 3);
+    Mesh* mesh = MakeMesh("Submeshes", 6, 3);
     MeshRenderer* renderer = MakeMeshRenderer("Object", mesh);
     ShaderPropertySheet block(kMemShader);
     block.SetFloat(FastPropertyName(3), 1.5f);

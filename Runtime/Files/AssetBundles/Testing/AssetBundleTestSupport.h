@@ -43,7 +43,7 @@ namespace bundletest
         int32_t classID;
     };
 
-    struct BundleSpec
+    struct BundleContents
     {
         std::string bundleName = "level-one";
         std::vector<Asset> assets;
@@ -61,24 +61,24 @@ namespace bundletest
     // The serialized file of a bundle: the AssetBundle object at path ID 1
     // (each asset's preload list is the asset itself), text assets from
     // path ID 2 on in the order given, raw objects where they say.
-    inline std::string BuildBundleFile(const BundleSpec& spec)
+    inline std::string BuildBundleFile(const BundleContents& contents)
     {
         SerializedFileBuilder builder;
-        builder.SetWriteTypeTrees(spec.typeTrees);
+        builder.SetWriteTypeTrees(contents.typeTrees);
         std::vector<Object*> authored;
         AssetBundle* bundle = QUARN_NEW(AssetBundle, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
         Object::RegisterNewInstance(bundle);
         authored.push_back(bundle);
-        bundle->m_AssetBundleName.Assign(spec.bundleName.c_str(), kMemString);
-        for (const std::string& dependency : spec.dependencies)
+        bundle->m_AssetBundleName.Assign(contents.bundleName.c_str(), kMemString);
+        for (const std::string& dependency : contents.dependencies)
         {
             bundle->m_Dependencies.emplace_back();
             bundle->m_Dependencies.back().Assign(dependency.c_str(), kMemString);
         }
-        bundle->m_ClassVersionMap = spec.classVersions;
-        bundle->m_IsStreamedSceneAssetBundle = spec.scenes;
+        bundle->m_ClassVersionMap = contents.classVersions;
+        bundle->m_IsStreamedSceneAssetBundle = contents.scenes;
         int64_t pathID = 2;
-        for (const Asset& asset : spec.assets)
+        for (const Asset& asset : contents.assets)
         {
             TextAsset* text = QUARN_NEW(TextAsset, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
             Object::RegisterNewInstance(text);
@@ -93,12 +93,12 @@ namespace bundletest
             bundle->m_Container.emplace(asset.path, info);
             builder.AddObject(pathID++, *text);
         }
-        if (!spec.assets.empty())
+        if (!contents.assets.empty())
             bundle->m_MainAsset = bundle->m_Container.begin()->second;
-        if (spec.withBundleObject)
+        if (contents.withBundleObject)
             builder.AddObject(1, *bundle);
         const uint32_t rawBytes[2] = {0, 0};
-        for (const RawObject& raw : spec.raw)
+        for (const RawObject& raw : contents.raw)
             builder.AddRawObject(raw.pathID, raw.classID, rawBytes, sizeof(rawBytes));
         std::vector<uint8_t> bytes;
         const bool written = builder.Write(bytes);
