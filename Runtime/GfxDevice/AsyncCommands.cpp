@@ -26,6 +26,25 @@ uint64_t RoundUpTo(uint64_t value, uint64_t multiple)
 {
     return multiple == 0 ? value : (value + multiple - 1) / multiple * multiple;
 }
+
+// Maps one buffer range of a command. A mapped range is kept in the entry
+// (to be unmapped when the command finishes); the job sees the pointer and
+// the mapped size, or null and 0 when mapping failed.
+void MapCommandBuffer(GfxDevice& device, GfxBuffer* buffer, uint64_t offset, uint64_t size, GfxBuffer*& entryBuffer,
+                      uint32_t& entryBytes, void** outData, uint32_t* outCount)
+{
+    void* mapped = device.BeginBufferWrite(buffer, offset, size);
+    if (mapped != nullptr)
+    {
+        entryBuffer = buffer;
+        entryBytes = (uint32_t)size;
+    }
+    if (outData != nullptr)
+    {
+        *outData = mapped;
+        *outCount = mapped != nullptr ? (uint32_t)size : 0;
+    }
+}
 }  // namespace
 
 AsyncCommandTable::AsyncCommandTable()
@@ -74,33 +93,13 @@ void AsyncCommandTable::Run(GfxDevice& device, GfxAsyncCommandFunc function, con
         WaitForEntryJobs(entry);
         GfxAsyncCommandOutput* output = record.output;
         if (record.vertexBuffer != nullptr)
-        {
-            void* mapped = device.BeginBufferWrite(record.vertexBuffer, record.vertexOffset, record.vertexSize);
-            if (mapped != nullptr)
-            {
-                entry.vertexBuffer = record.vertexBuffer;
-                entry.vertexBytes = (uint32_t)record.vertexSize;
-            }
-            if (output != nullptr)
-            {
-                output->vertexData = mapped;
-                output->vertexCount = mapped != nullptr ? (uint32_t)record.vertexSize : 0;
-            }
-        }
+            MapCommandBuffer(device, record.vertexBuffer, record.vertexOffset, record.vertexSize, entry.vertexBuffer,
+                             entry.vertexBytes, output ? &output->vertexData : nullptr,
+                             output ? &output->vertexCount : nullptr);
         if (record.indexBuffer != nullptr)
-        {
-            void* mapped = device.BeginBufferWrite(record.indexBuffer, record.indexOffset, record.indexSize);
-            if (mapped != nullptr)
-            {
-                entry.indexBuffer = record.indexBuffer;
-                entry.indexBytes = (uint32_t)record.indexSize;
-            }
-            if (output != nullptr)
-            {
-                output->indexData = mapped;
-                output->indexCount = mapped != nullptr ? (uint32_t)record.indexSize : 0;
-            }
-        }
+            MapCommandBuffer(device, record.indexBuffer, record.indexOffset, record.indexSize, entry.indexBuffer,
+                             entry.indexBytes, output ? &output->indexData : nullptr,
+                             output ? &output->indexCount : nullptr);
         if (function == nullptr)
             continue;
         entry.jobs = static_cast<AsyncCommandJob*>(QUARN_MALLOC(kMemGfxDevice, sizeof(AsyncCommandJob)));
