@@ -131,6 +131,11 @@ GfxDevice::~GfxDevice()
 // ---------------------------------------------------------------------------
 // Non-virtual helpers
 
+void GfxDevice::SetWorldTransformSign(bool mirrored)
+{
+    m_BuiltinParamValues.GetWritableVectorParam(kShaderVecQuarnWorldTransformParams).w = mirrored ? -1.0f : 1.0f;
+}
+
 DynamicVBO* GfxDevice::GetOrCreateDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)

@@ -96,6 +96,13 @@ public:
 
     // --- Non-virtual helpers ---
 
+    // The sign shaders give mirrored transforms: the w component of the
+    // built-in vector "quarn_WorldTransformParams" becomes -1 when mirrored,
+    // else 1; x, y and z are left as they are. Pass set-up reads the built-in
+    // values, so the render loops call it (after flushing queued draws) before
+    // they make the next pass current.
+    void SetWorldTransformSign(bool mirrored);
+
     // The dynamic VBO, made through MakeDynamicVBO on first use (null when
     // the device makes none). MakeDynamicVBO allocates under the memory label
     // GfxDevice.
