@@ -69,14 +69,18 @@ std::vector<RenderNode> MakeDrawerNodes(const char* kinds)
     return nodes;
 }
 
-// A shader of one pass whose vertex program reads what `binds` names
-// ("" gives a pass without a vertex program, which yields no bindings).
-std::string DrawerShaderText(const char* name, const char* binds)
+// One subshader, three passes: a vertex program reading the Vertex channel;
+// one reading only Normal; a grab pass, which yields no bindings (and grabs
+// nothing here: no camera is rendering).
+const char* DrawerShaderText()
 {
-    std::string text = std::string("Shader \"") + name + "\" { SubShader { Pass { ";
-    if (binds[0] != '\0')
-        text += std::string("Program \"vp\" { SubProgram { ") + binds + " \"v\" } } ";
-    return text + "Program \"fp\" { SubProgram { \"f\" } } } } }";
+    return "Shader \"Test/DrawerPasses\" { SubShader {\n"
+           " Pass { Program \"vp\" { SubProgram { Bind \"vertex\" Vertex \"v\" } }"
+           " Program \"fp\" { SubProgram { \"f\" } } }\n"
+           " Pass { Program \"vp\" { SubProgram { Bind \"normal\" Normal \"n\" } }"
+           " Program \"fp\" { SubProgram { \"f\" } } }\n"
+           " GrabPass { }\n"
+           "} }";
 }
 
 class RenderLoops_BatchDrawer : public ::testing::Test
@@ -87,43 +91,42 @@ protected:
         g_DrawerLog.clear();
         g_DrawerRunMerges = false;
         m_Env.reset(new materialtest::MaterialEnvironment());
-        m_Vertex.reset(new materialtest::TextShader(DrawerShaderText("Test/VertexPass", "Bind \"vertex\" Vertex")));
-        m_NormalOnly.reset(new materialtest::TextShader(DrawerShaderText("Test/NormalPass", "Bind \"normal\" Normal")));
-        m_NoVertexProgram.reset(new materialtest::TextShader(DrawerShaderText("Test/NoVertexPass", "")));
-        ASSERT_TRUE(m_Vertex->built && m_NormalOnly->built && m_NoVertexProgram->built);
-        for (materialtest::TextShader* shader : {m_Vertex.get(), m_NormalOnly.get(), m_NoVertexProgram.get()})
-        {
-            m_Materials.emplace_back(new materialtest::ScopedMaterial(Material::NewFromShader(shader->shader, 0)));
-            m_Data.push_back(m_Materials.back()->material->RetainSharedData());
-        }
+        // A grab pass is supported where render textures are.
+        GetGraphicsCapabilities().hasRenderTextures = true;
+        GetGraphicsCapabilities().maxRenderTextureSize = 256;
+        m_Shader.reset(new materialtest::TextShader(DrawerShaderText()));
+        ASSERT_TRUE(m_Shader->built);
+        m_Material.Reset(Material::NewFromShader(m_Shader->shader, 0));
+        m_Data = m_Material->RetainSharedData();
+        ASSERT_EQ(m_Data->shader->GetRuntimeShader()->GetActiveSubShader()->GetPassCount(), 3);
     }
     void TearDown() override
     {
-        for (SharedMaterialData* data : m_Data)
-            data->Release(kMemMaterial);
-        m_Data.clear();
-        m_Materials.clear();
-        m_NoVertexProgram.reset();
-        m_NormalOnly.reset();
-        m_Vertex.reset();
+        if (m_Data != nullptr)
+            m_Data->Release(kMemMaterial);
+        m_Material.Reset(nullptr);
+        m_Shader.reset();
         m_Env.reset();
     }
 
     enum PassKind { kVertexPass = 0, kNormalOnlyPass = 1, kFailingPass = 2 };
 
+    Tintwork::Pass& GetPass(PassKind kind)
+    {
+        return *m_Data->shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(kind);
+    }
     bool Apply(BatchDrawer& drawer, PassKind kind, bool forbid = false)
     {
-        SharedMaterialData& data = *m_Data[kind];
-        Tintwork::Pass& pass = *data.shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
-        return drawer.ApplyPass(*GetGlobalShaderPassContext(), data, data.shader, pass, 0, forbid, nullptr);
+        return drawer.ApplyPass(*GetGlobalShaderPassContext(), *m_Data, m_Data->shader, GetPass(kind), kind, forbid,
+                                nullptr);
     }
 
     RecordingGfxDevice& Device() { return m_Env->Device(); }
 
     std::unique_ptr<materialtest::MaterialEnvironment> m_Env;
-    std::unique_ptr<materialtest::TextShader> m_Vertex, m_NormalOnly, m_NoVertexProgram;
-    std::vector<std::unique_ptr<materialtest::ScopedMaterial>> m_Materials;
-    std::vector<SharedMaterialData*> m_Data;
+    std::unique_ptr<materialtest::TextShader> m_Shader;
+    materialtest::ScopedMaterial m_Material;
+    SharedMaterialData* m_Data = nullptr;
 };
 
 TEST_F(RenderLoops_BatchDrawer, EntriesFormRunsOfBatchableNodesWithTheSameCallbacks)
@@ -300,8 +303,8 @@ TEST_F(RenderLoops_BatchDrawer, DrawNodeWithPassCommitsValuesAndPicksTheAlternat
     coefficients[3] = 0.25f;
     sh.Set(drawer, coefficients);
 
-    SharedMaterialData& data = *m_Data[kVertexPass];
-    Tintwork::Pass& pass = *data.shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+    SharedMaterialData& data = *m_Data;
+    Tintwork::Pass& pass = GetPass(kVertexPass);
     ShaderPassContext& context = *GetGlobalShaderPassContext();
     EXPECT_TRUE(drawer.DrawNodeWithPass(context, data, data.shader, pass, 0, nullptr, 0, 0, true));
     EXPECT_EQ(uploads, 1);
@@ -310,9 +313,8 @@ TEST_F(RenderLoops_BatchDrawer, DrawNodeWithPassCommitsValuesAndPicksTheAlternat
     EXPECT_EQ(g_DrawerLog, (std::vector<std::string>{"draw 0", "alt 1", "draw 1"}));
     EXPECT_EQ(drawer.GetChannelBindings(), nullptr) << "the drawer's own pass is untouched";
 
-    SharedMaterialData& failing = *m_Data[kFailingPass];
-    Tintwork::Pass& failingPass = *failing.shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
-    EXPECT_FALSE(drawer.DrawNodeWithPass(context, failing, failing.shader, failingPass, 0, nullptr, 0, 0, false));
+    EXPECT_FALSE(drawer.DrawNodeWithPass(context, data, data.shader, GetPass(kFailingPass), kFailingPass, nullptr, 0,
+                                         0, false));
     EXPECT_EQ(g_DrawerLog.size(), 3u);
 }
 

@@ -206,8 +206,9 @@ void ProbeVolumeTracker::Begin(BatchDrawer& drawer, const ProbeVolumeDrawRecord*
     builtins.SetMatrixParam(kShaderMatQuarnProbeVolumeWorldToObject, record.worldToVolume);
     SetTexturePropertyChecked(builtins.GetWritableTextureParam(kShaderTexQuarnProbeVolumeSH), record.texture,
                               kTexDim3D,
-                              FastPropertyName(static_cast<int32_t>(FastPropertyName::kBuiltinTextureBits |
-                                                                    kShaderTexQuarnProbeVolumeSH)));
+                              FastPropertyName(static_cast<int32_t>(
+                                  FastPropertyName::kBuiltinTextureBits |
+                                  static_cast<uint32_t>(kShaderTexQuarnProbeVolumeSH))));
 }
 
 void ProbeVolumeTracker::Set(BatchDrawer& drawer, int volumeIndex)
