@@ -289,6 +289,33 @@ TEST_F(RenderLoops_BatchDrawer, PerDrawValuesAreUploadedOncePerDrawAndAChangeFlu
     EXPECT_EQ(Device().GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnLODFade).x, 0.5f);
 }
 
+TEST_F(RenderLoops_BatchDrawer, ARewrittenEqualValueKeepsTheRun)
+{
+    // Lightmapped nodes get their scale-offsets written every time; only a
+    // value that differs from the current one ends the run.
+    std::vector<RenderNode> nodes = MakeDrawerNodes("BBB");
+    const Vector4f scaleOffsets[3] = {Vector4f(0.5f, 0.5f, 0, 0), Vector4f(0.5f, 0.5f, 0, 0),
+                                      Vector4f(0.5f, 0.5f, 0.5f, 0)};
+    for (int i = 0; i < 3; ++i)
+    {
+        nodes[i].rendererData.lightmapIndex = 0;
+        nodes[i].rendererData.dynamicLightmapIndex = kNoLightmap;
+        nodes[i].rendererData.lightmapST = scaleOffsets[i];
+    }
+    BatchDrawer drawer(Device());
+    drawer.Start(nodes.data(), true);
+    ASSERT_TRUE(Apply(drawer, kVertexPass));
+    LightmapSTTracker lightmapST;
+    lightmapST.Begin(drawer);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        lightmapST.Set(drawer, nodes[i]);
+        drawer.Add(i, 0);
+    }
+    drawer.Flush();
+    EXPECT_EQ(g_DrawerLog, (std::vector<std::string>{"batch 0,1", "draw 2"}));
+}
+
 TEST_F(RenderLoops_BatchDrawer, DrawNodeWithPassCommitsValuesAndPicksTheAlternateCallback)
 {
     std::vector<RenderNode> nodes = MakeDrawerNodes("BB");
