@@ -11,6 +11,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Lighting/Lights/LightList.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture.h"
@@ -379,11 +380,7 @@ bool LightAffectsCamera(const SharedLightData& light, uint32_t cameraCullingMask
         return false;
     if (light.m_Intensity < 0.001f)
         return false;
-    if (light.m_Type == kLightPoint)
-        return light.m_Range >= 1e-8f;
-    if (light.m_Type == kLightSpot)
-        return light.m_Range >= 0.001f && light.m_SpotAngle >= 0.001f;
-    return true;
+    return IsLightInfluential(light);
 }
 
 int FindBrightestLight(const SharedLightData* const* lights, int count)

@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/Lights/PerObjectLightLists.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
 
 #include <algorithm>
 
@@ -83,15 +84,6 @@ bool PointReachesNode(const ActiveLight& light, const RenderNode& node)
     return IntersectTransformedAABBSphere(data.localAABB, data.worldMatrix, data.transformType, sphere);
 }
 
-float RenderModeBonus(int32_t renderMode)
-{
-    if (renderMode == kLightRenderModeImportant)
-        return 1000.0f;
-    if (renderMode == kLightRenderModeNotImportant)
-        return -1000.0f;
-    return 0.0f;
-}
-
 void AddLight(dynamic_array<ObjectLightEntry>& entries, const ActiveLight& light, uint32_t index,
               const RenderNode& node)
 {
@@ -105,9 +97,9 @@ void AddLight(dynamic_array<ObjectLightEntry>& entries, const ActiveLight& light
     {
         const Vector4f& s = light.positionAndRange;
         const float d2 = SqrMagnitude(node.rendererData.worldAABB.m_Center - Vector3f(s.x, s.y, s.z));
-        importance *= 1.0f / (1.0f + 25.0f * d2 / (s.w * s.w));
+        importance *= LightScoreAttenuation(d2, s.w * s.w);
     }
-    importance += RenderModeBonus(light.renderMode);
+    importance += GetRenderModeScoreBias(light.renderMode);
     entries.push_back(ObjectLightEntry{index, importance});
 }
 

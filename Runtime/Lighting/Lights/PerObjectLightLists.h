@@ -12,10 +12,11 @@
 // and its cone frustum must touch the node's local box; a point light's
 // sphere must touch the node's world box and then its placed local box.
 //
-// Importance: the light's base importance; x 16 for a directional light
-// with shadows; x 1 / (1 + 25 d^2 / r^2) for the others (d from the node's
-// world-box centre to the light, r the light's range); then +1000 for render
-// mode 1, -1000 for render mode 2.
+// Importance (the score the per-object forward lights rank by): the light's
+// base importance; x 16 for a directional light with shadows; x 1 / (1 +
+// (25 / r^2) d^2) for the others (LightAttenuation4: d from the node's
+// world-box centre to the light, r the light's range); then the render-mode
+// bias (GetRenderModeScoreBias: +1000 for mode 1, -1000 for mode 2).
 //
 // The jobs read the nodes and the active lights until the fence is synced:
 // the caller keeps both alive and unchanged until then.

@@ -285,7 +285,7 @@ TEST_F(Lights_PerObjectLists, ManyNodesAgreeWithAOneThreadReference)
                     continue;
                 const Vector4f& s = light.positionAndRange;
                 const float d2 = SqrMagnitude(data.worldAABB.m_Center - Vector3f(s.x, s.y, s.z));
-                importance *= 1.0f / (1.0f + 25.0f * d2 / (s.w * s.w));
+                importance *= 1.0f / (1.0f + (25.0f / (s.w * s.w)) * d2);
                 if (i >= pointEnd)
                     offscreenBit = true;
                 (void)offscreenSpotEnd;

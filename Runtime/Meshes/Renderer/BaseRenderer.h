@@ -18,13 +18,16 @@
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackList.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Lighting/LightProbes.h"
 
 class BaseRenderer;
 class Camera;
+class LightmapSettings;
 class Object;
 class PageAllocator;
 class SharedMaterialData;
@@ -220,12 +223,53 @@ struct RenderNodeFillRequest
     PageAllocator* allocator;
 };
 
-// What probe sampling reads: the scene's light probes when there are any
-// (tetrahedralized), else nothing. FillRenderNode uses an empty context
-// until the per-object render state fills one from the lighting settings.
+// The render loop's snapshot of the scene's probe lighting: the ambient probe
+// and, when the scene has light probes with positions, references to the
+// asset's data, baked coefficients, baked occlusion and real-time
+// coefficients (all null otherwise), with the GI settings' indirect output
+// scale that real-time coefficients are weighted by. FillRenderNode uses an
+// empty context until the render loops fill one. The referenced arrays must
+// outlive the context's use; any thread may read a filled context.
 struct LightProbeContext
 {
+    enum : uint32_t
+    {
+        // The light-probe asset exists and has positions.
+        kProbesPresent = 1u << 0,
+        // kProbesPresent and the asset has cells.
+        kTetrahedraPresent = 1u << 1,
+    };
+
     const LightProbeData* probes = nullptr;
+    const dynamic_array<SphericalHarmonicsL2>* bakedCoefficients = nullptr;
+    const dynamic_array<LightProbeOcclusion>* bakedOcclusion = nullptr;
+    const dynamic_array<SphericalHarmonicsL2>* realtimeCoefficients = nullptr;
+    SphericalHarmonicsL2 ambientProbe;
+    float indirectOutputScale = 1.0f;
+    uint32_t flags = 0;
+
+    // Copies the ambient probe and the indirect output scale (1 without
+    // settings) and refers to the light-probe asset of the settings (none
+    // without settings, asset or positions); sets the flags.
+    void Init(const LightmapSettings* settings, const SphericalHarmonicsL2& ambient);
+    bool HasProbes() const { return (flags & kProbesPresent) != 0; }
+    bool HasTetrahedra() const { return (flags & kTetrahedraPresent) != 0; }
+
+    // A probe's baked coefficients (zero past their count), plus its
+    // real-time coefficients x the indirect output scale when an attached
+    // array covers the index.
+    void GetProbeSH(int32_t probeIndex, SphericalHarmonicsL2& out) const;
+    // The probes of the sample's cell (four, or three for a hull cell)
+    // weighted; zero for a cell index outside the cells.
+    void InterpolateSH(const LightProbeSample& sample, SphericalHarmonicsL2& out) const;
+    // The baked occlusion of a light (by its baked index) at a probe: the
+    // probe's occlusion when its baked light index is the light's, else 1;
+    // 1 without a light (hasLight false) or occlusion data.
+    float GetProbeOcclusion(int32_t probeIndex, bool hasLight, int32_t lightBakedIndex) const;
+    // The sum over the sample's cell's probes of weight x (the probe's
+    // occlusion under the rule above, else 1); 1 without occlusion data or
+    // a valid cell.
+    float InterpolateOcclusion(const LightProbeSample& sample, bool hasLight, int32_t lightBakedIndex) const;
 };
 
 class BaseRenderer
