@@ -89,6 +89,9 @@ PAIRS = [
     # Render nodes of 10,000 clean mesh renderers: the job fill on three workers against the
     # main-thread fill of every renderer (no target: the ratio shows what the workers gain on the machine).
     ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", None, "time"),
+    # The forward light blocks of 10,000 objects with 8 lights each against copying their light
+    # lists (no target: the ratio shows what choosing the lights, their fades and the SH add).
+    ("LightsBenchmarks", "BM_BuildPerObjectLights10000", "BM_CopyLightLists10000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
