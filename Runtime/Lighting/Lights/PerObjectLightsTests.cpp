@@ -7,6 +7,7 @@
 
 #include "Runtime/Lighting/Lights/LightShaderSetup.h"
 #include "Runtime/Lighting/Lights/PerObjectLights.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Lighting/Lights/Testing/ForwardLightsTestSupport.h"
 
 using namespace lightstest;
@@ -459,4 +460,27 @@ TEST(Lights_LightAttenuation, CurvesBiasesAndSizeTests)
     EXPECT_EQ(GetRenderModeScoreBias(kLightRenderModeImportant), 1000.0f);
     EXPECT_EQ(GetRenderModeScoreBias(kLightRenderModeNotImportant), -1000.0f);
     EXPECT_EQ(GetRenderModeScoreBias(5), 0.0f);
+
+    struct SizeCase
+    {
+        int32_t type;
+        float range;
+        float spotAngle;
+        bool influential;
+    };
+    const SizeCase sizes[] = {
+        {kLightPoint, 1e-8f, 30.0f, true},  {kLightPoint, 0.0f, 30.0f, false},
+        {kLightSpot, 0.001f, 0.001f, true}, {kLightSpot, 0.0009f, 30.0f, false},
+        {kLightSpot, 10.0f, 0.0009f, false}, {kLightDirectional, 0.0f, 0.0f, true},
+        {kLightArea, 0.0f, 0.0f, true},
+    };
+    SharedLightData* light = SharedLightData::Create();
+    for (const SizeCase& c : sizes)
+    {
+        light->m_Type = c.type;
+        light->m_Range = c.range;
+        light->m_SpotAngle = c.spotAngle;
+        EXPECT_EQ(IsLightInfluential(*light), c.influential) << c.type << " " << c.range << " " << c.spotAngle;
+    }
+    light->Release();
 }
