@@ -27,6 +27,7 @@ TextureBindingInfo TextureWithID(int32_t id, int32_t dimension)
     info.hdrDecode = Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
     return info;
 }
+}  // namespace
 
 class Lights_LightShaderSetup : public ForwardLightTest
 {
@@ -61,6 +62,8 @@ protected:
     TextureBindingInfo m_Attenuation;
 };
 
+namespace
+{
 struct PixelLightCase
 {
     int32_t type;

@@ -131,6 +131,7 @@ std::vector<ForwardLightCase> ForwardLightCases()
     }
     return cases;
 }
+}  // namespace
 
 class Lights_PerObjectLights : public ForwardLightTest
 {
@@ -165,7 +166,6 @@ protected:
         return list;
     }
 };
-}  // namespace
 
 TEST_F(Lights_PerObjectLights, LightSetsPerObjectReachTheBlockAndTheBasePass)
 {
@@ -332,7 +332,9 @@ TEST_F(Lights_PerObjectLights, BlocksFollowOneAnotherInTheBuffer)
         EXPECT_EQ(block.pixelLightCount, n > 0 ? 1 : 0);
         EXPECT_EQ(block.vertexLightCount, n > 1 ? n - 1 : 0);
         if (n > 0)
+        {
             EXPECT_EQ(IndexOf(block.GetPixelLights()[0]), 0);
+        }
         offset += block.GetSize();
     }
     EXPECT_EQ(offset, m_Buffer.size());
