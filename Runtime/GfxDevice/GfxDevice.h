@@ -103,6 +103,13 @@ public:
     // they make the next pass current.
     void SetWorldTransformSign(bool mirrored);
 
+    // The default HDR render-texture format: what render-texture format 9
+    // stands for, and the format against which linear (non-sRGB) targets are
+    // decided. The PickSRGBFormat operation answers it: 2 (half float) in the
+    // base; the OpenGL ES device 2 when its capabilities support format 2,
+    // else its default format.
+    int GetDefaultHDRRenderTextureFormat() { return PickSRGBFormat(); }
+
     // The dynamic VBO, made through MakeDynamicVBO on first use (null when
     // the device makes none). MakeDynamicVBO allocates under the memory label
     // GfxDevice.

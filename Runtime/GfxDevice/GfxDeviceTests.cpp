@@ -643,6 +643,7 @@ TEST(GfxDevice_Device, BaseAnswersOfTheOptionalOperations)
     EXPECT_EQ(0u, device.InsertCpuFence());
     EXPECT_EQ(0, device.PickDefaultRenderTextureFormat());
     EXPECT_EQ(2, device.PickSRGBFormat());
+    EXPECT_EQ(2, device.GetDefaultHDRRenderTextureFormat());
     EXPECT_TRUE(device.QueryBackendFlag());
     EXPECT_EQ(0u, device.QueryBackendValue());
     EXPECT_EQ(0, device.GetActiveDisplayIndex());

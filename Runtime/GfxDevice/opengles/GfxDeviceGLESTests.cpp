@@ -378,9 +378,11 @@ TEST(GfxDeviceGLES_Device, FramesAndSmallQueries)
     // the default render-texture format.
     EXPECT_EQ(4, device->PickDefaultRenderTextureFormat());
     EXPECT_EQ(4, device->PickSRGBFormat());
+    EXPECT_EQ(4, device->GetDefaultHDRRenderTextureFormat());
     device->GetInterface().GetCaps();
     GetGraphicsCapabilities().supportsRenderTextureFormat[2] = true;
     EXPECT_EQ(2, device->PickSRGBFormat());
+    EXPECT_EQ(2, device->GetDefaultHDRRenderTextureFormat());
 
     device.fake.ClearCalls();
     LogCapture log;
