@@ -4,7 +4,10 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/RendererSceneInstall.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -34,6 +37,20 @@ void PlayerCameraRendering::UpdateVisibility()
 {
     if (RendererSceneServices* scene = GetRendererSceneServices())
         scene->EndFrameVisibility();
+}
+
+void PlayerCameraRendering::ReleaseUnusedTemporaryRenderTextures()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->PurgeUnused(TempRenderTexturePool::kFrameMaxAge);
+}
+
+void RefreshRenderingAfterSceneLoad()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->PurgeUnused(TempRenderTexturePool::kSceneLoadMaxAge);
+    if (HasGfxDevice())
+        GetGfxDevice().ForgetCachedState();
 }
 
 void PlayerCameraRendering::PrepareRenderers()
@@ -135,6 +152,7 @@ void InstallPlayerCameraServices()
     SetScreenshotSceneServices(&s_Screenshots);
     SetScriptRenderHost(&s_ScriptRenderHooks);
     SetRenderObjectMessageServices(&s_ScriptRenderHooks);
+    SetSceneLoadRenderingRefresh(&RefreshRenderingAfterSceneLoad);
 }
 
 void PlayerCameraRendering::ProcessPendingShaderChanges()
@@ -152,5 +170,8 @@ void UninstallPlayerCameraServices()
         SetScriptRenderHost(nullptr);
     if (GetRenderObjectMessageServices() == &s_ScriptRenderHooks)
         SetRenderObjectMessageServices(nullptr);
+    SceneLoadRenderingRefresh refresh = SetSceneLoadRenderingRefresh(nullptr);
+    if (refresh != &RefreshRenderingAfterSceneLoad)
+        SetSceneLoadRenderingRefresh(refresh);
     UninstallRendererSceneServices();
 }

@@ -7,11 +7,14 @@
 // vectors, the end-of-frame visibility, the renderer preparation, the
 // off-screen and per-display camera passes, the back buffer made active
 // again, and the release of the frame's intermediate renderers (in batch
-// mode the only camera work). The loop's other rendering steps belong to
-// subsystems this player does not have yet (the temporary render-texture
-// pool, procedural materials, skinning); they do nothing here until those
-// subsystems join. The shader system's pending changes are the shaders whose
-// programs failed while drawing (Shader::ProcessPendingShaderFixups).
+// mode the only camera work), and the temporary render-texture pool's
+// per-frame purge. The loop's other rendering steps belong to subsystems
+// this player does not have yet (procedural materials, skinning); they do
+// nothing here until those subsystems join. The shader system's pending
+// changes are the shaders whose programs failed while drawing
+// (Shader::ProcessPendingShaderFixups). After a scene load every free pooled
+// temporary render texture is destroyed and the device forgets its cached
+// state (the scene loading's rendering refresh).
 //
 // PlayerCameraScreenshots lets super-size capture shift the projections of
 // the on-screen cameras.
@@ -33,7 +36,7 @@ class PlayerCameraRendering : public PlayerLoopRendering
 public:
     void StorePreviousFrameMatrices() override;
     void UpdateVisibility() override;
-    void ReleaseUnusedTemporaryRenderTextures() override {}
+    void ReleaseUnusedTemporaryRenderTextures() override;
     void ProcessProceduralMaterialQueue() override {}
     void PrepareRenderers() override;
     void UpdateSkinnedMeshes() override {}
@@ -68,8 +71,13 @@ public:
     void SendRenderObject(Behaviour& behaviour) override;
 };
 
-// Installs all three, and the renderer scene as the camera layer's
-// renderer-scene services; Uninstall removes them when they are still the
-// ones installed (the scene is destroyed).
+// The scene loading's rendering refresh (installed by
+// InstallPlayerCameraServices).
+void RefreshRenderingAfterSceneLoad();
+
+// Installs all three, the renderer scene as the camera layer's
+// renderer-scene services and the scene loading's rendering refresh;
+// Uninstall removes them when they are still the ones installed (the scene
+// is destroyed).
 void InstallPlayerCameraServices();
 void UninstallPlayerCameraServices();

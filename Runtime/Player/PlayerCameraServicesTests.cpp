@@ -3,14 +3,18 @@
 // batch mode, a lost device; and the cameras super-size capture shifts.
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerGrabPassServices.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 using namespace cameratest;
 
@@ -280,4 +284,75 @@ TEST_F(Player_CameraRendering, ScriptRenderObjectNodesJoinTheCameraManagersList)
     EXPECT_EQ(GetScriptRenderHost(), nullptr);
     EXPECT_EQ(GetRenderObjectMessageServices(), nullptr);
     InstallPlayerCameraServices();
+}
+
+TEST_F(Player_CameraRendering, TheFramePurgeAndTheSceneLoadRefreshAgeThePoolsFreeTextures)
+{
+    TempRenderTexturePool::Create();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    // The caller-creates flag: no surfaces on the recording device.
+    RenderTexture* early = pool.GetTempBuffer(8, 8, kDepthFormatNone, kRTFormatARGB32, kTempBufferDontCreate);
+    RenderTexture* late = pool.GetTempBuffer(16, 16, kDepthFormatNone, kRTFormatARGB32, kTempBufferDontCreate);
+    const InstanceID earlyID = early->GetInstanceID();
+    const InstanceID lateID = late->GetInstanceID();
+    pool.ReleaseTempBuffer(early);
+    for (int frame = 0; frame < TempRenderTexturePool::kFrameMaxAge; ++frame)
+        GetPlayerLoopRendering()->ReleaseUnusedTemporaryRenderTextures();
+    EXPECT_NE(Object::IDToPointer(earlyID), nullptr);
+    GetPlayerLoopRendering()->ReleaseUnusedTemporaryRenderTextures();
+    EXPECT_EQ(Object::IDToPointer(earlyID), nullptr);
+
+    pool.ReleaseTempBuffer(late);
+    device.ClearCalls();
+    RefreshAfterLevelLoad();
+    EXPECT_EQ(Object::IDToPointer(lateID), nullptr) << "a scene load destroys every free texture";
+    EXPECT_EQ(device.CountCalls(kGfxOp_ForgetCachedState), 1);
+
+    UninstallPlayerCameraServices();
+    pool.ReleaseTempBuffer(pool.GetTempBuffer(8, 8, kDepthFormatNone, kRTFormatARGB32, kTempBufferDontCreate));
+    RefreshAfterLevelLoad();
+    EXPECT_EQ(pool.GetFreeCount(), 1u) << "no refresh without the camera services";
+    InstallPlayerCameraServices();
+    TempRenderTexturePool::Destroy();
+}
+
+TEST_F(Player_CameraRendering, GrabTexturesComeFromThePoolAndGoBackToIt)
+{
+    InstallPlayerGrabPassServices();
+    TempRenderTexturePool::Create();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    Camera* camera = MakeCamera("Main");
+    GetCameraManager().SetCurrentCamera(camera);
+    GrabPassServices& services = *GetGrabPassServices();
+    EXPECT_EQ(services.GetCurrentCamera(), camera);
+    EXPECT_EQ(services.GetActiveRenderTexture(), nullptr);
+
+    {
+        LogCapture quiet;  // the recording device's capabilities take no render textures
+        bool reused = false;
+        RenderTexture* ldr = AcquireGrabTexture(camera, GetDefaultGrabTextureName(), true, false, reused);
+        ASSERT_NE(ldr, nullptr);
+        EXPECT_STREQ(ldr->GetName(), "GrabPass Temp");
+        EXPECT_EQ(ldr->GetWidth(), 640);
+        EXPECT_EQ(ldr->GetHeight(), 480);
+        EXPECT_EQ(ldr->GetColorFormat(), device.PickDefaultRenderTextureFormat());
+        EXPECT_EQ(ldr->GetDepthFormat(), kDepthFormatNone);
+        EXPECT_EQ(ldr->GetFilterMode(), kTexFilterBilinear);
+
+        camera->SetHDR(true);
+        RenderTexture* hdr = AcquireGrabTexture(camera, FastPropertyName("_Behind"), false, false, reused);
+        ASSERT_NE(hdr, nullptr);
+        EXPECT_EQ(hdr->GetColorFormat(), device.GetDefaultHDRRenderTextureFormat());
+        EXPECT_EQ(pool.GetInUseCount(), 2u);
+    }
+    ReleaseFrameGrabTextures();
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(), 2u);
+
+    TempRenderTexturePool::Destroy();
+    bool reused = false;
+    EXPECT_EQ(AcquireGrabTexture(camera, GetDefaultGrabTextureName(), true, false, reused), nullptr)
+        << "no pool, no grab texture";
+    UninstallPlayerGrabPassServices();
+    EXPECT_EQ(GetGrabPassServices(), nullptr);
 }

@@ -30,7 +30,9 @@
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
+#include "Runtime/Player/PlayerGrabPassServices.h"
 #include "Runtime/Player/PlayerMaterialServices.h"
 #include "Runtime/Player/PlayerRenderTextureServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
@@ -80,11 +82,13 @@ void CleanupEngine()
     UninstallPlayerDeviceServices();
     UninstallPlayerTextureServices();
     UninstallPlayerRenderTextureServices();
+    UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
     UninstallLightCameraCulling();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
+    TempRenderTexturePool::Destroy();
     if (s_GraphicsInitialized)
         Shader::ShutdownShaders();
     ClassRegistry::RunCleanupCallbacks();
@@ -101,12 +105,15 @@ void CleanupEngine()
 }
 }  // namespace
 
-// Every live object goes: root game objects with their hierarchies first
-// (those without the persistent flag), then the scene records and the
-// managers from the last context entry down, then whatever is left.
+// Every live object goes: the pooled temporary render textures, root game
+// objects with their hierarchies (those without the persistent flag), then
+// the scene records and the managers from the last context entry down, then
+// whatever is left.
 void CleanupAllObjects()
 {
     ShutdownScreenshotWriter();
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     FindInstanceIDsOfClass(CLASS_GameObject, ids, false);
     for (InstanceID id : ids)
@@ -188,6 +195,8 @@ bool InitializeEngine()
     InstallLightCameraCulling();
     InstallPlayerTextureServices();
     InstallPlayerRenderTextureServices();
+    TempRenderTexturePool::Create();
+    InstallPlayerGrabPassServices();
     InstallPlayerMaterialServices();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the

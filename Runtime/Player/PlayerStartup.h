@@ -69,9 +69,10 @@ void PlayerSendApplicationFocus(bool hasFocus);
 bool PlayerRequestQuit(bool force);
 
 bool PlayerCleanup(bool force);
-// Every live object goes: root game objects with their hierarchies first,
-// then the scene records and the managers from the last context entry down,
-// then whatever is left.
+// Every live object goes: the temporary render-texture pool's textures
+// first, root game objects with their hierarchies next, then the scene
+// records and the managers from the last context entry down, then whatever
+// is left.
 void CleanupAllObjects();
 void PlayerFinalCleanup();
 

@@ -21,6 +21,8 @@ namespace
 // objects carry it while a single load runs).
 const uint32_t kDontUnloadHideFlag = 4;
 
+SceneLoadRenderingRefresh s_RenderingRefresh = nullptr;
+
 bool IsRootGameObject(GameObject& gameObject)
 {
     Component* transform = gameObject.GetTransform();
@@ -70,8 +72,8 @@ void UnloadPreviousSceneObjects()
 void RefreshAfterLevelLoad()
 {
     GetEngineEventCallbackTable().levelLoaded.Invoke();
-    // Releasing the unused pooled temporary render textures and
-    // GfxDevice::ForgetCachedState belong to the rendering subsystem.
+    if (s_RenderingRefresh != nullptr)
+        s_RenderingRefresh();
     ClearLogOnceMessages();
     // The managed runtime's collection step belongs here once the scripting
     // bridge offers one.
@@ -83,4 +85,11 @@ void RefreshAfterLevelLoad()
         delayedCalls->Update(kDelayedCallAfterLoading);
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplySettings();
+}
+
+SceneLoadRenderingRefresh SetSceneLoadRenderingRefresh(SceneLoadRenderingRefresh refresh)
+{
+    SceneLoadRenderingRefresh previous = s_RenderingRefresh;
+    s_RenderingRefresh = refresh;
+    return previous;
 }

@@ -10,7 +10,15 @@
 // event list runs and "UnloadTime: %f ms\n" is printed.
 void UnloadPreviousSceneObjects();
 
-// The after-level-load steps: the level-loaded event list, a fresh LogOnce
-// set, the physics manager woken again, the delayed calls that wait for a
-// finished load, and the current quality level applied again.
+// The after-level-load steps: the level-loaded event list, the rendering
+// refresh, a fresh LogOnce set, the physics manager woken again, the delayed
+// calls that wait for a finished load, and the current quality level applied
+// again.
 void RefreshAfterLevelLoad();
+
+// The rendering layers' step of the refresh, which they install at start-up
+// (null removes; the previous step is returned): the pooled temporary render
+// textures that are not in use are destroyed and the graphics device forgets
+// its cached state. With none installed the step is skipped.
+typedef void (*SceneLoadRenderingRefresh)();
+SceneLoadRenderingRefresh SetSceneLoadRenderingRefresh(SceneLoadRenderingRefresh refresh);

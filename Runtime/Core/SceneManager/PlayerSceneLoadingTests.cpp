@@ -211,13 +211,16 @@ TEST_F(Player_PlayerSceneLoading, RefreshRunsTheLevelLoadedListBeforeTheAfterLoa
               nullptr);
     auto levelLoaded = [] { s_Steps.push_back("level loaded"); };
     GetEngineEventCallbackTable().levelLoaded.Register(+levelLoaded);
+    auto renderingRefresh = [] { s_Steps.push_back("rendering refresh"); };
+    const SceneLoadRenderingRefresh previousRefresh = SetSceneLoadRenderingRefresh(+renderingRefresh);
 
     RefreshAfterLevelLoad();
     GetEngineEventCallbackTable().levelLoaded.Unregister(+levelLoaded);
+    SetSceneLoadRenderingRefresh(previousRefresh);
 
     SetLODGroupManagerInterface(previousLODGroups);
 
-    EXPECT_EQ(s_Steps, (std::vector<std::string>{"level loaded", "physics awake(0)", "after-loading call",
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"level loaded", "rendering refresh", "physics awake(0)", "after-loading call",
                                                   "lod bias " + std::to_string(0.4f), "lod max 3"}));
     delayedCalls->ClearAll();
 }
