@@ -79,6 +79,10 @@ struct GfxDeviceCaps
     bool usesHalfTexelOffset = false;
     // The graphics tier of the running device: 0, 1 or 2 (tiers 1 to 3).
     int32_t activeTier = 0;
+    // Opaque lists are sorted for state changes only, not first into depth
+    // buckets, unless the camera asks for buckets (set by the OpenGL ES back
+    // end: its tiled GPUs gain little from a rough front-to-back order).
+    bool skipsDepthBucketSort = false;
 
     // Features the back ends report and their state caches read.
     int32_t maxTextureImageUnits = 0;  // combined texture units, at most 32

@@ -403,6 +403,8 @@ void InitGfxDeviceCapsGLES(GLInterfaceGLES& gl, GfxDeviceCaps& caps, int& inOutL
     // 6. GL clips depth from -1 to 1.
     caps.usesOpenGLTextureCoords = true;
     caps.clipDepthMinusOneToOne = true;
+    // Opaque lists are sorted by state alone on this back end.
+    caps.skipsDepthBucketSort = true;
     gles.backBufferFormat = 0;
 
     // 7.

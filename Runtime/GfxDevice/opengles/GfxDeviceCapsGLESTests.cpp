@@ -279,6 +279,7 @@ TEST(GfxDeviceGLES_Detection, DriverProfilesGetTheirWorkarounds)
         EXPECT_TRUE(f.caps.gles.hasRenderToMipLevels);
         EXPECT_EQ(134, f.caps.vertexChannelMask);
         EXPECT_TRUE(f.caps.usesOpenGLTextureCoords);
+        EXPECT_TRUE(f.caps.skipsDepthBucketSort) << "opaque lists are not bucketed by depth";
         c.check(f.caps);
     }
 }
