@@ -47,15 +47,6 @@ struct RenderNode;
 // list uses the temporary label.
 typedef dynamic_array<RenderObjectEntry> RenderObjectList;
 
-// Rendering paths as culling resolves them for a camera.
-enum RenderLoopPath : int32_t
-{
-    kRenderPathVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathLegacyDeferred = 2,
-    kRenderPathDeferredShading = 3,
-};
-
 // Queues: up to and including kOpaqueQueueLimit an entry is opaque.
 enum : int32_t
 {
@@ -241,8 +232,8 @@ enum RenderLoopCameraEvent : int32_t
 RenderLoopContext* PrepareRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoop& loop);
 
 // Builds the entry lists from the visible nodes and runs the camera's passes.
-// path: 3 deferred shading, 2 legacy deferred lighting, any other forward (0
-// the vertex-lit variant). The device's wireframe setting is the same after
+// path (Camera::RenderingPath, as culling resolved it): 3 deferred shading,
+// 2 legacy deferred lighting, any other forward (0 the vertex-lit variant). The device's wireframe setting is the same after
 // the call as before it.
 void RunCameraRenderLoop(CameraRenderLoop& loop, int32_t path, CameraCullingResults& results,
                          ShadowMapCache* shadowMapCache);
