@@ -10,6 +10,9 @@
 
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/SharedRendererScene.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -19,6 +22,8 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
 
 namespace
 {
@@ -89,6 +94,78 @@ void RecordDepthPass(RenderLoopContext&, const RenderObjectList& entries, const 
 {
     g_Passes.push_back("depth pass entries " + std::to_string(entries.size()));
 }
+
+// The textures the fake deferred shading pass made (depth, depth-normals,
+// a G-buffer slot it keeps in the loop).
+RenderTexture* g_DepthTexture = nullptr;
+RenderTexture* g_DepthNormalsTexture = nullptr;
+RenderTexture* g_GBufferTexture = nullptr;
+
+// Which of those is the active target, for the pass logs.
+std::string ActiveTargetName()
+{
+    RenderTexture* active = RenderTexture::GetActive(0);
+    if (active == nullptr)
+        return "screen";
+    if (active == g_DepthTexture)
+        return "depth";
+    if (active == g_DepthNormalsTexture)
+        return "depth-normals";
+    return "other";
+}
+
+void DeferredWithDepthTextures(RenderLoopContext& context, RenderObjectList& opaque, CameraCullingResults&,
+                               RenderObjectList& leftovers, DeferredPassOutput& output)
+{
+    FakeDeferred("deferred shading", opaque, leftovers);
+    context.owner->SetTexture(kRenderLoopGBuffer0, g_GBufferTexture);
+    output.depthTexture = g_DepthTexture;
+    output.depthNormalsTexture = g_DepthNormalsTexture;
+    output.depthResolved = true;
+}
+
+void RecordDepthPassTarget(RenderLoopContext&, const RenderObjectList& entries, const ReplacementPassState& state,
+                           bool noBatching, ShaderPropertySheet*)
+{
+    g_Passes.push_back("depth pass entries " + std::to_string(entries.size()) + " into " + ActiveTargetName() +
+                       (state.shader == nullptr && state.tagID == -1 ? "" : " (replaced)") +
+                       (noBatching ? " (no batching)" : ""));
+}
+
+void RecordReplacementPass(RenderLoopContext&, const RenderObjectList& entries, Shader* shader, const char* tag,
+                           ShaderPropertySheet*)
+{
+    g_Passes.push_back(std::string("replacement ") + shader->GetName() + " by " + tag + " entries " +
+                       std::to_string(entries.size()) + " into " + ActiveTargetName() + (g_Fog ? "" : " (fog off)"));
+}
+
+void RecordSetupCamera(Camera&, uint32_t flags)
+{
+    g_Passes.push_back("set up camera " + std::to_string(flags));
+}
+
+// The global temporary pool and a graphics settings manager for the scope.
+class ScopedPoolAndSettings
+{
+public:
+    explicit ScopedPoolAndSettings(GraphicsSettings* settings)
+        : m_PreviousSettings(GetManagerContext().GetManager(ManagerContext::kGraphicsSettings))
+    {
+        TempRenderTexturePool::Create();
+        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
+    }
+    ~ScopedPoolAndSettings()
+    {
+        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, m_PreviousSettings);
+        TempRenderTexturePool::Destroy();
+        g_DepthTexture = g_DepthNormalsTexture = g_GBufferTexture = nullptr;
+    }
+    ScopedPoolAndSettings(const ScopedPoolAndSettings&) = delete;
+    ScopedPoolAndSettings& operator=(const ScopedPoolAndSettings&) = delete;
+
+private:
+    Object* m_PreviousSettings;
+};
 
 bool ReadFog()
 {
@@ -519,5 +596,71 @@ TEST_F(RenderLoops_CameraRenderLoop, OpaqueDepthBucketsFollowTheSortModeAndTheDe
     EXPECT_TRUE(RenderLoopUsesDepthBucketSort(*loop.context));
     GetGraphicsCapabilities().skipsDepthBucketSort = true;
     EXPECT_FALSE(RenderLoopUsesDepthBucketSort(*loop.context));
+}
+TEST_F(RenderLoops_CameraRenderLoop, DeferredDepthTexturesAreDrawnFromTheListsAndTexturesGoBackToThePool)
+{
+    rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+    BuiltShader depthNormals("DepthNormals", 2000, {{-1, "Opaque"}});
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    settings->m_DepthNormals.m_Shader.instanceID = depthNormals.get()->GetInstanceID();
+    const ScopedPoolAndSettings scope(settings);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    g_DepthTexture = pool.GetTempBuffer(64, 64, kDepthFormat24, kRTFormatDepth);
+    g_DepthNormalsTexture = pool.GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32);
+    g_GBufferTexture = pool.GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32);
+    ASSERT_NE(g_DepthTexture, nullptr);
+    ASSERT_NE(g_DepthNormalsTexture, nullptr);
+    ASSERT_NE(g_GBufferTexture, nullptr);
+
+
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    hooks.deferredShading = DeferredWithDepthTextures;
+    hooks.depthPass = RecordDepthPassTarget;
+    hooks.replacementPass = RecordReplacementPass;
+    hooks.setupCamera = RecordSetupCamera;
+    hooks.skybox = nullptr;
+    hooks.motionVectors = nullptr;
+    hooks.cameraEvent = nullptr;
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals);
+
+    BuiltShader geometry("Geometry", 2000, {{-1, nullptr}});
+    BuiltShader transparent("Transparent", 3000, {{-1, nullptr}});
+    SharedMaterialData* g = MakeMaterial(geometry.get(), 1);
+    SharedMaterialData* t = MakeMaterial(transparent.get(), 2);
+    AddNode(Vector3f(0.0f, 0.0f, 5.0f), {g, g, t, t});
+    Prepare();
+    RunCameraRenderLoop(loop, Camera::kRenderPathDeferredShading, results, nullptr);
+    EXPECT_EQ(g_Passes, (std::vector<std::string>{
+                            "deferred shading entries 2",
+                            // The forward-only objects: no fog, their depth
+                            // is in the deferred depth already; the targets
+                            // are kept.
+                            "forward opaque after-deferred flags 128 entries 1 (fog off)",
+                            "replacement DepthNormals by RenderType entries 1 into depth-normals (fog off)",
+                            "set up camera 4",
+                            "forward flags 0 entries 2",
+                            // The transparent list adds its depth to both.
+                            "depth pass entries 2 into depth",
+                            "set up camera 36",
+                            "replacement DepthNormals by RenderType entries 2 into depth-normals",
+                            "set up camera 36",
+                        }));
+
+    // The G-buffer slot goes back to the pool; the depth textures are the
+    // camera's to give back.
+    const size_t inUse = pool.GetInUseCount();
+    ReleaseCameraRenderLoop(loop);
+    EXPECT_EQ(pool.GetInUseCount(), inUse - 1);
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    pool.ReleaseTempBuffer(g_DepthTexture);
+    pool.ReleaseTempBuffer(g_DepthNormalsTexture);
+
+    // The forward path has no depth textures of its own: nothing is drawn
+    // into them.
+    g_Passes.clear();
+    Prepare();
+    RunCameraRenderLoop(loop, Camera::kRenderPathForward, results, nullptr);
+    EXPECT_EQ(g_Passes, (std::vector<std::string>{"forward opaque clear flags 0 entries 2", "forward flags 0 entries 2"}));
+
 }
 }  // namespace
