@@ -310,6 +310,9 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacementShade
 void RunCameraRenderLoop(CameraRenderLoop& loop, int32_t path, CameraCullingResults& results,
                          ShadowMapCache* shadowMapCache)
 {
+    // Nothing was prepared for this camera: nothing to draw.
+    if (loop.context == nullptr || loop.context->camera == nullptr)
+        return;
     RenderLoopContext& context = *loop.context;
     Camera& camera = *context.camera;
     GfxDevice& device = GetGfxDevice();

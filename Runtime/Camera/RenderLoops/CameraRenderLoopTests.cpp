@@ -349,6 +349,9 @@ TEST_F(RenderLoops_CameraRenderLoop, EveryMaterialSlotOfAVisibleNodeBecomesOneEn
     AddNode(Vector3f(3.0f, 0.0f, 4.0f), {a, b, c});
     Build();
 
+    // The view values come from the camera: the whole 640 x 480 screen.
+    const float* viewport = loop.context->viewportRect;
+    EXPECT_EQ(std::vector<float>(viewport, viewport + 4), (std::vector<float>{0.0f, 0.0f, 640.0f, 480.0f}));
     ASSERT_EQ(Opaque().size(), 4u);
     EXPECT_TRUE(Transparent().empty());
     EXPECT_EQ(Opaque()[0].nodeIndex, 0u);
