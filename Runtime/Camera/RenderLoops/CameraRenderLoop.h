@@ -233,8 +233,9 @@ RenderLoopContext* PrepareRenderLoopContext(Camera& camera, SharedRendererScene&
 
 // Builds the entry lists from the visible nodes and runs the camera's passes.
 // path (Camera::RenderingPath, as culling resolved it): 3 deferred shading,
-// 2 legacy deferred lighting, any other forward (0 the vertex-lit variant). The device's wireframe setting is the same after
-// the call as before it.
+// 2 legacy deferred lighting, any other forward (0 the vertex-lit variant).
+// The device's wireframe setting is the same after the call as before it.
+// Nothing happens without a prepared context.
 void RunCameraRenderLoop(CameraRenderLoop& loop, int32_t path, CameraCullingResults& results,
                          ShadowMapCache* shadowMapCache);
 
