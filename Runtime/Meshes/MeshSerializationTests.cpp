@@ -13,7 +13,9 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Meshes/MeshCompression.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 using namespace meshtest;
 
@@ -491,4 +493,142 @@ TEST_F(Meshes_MeshSerialization, OlderSubmeshStripFlagAndMissingCompressedForm)
     EXPECT_EQ(0u, mesh->GetVertexCount());
     EXPECT_TRUE(mesh->GetIndexBuffer().empty());
     EXPECT_EQ(0u, log.Size());
+}
+
+namespace
+{
+// Five skinned vertices, so positions, normals and tangents share stream 0
+// and colours and two UV sets stream 1 (which starts at byte 208, after
+// padding); the second UV set is Float16. A triangle submesh and a strip.
+void FillFileSample(Mesh& mesh)
+{
+    BoneInfluence none;
+    std::memset(&none, 0, sizeof(none));
+    mesh.GetSkinForWriting().resize_initialized(5, none);
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<ColorRGBA32> colors;
+    std::vector<float> uv0, uv1;
+    for (int i = 0; i < 5; ++i)
+    {
+        const float f = static_cast<float>(i);
+        positions.push_back(Vector3f(0.5f * f, 1.0f - 0.25f * f, 0.125f * f - 0.3f));
+        normals.push_back(Normalize(Vector3f(0.2f * f - 0.4f, 0.6f, i % 2 == 0 ? 0.7f : -0.7f)));
+        tangents.push_back(Vector4f(0.6f, 0.0f, 0.8f, i % 2 == 0 ? 1.0f : -1.0f));
+        colors.push_back(ColorRGBA32(static_cast<uint8_t>(10 * i), 200, static_cast<uint8_t>(255 - i), 128));
+        uv0.insert(uv0.end(), {0.25f * f, 1.0f - 0.25f * f});
+        uv1.insert(uv1.end(), {0.5f, 0.125f * f});
+    }
+    ASSERT_TRUE(mesh.SetVertices(positions.data(), 5));
+    ASSERT_TRUE(mesh.SetNormals(normals.data(), 5));
+    ASSERT_TRUE(mesh.SetTangents(tangents.data(), 5));
+    ASSERT_TRUE(mesh.SetColors32(colors.data(), 5));
+    ASSERT_TRUE(mesh.SetUVs(0, uv0.data(), 2, 5));
+    ASSERT_TRUE(mesh.SetUVs(1, uv1.data(), 2, 5));
+    ASSERT_TRUE(mesh.SetChannelFormat(kShaderChannelTexCoord1, VertexChannelFormat::Float16, 2));
+    dynamic_array<BoneInfluence>& skin = mesh.GetSkinForWriting();
+    ASSERT_EQ(5u, skin.size());
+    for (int i = 0; i < 5; ++i)
+    {
+        const float second = 0.1f * static_cast<float>(i + 1);
+        skin[i].weight[0] = 1.0f - second;
+        skin[i].weight[1] = second;
+        skin[i].boneIndex[0] = i;
+        skin[i].boneIndex[1] = 4 - i;
+    }
+    mesh.SetSubMeshCount(2);
+    const uint32_t triangles[] = {0, 1, 2, 2, 3, 4};
+    const uint32_t strip[] = {4, 3, 2, 1, 0};
+    ASSERT_TRUE(mesh.SetTriangles(triangles, 6, 0));
+    ASSERT_TRUE(mesh.SetIndices(strip, 5, 1, kPrimitiveTriangleStrip, kMeshIndicesNone));
+    mesh.SetName("fileSample");
+}
+
+std::vector<uint8_t> VertexBytes(const Mesh& mesh)
+{
+    const VertexData& data = mesh.GetVertexData();
+    return std::vector<uint8_t>(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
+}
+
+// The mesh at path ID 1 of a file the data builder wrote, read by the file
+// reader (binary or type-tree read, swapping for big-endian files).
+bool ReadMeshFromFile(const std::vector<uint8_t>& file, Mesh& mesh)
+{
+    SerializedAssetFile* opened = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
+    const bool ok = opened->OpenFromMemory(file.data(), file.size(), "memory.assets", ResourceImageGroup(), 0) ==
+                        kSerializedFileOpened &&
+                    opened->GetClassID(1) == CLASS_Mesh;
+    if (ok)
+        opened->ReadObject(1, 1, true, nullptr, nullptr, mesh);
+    opened->Release();
+    return ok;
+}
+}  // namespace
+
+TEST_F(Meshes_MeshSerialization, DataBuilderFilesRoundTripInBothByteOrdersCompressedOrNot)
+{
+    Mesh* source = MakeMesh();
+    FillFileSample(*source);
+    ASSERT_NE(0u, source->GetVertexData().GetStream(1).channelMask) << "two vertex streams";
+
+    for (uint8_t compression : {uint8_t(0), uint8_t(1), uint8_t(3)})
+    {
+        source->SetMeshCompression(compression);
+        std::vector<uint8_t> firstVertexBytes;
+        for (bool bigEndian : {false, true})
+        {
+            for (bool typeTrees : {true, false})
+            {
+                SCOPED_TRACE(::testing::Message() << "compression " << int(compression)
+                                                  << (bigEndian ? ", big-endian" : ", little-endian")
+                                                  << (typeTrees ? ", type trees" : ", no type trees"));
+                SerializedFileBuilder builder(kSerializedFileVersionCurrent, bigEndian);
+                builder.SetWriteTypeTrees(typeTrees);
+                builder.AddObject(1, *source);
+                std::vector<uint8_t> file;
+                ASSERT_TRUE(builder.Write(file));
+
+                LogCapture log;
+                Mesh* read = MakeMesh();
+                ASSERT_TRUE(ReadMeshFromFile(file, *read));
+                EXPECT_EQ(0u, log.Size()) << log.Messages()[0];
+                EXPECT_STREQ("fileSample", read->GetName());
+                EXPECT_EQ(compression, read->GetMeshCompression());
+                ASSERT_EQ(5u, read->GetVertexCount());
+                EXPECT_EQ(source->GetIndexBuffer().size(), read->GetIndexBuffer().size());
+                EXPECT_EQ(Indices(*source, 0), Indices(*read, 0));
+                EXPECT_EQ(Indices(*source, 1), Indices(*read, 1));
+                ASSERT_EQ(2u, read->GetSubMeshCount());
+                EXPECT_EQ(int32_t(kPrimitiveTriangleStrip), read->GetSubMesh(1).topology);
+                ASSERT_EQ(5u, read->GetSkin().size());
+                if (compression == 0)
+                {
+                    // Every vertex byte and skin value as written.
+                    EXPECT_EQ(VertexBytes(*source), VertexBytes(*read));
+                    EXPECT_EQ(0, std::memcmp(source->GetSkin().data(), read->GetSkin().data(),
+                                             5 * sizeof(BoneInfluence)));
+                }
+                else
+                {
+                    // Quantised, and the same in every file form.
+                    if (firstVertexBytes.empty())
+                        firstVertexBytes = VertexBytes(*read);
+                    EXPECT_EQ(firstVertexBytes, VertexBytes(*read));
+                    const std::vector<Vector3f> a = ReadPositions(*source), b = ReadPositions(*read);
+                    for (size_t i = 0; i < a.size(); ++i)
+                        EXPECT_NEAR(0.0f, Magnitude(a[i] - b[i]), 0.01f) << i;
+                    for (int i = 0; i < 5; ++i)
+                    {
+                        EXPECT_NEAR(source->GetSkin()[i].weight[1], read->GetSkin()[i].weight[1], 1.0f / 31) << i;
+                        EXPECT_EQ(source->GetSkin()[i].boneIndex[1], read->GetSkin()[i].boneIndex[1]) << i;
+                    }
+                }
+                std::vector<ColorRGBA32> sourceColors(5), readColors(5);
+                source->ExtractColorArray32(sourceColors.data());
+                read->ExtractColorArray32(readColors.data());
+                for (int i = 0; i < 5; ++i)
+                    EXPECT_NEAR(sourceColors[i].r, readColors[i].r, compression == 0 ? 0 : 20) << i;
+            }
+        }
+    }
 }

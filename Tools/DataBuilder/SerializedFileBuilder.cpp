@@ -86,6 +86,111 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
+bool SwapNode(const TypeTreeIterator& it, std::vector<uint8_t>& data, size_t& position, int depth);
+
+uint32_t ReadLittleU32(const std::vector<uint8_t>& data, size_t position)
+{
+    uint32_t value = 0;
+    if (position <= data.size() && data.size() - position >= 4)
+        std::memcpy(&value, data.data() + position, 4);
+    return value;
+}
+
+// The vertex block of a VertexData record holds the vertices of each stream
+// (streams in ascending number, each starting at the next multiple of 16
+// bytes of the block), each vertex its channels of that stream packed in
+// channel order. Float components are reversed as 4-byte words and Float16
+// ones as 2-byte words; colour, byte and raw 32-bit components stay as they
+// are, which is how the engine's reader swaps them back.
+bool SwapVertexBlock(const std::vector<uint8_t>& channels, uint32_t vertexCount, uint8_t* block, size_t blockSize)
+{
+    static const uint32_t kFormatSizes[] = {4, 2, 1, 1, 4};
+    const size_t channelCount = channels.size() / 4;
+    uint32_t lastStream = 0;
+    for (size_t c = 0; c < channelCount; ++c)
+    {
+        if (channels[c * 4 + 3] == 0)
+            continue;
+        if (channels[c * 4 + 2] >= sizeof(kFormatSizes) / sizeof(kFormatSizes[0]))
+            return false;
+        lastStream = std::max<uint32_t>(lastStream, channels[c * 4]);
+    }
+    size_t streamStart = 0;
+    for (uint32_t stream = 0; stream <= lastStream; ++stream)
+    {
+        size_t stride = 0;
+        for (size_t c = 0; c < channelCount; ++c)
+        {
+            if (channels[c * 4] == stream && channels[c * 4 + 3] != 0)
+                stride += static_cast<size_t>(kFormatSizes[channels[c * 4 + 2]]) * channels[c * 4 + 3];
+        }
+        if (stride == 0)
+            continue;
+        streamStart = AlignUp(streamStart, 16);
+        if (streamStart > blockSize || (blockSize - streamStart) / stride < vertexCount)
+            return false;
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            uint8_t* p = block + streamStart + static_cast<size_t>(v) * stride;
+            for (size_t c = 0; c < channelCount; ++c)
+            {
+                if (channels[c * 4] != stream || channels[c * 4 + 3] == 0)
+                    continue;
+                const uint8_t format = channels[c * 4 + 2];
+                const uint32_t size = kFormatSizes[format];
+                const bool reverse = format == 0 || format == 1;
+                for (uint32_t k = 0; k < channels[c * 4 + 3]; ++k, p += size)
+                {
+                    if (reverse)
+                        std::reverse(p, p + size);
+                }
+            }
+        }
+        streamStart += stride * vertexCount;
+    }
+    return true;
+}
+
+// A VertexData record: its fields by the tree, then its vertex block by the
+// channels the record lists.
+bool SwapVertexDataNode(const TypeTreeIterator& it, std::vector<uint8_t>& data, size_t& position, int depth)
+{
+    uint32_t vertexCount = 0;
+    std::vector<uint8_t> channels;
+    size_t blockStart = 0;
+    uint32_t blockSize = 0;
+    bool haveBlock = false;
+    for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
+    {
+        const char* name = child.Name();
+        if (std::strcmp(name, "m_VertexCount") == 0)
+            vertexCount = ReadLittleU32(data, position);
+        else if (std::strcmp(name, "m_Channels") == 0)
+        {
+            const uint32_t count = ReadLittleU32(data, position);
+            if (position > data.size() || data.size() - position < 4 || (data.size() - position - 4) / 4 < count)
+                return false;
+            channels.assign(data.begin() + static_cast<ptrdiff_t>(position + 4),
+                            data.begin() + static_cast<ptrdiff_t>(position + 4 + static_cast<size_t>(count) * 4));
+        }
+        else if (std::strcmp(name, "m_DataSize") == 0)
+        {
+            blockStart = position;
+            blockSize = ReadLittleU32(data, position);
+            haveBlock = true;
+        }
+        if (!SwapNode(child, data, position, depth + 1))
+            return false;
+    }
+    if ((it.GetNode()->m_MetaFlag & kAlignBytesFlag) != 0)
+        position = AlignUp(position, 4);
+    if (!haveBlock)
+        return true;
+    if (blockStart + 4 > data.size() || data.size() - blockStart - 4 < blockSize)
+        return false;
+    return SwapVertexBlock(channels, vertexCount, data.data() + blockStart + 4, blockSize);
+}
+
 bool SwapNode(const TypeTreeIterator& it, std::vector<uint8_t>& data, size_t& position, int depth)
 {
     if (depth > TypeTree::kMaxDepth)
@@ -111,10 +216,27 @@ bool SwapNode(const TypeTreeIterator& it, std::vector<uint8_t>& data, size_t& po
     }
     else if (!it.Children().IsNull())
     {
+        // A mesh's index buffer is a byte array of 16-bit indices.
+        const bool isMesh = std::strcmp(it.Type(), "Mesh") == 0;
         for (TypeTreeIterator child = it.Children(); !child.IsNull(); child = child.Next())
         {
+            const size_t start = position;
+            if (std::strcmp(child.Type(), "VertexData") == 0 && !child.Children().IsNull())
+            {
+                if (!SwapVertexDataNode(child, data, position, depth + 1))
+                    return false;
+                continue;
+            }
+            const uint32_t count = ReadLittleU32(data, start);
             if (!SwapNode(child, data, position, depth + 1))
                 return false;
+            if (isMesh && std::strcmp(child.Name(), "m_IndexBuffer") == 0)
+            {
+                if (count % 2 != 0 || data.size() - start - 4 < count)
+                    return false;
+                for (size_t i = start + 4; i < start + 4 + count; i += 2)
+                    std::swap(data[i], data[i + 1]);
+            }
         }
     }
     else

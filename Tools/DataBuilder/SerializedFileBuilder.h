@@ -11,7 +11,10 @@
 // files.
 //
 // Big-endian object data is written little-endian first and then
-// byte-reversed field by field, guided by the object's type tree.
+// byte-reversed field by field, guided by the object's type tree. Byte
+// arrays that hold wider values are reversed by what they hold: a mesh's
+// index buffer as 16-bit indices, a VertexData block by its channels'
+// formats (as the engine's swapping reader expects them).
 //
 // References: a PPtr field is written in file form. An object added to the
 // builder is known under its instance ID as (0, its path ID); MapReference
