@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
@@ -188,6 +190,44 @@ struct SerializeTraits<BoneInfluence> : SerializeTraits<int32_t>
         transfer.Transfer(influence.boneIndex[3], "boneIndex[3]");
     }
 };
+
+namespace
+{
+// The stored skin record (four float weights, then four int bone indices) is
+// the memory record, so the plain binary reader and writer move the whole
+// skin as one block; the other transfers go record by record.
+static_assert(sizeof(BoneInfluence) == 32, "a stored skin record is 32 bytes");
+
+template<class TransferFunction>
+void TransferSkin(TransferFunction& transfer, dynamic_array<BoneInfluence>& skin)
+{
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer>)
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        CachedStreamReader& reader = transfer.GetCachedReader();
+        if (!reader.ValidateCount(count, sizeof(BoneInfluence)))
+        {
+            skin.resize_uninitialized(0);
+            return;
+        }
+        skin.resize_uninitialized(static_cast<size_t>(count));
+        if (count > 0)
+            reader.Read(skin.data(), static_cast<size_t>(count) * sizeof(BoneInfluence));
+    }
+    else if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+    {
+        int32_t count = static_cast<int32_t>(skin.size());
+        transfer.TransferBasicData(count);
+        if (count > 0)
+            transfer.GetCachedWriter().Write(skin.data(), skin.size() * sizeof(BoneInfluence));
+    }
+    else
+    {
+        transfer.Transfer(skin, "m_Skin", kHideInEditorMask);
+    }
+}
+}  // namespace
 
 template<>
 struct SerializeTraits<BlendShapeVertex> : SerializeTraits<int32_t>
@@ -367,7 +407,7 @@ void Mesh::Transfer(TransferFunction& transfer)
                 if (transfer.ConvertEndianess())
                     SwapIndexBytes();
             }
-            transfer.Transfer(m_SharedData->m_Skin, "m_Skin", kHideInEditorMask);
+            TransferSkin(transfer, m_SharedData->m_Skin);
             bool olderArrays = false;
             if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
                 olderArrays = transfer.IsVersionSmallerOrEqual(5);
@@ -393,7 +433,7 @@ void Mesh::Transfer(TransferFunction& transfer)
             VertexData vertexData;
             transfer.Transfer(indexBuffer, "m_IndexBuffer", kHideInEditorMask);
             transfer.Align();
-            transfer.Transfer(skin, "m_Skin", kHideInEditorMask);
+            TransferSkin(transfer, skin);
             transfer.Transfer(vertexData, "m_VertexData", kHideInEditorMask);
         }
         transfer.Align();
@@ -425,15 +465,34 @@ void Mesh::Transfer(TransferFunction& transfer)
         TransferMeshAABB(transfer, m_LocalAABB, "m_LocalAABB", kHideInEditorMask);
         transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kHideInEditorMask);
 
-        // 9. Baked collision meshes: always written empty; read and dropped
-        // (the shapes are cooked from the geometry after the read).
+        // 9. Baked collision meshes: always written empty. A reader hands
+        // each non-empty array to the physics module, whose result becomes
+        // that collision shape; an empty array leaves the shape as it was.
         {
             dynamic_array<uint8_t> baked(kMemTempAlloc);
+            const auto adoptBaked = [&](bool convex) {
+                if constexpr (kReading)
+                {
+                    IPhysics* physics = GetIPhysics();
+                    if (baked.empty() || physics == nullptr || transfer.HasFailed())
+                        return;
+                    m_CollisionShapes.SetBaked(
+                        physics->CreateMeshFromBakedData(convex ? kPhysicsMeshConvex : kPhysicsMeshTriangle,
+                                                         baked.data(), baked.size()),
+                        convex);
+                }
+                else
+                {
+                    (void)convex;
+                }
+            };
             transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kHideInEditorMask);
             transfer.Align();
+            adoptBaked(true);
             baked.clear();
             transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kHideInEditorMask);
             transfer.Align();
+            adoptBaked(false);
         }
 
         if constexpr (kReading)

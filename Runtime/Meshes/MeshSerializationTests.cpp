@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Meshes/MeshCompression.h"
@@ -631,4 +632,70 @@ TEST_F(Meshes_MeshSerialization, DataBuilderFilesRoundTripInBothByteOrdersCompre
             }
         }
     }
+}
+
+namespace
+{
+// Builds kit meshes from baked bytes: a convex one, never a triangle one.
+class BakedMeshPhysics : public IPhysics
+{
+public:
+    PhysicsKitMesh* CreateMeshCollisionData(Mesh*, bool, const Matrix4x4f*, int) override { return nullptr; }
+    PhysicsKitMesh* CreateMeshFromBakedData(int kind, const void* bytes, size_t byteCount) override
+    {
+        const uint8_t* b = static_cast<const uint8_t*>(bytes);
+        built.push_back({kind, std::vector<uint8_t>(b, b + byteCount)});
+        return kind == kPhysicsMeshConvex ? reinterpret_cast<PhysicsKitMesh*>(&convexObject) : nullptr;
+    }
+    void ReleaseTriangleMesh(PhysicsKitMesh*) override {}
+    void ReleaseConvexMesh(PhysicsKitMesh*) override { ++convexReleases; }
+
+    std::vector<std::pair<int, std::vector<uint8_t>>> built;
+    int convexObject = 0;
+    int convexReleases = 0;
+};
+}  // namespace
+
+TEST_F(Meshes_MeshSerialization, BakedCollisionMeshesAreBuiltByThePhysicsModuleAndWrittenEmpty)
+{
+    Mesh* mesh = MakeMesh();
+    FillSerializedSample(*mesh);
+    std::vector<uint8_t> bytes = MeshBytes(*mesh);
+    // The two empty baked arrays at the end become {1, 2, 3} (convex) and
+    // {4, 5} (triangles).
+    bytes.resize(bytes.size() - 8);
+    for (uint8_t value : {3, 0, 0, 0, 1, 2, 3, 0, 2, 0, 0, 0, 4, 5, 0, 0})
+        bytes.push_back(value);
+
+    // Without a physics module the arrays are read and dropped.
+    {
+        Mesh* read = MakeMesh();
+        ASSERT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(bytes, *read).failed);
+        EXPECT_EQ(nullptr, read->GetCollisionShapes().GetConvexMesh());
+        EXPECT_EQ(4u, read->GetVertexCount());
+    }
+
+    BakedMeshPhysics physics;
+    IPhysics* previous = SetIPhysics(&physics);
+    Mesh* read = MakeMesh();
+    ASSERT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(bytes, *read).failed);
+    ASSERT_EQ(2u, physics.built.size());
+    EXPECT_EQ(int(kPhysicsMeshConvex), physics.built[0].first);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), physics.built[0].second);
+    EXPECT_EQ(int(kPhysicsMeshTriangle), physics.built[1].first);
+    EXPECT_EQ((std::vector<uint8_t>{4, 5}), physics.built[1].second);
+    EXPECT_EQ(reinterpret_cast<PhysicsKitMesh*>(&physics.convexObject), read->GetCollisionShapes().GetConvexMesh());
+    EXPECT_EQ(nullptr, read->GetCollisionShapes().GetTriangleMesh());
+    EXPECT_EQ(Indices(*mesh, 0), Indices(*read, 0));
+
+    // Written again, both arrays are empty; a read of that leaves the shape.
+    const std::vector<uint8_t> again = MeshBytes(*read);
+    EXPECT_EQ(std::vector<uint8_t>(8, 0), Slice(again, again.size() - 8, 8));
+    ASSERT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(again, *read).failed);
+    EXPECT_EQ(2u, physics.built.size());
+    EXPECT_EQ(reinterpret_cast<PhysicsKitMesh*>(&physics.convexObject), read->GetCollisionShapes().GetConvexMesh());
+
+    read->MainThreadCleanup();
+    EXPECT_EQ(1, physics.convexReleases);
+    SetIPhysics(previous);
 }

@@ -337,6 +337,7 @@ public:
         cooked.push_back(convex);
         return reinterpret_cast<PhysicsKitMesh*>(&kitObjects[convex ? 1 : 0]);
     }
+    PhysicsKitMesh* CreateMeshFromBakedData(int, const void*, size_t) override { return nullptr; }
     void ReleaseTriangleMesh(PhysicsKitMesh*) override { ++released; }
     void ReleaseConvexMesh(PhysicsKitMesh*) override { ++released; }
 

@@ -37,6 +37,24 @@ void MeshCollisionShapes::CreateRequested(Mesh* mesh)
         m_ConvexMesh = physics->CreateMeshCollisionData(mesh, true, &Matrix4x4f::identity, 0);
 }
 
+void MeshCollisionShapes::SetBaked(PhysicsKitMesh* kitMesh, bool convex)
+{
+    PhysicsKitMesh*& slot = convex ? m_ConvexMesh : m_TriangleMesh;
+    if (slot == kitMesh)
+        return;
+    if (slot != nullptr)
+    {
+        if (IPhysics* physics = GetIPhysics())
+        {
+            if (convex)
+                physics->ReleaseConvexMesh(slot);
+            else
+                physics->ReleaseTriangleMesh(slot);
+        }
+    }
+    slot = kitMesh;
+}
+
 void MeshCollisionShapes::MarkStale()
 {
     if (m_TriangleMesh || m_ConvexMesh)

@@ -27,6 +27,11 @@ public:
     // ask for and that does not exist yet.
     void CreateRequested(Mesh* mesh);
 
+    // A shape the physics module built from the baked bytes stored with the
+    // mesh (null when it built none), in place of the one held before, which
+    // is released.
+    void SetBaked(PhysicsKitMesh* kitMesh, bool convex);
+
     // The mesh's vertices or indices changed: existing shapes no longer match.
     void MarkStale();
 

@@ -51,6 +51,7 @@ public:
             return nullptr;
         return reinterpret_cast<PhysicsKitMesh*>(&kitObjects[cooks.size() % kKitObjects]);
     }
+    PhysicsKitMesh* CreateMeshFromBakedData(int, const void*, size_t) override { return nullptr; }
     void ReleaseTriangleMesh(PhysicsKitMesh* triangleMesh) override { releasedTriangles.push_back(triangleMesh); }
     void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) override { releasedConvexes.push_back(convexMesh); }
 
@@ -255,4 +256,33 @@ TEST_F(Core_MeshCollisionShapes, ShapesOutlivingThePhysicsModuleAreDropped)
     EXPECT_EQ(nullptr, shapes.GetConvexMesh());
     EXPECT_TRUE(physics.releasedTriangles.empty());
     EXPECT_TRUE(physics.releasedConvexes.empty());
+}
+
+TEST_F(Core_MeshCollisionShapes, ABakedShapeReplacesAndReleasesTheOneHeldAndIsNotCookedAgain)
+{
+    FakeMesh mesh{0x6};
+    MeshCollisionShapes shapes;
+    shapes.CreateRequested(AsMesh(mesh));
+    PhysicsKitMesh* cookedConvex = shapes.GetConvexMesh();
+    PhysicsKitMesh* cookedTriangle = shapes.GetTriangleMesh();
+    ASSERT_NE(nullptr, cookedConvex);
+
+    int bakedObject = 0;
+    PhysicsKitMesh* baked = reinterpret_cast<PhysicsKitMesh*>(&bakedObject);
+    shapes.SetBaked(baked, true);
+    EXPECT_EQ(baked, shapes.GetConvexMesh());
+    EXPECT_EQ((std::vector<PhysicsKitMesh*>{cookedConvex}), physics.releasedConvexes);
+    shapes.SetBaked(baked, true);
+    EXPECT_EQ(1u, physics.releasedConvexes.size()) << "the same shape again is no replacement";
+
+    // The module built no triangle mesh: the shape is empty and cooked on
+    // the next request; the baked convex one stays.
+    shapes.SetBaked(nullptr, false);
+    EXPECT_EQ((std::vector<PhysicsKitMesh*>{cookedTriangle}), physics.releasedTriangles);
+    EXPECT_EQ(nullptr, shapes.GetTriangleMesh());
+    const size_t cooks = physics.cooks.size();
+    shapes.CreateRequested(AsMesh(mesh));
+    ASSERT_EQ(cooks + 1, physics.cooks.size());
+    EXPECT_FALSE(physics.cooks.back().convex);
+    EXPECT_EQ(baked, shapes.GetConvexMesh());
 }

@@ -7,11 +7,20 @@
 // together with the module.
 #pragma once
 
+#include <cstddef>
+
 class Mesh;
 class Matrix4x4f;
 // A cooked collision mesh of the physics kit, convex or triangle; only the
 // physics module looks inside.
 class PhysicsKitMesh;
+
+// The kinds of kit mesh built from baked bytes.
+enum PhysicsMeshKind
+{
+    kPhysicsMeshTriangle = 0,
+    kPhysicsMeshConvex = 1,
+};
 
 class IPhysics
 {
@@ -22,6 +31,10 @@ public:
     // non-zero transformFlags the positions are first transformed by the
     // upper-left 3x3 part of transform. Null when the kit builds none.
     virtual PhysicsKitMesh* CreateMeshCollisionData(Mesh* mesh, bool convex, const Matrix4x4f* transform, int transformFlags) = 0;
+    // Builds a kit mesh of the kind (kPhysicsMeshTriangle or
+    // kPhysicsMeshConvex) from the baked form stored with a mesh; the kit
+    // reads the bytes from a memory stream. Null when the kit builds none.
+    virtual PhysicsKitMesh* CreateMeshFromBakedData(int kind, const void* bytes, size_t byteCount) = 0;
     virtual void ReleaseTriangleMesh(PhysicsKitMesh* triangleMesh) = 0;
     virtual void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) = 0;
 };
