@@ -93,6 +93,31 @@ TEST_F(Renderers_MeshRenderer, MeshFilterMeshGivesTheFilterOneInstanceOfItsOwn)
     EXPECT_EQ(made->GetInstanceID(), filter->GetSharedMesh());
 }
 
+TEST_F(Renderers_MeshRenderer, TheFiltersInstanceOfACompressedMeshIsAnExactCopy)
+{
+    // Positions that the mesh's compression would quantise visibly.
+    Mesh* rock = MakeMesh("Rock", 5);
+    const std::vector<Vector3f> positions = {Vector3f(0.1f, 0.2f, 0.3f), Vector3f(1000.0f, -3.0f, 0.001f),
+                                             Vector3f(0.123456f, 7.0f, -2.5f), Vector3f(-999.0f, 0.5f, 1e-3f),
+                                             Vector3f(3.3f, 3.3f, 3.3f)};
+    ASSERT_TRUE(rock->SetVertices(positions.data(), 5));
+    rock->SetMeshCompression(3);
+    MeshFilter* filter = nullptr;
+    MakeMeshRenderer("Boulder", rock, &filter);
+
+    Mesh* instance = filter->GetMesh();
+    Adopt(instance);
+    ASSERT_NE(nullptr, instance);
+    ASSERT_NE(rock, instance);
+    EXPECT_EQ(3, instance->GetMeshCompression());
+    ASSERT_EQ(5u, instance->GetVertexCount());
+    std::vector<Vector3f> copied(5);
+    instance->ExtractVertexArray(copied.data());
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&positions[i], &copied[i], sizeof(Vector3f))) << i;
+    EXPECT_EQ(rock->GetIndexBuffer().size(), instance->GetIndexBuffer().size());
+}
+
 TEST_F(Renderers_MeshRenderer, MeshMessagesDirtyTheBoundsAndADestroyedMeshLeavesNoNodes)
 {
     Mesh* rock = MakeMesh("Rock");
