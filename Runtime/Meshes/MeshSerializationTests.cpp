@@ -12,6 +12,7 @@
 #include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Meshes/MeshCompression.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
@@ -698,4 +699,56 @@ TEST_F(Meshes_MeshSerialization, BakedCollisionMeshesAreBuiltByThePhysicsModuleA
     read->MainThreadCleanup();
     EXPECT_EQ(1, physics.convexReleases);
     SetIPhysics(previous);
+}
+
+TEST_F(Meshes_MeshSerialization, BlendShapeRecordsArePaddedToTwelveBytesAndTheColourOrderFlagSurvivesWriting)
+{
+    Mesh* mesh = MakeMesh();
+    FillSerializedSample(*mesh);
+    const size_t plainSize = MeshBytes(*mesh).size();
+    BlendShapeData& shapes = mesh->GetBlendShapeDataForWriting();
+    MeshBlendShape first, second;
+    first.hasNormals = true;
+    second.hasTangents = true;
+    shapes.shapes = {first, second};
+    shapes.fullWeights = {1.0f, 0.5f};
+
+    // Two 12-byte shapes and two full weights.
+    const std::vector<uint8_t> bytes = MeshBytes(*mesh);
+    EXPECT_EQ(plainSize + 2 * 12 + 2 * 4, bytes.size());
+    TypeTree tree;
+    BuildMeshTree(*mesh, tree);
+    bool found = false;
+    for (size_t i = 0; i < tree.Nodes().size(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        if (std::strcmp(node.Type(), "MeshBlendShape") == 0)
+        {
+            found = true;
+            EXPECT_EQ(10, node.GetNode()->m_ByteSize);
+        }
+    }
+    EXPECT_TRUE(found);
+    for (bool typeTree : {false, true})
+    {
+        Mesh* read = MakeMesh();
+        ASSERT_TRUE(typeTree ? ReadMeshWithTree(tree, bytes, *read)
+                             : !serializetest::ReadBytes<BinaryReadTransfer>(bytes, *read).failed);
+        ASSERT_EQ(2u, read->GetBlendShapeData().shapes.size()) << typeTree;
+        EXPECT_TRUE(read->GetBlendShapeData().shapes[0].hasNormals);
+        EXPECT_FALSE(read->GetBlendShapeData().shapes[0].hasTangents);
+        EXPECT_FALSE(read->GetBlendShapeData().shapes[1].hasNormals);
+        EXPECT_TRUE(read->GetBlendShapeData().shapes[1].hasTangents);
+        EXPECT_EQ(0.5f, read->GetBlendShapeData().fullWeights[1]);
+    }
+
+    // Colours kept in device order are written in stored order (the same
+    // bytes here) and the flag is set again afterwards.
+    const bool previous = GetGraphicsCapabilities().vertexColorsInDeviceOrder;
+    GetGraphicsCapabilities().vertexColorsInDeviceOrder = true;
+    mesh->SyncColorByteOrder();
+    GetGraphicsCapabilities().vertexColorsInDeviceOrder = previous;
+    ASSERT_NE(0, mesh->GetStateFlags() & Mesh::kColorsInDeviceOrder);
+    EXPECT_EQ(bytes, MeshBytes(*mesh));
+    EXPECT_NE(0, mesh->GetStateFlags() & Mesh::kColorsInDeviceOrder);
 }
