@@ -11,6 +11,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/GUIElement.h"
+#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -103,7 +106,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_RenderTexture, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass, nullptr, &RenderTexture::CleanupClass);
     RegisterClassCallbacks(CLASS_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_GUILayer, &RegisterClassFromTable<CLASS_GUILayer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUILayer, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
@@ -118,9 +121,9 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_GUITexture, &RegisterClassFromTable<CLASS_GUITexture>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUITexture, &GUITexture::RegisterClass, &GUITexture::InitializeClass, nullptr, &GUITexture::CleanupClass);
     RegisterClassCallbacks(CLASS_GUIText, &RegisterClassFromTable<CLASS_GUIText>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_GUIElement, &RegisterClassFromTable<CLASS_GUIElement>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUIElement, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
