@@ -83,6 +83,8 @@ protected:
         guiShader.reset();
         mapper.reset();
         GUILayer::CleanupClass();
+        // The formats cache declarations of this test's device.
+        DestroyMeshVertexFormatManager();
         if (m_CreatedContext)
             ShaderPassContext::DestroyGlobal();
         Shader::ClearReportQueues();
