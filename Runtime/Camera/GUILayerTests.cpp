@@ -9,6 +9,10 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +282,30 @@ TEST_F(Camera_GUILayer, HitTestPicksTheFrontMostElementUnderThePoint)
     // Destroyed after the last render: skipped, the one behind wins.
     DestroyObjectWithChecks(high);
     EXPECT_EQ(layer->HitTest(Vector3f(160.0f, 160.0f, 0.0f)), low);
+}
+
+TEST_F(Camera_GUILayer, LayerAndElementsStoreOnlyTheBehaviourPart)
+{
+    Camera* camera = nullptr;
+    GUILayer* layer = MakeLayeredCamera(camera);
+    StandInElement* element = MakeElement("e", 0.0f, Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    for (Object* object : {static_cast<Object*>(layer), static_cast<Object*>(element)})
+    {
+        SCOPED_TRACE(object->GetClassID());
+        TypeTree tree;
+        BuildObjectTypeTree(*object, tree, kNoTransferOptions);
+        const std::vector<TypeTreeIterator> fields = settingstest::ChildrenOf(tree.Root());
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_STREQ(fields[0].Name(), "m_GameObject");
+        EXPECT_STREQ(fields[1].Name(), "m_Enabled");
+    }
+    // Stored disabled, read back disabled: the layer then draws nothing.
+    settingstest::StreamBuilder b(false);
+    b.Reference(0);
+    b.Bool(false);
+    b.Pad();
+    GUILayer* read = Make<GUILayer>();
+    ASSERT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(b.bytes, *read).failed);
+    EXPECT_FALSE(read->GetEnabled());
+    EXPECT_EQ(serializetest::WriteObjectBytes(*read), b.bytes);
 }

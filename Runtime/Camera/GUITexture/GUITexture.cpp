@@ -318,7 +318,10 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     const int32_t width = texture->GetWidth();
     const int32_t height = texture->GetHeight();
     const int32_t mipReduction = GetEffectiveMipReduction(*texture);
-    if (width != m_CachedWidth || height != m_CachedHeight || mipReduction != m_CachedMipReduction)
+    // A sheet never made (the shader arrived after the texture was set) is
+    // made now too.
+    if (width != m_CachedWidth || height != m_CachedHeight || mipReduction != m_CachedMipReduction ||
+        m_PropertySheet == nullptr)
     {
         m_CachedWidth = width;
         m_CachedHeight = height;
