@@ -469,7 +469,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         drawWith->RebuildSharedData();
     drawWith->MakeDataUnique();
     if (SharedMaterialData* unique = const_cast<SharedMaterialData*>(drawWith->GetSharedData()))
+    {
+        // The record is the material's own now: write its sheet in place.
         SetGUITextureMainTex(unique->properties, *texture);
+        drawWith->OnPropertyChanged(MainTexName());
+    }
 
     const int passCount = drawWith->GetActivePassCount();
     for (int i = 0; i < passCount; ++i)

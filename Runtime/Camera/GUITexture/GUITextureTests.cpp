@@ -472,8 +472,16 @@ TEST_F(GUITexture_Recording, DrawGUITextureEmitsAQuadOrTheGridFromTheTopEdgeAndS
     Material* material = Material::NewFromShader(guiShader->shader, 0);
     ASSERT_NE(material, nullptr);
     SizedTexture* padded = MakeTexture(100, 60, 128, 64);
+    // A record someone retained (a render job) is left as it was.
+    SharedMaterialData* retained = material->RetainSharedData();
+    ASSERT_NE(retained, nullptr);
     DrawGUITextureSimple(Rectf{0, 0, 8, 8}, padded, color, material);
     ASSERT_NE(material->GetSharedData(), nullptr);
+    EXPECT_NE(material->GetSharedData(), retained);
+    const int retainedOffset = retained->properties.FindValueOffset(FastPropertyName("_MainTex"), kShaderPropTexture);
+    if (retainedOffset >= 0)
+        EXPECT_NE(retained->properties.GetTextureEntryAt(retainedOffset)->textureId, padded->GetTextureID());
+    retained->Release(kMemMaterial);
     const ShaderPropertySheet& sheet = material->GetSharedData()->properties;
     const int offset = sheet.FindValueOffset(FastPropertyName("_MainTex"), kShaderPropTexture);
     ASSERT_GE(offset, 0);
