@@ -21,9 +21,12 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 
-class Pass;
 class Shader;
 struct RenderNode;
+namespace Tintwork
+{
+class Pass;
+}
 
 // One drawable: one material slot of one visible render node.
 struct RenderObjectEntry
@@ -78,7 +81,7 @@ enum RenderSortLightMode : uint32_t
 
 struct RenderSortItem
 {
-    const Pass* pass;
+    const Tintwork::Pass* pass;
     int32_t entryIndex;
     uint32_t passFlags;
 };

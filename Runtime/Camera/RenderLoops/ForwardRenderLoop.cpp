@@ -1,0 +1,405 @@
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Core/Geometry/AABB.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/PerObjectLightLists.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+ForwardRenderLoopServices* g_ForwardServices = nullptr;
+
+const float kNoBound = std::numeric_limits<float>::infinity();
+const float kFadeTolerance = 1e-6f;
+
+// Bits of the per-entry state byte; the light-block builder reads them as
+// its flags (PerObjectLights.h).
+enum : uint32_t
+{
+    kEntryLightmapped = kPerObjectLightmapped,
+    kEntryVertexLit = kPerObjectVertexLit,
+    kEntryNoPixelLights = kPerObjectNoPixelLights,
+    kEntryMainLightOnly = kPerObjectMainLightOnly,
+};
+
+void ResetShadowedLight(ShadowedLight& record, const ActiveLight* light)
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.light = light;
+    record.worldToShadow.SetIdentity();
+    record.receiverBoundsMin = Vector3f(kNoBound, kNoBound, kNoBound);
+    record.receiverBoundsMax = Vector3f(-kNoBound, -kNoBound, -kNoBound);
+}
+
+void GrowBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& otherMin, const Vector3f& otherMax)
+{
+    boundsMin = Vector3f(std::min(boundsMin.x, otherMin.x), std::min(boundsMin.y, otherMin.y),
+                         std::min(boundsMin.z, otherMin.z));
+    boundsMax = Vector3f(std::max(boundsMax.x, otherMax.x), std::max(boundsMax.y, otherMax.y),
+                         std::max(boundsMax.z, otherMax.z));
+}
+
+bool LightCastsShadows(const ActiveLight& light)
+{
+    return light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0;
+}
+
+// Whether a pass is drawn for an entry (see RunForwardRenderLoop).
+bool IsPassDrawn(const Tintwork::Pass& pass, uint32_t state, const PerObjectLights* block, bool softVegetation,
+                 bool rgbmLightmaps)
+{
+    if ((pass.lightModeFlags & Tintwork::kPassFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
+    const bool lightmapped = (state & kEntryLightmapped) != 0;
+    if ((state & kEntryVertexLit) != 0)
+    {
+        switch (pass.lightMode)
+        {
+            case kLightModeAlways:
+                return true;
+            case kLightModeVertex:
+                return !lightmapped;
+            case kLightModeVertexLM:
+                return lightmapped && !rgbmLightmaps;
+            case kLightModeVertexLMRGBM:
+                return lightmapped && rgbmLightmaps;
+            default:
+                return false;
+        }
+    }
+    switch (pass.lightMode)
+    {
+        case kLightModeAlways:
+        case kLightModeForwardBase:
+            return true;
+        case kLightModeForwardAdd:
+            return block != nullptr && block->pixelLightCount > 0;
+        default:
+            return false;
+    }
+}
+
+bool IsWithinShadowRange(const ShadowRangeInputs* range, const AABB& bounds)
+{
+    return range != nullptr && IsInShadowCastRegion(*range, bounds);
+}
+}  // namespace
+
+ForwardRenderLoopServices* SetForwardRenderLoopServices(ForwardRenderLoopServices* services)
+{
+    ForwardRenderLoopServices* previous = g_ForwardServices;
+    g_ForwardServices = services;
+    return previous;
+}
+
+ForwardRenderLoopServices* GetForwardRenderLoopServices()
+{
+    return g_ForwardServices;
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop()
+    : mainShadowLight(nullptr),
+      spotCookie(),
+      attenuationTexture(),
+      entries(kMemTempJobAlloc),
+      lightRecordOffsets(kMemTempJobAlloc),
+      lightRecords(kMemTempJobAlloc),
+      items(kMemTempJobAlloc),
+      receiverBoundsMin(kNoBound, kNoBound, kNoBound),
+      receiverBoundsMax(-kNoBound, -kNoBound, -kNoBound),
+      additionalLightShadows(kMemTempJobAlloc),
+      shadowProjection(0),
+      flags(kForwardLoopAlwaysSet),
+      depthBucketSort(false)
+{
+    ResetShadowedLight(mainLightShadows, nullptr);
+    shadowFadeParams[0] = 0.0f;
+    shadowFadeParams[1] = 0.0f;
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop() {}
+
+const PerObjectLights* ForwardShaderRenderLoop::GetLightRecord(int32_t entryIndex) const
+{
+    if (entryIndex < 0 || static_cast<size_t>(entryIndex) >= lightRecordOffsets.size())
+        return nullptr;
+    const int32_t offset = lightRecordOffsets[entryIndex];
+    return offset < 0 ? nullptr : &GetPerObjectLightsAt(lightRecords, static_cast<size_t>(offset));
+}
+
+void BuildForwardItemState(ForwardItemState& state, const RenderNode& node, const RenderObjectEntry& entry)
+{
+    state.material = node.materials != nullptr && static_cast<int32_t>(entry.materialSlot) < node.materialCount
+                         ? node.materials[entry.materialSlot].sharedData
+                         : nullptr;
+    state.shader = entry.shader;
+    state.pass = nullptr;
+    uint32_t word = entry.subShaderIndex & ForwardItemState::kSubShaderMask;
+    if ((node.rendererData.transformType & GfxDevice::kTransformFlagMirrored) != 0)
+        word |= ForwardItemState::kMirrored;
+    if (node.lodFade != 0.0f)
+        word |= ForwardItemState::kLODFading;
+    if (node.lodFade < 0.0f)
+        word |= ForwardItemState::kLODFadeNegative;
+    state.stateWord = word;
+    state.lightmapWord = static_cast<uint32_t>(node.rendererData.lightmapIndex) |
+                         (static_cast<uint32_t>(node.rendererData.dynamicLightmapIndex) << 16);
+    state.lights = nullptr;
+}
+
+bool ForwardItemStateDiffers(const ForwardItemState& previous, const ForwardItemState& next)
+{
+    if (previous.material != next.material || previous.shader != next.shader || previous.pass != next.pass ||
+        previous.stateWord != next.stateWord || previous.lightmapWord != next.lightmapWord)
+        return true;
+    const PerObjectLights* a = previous.lights;
+    const PerObjectLights* b = next.lights;
+    if (a == nullptr || b == nullptr)
+        return true;
+    if (a == b)
+        return false;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return true;
+    const int count = a->pixelLightCount + a->vertexLightCount;
+    const ActiveLight* const* lightsA = a->GetLights();
+    const ActiveLight* const* lightsB = b->GetLights();
+    for (int i = 0; i < count; ++i)
+    {
+        if (lightsA[i] != lightsB[i])
+            return true;
+    }
+    return std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) > kFadeTolerance ||
+           std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) > kFadeTolerance;
+}
+
+void AddShadowReceiver(const Vector3f& boundsMin, const Vector3f& boundsMax, const ActiveLight& light,
+                       const Matrix4x4f& worldToCamera, dynamic_array<ShadowedLight>& records, float shadowRange)
+{
+    for (ShadowedLight& record : records)
+    {
+        if (record.light == &light)
+        {
+            GrowBounds(record.receiverBoundsMin, record.receiverBoundsMax, boundsMin, boundsMax);
+            return;
+        }
+    }
+    if (light.lightType != kLightDirectional && light.lightData != nullptr)
+    {
+        const Vector3f position = light.lightData->GetPosition();
+        const Vector4f row = worldToCamera.GetRow(2);
+        // View space looks down -z: the depth in front is the negated z.
+        const float depth = -(row.x * position.x + row.y * position.y + row.z * position.z + row.w);
+        if (shadowRange < depth - light.lightData->GetEffectiveRange())
+            return;
+    }
+    ShadowedLight record;
+    ResetShadowedLight(record, &light);
+    record.receiverBoundsMin = boundsMin;
+    record.receiverBoundsMax = boundsMax;
+    records.push_back(record);
+}
+
+ForwardLoopQuality GetForwardLoopQuality()
+{
+    ForwardLoopQuality quality;
+    QualitySettings* settings = GetQualitySettingsPtr();
+    if (settings == nullptr)
+        return quality;
+    const QualitySetting& current = settings->GetCurrent();
+    quality.pixelLightCount = current.pixelLightCount;
+    quality.shadowDistance = current.shadowDistance;
+    quality.shadows = current.shadows;
+    quality.shadowProjection = current.shadowProjection;
+    quality.softVegetation = current.softVegetation;
+    return quality;
+}
+
+ForwardShaderRenderLoop* PrepareForwardRenderLoop(const ForwardRenderInputs& inputs, RenderObjectEntry* entries,
+                                                  size_t entryCount, bool opaque, const ForwardLoopQuality& quality,
+                                                  JobFence& outSortFence)
+{
+    const bool vertexLitPath = inputs.renderingPath == 0;
+    // No light has shadows while the quality level turns them off.
+    bool shadowsUsed = opaque && inputs.cameraHasShadows && quality.shadows != 0 && !vertexLitPath;
+    uint32_t pixelLightLimit = static_cast<uint32_t>(std::max(quality.pixelLightCount, 0));
+    float shadowRange = quality.shadowDistance;
+    if (vertexLitPath)
+    {
+        pixelLightLimit = 0;
+        shadowRange = 0.0f;
+    }
+
+    ForwardShaderRenderLoop* loop = QUARN_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)();
+    loop->inputs = inputs;
+    loop->entries.assign(entries, entries + entryCount);
+    loop->lightRecordOffsets.reserve(entryCount);
+    loop->lightRecords.reserve(entryCount * (sizeof(PerObjectLights) + 3 * sizeof(const ActiveLight*)));
+    loop->items.reserve(entryCount * 2);
+    loop->shadowProjection = quality.shadowProjection;
+    loop->quality = quality;
+
+    if (inputs.lightListFence != nullptr)
+        SyncFence(*inputs.lightListFence);
+
+    const bool haveLights = inputs.lights != nullptr && inputs.lightLists != nullptr &&
+                            inputs.lightLists->offsets.size() > inputs.nodeCount;
+
+    for (size_t i = 0; i < entryCount; ++i)
+    {
+        RenderObjectEntry& entry = entries[i];
+        const RenderNode& node = inputs.nodes[entry.nodeIndex];
+        const RendererData& data = node.rendererData;
+        uint32_t state = data.lightmapIndex < kLightmapIndexNotLightmapped ? kEntryLightmapped : 0u;
+        loop->lightRecordOffsets.push_back(-1);
+
+        Tintwork::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        int subShaderIndex = entry.subShaderIndex;
+        if (entry.subShaderIndex == kNoSubShaderChosen)
+        {
+            const int forward = runtime->pathSubShaders[kRenderPathForward];
+            if (vertexLitPath || forward < 0)
+            {
+                subShaderIndex = runtime->pathSubShaders[(state & kEntryLightmapped) != 0
+                                                             ? kRenderPathVertexLitLightmapped
+                                                             : kRenderPathVertexLit];
+                state |= kEntryVertexLit;
+                if (subShaderIndex < 0)
+                    continue;
+            }
+            else
+            {
+                subShaderIndex = forward;
+            }
+            entry.subShaderIndex = static_cast<uint16_t>(subShaderIndex);
+        }
+        if (subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount())
+            continue;
+        const Tintwork::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
+        if ((state & kEntryVertexLit) == 0)
+        {
+            if (!subShader.hasForwardAddPass)
+                state |= kEntryNoPixelLights;
+            if (subShader.hasOnlyDirectionalBasePass)
+                state |= kEntryMainLightOnly;
+        }
+
+        // The light block.
+        const int32_t offset = static_cast<int32_t>(loop->lightRecords.size());
+        loop->lightRecordOffsets.back() = offset;
+        PerObjectLightSettings settings{PerObjectLightSettings::MakeFlags(state, pixelLightLimit), inputs.probes};
+        static const ActiveLights kEmptyLights;
+        if (haveLights && entry.nodeIndex < inputs.nodeCount)
+        {
+            const PerObjectLightLists& lists = *inputs.lightLists;
+            const uint32_t begin = lists.GetBegin(entry.nodeIndex);
+            const uint32_t end = lists.GetEnd(entry.nodeIndex);
+            BuildPerObjectLights(loop->lightRecords, lists.entries.data() + begin, end - begin, *inputs.lights, node,
+                                 lists.HasOffscreenLights(entry.nodeIndex), settings);
+        }
+        else
+        {
+            BuildPerObjectLights(loop->lightRecords, nullptr, 0, inputs.lights != nullptr ? *inputs.lights : kEmptyLights,
+                                 node, false, settings);
+        }
+        const PerObjectLights& block = GetPerObjectLightsAt(loop->lightRecords, static_cast<size_t>(offset));
+
+        // Shadow receivers.
+        if (shadowsUsed && data.GetReceiveShadows() && IsWithinShadowRange(inputs.shadowRange, data.worldAABB))
+        {
+            const Vector3f boundsMin = data.worldAABB.m_Center - data.worldAABB.m_Extent;
+            const Vector3f boundsMax = data.worldAABB.m_Center + data.worldAABB.m_Extent;
+            const ActiveLight* main = block.mainLight;
+            if (main != nullptr && LightCastsShadows(*main))
+            {
+                if (loop->mainShadowLight == nullptr)
+                    loop->mainShadowLight = main;
+                if (main == loop->mainShadowLight)
+                    GrowBounds(loop->receiverBoundsMin, loop->receiverBoundsMax, boundsMin, boundsMax);
+                else
+                    AddShadowReceiver(boundsMin, boundsMax, *main, inputs.worldToCamera,
+                                      loop->additionalLightShadows, shadowRange);
+            }
+            if (subShader.additivePassShadows)
+            {
+                const ActiveLight* const* pixelLights = block.GetPixelLights();
+                for (int k = 0; k < block.pixelLightCount; ++k)
+                {
+                    const ActiveLight& light = *pixelLights[k];
+                    if (LightCastsShadows(light) && light.castsShadows != 0 && &light != loop->mainShadowLight)
+                        AddShadowReceiver(boundsMin, boundsMax, light, inputs.worldToCamera,
+                                          loop->additionalLightShadows, shadowRange);
+                }
+            }
+        }
+
+        // Pass selection: which passes of the subshader get items.
+        const int passCount = subShader.GetPassCount();
+        int drawnCount = 0;
+        for (int p = 0; p < passCount && drawnCount < 2; ++p)
+        {
+            if (IsPassDrawn(*subShader.GetPass(p), state, &block, quality.softVegetation, inputs.rgbmLightmaps))
+                ++drawnCount;
+        }
+        bool first = true;
+        for (int p = 0; p < passCount; ++p)
+        {
+            const Tintwork::Pass& pass = *subShader.GetPass(p);
+            if (!IsPassDrawn(pass, state, &block, quality.softVegetation, inputs.rgbmLightmaps))
+                continue;
+            uint32_t extra = 0;
+            if (first)
+                extra |= kSortFirstPass;
+            if (drawnCount >= 2)
+                extra |= kSortMultiPass;
+            if (pass.type == Tintwork::kPassTypeGrab)
+                extra |= kSortGrabPass;
+            first = false;
+            RenderSortItem item;
+            item.pass = &pass;
+            item.entryIndex = static_cast<int32_t>(i);
+            item.passFlags = MakeSortPassFlags(static_cast<uint32_t>(p), static_cast<uint32_t>(pass.lightMode), extra);
+            loop->items.push_back(item);
+        }
+    }
+    // The draw reads the chosen subshaders from the record's copy too.
+    for (size_t i = 0; i < entryCount; ++i)
+        loop->entries[i].subShaderIndex = entries[i].subShaderIndex;
+
+    if (!shadowsUsed)
+        loop->mainShadowLight = nullptr;
+
+    const GfxRendererType renderer = GetGfxDevice().GetRenderer();
+    loop->depthBucketSort = ShouldUseDepthBucketSort(
+        inputs.opaqueSortMode, renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x);
+    RenderSortSource source{loop->entries.data(), inputs.nodes};
+    outSortFence =
+        ScheduleRenderObjectSort(loop->items.data(), loop->items.size(), source, opaque, loop->depthBucketSort);
+    return loop;
+}
+
+void RunForwardRenderLoop(const ForwardRenderInputs& inputs, RenderObjectEntry* entries, size_t entryCount,
+                          bool opaque, bool afterDeferred, bool clearTarget, uint32_t cameraSetupFlags)
+{
+    JobFence sortFence;
+    ForwardShaderRenderLoop* loop =
+        PrepareForwardRenderLoop(inputs, entries, entryCount, opaque, GetForwardLoopQuality(), sortFence);
+    const ActiveLight* mainLight = PrepareShadowedLights(*loop, loop->mainShadowLight);
+    RunForwardExecution(loop, sortFence, mainLight, afterDeferred, clearTarget, opaque, cameraSetupFlags);
+}

@@ -1,0 +1,290 @@
+// Execution of a prepared forward list: shadows, camera events, the draw of
+// the sorted items and the release of the loop record.
+
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Culling/RenderNodeDrawUtilities.h"
+#include "Runtime/Camera/RenderLoops/BatchDrawer.h"
+#include "Runtime/Camera/RenderLoops/PerObjectRenderState.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/LightShaderSetup.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+// Items per draw range at least; one range covers a list of this system.
+const uint32_t kMinItemsPerRange = 128;
+
+// A pass drawn without lights: every light keyword off.
+void SetupNoLights(ShaderPassContext& passContext)
+{
+    static const ShaderKeyword kLightKeywords[] = {kKeywordSpot,         kKeywordDirectional, kKeywordDirectionalCookie,
+                                                   kKeywordPoint,        kKeywordPointCookie, kKeywordVertexLightOn};
+    for (ShaderKeyword keyword : kLightKeywords)
+        passContext.keywords.Disable(keyword);
+}
+
+bool DynamicBatchingEnabled()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings == nullptr || settings->enableDynamicBatching;
+}
+
+void FireEvent(ForwardShaderRenderLoop& loop, int event, ShaderPassContext& passContext)
+{
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    if (services != nullptr && loop.inputs.camera != nullptr)
+        services->RunCameraEvent(*loop.inputs.camera, event, passContext);
+}
+
+void RenderForwardShadows(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight, const ForwardLoopQuality& quality,
+                          ShaderPassContext& passContext)
+{
+    if (quality.shadows >= 2 && quality.shadowDistance > 0.0f)
+        loop.flags |= kForwardLoopSoftShadows;
+    if (mainLight != nullptr || !loop.additionalLightShadows.empty())
+        loop.flags |= kForwardLoopShadows;
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    if (services == nullptr)
+        return;
+    if (mainLight != nullptr &&
+        (loop.mainLightShadows.cachedShadowMap != nullptr || loop.mainLightShadows.casterCulling != nullptr))
+        services->RenderShadowedLight(loop, loop.mainLightShadows, passContext);
+    for (ShadowedLight& record : loop.additionalLightShadows)
+    {
+        if (record.cachedShadowMap != nullptr || record.casterCulling != nullptr)
+            services->RenderShadowedLight(loop, record, passContext);
+    }
+}
+
+void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
+{
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    if (services != nullptr)
+    {
+        if (loop.mainLightShadows.light != nullptr)
+            services->ReleaseShadowedLight(loop.mainLightShadows);
+        for (ShadowedLight& record : loop.additionalLightShadows)
+            services->ReleaseShadowedLight(record);
+    }
+    loop.Release();
+}
+
+void IssueForwardDraw(ForwardShaderRenderLoop& loop, JobFence& sortFence)
+{
+    SyncFence(sortFence);
+    const uint32_t itemCount = static_cast<uint32_t>(loop.items.size());
+    const uint32_t perRange = std::max(kMinItemsPerRange, itemCount + 1);
+    uint32_t first = 0;
+    // Even an empty list issues one (empty) range.
+    do
+    {
+        ForwardDrawRange range;
+        range.first = first;
+        range.end = std::min(first + perRange, itemCount);
+        range.last = range.end == itemCount;
+        ForwardDrawBody(range, loop);
+        first = range.end;
+    } while (first < itemCount);
+}
+}  // namespace
+
+const ActiveLight* PrepareShadowedLights(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight)
+{
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    bool mainReady = false;
+    if (mainLight != nullptr)
+    {
+        loop.mainLightShadows.light = mainLight;
+        loop.mainLightShadows.receiverBoundsMin = loop.receiverBoundsMin;
+        loop.mainLightShadows.receiverBoundsMax = loop.receiverBoundsMax;
+        mainReady = services != nullptr && services->PrepareShadowedLight(loop, loop.mainLightShadows);
+    }
+    if (services != nullptr)
+    {
+        for (ShadowedLight& record : loop.additionalLightShadows)
+            services->PrepareShadowedLight(loop, record);
+    }
+    return mainReady ? mainLight : nullptr;
+}
+
+void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, const ActiveLight* mainShadowLight,
+                         bool afterDeferred, bool clearTarget, bool opaque, uint32_t cameraSetupFlags)
+{
+    (void)cameraSetupFlags;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& passContext = *GetGlobalShaderPassContext();
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+
+    RenderForwardShadows(*loop, mainShadowLight, loop->quality, passContext);
+
+    SetLightmapHDRDecodeValues(loop->inputs.lightmapDecode, loop->inputs.dynamicLightmapDecode, passContext);
+    device.SetCameraViewMatrix(loop->inputs.worldToCamera);
+    if (clearTarget && services != nullptr && loop->inputs.camera != nullptr)
+        services->ClearCamera(*loop->inputs.camera);
+    if (services != nullptr)
+        services->ApplyAmbient();
+
+    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueStart : kCameraEventForwardTransparentStart, passContext);
+
+    loop->flags &= static_cast<uint8_t>(~kForwardLoopDynamicBatching);
+    loop->flags |= kForwardLoopAlwaysSet;
+    if (DynamicBatchingEnabled() && !afterDeferred && passContext.jobifiedRendering == 0)
+        loop->flags |= kForwardLoopDynamicBatching;
+
+    loop->mainShadowLight = mainShadowLight;
+    // No render settings in this system hold a default spot cookie yet.
+    GetTextureBindingInfo(loop->spotCookie, nullptr);
+    GetTextureBindingInfo(loop->attenuationTexture, GetBuiltinAttenuationTexture());
+
+    IssueForwardDraw(*loop, sortFence);
+
+    device.SetCameraViewMatrix(loop->inputs.worldToCamera);
+    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueEnd : kCameraEventForwardTransparentEnd, passContext);
+
+    ReleaseForwardShadows(*loop);
+}
+
+void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loop)
+{
+    GfxDevice& device = GetGfxDevice();
+    // Each range draws with its own copy of the global pass context.
+    ShaderPassContext passContext(kMemTempJobAlloc);
+    passContext.CopyFrom(*GetGlobalShaderPassContext());
+
+    const bool scissorWasOn = device.IsScissorOn();
+    const RectInt savedScissor = device.GetScissorBox();
+    const ForwardRenderInputs& inputs = loop.inputs;
+
+    BatchDrawer drawer(device);
+    drawer.Start(inputs.nodes, (loop.flags & kForwardLoopDynamicBatching) != 0);
+    SHTracker shTracker;
+    shTracker.Begin(drawer);
+    ProbeVolumeTracker probeVolumeTracker;
+    probeVolumeTracker.Begin(drawer);
+    LightmapSTTracker lightmapTracker;
+    lightmapTracker.Begin(drawer);
+    LODFadeTracker lodFadeTracker;
+    lodFadeTracker.Begin(drawer);
+
+    ForwardItemState previous{};
+    previous.lightmapWord = 0xFFFFFFFFu;
+    bool previousWasAdditive = false;
+    bool havePreviousHash = false;
+    uint32_t previousHash = 0;
+    SphericalHarmonicsL2 zeroSH;
+    zeroSH.SetZero();
+    const Rectf viewport{inputs.viewportRect.x, inputs.viewportRect.y, inputs.viewportRect.z, inputs.viewportRect.w};
+
+    for (uint32_t itemIndex = range.first; itemIndex < range.end; ++itemIndex)
+    {
+        const RenderSortItem& item = loop.items[itemIndex];
+        const RenderObjectEntry& entry = loop.entries[item.entryIndex];
+        const RenderNode& node = inputs.nodes[entry.nodeIndex];
+        const PerObjectLights* lights = loop.GetLightRecord(item.entryIndex);
+        Tintwork::Pass& pass = *const_cast<Tintwork::Pass*>(item.pass);
+        const int passIndex = static_cast<int>(item.passFlags & kSortPassIndexMask);
+        const uint32_t lightMode = (item.passFlags & kSortLightModeMask) >> kSortLightModeShift;
+
+        ForwardItemState state;
+        BuildForwardItemState(state, node, entry);
+        state.pass = item.pass;
+        state.lights = lights;
+        if (state.material == nullptr || lights == nullptr)
+            continue;
+        if ((loop.flags & kForwardLoopShadows) != 0 && node.rendererData.GetReceiveShadows() &&
+            inputs.shadowRange != nullptr && IsInShadowCastRegion(*inputs.shadowRange, node.rendererData.worldAABB))
+            state.stateWord |= ForwardItemState::kReceivesShadows;
+
+        const bool additive = lightMode == kSortLightModeForwardAdd;
+        bool changed = false;
+        if (additive || previousWasAdditive || ForwardItemStateDiffers(previous, state) || !havePreviousHash ||
+            node.propertiesHash != previousHash)
+        {
+            drawer.Flush();
+            previous = state;
+            SetLODFadeKeyword(passContext, node.lodFade);
+            device.SetWorldTransformSign((state.stateWord & ForwardItemState::kMirrored) != 0);
+            changed = true;
+        }
+        else if (entry.shader != nullptr && entry.shader->IsBatchingDisabled(node.lodFade))
+        {
+            drawer.Flush();
+        }
+        previousWasAdditive = additive;
+        havePreviousHash = true;
+        previousHash = node.propertiesHash;
+
+        lightmapTracker.Set(drawer, node);
+        lodFadeTracker.Set(drawer, node.lodFade);
+        shTracker.Set(drawer, lightMode == kSortLightModeForwardBase ? lights->sh : zeroSH);
+        probeVolumeTracker.Set(drawer, node.lightProbeProxyVolume);
+
+        SharedMaterialData& material = *const_cast<SharedMaterialData*>(state.material);
+        if (additive)
+        {
+            const ActiveLight* const* pixelLights = lights->GetPixelLights();
+            for (int k = 0; k < lights->pixelLightCount; ++k)
+            {
+                const ActiveLight& light = *pixelLights[k];
+                const float fade = k == lights->pixelLightCount - 1 ? lights->lastPixelLightFade : 1.0f;
+                SetupPixelLight(*light.lightData, passContext, light.cookieTexture, loop.spotCookie,
+                                loop.attenuationTexture, fade);
+                const bool local = light.lightType != kLightDirectional;
+                if (local)
+                    SetLightScissorRect(light.screenRect, light.hasPerEyeRects != 0, viewport, false, device);
+                drawer.DrawNodeWithPass(passContext, material, entry.shader, pass, passIndex, nullptr,
+                                        entry.nodeIndex, entry.subsetIndex, false);
+                if (local)
+                    RestoreScissorRect(scissorWasOn, savedScissor, device);
+            }
+            continue;
+        }
+        if (changed)
+        {
+            switch (lightMode)
+            {
+                case kSortLightModeVertex:
+                case kSortLightModeVertexLM:
+                case kSortLightModeVertexLMRGBM:
+                    device.SetModelMatrix(Matrix4x4f::identity);
+                    SetupVertexLitLights(lights->vertexLightCount, lights->GetVertexLights(), passContext);
+                    break;
+                case kSortLightModeForwardBase:
+                    SetupBasePassLights(*lights, passContext, loop.spotCookie, loop.attenuationTexture);
+                    break;
+                default:
+                    SetupNoLights(passContext);
+                    break;
+            }
+            SetupLightmapKeywordsAndTextures(inputs.lightmaps, node.rendererData.lightmapIndex,
+                                             node.rendererData.dynamicLightmapIndex, passContext,
+                                             device.GetBuiltinParamValues());
+            drawer.ApplyPass(passContext, material, entry.shader, pass, passIndex,
+                             (item.passFlags & kSortMultiPass) != 0, nullptr);
+        }
+        drawer.Add(entry.nodeIndex, entry.subsetIndex);
+    }
+
+    drawer.Flush();
+    if (scissorWasOn)
+        device.SetScissorBox(savedScissor);
+    else
+        device.TurnOffScissor();
+}
