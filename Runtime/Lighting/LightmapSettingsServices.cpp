@@ -32,7 +32,7 @@ BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery qu
     return Exchange(s_BlackTexture, query);
 }
 
-GfxTextureId GetBuiltinBlackTextureID()
+GfxTextureId GetLightmapBlackTextureID()
 {
     return s_BlackTexture != nullptr ? s_BlackTexture() : 0;
 }
@@ -49,5 +49,5 @@ LightmapGIRuntimeServices* GetLightmapGIRuntimeServices()
 
 GfxTextureId GetTextureIDOrBlack(const Texture* texture)
 {
-    return texture != nullptr ? texture->GetTextureID() : GetBuiltinBlackTextureID();
+    return texture != nullptr ? texture->GetTextureID() : GetLightmapBlackTextureID();
 }

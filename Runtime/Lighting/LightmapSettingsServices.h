@@ -37,7 +37,7 @@ RendererLightmapIndexServices* GetRendererLightmapIndexServices();
 // None installed: 0 (no texture).
 typedef GfxTextureId (*BuiltinBlackTextureQuery)();
 BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery query);
-GfxTextureId GetBuiltinBlackTextureID();
+GfxTextureId GetLightmapBlackTextureID();
 
 // The real-time GI runtime. None installed: there is no runtime to tell.
 class LightmapGIRuntimeServices
