@@ -203,6 +203,9 @@ public:
     virtual void ClearCamera(Camera& camera) = 0;
     // The render settings' ambient values onto the device.
     virtual void ApplyAmbient() = 0;
+    // The render settings' default spot cookie and the built-in light
+    // attenuation texture (nothing installed: neither).
+    virtual void GetLightTextures(TextureBindingInfo& outSpotCookie, TextureBindingInfo& outAttenuation) = 0;
     // Runs the camera's command buffers at a camera event.
     virtual void RunCameraEvent(Camera& camera, int event, ShaderPassContext& passContext) = 0;
     // Shadows of one light of the list: true with a cached shadow map or a

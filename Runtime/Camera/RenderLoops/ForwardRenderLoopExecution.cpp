@@ -23,8 +23,6 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -149,9 +147,10 @@ void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, con
         loop->flags |= kForwardLoopDynamicBatching;
 
     loop->mainShadowLight = mainShadowLight;
-    // No render settings in this system hold a default spot cookie yet.
     GetTextureBindingInfo(loop->spotCookie, nullptr);
-    GetTextureBindingInfo(loop->attenuationTexture, GetBuiltinAttenuationTexture());
+    GetTextureBindingInfo(loop->attenuationTexture, nullptr);
+    if (services != nullptr)
+        services->GetLightTextures(loop->spotCookie, loop->attenuationTexture);
 
     IssueForwardDraw(*loop, sortFence);
 

@@ -1,0 +1,350 @@
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/RenderLoops/Testing/ForwardLoopTestSupport.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+using forwardtest::ForwardLoopTest;
+using forwardtest::LitPass;
+using forwardtest::ShaderOf;
+
+const char* LightModeName(uint32_t mode)
+{
+    static const char* const kNames[] = {"Always", "Vertex", "VertexLM", "VertexLMRGBM", "ForwardBase", "ForwardAdd"};
+    return mode < 6 ? kNames[mode] : "?";
+}
+
+// The items of a prepared list as "entry mode" texts, sorted (the sort
+// order itself belongs to the comparators).
+std::vector<std::string> ItemTexts(const ForwardShaderRenderLoop& loop)
+{
+    std::vector<std::string> texts;
+    for (const RenderSortItem& item : loop.items)
+    {
+        const uint32_t mode = (item.passFlags & kSortLightModeMask) >> kSortLightModeShift;
+        texts.push_back(std::to_string(item.entryIndex) + " " + LightModeName(mode));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+class RenderLoops_ForwardPreparation : public ForwardLoopTest
+{
+protected:
+    // Prepares the list, waits for the sort; the caller releases the loop.
+    ForwardShaderRenderLoop* Prepare(std::vector<RenderObjectEntry>& entries, const ForwardLoopQuality& quality,
+                                     bool opaque = true, int32_t path = 1)
+    {
+        ForwardRenderInputs inputs = MakeInputs();
+        inputs.renderingPath = path;
+        m_Inputs = inputs;
+        JobFence fence;
+        ForwardShaderRenderLoop* loop =
+            PrepareForwardRenderLoop(inputs, entries.data(), entries.size(), opaque, quality, fence);
+        SyncFence(fence);
+        return loop;
+    }
+    ForwardRenderInputs m_Inputs;
+};
+
+TEST_F(RenderLoops_ForwardPreparation, LightTablesGiveTheBaseAndAdditivePassItems)
+{
+    struct Case
+    {
+        const char* name;
+        // 'D' directional, 'P' point light near the object.
+        const char* lights;
+        int pixelLimit;
+        bool lightmapped;
+        int32_t path;
+        std::vector<std::string> items;
+        int pixelLights;
+        int vertexLights;
+    };
+    const Case cases[] = {
+        {"no lights", "", 4, false, 1, {"0 ForwardBase"}, 0, 0},
+        {"limit 0", "DPP", 0, false, 1, {"0 ForwardBase"}, 0, 2},
+        {"limit 1, three point lights", "PPP", 1, false, 1, {"0 ForwardAdd", "0 ForwardBase"}, 1, 2},
+        {"limit 2", "DPPP", 2, false, 1, {"0 ForwardAdd", "0 ForwardBase"}, 2, 2},
+        {"five close automatic lights", "PPPPP", 4, false, 1, {"0 ForwardAdd", "0 ForwardBase"}, 4, 2},
+        // Realtime lights on a lightmapped object are per-pixel or dropped.
+        {"lightmapped", "PPP", 2, true, 1, {"0 ForwardAdd", "0 ForwardBase"}, 2, 0},
+        {"vertex lit, twelve lights", "PPPPPPPPPPPP", 4, false, 0, {"0 Vertex"}, 0, 8},
+        {"vertex lit, lightmapped", "PP", 4, true, 0, {"0 VertexLM"}, 0, 2},
+    };
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReleaseActiveLights(m_Active);
+        m_Active.hasMainLight = false;
+        m_Nodes.clear();
+        RenderNode& node = AddNode(Vector3f(0.0f, 0.0f, 0.0f), material);
+        if (c.lightmapped)
+            node.rendererData.lightmapIndex = 0;
+        std::vector<uint32_t> list;
+        for (const char* k = c.lights; *k != '\0'; ++k)
+        {
+            const float offset = static_cast<float>(k - c.lights);
+            AddLight(*k == 'D' ? kLightDirectional : kLightPoint, Vector3f(offset, 1.0f, 0.0f));
+            list.push_back(static_cast<uint32_t>(list.size()));
+        }
+        SetSameLightList(list);
+
+        std::vector<RenderObjectEntry> entries = MakeEntries();
+        ForwardLoopQuality quality;
+        quality.pixelLightCount = c.pixelLimit;
+        ForwardShaderRenderLoop* loop = Prepare(entries, quality, true, c.path);
+        EXPECT_EQ(ItemTexts(*loop), c.items);
+        const PerObjectLights* block = loop->GetLightRecord(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->pixelLightCount, c.pixelLights);
+        EXPECT_EQ(block->vertexLightCount, c.vertexLights);
+        // The choice is written back into the caller's list and the copy.
+        const int expectedSubShader = c.path == 0 ? 1 : 0;
+        EXPECT_EQ(entries[0].subShaderIndex, expectedSubShader);
+        EXPECT_EQ(loop->entries[0].subShaderIndex, expectedSubShader);
+        // Two drawn passes: the first carries the first-pass bit, both the
+        // multi-pass bit.
+        const bool multi = loop->items.size() == 2;
+        uint32_t firstBits = 0;
+        for (const RenderSortItem& item : loop->items)
+        {
+            firstBits += (item.passFlags & kSortFirstPass) != 0 ? 1u : 0u;
+            EXPECT_EQ((item.passFlags & kSortMultiPass) != 0, multi);
+        }
+        EXPECT_EQ(firstBits, 1u);
+        loop->Release();
+    }
+}
+
+TEST_F(RenderLoops_ForwardPreparation, PassesThatCannotBeDrawnGetNoItems)
+{
+    // A soft-vegetation pass beside the base pass; a shader of only an
+    // additive pass; a shader with no forward or vertex-lit subshader.
+    SharedMaterialData* vegetation = MakeMaterial(ShaderOf(
+        "Test/Vegetation", {LitPass("ForwardBase") + LitPass("Always", "\"RequireOptions\"=\"SoftVegetation\"")}));
+    SharedMaterialData* additiveOnly = MakeMaterial(ShaderOf("Test/AddOnly", {LitPass("ForwardAdd")}));
+    SharedMaterialData* casterOnly = MakeMaterial(ShaderOf("Test/CasterOnly", {LitPass("ShadowCaster")}));
+    AddNode(Vector3f(0.0f, 0.0f, 0.0f), vegetation);
+    AddNode(Vector3f(1.0f, 0.0f, 0.0f), additiveOnly);
+    AddNode(Vector3f(2.0f, 0.0f, 0.0f), casterOnly);
+    SetSameLightList({});
+
+    ForwardLoopQuality quality;
+    quality.softVegetation = false;
+    std::vector<RenderObjectEntry> entries = MakeEntries();
+    ForwardShaderRenderLoop* loop = Prepare(entries, quality);
+    EXPECT_EQ(ItemTexts(*loop), (std::vector<std::string>{"0 ForwardBase"}));
+    // The additive-only entry has a light block but no items; the caster-only
+    // one has neither and keeps its subshader unchosen.
+    EXPECT_NE(loop->GetLightRecord(1), nullptr);
+    EXPECT_EQ(loop->GetLightRecord(2), nullptr);
+    EXPECT_EQ(entries[2].subShaderIndex, kNoSubShaderChosen);
+    loop->Release();
+
+    quality.softVegetation = true;
+    entries = MakeEntries();
+    loop = Prepare(entries, quality);
+    EXPECT_EQ(ItemTexts(*loop), (std::vector<std::string>{"0 Always", "0 ForwardBase"}));
+    loop->Release();
+
+    // One extra light gives the additive-only entry its one item.
+    AddLight(kLightPoint, Vector3f(1.0f, 1.0f, 0.0f));
+    SetSameLightList({0});
+    entries = MakeEntries();
+    loop = Prepare(entries, quality);
+    EXPECT_EQ(ItemTexts(*loop), (std::vector<std::string>{"0 Always", "0 ForwardBase", "1 ForwardAdd"}));
+    loop->Release();
+}
+
+TEST_F(RenderLoops_ForwardPreparation, ShadowReceiversGrowTheMainLightBoundsOnlyWhenShadowsAreUsed)
+{
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    AddNode(Vector3f(0.0f, 0.0f, 0.0f), material);
+    AddNode(Vector3f(4.0f, 0.0f, 0.0f), material);
+    RenderNode& far = AddNode(Vector3f(0.0f, 0.0f, 500.0f), material);
+    RenderNode& notReceiving = AddNode(Vector3f(-4.0f, 0.0f, 0.0f), material);
+    notReceiving.rendererData.rendererFlags &= ~kReceiveShadowsBit;
+    (void)far;
+    ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0.0f, 10.0f, 0.0f), 1.0f, kLightRenderModeAuto, true);
+    SetSameLightList({0});
+
+    ShadowRangeInputs range{};
+    range.hasSphere = true;
+    range.sphereCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    range.sphereRadius = 20.0f;
+    range.sphereRadiusSq = 400.0f;
+
+    ForwardLoopQuality quality;
+    quality.shadows = 1;
+    quality.shadowDistance = 20.0f;
+    struct Case
+    {
+        bool opaque;
+        bool cameraShadows;
+        int shadows;
+        bool expectMain;
+    };
+    for (const Case& c : {Case{true, true, 1, true}, Case{false, true, 1, false}, Case{true, false, 1, false},
+                          Case{true, true, 0, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.opaque << c.cameraShadows << c.shadows);
+        ForwardRenderInputs inputs = MakeInputs();
+        inputs.cameraHasShadows = c.cameraShadows;
+        inputs.shadowRange = &range;
+        quality.shadows = c.shadows;
+        std::vector<RenderObjectEntry> entries = MakeEntries();
+        JobFence fence;
+        ForwardShaderRenderLoop* loop =
+            PrepareForwardRenderLoop(inputs, entries.data(), entries.size(), c.opaque, quality, fence);
+        SyncFence(fence);
+        EXPECT_EQ(loop->mainShadowLight, c.expectMain ? &sun : nullptr);
+        if (c.expectMain)
+        {
+            // The two receivers in range; not the far one nor the one that
+            // does not receive.
+            EXPECT_EQ(loop->receiverBoundsMin, Vector3f(-0.5f, -0.5f, -0.5f));
+            EXPECT_EQ(loop->receiverBoundsMax, Vector3f(4.5f, 0.5f, 0.5f));
+            // Without shadow services no light gets shadows.
+            EXPECT_EQ(PrepareShadowedLights(*loop, loop->mainShadowLight), nullptr);
+        }
+        loop->Release();
+    }
+}
+
+TEST_F(RenderLoops_ForwardPreparation, AddShadowReceiverDropsLocalLightsBeyondTheShadowRangePlusTheirRange)
+{
+    // Identity world-to-camera: the depth in front of the camera is -z.
+    const Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    ActiveLight& far = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -30.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
+    ActiveLight& reaching = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -24.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
+    ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, -1000.0f), 1.0f, kLightRenderModeAuto, true);
+
+    dynamic_array<ShadowedLight> records(kMemTempAlloc);
+    const Vector3f boxMin(0.0f, 0.0f, 0.0f), boxMax(1.0f, 1.0f, 1.0f);
+    AddShadowReceiver(boxMin, boxMax, far, worldToCamera, records, 20.0f);
+    EXPECT_TRUE(records.empty()) << "30 - 5 lies beyond the shadow range 20";
+    AddShadowReceiver(boxMin, boxMax, reaching, worldToCamera, records, 20.0f);
+    AddShadowReceiver(boxMin, boxMax, sun, worldToCamera, records, 20.0f);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].light, &reaching);
+    EXPECT_EQ(records[1].light, &sun);
+    EXPECT_EQ(records[0].casterCulling, nullptr);
+    EXPECT_EQ(records[0].cachedShadowMap, nullptr);
+
+    // A second receiver of a light grows its record.
+    AddShadowReceiver(Vector3f(-2.0f, 0.5f, 0.0f), Vector3f(0.5f, 3.0f, 0.5f), reaching, worldToCamera, records, 20.0f);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].receiverBoundsMin, Vector3f(-2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(records[0].receiverBoundsMax, Vector3f(1.0f, 3.0f, 1.0f));
+}
+
+// Two light blocks side by side, compared through ForwardItemStateDiffers.
+struct BlockPair
+{
+    alignas(8) uint8_t a[sizeof(PerObjectLights) + 2 * sizeof(void*)];
+    alignas(8) uint8_t b[sizeof(PerObjectLights) + 2 * sizeof(void*)];
+
+    PerObjectLights& A() { return *reinterpret_cast<PerObjectLights*>(a); }
+    PerObjectLights& B() { return *reinterpret_cast<PerObjectLights*>(b); }
+};
+
+TEST(RenderLoops_ForwardItemState, StatesDifferByMaterialPassWordsAndLightBlocks)
+{
+    ActiveLight lights[3] = {};
+    auto fill = [&](PerObjectLights& block) {
+        std::memset(static_cast<void*>(&block), 0, sizeof(block) + 2 * sizeof(void*));
+        block.mainLight = &lights[0];
+        block.pixelLightCount = 1;
+        block.vertexLightCount = 1;
+        block.lastPixelLightFade = 0.5f;
+        block.lastVertexLightFade = 1.0f;
+        block.mainLightOcclusion = 1.0f;
+        const ActiveLight* refs[2] = {&lights[1], &lights[2]};
+        std::memcpy(reinterpret_cast<uint8_t*>(&block) + sizeof(PerObjectLights), refs, sizeof(refs));
+    };
+    struct Case
+    {
+        const char* name;
+        void (*change)(ForwardItemState& next, PerObjectLights& block, ActiveLight* lights);
+        bool differs;
+    };
+    const Case cases[] = {
+        {"equal", [](ForwardItemState&, PerObjectLights&, ActiveLight*) {}, false},
+        {"pixel fade within 1e-6",
+         [](ForwardItemState&, PerObjectLights& b, ActiveLight*) { b.lastPixelLightFade = 0.5000005f; }, false},
+        {"pixel fade beyond 1e-6",
+         [](ForwardItemState&, PerObjectLights& b, ActiveLight*) { b.lastPixelLightFade = 0.5001f; }, true},
+        {"vertex fade", [](ForwardItemState&, PerObjectLights& b, ActiveLight*) { b.lastVertexLightFade = 0.9f; },
+         true},
+        {"main light", [](ForwardItemState&, PerObjectLights& b, ActiveLight* l) { b.mainLight = &l[1]; }, true},
+        {"light count", [](ForwardItemState&, PerObjectLights& b, ActiveLight*) { b.vertexLightCount = 0; }, true},
+        {"other pixel light",
+         [](ForwardItemState&, PerObjectLights& b, ActiveLight* l) {
+             const ActiveLight* ref = &l[0];
+             std::memcpy(reinterpret_cast<uint8_t*>(&b) + sizeof(PerObjectLights), &ref, sizeof(ref));
+         },
+         true},
+        {"no block", [](ForwardItemState& s, PerObjectLights&, ActiveLight*) { s.lights = nullptr; }, true},
+        {"state word", [](ForwardItemState& s, PerObjectLights&, ActiveLight*) { s.stateWord |= 1u << 15; }, true},
+        {"lightmap word", [](ForwardItemState& s, PerObjectLights&, ActiveLight*) { s.lightmapWord = 3; }, true},
+        {"pass",
+         [](ForwardItemState& s, PerObjectLights&, ActiveLight*) {
+             s.pass = reinterpret_cast<const Tintwork::Pass*>(&s);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BlockPair blocks;
+        fill(blocks.A());
+        fill(blocks.B());
+        ForwardItemState previous{};
+        previous.lightmapWord = 0xFFFFFFFFu;
+        previous.lights = &blocks.A();
+        ForwardItemState next = previous;
+        next.lights = &blocks.B();
+        c.change(next, blocks.B(), lights);
+        EXPECT_EQ(ForwardItemStateDiffers(previous, next), c.differs);
+    }
+}
+
+TEST(RenderLoops_ForwardItemState, BuildTakesTheSlotMaterialTransformAndFade)
+{
+    RenderNodeMaterial slots[2] = {{reinterpret_cast<SharedMaterialData*>(0x10), -1},
+                                   {reinterpret_cast<SharedMaterialData*>(0x20), -1}};
+    RenderNode node{};
+    node.materials = slots;
+    node.materialCount = 2;
+    node.rendererData.transformType = GfxDevice::kTransformFlagMirrored;
+    node.rendererData.lightmapIndex = 3;
+    node.rendererData.dynamicLightmapIndex = 0xFFFF;
+    node.lodFade = -0.25f;
+    RenderObjectEntry entry{};
+    entry.materialSlot = 1;
+    entry.subShaderIndex = 2;
+    ForwardItemState state;
+    BuildForwardItemState(state, node, entry);
+    EXPECT_EQ(state.material, slots[1].sharedData);
+    EXPECT_EQ(state.stateWord, 2u | ForwardItemState::kMirrored | ForwardItemState::kLODFading |
+                                   ForwardItemState::kLODFadeNegative);
+    EXPECT_EQ(state.lightmapWord, 3u | (0xFFFFu << 16));
+    EXPECT_EQ(state.pass, nullptr);
+    EXPECT_EQ(state.lights, nullptr);
+}
+}  // namespace
