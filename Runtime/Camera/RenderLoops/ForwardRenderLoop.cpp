@@ -5,9 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
+#include "Runtime/Camera/Culling/SharedRendererScene.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/PerObjectLightLists.h"
 #include "Runtime/Lighting/Lights/PerObjectLights.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
@@ -112,7 +115,8 @@ ForwardRenderLoopServices* GetForwardRenderLoopServices()
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()
-    : mainShadowLight(nullptr),
+    : context(nullptr),
+      mainShadowLight(nullptr),
       spotCookie(),
       attenuationTexture(),
       entries(kMemTempJobAlloc),
@@ -131,7 +135,11 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop()
     shadowFadeParams[1] = 0.0f;
 }
 
-ForwardShaderRenderLoop::~ForwardShaderRenderLoop() {}
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    if (context != nullptr)
+        context->Release();
+}
 
 const PerObjectLights* ForwardShaderRenderLoop::GetLightRecord(int32_t entryIndex) const
 {
@@ -385,9 +393,7 @@ ForwardShaderRenderLoop* PrepareForwardRenderLoop(const ForwardRenderInputs& inp
     if (!shadowsUsed)
         loop->mainShadowLight = nullptr;
 
-    const GfxRendererType renderer = GetGfxDevice().GetRenderer();
-    loop->depthBucketSort = ShouldUseDepthBucketSort(
-        inputs.opaqueSortMode, renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x);
+    loop->depthBucketSort = inputs.depthBucketSort;
     RenderSortSource source{loop->entries.data(), inputs.nodes};
     outSortFence =
         ScheduleRenderObjectSort(loop->items.data(), loop->items.size(), source, opaque, loop->depthBucketSort);
@@ -402,4 +408,70 @@ void RunForwardRenderLoop(const ForwardRenderInputs& inputs, RenderObjectEntry* 
         PrepareForwardRenderLoop(inputs, entries, entryCount, opaque, GetForwardLoopQuality(), sortFence);
     const ActiveLight* mainLight = PrepareShadowedLights(*loop, loop->mainShadowLight);
     RunForwardExecution(loop, sortFence, mainLight, afterDeferred, clearTarget, opaque, cameraSetupFlags);
+}
+
+void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries, CameraCullingResults& results,
+                          bool opaque, bool afterDeferred, bool clearTarget, uint32_t cameraSetupFlags)
+{
+    // The draw finishes before this returns: what the inputs point to may
+    // live on this stack.
+    ForwardRenderInputs inputs;
+    inputs.camera = context.camera;
+    inputs.nodes = context.nodes;
+    inputs.nodeCount = context.nodeCount;
+    if (SharedRendererScene* scene = context.sharedScene)
+    {
+        inputs.lights = scene->activeLights;
+        inputs.lightLists = scene->perObjectLights;
+        inputs.lightListFence = &scene->fence;
+    }
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    LightProbeContext probes;
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    probes.Init(lightmapSettings, ambient);
+    inputs.probes = &probes;
+    if (lightmapSettings != nullptr)
+    {
+        inputs.lightmaps = &lightmapSettings->GetSharedData();
+        inputs.lightmapDecode = lightmapSettings->GetLightmapDecodeValues();
+    }
+    inputs.dynamicLightmapDecode = LightmapSettings::GetDynamicLightmapDecodeValues();
+    inputs.worldToCamera = context.worldToCamera;
+    inputs.viewportRect =
+        Vector4f(context.viewportRect[0], context.viewportRect[1], context.viewportRect[2], context.viewportRect[3]);
+    inputs.renderingPath = results.sceneCullingParameters.renderingPath;
+    inputs.depthBucketSort = context.camera != nullptr && RenderLoopUsesDepthBucketSort(context);
+    const CameraRenderData& data = context.renderData;
+    ShadowRangeInputs range;
+    range.hasSphere = data.hasSphere;
+    range.sphereCenter = data.sphereCenter;
+    range.sphereRadius = data.sphereRadius;
+    range.sphereRadiusSq = data.sphereRadiusSq;
+    for (int i = 0; i < 6; ++i)
+        range.shadowPlanes[i] = data.shadowPlanes[i];
+    inputs.shadowRange = &range;
+    inputs.cameraHasShadows = inputs.renderingPath != 0 && data.shadowDistance > 0.0f;
+
+    JobFence sortFence;
+    ForwardShaderRenderLoop* loop =
+        PrepareForwardRenderLoop(inputs, entries.data(), entries.size(), opaque, GetForwardLoopQuality(), sortFence);
+    context.AddRef();
+    loop->context = &context;
+    const ActiveLight* mainLight = PrepareShadowedLights(*loop, loop->mainShadowLight);
+    RunForwardExecution(loop, sortFence, mainLight, afterDeferred, clearTarget, opaque, cameraSetupFlags);
+}
+
+void InstallForwardRenderLoop()
+{
+    GetRenderLoopPassHooks().forwardLoop = [](RenderLoopContext& context, RenderObjectList& entries,
+                                              CameraCullingResults& results, bool opaque, bool afterDeferred,
+                                              bool clearTarget, uint32_t cameraSetupFlags) {
+        RunForwardRenderLoop(context, entries, results, opaque, afterDeferred, clearTarget, cameraSetupFlags);
+    };
+}
+
+void UninstallForwardRenderLoop()
+{
+    GetRenderLoopPassHooks().forwardLoop = nullptr;
 }

@@ -16,10 +16,12 @@
 // then the draw ranges run after the sort fence on the calling thread
 // (ForwardDrawBody), and the record is released.
 //
-// Camera clear, ambient values, command buffers at the camera events and
+// The camera events and the camera set-up go through the camera render
+// loop's pass hooks (CameraRenderLoop.h). Camera clear, ambient values and
 // shadow maps belong to layers above; they are reached through
 // ForwardRenderLoopServices. With none installed those steps are skipped and
-// no light has shadows in the list.
+// no light has shadows in the list. InstallForwardRenderLoop puts
+// RunForwardRenderLoop into the camera render loop's forward hook.
 //
 // Memory: the record and its arrays live in job-temporary memory for one
 // list. Threads: preparation and execution run on the main thread; the sort
@@ -28,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -72,8 +75,8 @@ struct ForwardRenderInputs
     Vector4f viewportRect = Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
     // 0 vertex lit; any other value lit per pixel.
     int32_t renderingPath = 1;
-    // The camera's opaque sort mode (RenderObjectSort.h).
-    int32_t opaqueSortMode = 0;
+    // Opaque items are bucketed by depth (RenderObjectSort.h).
+    bool depthBucketSort = false;
     // The camera can have shadows, and the box range they are received in
     // (null: no object is within range).
     bool cameraHasShadows = false;
@@ -129,6 +132,9 @@ public:
 
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 
+    // The camera render's context, retained for the record's life (null
+    // when the list was not started from one).
+    RenderLoopContext* context;
     ForwardRenderInputs inputs;
     // The main directional light whose shadows the list uses, or null.
     const ActiveLight* mainShadowLight;
@@ -203,11 +209,8 @@ public:
     virtual void ClearCamera(Camera& camera) = 0;
     // The render settings' ambient values onto the device.
     virtual void ApplyAmbient() = 0;
-    // The render settings' default spot cookie and the built-in light
-    // attenuation texture (nothing installed: neither).
-    virtual void GetLightTextures(TextureBindingInfo& outSpotCookie, TextureBindingInfo& outAttenuation) = 0;
-    // Runs the camera's command buffers at a camera event.
-    virtual void RunCameraEvent(Camera& camera, int event, ShaderPassContext& passContext) = 0;
+    // The render settings' default spot cookie.
+    virtual void GetSpotCookie(TextureBindingInfo& outSpotCookie) = 0;
     // Shadows of one light of the list: true with a cached shadow map or a
     // caster culling result stored in the record. Nothing installed: none.
     virtual bool PrepareShadowedLight(ForwardShaderRenderLoop& loop, ShadowedLight& record) = 0;
@@ -252,6 +255,18 @@ void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, con
 // Preparation then execution with the current quality level.
 void RunForwardRenderLoop(const ForwardRenderInputs& inputs, RenderObjectEntry* entries, size_t entryCount,
                           bool opaque, bool afterDeferred, bool clearTarget, uint32_t cameraSetupFlags);
+// The same for one list of a camera render: the inputs come from the
+// context (its shared scene's nodes, active lights and per-object light
+// lists, its view values and shadow range), the culling results (the
+// rendering path) and the lightmap settings. The record holds a reference
+// on the context.
+void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries, CameraCullingResults& results,
+                          bool opaque, bool afterDeferred, bool clearTarget, uint32_t cameraSetupFlags);
+
+// Puts RunForwardRenderLoop into the camera render loop's forward hook, and
+// takes it out again (start-up and shut-down, main thread).
+void InstallForwardRenderLoop();
+void UninstallForwardRenderLoop();
 
 // One draw range of the sorted items.
 struct ForwardDrawRange

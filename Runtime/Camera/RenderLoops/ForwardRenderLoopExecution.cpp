@@ -23,6 +23,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -44,15 +46,18 @@ bool DynamicBatchingEnabled()
     return settings == nullptr || settings->enableDynamicBatching;
 }
 
-void FireEvent(ForwardShaderRenderLoop& loop, int event, ShaderPassContext& passContext)
+void FireEvent(ForwardShaderRenderLoop& loop, int event)
 {
-    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
-    if (services != nullptr && loop.inputs.camera != nullptr)
-        services->RunCameraEvent(*loop.inputs.camera, event, passContext);
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    if (hooks.cameraEvent != nullptr && loop.inputs.camera != nullptr)
+        hooks.cameraEvent(*loop.inputs.camera, event);
 }
 
+void RenderShadowMaps(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight, ForwardRenderLoopServices& services,
+                      ShaderPassContext& passContext);
+
 void RenderForwardShadows(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight, const ForwardLoopQuality& quality,
-                          ShaderPassContext& passContext)
+                          uint32_t cameraSetupFlags, ShaderPassContext& passContext)
 {
     if (quality.shadows >= 2 && quality.shadowDistance > 0.0f)
         loop.flags |= kForwardLoopSoftShadows;
@@ -61,13 +66,23 @@ void RenderForwardShadows(ForwardShaderRenderLoop& loop, const ActiveLight* main
     ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
     if (services == nullptr)
         return;
+    RenderShadowMaps(loop, mainLight, *services, passContext);
+    // Shadow maps leave other targets and matrices behind.
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    if ((loop.flags & kForwardLoopShadows) != 0 && hooks.setupCamera != nullptr && loop.inputs.camera != nullptr)
+        hooks.setupCamera(*loop.inputs.camera, cameraSetupFlags | kCameraSetupTarget);
+}
+
+void RenderShadowMaps(ForwardShaderRenderLoop& loop, const ActiveLight* mainLight, ForwardRenderLoopServices& services,
+                      ShaderPassContext& passContext)
+{
     if (mainLight != nullptr &&
         (loop.mainLightShadows.cachedShadowMap != nullptr || loop.mainLightShadows.casterCulling != nullptr))
-        services->RenderShadowedLight(loop, loop.mainLightShadows, passContext);
+        services.RenderShadowedLight(loop, loop.mainLightShadows, passContext);
     for (ShadowedLight& record : loop.additionalLightShadows)
     {
         if (record.cachedShadowMap != nullptr || record.casterCulling != nullptr)
-            services->RenderShadowedLight(loop, record, passContext);
+            services.RenderShadowedLight(loop, record, passContext);
     }
 }
 
@@ -125,12 +140,11 @@ const ActiveLight* PrepareShadowedLights(ForwardShaderRenderLoop& loop, const Ac
 void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, const ActiveLight* mainShadowLight,
                          bool afterDeferred, bool clearTarget, bool opaque, uint32_t cameraSetupFlags)
 {
-    (void)cameraSetupFlags;
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = *GetGlobalShaderPassContext();
     ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
 
-    RenderForwardShadows(*loop, mainShadowLight, loop->quality, passContext);
+    RenderForwardShadows(*loop, mainShadowLight, loop->quality, cameraSetupFlags, passContext);
 
     SetLightmapHDRDecodeValues(loop->inputs.lightmapDecode, loop->inputs.dynamicLightmapDecode, passContext);
     device.SetCameraViewMatrix(loop->inputs.worldToCamera);
@@ -139,7 +153,7 @@ void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, con
     if (services != nullptr)
         services->ApplyAmbient();
 
-    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueStart : kCameraEventForwardTransparentStart, passContext);
+    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueStart : kCameraEventForwardTransparentStart);
 
     loop->flags &= static_cast<uint8_t>(~kForwardLoopDynamicBatching);
     loop->flags |= kForwardLoopAlwaysSet;
@@ -148,14 +162,14 @@ void RunForwardExecution(ForwardShaderRenderLoop* loop, JobFence& sortFence, con
 
     loop->mainShadowLight = mainShadowLight;
     GetTextureBindingInfo(loop->spotCookie, nullptr);
-    GetTextureBindingInfo(loop->attenuationTexture, nullptr);
     if (services != nullptr)
-        services->GetLightTextures(loop->spotCookie, loop->attenuationTexture);
+        services->GetSpotCookie(loop->spotCookie);
+    GetTextureBindingInfo(loop->attenuationTexture, GetBuiltinAttenuationTexture());
 
     IssueForwardDraw(*loop, sortFence);
 
     device.SetCameraViewMatrix(loop->inputs.worldToCamera);
-    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueEnd : kCameraEventForwardTransparentEnd, passContext);
+    FireEvent(*loop, opaque ? kCameraEventForwardOpaqueEnd : kCameraEventForwardTransparentEnd);
 
     ReleaseForwardShadows(*loop);
 }

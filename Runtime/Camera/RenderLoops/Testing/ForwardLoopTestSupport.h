@@ -223,15 +223,7 @@ public:
 
     void ClearCamera(Camera&) override { log.push_back("clear"); }
     void ApplyAmbient() override { log.push_back("ambient"); }
-    void GetLightTextures(TextureBindingInfo& outSpotCookie, TextureBindingInfo& outAttenuation) override
-    {
-        outSpotCookie = spotCookie;
-        outAttenuation = attenuation;
-    }
-    void RunCameraEvent(Camera&, int event, ShaderPassContext&) override
-    {
-        log.push_back("event " + std::to_string(event));
-    }
+    void GetSpotCookie(TextureBindingInfo& outSpotCookie) override { outSpotCookie = spotCookie; }
     bool PrepareShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&) override
     {
         log.push_back("prepare shadows");
@@ -245,7 +237,6 @@ public:
 
     std::vector<std::string> log;
     TextureBindingInfo spotCookie{};
-    TextureBindingInfo attenuation{};
 
 private:
     ForwardRenderLoopServices* m_Previous;
