@@ -289,8 +289,9 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
             SetupLightmapKeywordsAndTextures(inputs.lightmaps, node.rendererData.lightmapIndex,
                                              node.rendererData.dynamicLightmapIndex, passContext,
                                              device.GetBuiltinParamValues());
-            drawer.ApplyPass(passContext, material, entry.shader, pass, passIndex,
-                             (item.passFlags & kSortMultiPass) != 0, nullptr);
+            // Dynamic batching is never forbidden per pass here: the list's
+            // flag alone decides.
+            drawer.ApplyPass(passContext, material, entry.shader, pass, passIndex, false, nullptr);
         }
         drawer.Add(entry.nodeIndex, entry.subsetIndex);
     }

@@ -348,3 +348,155 @@ TEST(RenderLoops_ForwardItemState, BuildTakesTheSlotMaterialTransformAndFade)
     EXPECT_EQ(state.lights, nullptr);
 }
 }  // namespace
+
+namespace
+{
+// What the execution showed: the events the camera loop's hook saw, and the
+// draws of the test nodes with the device state they were drawn in.
+std::vector<std::string> g_ForwardLog;
+
+void ForwardTestEvent(Camera&, int32_t event)
+{
+    g_ForwardLog.push_back("event " + std::to_string(event));
+}
+
+// " scissor x,y,w,h" while the scissor is on; " sh" while the SH values are
+// not zero.
+std::string ForwardDrawState()
+{
+    GfxDevice& device = GetGfxDevice();
+    std::string text;
+    if (device.IsScissorOn())
+    {
+        const RectInt box = device.GetScissorBox();
+        text += " scissor " + std::to_string(box.x) + "," + std::to_string(box.y) + "," + std::to_string(box.width) +
+                "," + std::to_string(box.height);
+    }
+    const Vector4f& sh = device.GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnSHAr);
+    if (sh.x != 0.0f || sh.y != 0.0f || sh.z != 0.0f || sh.w != 0.0f)
+        text += " sh";
+    return text;
+}
+
+void ForwardTestDraw(const RenderNode*, int nodeIndex, const ShaderChannelBindings&, int)
+{
+    g_ForwardLog.push_back("draw " + std::to_string(nodeIndex) + ForwardDrawState());
+}
+
+void ForwardTestBatch(const RenderNode*, const BatchRunRecord& run, const ShaderChannelBindings&)
+{
+    std::string text = "batch";
+    for (int i = 0; i < run.count; ++i)
+        text += (i == 0 ? " " : ",") + std::to_string(run.entries[i].nodeIndex);
+    g_ForwardLog.push_back(text + ForwardDrawState() + (run.dynamicBatching ? " merged" : ""));
+}
+
+class RenderLoops_ForwardExecution : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        g_ForwardLog.clear();
+        m_SavedHooks = GetRenderLoopPassHooks();
+        GetRenderLoopPassHooks().cameraEvent = ForwardTestEvent;
+    }
+    void TearDown() override
+    {
+        GetRenderLoopPassHooks() = m_SavedHooks;
+        ForwardLoopTest::TearDown();
+    }
+
+    // Prepares and executes the list on the recording device, as the camera
+    // loop runs it.
+    void Run(std::vector<RenderObjectEntry>& entries, bool opaque, bool afterDeferred, bool clearTarget,
+             const ForwardLoopQuality& quality = ForwardLoopQuality())
+    {
+        ForwardRenderInputs inputs = MakeInputs();
+        // Never dereferenced: the hooks and services only log.
+        inputs.camera = reinterpret_cast<Camera*>(&m_CameraStandIn);
+        JobFence fence;
+        ForwardShaderRenderLoop* loop =
+            PrepareForwardRenderLoop(inputs, entries.data(), entries.size(), opaque, quality, fence);
+        const ActiveLight* main = PrepareShadowedLights(*loop, loop->mainShadowLight);
+        RunForwardExecution(loop, fence, main, afterDeferred, clearTarget, opaque, 0);
+    }
+
+    RecordingGfxDevice& Device() { return m_Env->Device(); }
+
+    RenderLoopPassHooks m_SavedHooks{};
+    int m_CameraStandIn = 0;
+};
+
+TEST_F(RenderLoops_ForwardExecution, AnEmptyListStillFiresItsEventsAndDrawsOneEmptyRange)
+{
+    forwardtest::RecordingForwardServices services;
+    struct Case
+    {
+        bool opaque;
+        bool clear;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {true, true, {"clear", "ambient", "event 10", "event 11"}},
+        {true, false, {"ambient", "event 10", "event 11"}},
+        {false, false, {"ambient", "event 16", "event 17"}},
+    };
+    for (const Case& c : cases)
+    {
+        g_ForwardLog.clear();
+        services.log.clear();
+        Device().ClearCalls();
+        std::vector<RenderObjectEntry> entries;
+        Run(entries, c.opaque, false, c.clear);
+        std::vector<std::string> log = services.log;
+        log.insert(log.end(), g_ForwardLog.begin(), g_ForwardLog.end());
+        EXPECT_EQ(log, c.log);
+        // One range: the scissor state is remembered once.
+        EXPECT_EQ(Device().CountCalls(kGfxOp_IsScissorOn), 1);
+    }
+}
+
+TEST_F(RenderLoops_ForwardExecution, AdditiveItemsDrawAloneInsideEachLightScissorAndBaseItemsBatch)
+{
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    AddNode(Vector3f(0.0f, 0.0f, 0.0f), material, ForwardTestDraw, ForwardTestBatch);
+    AddNode(Vector3f(1.0f, 0.0f, 0.0f), material, ForwardTestDraw, ForwardTestBatch);
+    AddLight(kLightDirectional, Vector3f(0.0f, 5.0f, 0.0f));
+    ActiveLight& left = AddLight(kLightPoint, Vector3f(-1.0f, 1.0f, 0.0f));
+    left.screenRect[0] = Vector4f(0.0f, 0.0f, 0.5f, 0.5f);
+    ActiveLight& right = AddLight(kLightPoint, Vector3f(2.0f, 1.0f, 0.0f));
+    right.screenRect[0] = Vector4f(0.5f, 0.5f, 0.5f, 0.5f);
+    SetSameLightList({0, 1, 2});
+    // Ambient light that the base passes get as SH and additive ones do not.
+    m_Probes.ambientProbe.SetZero();
+    for (int c = 0; c < 3; ++c)
+        m_Probes.ambientProbe[9 * c] = 1.0f;
+
+    struct Case
+    {
+        bool afterDeferred;
+        const char* batch;
+    };
+    for (const Case& c : {Case{false, "batch 0,1 sh merged"}, Case{true, "batch 0,1 sh"}})
+    {
+        SCOPED_TRACE(c.afterDeferred ? "after a deferred path" : "forward path");
+        g_ForwardLog.clear();
+        Device().ClearCalls();
+        std::vector<RenderObjectEntry> entries = MakeEntries();
+        for (RenderObjectEntry& entry : entries)
+            entry.materialInstanceID = 7;
+        Run(entries, true, c.afterDeferred, false);
+        // Both base items first (first passes sort first), batched; then each
+        // object once per additional light, alone, in that light's scissor,
+        // without the object's SH.
+        EXPECT_EQ(g_ForwardLog, (std::vector<std::string>{"event 10", c.batch, "draw 0 scissor 0,0,32,32",
+                                                           "draw 0 scissor 32,32,32,32", "draw 1 scissor 0,0,32,32",
+                                                           "draw 1 scissor 32,32,32,32", "event 11"}));
+        // The scissor goes back off after each light and stays off.
+        EXPECT_EQ(Device().CountCalls(kGfxOp_SetScissorBox), 4);
+        EXPECT_GE(Device().CountCalls(kGfxOp_TurnOffScissor), 4);
+        EXPECT_FALSE(Device().IsScissorOn());
+    }
+}
+}  // namespace
