@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -84,6 +85,7 @@ void CleanupEngine()
     UninstallPlayerRenderTextureServices();
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
+    UninstallForwardRenderLoop();
     UninstallLightCameraCulling();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
@@ -198,6 +200,7 @@ bool InitializeEngine()
     TempRenderTexturePool::Create();
     InstallPlayerGrabPassServices();
     InstallPlayerMaterialServices();
+    InstallForwardRenderLoop();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the
     // unused-asset collection).
