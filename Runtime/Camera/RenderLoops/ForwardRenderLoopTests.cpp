@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/RenderLoops/Testing/ForwardLoopTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -498,5 +499,40 @@ TEST_F(RenderLoops_ForwardExecution, AdditiveItemsDrawAloneInsideEachLightScisso
         EXPECT_GE(Device().CountCalls(kGfxOp_TurnOffScissor), 4);
         EXPECT_FALSE(Device().IsScissorOn());
     }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RenderLoops_ForwardExecution, TheInstalledHookDrawsAContextListAndWritesTheSubShadersBack)
+{
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    AddNode(Vector3f(0.0f, 0.0f, 0.0f), material, ForwardTestDraw, ForwardTestBatch);
+    AddNode(Vector3f(1.0f, 0.0f, 0.0f), material, ForwardTestDraw, ForwardTestBatch);
+    const ForwardRenderInputs inputs = MakeInputs();
+
+    InstallForwardRenderLoop();
+    ASSERT_NE(GetRenderLoopPassHooks().forwardLoop, nullptr);
+    RenderLoopContext context;
+    context.nodes = m_NodeArray.data();
+    context.nodeCount = inputs.nodeCount;
+    CameraCullingResults results;
+    results.sceneCullingParameters.renderingPath = 1;
+    RenderObjectList list(kMemTempJobAlloc);
+    for (const RenderObjectEntry& entry : MakeEntries())
+    {
+        list.push_back(entry);
+        list.back().materialInstanceID = 7;
+    }
+    GetRenderLoopPassHooks().forwardLoop(context, list, results, true, false, false, 0);
+    // No shared scene: no lights, one batched base pass.
+    EXPECT_EQ(g_ForwardLog, (std::vector<std::string>{"batch 0,1 merged"}));
+    EXPECT_EQ(list[0].subShaderIndex, 0);
+    EXPECT_EQ(list[1].subShaderIndex, 0);
+    // The list's record held the context until it was drawn.
+    EXPECT_EQ(context.GetRefCount(), 1);
+
+    UninstallForwardRenderLoop();
+    EXPECT_EQ(GetRenderLoopPassHooks().forwardLoop, nullptr);
 }
 }  // namespace
