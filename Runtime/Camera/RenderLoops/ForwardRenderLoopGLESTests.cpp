@@ -91,7 +91,7 @@ protected:
     void SetUp() override
     {
         // No material environment: the OpenGL ES device is the global one.
-        LightTest::SetUp();
+        Open(false);
         const ShaderPropertyNameFunction registryNames = SetShaderPropertyNameFunction(nullptr);
         SetShaderPropertyNameFunction(registryNames);
         real.reset(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 64, 64));
