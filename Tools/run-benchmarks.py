@@ -92,6 +92,10 @@ PAIRS = [
     # The forward light blocks of 10,000 objects with 8 lights each against copying their light
     # lists (no target: the ratio shows what choosing the lights, their fades and the SH add).
     ("LightsBenchmarks", "BM_BuildPerObjectLights10000", "BM_CopyLightLists10000", None, "time"),
+    # A forward frame of 1,000 nodes lit by two lights on the recording device against drawing
+    # them straight through their callbacks (no target: the ratio shows what preparing, sorting
+    # and setting the passes and lights of the base and additive passes costs per node).
+    ("RenderLoopsBenchmarks", "BM_ForwardFrame1000", "BM_DrawNodesDirectly1000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
