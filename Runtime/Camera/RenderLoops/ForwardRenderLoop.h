@@ -239,6 +239,18 @@ ForwardLoopQuality GetForwardLoopQuality();
 // shadow receivers, and the scheduled sort (fence in outSortFence). The
 // chosen subshaders are written into `entries`. Returns the record (one
 // reference for the caller).
+//
+// Per entry: an entry without a chosen subshader takes its shader's forward
+// subshader, or, on the vertex-lit path or without one, the vertex-lit
+// subshader for lightmapped or other objects (none: no light block, no
+// items). The light block is built from the node's light list with the
+// quality level's pixel light limit (0 on the vertex-lit path). Passes are
+// drawn when their soft-vegetation requirement is met and, for a vertex-lit
+// subshader, mode Always, Vertex (not lightmapped), VertexLM or
+// VertexLMRGBM (lightmapped, by the decoding); otherwise Always, ForwardBase,
+// or ForwardAdd when the object has additional pixel lights. Shadow
+// receivers are collected only for opaque lists of a camera with shadows
+// while the quality level has shadows.
 ForwardShaderRenderLoop* PrepareForwardRenderLoop(const ForwardRenderInputs& inputs, RenderObjectEntry* entries,
                                                   size_t entryCount, bool opaque, const ForwardLoopQuality& quality,
                                                   JobFence& outSortFence);
@@ -275,5 +287,12 @@ struct ForwardDrawRange
     uint32_t end;
     bool last;
 };
-// Draws the items of a range (see the file comment).
+// Draws the items of a range, in order, through one batch drawer: an item
+// whose state differs from the previous one (ForwardItemStateDiffers, the
+// node's property hash), an additive item, or the item after one, flushes
+// and sets its lights anew: base passes get the object's main and vertex
+// lights and its SH, vertex-lit passes their vertex lights, other passes no
+// lights and zero SH; each is then made current and the node queued. An
+// additive item draws the node alone once per additional pixel light, each
+// inside the light's scissor (local lights), which is restored after it.
 void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loop);

@@ -536,3 +536,35 @@ TEST_F(RenderLoops_ForwardExecution, TheInstalledHookDrawsAContextListAndWritesT
     EXPECT_EQ(GetRenderLoopPassHooks().forwardLoop, nullptr);
 }
 }  // namespace
+
+namespace
+{
+// " lights N" from the vertex-lit light count, then the draw state.
+void ForwardTestVertexLitDraw(const RenderNode*, int nodeIndex, const ShaderChannelBindings&, int)
+{
+    const Vector4f& params = GetGfxDevice().GetBuiltinParamValues().GetVectorParam(kShaderVecQuarnVertexLightParams);
+    g_ForwardLog.push_back("draw " + std::to_string(nodeIndex) + " lights " +
+                           std::to_string(static_cast<int>(params.x)) + ForwardDrawState());
+}
+
+TEST_F(RenderLoops_ForwardExecution, AVertexLitCameraDrawsVertexPassesWithTheirLightsAndNoSH)
+{
+    SharedMaterialData* material = MakeMaterial(forwardtest::ForwardLitShader());
+    RenderNode& node = AddNode(Vector3f(0.0f, 0.0f, 0.0f), material, ForwardTestVertexLitDraw, nullptr);
+    node.nodeFlags = 0;
+    for (int i = 0; i < 3; ++i)
+        AddLight(kLightPoint, Vector3f(static_cast<float>(i), 1.0f, 0.0f));
+    SetSameLightList({0, 1, 2});
+    for (int c = 0; c < 3; ++c)
+        m_Probes.ambientProbe[9 * c] = 1.0f;
+
+    std::vector<RenderObjectEntry> entries = MakeEntries();
+    ForwardRenderInputs inputs = MakeInputs();
+    inputs.renderingPath = 0;
+    RunForwardRenderLoop(inputs, entries.data(), entries.size(), true, false, false, 0);
+    // The vertex-lit subshader's Vertex pass with all three lights, no SH
+    // and no scissor; no ForwardBase or ForwardAdd pass.
+    EXPECT_EQ(g_ForwardLog, (std::vector<std::string>{"draw 0 lights 3"}));
+    EXPECT_EQ(entries[0].subShaderIndex, 1);
+}
+}  // namespace
