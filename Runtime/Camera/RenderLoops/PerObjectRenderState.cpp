@@ -163,19 +163,6 @@ void SetLODFadeDirect(GfxDevice& device, ShaderPassContext& context, float fade)
 // ---------------------------------------------------------------------------
 // Light-probe proxy volumes
 
-ProbeVolumeDrawRecord ProbeVolumeDrawRecord::MakeDefault()
-{
-    const float infinity = std::numeric_limits<float>::infinity();
-    ProbeVolumeDrawRecord record;
-    record.texture = GetDefaultTextureID(kTexDim3D);
-    record.texelSizeX = 1.0f;
-    record.center = Vector3f(0.0f, 0.0f, 0.0f);
-    record.extent = Vector3f(infinity, infinity, infinity);
-    record.worldToVolume.SetIdentity();
-    record.localSpace = true;
-    return record;
-}
-
 void ComputeProbeVolumeVectors(const ProbeVolumeDrawRecord& record, bool indexValid, Vector4f& outMin,
                                Vector4f& outSizeInverse, Vector4f& outParams)
 {

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
 
 class BatchDrawer;
 class GfxDevice;
@@ -94,23 +95,9 @@ void SetLODFadeKeyword(ShaderPassContext& context, float fade);
 // device's built-in value, and the keyword from the sign.
 void SetLODFadeDirect(GfxDevice& device, ShaderPassContext& context, float fade);
 
-// What the draw state takes from one light-probe proxy volume: its
-// coefficient texture (3D), the texture's texel width, its bounds, its
-// world-to-volume matrix and whether the bounds are in the volume's local
-// space.
-struct ProbeVolumeDrawRecord
-{
-    GfxTextureId texture;
-    float texelSizeX;
-    Vector3f center;
-    Vector3f extent;
-    Matrix4x4f worldToVolume;
-    bool localSpace;
-
-    // The built-in default 3D texture, texel width 1, centre 0, infinite
-    // extent, identity matrix, local space on.
-    static ProbeVolumeDrawRecord MakeDefault();
-};
+// What the draw state takes from one light-probe proxy volume: the proxy-volume
+// manager's render data record.
+typedef ProbeProxyVolumeRenderData ProbeVolumeDrawRecord;
 
 // Light-probe proxy volume: "quarn_ProbeVolumeMin", "quarn_ProbeVolumeSizeInv",
 // "quarn_ProbeVolumeParams", matrix "quarn_ProbeVolumeWorldToObject" and 3D
