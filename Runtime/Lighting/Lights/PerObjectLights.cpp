@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/PerObjectLightLists.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 
@@ -71,9 +72,15 @@ void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
                           const ActiveLights& active, const RenderNode& node, bool filterExcluded,
                           const PerObjectLightSettings& settings)
 {
-    static const LightProbeContext kEmptyProbeContext;
-    const LightProbeContext& probeContext =
-        settings.probeContext != nullptr ? *settings.probeContext : kEmptyProbeContext;
+    // Without the render loop's context: no probes, and the current render
+    // settings' ambient probe (zero without settings).
+    LightProbeContext sceneAmbient;
+    if (settings.probeContext == nullptr)
+    {
+        if (const RenderSettings* renderSettings = GetRenderSettings())
+            sceneAmbient.ambientProbe = renderSettings->GetAmbientProbeInEffect();
+    }
+    const LightProbeContext& probeContext = settings.probeContext != nullptr ? *settings.probeContext : sceneAmbient;
     const uint32_t bits = settings.GetBits();
     const bool lightmapped = (bits & kPerObjectLightmapped) != 0;
     const bool vertexLit = (bits & kPerObjectVertexLit) != 0;

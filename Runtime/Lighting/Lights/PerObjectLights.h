@@ -79,6 +79,8 @@ enum PerObjectLightFlags : uint64_t
 struct PerObjectLightSettings
 {
     uint64_t flags;
+    // The render loop's probe context (InitSceneLightProbeContext); null: no
+    // light probes and the current render settings' ambient probe.
     const LightProbeContext* probeContext;
 
     static uint64_t MakeFlags(uint32_t bits, uint32_t maxPixelLights)

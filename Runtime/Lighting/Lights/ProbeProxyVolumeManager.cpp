@@ -512,8 +512,7 @@ void ProbeProxyVolumeManager::RefreshCoefficients(ProbeProxyVolume& volume)
     float* pixels = reinterpret_cast<float*>(target->GetData());
 
     LightProbeContext context;
-    const RenderSettings* settings = GetRenderSettings();
-    context.Init(GetLightmapSettings(), settings != nullptr ? settings->GetAmbientProbeInEffect() : SphericalHarmonicsL2());
+    InitSceneLightProbeContext(context);
 
     int32_t startCell = -1;
     if (volume.gameObject != nullptr)

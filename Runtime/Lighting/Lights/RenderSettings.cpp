@@ -11,7 +11,9 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapSettingsServices.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/LightList.h"
@@ -491,4 +493,10 @@ RenderSettings* GetRenderSettings()
 {
     // Tools and tests may keep another class of the same ID at the index.
     return dynamic_cast<RenderSettings*>(GetManagerContext().GetManager(ManagerContext::kRenderSettings));
+}
+
+void InitSceneLightProbeContext(LightProbeContext& context)
+{
+    const RenderSettings* settings = GetRenderSettings();
+    context.Init(GetLightmapSettings(), settings != nullptr ? settings->GetAmbientProbeInEffect() : SphericalHarmonicsL2());
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class Cubemap;
+struct LightProbeContext;
 class Light;
 class Texture2D;
 
@@ -196,3 +197,8 @@ private:
 // The current RenderSettings (manager index 24); null while no scene
 // provided one.
 RenderSettings* GetRenderSettings();
+
+// A render loop's probe context for this frame: the current lightmap
+// settings' light probes and the current render settings' effective ambient
+// probe (zero without render settings).
+void InitSceneLightProbeContext(LightProbeContext& context);

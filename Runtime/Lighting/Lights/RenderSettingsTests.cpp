@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Lighting/Lights/LightCulling.h"
+#include "Runtime/Lighting/Lights/PerObjectLights.h"
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Lighting/Lights/Testing/RenderSettingsTestSupport.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -595,4 +598,35 @@ TEST_F(Lights_RenderSettings, OnlyTheCurrentManagerAppliesOnAwakeAndSceneChanges
     RenderSettings::CleanupClass();
     EXPECT_EQ(GetProbeProxyVolumeManager(), nullptr);
     EXPECT_EQ(GetLightList(), nullptr);
+}
+
+TEST_F(Lights_RenderSettings, ObjectsWithoutProbesTakeTheEffectiveAmbientProbe)
+{
+    shadertest::ScopedColorSpace gamma(0);
+    RenderNode node{};
+    node.rendererData.worldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    node.rendererData.lightmapIndex = 0xFFFF;
+    node.rendererData.dynamicLightmapIndex = 0xFFFF;
+    ActiveLights active;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    const PerObjectLightSettings perObject{PerObjectLightSettings::MakeFlags(0, 4), nullptr};
+
+    BuildPerObjectLights(buffer, nullptr, 0, active, node, false, perObject);
+    EXPECT_EQ(GetPerObjectLightsAt(buffer, 0).sh, SphericalHarmonicsL2()) << "no render settings: zero";
+
+    RenderSettings* settings = MakeCurrentSettings();
+    settings->SetAmbientMode(RenderSettings::kAmbientFlat);
+    settings->SetAmbientSkyColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    settings->ApplySettings();
+    buffer.clear();
+    BuildPerObjectLights(buffer, nullptr, 0, active, node, false, perObject);
+    SphericalHarmonicsL2 red;
+    red[0] = 1.0f;
+    EXPECT_EQ(GetPerObjectLightsAt(buffer, 0).sh, red);
+
+    // The render loops' context carries the same probe.
+    LightProbeContext context;
+    InitSceneLightProbeContext(context);
+    EXPECT_EQ(context.ambientProbe, red);
+    EXPECT_FALSE(context.HasProbes());
 }
