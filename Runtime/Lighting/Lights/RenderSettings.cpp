@@ -43,6 +43,7 @@ const float kFogDensityToExp = 1.442695f;
 const char* const kSoftCookieName = "Soft.psd";
 
 DefaultReflectionReceiver* s_DefaultReflectionReceiver = nullptr;
+bool s_MadeBuiltinTextures = false;
 
 // "ColorRGBA" of four floats, its node in flow style.
 struct ColorField
@@ -476,7 +477,11 @@ void RenderSettings::InitializeClass()
 
 void RenderSettings::PostInitializeClass()
 {
+    // The built-in textures live on the device: none without one.
+    if (!HasGfxDevice())
+        return;
     InitializeBuiltinTextures();
+    s_MadeBuiltinTextures = true;
     // Missing lightmaps stand in with the built-in black texture.
     SetBuiltinBlackTextureQuery(&GetBuiltinBlackTextureID);
 }
@@ -485,6 +490,11 @@ void RenderSettings::CleanupClass()
 {
     GetEngineEventCallbackTable().activeSceneChanged.Unregister(&OnActiveSceneChanged);
     SetBuiltinBlackTextureQuery(nullptr);
+    if (s_MadeBuiltinTextures)
+    {
+        CleanupBuiltinTextures();
+        s_MadeBuiltinTextures = false;
+    }
     DestroyLightList();
     ProbeProxyVolumeManager::Destroy();
 }

@@ -156,7 +156,8 @@ public:
     static void RegisterClass();
     // Class start-up: the former field names, the light list, the proxy-volume
     // manager and the active-scene hook. After graphics: the built-in
-    // textures. Clean-up: the light list, then the proxy-volume manager.
+    // textures (with a device). Clean-up: the built-in textures made here, the
+    // light list, then the proxy-volume manager.
     static void InitializeClass();
     static void PostInitializeClass();
     static void CleanupClass();
