@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
 #include "Runtime/Lighting/Lights/Testing/RenderSettingsTestSupport.h"
 #include "Runtime/Lighting/Testing/LightingTestSupport.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Textures/TextureVolumes.h"
 
 using namespace lightstest;
@@ -304,4 +307,64 @@ TEST_F(Lights_ProbeProxyVolumes, WorldBoundsWithoutRenderersFallBackToTheObjectP
     EXPECT_EQ(volume.bounds.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(volume.worldBounds, volume.bounds);
     EXPECT_EQ(volume.dirty, 1) << "the world bounds changed";
+}
+
+// The coefficient texture uploaded by the OpenGL ES device on Mesa (llvmpipe)
+// and read back slice by slice: whichever float format the device takes, a
+// shader sees (c3, c1, c2, c0 - c6) in r, g, b, a.
+TEST_F(Lights_ProbeProxyVolumes, CoefficientsReadBackFromTheOpenGLESDevice)
+{
+    glestest::RealDeviceGLES real(kGfxRendererOpenGLES3x, 16, 16);
+    if (!real.Ready())
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    GfxDevice* previous = SetGfxDevice(real.device);
+    real.device->StartFrame();
+    ASSERT_TRUE(Caps().has3DTextures);
+    // The shader level the volumes ask for is above what an ES 3.0 context
+    // reports; the upload path is what is under test here.
+    Caps().shaderCapsLevel = 50;
+
+    MakeSceneProbes();
+    ProbeProxyVolume& volume = MakeVolume(4, 2, 2);
+    Manager().Update();
+    ASSERT_TRUE(Manager().IsSupportedThisFrame());
+    Texture3D* texture = Current(volume);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->IsUploaded());
+    const GLuint name = GetTextureNameGLES(texture->GetTextureID());
+    ASSERT_NE(name, 0u);
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    for (int z = 0; z < 2; ++z)
+    {
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, z);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        std::vector<float> rgba(16 * 2 * 4, 0.0f);
+        glReadPixels(0, 0, 16, 2, GL_RGBA, GL_FLOAT, rgba.data());
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        for (int y = 0; y < 2; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                const Vector3f p(-1.0f + (x + 0.5f) * 0.5f, -1.0f + (y + 0.5f), -1.0f + (z + 0.5f));
+                for (int ch = 0; ch < 3; ++ch)
+                {
+                    SCOPED_TRACE(testing::Message() << x << "," << y << "," << z << " channel " << ch);
+                    const float* t = rgba.data() + 4 * (x + ch * 4 + 16 * y);
+                    EXPECT_NEAR(t[0], ProxyCoefficient(ch, 3, p), 1e-4f);
+                    EXPECT_NEAR(t[1], ProxyCoefficient(ch, 1, p), 1e-4f);
+                    EXPECT_NEAR(t[2], ProxyCoefficient(ch, 2, p), 1e-4f);
+                    EXPECT_NEAR(t[3], ProxyCoefficient(ch, 0, p) - ProxyCoefficient(ch, 6, p), 1e-4f);
+                }
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+
+    for (ProbeProxyVolume* v : m_Volumes)
+        v->DestroyTextures();
+    SetGfxDevice(previous);
 }
