@@ -15,6 +15,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -101,7 +102,8 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_IsRendering(false),
       m_IsCulling(false),
       m_UsingHDR(false),
-      m_CurrentTarget(kInstanceIDNone)
+      m_CurrentTarget(kInstanceIDNone),
+      m_ShadowMapCache(CreateShadowMapCache())
 {
     std::fill(m_LayerCullDistances, m_LayerCullDistances + kNumLayers, 0.0f);
     std::fill(m_TargetColorBuffers, m_TargetColorBuffers + kMaxColorRenderTargets, nullptr);
@@ -118,7 +120,10 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     }
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    DestroyShadowMapCache(m_ShadowMapCache);
+}
 
 template<class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)

@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+struct ShadowMapCache;
 class Transform;
 
 class Camera : public Behaviour
@@ -175,6 +176,9 @@ public:
     void SetIsCulling(bool culling) { m_IsCulling = culling; }
     InstanceID GetCurrentTarget() const { return m_CurrentTarget; }
     void SetCurrentTarget(InstanceID target) { m_CurrentTarget = target; }
+    // The shadow maps of this camera's lights during one render (stereo: both
+    // eyes); the render loops clear it when the render ends.
+    ShadowMapCache& GetShadowMapCache() const { return *m_ShadowMapCache; }
 
     // --- Render target ---
     // Colour and depth surface of the texture (the back buffer's when none),
@@ -373,4 +377,5 @@ private:
     bool m_IsCulling;
     bool m_UsingHDR;
     InstanceID m_CurrentTarget;
+    ShadowMapCache* m_ShadowMapCache;
 };

@@ -122,3 +122,16 @@ TEST_F(Lighting_ShadowMapCache, ClearingGivesEachTextureBackOnce)
     EXPECT_TRUE(again == a || again == b);
     Pool().ReleaseTempBuffer(again);
 }
+
+TEST_F(Lighting_ShadowMapCache, EachCameraOwnsAnEmptyCache)
+{
+    Camera* first = MakeCamera("First");
+    Camera* second = MakeCamera("Second");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetShadowMapCacheCount(first->GetShadowMapCache()), 0u);
+    AddCachedShadowMap(first->GetShadowMapCache(), ShadowRecord(nullptr, 0.0f), 4);
+    EXPECT_EQ(GetShadowMapCacheCount(first->GetShadowMapCache()), 1u);
+    EXPECT_EQ(GetShadowMapCacheCount(second->GetShadowMapCache()), 0u);
+    ClearShadowMapCache(first->GetShadowMapCache());
+    EXPECT_EQ(FindCachedShadowMap(first->GetShadowMapCache(), 4), nullptr);
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -66,6 +67,9 @@ void PlayerCameraRendering::UpdateCamerasWithoutRendering()
 
 void PlayerCameraRendering::RenderAllCameras()
 {
+    // The proxy volumes' coefficients are ready before any camera renders.
+    if (ProbeProxyVolumeManager* volumes = GetProbeProxyVolumeManager())
+        volumes->Update();
     if (CameraManager* cameras = GetCameraManagerPtr())
         cameras->RenderOffscreenCameras();
 }

@@ -357,6 +357,13 @@ void RenderSettings::UpdateAmbientProbe()
 void RenderSettings::ApplyFog() const
 {
     const int32_t mode = m_Fog ? m_FogMode : kFogModeOff;
+    if (HasGfxDevice())
+        WriteFogValues(mode);
+    ApplyFogKeywords(mode);
+}
+
+void RenderSettings::WriteFogValues(int32_t mode) const
+{
     BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
     if (mode == kFogModeOff)
     {
@@ -387,7 +394,10 @@ void RenderSettings::ApplyFog() const
                                 Vector4f(density * kFogDensityToExp2, density * kFogDensityToExp, z, w));
     }
     builtins.SetVectorParam(kShaderVecQuarnFogColor, ShaderColor(m_FogColor));
+}
 
+void RenderSettings::ApplyFogKeywords(int32_t mode) const
+{
     if (ShaderPassContext* context = GetGlobalShaderPassContext())
     {
         ShaderKeywordMask& keywords = context->keywords;
@@ -424,6 +434,8 @@ void RenderSettings::UpdateIndirectSpecularColor()
 
 void RenderSettings::SetupAmbientShaderValues() const
 {
+    if (!HasGfxDevice())
+        return;
     BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
     const Vector4f sky = ShaderColor(m_AmbientSkyColor);
     builtins.SetVectorParam(kShaderVecQuarnAmbientSky, sky);

@@ -164,6 +164,10 @@ public:
 
 private:
     bool ResolvesSkyboxMaterial() const;
+    // The device's fog values (skipped without a device) and the global fog
+    // keywords of a fog mode in effect.
+    void WriteFogValues(int32_t mode) const;
+    void ApplyFogKeywords(int32_t mode) const;
 
     bool m_Fog;
     ColorRGBAf m_FogColor;
