@@ -266,6 +266,24 @@ void CoefficientJob(void* userData, unsigned index)
     }
 }
 
+// The bounds' extent; with probes on the box faces each axis of resolution r
+// above 1 is stretched by r / (r - 1), so that the outermost cell centres lie
+// on the faces.
+Vector3f AdjustedExtent(const ProbeProxyVolume& volume)
+{
+    Vector3f extent = volume.bounds.m_Extent;
+    if (volume.probePositionMode != 0)
+        return extent;
+    float* axes[3] = {&extent.x, &extent.y, &extent.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int32_t r = volume.resolution[axis];
+        if (r > 1)
+            *axes[axis] *= static_cast<float>(r) / static_cast<float>(r - 1);
+    }
+    return extent;
+}
+
 // The tetrahedron hint of the first proxy renderer found depth first.
 bool FindStartCell(GameObject& go, int32_t& outCell)
 {
@@ -537,15 +555,8 @@ void ProbeProxyVolumeManager::RefreshCoefficients(ProbeProxyVolume& volume)
         batch->items.reserve(kCellsPerBatch);
     }
 
-    Vector3f extent = volume.bounds.m_Extent;
+    const Vector3f extent = AdjustedExtent(volume);
     const Vector3f center = volume.bounds.m_Center;
-    if (volume.probePositionMode == 0)
-    {
-        const int32_t* r = volume.resolution;
-        extent.x *= r[0] > 1 ? static_cast<float>(r[0]) / static_cast<float>(r[0] - 1) : 1.0f;
-        extent.y *= r[1] > 1 ? static_cast<float>(r[1]) / static_cast<float>(r[1] - 1) : 1.0f;
-        extent.z *= r[2] > 1 ? static_cast<float>(r[2]) / static_cast<float>(r[2] - 1) : 1.0f;
-    }
     const bool local = volume.boundingBoxMode != ProbeProxyVolume::kBoundsWorld;
     const Matrix4x4f toWorld = VolumeToWorld(volume);
     const Vector3f low = center - extent;
@@ -594,15 +605,7 @@ ProbeProxyVolumeRenderData ProbeProxyVolumeManager::MakeRenderData(const ProbePr
     data.texture = texture->GetTextureID();
     data.texelSizeX = texture->GetTexelSizeX();
     data.center = volume.bounds.m_Center;
-    Vector3f extent = volume.bounds.m_Extent;
-    if (volume.probePositionMode == 0)
-    {
-        const int32_t* r = volume.resolution;
-        extent.x *= r[0] > 1 ? static_cast<float>(r[0]) / static_cast<float>(r[0] - 1) : 1.0f;
-        extent.y *= r[1] > 1 ? static_cast<float>(r[1]) / static_cast<float>(r[1] - 1) : 1.0f;
-        extent.z *= r[2] > 1 ? static_cast<float>(r[2]) / static_cast<float>(r[2] - 1) : 1.0f;
-    }
-    data.extent = extent;
+    data.extent = AdjustedExtent(volume);
     Matrix4x4f toWorld = VolumeToWorld(volume);
     if (!InvertMatrix4x4Full(toWorld, data.worldToVolume))
         data.worldToVolume.SetIdentity();
