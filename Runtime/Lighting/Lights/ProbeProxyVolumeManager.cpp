@@ -82,9 +82,8 @@ void GrowRendererBounds(GameObject& go, const Matrix4x4f* toSpace, MinMax& box)
         Renderer* renderer = ProxyRendererOf(go.GetComponentAtIndex(i));
         if (renderer == nullptr)
             continue;
-        if (renderer->IsBoundsDirty())
-            renderer->UpdateTransformAndBounds();
-        const AABB& world = renderer->GetRendererData().worldAABB;
+        // Refreshed first when its transform or bounds are stale.
+        const AABB world = renderer->GetWorldBounds();
         if (SqrMagnitude(world.m_Extent) <= kMinRendererExtentSqr)
             continue;
         if (toSpace == nullptr)

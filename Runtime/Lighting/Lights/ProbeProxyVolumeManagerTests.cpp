@@ -17,6 +17,7 @@
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
 #include "Runtime/Lighting/Lights/Testing/RenderSettingsTestSupport.h"
 #include "Runtime/Lighting/Testing/LightingTestSupport.h"
+#include "Runtime/Meshes/Renderer/Testing/RendererTestSupport.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Textures/TextureVolumes.h"
@@ -367,4 +368,84 @@ TEST_F(Lights_ProbeProxyVolumes, CoefficientsReadBackFromTheOpenGLESDevice)
     for (ProbeProxyVolume* v : m_Volumes)
         v->DestroyTextures();
     SetGfxDevice(previous);
+}
+
+// Renderers on the volume's hierarchy that ask for a proxy volume (usage 2)
+// make the bounds; others and inactive children do not.
+TEST_F(Lights_ProbeProxyVolumes, BoundsCoverTheProxyRenderersInWorldOrLocalSpace)
+{
+    using renderertest::TestRenderer;
+    Renderer::RegisterClass();
+    TestRenderer::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+    Renderer::InitializeClass();
+    GetMessageHandler().ResolveAll();
+    CreateRendererScene();
+
+    ProbeProxyVolume& volume = MakeVolume(1, 1, 1);
+    GameObject& root = *volume.gameObject;
+    Transform& rootTransform = *root.QueryComponent<Transform>();
+    rootTransform.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    rootTransform.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    std::vector<Object*> made;
+    auto addRenderer = [&](GameObject& go, uint32_t usage, float extent) {
+        TestRenderer* renderer = static_cast<TestRenderer*>(ClassRegistry::CreateObject(
+            TestRenderer::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        go.AddComponentInternal(renderer);
+        renderer->SetLightProbeUsage(usage);
+        renderer->SetLocalBounds(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(extent, extent, extent)));
+        made.push_back(renderer);
+    };
+    auto addChild = [&](const Vector3f& localPosition, bool active) -> GameObject& {
+        GameObject* go = Make<GameObject>();
+        Transform* transform = Make<Transform>();
+        go->AddComponentInternal(transform);
+        transform->SetParent(&rootTransform);
+        transform->SetLocalPosition(localPosition);
+        transform->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+        go->SetActive(active);
+        return *go;
+    };
+    addRenderer(root, kLightProbeUsageProxyVolume, 1.0f);
+    addRenderer(addChild(Vector3f(1.0f, 0.0f, 0.0f), true), kLightProbeUsageProxyVolume, 1.0f);
+    addRenderer(addChild(Vector3f(0.0f, 30.0f, 0.0f), true), kLightProbeUsageBlendProbes, 50.0f);
+    addRenderer(addChild(Vector3f(0.0f, -30.0f, 0.0f), false), kLightProbeUsageProxyVolume, 1.0f);
+
+    // World: (8..12) and (10..14) on x, the scale doubling each box.
+    volume.boundingBoxMode = ProbeProxyVolume::kBoundsWorld;
+    ProbeProxyVolumeManager::UpdateBounds(volume);
+    EXPECT_EQ(volume.bounds.m_Center, Vector3f(11.0f, 0.0f, 0.0f));
+    EXPECT_EQ(volume.bounds.m_Extent, Vector3f(3.0f, 2.0f, 2.0f));
+    EXPECT_EQ(volume.worldBounds, volume.bounds);
+
+    // Local: (-1..1) and (0..2) on x in the root's space; the world box goes
+    // back through the transform.
+    volume.boundingBoxMode = ProbeProxyVolume::kBoundsLocal;
+    ProbeProxyVolumeManager::UpdateBounds(volume);
+    EXPECT_EQ(volume.bounds.m_Center, Vector3f(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(volume.bounds.m_Extent, Vector3f(1.5f, 1.0f, 1.0f));
+    EXPECT_EQ(volume.worldBounds.m_Center, Vector3f(11.0f, 0.0f, 0.0f));
+    EXPECT_EQ(volume.worldBounds.m_Extent, Vector3f(3.0f, 2.0f, 2.0f));
+    // Sized with the local scale: 6 x 4 x 4 at density 0.5 gives 4 x 2 x 2.
+    volume.resolutionMode = 0;
+    volume.probeDensity = 0.5f;
+    ProbeProxyVolumeManager::UpdateResolution(volume);
+    EXPECT_EQ(volume.resolution[0], 4);
+    EXPECT_EQ(volume.resolution[1], 2);
+    EXPECT_EQ(volume.resolution[2], 2);
+
+    // A custom box not yet sized takes the renderers' local box.
+    volume.boundingBoxMode = ProbeProxyVolume::kBoundsCustom;
+    volume.customSize = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::infinity());
+    ProbeProxyVolumeManager::UpdateBounds(volume);
+    EXPECT_EQ(volume.customSize, Vector3f(3.0f, 2.0f, 2.0f));
+    EXPECT_EQ(volume.customOrigin, Vector3f(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(volume.bounds.m_Center, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(volume.worldBounds.m_Center, Vector3f(11.0f, 0.0f, 0.0f)) << "placed at the custom origin";
+
+    for (Object* renderer : made)
+        DeleteObject(renderer);
+    DestroyRendererScene();
+    Renderer::CleanupClass();
 }
