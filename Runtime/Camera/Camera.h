@@ -34,7 +34,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
-struct ShadowMapCache;
+class ShadowMapCache;
 class Transform;
 
 class Camera : public Behaviour

@@ -39,8 +39,9 @@ struct ShadowAllocator
 };
 }  // namespace
 
-struct ShadowMapCache
+class ShadowMapCache
 {
+public:
     std::map<int32_t, CachedShadowMap, std::less<int32_t>, ShadowAllocator<std::pair<const int32_t, CachedShadowMap>>>
         entries;
 };

@@ -34,7 +34,7 @@ struct CachedShadowMap
     ShadowCascadeData cascades{};
 };
 
-struct ShadowMapCache;
+class ShadowMapCache;
 
 // With the camera's construction and destruction; destruction frees every
 // entry (without returning textures: clear first).
