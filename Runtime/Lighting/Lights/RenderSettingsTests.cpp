@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Lighting/LightmapSettingsServices.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/PerObjectLights.h"
 #include "Runtime/Lighting/Lights/ProbeProxyVolumeManager.h"
@@ -629,4 +630,20 @@ TEST_F(Lights_RenderSettings, ObjectsWithoutProbesTakeTheEffectiveAmbientProbe)
     InitSceneLightProbeContext(context);
     EXPECT_EQ(context.ambientProbe, red);
     EXPECT_FALSE(context.HasProbes());
+}
+
+TEST_F(Lights_RenderSettings, AfterGraphicsTheBuiltinTexturesExistAndStandInForMissingLightmaps)
+{
+    Caps().has3DTextures = true;
+    Caps().has2DArrayTextures = true;
+    Caps().maxTextureArraySlices = 2048;
+    RenderSettings::InitializeClass();
+    EXPECT_EQ(QueryBuiltinBlackTextureID(), 0u);
+    RenderSettings::PostInitializeClass();
+    ASSERT_NE(GetBuiltinBlackTexture(), nullptr);
+    EXPECT_NE(GetBuiltinHaloTexture(), nullptr);
+    EXPECT_EQ(QueryBuiltinBlackTextureID(), GetBuiltinBlackTexture()->GetTextureID());
+    RenderSettings::CleanupClass();
+    EXPECT_EQ(GetBuiltinBlackTexture(), nullptr);
+    EXPECT_EQ(QueryBuiltinBlackTextureID(), 0u);
 }
