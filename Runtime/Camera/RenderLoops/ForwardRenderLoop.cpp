@@ -13,6 +13,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/PerObjectLightLists.h"
 #include "Runtime/Lighting/Lights/PerObjectLights.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
@@ -426,10 +427,9 @@ void RunForwardRenderLoop(RenderLoopContext& context, RenderObjectList& entries,
         inputs.lightListFence = &scene->fence;
     }
     LightmapSettings* lightmapSettings = GetLightmapSettings();
+    // The current render settings' ambient probe (black without them).
     LightProbeContext probes;
-    SphericalHarmonicsL2 ambient;
-    ambient.SetZero();
-    probes.Init(lightmapSettings, ambient);
+    InitSceneLightProbeContext(probes);
     inputs.probes = &probes;
     if (lightmapSettings != nullptr)
     {

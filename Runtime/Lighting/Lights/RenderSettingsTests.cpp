@@ -638,12 +638,12 @@ TEST_F(Lights_RenderSettings, AfterGraphicsTheBuiltinTexturesExistAndStandInForM
     Caps().has2DArrayTextures = true;
     Caps().maxTextureArraySlices = 2048;
     RenderSettings::InitializeClass();
-    EXPECT_EQ(QueryBuiltinBlackTextureID(), 0u);
+    EXPECT_EQ(GetLightmapBlackTextureID(), 0u);
     RenderSettings::PostInitializeClass();
     ASSERT_NE(GetBuiltinBlackTexture(), nullptr);
     EXPECT_NE(GetBuiltinHaloTexture(), nullptr);
-    EXPECT_EQ(QueryBuiltinBlackTextureID(), GetBuiltinBlackTexture()->GetTextureID());
+    EXPECT_EQ(GetLightmapBlackTextureID(), GetBuiltinBlackTexture()->GetTextureID());
     RenderSettings::CleanupClass();
     EXPECT_EQ(GetBuiltinBlackTexture(), nullptr);
-    EXPECT_EQ(QueryBuiltinBlackTextureID(), 0u);
+    EXPECT_EQ(GetLightmapBlackTextureID(), 0u);
 }
