@@ -1,0 +1,635 @@
+#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Geometry/BoundsUtility.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/TransformKernels.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/AsyncCommands.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderChannels.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace Quarn
+{
+const char* const kSpriteRendererTooManyMaterialsFormat =
+    "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the SpriteRenderer's "
+    "material list.";
+
+namespace
+{
+const uint32_t kFormatMasks[kSpriteFormatCount] = {13u, 15u, 141u, 143u};
+const uint32_t kFormatStrides[kSpriteFormatCount] = {24u, 36u, 40u, 52u};
+
+VertexDeclaration* GetSpriteFormatDeclaration(int format, uint32_t passChannels)
+{
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    BuildChannelLayoutFromMask(kFormatMasks[format], DefaultVertexChannelFormats, layout.channels);
+    return GetMeshVertexFormatManager().GetVertexFormat(layout)->GetVertexDeclaration(passChannels);
+}
+
+float SRGBToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+Matrix4x4f FlipMatrix(const Matrix4x4f& base, bool flipX, bool flipY)
+{
+    Matrix4x4f m = base;
+    if (flipX || flipY)
+        m.Scale(Vector3f(flipX ? -1.0f : 1.0f, flipY ? -1.0f : 1.0f, 1.0f));
+    return m;
+}
+
+// A 40-byte record (position, colour, uv, tangent) has no fast kernel.
+void WritePositionColourUVTangent(const SpriteVertex* vertices, size_t count, const Matrix4x4f& m,
+                                  const uint8_t colour[4], uint8_t* out)
+{
+    const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+    for (size_t i = 0; i < count; ++i, out += 40)
+    {
+        const Vector3f& p = vertices[i].pos;
+        const float position[3] = {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                                   m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                   m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+        std::memcpy(out, position, 12);
+        std::memcpy(out + 12, colour, 4);
+        std::memcpy(out + 16, &vertices[i].uv, 8);
+        std::memcpy(out + 24, tangent, 16);
+    }
+}
+
+// One sprite written into its own chunk and drawn (single draws, and a
+// sprite too large for any batch).
+void DrawSpriteGeometry(GfxDevice& device, const SharedSpriteRenderData& data, const Matrix4x4f& matrix,
+                        const ColorRGBAf& color, ShaderPropertySheet* properties, const ShaderChannelBindings& bindings)
+{
+    DynamicVBO* vbo = device.GetOrCreateDynamicVBO();
+    if (vbo == nullptr)
+        return;
+    const int format = SelectSpriteFormat(bindings.channelMask);
+    const uint32_t stride = kFormatStrides[format];
+    const uint32_t mask = kFormatMasks[format];
+    const uint32_t vertexCount = static_cast<uint32_t>(data.vertices.size());
+    const uint32_t indexCount = static_cast<uint32_t>(data.indices.size());
+    DynamicVBOChunkHandle chunk;
+    if (!vbo->GetChunk(stride, vertexCount, indexCount, DynamicVBO::kPrimitiveTriangles, chunk) ||
+        chunk.vertexData == nullptr || chunk.indexData == nullptr)
+        return;
+    uint8_t colour[4];
+    PackSpriteColor(color, IsLinearColorSpace(), colour);
+    WriteSpriteVertices(mask, matrix, data, colour, static_cast<uint8_t*>(chunk.vertexData),
+                        static_cast<uint16_t*>(chunk.indexData), 0);
+    vbo->ReleaseChunk(chunk, vertexCount, indexCount);
+    if (properties != nullptr)
+        device.UploadProgramConstantsFromBlock(*properties);
+    vbo->DrawChunk(chunk, bindings, mask, GetSpriteFormatDeclaration(format, bindings.channelMask), nullptr, 0);
+}
+
+// One job's share of a batched draw.
+struct SpriteBatchJobRecord
+{
+    struct Item
+    {
+        const SharedSpriteRenderData* data;
+        Matrix4x4f matrix;
+        uint8_t colour[4];
+    };
+    uint32_t channelMask;
+    uint32_t baseVertex;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t spriteCount;
+    Item items[kSpriteBatchRecordSprites];
+};
+
+void FillSpriteBatchJob(GfxAsyncCommandOutput* output, void* userData)
+{
+    SpriteBatchJobRecord* record = static_cast<SpriteBatchJobRecord*>(userData);
+    if (output != nullptr && output->vertexData != nullptr && output->indexData != nullptr)
+    {
+        uint8_t* vertices = static_cast<uint8_t*>(output->vertexData);
+        uint16_t* indices = static_cast<uint16_t*>(output->indexData);
+        const uint32_t stride = GetSpriteFormatStride(SelectSpriteFormat(record->channelMask));
+        uint32_t base = record->baseVertex;
+        for (uint32_t i = 0; i < record->spriteCount; ++i)
+        {
+            const SpriteBatchJobRecord::Item& item = record->items[i];
+            WriteSpriteVertices(record->channelMask, item.matrix, *item.data, item.colour, vertices, indices, base);
+            const uint32_t count = static_cast<uint32_t>(item.data->vertices.size());
+            vertices += static_cast<size_t>(count) * stride;
+            indices += item.data->indices.size();
+            base += count;
+        }
+    }
+    QUARN_FREE(kMemTempJobAlloc, record);
+}
+
+const SpriteNodeData* NodeSpriteData(const RenderNode& node)
+{
+    const SpriteNodeData* data = static_cast<const SpriteNodeData*>(node.customData);
+    return data != nullptr && data->sharedData != nullptr ? data : nullptr;
+}
+}  // namespace
+
+uint32_t GetSpriteFormatChannelMask(int format)
+{
+    return kFormatMasks[format];
+}
+
+uint32_t GetSpriteFormatStride(int format)
+{
+    return kFormatStrides[format];
+}
+
+int SelectSpriteFormat(uint32_t passChannelMask)
+{
+    const bool normal = (passChannelMask & (1u << kShaderChannelNormal)) != 0;
+    const bool tangent = (passChannelMask & (1u << kShaderChannelTangent)) != 0;
+    return (tangent ? 2 : 0) + (normal ? 1 : 0);
+}
+
+void PackSpriteColor(const ColorRGBAf& color, bool linearSpace, uint8_t outBytes[4])
+{
+    ColorRGBAf c = color;
+    if (linearSpace)
+    {
+        c.r = SRGBToLinear(c.r);
+        c.g = SRGBToLinear(c.g);
+        c.b = SRGBToLinear(c.b);
+    }
+    ColorToPackedColor(c, outBytes);
+}
+
+void WriteSpriteVertices(uint32_t channelMask, const Matrix4x4f& matrix, const SharedSpriteRenderData& data,
+                         const uint8_t colour[4], uint8_t* outVertices, uint16_t* outIndices, uint32_t baseVertex)
+{
+    const size_t vertexCount = data.vertices.size();
+    if (vertexCount != 0)
+    {
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(data.vertices.data());
+        const uint8_t* end = src + vertexCount * sizeof(SpriteVertex);
+        uint32_t packed;
+        std::memcpy(&packed, colour, 4);
+        const bool normal = (channelMask & (1u << kShaderChannelNormal)) != 0;
+        const bool tangent = (channelMask & (1u << kShaderChannelTangent)) != 0;
+        if (tangent && normal)
+            TransformSpriteVerticesNormalTangent(src, end, matrix, outVertices, packed);
+        else if (normal)
+            TransformSpriteVerticesNormal(src, end, matrix, outVertices, packed);
+        else if (tangent)
+            WritePositionColourUVTangent(data.vertices.data(), vertexCount, matrix, colour, outVertices);
+        else
+            TransformSpriteVertices(src, end, matrix, outVertices, packed);
+    }
+    const size_t indexCount = data.indices.size();
+    if (baseVertex == 0)
+    {
+        std::memcpy(outIndices, data.indices.data(), indexCount * sizeof(uint16_t));
+        return;
+    }
+    for (size_t i = 0; i < indexCount; ++i)
+        outIndices[i] = static_cast<uint16_t>(data.indices[i] + baseVertex);
+}
+
+void DrawSpriteNode(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings, int)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const SpriteNodeData* data = NodeSpriteData(node);
+    if (data == nullptr || !HasGfxDevice())
+        return;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    DrawSpriteGeometry(GetGfxDevice(), *data->sharedData, FlipMatrix(identity, data->flipX, data->flipY), data->color,
+                       node.rendererData.customProperties, bindings);
+}
+
+void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, const ShaderChannelBindings& bindings)
+{
+    if (!HasGfxDevice() || run.count <= 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // 1.
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetModelMatrix(identity);
+    DynamicVBO* vbo = device.GetOrCreateDynamicVBO();
+    if (vbo == nullptr)
+        return;
+    // 2.
+    const int format = SelectSpriteFormat(bindings.channelMask);
+    const uint32_t stride = kFormatStrides[format];
+    const uint32_t mask = kFormatMasks[format];
+    VertexDeclaration* declaration = nullptr;
+    const bool linear = IsLinearColorSpace();
+
+    GfxAsyncCommandArgs args[kSpriteBatchMaxRecords];
+    GfxAsyncCommandOutput outputs[kSpriteBatchMaxRecords];
+    int position = 0;
+    // 3.
+    while (position < run.count)
+    {
+        const uint32_t handle = device.AllocateAsyncCommandHandle();
+        int entryCount = 0;
+        SpriteBatchJobRecord* open = nullptr;
+        uint32_t groupVertices = 0;
+        uint32_t groupIndices = 0;
+        const RenderNode* firstNode = nullptr;
+        auto closeRecord = [&]() {
+            GfxAsyncCommandArgs& entry = args[entryCount];
+            entry = GfxAsyncCommandArgs();
+            entry.handle = handle;
+            entry.output = &outputs[entryCount];
+            entry.userData = open;
+            entry.vertexStride = stride;
+            entry.vertexCount = open->vertexCount;
+            entry.indexCount = open->indexCount;
+            ++entryCount;
+            open = nullptr;
+        };
+        while (position < run.count && entryCount < static_cast<int>(kSpriteBatchMaxRecords))
+        {
+            const RenderNode& node = nodes[run.entries[position].nodeIndex];
+            const SpriteNodeData* data = NodeSpriteData(node);
+            if (data == nullptr)
+            {
+                ++position;
+                continue;
+            }
+            const SharedSpriteRenderData& shared = *data->sharedData;
+            const uint32_t vertexCount = static_cast<uint32_t>(shared.vertices.size());
+            if (groupVertices + static_cast<uint64_t>(vertexCount) > kSpriteBatchMaxVertices)
+            {
+                if (groupVertices != 0)
+                    break;
+                // Larger than any batch: drawn alone in world space.
+                DrawSpriteGeometry(device, shared,
+                                   FlipMatrix(node.rendererData.worldMatrix, data->flipX, data->flipY), data->color,
+                                   node.rendererData.customProperties, bindings);
+                ++position;
+                continue;
+            }
+            if (open == nullptr)
+            {
+                open = static_cast<SpriteBatchJobRecord*>(
+                    QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SpriteBatchJobRecord), 16));
+                open->channelMask = mask;
+                open->baseVertex = groupVertices;
+                open->vertexCount = 0;
+                open->indexCount = 0;
+                open->spriteCount = 0;
+            }
+            SpriteBatchJobRecord::Item& item = open->items[open->spriteCount++];
+            item.data = &shared;
+            item.matrix = FlipMatrix(node.rendererData.worldMatrix, data->flipX, data->flipY);
+            PackSpriteColor(data->color, linear, item.colour);
+            open->vertexCount += vertexCount;
+            open->indexCount += static_cast<uint32_t>(shared.indices.size());
+            groupVertices += vertexCount;
+            groupIndices += static_cast<uint32_t>(shared.indices.size());
+            if (firstNode == nullptr)
+                firstNode = &node;
+            ++position;
+            if (open->spriteCount == kSpriteBatchRecordSprites)
+                closeRecord();
+        }
+        if (open != nullptr)
+            closeRecord();
+        if (entryCount == 0)
+        {
+            device.FinishAsyncCommand(handle);
+            continue;
+        }
+        DynamicVBOChunkHandle chunk;
+        device.RunAsyncCommandBatch(&FillSpriteBatchJob, args, entryCount, DynamicVBO::kPrimitiveTriangles, &chunk);
+        device.FinishAsyncCommand(handle);
+        // Without chunk memory nothing was written: nothing to draw.
+        if (chunk.vertexData == nullptr || chunk.indexData == nullptr)
+            continue;
+        if (ShaderPropertySheet* properties = firstNode->rendererData.customProperties)
+            device.UploadProgramConstantsFromBlock(*properties);
+        if (declaration == nullptr)
+            declaration = GetSpriteFormatDeclaration(format, bindings.channelMask);
+        vbo->DrawChunk(chunk, bindings, mask, declaration, nullptr, 0);
+    }
+}
+
+void ReleaseSpriteNodeData(RenderNode* nodes, int nodeIndex)
+{
+    RenderNode& node = nodes[nodeIndex];
+    if (SpriteNodeData* data = static_cast<SpriteNodeData*>(node.customData))
+    {
+        if (data->sharedData != nullptr)
+            data->sharedData->Release();
+        data->sharedData = nullptr;
+    }
+    node.customData = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// SpriteRenderer
+
+SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererSprite, label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_FlipX(false), m_FlipY(false),
+      m_ResolvedSprite(nullptr), m_SpriteUserLink(this)
+{
+    m_RendererData.SetFlagField(kCastShadowsMask, kCastShadowsShift, 0);
+    m_RendererData.SetFlag(kReceiveShadowsBit, false);
+    m_RendererData.SetFlagField(kReflectionProbeUsageMask, kReflectionProbeUsageShift, 0);
+    m_RendererData.SetFlagField(kLightProbeUsageMask, kLightProbeUsageShift, 0);
+}
+
+SpriteRenderer::~SpriteRenderer()
+{
+    m_SpriteUserLink.RemoveFromList();
+}
+
+void SpriteRenderer::WillUnregister()
+{
+    m_SpriteUserLink.RemoveFromList();
+    m_ResolvedSprite = nullptr;
+    Renderer::WillUnregister();
+}
+
+void SpriteRenderer::OnSpriteDestroyed()
+{
+    m_ResolvedSprite = nullptr;
+}
+
+void SpriteRendererSpriteDestroyed(SpriteRenderer& renderer)
+{
+    renderer.OnSpriteDestroyed();
+}
+
+void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    MarkBoundsDirty();
+    UpdateSpriteProperties();
+    RefreshResolvedSprite();
+}
+
+void SpriteRenderer::ApplyRuntimeDefaults()
+{
+    SetMaterialCount(1);
+    const GraphicsSettings* settings = TryGetGraphicsSettings();
+    SetMaterialAt(settings != nullptr ? settings->GetDefaultSpriteMaterial(0) : kInstanceIDNone, 0);
+}
+
+void SpriteRenderer::SetSprite(InstanceID sprite)
+{
+    if (sprite == m_Sprite.GetInstanceID())
+        return;
+    m_Sprite = PPtr<Sprite>::FromInstanceID(sprite);
+    MarkBoundsDirty();
+    UpdateSpriteProperties();
+    RefreshResolvedSprite();
+}
+
+void SpriteRenderer::RefreshResolvedSprite()
+{
+    Sprite* sprite = m_Sprite.Dereference();
+    if (sprite == m_ResolvedSprite)
+        return;
+    m_ResolvedSprite = sprite;
+    SetTransformDirty();
+    MarkBoundsDirty();
+    m_SpriteUserLink.RemoveFromList();
+    if (sprite != nullptr)
+        sprite->AddUser(m_SpriteUserLink);
+}
+
+void SpriteRenderer::UpdateSpriteProperties()
+{
+    Sprite* sprite = m_Sprite.Dereference();
+    if (sprite == nullptr)
+        return;
+    ShaderPropertySheet& sheet = GetUniquePropertySheet();
+    sheet.Reserve(3);
+    const SpriteRenderData& rd = sprite->GetRenderData();
+    Texture2D* texture = rd.texture.Dereference();
+    static const FastPropertyName kMainTex("_MainTex");
+    static const FastPropertyName kMainTexTexelSize("_MainTex_TexelSize");
+    static const FastPropertyName kAlphaTex("_AlphaTex");
+    sheet.SetTextureId(kMainTex, texture != nullptr ? texture->GetTextureID() : GfxTextureId(), 2);
+    sheet.SetVector(kMainTexTexelSize,
+                    texture != nullptr ? Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                                                  static_cast<float>(texture->GetWidth()),
+                                                  static_cast<float>(texture->GetHeight()))
+                                       : Vector4f(0, 0, 0, 0));
+    // The alpha texture follows this renderer's own sprite: a sprite without
+    // one leaves no stale alpha texture of an earlier sprite behind.
+    Texture2D* alpha = rd.alphaTexture.Dereference();
+    sheet.SetTextureId(kAlphaTex, alpha != nullptr ? alpha->GetTextureID() : GfxTextureId(), 2);
+    sheet.ComputeHash();
+}
+
+void SpriteRenderer::UpdateLocalBounds()
+{
+    Sprite* sprite = m_Sprite.Dereference();
+    if (sprite == nullptr || !sprite->IsValid())
+    {
+        m_RendererData.localAABB = AABB();
+        return;
+    }
+    m_RendererData.localAABB = sprite->GetBounds(Vector2f(0.0f, 0.0f), m_FlipX, m_FlipY);
+}
+
+void SpriteRenderer::UpdateTransformAndBounds()
+{
+    if (m_TransformDirty)
+    {
+        if (Transform* transform = GetTransformForRendering())
+        {
+            transform->GetLocalToWorldMatrixInto(m_RendererData.worldMatrix);
+            m_RendererData.transformType = (static_cast<uint32_t>(transform->GetWorldTransformType()) & ~7u) | 2u;
+        }
+        else
+        {
+            m_RendererData.worldMatrix.SetIdentity();
+            m_RendererData.transformType = 2u;
+        }
+    }
+    if (m_BoundsDirty)
+        UpdateLocalBounds();
+    TransformBoundsByCorners(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB);
+}
+
+SharedSpriteRenderData* SpriteRenderer::RetainSpriteData()
+{
+    return m_ResolvedSprite != nullptr ? m_ResolvedSprite->RetainDrawableData() : nullptr;
+}
+
+bool SpriteRenderer::FillSpriteNodeFields(RenderNode& node, PageAllocator& allocator)
+{
+    void* memory = AllocateRenderNodeMemory(allocator, sizeof(SpriteNodeData));
+    if (memory == nullptr)
+        return false;
+    SpriteNodeData* data = new (memory) SpriteNodeData();
+    data->sharedData = RetainSpriteData();
+    data->flipX = m_FlipX ? 1 : 0;
+    data->flipY = m_FlipY ? 1 : 0;
+    data->color = m_Color;
+    node.customData = data;
+    node.drawCallback = &DrawSpriteNode;
+    node.alternateDrawCallback = nullptr;
+    node.batchDrawCallback = &DrawSpriteNodesBatched;
+    node.cleanupCallback = &ReleaseSpriteNodeData;
+    node.nodeFlags = kRenderNodeBatchable;
+    return true;
+}
+
+int SpriteRenderer::FillRenderNode(RenderNode* nodes, const RenderNodeFillRequest& request)
+{
+    // 1.
+    if (GetMaterialCount() >= 2)
+    {
+        LogFormat(kLogModeWarning, 0, kSpriteRendererTooManyMaterialsFormat,
+                  GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "");
+        return -1;
+    }
+    // 2.
+    if (m_ResolvedSprite == nullptr)
+        return -1;
+    // 3.
+    const int index = BaseRenderer::FillRenderNode(nodes, request);
+    if (index < 0)
+        return index;
+    if (!FillSpriteNodeFields(nodes[index], *request.allocator))
+    {
+        ReleaseRenderNode(nodes, index);
+        return -1;
+    }
+    return index;
+}
+
+// The render node queue's fills of the sprite renderers in a run of the
+// visible list. The job fill leaves to the main thread what needs loading or
+// recomputing; the main-thread fill always succeeds unless node memory ran
+// out.
+void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob)
+{
+    const bool castersOnly = (record.flags & kExtractShadowCastersOnly) != 0;
+    while (record.position < record.end)
+    {
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(record.CurrentRenderer());
+        if (renderer == nullptr || renderer->m_ResolvedSprite == nullptr ||
+            (castersOnly && renderer->GetRendererData().GetCastShadows() == 0))
+        {
+            ++record.position;
+            continue;
+        }
+        const bool dirty = renderer->m_TransformDirty != 0 || renderer->m_BoundsDirty != 0;
+        if (inJob && (dirty || renderer->m_ResolvedSprite->GetRenderData().uvDirty))
+        {
+            DeferRenderNodeFill(record);
+            continue;
+        }
+        if (dirty)
+        {
+            renderer->UpdateTransformAndBounds();
+            renderer->m_TransformDirty = 0;
+            renderer->m_BoundsDirty = 0;
+        }
+        RenderNode& node = record.nodes[record.nodeIndex];
+        CopyToRenderNode(*renderer, node, 0.0f);
+        ClearRenderNodeProbes(node);
+        node.cleanupCallback = nullptr;
+        if (inJob)
+        {
+            if (!FillRenderNodeMaterialsNoLoad(*renderer, *record.allocator, node))
+            {
+                node.materials = nullptr;
+                node.materialCount = 0;
+                ReleaseRenderNode(record.nodes, static_cast<int>(record.nodeIndex));
+                DeferRenderNodeFill(record);
+                continue;
+            }
+        }
+        else
+        {
+            FillRenderNodeMaterials(*renderer, *record.allocator, node);
+        }
+        if (!renderer->FillSpriteNodeFields(node, *record.allocator))
+        {
+            ReleaseRenderNode(record.nodes, static_cast<int>(record.nodeIndex));
+            if (inJob)
+                DeferRenderNodeFill(record);
+            else
+                ++record.position;
+            continue;
+        }
+        ++record.nodeIndex;
+        ++record.position;
+    }
+}
+
+namespace
+{
+void FillSpriteRenderersMainThread(RenderNodeFillJobRecord& record)
+{
+    FillSpriteRendererRun(record, false);
+}
+
+void FillSpriteRenderersInJob(RenderNodeFillJobRecord& record)
+{
+    FillSpriteRendererRun(record, true);
+}
+}  // namespace
+
+template<class TransferFunction>
+void SpriteRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Sprite, "m_Sprite");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Align();
+    transfer.Transfer(m_FlipX, "m_FlipX");
+    transfer.Transfer(m_FlipY, "m_FlipY");
+    transfer.Align();
+}
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
+
+void SpriteRenderer::RegisterClass()
+{
+    RegisterObjectClass<SpriteRenderer>(true);
+}
+
+void SpriteRenderer::InitializeClass()
+{
+    RenderNodeQueue::RegisterFillCallbacks(kRendererSprite, &FillSpriteRenderersMainThread, &FillSpriteRenderersInJob);
+}
+
+void SpriteRenderer::CleanupClass()
+{
+    RenderNodeQueue::UnregisterFillCallbacks(kRendererSprite);
+}
+}  // namespace Quarn
