@@ -162,7 +162,7 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
         MakeUnique();
     SharedSpriteRenderData& shared = GetSharedData();
     transfer.Transfer(shared.vertices, "vertices");
-    transfer.Transfer(shared.indices, "indices", kAlignBytesFlag);
+    transfer.Transfer(shared.indices, "indices");
     transfer.Align();
     transfer.Transfer(textureRect, "textureRect");
     transfer.Transfer(textureRectOffset, "textureRectOffset");
