@@ -35,6 +35,8 @@
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
+#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -139,8 +141,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_ParticleSystem, &RegisterClassFromTable<CLASS_ParticleSystem>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Motion, &RegisterClassFromTable<CLASS_Motion>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_SpriteRenderer, &RegisterClassFromTable<CLASS_SpriteRenderer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Sprite, &RegisterClassFromTable<CLASS_Sprite>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
+    RegisterClassCallbacks(CLASS_Sprite, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);
     RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
