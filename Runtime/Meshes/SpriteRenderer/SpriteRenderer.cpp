@@ -618,6 +618,39 @@ void SpriteRenderer::Transfer(TransferFunction& transfer)
 }
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
 
+// ---------------------------------------------------------------------------
+// Animation binding
+
+namespace
+{
+SpriteRendererAnimationBinding* s_SpriteBinding = nullptr;
+}  // namespace
+
+void SpriteRendererAnimationBinding::SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const
+{
+    static_cast<SpriteRenderer*>(bound.targetObject)->SetSprite(value);
+}
+
+InstanceID SpriteRendererAnimationBinding::GetObjectReferenceValue(const AnimationBoundCurve& bound) const
+{
+    return static_cast<const SpriteRenderer*>(bound.targetObject)->GetSpriteID();
+}
+
+bool SpriteRendererAnimationBinding::GenerateBinding(const char* attributeName,
+                                                     AnimationGenericBinding& inOutBinding) const
+{
+    if ((inOutBinding.flags & AnimationGenericBinding::kObjectReferenceCurve) == 0 || attributeName == nullptr ||
+        std::strcmp(attributeName, "m_Sprite") != 0)
+        return false;
+    inOutBinding.attribute = 0;
+    return true;
+}
+
+const SpriteRendererAnimationBinding* GetSpriteRendererAnimationBinding()
+{
+    return s_SpriteBinding;
+}
+
 void SpriteRenderer::RegisterClass()
 {
     RegisterObjectClass<SpriteRenderer>(true);
@@ -626,10 +659,19 @@ void SpriteRenderer::RegisterClass()
 void SpriteRenderer::InitializeClass()
 {
     RenderNodeQueue::RegisterFillCallbacks(kRendererSprite, &FillSpriteRenderersMainThread, &FillSpriteRenderersInJob);
+    IAnimationModule* module = GetAnimationModuleInterface();
+    if (module != nullptr && s_SpriteBinding == nullptr)
+    {
+        s_SpriteBinding = QUARN_NEW_ALIGNED(SpriteRendererAnimationBinding, kMemAnimation, 16)();
+        module->RegisterCustomBinding(CLASS_SpriteRenderer, kSpriteRendererSpriteBinding, s_SpriteBinding);
+    }
 }
 
 void SpriteRenderer::CleanupClass()
 {
     RenderNodeQueue::UnregisterFillCallbacks(kRendererSprite);
+    if (s_SpriteBinding != nullptr)
+        QUARN_DELETE(s_SpriteBinding, kMemAnimation);
+    s_SpriteBinding = nullptr;
 }
 }  // namespace Quarn

@@ -20,6 +20,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/IntrusiveListNode.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 
 struct ShaderChannelBindings;
@@ -134,6 +135,32 @@ enum : uint32_t
 };
 
 extern const char* const kSpriteRendererTooManyMaterialsFormat;
+
+// The sprite a renderer shows, animated by object-reference curves on
+// "m_Sprite" (custom binding type 23 of class 212, registered by the class
+// start-up when an animation module is installed).
+enum : int32_t
+{
+    kSpriteRendererSpriteBinding = 23,
+};
+class SpriteRendererAnimationBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const AnimationBoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const AnimationBoundCurve&, float) const override {}
+    // SetSprite on the bound renderer.
+    void SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const override;
+    // The bound renderer's sprite.
+    InstanceID GetObjectReferenceValue(const AnimationBoundCurve& bound) const override;
+    // Only "m_Sprite" on an object-reference curve (attribute 0).
+    bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
+    // 213, the class of Sprite.
+    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return CLASS_Sprite; }
+    const char* GetAttributeName(const char*) const override { return ""; }
+    void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
+};
+// The registered binding; null when none is registered.
+const SpriteRendererAnimationBinding* GetSpriteRendererAnimationBinding();
 
 void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob);
 }  // namespace Quarn

@@ -401,3 +401,64 @@ TEST_F(Sprites_SpriteRenderer, SteadySingleDrawsAllocateNothing)
     for (int i = 0; i < 16; ++i)
         ReleaseRenderNode(nodes.data(), i);
 }
+
+namespace
+{
+struct SpriteBindingModule : IAnimationModule
+{
+    void RegisterCustomBinding(int32_t classID, int32_t type, IAnimationBinding* binding) override
+    {
+        registered.push_back({classID, type});
+        last = binding;
+    }
+    std::vector<std::pair<int32_t, int32_t>> registered;
+    IAnimationBinding* last = nullptr;
+};
+}  // namespace
+
+TEST_F(Sprites_SpriteRenderer, TheAnimationBindingSwapsSpritesOnlyThroughMSpriteObjectCurves)
+{
+    // The fixture's start-up ran without a module: nothing registered.
+    EXPECT_EQ(nullptr, Quarn::GetSpriteRendererAnimationBinding());
+    SpriteBindingModule module;
+    IAnimationModule* previous = SetAnimationModuleInterface(&module);
+    SpriteRenderer::CleanupClass();
+    SpriteRenderer::InitializeClass();
+    SetAnimationModuleInterface(previous);
+    ASSERT_EQ((std::vector<std::pair<int32_t, int32_t>>{{212, 23}}), module.registered);
+    const IAnimationBinding& binding = *module.last;
+
+    struct Case
+    {
+        const char* name;
+        bool objectCurve;
+        bool accepted;
+    };
+    const Case cases[] = {{"m_Sprite", true, true},
+                          {"m_Sprite", false, false},
+                          {"m_Color", true, false},
+                          {"m_Sprite.x", true, false},
+                          {"", true, false}};
+    for (const Case& c : cases)
+    {
+        AnimationGenericBinding generic{c.objectCurve ? AnimationGenericBinding::kObjectReferenceCurve : 0u, 77u};
+        EXPECT_EQ(c.accepted, binding.GenerateBinding(c.name, generic)) << c.name;
+        if (c.accepted)
+            EXPECT_EQ(0u, generic.attribute);
+    }
+    EXPECT_EQ(213, binding.GetBindingValueType(AnimationGenericBinding{1u, 0u}));
+
+    Texture2D* texture = MakeTexture(16, 16);
+    Sprite* first = MakeSprite(texture, Rectf{0, 0, 16, 16});
+    Sprite* second = MakeSprite(texture, Rectf{0, 0, 8, 8});
+    SpriteRenderer* renderer = MakeSpriteRenderer("Animated", first);
+    const AnimationBoundCurve bound{renderer, 0};
+    EXPECT_EQ(first->GetInstanceID(), binding.GetObjectReferenceValue(bound));
+    binding.SetObjectReferenceValue(bound, second->GetInstanceID());
+    EXPECT_EQ(second, renderer->GetResolvedSprite());
+    EXPECT_EQ(0u, first->GetUserCount());
+    EXPECT_EQ(1u, second->GetUserCount());
+    EXPECT_TRUE(renderer->IsBoundsDirty());
+    SpriteRenderer::CleanupClass();
+    EXPECT_EQ(nullptr, Quarn::GetSpriteRendererAnimationBinding());
+}
