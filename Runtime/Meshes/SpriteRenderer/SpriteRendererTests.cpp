@@ -462,3 +462,39 @@ TEST_F(Sprites_SpriteRenderer, TheAnimationBindingSwapsSpritesOnlyThroughMSprite
     SpriteRenderer::CleanupClass();
     EXPECT_EQ(nullptr, Quarn::GetSpriteRendererAnimationBinding());
 }
+
+TEST_F(Sprites_SpriteRenderer, ItsFieldsFollowTheRendererFieldsAndReadBack)
+{
+    Texture2D* texture = MakeTexture(16, 16);
+    Sprite* sprite = MakeSprite(texture, Rectf{0, 0, 16, 16});
+    SpriteRenderer* renderer = MakeSpriteRenderer("Stored", sprite);
+    renderer->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    renderer->SetFlipY(true);
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*renderer);
+    // The last 32 bytes: the sprite reference (int32 file ID, int64 path
+    // ID), four colour floats, the two flips and two bytes of padding.
+    ASSERT_GE(bytes.size(), 32u);
+    const uint8_t* tail = bytes.data() + bytes.size() - 32;
+    int32_t fileID = 0;
+    std::memcpy(&fileID, tail, 4);
+    EXPECT_EQ(sprite->GetInstanceID(), fileID);
+    float colour[4];
+    std::memcpy(colour, tail + 12, 16);
+    EXPECT_EQ(0.5f, colour[1]);
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 0, 0}), std::vector<uint8_t>(tail + 28, tail + 32));
+
+    // Read into a fresh renderer and woken, it resolves the same sprite.
+    SpriteRenderer* copy = MakeSpriteRenderer("Copy", nullptr);
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer;
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    copy->Transfer_BinaryRead(transfer);
+    transfer.GetCachedReader().End();
+    copy->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(sprite, copy->GetResolvedSprite());
+    EXPECT_TRUE(copy->GetFlipY());
+    EXPECT_FALSE(copy->GetFlipX());
+    EXPECT_EQ(2u, sprite->GetUserCount());
+    // The texture went into its property block.
+    ASSERT_NE(nullptr, copy->GetPropertyBlock());
+}
