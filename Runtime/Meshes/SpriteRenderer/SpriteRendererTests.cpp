@@ -11,9 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/Meshes/SpriteRenderer/Testing/SpriteTestSupport.h"
-#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
-#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 #include "Runtime/Textures/Testing/ConsoleTextCapture.h"
 
 using namespace spritetest;
