@@ -51,7 +51,7 @@ function(quarn_area NAME)
     target_link_libraries(${NAME}Benchmarks PRIVATE Quarn${NAME} QuarnBenchmarkMain ${A_TEST_LINKS}
                           benchmark::benchmark)
     set_target_properties(${NAME}Benchmarks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-    quarn_speed_up_tests(${NAME}Benchmarks)
+    quarn_speed_up_tests(${NAME}Benchmarks KEEP_OPTIMIZATION)
   endif()
 endfunction()
 
@@ -59,6 +59,9 @@ endfunction()
 # compiles: it is built for speed of compilation (several test files per
 # translation unit, light optimisation, line-table debug information), the
 # engine libraries for speed of running (-O2, full debug information).
+# Benchmark programs are batched but keep the libraries' optimisation: the
+# engine's inline hot paths (map finds, transfer templates, invokers) are
+# compiled into them, and their figures must be those of the shipped code.
 # QUARN_FAST_TEST_BUILD=OFF builds tests like the libraries, one file at a time.
 #
 # Precompiled headers were measured and left out: with GCC on this project a
@@ -84,6 +87,7 @@ set(QUARN_UNITY_SKIP
   Runtime/Serialize/Loading/ResourceManagerTests.cpp)
 
 function(quarn_speed_up_tests TARGET)
+  cmake_parse_arguments(A "KEEP_OPTIMIZATION" "" "" ${ARGN})
   if(QUARN_FAST_TEST_BUILD)
     if(QUARN_UNITY_BATCH_SIZE GREATER 1)
       set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_UNITY_BATCH_SIZE})
@@ -93,7 +97,9 @@ function(quarn_speed_up_tests TARGET)
       endforeach()
     endif()
     # Replaces the build type's -O2 -g for these files only; later options win.
-    target_compile_options(${TARGET} PRIVATE -Og -g1)
+    if(NOT A_KEEP_OPTIMIZATION)
+      target_compile_options(${TARGET} PRIVATE -Og -g1)
+    endif()
   endif()
 endfunction()
 

@@ -325,14 +325,7 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
         dataPosition = NextElementPosition(match, matchPosition);
     }
 
-    PositionRecord record;
-    record.node = match;
-    record.requestedType = typeName;
-    record.dataPosition = dataPosition;
-    record.expectedVersion = 1;
-    record.searchPosition = dataPosition;
-    record.searchIterator = match.Children();
-    m_Positions.push_back(record);
+    PushPosition(match, typeName, dataPosition, match.Children());
 
     const TypeTreeNode& node = *match.GetNode();
     if ((options & kTypeTreeAcceptAnyType) != 0 || SameName(match.Type(), typeName))
@@ -409,14 +402,7 @@ int32_t TypeTreeReadTransfer::BeginNextElement(const TypeTreeIterator& match, in
     parent.searchIterator = match;
     parent.searchPosition = matchPosition;
     const int32_t dataPosition = NextElementPosition(match, matchPosition);
-    PositionRecord record;
-    record.node = match;
-    record.requestedType = typeName;
-    record.dataPosition = dataPosition;
-    record.expectedVersion = 1;
-    record.searchPosition = dataPosition;
-    record.searchIterator = match.Children();
-    m_Positions.push_back(record);
+    PushPosition(match, typeName, dataPosition, match.Children());
     return result;
 }
 

@@ -95,6 +95,22 @@ public:
     void TransferWithTypeString(T& data, const char* name, const char* typeName,
                                 TransferMetaFlags metaFlags = kNoTransferFlags)
     {
+        if constexpr (std::is_base_of_v<SerializeTraitsBasic<T>, SerializeTraits<T>>)
+        {
+            // A replayed plain value stored with its own type is read where
+            // the plan says, without opening a position record for it.
+            if (m_PlanMode == kPlanReplaying)
+            {
+                const int32_t position = ReplayPlainValueStep(name, typeName);
+                if (position != kNoPlainValueStep)
+                {
+                    m_Cache.ReadAt(data, static_cast<uint64_t>(position));
+                    if (ConvertEndianess())
+                        SwapEndianBytes(data);
+                    return;
+                }
+            }
+        }
         ConversionFunction* converter = nullptr;
         const int32_t options = SerializeTraits<T>::kIsBasicType ? 0 : kTypeTreeAcceptAnyType;
         const int32_t result = BeginTransfer(name, typeName, &converter, options);
@@ -216,7 +232,13 @@ private:
     enum : int32_t
     {
         kNoReplay = -2,
+        kNoPlainValueStep = INT32_MIN,
     };
+    // The next recorded request when it is this plain value's, found with its
+    // own type: the request is consumed as BeginTransfer and EndTransfer
+    // would, and the value's stored position returned. kNoPlainValueStep
+    // (nothing consumed) for any other request.
+    int32_t ReplayPlainValueStep(const char* name, const char* typeName);
     int32_t SearchField(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
     int32_t BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
                                 int32_t options);
@@ -233,6 +255,31 @@ private:
     void EndElementPlans();
     void DropElementPlan();
 
+    // Opens a field at position whose search starts at children. The record
+    // is written in place, field by field: a record built aside and copied
+    // in would be read back whole before its parts left the store buffer.
+    // Iterators come by value and the call is inlined, so that they stay in
+    // registers for the same reason.
+    [[gnu::always_inline]] void PushPosition(TypeTreeIterator node, const char* requestedType, int32_t position, TypeTreeIterator children)
+    {
+        const size_t depth = m_Positions.size();
+        if (depth == m_Positions.capacity())
+            m_Positions.reserve(depth < 8 ? 16 : depth * 2);
+        m_Positions.resize_uninitialized(depth + 1);
+        if (m_Positions.size() != depth + 1)
+        {
+            PositionRecord record{node, requestedType, position, 1, position, children};
+            m_Positions.push_back(record);
+            return;
+        }
+        PositionRecord& record = m_Positions[depth];
+        record.node = node;
+        record.requestedType = requestedType;
+        record.dataPosition = position;
+        record.expectedVersion = 1;
+        record.searchPosition = position;
+        record.searchIterator = children;
+    }
     PositionRecord& CurrentRecord() { return m_Positions.back(); }
     const PositionRecord& CurrentRecord() const { return m_Positions.back(); }
     // Position after the stored field at position.
@@ -323,35 +370,35 @@ inline int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char
             PositionRecord& parent = CurrentRecord();
             parent.searchIterator = step.match;
             parent.searchPosition = position;
-            const size_t depth = m_Positions.size();
-            if (depth < m_Positions.capacity())
-            {
-                m_Positions.resize_uninitialized(depth + 1);
-                PositionRecord& record = m_Positions[depth];
-                record.node = step.match;
-                record.requestedType = typeName;
-                record.dataPosition = position;
-                record.expectedVersion = 1;
-                record.searchPosition = position;
-                record.searchIterator = step.children;
-            }
-            else
-            {
-                PositionRecord record;
-                record.node = step.match;
-                record.requestedType = typeName;
-                record.dataPosition = position;
-                record.expectedVersion = 1;
-                record.searchPosition = position;
-                record.searchIterator = step.children;
-                m_Positions.push_back(record);
-            }
+            PushPosition(step.match, typeName, position, step.children);
             return step.result;
         }
     }
     // Another request than recorded (or more of them): search from here on.
     DropElementPlan();
     return kNoReplay;
+}
+
+inline int32_t TypeTreeReadTransfer::ReplayPlainValueStep(const char* name, const char* typeName)
+{
+    if (m_PlanCursor >= m_Plan.size())
+        return kNoPlainValueStep;
+    const PlanStep& step = m_Plan[m_PlanCursor];
+    // The request TransferWithTypeString makes for a basic value: no options,
+    // a converter wanted.
+    if (step.name != name || step.typeName != typeName || step.options != 0 || !step.wantsConverter ||
+        step.result <= 0 || step.depth != static_cast<int32_t>(m_Positions.size()))
+        return kNoPlainValueStep;
+    const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
+    // A clamped position is outside every range: the general path reports it.
+    if (position == INT32_MAX || position == INT32_MIN)
+        return kNoPlainValueStep;
+    ++m_PlanCursor;
+    PositionRecord& parent = CurrentRecord();
+    parent.searchIterator = step.match;
+    parent.searchPosition = position;
+    m_DidReadLastField = true;
+    return position;
 }
 
 template<class Element>

@@ -1025,3 +1025,42 @@ TEST(Serialize_TypeTreeReadTransfer, LongArrayCutShortFailsTheReadWhicheverReade
     EXPECT_EQ(points.elements[0].x, read.elements[0].x);
     EXPECT_EQ(1, log.Count("[Position out of bounds!]"));
 }
+
+namespace
+{
+// FlaggedPoint's fields asked for last to first: every request after the
+// first element's is answered from the recorded plan.
+struct FlaggedPointBackwards
+{
+    static const char* GetTypeString() { return "FlaggedPoint"; }
+    int32_t x = 0;
+    bool on = false;
+    uint16_t weight = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(weight, "weight");
+        transfer.Transfer(on, "on");
+        transfer.Transfer(x, "x");
+    }
+};
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, ElementsAskingForFieldsOutOfOrderReadEveryValue)
+{
+    PlanArray<FlaggedPoint> points = MakePlanArray<FlaggedPoint>(20, &MakeFlaggedPoint);
+    TypeTree tree;
+    BuildTypeTree(points, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(points);
+    PlanArray<FlaggedPointBackwards> read;
+    const ReadResult result = ReadWithTypeTree(tree, bytes, read);
+    EXPECT_FALSE(result.failed);
+    ASSERT_EQ(points.elements.size(), read.elements.size());
+    for (size_t i = 0; i < points.elements.size(); ++i)
+    {
+        EXPECT_EQ(points.elements[i].x, read.elements[i].x) << i;
+        EXPECT_EQ(points.elements[i].on, read.elements[i].on) << i;
+        EXPECT_EQ(points.elements[i].weight, read.elements[i].weight) << i;
+    }
+    EXPECT_EQ(0x7E57, read.tail);
+}
