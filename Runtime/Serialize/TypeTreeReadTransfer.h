@@ -384,10 +384,11 @@ inline int32_t TypeTreeReadTransfer::ReplayPlainValueStep(const char* name, cons
     if (m_PlanCursor >= m_Plan.size())
         return kNoPlainValueStep;
     const PlanStep& step = m_Plan[m_PlanCursor];
-    // The request TransferWithTypeString makes for a basic value: no options,
-    // a converter wanted.
-    if (step.name != name || step.typeName != typeName || step.options != 0 || !step.wantsConverter ||
-        step.result <= 0 || step.depth != static_cast<int32_t>(m_Positions.size()))
+    // The request TransferWithTypeString makes for a basic value (no options,
+    // a converter wanted), found with its type. A converted value is told
+    // first, by one look, and left to the general replay.
+    if (step.result <= 0 || step.name != name || step.typeName != typeName || step.options != 0 ||
+        !step.wantsConverter || step.depth != static_cast<int32_t>(m_Positions.size()))
         return kNoPlainValueStep;
     const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
     // A clamped position is outside every range: the general path reports it.
