@@ -83,6 +83,8 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_OpaqueSortMode(0),
       m_TransparencySortMode(0),
       m_CameraType(kCameraTypeGame),
+      m_RenderLoop(nullptr),
+      m_DestroyRenderLoop(nullptr),
       m_TargetColorBufferCount(1),
       m_TargetDepthBuffer(nullptr),
       m_CameraToWorldValid(false),
@@ -122,7 +124,16 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    SetRenderLoop(nullptr, nullptr);
     DestroyShadowMapCache(m_ShadowMapCache);
+}
+
+void Camera::SetRenderLoop(CameraRenderLoop* loop, RenderLoopDestroyer destroy)
+{
+    if (m_RenderLoop != nullptr && m_DestroyRenderLoop != nullptr)
+        m_DestroyRenderLoop(m_RenderLoop);
+    m_RenderLoop = loop;
+    m_DestroyRenderLoop = destroy;
 }
 
 template<class TransferFunction>

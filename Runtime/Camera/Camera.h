@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+struct CameraRenderLoop;
 class ShadowMapCache;
 class Transform;
 
@@ -179,6 +180,15 @@ public:
     // The shadow maps of this camera's lights during one render (stereo: both
     // eyes); the render loops clear it when the render ends.
     ShadowMapCache& GetShadowMapCache() const { return *m_ShadowMapCache; }
+    // Whether the last render set-up decided on HDR.
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    void SetUsingHDR(bool hdr) { m_UsingHDR = hdr; }
+    // The render loop of this camera: made by the render sequence (a layer
+    // above) on the first render, opaque here, destroyed with the camera
+    // through the function given with it. Null before the first render.
+    CameraRenderLoop* GetRenderLoop() const { return m_RenderLoop; }
+    typedef void (*RenderLoopDestroyer)(CameraRenderLoop* loop);
+    void SetRenderLoop(CameraRenderLoop* loop, RenderLoopDestroyer destroy);
 
     // --- Render target ---
     // Colour and depth surface of the texture (the back buffer's when none),
@@ -343,6 +353,8 @@ private:
     int32_t m_CameraType;
     ShaderReference m_ReplacementShader;
     std::string m_ReplacementTag;
+    CameraRenderLoop* m_RenderLoop;
+    RenderLoopDestroyer m_DestroyRenderLoop;
 
     GfxRenderSurface* m_TargetColorBuffers[kMaxColorRenderTargets];
     InstanceID m_TargetBufferOwners[kMaxColorRenderTargets];

@@ -1,0 +1,561 @@
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+
+#include <cmath>
+#include <new>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Culling/CameraCulling.h"
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
+#include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/GraphicsHelper.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+CameraRenderHooks s_Hooks = {};
+
+RenderTexture* ResolveRenderTexture(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    return PPtr<RenderTexture>::FromInstanceID(id).Dereference();
+}
+
+bool IsCameraEnabled(const Camera& camera)
+{
+    return camera.GetEnabled();
+}
+
+void RaiseEvent(Camera& camera, int32_t event)
+{
+    if (RenderLoopPassHooks& hooks = GetRenderLoopPassHooks(); hooks.cameraEvent != nullptr)
+        hooks.cameraEvent(camera, event);
+}
+
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
+{
+    MessageData data;
+    camera.SendMessage(message, data);
+}
+
+void DestroyRenderLoop(CameraRenderLoop* loop)
+{
+    ReleaseCameraRenderLoop(*loop);
+    delete loop;
+}
+
+bool IsQualityAntiAliasingOff()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality == nullptr || quality->GetCurrent().antiAliasing == 0;
+}
+
+bool AreSoftParticlesOn()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+// IEC 61966-2-1 decoding; above 1 the plain 2.2 power.
+float SRGBToLinear(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    return std::pow(value, 2.2f);
+}
+
+// After RenderCulled's loop: the post-render messages, the mirrored winding
+// reset and the shader system's pending work.
+void FinishCameraRender(Camera& camera, uint32_t flags)
+{
+    if ((flags & kRenderFlagNoMessages) == 0)
+    {
+        SendCameraMessage(camera, kOnPostRender);
+        if (s_Hooks.fireManagedRender != nullptr)
+            s_Hooks.fireManagedRender(camera, true);
+    }
+    GetGfxDevice().SetMirroredModelWinding(false);
+}
+
+void RenderHalosAndFlares(Camera& camera, CameraCullingResults& results, ShaderPassContext& context,
+                          const Matrix4x4f& worldToCamera)
+{
+    if (s_Hooks.renderHalos != nullptr)
+        s_Hooks.renderHalos(camera, results, context, worldToCamera);
+    if (s_Hooks.renderFlares != nullptr)
+        s_Hooks.renderFlares(camera, worldToCamera);
+    if (CameraManager* manager = GetCameraManagerPtr())
+        manager->InvokeOnRenderObject();
+}
+
+// The device state a scripted render puts back.
+struct SavedRenderState
+{
+    RectInt viewport;
+    RenderTexture* active;
+    bool srgbOutput;
+    InstanceID currentCamera;
+    Matrix4x4f view;
+    Matrix4x4f model;
+    Matrix4x4f projection;
+
+    void Save(GfxDevice& device)
+    {
+        viewport = device.GetViewportRect();
+        active = RenderTexture::GetActive(0);
+        srgbOutput = device.IsSRGBOutputEnabled();
+        CameraManager* manager = GetCameraManagerPtr();
+        currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : kInstanceIDNone;
+        view = device.GetCameraViewMatrix();
+        model = device.GetModelMatrix();
+        projection = device.GetCameraProjection();
+    }
+
+    // The restored current camera (when it still exists) sets up its render
+    // again without touching the target; the saved target, viewport and
+    // matrices win over what it set.
+    void Restore(GfxDevice& device, ShaderPassContext& context)
+    {
+        Camera* camera = PPtr<Camera>::FromInstanceID(currentCamera).Dereference();
+        if (CameraManager* manager = GetCameraManagerPtr())
+            manager->SetCurrentCamera(camera);
+        if (camera != nullptr)
+            CameraRender::SetupRender(*camera, context, CameraRender::GetCameraMatrices(*camera), 0);
+        RenderTexture::SetActive(active, 0, -1, 0, 0);
+        device.SetViewportRect(viewport.x, viewport.y, viewport.width, viewport.height);
+        device.EnableSRGBOutput(srgbOutput);
+        device.SetCameraViewMatrix(view);
+        device.SetCameraProjection(projection);
+        device.SetModelMatrix(model);
+    }
+};
+
+void SetupCameraHook(Camera& camera, uint32_t flags)
+{
+    if (ShaderPassContext* context = GetGlobalShaderPassContext())
+        CameraRender::SetupRender(camera, *context, CameraRender::GetCameraMatrices(camera), flags);
+}
+
+// The frame's culling and render of one camera, for the camera manager.
+class FrameRenderSequence : public CameraRenderSequence
+{
+public:
+    CameraCullingResults* CreateCullingResults() override { return new CameraCullingResults(); }
+    void DestroyCullingResults(CameraCullingResults* results) override { delete results; }
+    void CullForRendering(Camera& camera, CameraCullingResults& results) override
+    {
+        CameraCulling::Cull(camera, results, false);
+    }
+    void RenderCulled(Camera& camera, CameraCullingResults& results, uint32_t renderFlags) override
+    {
+        if (ShaderPassContext* context = GetGlobalShaderPassContext())
+            CameraRender::RenderCulled(camera, results, *context, nullptr, renderFlags);
+    }
+};
+
+FrameRenderSequence s_FrameSequence;
+}  // namespace
+
+CameraRenderHooks& GetCameraRenderHooks()
+{
+    return s_Hooks;
+}
+
+namespace CameraRender
+{
+CameraRenderLoop& GetRenderLoop(Camera& camera)
+{
+    if (camera.GetRenderLoop() == nullptr)
+        camera.SetRenderLoop(new CameraRenderLoop(), DestroyRenderLoop);
+    return *camera.GetRenderLoop();
+}
+
+CameraMatrices GetCameraMatrices(const Camera& camera)
+{
+    CameraMatrices matrices;
+    matrices.worldToCamera = camera.GetWorldToCameraMatrix();
+    matrices.projection = camera.GetProjectionMatrix();
+    matrices.position = camera.GetPosition();
+    return matrices;
+}
+
+void RenderCulled(Camera& camera, CameraCullingResults& results, ShaderPassContext& context,
+                  const CameraMatrices* matrices, uint32_t renderFlags)
+{
+    if (!camera.IsValidForRendering() || !results.culled || !HasGfxDevice())
+        return;
+    if (camera.IsRendering())
+    {
+        LogFormat(kLogModeWarning, camera.GetInstanceID(),
+                  "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                  "(Camera.CopyFrom) if you wish to do this.");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.StartFrame();
+
+    camera.SetIsRendering(true);
+    if (CameraManager* manager = GetCameraManagerPtr())
+        manager->SetCurrentCamera(&camera);
+    if (s_Hooks.preRender != nullptr)
+        s_Hooks.preRender(camera);
+
+    if ((renderFlags & kRenderFlagNoMessages) == 0)
+    {
+        RendererScene* scene = GetRendererScene();
+        if (scene != nullptr)
+            scene->SetRendering(true);
+        SendCameraMessage(camera, kOnPreRender);
+        if (s_Hooks.fireManagedRender != nullptr)
+            s_Hooks.fireManagedRender(camera, false);
+        if (scene != nullptr)
+            scene->SetRendering(false);
+    }
+
+    SharedRendererScene* sharedScene = results.GetSharedRendererScene();
+    const CameraMatrices used = matrices != nullptr ? *matrices : GetCameraMatrices(camera);
+
+    UpdateDepthTextures(camera, results, context);
+    SetupRender(camera, context, used, renderFlags | kRenderFlagPrepareImageFilters);
+
+    CameraRenderLoop& loop = GetRenderLoop(camera);
+    if (camera.IsValidForRendering() && sharedScene != nullptr)
+    {
+        PrepareRenderLoopContext(camera, *sharedScene, loop);
+        RunCameraRenderLoop(loop, results.sceneCullingParameters.renderingPath, results, nullptr);
+        FinishCameraRender(camera, renderFlags);
+    }
+
+    const bool afterLoop = (renderFlags & kRenderFlagEvenIfDisabled) != 0 || IsCameraEnabled(camera);
+    if (afterLoop)
+    {
+        if (results.replacementShader == kInstanceIDNone)
+            RenderHalosAndFlares(camera, results, context, used.worldToCamera);
+        RenderImageEffects(loop, ResolveRenderTexture(camera.GetTargetTexture()), false);
+    }
+
+    camera.SetCurrentTarget(camera.GetTargetTexture());
+    camera.SetIsRendering(false);
+
+    if ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || IsCameraEnabled(camera))
+    {
+        if ((renderFlags & kRenderFlagNoMessages) == 0 && s_Hooks.renderGUILayer != nullptr)
+            s_Hooks.renderGUILayer(camera);
+        RaiseEvent(camera, kCameraEventFinished);
+    }
+
+    results.WaitForJobs();
+    ReleaseTemporaries(camera, &results);
+}
+
+void SetupRender(Camera& camera, ShaderPassContext& context, const CameraMatrices& matrices, uint32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
+
+    // 1. HDR: a supported HDR render-texture format, the camera asks for it,
+    // and no anti-aliasing unless the path is deferred.
+    const int32_t path = camera.GetRenderingPath();
+    const bool deferred = path == Camera::kRenderPathDeferredLighting || path == Camera::kRenderPathDeferredShading;
+    const int hdrFormat = device.GetDefaultHDRRenderTextureFormat();
+    bool hdr = caps.hasRenderTextures && hdrFormat >= 0 && hdrFormat < kGfxRenderTextureFormatCount &&
+               caps.supportsRenderTextureFormat[hdrFormat] && camera.GetHDR() &&
+               (IsQualityAntiAliasingOff() || deferred);
+    camera.SetUsingHDR(hdr);
+    if (hdr)
+        context.keywords.Enable(kKeywordHDROn);
+    else
+        context.keywords.Disable(kKeywordHDROn);
+
+    // 2. Gamma colour space.
+    const ShaderKeyword gamma = GetShaderKeywordIndex("QUARN_COLORSPACE_GAMMA");
+    if (GetActiveColorSpace() != 1)
+        context.keywords.Enable(gamma);
+    else
+        context.keywords.Disable(gamma);
+
+    // 3-5. No image filters exist yet, so there is no intermediate target:
+    // the camera draws into its target texture (or its buffers, or the back
+    // buffer).
+    RenderTexture* target = ResolveRenderTexture(camera.GetTargetTexture());
+    camera.SetCurrentTarget(camera.GetTargetTexture());
+
+    // 6. Target and viewport.
+    if ((renderFlags & kRenderFlagSetTarget) != 0)
+    {
+        if (target != nullptr)
+        {
+            RenderTexture::SetActive(target, 0, -1, 0, 0);
+        }
+        else
+        {
+            GfxRenderSurface* colors[kMaxColorRenderTargets];
+            const int count = camera.GetTargetColorBufferCount();
+            bool explicitBuffers = false;
+            for (int i = 0; i < count; ++i)
+            {
+                colors[i] = camera.GetTargetColorBuffer(i);
+                explicitBuffers |= colors[i] != nullptr && colors[i] != device.GetScreenColorSurface();
+            }
+            if (explicitBuffers && camera.GetTargetDepthBuffer() != nullptr)
+            {
+                RenderTexture* owners[kMaxColorRenderTargets];
+                for (int i = 0; i < count; ++i)
+                    owners[i] = ResolveRenderTexture(camera.GetTargetBufferOwner(i));
+                RenderTexture::SetActiveTargets(count, colors, camera.GetTargetDepthBuffer(), owners, 0, -1, 0, 0);
+            }
+            else
+            {
+                RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            }
+        }
+        const RectInt viewport = camera.GetPixelRectInt();
+        device.SetViewportRect(viewport.x, viewport.y, viewport.width, viewport.height);
+    }
+
+    // 7. Device matrices.
+    device.SetCameraProjection(matrices.projection);
+    device.SetCameraViewMatrix(matrices.worldToCamera);
+
+    // 8.
+    SetCameraShaderProperties(camera, context, matrices);
+}
+
+void SetCameraShaderProperties(Camera& camera, ShaderPassContext& context, const CameraMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+
+    // 1.
+    const Vector3f& p = matrices.position;
+    values.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(p.x, p.y, p.z, 0.0f));
+
+    // 2. World-to-local of the camera: the view matrix with its z flip
+    // undone.
+    Matrix4x4f unflip;
+    unflip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    const Matrix4x4f worldToLocal = unflip * matrices.worldToCamera;
+    Matrix4x4f localToWorld;
+    if (!InvertMatrix4x4Full(worldToLocal, localToWorld))
+        localToWorld.SetIdentity();
+    values.SetMatrixParam(kShaderMatQuarnWorldToCamera, worldToLocal);
+    values.SetMatrixParam(kShaderMatQuarnCameraToWorld, localToWorld);
+
+    // 3. Mirror in y of the rotation part.
+    Matrix4x4f rotation = worldToLocal;
+    rotation.Get(0, 3) = rotation.Get(1, 3) = rotation.Get(2, 3) = 0.0f;
+    Matrix4x4f mirror;
+    mirror.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+    context.properties.SetMatrix(FastPropertyName("_Reflection"), mirror * rotation);
+
+    // 4.
+    UpdateDeviceFrustumPlanes(device);
+
+    // 5-7.
+    const float zNear = camera.GetProjectionNear();
+    const float zFar = camera.GetProjectionFar();
+    values.SetVectorParam(kShaderVecProjectionParams,
+                          Vector4f(device.IsProjectionFlipped() ? -1.0f : 1.0f, zNear, zFar,
+                                   zFar == 0.0f ? 1.0f : 1.0f / zFar));
+    const Rectf rect = camera.GetPixelRect();
+    values.SetVectorParam(kShaderVecScreenParams,
+                          Vector4f(rect.width, rect.height, 1.0f + 1.0f / rect.width, 1.0f + 1.0f / rect.height));
+    const float r = zFar / zNear;
+    values.SetVectorParam(kShaderVecZBufferParams, Vector4f(1.0f - r, r, (1.0f - r) / zFar, r / zFar));
+
+    // 8.
+    const Matrix4x4f& projection = matrices.projection;
+    const bool orthographicProjection = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f &&
+                                        projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
+    const float size = camera.GetOrthographicSize();
+    values.SetVectorParam(kShaderVecQuarnOrthoParams,
+                          Vector4f(size * camera.GetAspect(), size, 0.0f, orthographicProjection ? 1.0f : 0.0f));
+
+    // 9.
+    Matrix4x4f inverseProjection;
+    if (!InvertMatrix4x4Full(projection, inverseProjection))
+        inverseProjection.SetIdentity();
+    values.SetMatrixParam(kShaderMatQuarnCameraProjection, projection);
+    values.SetMatrixParam(kShaderMatQuarnCameraInvProjection, inverseProjection);
+}
+
+void Clear(Camera& camera, ShaderPassContext& context, bool colorOnly)
+{
+    const bool skybox = s_Hooks.hasSkyboxMaterial != nullptr && s_Hooks.hasSkyboxMaterial(camera);
+    int32_t kind = camera.GetClearFlags();
+    ColorRGBAf color;
+    if (skybox && kind == Camera::kClearSkybox)
+    {
+        color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    else
+    {
+        color = camera.GetBackgroundColor();
+        if (GetActiveColorSpace() == 1)
+            color = ColorRGBAf(SRGBToLinear(color.r), SRGBToLinear(color.g), SRGBToLinear(color.b), color.a);
+    }
+
+    uint32_t mask;
+    switch (kind)
+    {
+        case Camera::kClearSkybox: mask = skybox ? 6u : 7u; break;
+        case Camera::kClearSolidColor: mask = 7u; break;
+        case Camera::kClearDepthOnly: mask = 6u; break;
+        default: return;
+    }
+    if (colorOnly)
+        mask &= 1u;
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorBox(camera.GetPixelRectInt());
+    GraphicsHelper::ClearTarget(mask, color, 1.0f, 0, context);
+    device.TurnOffScissor();
+}
+
+void RenderCameraSkybox(Camera& camera)
+{
+    if (camera.GetClearFlags() != Camera::kClearSkybox || s_Hooks.hasSkyboxMaterial == nullptr ||
+        !s_Hooks.hasSkyboxMaterial(camera))
+        return;
+    RaiseEvent(camera, kCameraEventSkyboxStart);
+    if (s_Hooks.drawSkybox != nullptr)
+        s_Hooks.drawSkybox(camera);
+    RaiseEvent(camera, kCameraEventSkyboxEnd);
+}
+
+void UpdateDepthTextures(Camera& camera, CameraCullingResults& results, ShaderPassContext& context)
+{
+    context.keywords.Disable(kKeywordSoftParticlesOn);
+    const bool softParticles = !camera.GetOrthographic() && AreSoftParticlesOn();
+    const int32_t path = results.sceneCullingParameters.renderingPath;
+    const bool deferred = path == Camera::kRenderPathDeferredLighting || path == Camera::kRenderPathDeferredShading;
+    if (softParticles && deferred)
+        context.keywords.Enable(kKeywordSoftParticlesOn);
+
+    // Only a deferred path asks for a depth texture here (the depth texture
+    // mode is always 0, and no light casts shadows); a device that keeps the
+    // deferred depth itself needs none.
+    uint32_t mode = camera.GetDepthTextureMode() & (Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals);
+    if (deferred)
+        mode &= ~static_cast<uint32_t>(Camera::kDepthTextureDepthNormals);
+    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    if (mode == 0 || !caps.hasRenderTextures || !camera.IsValidForRendering() || !caps.hasDepthTextures)
+        return;
+    if ((mode & Camera::kDepthTextureDepth) != 0 && softParticles)
+        context.keywords.Enable(kKeywordSoftParticlesOn);
+    if (s_Hooks.renderDepthTexture == nullptr)
+        return;
+    SharedRendererScene* scene = results.GetSharedRendererScene();
+    if (scene == nullptr)
+        return;
+
+    GfxDevice& device = GetGfxDevice();
+    const GfxRendererType renderer = device.GetRenderer();
+    const bool gles = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                      renderer == kGfxRendererOpenGLCore;
+    for (const bool normals : {false, true})
+    {
+        if ((mode & (normals ? Camera::kDepthTextureDepthNormals : Camera::kDepthTextureDepth)) == 0)
+            continue;
+        s_Hooks.renderDepthTexture(camera, results, *scene, context, normals);
+        // These devices lose the camera's target while drawing the texture.
+        if (gles)
+            RenderTexture::SetActive(ResolveRenderTexture(camera.GetCurrentTarget()), 0, -1, 0, 0);
+    }
+}
+
+void ReleaseTemporaries(Camera& camera, CameraCullingResults*)
+{
+    if (CameraRenderLoop* loop = camera.GetRenderLoop())
+        ReleaseCameraRenderLoop(*loop);
+    if (s_Hooks.releaseDepthTextures != nullptr)
+        s_Hooks.releaseDepthTextures(camera);
+}
+
+void RenderOnDemand(Camera& camera, uint32_t renderFlags, InstanceID replacementShader, const char* replacementTag)
+{
+    if (!HasGfxDevice())
+        return;
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (context == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+
+    PrepareSceneForRendering();
+    if (camera.GetCameraType() != Camera::kCameraTypePreview && s_Hooks.onDemandRender != nullptr)
+        s_Hooks.onDemandRender(camera);
+
+    const bool saveState = (renderFlags & kRenderFlagNoStateSave) == 0;
+    SavedRenderState saved;
+    if (saveState)
+        saved.Save(device);
+
+    if (CameraManager* manager = GetCameraManagerPtr())
+        manager->SetCurrentCamera(&camera);
+    if (camera.IsAspectAutomatic())
+        camera.ResetAspect();
+
+    CameraCullingResults results;
+    CameraCulling::CullOnDemand(camera, replacementShader, replacementTag != nullptr ? replacementTag : "", results);
+
+    bool startedFrame = false;
+    if (!device.IsInsideFrame())
+    {
+        device.StartFrame();
+        startedFrame = true;
+    }
+    if (device.IsValidState())
+    {
+        camera.UpdateVelocity();
+        uint32_t flags = renderFlags | kRenderFlagEvenIfDisabled;
+        if (replacementShader != kInstanceIDNone)
+            flags |= kRenderFlagNoMessages;
+        RenderCulled(camera, results, *context, nullptr, flags);
+        if (RendererSceneServices* scene = GetRendererSceneServices())
+            scene->ClearCameraIntermediateRenderers(camera);
+    }
+    // Also when the device could not render: what this call changed goes
+    // back.
+    if (saveState)
+        saved.Restore(device, *context);
+    if (startedFrame)
+        device.FinishFrame();
+}
+}  // namespace CameraRender
+
+void InstallCameraRenderSequence()
+{
+    SetCameraRenderSequence(&s_FrameSequence);
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    hooks.setupCamera = SetupCameraHook;
+    hooks.skybox = CameraRender::RenderCameraSkybox;
+}
+
+void UninstallCameraRenderSequence()
+{
+    if (GetCameraRenderSequence() == &s_FrameSequence)
+        SetCameraRenderSequence(nullptr);
+    RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
+    if (hooks.setupCamera == SetupCameraHook)
+        hooks.setupCamera = nullptr;
+    if (hooks.skybox == CameraRender::RenderCameraSkybox)
+        hooks.skybox = nullptr;
+}
