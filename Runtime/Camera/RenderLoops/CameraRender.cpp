@@ -408,9 +408,7 @@ void Clear(Camera& camera, ShaderPassContext& context, bool colorOnly)
     }
     else
     {
-        color = camera.GetBackgroundColor();
-        if (GetActiveColorSpace() == 1)
-            color = ColorRGBAf(SRGBToLinear(color.r), SRGBToLinear(color.g), SRGBToLinear(color.b), color.a);
+        color = GetClearColor(camera.GetBackgroundColor(), GetActiveColorSpace());
     }
 
     uint32_t mask;
@@ -428,6 +426,14 @@ void Clear(Camera& camera, ShaderPassContext& context, bool colorOnly)
     device.SetScissorBox(camera.GetPixelRectInt());
     GraphicsHelper::ClearTarget(mask, color, 1.0f, 0, context);
     device.TurnOffScissor();
+}
+
+ColorRGBAf GetClearColor(const ColorRGBAf& background, int32_t colorSpace)
+{
+    if (colorSpace != 1)
+        return background;
+    return ColorRGBAf(SRGBToLinear(background.r), SRGBToLinear(background.g), SRGBToLinear(background.b),
+                      background.a);
 }
 
 void RenderCameraSkybox(Camera& camera)

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 
@@ -143,6 +144,9 @@ void SetCameraShaderProperties(Camera& camera, ShaderPassContext& context, const
 // background colour is taken to linear space when the active colour space
 // is linear); colorOnly leaves depth and stencil alone.
 void Clear(Camera& camera, ShaderPassContext& context, bool colorOnly = false);
+// The colour a background clears to: r, g and b through the sRGB decoding
+// curve in linear colour space (1), as given otherwise; alpha unchanged.
+ColorRGBAf GetClearColor(const ColorRGBAf& background, int32_t colorSpace);
 
 // With clear flags 1 and a skybox material: skybox events around the draw.
 void RenderCameraSkybox(Camera& camera);

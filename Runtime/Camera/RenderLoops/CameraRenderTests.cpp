@@ -1,0 +1,435 @@
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Culling/CameraCulling.h"
+#include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+enum : int32_t { kRenderScriptClassID = 1221 };
+
+using cullingtest::CullingJournal;
+
+// A component standing in for a script with "OnPreRender" and
+// "OnPostRender": journals "<game object>:prerender" / ":postrender" and
+// runs its hooks from inside them.
+class RenderScript : public Component
+{
+    QUARN_DECLARE_OBJECT_CLASS(RenderScript, Component, kRenderScriptClassID)
+public:
+    RenderScript(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<RenderScript>(false); }
+    static void InitializeClass()
+    {
+        GetMessageHandler().AddMessageHandler(kRenderScriptClassID, kOnPreRender, &OnPre, kMessageParameterNone);
+        GetMessageHandler().AddMessageHandler(kRenderScriptClassID, kOnPostRender, &OnPost, kMessageParameterNone);
+    }
+
+    std::function<void()> onPostRender;
+
+private:
+    static void OnPre(Object* receiver, int, MessageData&)
+    {
+        CullingJournal().push_back(static_cast<RenderScript*>(receiver)->GetGameObject().GetName() +
+                                   std::string(":prerender"));
+    }
+    static void OnPost(Object* receiver, int, MessageData&)
+    {
+        RenderScript* script = static_cast<RenderScript*>(receiver);
+        CullingJournal().push_back(script->GetGameObject().GetName() + std::string(":postrender"));
+        if (script->onPostRender)
+            script->onPostRender();
+    }
+};
+
+
+void JournalForward(RenderLoopContext& context, RenderObjectList&, CameraCullingResults&, bool opaque, bool, bool clear,
+                    uint32_t)
+{
+    CullingJournal().push_back(opaque ? "opaque" : "transparent");
+    // The forward loop clears the camera's target first, then draws.
+    if (clear)
+        CameraRender::Clear(*context.camera, *GetGlobalShaderPassContext());
+    GetGfxDevice().DrawImmediateShape(0, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void JournalEvent(Camera&, int32_t event)
+{
+    CullingJournal().push_back("event " + std::to_string(event));
+}
+
+void JournalPreRender(Camera& camera)
+{
+    CullingJournal().push_back(camera.GetGameObject().GetName() + std::string(":callbacks"));
+}
+
+void JournalHalos(Camera&, CameraCullingResults&, ShaderPassContext&, const Matrix4x4f&)
+{
+    CullingJournal().push_back("halos");
+}
+
+void JournalGUI(Camera&)
+{
+    CullingJournal().push_back("gui");
+}
+
+void JournalSkybox(Camera&)
+{
+    CullingJournal().push_back("skybox draw");
+}
+
+bool g_HasSkybox = false;
+bool HasSkybox(Camera&)
+{
+    return g_HasSkybox;
+}
+
+class RenderLoops_CameraRender : public cullingtest::CullingTest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        cullingtest::CullingTest::RegisterMoreClasses();
+        RenderScript::RegisterClass();
+    }
+    void InitializeMoreClasses() override
+    {
+        cullingtest::CullingTest::InitializeMoreClasses();
+        RenderScript::InitializeClass();
+    }
+
+    void SetUp() override
+    {
+        cullingtest::CullingTest::SetUp();
+        m_DeviceScope.reset(new ScopedGlobalGfxDevice(device));
+        m_OwnsContext = GetGlobalShaderPassContext() == nullptr;
+        ShaderPassContext::CreateGlobal();
+        m_PreviousLoopHooks = GetRenderLoopPassHooks();
+        m_PreviousHooks = GetCameraRenderHooks();
+        RenderLoopPassHooks& loopHooks = GetRenderLoopPassHooks();
+        loopHooks = RenderLoopPassHooks{};
+        loopHooks.forwardLoop = JournalForward;
+        loopHooks.cameraEvent = JournalEvent;
+        InstallCameraRenderSequence();
+        CameraRenderHooks& hooks = GetCameraRenderHooks();
+        hooks = CameraRenderHooks{};
+        hooks.preRender = JournalPreRender;
+        hooks.renderHalos = JournalHalos;
+        hooks.renderGUILayer = JournalGUI;
+        hooks.hasSkyboxMaterial = HasSkybox;
+        hooks.drawSkybox = JournalSkybox;
+        g_HasSkybox = false;
+
+        camera = MakeScriptedCamera("Main", &cullScript);
+        script = Make<RenderScript>();
+        camera->GetGameObject().AddComponentInternal(script);
+        TransformOf(*camera).SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        MakeSceneRenderer("Box", Vector3f(0.0f, 0.0f, 0.0f), 0, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        UninstallCameraRenderSequence();
+        GetRenderLoopPassHooks() = m_PreviousLoopHooks;
+        GetCameraRenderHooks() = m_PreviousHooks;
+        cullingtest::CullingTest::TearDown();
+        if (m_OwnsContext)
+            ShaderPassContext::DestroyGlobal();
+        m_DeviceScope.reset();
+    }
+
+    ShaderPassContext& Context() { return *GetGlobalShaderPassContext(); }
+
+    // Culls and renders the camera as a frame does.
+    void RenderFrame(uint32_t flags = kRenderFlagSetTarget)
+    {
+        CameraCullingResults results;
+        CameraCulling::Cull(*camera, results, false);
+        CameraRender::RenderCulled(*camera, results, Context(), nullptr, flags);
+    }
+
+    Vector4f Builtin(BuiltinVectorParam index) const { return device.GetBuiltinParamValues().GetVectorParam(index); }
+
+    // The recorded top-level calls among the given names, in order.
+    std::vector<std::string> CallsAmong(std::initializer_list<const char*> names) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& name : device.GetCallNames())
+        {
+            if (std::find(names.begin(), names.end(), name) != names.end())
+                out.push_back(name);
+        }
+        return out;
+    }
+
+    RecordingGfxDevice device;
+    Camera* camera = nullptr;
+    cullingtest::CullingScript* cullScript = nullptr;
+    RenderScript* script = nullptr;
+
+private:
+    std::unique_ptr<ScopedGlobalGfxDevice> m_DeviceScope;
+    RenderLoopPassHooks m_PreviousLoopHooks = {};
+    CameraRenderHooks m_PreviousHooks = {};
+    bool m_OwnsContext = false;
+};
+
+TEST_F(RenderLoops_CameraRender, MessagesAndEventsFollowTheRenderOrder)
+{
+    CullingJournal().clear();
+    RenderFrame();
+    const std::vector<std::string> expected = {
+        "Main:precull", "Box:willrender", "Main:callbacks", "Main:prerender", "opaque", "event 12", "event 13",
+        "transparent", "Main:postrender", "halos", "event 18", "event 19", "gui", "event 20"};
+    EXPECT_EQ(CullingJournal(), expected);
+    EXPECT_FALSE(camera->IsRendering());
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), camera);
+    ASSERT_NE(camera->GetRenderLoop(), nullptr) << "the camera holds its render loop";
+    EXPECT_EQ(camera->GetRenderLoop()->context, nullptr) << "the frame's context is released";
+}
+
+TEST_F(RenderLoops_CameraRender, NoMessageFlagSkipsPreAndPostRenderAndTheGUILayerOnly)
+{
+    CullingJournal().clear();
+    RenderFrame(kRenderFlagSetTarget | kRenderFlagNoMessages);
+    const std::vector<std::string> expected = {"Main:precull", "Box:willrender", "Main:callbacks", "opaque",
+                                               "event 12",     "event 13",       "transparent",    "halos",
+                                               "event 18",     "event 19",       "event 20"};
+    EXPECT_EQ(CullingJournal(), expected);
+}
+
+TEST_F(RenderLoops_CameraRender, ADisabledCameraSkipsTheAfterLoopStepsUnlessForced)
+{
+    CameraCullingResults results;
+    CameraCulling::Cull(*camera, results, false);
+    camera->SetEnabled(false);
+    CullingJournal().clear();
+    CameraRender::RenderCulled(*camera, results, Context(), nullptr, kRenderFlagSetTarget);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "event 20"), 0);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "gui"), 0);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "opaque"), 1) << "the loop still runs";
+
+    CameraCullingResults unculled;
+    CullingJournal().clear();
+    CameraRender::RenderCulled(*camera, unculled, Context(), nullptr, kRenderFlagSetTarget);
+    EXPECT_TRUE(CullingJournal().empty()) << "results that were not culled render nothing";
+}
+
+TEST_F(RenderLoops_CameraRender, RenderingTheSameCameraFromItsPostRenderWarnsInsteadOfRecursing)
+{
+    int nested = 0;
+    script->onPostRender = [&] {
+        ++nested;
+        CameraCullingResults inner;
+        CameraCulling::Cull(*camera, inner, false);
+        CameraRender::RenderCulled(*camera, inner, Context(), nullptr, kRenderFlagSetTarget);
+    };
+    LogCapture capture;
+    CullingJournal().clear();
+    RenderFrame();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "Main:prerender"), 1);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "event 20"), 1);
+    const std::vector<std::string> messages = capture.Messages();
+    ASSERT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) {
+                                return m.find("Attempting to render from a camera that is currently rendering. "
+                                              "Create a copy of the camera (Camera.CopyFrom) if you wish to do "
+                                              "this.") != std::string::npos;
+                            }),
+              1);
+    EXPECT_FALSE(camera->IsRendering());
+}
+
+TEST_F(RenderLoops_CameraRender, BuiltInValuesAndKeywordsComeFromTheCamera)
+{
+    camera->SetNear(0.5f);
+    camera->SetFar(100.0f);
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    Context().keywords.Enable(kKeywordHDROn);
+    RenderFrame();
+
+    const Vector4f projection = Builtin(kShaderVecProjectionParams);
+    EXPECT_FLOAT_EQ(std::fabs(projection.x), 1.0f);
+    EXPECT_FLOAT_EQ(projection.x, device.IsProjectionFlipped() ? -1.0f : 1.0f);
+    EXPECT_FLOAT_EQ(projection.y, 0.5f);
+    EXPECT_FLOAT_EQ(projection.z, 100.0f);
+    EXPECT_FLOAT_EQ(projection.w, 0.01f);
+    const Vector4f screen = Builtin(kShaderVecScreenParams);
+    EXPECT_FLOAT_EQ(screen.x, 320.0f);
+    EXPECT_FLOAT_EQ(screen.y, 480.0f);
+    EXPECT_FLOAT_EQ(screen.z, 1.0f + 1.0f / 320.0f);
+    EXPECT_FLOAT_EQ(screen.w, 1.0f + 1.0f / 480.0f);
+    const float r = 100.0f / 0.5f;
+    const Vector4f z = Builtin(kShaderVecZBufferParams);
+    EXPECT_FLOAT_EQ(z.x, 1.0f - r);
+    EXPECT_FLOAT_EQ(z.y, r);
+    EXPECT_FLOAT_EQ(z.z, (1.0f - r) / 100.0f);
+    EXPECT_FLOAT_EQ(z.w, r / 100.0f);
+    const Vector4f position = Builtin(kShaderVecWorldSpaceCameraPos);
+    EXPECT_FLOAT_EQ(position.z, -10.0f);
+    EXPECT_FLOAT_EQ(Builtin(kShaderVecQuarnOrthoParams).w, 0.0f) << "perspective";
+    EXPECT_TRUE(CompareApproximately(device.GetCameraProjection(), camera->GetProjectionMatrix()));
+    EXPECT_TRUE(CompareApproximately(device.GetCameraViewMatrix(), camera->GetWorldToCameraMatrix()));
+
+    EXPECT_FALSE(Context().keywords.IsEnabled(kKeywordHDROn)) << "no HDR without the camera asking";
+    EXPECT_FALSE(camera->GetUsingHDR());
+    EXPECT_EQ(Context().keywords.IsEnabled(GetShaderKeywordIndex("QUARN_COLORSPACE_GAMMA")),
+              GetActiveColorSpace() != 1);
+}
+
+TEST_F(RenderLoops_CameraRender, AnOrthographicCameraNeverTurnsSoftParticlesOn)
+{
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3.0f);
+    camera->SetRenderingPath(Camera::kRenderPathDeferredShading);
+    Context().keywords.Enable(kKeywordSoftParticlesOn);
+    RenderFrame();
+    EXPECT_FALSE(Context().keywords.IsEnabled(kKeywordSoftParticlesOn));
+    const Vector4f ortho = Builtin(kShaderVecQuarnOrthoParams);
+    EXPECT_FLOAT_EQ(ortho.x, 3.0f * camera->GetAspect());
+    EXPECT_FLOAT_EQ(ortho.y, 3.0f);
+    EXPECT_FLOAT_EQ(ortho.w, 1.0f);
+}
+
+TEST_F(RenderLoops_CameraRender, OneCameraSetsTargetViewportMatricesThenClearsAndDraws)
+{
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 0.5f));
+    device.ClearCalls();
+    RenderFrame();
+    // Making the target active sets the viewport to the whole target; the
+    // camera then narrows it to its rect.
+    const std::vector<std::string> expected = {"BindRenderTargets", "SetViewportRect", "SetViewportRect",
+                                               "SetCameraProjection",
+                                               "SetCameraViewMatrix", "SetScissorBox", "ClearTarget",
+                                               "TurnOffScissor", "DrawImmediateShape", "DrawImmediateShape"};
+    EXPECT_EQ(CallsAmong({"BindRenderTargets", "SetViewportRect", "SetCameraProjection", "SetCameraViewMatrix",
+                          "SetScissorBox", "ClearTarget", "TurnOffScissor", "DrawImmediateShape"}),
+              expected);
+    EXPECT_EQ(device.GetViewportRect(), RectInt(160, 0, 320, 240));
+    EXPECT_FALSE(device.IsScissorOn());
+}
+
+TEST_F(RenderLoops_CameraRender, ClearFlagsChooseWhatIsCleared)
+{
+    struct Case
+    {
+        int32_t flags;
+        bool skybox;
+        bool colorOnly;
+        int clears;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {Camera::kClearSkybox, false, false, 1, "7"},  // no skybox material: everything to the background
+        {Camera::kClearSkybox, true, false, 1, "6"},   // the skybox draws the colour
+        {Camera::kClearSolidColor, false, false, 1, "7"},
+        {Camera::kClearDepthOnly, false, false, 1, "6"},
+        {Camera::kClearNothing, false, false, 0, ""},
+        {Camera::kClearSolidColor, false, true, 1, "1"},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetClearFlags(c.flags);
+        camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+        g_HasSkybox = c.skybox;
+        device.ClearCalls();
+        CameraRender::Clear(*camera, Context(), c.colorOnly);
+        const std::vector<const RecordedGfxCall*> clears = device.GetCallsTo(kGfxOp_ClearTarget);
+        ASSERT_EQ(static_cast<int>(clears.size()), c.clears) << "flags " << c.flags << " skybox " << c.skybox;
+        if (c.clears == 0)
+            continue;
+        const std::string text = clears[0]->ToString();
+        EXPECT_EQ(text.rfind(std::string("ClearTarget(") + c.mask + ",", 0), 0u) << text;
+        if (c.flags == Camera::kClearSkybox && c.skybox)
+            EXPECT_NE(text.find("0, 0, 0, 0"), std::string::npos) << text;
+        EXPECT_FALSE(device.IsScissorOn());
+    }
+}
+
+TEST_F(RenderLoops_CameraRender, LinearColourSpaceTakesTheBackgroundThroughTheSRGBCurve)
+{
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 0.5f);
+    const ColorRGBAf linear = CameraRender::GetClearColor(grey, 1);
+    EXPECT_NEAR(linear.r, 0.214f, 0.001f);
+    EXPECT_NEAR(linear.g, 0.214f, 0.001f);
+    EXPECT_NEAR(linear.b, 0.214f, 0.001f);
+    EXPECT_FLOAT_EQ(linear.a, 0.5f) << "alpha stays";
+    const ColorRGBAf low = CameraRender::GetClearColor(ColorRGBAf(0.04f, 0.0f, 2.0f, 1.0f), 1);
+    EXPECT_FLOAT_EQ(low.r, 0.04f / 12.92f) << "the linear toe";
+    EXPECT_FLOAT_EQ(low.b, std::pow(2.0f, 2.2f)) << "above 1: the 2.2 power";
+    const ColorRGBAf gamma = CameraRender::GetClearColor(grey, 0);
+    EXPECT_FLOAT_EQ(gamma.r, 0.5f);
+}
+
+TEST_F(RenderLoops_CameraRender, SkyboxStepRunsOnlyWithSkyboxClearAndAMaterial)
+{
+    for (const bool material : {false, true})
+    {
+        for (const int32_t flags : {Camera::kClearSkybox, Camera::kClearSolidColor})
+        {
+            g_HasSkybox = material;
+            camera->SetClearFlags(flags);
+            CullingJournal().clear();
+            GetRenderLoopPassHooks().skybox(*camera);
+            const std::vector<std::string> expected =
+                material && flags == Camera::kClearSkybox
+                    ? std::vector<std::string>{"event 14", "skybox draw", "event 15"}
+                    : std::vector<std::string>{};
+            EXPECT_EQ(CullingJournal(), expected) << "material " << material << " flags " << flags;
+        }
+    }
+}
+
+TEST_F(RenderLoops_CameraRender, OnDemandRenderForcesDisabledCamerasAndRestoresTheState)
+{
+    Camera* other = MakeCamera("Other");
+    GetCameraManager().SetCurrentCamera(other);
+    device.SetViewportRect(1, 2, 3, 4);
+    camera->SetEnabled(false);
+    CullingJournal().clear();
+    CameraRender::RenderOnDemand(*camera, kRenderFlagSetTarget, kInstanceIDNone, "");
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "event 20"), 1)
+        << "bit 0 renders the disabled camera through to the end";
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "Main:prerender"), 1);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), other);
+    EXPECT_EQ(device.GetViewportRect(), RectInt(1, 2, 3, 4));
+    EXPECT_FALSE(device.IsInsideFrame()) << "the frame it started is finished";
+}
+
+TEST_F(RenderLoops_CameraRender, OnDemandRenderOnAnInvalidDeviceDrawsNothingButStillRestores)
+{
+    Camera* other = MakeCamera("Other");
+    GetCameraManager().SetCurrentCamera(other);
+    device.SetViewportRect(1, 2, 3, 4);
+    device.scripts.IsValidState = [] { return false; };
+    CullingJournal().clear();
+    CameraRender::RenderOnDemand(*camera, kRenderFlagSetTarget, kInstanceIDNone, "");
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "opaque"), 0);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), other);
+    EXPECT_EQ(device.GetViewportRect(), RectInt(1, 2, 3, 4));
+    EXPECT_FALSE(device.IsInsideFrame());
+}
+
+TEST_F(RenderLoops_CameraRender, TheInstalledSequenceCullsAndRendersForTheCameraManager)
+{
+    CullingJournal().clear();
+    GetCameraManager().RenderCameras(0);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "Main:precull"), 1);
+    EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "event 20"), 1);
+}
+}  // namespace
