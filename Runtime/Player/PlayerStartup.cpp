@@ -31,6 +31,8 @@
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Player/PlayerCameraServices.h"
 #include "Runtime/Player/PlayerGrabPassServices.h"
@@ -87,12 +89,16 @@ void CleanupEngine()
     UninstallPlayerMaterialServices();
     UninstallForwardRenderLoop();
     UninstallLightCameraCulling();
+    UninstallCameraRenderSequence();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
     TempRenderTexturePool::Destroy();
     if (s_GraphicsInitialized)
+    {
         Shader::ShutdownShaders();
+        ShaderPassContext::DestroyGlobal();
+    }
     ClassRegistry::RunCleanupCallbacks();
     DestroyMeshVertexFormatManager();
     s_GraphicsInitialized = false;
@@ -194,6 +200,7 @@ bool InitializeEngine()
     GetMessageHandler().ResolveAll();
     InstallPlayerInputAndScreen();
     InstallPlayerCameraServices();
+    InstallCameraRenderSequence();
     InstallLightCameraCulling();
     InstallPlayerTextureServices();
     InstallPlayerRenderTextureServices();
@@ -252,6 +259,9 @@ bool InitializeEngineGraphics()
     ResolveStaticVertexFormats();
     InstallDynamicBatchVertexWriter();
     Shader::LoadErrorShader();
+    // The keywords and values every pass is made current with; the cameras
+    // render with it.
+    ShaderPassContext::CreateGlobal();
     // The steps that need graphics and the error shader (the empty-slot
     // material among them).
     GetEngineEventCallbackTable().engineGraphicsInitialized.Invoke();

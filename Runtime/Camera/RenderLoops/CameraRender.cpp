@@ -239,6 +239,10 @@ void RenderCulled(Camera& camera, CameraCullingResults& results, ShaderPassConte
     CameraRenderLoop& loop = GetRenderLoop(camera);
     if (camera.IsValidForRendering() && sharedScene != nullptr)
     {
+        // The forward pass clears the target before it draws; without one
+        // nothing is drawn, but the camera still clears its target.
+        if (GetRenderLoopPassHooks().forwardLoop == nullptr && (renderFlags & kRenderFlagSetTarget) != 0)
+            Clear(camera, context);
         PrepareRenderLoopContext(camera, *sharedScene, loop);
         RunCameraRenderLoop(loop, results.sceneCullingParameters.renderingPath, results, nullptr);
         FinishCameraRender(camera, renderFlags);

@@ -4,7 +4,8 @@
 // finished image. CameraRender::RenderCulled sends the pre-render messages,
 // decides the depth textures, sets the target, viewport, matrices and the
 // built-in shader values (SetupRender), runs the camera's render loop
-// (CameraRenderLoop.h), then the after-loop steps (halos and flares,
+// (CameraRenderLoop.h; while no forward pass is installed the camera clears
+// its target itself), then the after-loop steps (halos and flares,
 // "OnRenderObject", the final image effects, the GUI layer and the
 // camera-finished command buffers) and releases the frame's temporaries.
 // RenderOnDemand is the scripted one-off render around it.

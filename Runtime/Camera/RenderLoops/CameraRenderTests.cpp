@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Culling/CameraCulling.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -322,6 +323,18 @@ TEST_F(RenderLoops_CameraRender, OneCameraSetsTargetViewportMatricesThenClearsAn
               expected);
     EXPECT_EQ(device.GetViewportRect(), RectInt(160, 0, 320, 240));
     EXPECT_FALSE(device.IsScissorOn());
+}
+
+TEST_F(RenderLoops_CameraRender, WithoutAForwardPassTheCameraStillClearsItsTarget)
+{
+    GetRenderLoopPassHooks().forwardLoop = nullptr;
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    device.ClearCalls();
+    RenderFrame();
+    EXPECT_EQ(device.CountCalls(kGfxOp_ClearTarget), 1);
+    device.ClearCalls();
+    RenderFrame(kRenderFlagEvenIfDisabled);
+    EXPECT_EQ(device.CountCalls(kGfxOp_ClearTarget), 0) << "without the target flag the target is not the camera's";
 }
 
 TEST_F(RenderLoops_CameraRender, ClearFlagsChooseWhatIsCleared)
