@@ -23,7 +23,10 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {
@@ -548,6 +551,134 @@ void RenderOnDemand(Camera& camera, uint32_t renderFlags, InstanceID replacement
         saved.Restore(device, *context);
     if (startedFrame)
         device.FinishFrame();
+}
+
+bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask)
+{
+    const InstanceID id = camera.GetInstanceID();
+    Cubemap* cubemap = dynamic_cast<Cubemap*>(target);
+    RenderTexture* cube = nullptr;
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            LogFormat(kLogModeError, id, "Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const TextureFormat format = cubemap->GetTextureFormat();
+        if (format != kTexFormatRGB24 && format != kTexFormatARGB32)
+        {
+            LogFormat(kLogModeError, id, "Unsupported cubemap format - needs to be ARGB32 or RGB24");
+            return false;
+        }
+    }
+    else
+    {
+        cube = dynamic_cast<RenderTexture*>(target);
+        if (cube == nullptr)
+        {
+            LogFormat(kLogModeError, id, "A valid Cubemap texture or render texture must be provided");
+            return false;
+        }
+        if (cube->GetDimension() != kTexDimCube)
+        {
+            LogFormat(kLogModeError, id, "Render texture must be a cubemap");
+            return false;
+        }
+    }
+    const GfxDeviceCaps& caps = GetGraphicsCapabilities();
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (!caps.hasRenderTextures || !caps.hasCubeRenderTextures || !HasGfxDevice() || context == nullptr)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool startedFrame = !device.IsInsideFrame();
+    if (startedFrame)
+        device.StartFrame();
+    PrepareSceneForRendering();
+
+    const int size = target->GetWidth();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    RenderTexture* temporary =
+        pool != nullptr ? pool->GetTempBuffer(size, size, 2, cube != nullptr ? cube->GetColorFormat() : kRTFormatDefault,
+                                              0, kTempBufferReadWriteDefault, 0,
+                                              cube != nullptr ? cube->GetAntiAliasing() : 1)
+                        : nullptr;
+    if (temporary == nullptr)
+    {
+        LogFormat(kLogModeError, id, "Error while rendering to cubemap - failed to get temporary render texture");
+        // The frame opened above is not left open.
+        if (startedFrame)
+            device.FinishFrame();
+        return false;
+    }
+
+    SavedRenderState saved;
+    saved.Save(device);
+    if (CameraManager* manager = GetCameraManagerPtr())
+        manager->SetCurrentCamera(&camera);
+    const InstanceID savedTarget = camera.GetTargetTexture();
+    const int32_t savedPath = camera.GetStoredRenderingPath();
+    const float savedFieldOfView = camera.GetFieldOfView();
+    const float savedAspect = camera.GetAspect();
+    const bool savedAutomaticAspect = camera.IsAspectAutomatic();
+    camera.SetFieldOfView(90.0f);
+    camera.SetAspect(1.0f);
+    camera.SetTargetTexture(temporary->GetInstanceID());
+    const int32_t path = camera.GetRenderingPath();
+    if (path == Camera::kRenderPathDeferredLighting || path == Camera::kRenderPathDeferredShading)
+        camera.SetRenderingPath(Camera::kRenderPathForward);
+
+    device.SetUserWindingFlip(true);
+    Matrix4x4f translation;
+    const Vector3f position = camera.GetPosition();
+    translation.SetTranslate(Vector3f(-position.x, -position.y, -position.z));
+    // Rows of each face's rotation.
+    static const float kFaceRows[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        RenderTexture::SetActive(temporary, 0, -1, 0, 0);
+        const float(*rows)[3] = kFaceRows[face];
+        Matrix4x4f rotation;
+        rotation.SetRows(Vector3f(rows[0][0], rows[0][1], rows[0][2]), Vector3f(rows[1][0], rows[1][1], rows[1][2]),
+                         Vector3f(rows[2][0], rows[2][1], rows[2][2]));
+        camera.SetWorldToCameraMatrix(rotation * translation);
+
+        CameraCullingResults results;
+        CameraCulling::CullOnDemand(camera, kInstanceIDNone, "", results);
+        camera.UpdateVelocity();
+        RenderCulled(camera, results, *context, nullptr, kRenderFlagEvenIfDisabled | kRenderFlagSetTarget);
+        if (RendererSceneServices* scene = GetRendererSceneServices())
+            scene->ClearCameraIntermediateRenderers(camera);
+
+        if (cubemap != nullptr)
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, 0);
+        else if (s_Hooks.blitToCubeFace != nullptr)
+            s_Hooks.blitToCubeFace(temporary, cube, face);
+    }
+
+    camera.SetTargetTexture(savedTarget);
+    camera.SetRenderingPath(savedPath);
+    camera.SetFieldOfView(savedFieldOfView);
+    if (savedAutomaticAspect)
+        camera.ResetAspect();
+    else
+        camera.SetAspect(savedAspect);
+    camera.ResetWorldToCameraMatrix();
+    saved.Restore(device, *context);
+    device.SetUserWindingFlip(false);
+    pool->ReleaseTempBuffer(temporary);
+    if (cubemap != nullptr)
+        cubemap->UploadTexture(true);
+    if (startedFrame)
+        device.FinishFrame();
+    return true;
 }
 }  // namespace CameraRender
 

@@ -31,6 +31,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class Camera;
+class RenderTexture;
+class Texture;
 class SharedRendererScene;
 struct CameraCullingResults;
 struct CameraRenderLoop;
@@ -110,6 +112,9 @@ struct CameraRenderHooks
     // Before an on-demand render of a camera other than a preview one: the
     // canvas module's two render hooks and the on-demand callback list.
     void (*onDemandRender)(Camera& camera);
+    // Copies a rendered cube face into a cube render texture (the blit-copy
+    // material).
+    void (*blitToCubeFace)(RenderTexture* source, RenderTexture* cube, int32_t face);
 };
 
 CameraRenderHooks& GetCameraRenderHooks();
@@ -165,6 +170,15 @@ void ReleaseTemporaries(Camera& camera, CameraCullingResults* results);
 // with a replacement shader). The saved state and current camera come back
 // on every exit, also when the device cannot render.
 void RenderOnDemand(Camera& camera, uint32_t renderFlags, InstanceID replacementShader, const char* replacementTag);
+
+// Renders the faces in faceMask (bit i: face i of +X, -X, +Y, -Y, +Z, -Z)
+// from the camera's position with a 90 degree square view into a readable
+// RGB24 or ARGB32 Cubemap, or into a cube render texture. False, with an
+// error, for a target that cannot take it or when no temporary target can
+// be had; true otherwise (also for an empty mask). The camera's settings and
+// the device state are restored, and a frame this call started is finished
+// on every exit.
+bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask);
 }  // namespace CameraRender
 
 // Installs the camera layer's render sequence (culling, then RenderCulled

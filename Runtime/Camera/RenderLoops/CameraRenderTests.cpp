@@ -17,6 +17,11 @@
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
+#include "Runtime/Camera/TempRenderTexturePool.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Testing/RenderTextureTestSupport.h"
 
 namespace
 {
@@ -387,6 +392,16 @@ TEST_F(RenderLoops_CameraRender, LinearColourSpaceTakesTheBackgroundThroughTheSR
     EXPECT_FLOAT_EQ(low.b, std::pow(2.0f, 2.2f)) << "above 1: the 2.2 power";
     const ColorRGBAf gamma = CameraRender::GetClearColor(grey, 0);
     EXPECT_FLOAT_EQ(gamma.r, 0.5f);
+
+    // Through a camera's clear with the active colour space linear.
+    shadertest::ScopedColorSpace linearSpace(1);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    device.ClearCalls();
+    CameraRender::Clear(*camera, Context());
+    const std::vector<const RecordedGfxCall*> clears = device.GetCallsTo(kGfxOp_ClearTarget);
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_NE(clears[0]->ToString().find("0.214"), std::string::npos) << clears[0]->ToString();
 }
 
 TEST_F(RenderLoops_CameraRender, SkyboxStepRunsOnlyWithSkyboxClearAndAMaterial)
@@ -444,5 +459,121 @@ TEST_F(RenderLoops_CameraRender, TheInstalledSequenceCullsAndRendersForTheCamera
     GetCameraManager().RenderCameras(0);
     EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "Main:precull"), 1);
     EXPECT_EQ(std::count(CullingJournal().begin(), CullingJournal().end(), "event 20"), 1);
+}
+
+// Cube-map capture: textures registered, render-texture capabilities and the
+// temporary pool.
+class RenderLoops_CameraRenderCube : public RenderLoops_CameraRender
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        RenderLoops_CameraRender::RegisterMoreClasses();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        Cubemap::RegisterClass();
+        RenderTexture::RegisterClass();
+    }
+    void SetUp() override
+    {
+        RenderLoops_CameraRender::SetUp();
+        rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        TempRenderTexturePool::Create();
+    }
+    void TearDown() override
+    {
+        TempRenderTexturePool::Destroy();
+        RenderLoops_CameraRender::TearDown();
+    }
+
+    Cubemap* MakeCubemap(TextureFormat format, bool readable)
+    {
+        Cubemap* cubemap = Make<Cubemap>();
+        EXPECT_TRUE(cubemap->InitTexture(16, 16, format, 0, 6, 1, nullptr));
+        cubemap->SetIsReadable(readable);
+        return cubemap;
+    }
+};
+
+TEST_F(RenderLoops_CameraRenderCube, TargetsThatCannotTakeACaptureAreRefused)
+{
+    RenderTexture* flat = Make<RenderTexture>();
+    flat->SetWidth(16);
+    flat->SetHeight(16);
+    struct Case
+    {
+        Texture* target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+        {flat, "Render texture must be a cubemap"},
+        {MakeCubemap(kTexFormatRGB24, false), "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {MakeCubemap(kTexFormatAlpha8, true), "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        CullingJournal().clear();
+        EXPECT_FALSE(CameraRender::RenderToCubemap(*camera, c.target, 0x3F)) << c.message;
+        const std::vector<std::string> messages = capture.Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), c.message), 1) << c.message;
+        EXPECT_TRUE(CullingJournal().empty()) << "nothing rendered: " << c.message;
+    }
+}
+
+TEST_F(RenderLoops_CameraRenderCube, AnEmptyMaskRendersNothingButRestoresTheCamera)
+{
+    Cubemap* cubemap = MakeCubemap(kTexFormatARGB32, true);
+    camera->SetFieldOfView(50.0f);
+    const float aspect = camera->GetAspect();
+    CullingJournal().clear();
+    EXPECT_TRUE(CameraRender::RenderToCubemap(*camera, cubemap, 0));
+    EXPECT_TRUE(CullingJournal().empty());
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), aspect);
+    EXPECT_TRUE(camera->IsAspectAutomatic());
+    EXPECT_TRUE(camera->IsWorldToCameraMatrixAutomatic());
+    EXPECT_EQ(camera->GetTargetTexture(), kInstanceIDNone);
+    EXPECT_FALSE(device.IsInsideFrame());
+}
+
+TEST_F(RenderLoops_CameraRenderCube, NoTemporaryTargetFailsAndClosesTheFrameItOpened)
+{
+    Cubemap* cubemap = MakeCubemap(kTexFormatRGB24, true);
+    TempRenderTexturePool::Destroy();
+    LogCapture capture;
+    EXPECT_FALSE(CameraRender::RenderToCubemap(*camera, cubemap, 0x3F));
+    TempRenderTexturePool::Create();
+    const std::vector<std::string> messages = capture.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "Error while rendering to cubemap - failed to get temporary render texture"),
+              1);
+    EXPECT_FALSE(device.IsInsideFrame());
+}
+
+std::vector<Matrix4x4f> g_FaceViews;
+void RecordFaceView(Camera& camera)
+{
+    g_FaceViews.push_back(camera.GetWorldToCameraMatrix());
+}
+
+TEST_F(RenderLoops_CameraRenderCube, EachFaceInTheMaskIsRenderedLookingAlongItsAxis)
+{
+    Cubemap* cubemap = MakeCubemap(kTexFormatRGB24, true);
+    g_FaceViews.clear();
+    GetCameraRenderHooks().preRender = RecordFaceView;
+    EXPECT_TRUE(CameraRender::RenderToCubemap(*camera, cubemap, (1 << 0) | (1 << 5)));
+    ASSERT_EQ(g_FaceViews.size(), 2u);
+    // The camera sits at (0, 0, -10); one unit along the face's axis lies
+    // straight ahead (camera-space -z).
+    const Vector3f plusX = g_FaceViews[0].MultiplyPoint3(Vector3f(1.0f, 0.0f, -10.0f));
+    EXPECT_NEAR(plusX.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(plusX.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(plusX.z, -1.0f, 1e-5f);
+    const Vector3f minusZ = g_FaceViews[1].MultiplyPoint3(Vector3f(0.0f, 0.0f, -11.0f));
+    EXPECT_NEAR(minusZ.z, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f) << "restored";
+    EXPECT_TRUE(camera->IsWorldToCameraMatrixAutomatic());
 }
 }  // namespace
