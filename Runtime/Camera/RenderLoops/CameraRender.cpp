@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Culling/CameraCulling.h"
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GraphicsHelper.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -688,6 +689,7 @@ void InstallCameraRenderSequence()
     RenderLoopPassHooks& hooks = GetRenderLoopPassHooks();
     hooks.setupCamera = SetupCameraHook;
     hooks.skybox = CameraRender::RenderCameraSkybox;
+    s_Hooks.renderGUILayer = RenderCameraGUILayer;
 }
 
 void UninstallCameraRenderSequence()
@@ -699,4 +701,6 @@ void UninstallCameraRenderSequence()
         hooks.setupCamera = nullptr;
     if (hooks.skybox == CameraRender::RenderCameraSkybox)
         hooks.skybox = nullptr;
+    if (s_Hooks.renderGUILayer == RenderCameraGUILayer)
+        s_Hooks.renderGUILayer = nullptr;
 }

@@ -102,7 +102,8 @@ struct CameraRenderHooks
                         const Matrix4x4f& worldToCamera);
     // The camera game object's enabled flare layer draws the lens flares.
     void (*renderFlares)(Camera& camera, const Matrix4x4f& worldToCamera);
-    // The camera game object's enabled GUI layer draws its elements.
+    // The camera game object's enabled GUI layer draws its elements
+    // (RenderCameraGUILayer, put here by InstallCameraRenderSequence).
     void (*renderGUILayer)(Camera& camera);
     // The skybox material for the camera: the camera's own Skybox component,
     // else the render settings' (false when none).
@@ -182,7 +183,7 @@ bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask);
 }  // namespace CameraRender
 
 // Installs the camera layer's render sequence (culling, then RenderCulled
-// with the global pass context) and the render loop's camera set-up and
-// skybox hooks; Uninstall removes them when they are still the ones in place.
+// with the global pass context), the render loop's camera set-up and skybox
+// hooks and the GUI layer's draw; Uninstall removes them when they are still the ones in place.
 void InstallCameraRenderSequence();
 void UninstallCameraRenderSequence();
