@@ -13,6 +13,7 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GraphicsHelper.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
@@ -175,6 +176,27 @@ public:
 };
 
 FrameRenderSequence s_FrameSequence;
+
+// What the forward loop asks of the camera layer: the camera's clear. Ambient
+// values and shadows belong to render settings and shadow maps, which answer
+// here as the forward loop expects with none of them installed (nothing
+// applied, no cookie, no light with shadows).
+class CameraForwardServices : public ForwardRenderLoopServices
+{
+public:
+    void ClearCamera(Camera& camera) override
+    {
+        if (ShaderPassContext* context = GetGlobalShaderPassContext())
+            CameraRender::Clear(camera, *context);
+    }
+    void ApplyAmbient() override {}
+    void GetSpotCookie(TextureBindingInfo&) override {}
+    bool PrepareShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&) override { return false; }
+    void RenderShadowedLight(ForwardShaderRenderLoop&, ShadowedLight&, ShaderPassContext&) override {}
+    void ReleaseShadowedLight(ShadowedLight&) override {}
+};
+
+CameraForwardServices s_ForwardServices;
 }  // namespace
 
 CameraRenderHooks& GetCameraRenderHooks()
@@ -690,6 +712,8 @@ void InstallCameraRenderSequence()
     hooks.setupCamera = SetupCameraHook;
     hooks.skybox = CameraRender::RenderCameraSkybox;
     s_Hooks.renderGUILayer = RenderCameraGUILayer;
+    if (GetForwardRenderLoopServices() == nullptr)
+        SetForwardRenderLoopServices(&s_ForwardServices);
 }
 
 void UninstallCameraRenderSequence()
@@ -703,4 +727,6 @@ void UninstallCameraRenderSequence()
         hooks.skybox = nullptr;
     if (s_Hooks.renderGUILayer == RenderCameraGUILayer)
         s_Hooks.renderGUILayer = nullptr;
+    if (GetForwardRenderLoopServices() == &s_ForwardServices)
+        SetForwardRenderLoopServices(nullptr);
 }

@@ -184,6 +184,7 @@ bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask);
 
 // Installs the camera layer's render sequence (culling, then RenderCulled
 // with the global pass context), the render loop's camera set-up and skybox
-// hooks and the GUI layer's draw; Uninstall removes them when they are still the ones in place.
+// hooks, the GUI layer's draw and, when none are installed, the forward
+// loop's services (the camera's clear; no ambient values or shadows); Uninstall removes them when they are still the ones in place.
 void InstallCameraRenderSequence();
 void UninstallCameraRenderSequence();

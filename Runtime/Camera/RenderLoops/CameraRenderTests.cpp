@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/Culling/Testing/CullingTestSupport.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
@@ -340,6 +341,19 @@ TEST_F(RenderLoops_CameraRender, WithoutAForwardPassTheCameraStillClearsItsTarge
     device.ClearCalls();
     RenderFrame(kRenderFlagEvenIfDisabled);
     EXPECT_EQ(device.CountCalls(kGfxOp_ClearTarget), 0) << "without the target flag the target is not the camera's";
+}
+
+TEST_F(RenderLoops_CameraRender, TheForwardLoopClearsThroughTheInstalledServices)
+{
+    ForwardRenderLoopServices* services = GetForwardRenderLoopServices();
+    ASSERT_NE(services, nullptr);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    device.ClearCalls();
+    services->ClearCamera(*camera);
+    EXPECT_EQ(device.CountCalls(kGfxOp_ClearTarget), 1);
+    UninstallCameraRenderSequence();
+    EXPECT_EQ(GetForwardRenderLoopServices(), nullptr);
+    InstallCameraRenderSequence();
 }
 
 TEST_F(RenderLoops_CameraRender, ClearFlagsChooseWhatIsCleared)
