@@ -18,6 +18,7 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -270,7 +271,8 @@ void RenderCulled(Camera& camera, CameraCullingResults& results, ShaderPassConte
         if (GetRenderLoopPassHooks().forwardLoop == nullptr && (renderFlags & kRenderFlagSetTarget) != 0)
             Clear(camera, context);
         PrepareRenderLoopContext(camera, *sharedScene, loop);
-        RunCameraRenderLoop(loop, results.sceneCullingParameters.renderingPath, results, nullptr);
+        RunCameraRenderLoop(loop, results.sceneCullingParameters.renderingPath, results,
+                            &camera.GetShadowMapCache());
         FinishCameraRender(camera, renderFlags);
     }
 
@@ -524,6 +526,7 @@ void ReleaseTemporaries(Camera& camera, CameraCullingResults*)
         ReleaseCameraRenderLoop(*loop);
     if (s_Hooks.releaseDepthTextures != nullptr)
         s_Hooks.releaseDepthTextures(camera);
+    ClearShadowMapCache(camera.GetShadowMapCache());
 }
 
 void RenderOnDemand(Camera& camera, uint32_t renderFlags, InstanceID replacementShader, const char* replacementTag)

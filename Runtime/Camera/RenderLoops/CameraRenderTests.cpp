@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -196,8 +197,10 @@ private:
 
 TEST_F(RenderLoops_CameraRender, MessagesAndEventsFollowTheRenderOrder)
 {
+    AddCachedShadowMap(camera->GetShadowMapCache(), CachedShadowMap(), 7);
     CullingJournal().clear();
     RenderFrame();
+    EXPECT_EQ(GetShadowMapCacheCount(camera->GetShadowMapCache()), 0u) << "the frame's shadow maps go";
     const std::vector<std::string> expected = {
         "Main:precull", "Box:willrender", "Main:callbacks", "Main:prerender", "opaque", "event 12", "event 13",
         "transparent", "Main:postrender", "halos", "event 18", "event 19", "gui", "event 20"};
