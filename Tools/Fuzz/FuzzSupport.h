@@ -72,7 +72,7 @@ void ReadThrough(Reader reader, const uint8_t* data, size_t size, const TypeTree
         case kReaderTypeTree:
         case kReaderTypeTreeSwapped:
         {
-            const TransferOptions treeOptions = options | (reader == kReaderTypeTreeSwapped ? kSwapEndianess : 0);
+            const TransferOptions treeOptions = options | (reader == kReaderTypeTreeSwapped ? static_cast<TransferOptions>(kSwapEndianess) : 0u);
             TypeTreeReadTransfer transfer(storedTree.Root(), 0, static_cast<int32_t>(size), treeOptions);
             transfer.GetCachedReader().Init(&source, 0, size);
             read(transfer);

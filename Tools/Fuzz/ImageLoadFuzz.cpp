@@ -5,11 +5,17 @@
 // true and leave either a decoded image (ARGB32 or RGB24, within the size
 // budget) or the 8 x 8 placeholder, with a store that holds level 0.
 //
+// Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
+// writes small PNG files (RGB, palette with transparency, interlaced 16-bit
+// grey with alpha) and JPEG files (RGB, grey) there, each behind the two
+// option bytes, with the signature left to the option where it can be.
+//
 // Built and run by run-fuzz.sh.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Console.h"
@@ -22,6 +28,8 @@
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/ImageLoading.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Testing/EncodedImageTestSupport.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
 namespace
 {
@@ -35,6 +43,59 @@ void FailImageLoad(const char* what)
     std::fprintf(stderr, "%s\n", what);
     std::abort();
 }
+
+// One seed: the option bytes, then the file with `dropped` leading bytes
+// removed (the signature the first option byte puts back).
+int WriteImageSeed(const char* folder, const char* name, uint8_t option, uint8_t flags,
+                   const std::vector<uint8_t>& file, size_t dropped)
+{
+    std::vector<uint8_t> seed = {option, flags};
+    seed.insert(seed.end(), file.begin() + static_cast<std::ptrdiff_t>(dropped), file.end());
+    return fuzzsupport::WriteSeedFile(std::string(folder) + "/" + name, seed) ? 1 : 0;
+}
+
+void WriteSeeds(const char* folder)
+{
+    using namespace encodedimagetest;
+    int written = 0;
+
+    PngFixture rgb;
+    rgb.width = 8;
+    rgb.height = 6;
+    rgb.rows = GradientRGB(rgb.width, rgb.height);
+    const std::vector<uint8_t> rgbPng = WritePng(rgb);
+    written += WriteImageSeed(folder, "png-rgb", 0, 0, rgbPng, 8);
+    // The whole file behind no prefix, loaded non-readable.
+    written += WriteImageSeed(folder, "png-rgb-whole", 2, 1, rgbPng, 0);
+
+    PngFixture palette;
+    palette.width = 5;
+    palette.height = 3;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.bitDepth = 4;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.paletteAlpha = {255, 128, 0};
+    palette.rows = NoiseBytes(palette.RowBytes() * palette.height, 7);
+    for (uint8_t& packed : palette.rows)
+        packed &= 0x11;  // indices 0 and 1 only
+    written += WriteImageSeed(folder, "png-palette", 0, 0, WritePng(palette), 8);
+
+    PngFixture grey;
+    grey.width = 9;
+    grey.height = 7;
+    grey.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    grey.bitDepth = 16;
+    grey.interlaced = true;
+    grey.gamma = 0.45455;
+    grey.rows = NoiseBytes(grey.RowBytes() * grey.height, 11);
+    written += WriteImageSeed(folder, "png-grey-alpha-16", 0, 1, WritePng(grey), 8);
+
+    const std::vector<uint8_t> jpegRgb = WriteJpeg(16, 8, 3, GradientRGB(16, 8), 75);
+    written += WriteImageSeed(folder, "jpeg-rgb", 1, 0, jpegRgb, 2);
+    written += WriteImageSeed(folder, "jpeg-grey", 1, 1, WriteJpeg(8, 8, 1, NoiseBytes(64, 3), 50), 2);
+
+    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -45,6 +106,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static NullGfxDevice* device = new NullGfxDevice();
     SetGfxDevice(device);
     CreateTextureIdMap();
+    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
+        WriteSeeds(folder);
     // Undecodable images log a warning each.
     SetConsolePrintHook(&QuietImageLoad);
     return 0;
