@@ -59,7 +59,7 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
 
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
 
-void GraphicsSettings::ApplyRuntimeDefaults()
+void GraphicsSettings::ResetFromContext()
 {
     for (BuiltinShaderSettings* settings : {&m_Deferred, &m_DeferredReflections, &m_ScreenSpaceShadows,
                                             &m_LegacyDeferred, &m_DepthNormals, &m_MotionVectors, &m_LightHalo,

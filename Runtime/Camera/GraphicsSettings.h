@@ -78,7 +78,7 @@ public:
     // The run-time defaults applied right after Reset when the manager is set
     // up fresh: every m_Mode 1 and every tier flag false; shader references,
     // the two lists and the sprite material are kept.
-    void ApplyRuntimeDefaults();
+    void ResetFromContext() override;
 
     // The record of a feature; kind 7 and unknown kinds give m_Deferred.
     BuiltinShaderSettings& GetBuiltinShaderSettings(int32_t kind);

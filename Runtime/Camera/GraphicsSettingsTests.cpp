@@ -133,7 +133,7 @@ TEST_F(Camera_GraphicsSettings, ANewManagerHasDefaultsAndRuntimeDefaultsKeepTheR
 
     FillSample(*settings);
     settings->m_MotionVectors.m_Mode = 0;
-    settings->ApplyRuntimeDefaults();
+    settings->ResetFromContext();
     EXPECT_EQ(settings->m_LegacyDeferred.m_Mode, 1);
     EXPECT_EQ(settings->m_MotionVectors.m_Mode, 1);
     EXPECT_FALSE(settings->UsesCascadedShadowMaps(1));

@@ -213,7 +213,7 @@ void Renderer::MainThreadCleanup()
     }
 }
 
-void Renderer::ApplyRuntimeDefaults()
+void Renderer::ResetFromContext()
 {
     SetMaterialCount(1);
 }

@@ -55,7 +55,7 @@ public:
     void WillUnregister() override { MainThreadCleanup(); }
     void MainThreadCleanup();
     // Run after Reset for a renderer made at run time: one material slot.
-    void ApplyRuntimeDefaults();
+    void ResetFromContext() override;
     // Stores the OnWillRenderObject interest bit in the scene node.
     void MessageInterestChanged(uint32_t newInterest) override;
     // RemoveFromScene, then unlink from the pending list.

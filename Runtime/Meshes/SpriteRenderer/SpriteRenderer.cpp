@@ -397,9 +397,9 @@ void SpriteRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
     RefreshResolvedSprite();
 }
 
-void SpriteRenderer::ApplyRuntimeDefaults()
+void SpriteRenderer::ResetFromContext()
 {
-    SetMaterialCount(1);
+    Super::ResetFromContext();
     const GraphicsSettings* settings = TryGetGraphicsSettings();
     SetMaterialAt(settings != nullptr ? settings->GetDefaultSpriteMaterial(0) : kInstanceIDNone, 0);
 }

@@ -46,8 +46,9 @@ public:
     // The renderer's, then bounds dirty, the sprite's properties and the
     // resolved sprite.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    // One material slot holding the graphics settings' sprite material.
-    void ApplyRuntimeDefaults();
+    // Run after Reset for a sprite renderer made at run time: one material
+    // slot holding the graphics settings' sprite material.
+    void ResetFromContext() override;
     // As the renderer's, with transform type 2 (never uniform, never
     // mirrored) and world bounds from the 8 transformed corners.
     void UpdateTransformAndBounds() override;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
@@ -495,4 +497,39 @@ TEST_F(Sprites_SpriteRenderer, ItsFieldsFollowTheRendererFieldsAndReadBack)
     EXPECT_EQ(2u, sprite->GetUserCount());
     // The texture went into its property block.
     ASSERT_NE(nullptr, copy->GetPropertyBlock());
+}
+
+// With the graphics settings manager classes registered as well.
+class Sprites_SpriteRendererDefaults : public Sprites_SpriteRenderer
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        Sprites_SpriteRenderer::RegisterExtraClasses();
+        GameManager::RegisterClass();
+        GlobalGameManager::RegisterClass();
+        GraphicsSettings::RegisterClass();
+    }
+    void TearDown() override
+    {
+        GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, nullptr);
+        Sprites_SpriteRenderer::TearDown();
+    }
+};
+
+TEST_F(Sprites_SpriteRendererDefaults, ARendererAddedAtRunTimeGetsOneSlotWithTheDefaultSpriteMaterial)
+{
+    // Without a graphics settings manager the single slot stays empty.
+    SpriteRenderer* bare = MakeSpriteRenderer("Bare", nullptr);
+    ASSERT_EQ(1, bare->GetMaterialCount());
+    EXPECT_EQ(kInstanceIDNone, bare->GetMaterialID(0));
+
+    GraphicsSettings* settings = Make<GraphicsSettings>();
+    settings->m_SpritesDefaultMaterial = MaterialReference(4242);
+    GetManagerContext().SetManager(ManagerContext::kGraphicsSettings, settings);
+    SpriteRenderer* renderer = MakeSpriteRenderer("Fresh", nullptr);
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    EXPECT_EQ(4242, renderer->GetMaterialID(0));
+    // Renderers already set up keep their materials.
+    EXPECT_EQ(kInstanceIDNone, bare->GetMaterialID(0));
 }
