@@ -167,13 +167,15 @@ void BuildForwardItemState(ForwardItemState& state, const RenderNode& node, cons
     state.stateWord = word;
     state.lightmapWord = static_cast<uint32_t>(node.rendererData.lightmapIndex) |
                          (static_cast<uint32_t>(node.rendererData.dynamicLightmapIndex) << 16);
+    state.keywordMask = node.keywordMask;
     state.lights = nullptr;
 }
 
 bool ForwardItemStateDiffers(const ForwardItemState& previous, const ForwardItemState& next)
 {
     if (previous.material != next.material || previous.shader != next.shader || previous.pass != next.pass ||
-        previous.stateWord != next.stateWord || previous.lightmapWord != next.lightmapWord)
+        previous.stateWord != next.stateWord || previous.lightmapWord != next.lightmapWord ||
+        previous.keywordMask != next.keywordMask)
         return true;
     const PerObjectLights* a = previous.lights;
     const PerObjectLights* b = next.lights;

@@ -181,16 +181,18 @@ struct ForwardItemState
     uint32_t stateWord;
     // Baked lightmap index in the low half, real-time in the high half.
     uint32_t lightmapWord;
+    // The node's own keywords (RenderNode::keywordMask).
+    uint32_t keywordMask;
     const PerObjectLights* lights;
 };
 
-// Material, shader, state word and lightmap word from the entry and its
-// node; pass and light block null.
+// Material, shader, state word, lightmap word and node keywords from the
+// entry and its node; pass and light block null.
 void BuildForwardItemState(ForwardItemState& state, const RenderNode& node, const RenderObjectEntry& entry);
 // Whether two consecutive items need the state to be set anew: another
-// material, shader, pass, state word or lightmap word; either light block
-// missing; or blocks that differ in main light, counts, a light, or a pixel
-// or vertex fade by more than 1e-6.
+// material, shader, pass, state word, lightmap word or node keywords; either
+// light block missing; or blocks that differ in main light, counts, a light,
+// or a pixel or vertex fade by more than 1e-6.
 bool ForwardItemStateDiffers(const ForwardItemState& previous, const ForwardItemState& next);
 
 // Adds a receiver's box to the light's record of the list, making one

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "Runtime/Camera/Culling/RenderNodeDrawUtilities.h"
 #include "Runtime/Camera/RenderLoops/BatchDrawer.h"
@@ -38,6 +39,29 @@ void SetupNoLights(ShaderPassContext& passContext)
                                                    kKeywordPoint,        kKeywordPointCookie, kKeywordVertexLightOn};
     for (ShaderKeyword keyword : kLightKeywords)
         passContext.keywords.Disable(keyword);
+}
+
+// Switches the node's own keywords on in the context; returns the ones it
+// did not have, for RestoreContextKeywords.
+uint32_t EnableNodeKeywords(ShaderPassContext& passContext, uint32_t nodeKeywords)
+{
+    uint32_t added = 0;
+    for (uint32_t bits = nodeKeywords; bits != 0; bits &= bits - 1)
+    {
+        const ShaderKeyword keyword = static_cast<ShaderKeyword>(std::countr_zero(bits));
+        if (!passContext.keywords.IsEnabled(keyword))
+        {
+            passContext.keywords.Enable(keyword);
+            added |= 1u << keyword;
+        }
+    }
+    return added;
+}
+
+void RestoreContextKeywords(ShaderPassContext& passContext, uint32_t added)
+{
+    for (uint32_t bits = added; bits != 0; bits &= bits - 1)
+        passContext.keywords.Disable(static_cast<ShaderKeyword>(std::countr_zero(bits)));
 }
 
 bool DynamicBatchingEnabled()
@@ -262,8 +286,10 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
                 const bool local = light.lightType != kLightDirectional;
                 if (local)
                     SetLightScissorRect(light.screenRect, light.hasPerEyeRects != 0, viewport, false, device);
+                const uint32_t added = EnableNodeKeywords(passContext, node.keywordMask);
                 drawer.DrawNodeWithPass(passContext, material, entry.shader, pass, passIndex, nullptr,
                                         entry.nodeIndex, entry.subsetIndex, false);
+                RestoreContextKeywords(passContext, added);
                 if (local)
                     RestoreScissorRect(scissorWasOn, savedScissor, device);
             }
@@ -290,8 +316,12 @@ void ForwardDrawBody(const ForwardDrawRange& range, ForwardShaderRenderLoop& loo
                                              node.rendererData.dynamicLightmapIndex, passContext,
                                              device.GetBuiltinParamValues());
             // Dynamic batching is never forbidden per pass here: the list's
-            // flag alone decides.
+            // flag alone decides. The node's own keywords choose the variant
+            // with the material's and go again once it is current (items of
+            // other keywords never join this one's run).
+            const uint32_t added = EnableNodeKeywords(passContext, node.keywordMask);
             drawer.ApplyPass(passContext, material, entry.shader, pass, passIndex, false, nullptr);
+            RestoreContextKeywords(passContext, added);
         }
         drawer.Add(entry.nodeIndex, entry.subsetIndex);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lights/PerObjectLights.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -566,5 +570,67 @@ TEST_F(RenderLoops_ForwardExecution, AVertexLitCameraDrawsVertexPassesWithTheirL
     // and no scissor; no ForwardBase or ForwardAdd pass.
     EXPECT_EQ(g_ForwardLog, (std::vector<std::string>{"draw 0 lights 3"}));
     EXPECT_EQ(entries[0].subShaderIndex, 1);
+}
+}  // namespace
+
+namespace
+{
+// The source of the fragment program bound when a node was drawn.
+std::string g_BoundFragment;
+
+void ForwardTestVariantDraw(const RenderNode*, int nodeIndex, const ShaderChannelBindings&, int)
+{
+    g_ForwardLog.push_back("draw " + std::to_string(nodeIndex) + " " + g_BoundFragment);
+}
+
+void ForwardTestVariantBatch(const RenderNode*, const BatchRunRecord& run, const ShaderChannelBindings&)
+{
+    std::string text = "batch";
+    for (int i = 0; i < run.count; ++i)
+        text += (i == 0 ? " " : ",") + std::to_string(run.entries[i].nodeIndex);
+    g_ForwardLog.push_back(text + " " + g_BoundFragment);
+}
+
+TEST_F(RenderLoops_ForwardExecution, ANodesOwnKeywordsPickTheVariantForItsDrawsAloneAndLeaveTheMaterialAlone)
+{
+    // Program sources by program, and the fragment source of every bind.
+    std::map<const GpuProgram*, std::string> sources;
+    auto build = Device().scripts.BuildGpuProgram;
+    Device().scripts.BuildGpuProgram = [&](int type, std::string_view code, GpuProgramOutput& output) {
+        GpuProgram* program = build(type, code, output);
+        sources[program] = std::string(code);
+        return program;
+    };
+    g_BoundFragment.clear();
+    Device().scripts.SetShadersMainThread = [&](GpuProgram* const* programs, const GpuProgramParameters* const*) {
+        g_BoundFragment = sources[programs[Tintwork::kProgramFragment]];
+    };
+
+    SharedMaterialData* material = MakeMaterial(ShaderOf(
+        "Test/ExternalAlpha",
+        {"Pass { Tags { \"LightMode\"=\"ForwardBase\" }"
+         " Program \"vp\" { SubProgram { Bind \"vertex\" Vertex \"v\" } }"
+         " Program \"fp\" { SubProgram { \"f\" }"
+         " SubProgram { Keywords { \"ETC1_EXTERNAL_ALPHA\" } \"f alpha\" } } }\n"}));
+    ASSERT_NE(material, nullptr);
+    const ShaderKeywordMask materialKeywords = material->keywords;
+    // Three nodes on one material; only the middle one asks for the keyword.
+    for (int i = 0; i < 3; ++i)
+        AddNode(Vector3f(static_cast<float>(i), 0.0f, 0.0f), material, ForwardTestVariantDraw, ForwardTestVariantBatch);
+    m_Nodes[1].keywordMask = 1u << kKeywordEtc1ExternalAlpha;
+
+    std::vector<RenderObjectEntry> entries = MakeEntries();
+    for (RenderObjectEntry& entry : entries)
+        entry.materialInstanceID = 7;
+    Run(entries, true, false, false);
+    // The run breaks around the node, which alone draws with the variant
+    // (a run of one is drawn singly).
+    EXPECT_EQ(g_ForwardLog,
+              (std::vector<std::string>{"event 10", "draw 0 f", "draw 1 f alpha", "draw 2 f", "event 11"}));
+    EXPECT_EQ(material->keywords, materialKeywords);
+    EXPECT_FALSE(material->keywords.IsEnabled(kKeywordEtc1ExternalAlpha));
+    EXPECT_FALSE(GetGlobalShaderPassContext()->keywords.IsEnabled(kKeywordEtc1ExternalAlpha));
+    Device().scripts.SetShadersMainThread = nullptr;
+    Device().scripts.BuildGpuProgram = build;
 }
 }  // namespace

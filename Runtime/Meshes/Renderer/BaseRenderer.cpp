@@ -163,6 +163,7 @@ void CopyToRenderNode(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.staticBatchMeshID = 0;
     node.sortingFudge = 0.0f;
     node.canvasSortIndex = 0;
+    node.keywordMask = 0;
     node.lightProbeProxyVolume = -1;
     node.reflectionProbe0 = -1;
     // The node's memory may hold a previous frame's sample.

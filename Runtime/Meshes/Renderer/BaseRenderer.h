@@ -209,6 +209,11 @@ struct RenderNode
     RenderNodeBatchDrawCallback batchDrawCallback;
     RenderNodeCleanupCallback cleanupCallback;
     uint32_t nodeFlags;
+    // Built-in shader keywords this node's draws switch on, bit i for keyword
+    // index i (indices below 32), on top of the material's and without
+    // touching it: the draw loop enables them for the node's passes only.
+    // 0 for most nodes.
+    uint32_t keywordMask;
     // The renderer object's instance ID for types 0 to 8, else 0.
     InstanceID instanceID;
     BaseRenderer* renderer;

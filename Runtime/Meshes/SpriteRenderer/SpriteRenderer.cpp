@@ -23,6 +23,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -359,7 +360,7 @@ void ReleaseSpriteNodeData(RenderNode* nodes, int nodeIndex)
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererSprite, label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_FlipX(false), m_FlipY(false),
-      m_ResolvedSprite(nullptr), m_SpriteUserLink(this)
+      m_ExternalAlpha(false), m_ResolvedSprite(nullptr), m_SpriteUserLink(this)
 {
     m_RendererData.SetFlagField(kCastShadowsMask, kCastShadowsShift, 0);
     m_RendererData.SetFlag(kReceiveShadowsBit, false);
@@ -449,6 +450,9 @@ void SpriteRenderer::UpdateSpriteProperties()
     // one leaves no stale alpha texture of an earlier sprite behind.
     Texture2D* alpha = rd.alphaTexture.Dereference();
     sheet.SetTextureId(kAlphaTex, alpha != nullptr ? alpha->GetTextureID() : GfxTextureId(), 2);
+    // So is the external-alpha shader variant, through this renderer's
+    // nodes: the material may be shared with renderers of other sprites.
+    m_ExternalAlpha = alpha != nullptr;
     sheet.ComputeHash();
 }
 
@@ -504,6 +508,7 @@ bool SpriteRenderer::FillSpriteNodeFields(RenderNode& node, PageAllocator& alloc
     node.batchDrawCallback = &DrawSpriteNodesBatched;
     node.cleanupCallback = &ReleaseSpriteNodeData;
     node.nodeFlags = kRenderNodeBatchable;
+    node.keywordMask = m_ExternalAlpha ? 1u << kKeywordEtc1ExternalAlpha : 0u;
     return true;
 }
 

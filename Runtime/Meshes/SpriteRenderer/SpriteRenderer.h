@@ -5,7 +5,10 @@
 // the device's per-frame dynamic buffers, one sprite per draw, or whole runs
 // of sprites transformed to world space by parallel jobs and drawn with one
 // call (at most 32,767 vertices and 128 job records of 64 sprites per draw).
-// The sprite's texture goes into the renderer's property block.
+// The sprite's texture and alpha texture go into the renderer's property
+// block; a sprite with an alpha texture has its nodes switch the
+// "ETC1_EXTERNAL_ALPHA" keyword on for their own draws, never on the
+// material, which other renderers may share.
 //
 // Each render node holds its own counted reference to the sprite's
 // geometry, so a sprite rebuilt during the frame does not disturb nodes
@@ -90,6 +93,9 @@ private:
     ColorRGBAf m_Color;
     bool m_FlipX;
     bool m_FlipY;
+    // The sprite has an alpha texture: its nodes ask for the external-alpha
+    // shader variant.
+    bool m_ExternalAlpha;
     Sprite* m_ResolvedSprite;
     IntrusiveListNode<SpriteRenderer> m_SpriteUserLink;
 };

@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/Meshes/SpriteRenderer/Testing/SpriteTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Testing/ConsoleTextCapture.h"
 
 using namespace spritetest;
@@ -242,6 +244,75 @@ TEST_F(Sprites_SpriteRenderer, TheQueueFillsInJobsAndLeavesDirtyTexturesAndTrans
     queue.Clear();
     EXPECT_EQ(1, clean->GetRenderData().PeekSharedData()->GetRefCount());
     EXPECT_EQ(0, materials.TotalRefCount());
+}
+
+namespace
+{
+GfxTextureId AlphaTextureOf(const SpriteRenderer& renderer)
+{
+    const ShaderPropertySheet* sheet = renderer.GetPropertyBlock();
+    if (sheet == nullptr)
+        return GfxTextureId();
+    const int offset = sheet->FindValueOffset(FastPropertyName("_AlphaTex"), kShaderPropTexture);
+    return offset >= 0 ? sheet->GetTextureEntryAt(offset)->textureId : GfxTextureId();
+}
+}  // namespace
+
+TEST_F(Sprites_SpriteRenderer, AnAlphaTextureSwitchesTheExternalAlphaKeywordOnForItsOwnNodesOnly)
+{
+    Texture2D* texture = MakeTexture(32, 32);
+    Texture2D* alpha = MakeTexture(32, 32);
+    Sprite* split = Make<Sprite>();
+    split->GetRenderData().alphaTexture = PPtr<Texture2D>::FromInstanceID(alpha->GetInstanceID());
+    split->Initialize(texture, Rectf{0, 0, 32, 32}, Vector2f(0.5f, 0.5f), 100, 0, Quarn::kSpriteMeshTypeFullRect,
+                      Vector4f(0, 0, 0, 0), false, -1.0f, nullptr);
+    split->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_EQ(alpha->GetInstanceID(), split->GetRenderData().alphaTexture.GetInstanceID());
+    Sprite* plain = MakeSprite(texture, Rectf{0, 0, 32, 32});
+    materials.Add(501);
+    // Both renderers share one material.
+    SpriteRenderer* withAlpha = MakeSpriteRenderer("Split", split);
+    SpriteRenderer* without = MakeSpriteRenderer("Plain", plain);
+    for (SpriteRenderer* renderer : {withAlpha, without})
+    {
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(501, 0);
+        renderer->UpdateTransformAndBounds();
+    }
+    const uint32_t externalAlpha = 1u << kKeywordEtc1ExternalAlpha;
+    EXPECT_EQ(alpha->GetTextureID(), AlphaTextureOf(*withAlpha));
+    EXPECT_EQ(GfxTextureId(), AlphaTextureOf(*without));
+
+    // The main-thread fill and the job fill agree.
+    std::vector<RenderNode> nodes = Nodes(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        SpriteRenderer* renderer = i == 0 ? withAlpha : without;
+        const RenderNodeFillRequest request{renderer, 1.0f, static_cast<uint32_t>(i), &memory.allocator};
+        ASSERT_EQ(i, renderer->FillRenderNode(nodes.data(), request));
+    }
+    EXPECT_EQ(externalAlpha, nodes[0].keywordMask);
+    EXPECT_EQ(0u, nodes[1].keywordMask);
+    ReleaseRenderNode(nodes.data(), 0);
+    ReleaseRenderNode(nodes.data(), 1);
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(Extract({withAlpha, without}, queue, 2));
+        ASSERT_EQ(2u, queue.GetNodeCount());
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            EXPECT_EQ(node.renderer == withAlpha ? externalAlpha : 0u, node.keywordMask) << i;
+        }
+    }
+
+    // Another sprite without an alpha texture takes both away again.
+    withAlpha->SetSprite(plain->GetInstanceID());
+    EXPECT_EQ(GfxTextureId(), AlphaTextureOf(*withAlpha));
+    const RenderNodeFillRequest request{withAlpha, 1.0f, 0, &memory.allocator};
+    ASSERT_EQ(0, withAlpha->FillRenderNode(nodes.data(), request));
+    EXPECT_EQ(0u, nodes[0].keywordMask);
+    ReleaseRenderNode(nodes.data(), 0);
 }
 
 TEST_F(Sprites_SpriteRenderer, TwoHundredSpritesAreWrittenByFourJobRecordsAndDrawnOnce)
