@@ -14,7 +14,7 @@
 
 namespace
 {
-void ExpectVector(const Vector4f& actual, float x, float y, float z, float w)
+void ExpectBillboardVector(const Vector4f& actual, float x, float y, float z, float w)
 {
     EXPECT_NEAR(actual.x, x, 1e-6f);
     EXPECT_NEAR(actual.y, y, 1e-6f);
@@ -63,9 +63,9 @@ TEST_F(Camera_Billboard, AnUnrotatedCameraFacesDownMinusZAtThreeQuartersOfATurn)
     SetBillboardCameraParams(keywords, device.GetBuiltinParamValues(), true, view, camera->GetPosition());
 
     const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardTangent), 1.0f, 0.0f, 0.0f, 0.0f);
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), 0.0f, 0.0f, -1.0f, 0.0f);
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), 1.0f, 2.0f, 3.0f, 1.5f * kPI);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardTangent), 1.0f, 0.0f, 0.0f, 0.0f);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), 0.0f, 0.0f, -1.0f, 0.0f);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), 1.0f, 2.0f, 3.0f, 1.5f * kPI);
     EXPECT_TRUE(keywords.IsEnabled(keyword));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Camera_Billboard, AStateRestoresWhatItChangedAndNothingElse)
         EXPECT_FALSE(state.IsModified());
     }
     EXPECT_FALSE(keywords.IsEnabled(keyword));
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), 1.0f, 1.0f, 1.0f, 1.0f);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), 1.0f, 1.0f, 1.0f, 1.0f);
 
     values.SetVectorParam(kShaderVecQuarnBillboardNormal, normal);
     keywords.Enable(keyword);
@@ -177,11 +177,11 @@ TEST_F(Camera_Billboard, AStateRestoresWhatItChangedAndNothingElse)
         view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         state.Set(false, view, Vector3f(1.0f, 2.0f, 3.0f));
         EXPECT_FALSE(keywords.IsEnabled(keyword));
-        ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), 1.0f, 2.0f, 3.0f, 1.5f * kPI);
+        ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), 1.0f, 2.0f, 3.0f, 1.5f * kPI);
     }
     EXPECT_TRUE(keywords.IsEnabled(keyword));
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), normal.x, normal.y, normal.z, normal.w);
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardTangent), tangent.x, tangent.y, tangent.z, tangent.w);
-    ExpectVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), params.x, params.y, params.z, params.w);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardNormal), normal.x, normal.y, normal.z, normal.w);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardTangent), tangent.x, tangent.y, tangent.z, tangent.w);
+    ExpectBillboardVector(values.GetVectorParam(kShaderVecQuarnBillboardCameraParams), params.x, params.y, params.z, params.w);
 }
 }  // namespace

@@ -41,7 +41,7 @@ std::string PlainSkyShader(int passCount)
     return SkyShaderText(std::vector<std::string>(passCount, SkyPass()));
 }
 
-uint32_t FloatBits(float value)
+uint32_t SkyFloatBits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
@@ -49,7 +49,7 @@ uint32_t FloatBits(float value)
 }
 
 // The draw ranges' texts of the recorded draws.
-std::vector<std::string> DrawRanges(const RecordingGfxDevice& device)
+std::vector<std::string> SkyDrawRanges(const RecordingGfxDevice& device)
 {
     std::vector<std::string> ranges;
     for (const RecordedGfxCall* call : device.GetCallsTo(kGfxOp_DrawFromBuffers))
@@ -101,7 +101,7 @@ TEST_F(RenderLoops_Skybox, SixPassesDrawTheCubeFaceByFaceAndFiveOrSevenDrawTheSp
     const std::vector<const RecordedGfxCall*> fills = Device().GetCallsTo(kGfxOp_FillBuffer);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0]->arguments[3].text, "864");
-    EXPECT_EQ(DrawRanges(Device()), (std::vector<std::string>{
+    EXPECT_EQ(SkyDrawRanges(Device()), (std::vector<std::string>{
                                         "[(vb1, 24)] [(0, 0, 0, 0, 0, 6, 0)]",
                                         "[(vb1, 24)] [(0, 0, 0, 0, 6, 6, 0)]",
                                         "[(vb1, 24)] [(0, 0, 0, 0, 12, 6, 0)]",
@@ -122,7 +122,7 @@ TEST_F(RenderLoops_Skybox, SixPassesDrawTheCubeFaceByFaceAndFiveOrSevenDrawTheSp
         Device().ClearCalls();
         RenderSkybox(material, *camera);
         // The sphere once per pass: 1,680 triangles of 28-byte vertices.
-        const std::vector<std::string> ranges = DrawRanges(Device());
+        const std::vector<std::string> ranges = SkyDrawRanges(Device());
         ASSERT_EQ(ranges.size(), (size_t)passes);
         EXPECT_EQ(ranges[0], "[(vb2, 28)] [(0, 0, 0, 0, 0, 5040, 0)]");
         EXPECT_EQ(ranges[passes - 1], ranges[0]);
@@ -144,7 +144,7 @@ TEST_F(RenderLoops_Skybox, OnlyOrdinaryPassesDrawAndTheSphereOnlyWithItsLightMod
     ASSERT_NE(withGrab, nullptr);
     Device().ClearCalls();
     RenderSkybox(withGrab, *camera);
-    std::vector<std::string> ranges = DrawRanges(Device());
+    std::vector<std::string> ranges = SkyDrawRanges(Device());
     ASSERT_EQ(ranges.size(), 5u);
     EXPECT_EQ(ranges[3], "[(vb1, 24)] [(0, 0, 0, 0, 24, 6, 0)]");
 
@@ -253,7 +253,7 @@ TEST_F(RenderLoops_Skybox, TheSphereIsAClosedUnitSphereOf1680Triangles)
 TEST_F(RenderLoops_Skybox, TheSkyIsDrawnAroundTheCameraWithTheFarPlaneAtInfinity)
 {
     const Matrix4x4f projection = ComputeSkyboxProjection(*camera);
-    EXPECT_EQ(FloatBits(projection.Get(2, 2)), 0xBF7FFFEFu);
+    EXPECT_EQ(SkyFloatBits(projection.Get(2, 2)), 0xBF7FFFEFu);
     EXPECT_FLOAT_EQ(projection.Get(2, 3), -1.999999f * 0.005f);
     EXPECT_EQ(projection.Get(3, 2), -1.0f);
     // x and y as the camera's own projection.
@@ -275,7 +275,7 @@ TEST_F(RenderLoops_Skybox, TheSkyIsDrawnAroundTheCameraWithTheFarPlaneAtInfinity
     EXPECT_EQ(ortho.Get(0, 0), 1.0f);
     EXPECT_EQ(ortho.Get(1, 1), 1.0f);
     EXPECT_EQ(ortho.Get(3, 3), 1.0f);
-    EXPECT_EQ(FloatBits(ortho.Get(2, 2)), 0xBF7FFFEFu);
+    EXPECT_EQ(SkyFloatBits(ortho.Get(2, 2)), 0xBF7FFFEFu);
     EXPECT_EQ(ortho.Get(3, 2), -1.0f);
 
     // The draw sets them and then puts the device's matrices back.
