@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RenderLoops/Testing/SkyboxTestSupport.h"
+#include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
@@ -371,5 +372,19 @@ TEST_F(RenderLoops_Skybox, ReleasedMeshesAreFreedAndMadeAgainOnTheNextDraw)
     RenderSkybox(sphere, *camera);
     EXPECT_EQ(Device().CountCalls(kGfxOp_NewVertexBuffer), 1);
     EXPECT_EQ(GetSkySphereVertexCount(), 5040);
+
+    // Native test runs release the meshes right after a sphere draw (here
+    // only the sphere exists); a cube draw releases nothing.
+    const int savedCount = GetCommandLineArgumentCount();
+    const char* const* savedArguments = GetCommandLineArguments();
+    const char* arguments[] = {"RenderLoopsTests", "-runNativeTests"};
+    ParseCommandLine(2, arguments);
+    Device().ClearCalls();
+    RenderSkybox(sphere, *camera);
+    RenderSkybox(cube, *camera);
+    ParseCommandLine(savedCount, savedArguments);
+    EXPECT_EQ(Device().CountCalls(kGfxOp_DrawFromBuffers), 7);
+    EXPECT_EQ(Device().CountCalls(kGfxOp_FreeBuffer), 1);
+    EXPECT_EQ(GetSkySphereVertexCount(), 0);
 }
 }  // namespace
