@@ -51,8 +51,8 @@ struct SkyboxLighting
 // model, view and projection matrices are put back afterwards.
 void RenderSkybox(Material* material, const Camera& camera, const SkyboxLighting& lighting = SkyboxLighting());
 
-// The neutral sky lighting on the device: main-light direction "
-// _WorldSpaceLightPos0" = the sun's world direction of (0, 0, -1) with w 0,
+// The neutral sky lighting on the device: main-light direction
+// "_WorldSpaceLightPos0" = the sun's world direction of (0, 0, -1) with w 0,
 // else (0, 0, -1, 0); main-light colour "_LightColor0" = the sun's shader
 // colour, black while a reflection probe renders or without a sun; no vertex
 // lights (through the context); the seven ambient spherical-harmonics
