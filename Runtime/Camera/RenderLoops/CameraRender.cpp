@@ -10,15 +10,19 @@
 #include "Runtime/Camera/Culling/CameraCulling.h"
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/BillboardCamera.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GraphicsHelper.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -369,6 +373,12 @@ void SetupRender(Camera& camera, ShaderPassContext& context, const CameraMatrice
 
     // 8.
     SetCameraShaderProperties(camera, context, matrices);
+
+    // 9. Billboards face this camera.
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool faceCameraPosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+    SetBillboardCameraParams(context.keywords, device.GetBuiltinParamValues(), faceCameraPosition,
+                             matrices.worldToCamera, matrices.position);
 }
 
 void SetCameraShaderProperties(Camera& camera, ShaderPassContext& context, const CameraMatrices& matrices)
@@ -708,6 +718,34 @@ bool RenderToCubemap(Camera& camera, Texture* target, int32_t faceMask)
 }
 }  // namespace CameraRender
 
+namespace
+{
+// The sky of a camera: the render settings' skybox material (cameras have no
+// sky of their own in this player).
+Material* GetCameraSkyboxMaterial(Camera&)
+{
+    RenderSettings* settings = GetRenderSettings();
+    if (settings == nullptr)
+        return nullptr;
+    return static_cast<Material*>(DereferenceInstanceIDOfClass(settings->GetSkyboxMaterialID(), CLASS_Material));
+}
+
+bool CameraHasSkyboxMaterial(Camera& camera)
+{
+    return GetCameraSkyboxMaterial(camera) != nullptr;
+}
+
+void DrawCameraSkybox(Camera& camera)
+{
+    Material* material = GetCameraSkyboxMaterial(camera);
+    if (material == nullptr)
+        return;
+    SkyboxLighting lighting;
+    lighting.sun = GetRenderSettings()->GetSun();
+    RenderSkybox(material, camera, lighting);
+}
+}  // namespace
+
 void InstallCameraRenderSequence()
 {
     SetCameraRenderSequence(&s_FrameSequence);
@@ -715,6 +753,8 @@ void InstallCameraRenderSequence()
     hooks.setupCamera = SetupCameraHook;
     hooks.skybox = CameraRender::RenderCameraSkybox;
     s_Hooks.renderGUILayer = RenderCameraGUILayer;
+    s_Hooks.hasSkyboxMaterial = CameraHasSkyboxMaterial;
+    s_Hooks.drawSkybox = DrawCameraSkybox;
     if (GetForwardRenderLoopServices() == nullptr)
         SetForwardRenderLoopServices(&s_ForwardServices);
 }
@@ -730,6 +770,10 @@ void UninstallCameraRenderSequence()
         hooks.skybox = nullptr;
     if (s_Hooks.renderGUILayer == RenderCameraGUILayer)
         s_Hooks.renderGUILayer = nullptr;
+    if (s_Hooks.hasSkyboxMaterial == CameraHasSkyboxMaterial)
+        s_Hooks.hasSkyboxMaterial = nullptr;
+    if (s_Hooks.drawSkybox == DrawCameraSkybox)
+        s_Hooks.drawSkybox = nullptr;
     if (GetForwardRenderLoopServices() == &s_ForwardServices)
         SetForwardRenderLoopServices(nullptr);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
@@ -292,6 +293,12 @@ TEST_F(RenderLoops_CameraRender, BuiltInValuesAndKeywordsComeFromTheCamera)
     const Vector4f position = Builtin(kShaderVecWorldSpaceCameraPos);
     EXPECT_FLOAT_EQ(position.z, -10.0f);
     EXPECT_FLOAT_EQ(Builtin(kShaderVecQuarnOrthoParams).w, 0.0f) << "perspective";
+    // Billboards face this camera: its position, and for an unturned camera
+    // the tangent along +x.
+    const Vector4f billboard = Builtin(kShaderVecQuarnBillboardCameraParams);
+    EXPECT_FLOAT_EQ(billboard.x, 0.0f);
+    EXPECT_FLOAT_EQ(billboard.z, -10.0f);
+    EXPECT_NEAR(Builtin(kShaderVecQuarnBillboardTangent).x, 1.0f, 1e-5f);
     EXPECT_TRUE(CompareApproximately(device.GetCameraProjection(), camera->GetProjectionMatrix()));
     EXPECT_TRUE(CompareApproximately(device.GetCameraViewMatrix(), camera->GetWorldToCameraMatrix()));
 
@@ -438,6 +445,29 @@ TEST_F(RenderLoops_CameraRender, SkyboxStepRunsOnlyWithSkyboxClearAndAMaterial)
             EXPECT_EQ(CullingJournal(), expected) << "material " << material << " flags " << flags;
         }
     }
+}
+
+TEST_F(RenderLoops_CameraRender, TheInstalledSkyComesFromTheRenderSettings)
+{
+    // The sequence's own sky hooks (the fixture replaces them with journals).
+    GetCameraRenderHooks() = CameraRenderHooks{};
+    InstallCameraRenderSequence();
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    ASSERT_NE(hooks.hasSkyboxMaterial, nullptr);
+    ASSERT_NE(hooks.drawSkybox, nullptr);
+    ASSERT_EQ(GetRenderSettings(), nullptr) << "no render settings in this scene";
+    EXPECT_FALSE(hooks.hasSkyboxMaterial(*camera));
+
+    // Without a sky material, skybox clearing clears everything to the
+    // background and draws no sky.
+    camera->SetClearFlags(Camera::kClearSkybox);
+    CullingJournal().clear();
+    GetRenderLoopPassHooks().skybox(*camera);
+    EXPECT_TRUE(CullingJournal().empty());
+
+    UninstallCameraRenderSequence();
+    EXPECT_EQ(GetCameraRenderHooks().hasSkyboxMaterial, nullptr);
+    EXPECT_EQ(GetCameraRenderHooks().drawSkybox, nullptr);
 }
 
 TEST_F(RenderLoops_CameraRender, OnDemandRenderForcesDisabledCamerasAndRestoresTheState)
