@@ -10,14 +10,13 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
@@ -37,20 +36,6 @@ struct BuiltinShaderLevelGLES
     int level;
     int programType;
 };
-
-// The asset's stored bytes read into a new shader, as a file load does
-// (read, PostReadData, AwakeFromLoad).
-void LoadBuiltinTestShader(const ShaderAssetDesc& desc, Shader& shader)
-{
-    const std::vector<uint8_t> bytes = WriteShaderAsset(desc);
-    MemoryCacheReader source(bytes.data(), bytes.size());
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().Init(&source, 0, bytes.size());
-    shader.Transfer_BinaryRead(transfer);
-    transfer.GetCachedReader().End();
-    shader.PostReadData();
-    shader.AwakeFromLoad(0);
-}
 
 // The first variants of the first pass of the active subshader.
 struct FirstPassPrograms
@@ -161,7 +146,7 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, BuilderMadeAssetsBuildTheirLevelsProgramsAn
         ShaderAssetDesc desc;
         ASSERT_TRUE(MakeBuiltinShader(info.shaderName, desc));
         shadertest::ScopedShader shader("");
-        LoadBuiltinTestShader(desc, *shader.shader);
+        shadertest::ReadShaderAsset(desc, *shader.shader, 0);
         EXPECT_STREQ(shader->GetName(), info.shaderName);
         ASSERT_TRUE(shader->IsSupported());
         const FirstPassPrograms first(*shader.shader);
@@ -179,7 +164,7 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, BuilderMadeAssetsBuildTheirLevelsProgramsAn
     ShaderAssetDesc blitDesc;
     ASSERT_TRUE(MakeBuiltinShader("Hidden/BlitCopy", blitDesc));
     shadertest::ScopedShader blit("");
-    LoadBuiltinTestShader(blitDesc, *blit.shader);
+    shadertest::ReadShaderAsset(blitDesc, *blit.shader, 0);
     const FirstPassPrograms blitPass(*blit.shader);
     ASSERT_NE(blitPass.variants[Tintwork::kProgramVertex], nullptr);
     glestest::TestTextureGLES texture(Device());
@@ -200,7 +185,7 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, AShaderWhoseProgramFailsDrawsTheErrorColour
     ShaderAssetDesc errorDesc;
     ASSERT_TRUE(MakeBuiltinShader("Internal-ErrorShader.shader", errorDesc));
     shadertest::ScopedShader errorShader("");
-    LoadBuiltinTestShader(errorDesc, *errorShader.shader);
+    shadertest::ReadShaderAsset(errorDesc, *errorShader.shader, 0);
     ASSERT_TRUE(errorShader->IsSupported());
     Shader::SetErrorShader(errorShader.shader);
 
@@ -225,7 +210,7 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, AShaderWhoseProgramFailsDrawsTheErrorColour
     }
     shadertest::ScopedShader broken("");
     LogCapture log;
-    LoadBuiltinTestShader(brokenDesc, *broken.shader);
+    shadertest::ReadShaderAsset(brokenDesc, *broken.shader, 0);
     const FirstPassPrograms brokenPass(*broken.shader);
     ASSERT_NE(brokenPass.pass, nullptr);
 

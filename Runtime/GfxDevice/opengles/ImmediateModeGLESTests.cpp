@@ -10,13 +10,12 @@
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -46,14 +45,7 @@ protected:
         ShaderAssetDesc desc;
         ASSERT_TRUE(MakeBuiltinShader("Hidden/Internal-Colored", desc));
         shader.reset(new shadertest::ScopedShader(""));
-        const std::vector<uint8_t> bytes = WriteShaderAsset(desc);
-        MemoryCacheReader source(bytes.data(), bytes.size());
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(&source, 0, bytes.size());
-        shader->shader->Transfer_BinaryRead(transfer);
-        transfer.GetCachedReader().End();
-        shader->shader->PostReadData();
-        shader->shader->AwakeFromLoad(0);
+        shadertest::ReadShaderAsset(desc, *shader->shader, 0);
         const Tintwork::RuntimeShader* runtime = shader->shader->GetRuntimeShader();
         ASSERT_NE(runtime, nullptr);
         const Tintwork::SubShader* subShader = runtime->GetActiveSubShader();
