@@ -9,10 +9,10 @@
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
@@ -86,36 +86,19 @@ class Materials_MaterialGLESContext : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The material sheet's names are the registry's: keep the device's
-        // property names the registry's too.
-        const ShaderPropertyNameFunction registryNames = SetShaderPropertyNameFunction(nullptr);
-        SetShaderPropertyNameFunction(registryNames);
-        real.reset(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 64, 64));
-        if (!real->Ready())
+        if (!materialtest::OpenRealDeviceGLES(real, environment, 64, 64))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        environment.reset(new glestest::ScopedProgramEnvironmentGLES(real->device));
-        SetShaderPropertyNameFunction(registryNames);
-        if (Tintwork::GetParserStateStack() == nullptr)
-            StartShaderRuntime();
         basetest::EnsureObjectCore();
-        Material::RegisterClass();
         Texture::RegisterClass();
         Texture2D::RegisterClass();
-        ClassRegistry::BuildDerivedRanges();
-        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
-        ShaderPassContext::CreateGlobal();
-        Shader::ClearReportQueues();
+        passContext.reset(new materialtest::ScopedMaterialPassContext());
     }
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DeleteObject(object);
         m_Objects.clear();
-        Material::CleanupClass();
-        Shader::ClearReportQueues();
-        SetCurrentShaderName("");
-        if (m_CreatedContext)
-            ShaderPassContext::DestroyGlobal();
+        passContext.reset();
         environment.reset();
         real.reset();
     }
@@ -129,20 +112,7 @@ protected:
         return object;
     }
 
-    Shader* LoadShader(const ShaderAssetDesc& desc)
-    {
-        Shader* shader = Keep(QUARN_NEW(Shader, kMemShader)(kMemShader, ObjectCreationMode::CreateDefault));
-        Object::RegisterNewInstance(shader);
-        const std::vector<uint8_t> bytes = WriteShaderAsset(desc);
-        MemoryCacheReader source(bytes.data(), bytes.size());
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(&source, 0, bytes.size());
-        shader->Transfer_BinaryRead(transfer);
-        transfer.GetCachedReader().End();
-        shader->PostReadData();
-        shader->AwakeFromLoad(kAwakeFromLoadFromFile);
-        return shader;
-    }
+    Shader* LoadShader(const ShaderAssetDesc& desc) { return Keep(shadertest::NewShaderFromAsset(desc)); }
 
     // 2 x 2, point sampled, uploaded: bottom row a, b; top row c, d.
     Texture2D* MakeTexture(const ColorRGBAf& a, const ColorRGBAf& b, const ColorRGBAf& c, const ColorRGBAf& d)
@@ -182,8 +152,8 @@ protected:
 
     std::unique_ptr<glestest::RealDeviceGLES> real;
     std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+    std::unique_ptr<materialtest::ScopedMaterialPassContext> passContext;
     std::vector<Object*> m_Objects;
-    bool m_CreatedContext = false;
 };
 }  // namespace
 

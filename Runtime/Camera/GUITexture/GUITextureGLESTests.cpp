@@ -9,13 +9,13 @@
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
@@ -48,15 +48,8 @@ protected:
 
     void SetUp() override
     {
-        const ShaderPropertyNameFunction registryNames = SetShaderPropertyNameFunction(nullptr);
-        SetShaderPropertyNameFunction(registryNames);
-        real.reset(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 64, 64));
-        if (!real->Ready())
+        if (!materialtest::OpenRealDeviceGLES(real, environment, 64, 64))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        environment.reset(new glestest::ScopedProgramEnvironmentGLES(real->device));
-        SetShaderPropertyNameFunction(registryNames);
-        if (Tintwork::GetParserStateStack() == nullptr)
-            StartShaderRuntime();
         CameraTest::SetUp();
         m_Screen->width = 64;
         m_Screen->height = 64;
@@ -101,17 +94,8 @@ protected:
     {
         ShaderAssetDesc desc;
         EXPECT_TRUE(MakeBuiltinShader("Hidden/Internal-GUITexture", desc));
-        Shader* shader = QUARN_NEW(Shader, kMemShader)(kMemShader, ObjectCreationMode::CreateDefault);
-        Object::RegisterNewInstance(shader);
+        Shader* shader = shadertest::NewShaderFromAsset(desc);
         m_Assets.push_back(shader);
-        const std::vector<uint8_t> bytes = WriteShaderAsset(desc);
-        MemoryCacheReader source(bytes.data(), bytes.size());
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(&source, 0, bytes.size());
-        shader->Transfer_BinaryRead(transfer);
-        transfer.GetCachedReader().End();
-        shader->PostReadData();
-        shader->AwakeFromLoad(kAwakeFromLoadFromFile);
         mapper->mapper->GetShaders().Add(PPtr<Shader>(shader), "Hidden/Internal-GUITexture");
         return shader;
     }

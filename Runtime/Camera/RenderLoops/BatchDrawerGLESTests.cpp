@@ -11,11 +11,11 @@
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SharedMaterialData.h"
+#include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -72,23 +72,10 @@ class RenderLoops_BatchDrawerGLES : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The sheets' names are the registry's: keep the device's property
-        // names the registry's too.
-        const ShaderPropertyNameFunction registryNames = SetShaderPropertyNameFunction(nullptr);
-        SetShaderPropertyNameFunction(registryNames);
-        real.reset(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 64, 64));
-        if (!real->Ready())
+        if (!materialtest::OpenRealDeviceGLES(real, environment, 64, 64))
             GTEST_SKIP() << "no OpenGL ES context on this machine";
-        environment.reset(new glestest::ScopedProgramEnvironmentGLES(real->device));
-        SetShaderPropertyNameFunction(registryNames);
-        if (Tintwork::GetParserStateStack() == nullptr)
-            StartShaderRuntime();
         basetest::EnsureObjectCore();
-        Material::RegisterClass();
-        ClassRegistry::BuildDerivedRanges();
-        m_CreatedContext = GetGlobalShaderPassContext() == nullptr;
-        ShaderPassContext::CreateGlobal();
-        Shader::ClearReportQueues();
+        passContext.reset(new materialtest::ScopedMaterialPassContext());
     }
     void TearDown() override
     {
@@ -97,11 +84,7 @@ protected:
         for (Object* object : m_Objects)
             DeleteObject(object);
         m_Objects.clear();
-        Material::CleanupClass();
-        Shader::ClearReportQueues();
-        SetCurrentShaderName("");
-        if (m_CreatedContext)
-            ShaderPassContext::DestroyGlobal();
+        passContext.reset();
         environment.reset();
         real.reset();
     }
@@ -110,17 +93,8 @@ protected:
 
     SharedMaterialData* LoadMaterialData()
     {
-        Shader* shader = QUARN_NEW(Shader, kMemShader)(kMemShader, ObjectCreationMode::CreateDefault);
+        Shader* shader = shadertest::NewShaderFromAsset(DrawerGLESShaderAsset());
         m_Objects.push_back(shader);
-        Object::RegisterNewInstance(shader);
-        const std::vector<uint8_t> bytes = WriteShaderAsset(DrawerGLESShaderAsset());
-        MemoryCacheReader source(bytes.data(), bytes.size());
-        BinaryReadTransfer transfer;
-        transfer.GetCachedReader().Init(&source, 0, bytes.size());
-        shader->Transfer_BinaryRead(transfer);
-        transfer.GetCachedReader().End();
-        shader->PostReadData();
-        shader->AwakeFromLoad(kAwakeFromLoadFromFile);
         if (!shader->IsSupported())
             return nullptr;
         Material* material = Material::NewFromShader(shader, 0);
@@ -165,9 +139,9 @@ protected:
 
     std::unique_ptr<glestest::RealDeviceGLES> real;
     std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
+    std::unique_ptr<materialtest::ScopedMaterialPassContext> passContext;
     std::vector<Object*> m_Objects;
     SharedMaterialData* m_Data = nullptr;
-    bool m_CreatedContext = false;
 };
 
 TEST_F(RenderLoops_BatchDrawerGLES, PerDrawValuesAndTheTransformSignReachTheProgram)
