@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/Testing/MeshGLESTestSupport.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 
 class Meshes_MeshDrawGLES : public meshtest::MeshTest
@@ -37,33 +38,11 @@ protected:
     std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> environment;
 };
 
-namespace
-{
-const char* FlatRedProgramGLES()
-{
-    return "#version 300 es\n"
-           "#ifdef VERTEX\n"
-           "uniform highp mat4 glstate_matrix_mvp;\n"
-           "in highp vec4 in_POSITION0;\n"
-           "void main()\n"
-           "{\n"
-           "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
-           "}\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "layout(location = 0) out mediump vec4 SV_Target0;\n"
-           "void main()\n"
-           "{\n"
-           "    SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0);\n"
-           "}\n"
-           "#endif\n";
-}
-}  // namespace
-
 TEST_F(Meshes_MeshDrawGLES, ATriangleAndAQuadSubmeshAreDrawnWhereTheirMatrixPutsThem)
 {
     GfxDeviceGLES& device = *real->device;
-    glestest::BuiltProgramGLES built(device, 4, FlatRedProgramGLES(), "Test/FlatRed");
+    glestest::BuiltProgramGLES built(device, 4, meshtest::FlatColourProgramGLES("vec4(1.0, 0.0, 0.0, 1.0)"),
+                                     "Test/FlatRed");
     ASSERT_TRUE(built.Ready());
 
     // Object space is two units to the right of clip space; the matrix
@@ -81,14 +60,7 @@ TEST_F(Meshes_MeshDrawGLES, ATriangleAndAQuadSubmeshAreDrawnWhereTheirMatrixPuts
 
     Matrix4x4f identity;
     identity.SetIdentity();
-    device.SetCameraProjection(identity);
-    device.SetCameraViewMatrix(identity);
-    device.SetModelMatrix(identity);
-    device.StartFrame();
-    device.SetViewportRect(0, 0, 32, 32);
-    GfxRasterStateDesc noCulling = {};
-    device.BindRasterState(device.MakeRasterStateObject(noCulling));
-    device.ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    meshtest::StartUnculledFrameGLES(device, identity, 32);
     glestest::TestValueLookupGLES values;
     built.Apply(device, values);
     Matrix4x4f model;
@@ -98,25 +70,9 @@ TEST_F(Meshes_MeshDrawGLES, ATriangleAndAQuadSubmeshAreDrawnWhereTheirMatrixPuts
     device.FinishFrame();
     device.ShowFrame();
 
-    struct Probe
+    for (const meshtest::TwoShapeProbe& probe : meshtest::kTwoShapeProbes)
     {
-        int x, y;
-        bool red;
-    };
-    const Probe probes[] = {
-        {8, 10, true},    // inside the triangle
-        {2, 29, false},   // above the triangle's left side
-        {14, 28, false},  // above its right side
-        {24, 16, true},   // the quad's centre
-        {18, 10, true},   // near its lower-left corner (the first expanded triangle)
-        {29, 21, true},   // near its upper-right corner (the second one)
-        {24, 27, false},  // above the quad
-        {24, 4, false},   // below it
-        {16, 16, false},  // between the shapes
-    };
-    for (const Probe& probe : probes)
-    {
-        EXPECT_TRUE(glestest::PixelNear(real->PixelAt(probe.x, probe.y), probe.red ? 255 : 0, 0, 0, 255))
+        EXPECT_TRUE(glestest::PixelNear(real->PixelAt(probe.x, probe.y), probe.inside ? 255 : 0, 0, 0, 255))
             << probe.x << ", " << probe.y;
     }
     EXPECT_EQ(2u, device.GetStats().GetDrawCounters().calls);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Meshes/Renderer/Testing/MeshRendererTestSupport.h"
+#include "Runtime/Meshes/Testing/MeshGLESTestSupport.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
@@ -89,29 +90,6 @@ protected:
     NodeMemory memory;
 };
 
-namespace
-{
-const char* FlatGreenProgramGLES()
-{
-    return "#version 300 es\n"
-           "#ifdef VERTEX\n"
-           "uniform highp mat4 glstate_matrix_mvp;\n"
-           "in highp vec4 in_POSITION0;\n"
-           "void main()\n"
-           "{\n"
-           "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
-           "}\n"
-           "#endif\n"
-           "#ifdef FRAGMENT\n"
-           "layout(location = 0) out mediump vec4 SV_Target0;\n"
-           "void main()\n"
-           "{\n"
-           "    SV_Target0 = vec4(0.0, 1.0, 0.0, 1.0);\n"
-           "}\n"
-           "#endif\n";
-}
-}  // namespace
-
 TEST_F(Renderers_MeshRendererGLES, AMeshRendererLoadedFromAFileDrawsItsMeshWhereItsTransformPutsIt)
 {
     struct Case
@@ -123,7 +101,8 @@ TEST_F(Renderers_MeshRendererGLES, AMeshRendererLoadedFromAFileDrawsItsMeshWhere
     {
         SCOPED_TRACE(c.bigEndian ? "big-endian, compressed" : "little-endian, uncompressed");
         GfxDeviceGLES& device = *real->device;
-        glestest::BuiltProgramGLES built(device, 4, FlatGreenProgramGLES(), "Test/FlatGreen");
+        glestest::BuiltProgramGLES built(device, 4, meshtest::FlatColourProgramGLES("vec4(0.0, 1.0, 0.0, 1.0)"),
+                                         "Test/FlatGreen");
         ASSERT_TRUE(built.Ready());
 
         // Object space lies two units right of clip space; the stored
@@ -160,16 +139,7 @@ TEST_F(Renderers_MeshRendererGLES, AMeshRendererLoadedFromAFileDrawsItsMeshWhere
         const RenderNodeFillRequest request{renderer, 1.0f, 0, &memory.allocator};
         ASSERT_EQ(0, renderer->FillRenderNode(nodes.data(), request));
 
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        device.SetCameraProjection(identity);
-        device.SetCameraViewMatrix(identity);
-        device.SetModelMatrix(nodes[0].rendererData.worldMatrix);
-        device.StartFrame();
-        device.SetViewportRect(0, 0, 32, 32);
-        GfxRasterStateDesc noCulling = {};
-        device.BindRasterState(device.MakeRasterStateObject(noCulling));
-        device.ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        meshtest::StartUnculledFrameGLES(device, nodes[0].rendererData.worldMatrix, 32);
         glestest::TestValueLookupGLES values;
         built.Apply(device, values);
         const uint32_t callsBefore = device.GetStats().GetDrawCounters().calls;
@@ -179,25 +149,9 @@ TEST_F(Renderers_MeshRendererGLES, AMeshRendererLoadedFromAFileDrawsItsMeshWhere
         device.ShowFrame();
         ReleaseRenderNode(nodes.data(), 0);
 
-        struct Probe
+        for (const meshtest::TwoShapeProbe& probe : meshtest::kTwoShapeProbes)
         {
-            int x, y;
-            bool lit;
-        };
-        const Probe probes[] = {
-            {8, 10, true},    // inside the triangle
-            {2, 29, false},   // above the triangle's left side
-            {14, 28, false},  // above its right side
-            {24, 16, true},   // the square's centre
-            {18, 10, true},   // near its lower-left corner (the strip's first triangle)
-            {29, 21, true},   // near its upper-right corner (the second one)
-            {24, 27, false},  // above the square
-            {24, 4, false},   // below it
-            {16, 16, false},  // between the shapes
-        };
-        for (const Probe& probe : probes)
-        {
-            EXPECT_TRUE(glestest::PixelNear(real->PixelAt(probe.x, probe.y), 0, probe.lit ? 255 : 0, 0, 255))
+            EXPECT_TRUE(glestest::PixelNear(real->PixelAt(probe.x, probe.y), 0, probe.inside ? 255 : 0, 0, 255))
                 << probe.x << ", " << probe.y;
         }
         EXPECT_EQ(2u, device.GetStats().GetDrawCounters().calls - callsBefore);
