@@ -18,6 +18,7 @@
 
 #include "Runtime/Camera/ObjectReference.h"
 #include "Runtime/Core/Utilities/BitField.h"
+#include "Runtime/Lighting/Lights/FlowStyleColorField.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -30,24 +31,6 @@ const int kLightVersion = 7;
 
 struct TextureReferenceTag { static constexpr const char* kTypeString = "PPtr<Texture>"; };
 struct FlareReferenceTag { static constexpr const char* kTypeString = "PPtr<Flare>"; };
-
-// "ColorRGBA" of four floats, its node in flow style.
-struct LightColorField
-{
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if constexpr (TransferFunction::IsBuildingTypeTree())
-            transfer.GetCurrentNode()->m_MetaFlag |= kFlowStyleFlag;
-        transfer.Transfer(value->r, "r");
-        transfer.Transfer(value->g, "g");
-        transfer.Transfer(value->b, "b");
-        transfer.Transfer(value->a, "a");
-    }
-    ColorRGBAf* value;
-};
 
 // "Vector2f" of two floats, its node in flow style.
 struct LightVector2Field
@@ -80,7 +63,7 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.SetVersion(kLightVersion);
 
     transfer.Transfer(data.m_Type, "m_Type", kHideInEditorFlag);
-    LightColorField color{&data.m_Color};
+    FlowStyleColorField color{&data.m_Color};
     transfer.Transfer(color, "m_Color", kHideInEditorFlag);
     transfer.Transfer(data.m_Intensity, "m_Intensity");
     transfer.Transfer(data.m_Range, "m_Range", kHideInEditorFlag);

@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightmapSettingsServices.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Lighting/Lights/FlowStyleColorField.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Lights/LightList.h"
@@ -33,7 +34,6 @@
 namespace
 {
 const TransferMetaFlags kHideInEditorFlag = 0x800;
-const uint32_t kFlowStyleFlag = 0x200000u;
 const float kFogStartWhenOff = 10000.0f;
 const float kFogEndWhenOff = 20000.0f;
 const float kLinearFogMinDifference = 0.0001f;
@@ -45,28 +45,10 @@ const char* const kSoftCookieName = "Soft.psd";
 DefaultReflectionReceiver* s_DefaultReflectionReceiver = nullptr;
 bool s_MadeBuiltinTextures = false;
 
-// "ColorRGBA" of four floats, its node in flow style.
-struct ColorField
-{
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if constexpr (TransferFunction::IsBuildingTypeTree())
-            transfer.GetCurrentNode()->m_MetaFlag |= kFlowStyleFlag;
-        transfer.Transfer(value->r, "r");
-        transfer.Transfer(value->g, "g");
-        transfer.Transfer(value->b, "b");
-        transfer.Transfer(value->a, "a");
-    }
-    ColorRGBAf* value;
-};
-
 template<class TransferFunction>
 void TransferColor(TransferFunction& transfer, ColorRGBAf& color, const char* name)
 {
-    ColorField field{&color};
+    FlowStyleColorField field{&color};
     transfer.Transfer(field, name);
 }
 
