@@ -1,9 +1,11 @@
-// Test support for the serialization area: writing a value to bytes and
-// reading it back through any reading transfer function. Included by tests
+// Test support for the serialization area: writing a value to bytes, a
+// value stored in them, and reading it back through any reading transfer
+// function. Included by tests
 // only.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -35,6 +37,15 @@ inline std::vector<uint8_t> WriteObjectBytes(Object& object, TransferOptions opt
     object.Transfer_BinaryWrite(transfer);
     transfer.GetCachedWriter().CompleteWriting();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The T stored at offset in the bytes, in the machine's byte order.
+template<class T>
+T StoredAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
 }
 
 struct ReadResult

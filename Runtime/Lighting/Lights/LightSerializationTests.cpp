@@ -17,13 +17,7 @@ class Lights_Serialization : public LightTest
 
 namespace
 {
-template<class T>
-T ValueAt(const std::vector<uint8_t>& bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
+using serializetest::StoredAt;
 
 // Writes a light the way older versions stored it: the behaviour's enabled
 // flag, then the light's fields of that version. Test only.
@@ -123,32 +117,32 @@ TEST_F(Lights_Serialization, BinaryFormIs120BytesAtTheirOffsets)
     const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*light);
     ASSERT_EQ(bytes.size(), 16u + 120u);
     const size_t b = 16;
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 0), kLightSpot);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 4), 0.1f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 16), 0.4f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 20), 1.5f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 24), 12.0f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 28), 45.0f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 32), 7.0f);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 36), 2);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 40), 3);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 44), 512);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 48), 0.75f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 52), 0.125f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 56), 0.5f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 60), 0.25f);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 64), 0) << "cookie file ID";
-    EXPECT_EQ(ValueAt<int64_t>(bytes, b + 68), 0) << "cookie path ID, not aligned to 8";
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 0), kLightSpot);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 4), 0.1f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 16), 0.4f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 20), 1.5f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 24), 12.0f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 28), 45.0f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 32), 7.0f);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 36), 2);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 40), 3);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 44), 512);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 48), 0.75f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 52), 0.125f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 56), 0.5f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 60), 0.25f);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 64), 0) << "cookie file ID";
+    EXPECT_EQ(StoredAt<int64_t>(bytes, b + 68), 0) << "cookie path ID, not aligned to 8";
     EXPECT_EQ(bytes[b + 76], 1u);
     EXPECT_EQ(bytes[b + 77] | bytes[b + 78] | bytes[b + 79], 0u) << "padding";
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 80), 9);
-    EXPECT_EQ(ValueAt<int64_t>(bytes, b + 88), 0) << "flare path ID";
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 96), 2);
-    EXPECT_EQ(ValueAt<uint32_t>(bytes, b + 100), 0x12345678u);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, b + 104), 1);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 108), 2.0f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 112), 3.0f);
-    EXPECT_EQ(ValueAt<float>(bytes, b + 116), 0.625f);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 80), 9);
+    EXPECT_EQ(StoredAt<int64_t>(bytes, b + 88), 0) << "flare path ID";
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 96), 2);
+    EXPECT_EQ(StoredAt<uint32_t>(bytes, b + 100), 0x12345678u);
+    EXPECT_EQ(StoredAt<int32_t>(bytes, b + 104), 1);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 108), 2.0f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 112), 3.0f);
+    EXPECT_EQ(StoredAt<float>(bytes, b + 116), 0.625f);
 
     // Read back, plainly and through its own tree, the same bytes come out.
     Light* plain = Make<Light>();

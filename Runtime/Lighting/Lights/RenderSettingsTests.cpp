@@ -31,13 +31,7 @@ class Lights_RenderSettings : public RenderSettingsTest
 
 namespace
 {
-template<class T>
-T StoredAt(const std::vector<uint8_t>& bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
+using serializetest::StoredAt;
 
 Vector4f Same4(float v)
 {
