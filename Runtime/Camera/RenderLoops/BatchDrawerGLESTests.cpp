@@ -15,7 +15,6 @@
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -93,13 +92,7 @@ protected:
 
     SharedMaterialData* LoadMaterialData()
     {
-        Shader* shader = shadertest::NewShaderFromAsset(DrawerGLESShaderAsset());
-        m_Objects.push_back(shader);
-        if (!shader->IsSupported())
-            return nullptr;
-        Material* material = Material::NewFromShader(shader, 0);
-        m_Objects.push_back(material);
-        m_Data = material->RetainSharedData();
+        m_Data = materialtest::RetainMaterialDataFromAsset(DrawerGLESShaderAsset(), m_Objects);
         return m_Data;
     }
 

@@ -15,7 +15,6 @@
 #include "Runtime/Materials/Testing/MaterialGLESTestSupport.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
@@ -115,14 +114,10 @@ protected:
 
     SharedMaterialData* LoadMaterialData()
     {
-        Shader* shader = shadertest::NewShaderFromAsset(ForwardGLESShaderAsset());
-        m_Objects.push_back(shader);
-        if (!shader->IsSupported())
-            return nullptr;
-        Material* material = Material::NewFromShader(shader, 0);
-        m_Objects.push_back(material);
-        m_Data.push_back(material->RetainSharedData());
-        return m_Data.back();
+        SharedMaterialData* data = materialtest::RetainMaterialDataFromAsset(ForwardGLESShaderAsset(), m_Objects);
+        if (data != nullptr)
+            m_Data.push_back(data);
+        return data;
     }
 
     // One frame: clear to black, the opaque list through the forward loop,

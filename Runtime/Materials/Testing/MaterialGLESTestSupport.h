@@ -1,18 +1,22 @@
 // Test support for materials drawn on a real OpenGL ES 3 device: the device
 // opened as the global one with the registry's property names and the shader
-// runtime started, and a scope with the material class and the global pass
-// context. Included by tests only.
+// runtime started, a scope with the material class and the global pass
+// context, and a material's shared data from a data-builder shader asset.
+// Included by tests only.
 #pragma once
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
 
 #include <memory>
+#include <vector>
 
 namespace materialtest
 {
@@ -66,4 +70,18 @@ public:
 private:
     bool m_CreatedContext = false;
 };
+
+// A material of a new shader holding the asset, both added to `objects` for
+// the caller to delete; returns the material's shared data retained (the
+// caller releases it), or null when the shader is not supported here.
+inline SharedMaterialData* RetainMaterialDataFromAsset(const ShaderAssetDesc& desc, std::vector<Object*>& objects)
+{
+    Shader* shader = shadertest::NewShaderFromAsset(desc);
+    objects.push_back(shader);
+    if (!shader->IsSupported())
+        return nullptr;
+    Material* material = Material::NewFromShader(shader, 0);
+    objects.push_back(material);
+    return material->RetainSharedData();
+}
 }  // namespace materialtest
