@@ -190,11 +190,11 @@ class BuiltShader
 public:
     BuiltShader(const char* name, int32_t shaderQueue, std::initializer_list<SubShaderSpec> subShaders)
     {
-        Tintwork::RuntimeShader* runtime = new Tintwork::RuntimeShader();
+        Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
         runtime->renderQueue = shaderQueue;
         for (const SubShaderSpec& spec : subShaders)
         {
-            Tintwork::SubShader* subShader = new Tintwork::SubShader();
+            Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
             subShader->renderQueue = spec.queue;
             if (spec.renderType != nullptr)
                 subShader->tags[GetShaderTagID("RenderType")] = GetShaderTagID(spec.renderType);

@@ -99,7 +99,7 @@ TEST(Renderers_BaseRenderer, FillCopiesTheBlockRetainsThePropertyBlockAndRefresh
     FakeMaterials materials;
     NodeMemory memory;
     SlotRenderer renderer(kRendererMesh, nullptr);
-    ShaderPropertySheet* block = new ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* block = QUARN_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     block->SetFloat(FastPropertyName(5), 2.0f);
     block->ComputeHash();
     renderer.GetRendererData().customProperties = block;

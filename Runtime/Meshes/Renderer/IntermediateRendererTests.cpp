@@ -117,7 +117,7 @@ TEST_F(Renderers_IntermediateRenderer, ReleasedBatchesKeepThisFramesNodesDrawabl
     FakeMaterials materials;
     materials.Add(44);
     CanvasBatchIntermediateRenderer* batch = MakeBatch();
-    ShaderPropertySheet* sheet = new ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* sheet = QUARN_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     sheet->SetFloat(FastPropertyName(2), 1.0f);
     batch->AddSubBatch(Range(0, 6), sheet);
     batch->AddSubBatch(Range(12, 3), nullptr);
