@@ -235,9 +235,13 @@ TEST_F(RenderLoops_ForwardPreparation, AddShadowReceiverDropsLocalLightsBeyondTh
 {
     // Identity world-to-camera: the depth in front of the camera is -z.
     const Matrix4x4f worldToCamera = Matrix4x4f::identity;
-    ActiveLight& far = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -30.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
-    ActiveLight& reaching = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -24.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
-    ActiveLight& sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, -1000.0f), 1.0f, kLightRenderModeAuto, true);
+    // Each AddLight may move the earlier lights: take references after all.
+    AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -30.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
+    AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -24.0f), 1.0f, kLightRenderModeAuto, true, 5.0f);
+    AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, -1000.0f), 1.0f, kLightRenderModeAuto, true);
+    const ActiveLight& far = m_Active.lights[0];
+    const ActiveLight& reaching = m_Active.lights[1];
+    const ActiveLight& sun = m_Active.lights[2];
 
     dynamic_array<ShadowedLight> records(kMemTempAlloc);
     const Vector3f boxMin(0.0f, 0.0f, 0.0f), boxMax(1.0f, 1.0f, 1.0f);

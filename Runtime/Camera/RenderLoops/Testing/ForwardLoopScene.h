@@ -85,7 +85,7 @@ public:
     }
 
     // A light culled as visible, with its screen rectangle; shadows of its
-    // type when 'shadows'.
+    // type when 'shadows'. The reference holds until the next AddLight.
     ActiveLight& AddLight(int32_t type, const Vector3f& position, float intensity = 1.0f,
                           int32_t renderMode = kLightRenderModeAuto, bool shadows = false, float range = 10.0f)
     {
