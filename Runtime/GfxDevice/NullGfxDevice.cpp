@@ -132,6 +132,9 @@ NullGfxDevice::NullGfxDevice()
 NullGfxDevice::~NullGfxDevice()
 {
     DestroyImmediateAndDefaultStreams();
+    // The dynamic VBO frees its buffers through this device: once only the
+    // base part is left those calls would free nothing.
+    ReleaseDynamicVBO();
     QUARN_DELETE(m_State, kMemGfxDevice);
 }
 
