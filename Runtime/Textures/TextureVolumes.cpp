@@ -116,6 +116,12 @@ void TextureVolumeBase::FreeDeviceTexture()
     m_Uploaded = false;
 }
 
+void TextureVolumeBase::ApplySettings()
+{
+    if (m_Uploaded)
+        Texture::ApplySettings();
+}
+
 void TextureVolumeBase::TakeBlock(uint8_t* block, uint32_t size)
 {
     FreeBlock();

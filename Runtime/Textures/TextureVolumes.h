@@ -39,6 +39,9 @@ public:
     bool HasReloadSource() const override { return m_Data != nullptr || CanLoadFromDisk(); }
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
+    // Sampling settings reach the device once the texture is uploaded (the
+    // upload applies them); before that the device holds nothing to free.
+    void ApplySettings() override;
     // Level 0 of slice 0 converted into the destination; false without a
     // block or for a compressed format.
     bool ExtractImage(ImageRef& destination, int blitMode, int imageIndex) const override;
