@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -90,6 +91,7 @@ void CleanupEngine()
     UninstallForwardRenderLoop();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
+    ReleaseSkyboxMeshes();
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
