@@ -192,12 +192,12 @@ public:
     {
         Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
         runtime->renderQueue = shaderQueue;
-        for (const SubShaderSpec& spec : subShaders)
+        for (const SubShaderSpec& desc : subShaders)
         {
             Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
-            subShader->renderQueue = spec.queue;
-            if (spec.renderType != nullptr)
-                subShader->tags[GetShaderTagID("RenderType")] = GetShaderTagID(spec.renderType);
+            subShader->renderQueue = desc.queue;
+            if (desc.renderType != nullptr)
+                subShader->tags[GetShaderTagID("RenderType")] = GetShaderTagID(desc.renderType);
             runtime->AddSubShader(subShader);
         }
         scoped.reset(new shadertest::ScopedShader(name, runtime));

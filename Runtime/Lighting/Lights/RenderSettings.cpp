@@ -425,8 +425,8 @@ void RenderSettings::SetupAmbientShaderValues() const
     builtins.SetVectorParam(kShaderVecQuarnAmbientGround, ShaderColor(m_AmbientGroundColor));
     builtins.SetVectorParam(kShaderVecGLStateLightmodelAmbient,
                             Vector4f(sky.x * 0.5f, sky.y * 0.5f, sky.z * 0.5f, sky.w * 0.5f));
-    const ColorRGBAf& spec = m_IndirectSpecularColor;
-    builtins.SetVectorParam(kShaderVecQuarnIndirectSpecColor, Vector4f(spec.r, spec.g, spec.b, spec.a));
+    const ColorRGBAf& specular = m_IndirectSpecularColor;
+    builtins.SetVectorParam(kShaderVecQuarnIndirectSpecColor, Vector4f(specular.r, specular.g, specular.b, specular.a));
 }
 
 float RenderSettings::CalcFogFactor(float distance) const

@@ -527,11 +527,11 @@ TEST_F(Lights_RenderSettings, ApplySettingsFillsTheGlobalSheetAndHandsOnTheRefle
     EXPECT_EQ(receiver.id, -30) << "skybox mode hands on the generated reflection";
     EXPECT_EQ(receiver.intensity, 0.5f);
     // Gamma space: the probe's first coefficients times the intensity, to gamma.
-    const ColorRGBAf& spec = settings->GetIndirectSpecularColor();
-    EXPECT_FLOAT_EQ(spec.r, LinearToGammaSpace(0.25f));
-    EXPECT_FLOAT_EQ(spec.g, LinearToGammaSpace(0.125f));
-    EXPECT_FLOAT_EQ(spec.b, LinearToGammaSpace(0.5f));
-    EXPECT_EQ(spec.a, 0.5f);
+    const ColorRGBAf& specular = settings->GetIndirectSpecularColor();
+    EXPECT_FLOAT_EQ(specular.r, LinearToGammaSpace(0.25f));
+    EXPECT_FLOAT_EQ(specular.g, LinearToGammaSpace(0.125f));
+    EXPECT_FLOAT_EQ(specular.b, LinearToGammaSpace(0.5f));
+    EXPECT_EQ(specular.a, 0.5f);
 
     // A cookie that resolves is kept; one that does not falls back to the
     // built-in "Soft.psd", which this test's resource catalog does not have.
