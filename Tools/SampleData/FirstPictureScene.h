@@ -1,0 +1,93 @@
+// FirstPictureScene: the sample game's first picture, made in memory: the
+// project's sprite shader and material, a 16 x 16 texture of four colours
+// with its sprite, a 64 x 64 render texture, and the first scene that draws
+// the sprites into the render texture with an off-screen camera and shows
+// that texture on screen through a GUI texture.
+//
+// Assets:
+//   - the sprite shader ("Sample/Sprite", SampleShaders.h) as the asset the
+//     data builder stores and as a loaded Shader; its material "Sprite";
+//   - the texture "Quadrants": RGBA32, point filtered, clamped, no mip
+//     levels, readable; red top-left, green top-right, blue bottom-left,
+//     white bottom-right (8 x 8 texels each);
+//   - its sprite "Quadrants": the whole texture, 16 pixels per unit, pivot
+//     in the centre, a full-rectangle mesh (one unit square about its
+//     centre);
+//   - the render texture "Inset": 64 x 64, ARGB32, 24-bit depth.
+//
+// Scene (root game objects in this order, all active):
+//   - "OffscreenCamera" at (0, 0, -10): orthographic, size 1, clear flags 2
+//     (solid colour), background (0.25, 0.25, 0.25, 1), target the render
+//     texture;
+//   - "SpriteA" at the origin: the sprite with the sprite material;
+//   - "SpriteB" at (0.5, 0.5): the same, sorting order 1, colour
+//     (1, 1, 1, 0.5);
+//   - "Camera" at (-1, -1, -10): orthographic, size 2, the same clear and
+//     background, on screen, with a GUILayer;
+//   - "Inset" at the origin, scale 0: a GUITexture of the render texture
+//     in opaque white (the texture shows as it is), pixel inset
+//     (0, 0, 64, 64): the render texture's pixels in the lower-left corner
+//     of the on-screen camera's rect.
+//   The level managers: render settings without fog or skybox, with flat
+//   black ambient; lightmap settings without lightmaps.
+//
+// Creation needs the engine's classes registered (the player's
+// InitializeEngine); a graphics device is not needed (textures then upload
+// when one exists). The scene's level managers are installed in the manager
+// context (as a scene load does); DestroyFirstPicture takes them out again
+// when they are still there. Main thread.
+#pragma once
+
+#include <vector>
+
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
+
+class Camera;
+class GameObject;
+class GUITexture;
+class LightmapSettings;
+class Material;
+class RenderSettings;
+class RenderTexture;
+class Shader;
+class Texture2D;
+namespace Quarn
+{
+class Sprite;
+class SpriteRenderer;
+}  // namespace Quarn
+using Quarn::Sprite;
+using Quarn::SpriteRenderer;
+
+struct FirstPictureAssets
+{
+    ShaderAssetDesc spriteShaderAsset;   // what the data builder writes for the sprite shader
+    Shader* spriteShader = nullptr;      // the same, loaded
+    Material* spriteMaterial = nullptr;  // named in GraphicsSettings as the sprites' default material
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+    RenderTexture* target = nullptr;
+};
+
+struct FirstPictureScene
+{
+    std::vector<GameObject*> gameObjects;  // every scene game object, parents before children
+    RenderSettings* renderSettings = nullptr;
+    LightmapSettings* lightmapSettings = nullptr;
+
+    // Components of the game objects above, for callers that change them.
+    Camera* offscreenCamera = nullptr;
+    Camera* onscreenCamera = nullptr;
+    SpriteRenderer* spriteA = nullptr;
+    SpriteRenderer* spriteB = nullptr;
+    GUITexture* inset = nullptr;
+};
+
+// Pixel size of the render texture (square).
+constexpr int kFirstPictureTargetSize = 64;
+// Pixel size of the sprite texture (square).
+constexpr int kFirstPictureTextureSize = 16;
+
+bool CreateFirstPictureAssets(FirstPictureAssets& out);          // false with an error logged
+bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene& out);
+void DestroyFirstPicture(FirstPictureAssets& assets, FirstPictureScene& scene);  // deletes what was made
