@@ -99,6 +99,10 @@ PAIRS = [
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
+    # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
+    # the GUI texture on screen) against a frame of the same cameras that only clears their
+    # targets (no target: a trend of what drawing the scene adds to a frame).
+    ("SampleDataBenchmarks", "BM_FirstPictureFrame/real_time", "BM_ClearOnlyFrame/real_time", None, "time"),
 ]
 
 

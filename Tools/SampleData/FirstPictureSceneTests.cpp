@@ -1,0 +1,276 @@
+// The first picture rendered in process by the player's own start-up and
+// frame steps on Mesa (llvmpipe) through the OpenGL ES 3 device behind a
+// 128 x 128 headless display: the sample scene, a lit quad in its lower-left
+// corner, one frame, and the render texture and the screen read back. Then
+// the off-screen camera with one sprite on the recording device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/SampleData/SampleShaders.h"
+#include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+
+namespace
+{
+constexpr int kScreenSize = 128;
+
+// The player started once for the test program.
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_Failure = s_Harness.Start(kScreenSize, kScreenSize);
+        s_Ready = s_Failure.empty();
+    }
+    void TearDown() override { s_Harness.Stop(); }
+
+    static bool Ready() { return s_Ready; }
+    static const std::string& Failure() { return s_Failure; }
+    static sampletest::PlayerHarness& Harness() { return s_Harness; }
+
+private:
+    static sampletest::PlayerHarness s_Harness;
+    static bool s_Ready;
+    static std::string s_Failure;
+};
+
+sampletest::PlayerHarness PlayerEnvironment::s_Harness;
+bool PlayerEnvironment::s_Ready = false;
+std::string PlayerEnvironment::s_Failure = "the player did not start";
+const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
+// A pixel of a rows-from-the-bottom RGBA image, and a check within +-1.
+struct Image
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // rows from the bottom
+
+    const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+::testing::AssertionResult PixelIs(const Image& image, int x, int y, int r, int g, int b)
+{
+    const uint8_t* p = image.At(x, y);
+    const int expected[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::abs(static_cast<int>(p[i]) - expected[i]) > 1)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(p[0]) << ", "
+                                                 << int(p[1]) << ", " << int(p[2]) << "), expected (" << r << ", "
+                                                 << g << ", " << b << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Probe
+{
+    int x, y;
+    int r, g, b;
+    const char* what;
+};
+
+class SampleData_FirstPicture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PlayerEnvironment::Ready())
+            GTEST_SKIP() << PlayerEnvironment::Failure();
+        ASSERT_TRUE(CreateFirstPictureAssets(m_Assets));
+        ASSERT_TRUE(CreateFirstPictureScene(m_Assets, m_Scene));
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObjectHierarchy(*gameObject);
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        DestroyFirstPicture(m_Assets, m_Scene);
+    }
+
+    // A quad of side 0.375 centred on (-0.75, -0.75) facing the camera,
+    // drawn with the project's diffuse shader in (1, 0.5, 0, 1), and a
+    // directional light of intensity 0.5 pointing along +z.
+    void AddLitQuad()
+    {
+        Shader* shader = LoadShaderAsset(MakeSampleDiffuseShaderAsset());
+        ASSERT_NE(shader, nullptr);
+        m_Objects.push_back(shader);
+        ASSERT_TRUE(shader->IsSupported());
+        Material* material = Material::NewFromShader(shader, 0);
+        m_Objects.insert(m_Objects.begin(), material);
+        material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+
+        Mesh* mesh = static_cast<Mesh*>(
+            ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        m_Objects.push_back(mesh);
+        mesh->Reset();
+        const float h = 0.375f / 2.0f;
+        const Vector3f positions[4] = {{-h, -h, 0.0f}, {-h, h, 0.0f}, {h, h, 0.0f}, {h, -h, 0.0f}};
+        const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+        const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(mesh->SetVertices(positions, 4));
+        ASSERT_TRUE(mesh->SetNormals(normals, 4));
+        ASSERT_TRUE(mesh->SetTriangles(triangles, 6, 0, true));
+
+        GameObject* quad = CreateGameObject("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        ASSERT_NE(quad, nullptr);
+        m_GameObjects.push_back(quad);
+        quad->QueryComponent<Transform>()->SetLocalPositionNotify(Vector3f(-0.75f, -0.75f, 0.0f));
+        quad->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        quad->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
+
+        GameObject* sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
+        ASSERT_NE(sun, nullptr);
+        m_GameObjects.push_back(sun);
+        Light* light = sun->QueryComponent<Light>();
+        light->UnshareLightData();
+        light->GetSharedLightData()->m_Type = kLightDirectional;
+        light->SetIntensity(0.5f);
+        light->UpdateAfterChange();
+    }
+
+    void RenderFrame() { sampletest::PlayerHarness::RenderFrame(); }
+
+    // The render texture's pixels as the device reads them (RGBA bytes,
+    // rows from the bottom).
+    Image ReadTarget()
+    {
+        Image image;
+        image.width = image.height = kFirstPictureTargetSize;
+        image.rgba.resize(static_cast<size_t>(image.width * image.height * 4));
+        ImageRef view(image.width, image.height, image.width * 4, kTexFormatRGBA32, image.rgba.data());
+        RenderTexture::SetActive(m_Assets.target, 0, 0, 0, 0);
+        const bool read = GetGfxDevice().ReadPixelsToImage(0, 0, image.width, image.height, view);
+        RenderTexture::SetActive(nullptr, 0, 0, 0, 0);
+        return read ? image : Image();
+    }
+
+    // The last presented screen, rows from the bottom.
+    Image ReadScreen()
+    {
+        Image image;
+        HeadlessDisplayGLES& display = PlayerEnvironment::Harness().Display();
+        const dynamic_array<uint8_t>& frame = display.GetLastFrame();
+        image.width = display.GetWidth();
+        image.height = display.GetHeight();
+        if (frame.size() != static_cast<size_t>(image.width * image.height * 4))
+            return Image();
+        image.rgba.resize(frame.size());
+        const size_t row = static_cast<size_t>(image.width) * 4;
+        for (int y = 0; y < image.height; ++y)
+            std::copy(frame.data() + (image.height - 1 - y) * row, frame.data() + (image.height - y) * row,
+                      image.rgba.data() + y * row);
+        return image;
+    }
+
+    FirstPictureAssets m_Assets;
+    FirstPictureScene m_Scene;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(SampleData_FirstPicture, OneFrameDrawsTheSpritesAndTheLitQuadIntoTheRenderTexture)
+{
+    AddLitQuad();
+    RenderFrame();
+    const Image target = ReadTarget();
+    ASSERT_EQ(target.width, kFirstPictureTargetSize);
+    const Probe probes[] = {
+        {24, 40, 255, 0, 0, "sprite A's red quadrant (top left)"},
+        {24, 24, 0, 0, 255, "its blue quadrant"},
+        {40, 24, 255, 255, 255, "its white quadrant"},
+        {40, 40, 0, 128, 128, "sprite B's blue at half alpha over A's green"},
+        {8, 8, 128, 64, 0, "the quad: its colour times half the light"},
+        {0, 63, 64, 64, 64, "background"},
+        {63, 0, 64, 64, 64, "background"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(PixelIs(target, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
+}
+
+TEST_F(SampleData_FirstPicture, TheScreenShowsTheRenderTextureInTheLowerLeftCornerAndTheSpritesBeside)
+{
+    RenderFrame();
+    const Image screen = ReadScreen();
+    ASSERT_EQ(screen.width, kScreenSize);
+    const Probe probes[] = {
+        {24, 40, 255, 0, 0, "the inset: sprite A's red quadrant"},
+        {24, 24, 0, 0, 255, "the inset: its blue quadrant"},
+        {88, 104, 255, 0, 0, "the on-screen camera's view of sprite A's red quadrant"},
+        {104, 88, 255, 255, 255, "... and its white one"},
+        {127, 0, 64, 64, 64, "background in the lower-right corner"},
+        {127, 127, 32, 160, 32, "sprite B's green at half alpha in the upper-right corner"},
+        {70, 10, 64, 64, 64, "background right of the inset"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(PixelIs(screen, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
+}
+
+TEST_F(SampleData_FirstPicture, TheOffscreenCameraWithOneSpriteSetsItsTargetViewportClearsAndDrawsOneQuad)
+{
+    m_Scene.spriteB->GetGameObject().SetActive(false);
+    m_Scene.onscreenCamera->GetGameObject().SetActive(false);
+    PlayerPrepareRenderers();
+
+    RecordingGfxDevice recording;
+    recording.SetRendererType(kGfxRendererOpenGLES3x);
+    recording.scripts.MakeDynamicVBO = [&recording]() -> DynamicVBO* {
+        return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(recording, 1, 0, 0);
+    };
+    GfxDevice* previous = SetGfxDevice(&recording);
+    GetCameraManager().RenderOffscreenCameras();
+    SetGfxDevice(previous);
+
+    // The frame's target, viewport, clear and draw steps (a step repeated
+    // at once counted once): the render texture (not the back buffer), its
+    // full rect, the background, and one quad of 4 vertices and 6 indices.
+    std::vector<std::string> steps;
+    for (const RecordedGfxCall& call : recording.GetCalls())
+    {
+        const std::string name = call.name;
+        const bool step = name == "BindRenderTargets" || name == "SetViewportRect" || name == "ClearTarget" ||
+                          name.rfind("Draw", 0) == 0;
+        if (call.depth != 0 || !step)
+            continue;
+        // Draws by their ranges (topology, first index, index count, base
+        // vertex, first vertex, vertex count, instances): the buffers and
+        // the declaration depend on what ran before.
+        const std::string text =
+            name == "DrawFromBuffers" && call.arguments.size() > 3 ? name + " " + call.arguments[3].text : call.ToString();
+        if (steps.empty() || steps.back() != text)
+            steps.push_back(text);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "BindRenderTargets({color [ptr], depth ptr, mip 0, face -1, slice 0, flags 0})",
+                         "SetViewportRect(0, 0, 64, 64)",
+                         "ClearTarget(7, (0.25, 0.25, 0.25, 1), 1, 0)",
+                         "DrawFromBuffers [(0, 0, 6, 0, 0, 4, 0)]",
+                     }));
+}
+}  // namespace
