@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/SharedLightData.h"
@@ -272,5 +273,19 @@ TEST_F(SampleData_FirstPicture, TheOffscreenCameraWithOneSpriteSetsItsTargetView
                          "ClearTarget(7, (0.25, 0.25, 0.25, 1), 1, 0)",
                          "DrawFromBuffers [(0, 0, 6, 0, 0, 4, 0)]",
                      }));
+}
+TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageLevels)
+{
+    for (const char* name : {kSampleSpriteShaderName, kSampleDiffuseShaderName})
+    {
+        for (const bool es3 : {true, false})
+        {
+            const std::vector<std::string> programs = GetSampleShaderPrograms(name, es3);
+            ASSERT_EQ(programs.size(), 1u) << name;
+            glestest::BuiltProgramGLES built(GetGfxDevice(), es3 ? 4 : 5, programs[0], name);
+            EXPECT_TRUE(built.Ready()) << name << (es3 ? " (ES 3)\n" : " (ES 2)\n") << programs[0];
+        }
+    }
+    EXPECT_TRUE(GetSampleShaderPrograms("Sample/None", true).empty());
 }
 }  // namespace
