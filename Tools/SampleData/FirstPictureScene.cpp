@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
@@ -38,7 +39,9 @@ Object* MakeObject(int32_t classID, const char* name)
         ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault);
     if (object == nullptr)
     {
-        LogCreationError(std::string("class ") + ClassRegistry::ClassIDToName(classID) + " cannot be created");
+        const char* className = ClassRegistry::ClassIDToName(classID);
+        LogCreationError("class " + (className != nullptr ? std::string(className) : std::to_string(classID)) +
+                         " cannot be created");
         return nullptr;
     }
     object->Reset();
@@ -116,6 +119,11 @@ Camera* MakeCamera(FirstPictureScene& scene, const char* name, const Vector3f& p
     if (gameObject == nullptr)
         return nullptr;
     Camera* camera = gameObject->QueryComponent<Camera>();
+    if (camera == nullptr || (target == nullptr && gameObject->QueryComponent<GUILayer>() == nullptr))
+    {
+        LogCreationError(std::string("the game object ") + name + " lacks its camera or GUI layer");
+        return nullptr;
+    }
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(size);
     camera->SetClearFlags(Camera::kClearSolidColor);
@@ -132,6 +140,11 @@ SpriteRenderer* MakeSprite(FirstPictureScene& scene, const FirstPictureAssets& a
     if (gameObject == nullptr)
         return nullptr;
     SpriteRenderer* renderer = gameObject->QueryComponent<SpriteRenderer>();
+    if (renderer == nullptr)
+    {
+        LogCreationError(std::string("the game object ") + name + " lacks its sprite renderer");
+        return nullptr;
+    }
     renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
     renderer->SetSprite(assets.sprite->GetInstanceID());
     return renderer;
@@ -234,6 +247,9 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
     {
         TransformOf(*inset).SetLocalScaleNotify(Vector3f(0.0f, 0.0f, 0.0f));
         out.inset = inset->QueryComponent<GUITexture>();
+    }
+    if (out.inset != nullptr)
+    {
         out.inset->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         out.inset->SetTexture(assets.target);
         out.inset->SetPixelInset(Rectf(0.0f, 0.0f, kFirstPictureTargetSize, kFirstPictureTargetSize));
