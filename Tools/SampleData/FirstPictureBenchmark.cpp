@@ -1,13 +1,12 @@
-// A frame of the sample scene on Mesa (llvmpipe) through the player's own
-// frame steps (the off-screen camera drawing two sprites into the 64 x 64
-// render texture, the on-screen camera drawing them and the GUI texture on
-// a 128 x 128 screen, presented) against a frame that only clears the same
-// targets (the same cameras with the sprites and the GUI texture inactive).
-// Real time: the device's work runs on llvmpipe's threads.
+// A frame of the player loop over the sample scene on Mesa (llvmpipe): the
+// off-screen camera drawing two sprites into the 64 x 64 render texture, the
+// on-screen camera drawing them and the GUI texture on a 128 x 128 screen,
+// presented; against a frame that only clears the same targets (the same
+// cameras with the sprites and the GUI texture inactive). Real time: the
+// device's work runs on llvmpipe's threads.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Core/GameObjects/GameObject.h"

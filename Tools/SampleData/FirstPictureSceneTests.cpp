@@ -1,5 +1,5 @@
 // The first picture rendered in process by the player's own start-up and
-// frame steps on Mesa (llvmpipe) through the OpenGL ES 3 device behind a
+// player loop on Mesa (llvmpipe) through the OpenGL ES 3 device behind a
 // 128 x 128 headless display: the sample scene, a lit quad in its lower-left
 // corner, one frame, and the render texture and the screen read back. Then
 // the off-screen camera with one sprite on the recording device.
@@ -27,6 +27,7 @@
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"

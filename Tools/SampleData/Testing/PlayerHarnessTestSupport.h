@@ -1,6 +1,5 @@
 // Test support: the engine started in process as the player starts it, for
-// tests and benchmarks that render scenes through the player's own frame
-// steps. Start: the built-in resource file written by the data builder into
+// tests and benchmarks that render scenes through the player loop. Start: the built-in resource file written by the data builder into
 // a fresh temporary folder, the engine without graphics, the global managers
 // a frame reads (made in code, with their defaults), the OpenGL ES back end
 // with a 3.x device behind a headless display of the given size (Mesa's
@@ -104,13 +103,9 @@ public:
 
     HeadlessDisplayGLES& Display() { return *m_Display; }
 
-    // One render step of the player's frame (renderers prepared, every
-    // camera rendered, the GUI drawn), presented.
-    static void RenderFrame()
-    {
-        PlayerPrepareRenderers();
-        PlayerRenderFrame(true);
-    }
+    // One frame of the player loop as the shell runs it: time, scripts,
+    // renderers prepared, every camera rendered, the GUI drawn, presented.
+    static void RenderFrame() { PlayerLoop(false, true, nullptr); }
 
 private:
     static int SelectOpenGLES3() { return 3; }
