@@ -151,6 +151,18 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, Image
     if (width <= 0 || height <= 0 || image.GetImageData() == nullptr)
         return true;
     m_GL.BindFramebuffer(1, m_GL.GetBoundFramebuffer(0));
+    // The device reads RGBA bytes; an image of another format (RGB24 or ARGB32
+    // from Texture2D.ReadPixels) gets them converted, never written over its
+    // own rows as if they were four bytes a pixel.
+    if (image.GetFormat() != kTexFormatRGBA32)
+    {
+        ImageBuffer rgba(width, height, kTexFormatRGBA32);
+        if (rgba.GetImageData() == nullptr)
+            return false;
+        m_GL.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.GetImageData());
+        image.ClipImage(0, 0, width, height).ConvertInto(rgba, kImageBlitCopy);
+        return true;
+    }
     // Rows of the image may be wider than the rectangle.
     const int rowBytes = image.GetRowBytes();
     if (rowBytes == width * 4)

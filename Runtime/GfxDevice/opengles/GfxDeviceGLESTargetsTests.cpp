@@ -111,12 +111,13 @@ TEST(GfxDeviceGLES_Targets, ReadPixelsToImageReadsRGBABytesInsideTheImage)
         int imageWidth, imageHeight, rowBytes;
         int readWidth, readHeight;
         int calls, callWidth, callHeight;
+        bool intoImage;  // false: read into a block of its own, then converted
     };
     const Case cases[] = {
-        {kTexFormatRGBA32, 8, 8, 32, 8, 8, 1, 8, 8},
-        {kTexFormatRGB24, 8, 8, 32, 8, 8, 1, 8, 8},   // RGBA bytes whatever the image says
-        {kTexFormatRGBA32, 4, 2, 16, 8, 8, 1, 4, 2},  // clipped to the image
-        {kTexFormatRGBA32, 4, 3, 64, 4, 3, 3, 4, 1},  // wide rows: one row at a time
+        {kTexFormatRGBA32, 8, 8, 32, 8, 8, 1, 8, 8, true},
+        {kTexFormatRGB24, 8, 8, 24, 8, 8, 1, 8, 8, false},  // RGBA bytes, converted into the image
+        {kTexFormatRGBA32, 4, 2, 16, 8, 8, 1, 4, 2, true},  // clipped to the image
+        {kTexFormatRGBA32, 4, 3, 64, 4, 3, 3, 4, 1, true},  // wide rows: one row at a time
     };
     for (const Case& c : cases)
     {
@@ -134,7 +135,10 @@ TEST(GfxDeviceGLES_Targets, ReadPixelsToImageReadsRGBABytesInsideTheImage)
             EXPECT_EQ(double(c.callHeight), reads[i].args[3]);
             EXPECT_EQ(double(GL_RGBA), reads[i].args[4]);
             EXPECT_EQ(double(GL_UNSIGNED_BYTE), reads[i].args[5]);
-            EXPECT_EQ(glesfake::ToArg(pixels.data() + i * c.rowBytes), reads[i].args[6]);
+            if (c.intoImage)
+                EXPECT_EQ(glesfake::ToArg(pixels.data() + i * c.rowBytes), reads[i].args[6]);
+            else
+                EXPECT_NE(glesfake::ToArg(pixels.data()), reads[i].args[6]);
         }
     }
 }

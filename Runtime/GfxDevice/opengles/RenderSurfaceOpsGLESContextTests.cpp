@@ -244,6 +244,33 @@ TEST(GfxDeviceGLES_SurfacePixels, ReadBackLandsAtTheDestinationOffsetInTheImageF
     EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xAB, 0xAB}), std::vector<uint8_t>(data + 2 * row + 6, data + 2 * row + 9));
     EXPECT_EQ((std::vector<uint8_t>{255, 0, 0}), std::vector<uint8_t>(data + 7 * row + 21, data + 7 * row + 24));
 
+    // ReadPixelsToImage into a view of a texture's RGB24 or ARGB32 pixels (as
+    // Texture2D.ReadPixels hands it): the bytes arrive in the image's own
+    // layout and nothing is written past the view's last row.
+    struct ImageCase
+    {
+        TextureFormat format;
+        std::vector<uint8_t> green, red;
+    };
+    for (const ImageCase& c : {ImageCase{kTexFormatRGB24, {0, 255, 0}, {255, 0, 0}},
+                               ImageCase{kTexFormatARGB32, {255, 0, 255, 0}, {255, 255, 0, 0}}})
+    {
+        const size_t pixel = c.green.size();
+        const int rowBytes = 4 * static_cast<int>(pixel);
+        std::vector<uint8_t> block(static_cast<size_t>(rowBytes) * 4 + 16, uint8_t(0xAB));
+        ImageRef texture(4, 4, rowBytes, c.format, block.data());
+        ImageRef view = texture.ClipImage(1, 1, 3, 3);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, 3, 3, view));
+        const uint8_t* at11 = block.data() + rowBytes + pixel;
+        const uint8_t* at33 = block.data() + 3 * rowBytes + 3 * pixel;
+        EXPECT_EQ(c.green, std::vector<uint8_t>(at11, at11 + pixel)) << c.format;
+        EXPECT_EQ(c.red, std::vector<uint8_t>(at33, at33 + pixel)) << c.format;
+        EXPECT_EQ(std::vector<uint8_t>(pixel, 0xAB), std::vector<uint8_t>(block.data(), block.data() + pixel))
+            << c.format << ": outside the view";
+        EXPECT_EQ(std::vector<uint8_t>(16, 0xAB), std::vector<uint8_t>(block.end() - 16, block.end()))
+            << c.format << ": past the image";
+    }
+
     // Half reads directly, float converts: both give the colours as floats.
     for (TextureFormat format : {kTexFormatRGBAHalf, kTexFormatRGBAFloat})
     {
