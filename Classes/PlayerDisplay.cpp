@@ -9,7 +9,8 @@
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 
 PlayerDisplay::PlayerDisplay(int width, int height)
-    : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_Display(nullptr),
+    : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_SizeResolver(nullptr),
+      m_SizeResolverUser(nullptr), m_Display(nullptr),
       m_ReleasedPresentCount(0), m_Released(false)
 {
 }
@@ -25,12 +26,29 @@ void PlayerDisplay::Release()
     m_Released = true;
 }
 
+void PlayerDisplay::SetSizeResolver(SizeResolver resolver, void* user)
+{
+    m_SizeResolver = resolver;
+    m_SizeResolverUser = user;
+}
+
 bool PlayerDisplay::Offers(int32_t api)
 {
     if (m_Released || (api != kShellApiOpenGLES3 && api != kShellApiOpenGLES2))
         return false;
     if (m_Display == nullptr)
     {
+        if (m_SizeResolver != nullptr)
+        {
+            int width = m_Width, height = m_Height;
+            m_SizeResolver(width, height, m_SizeResolverUser);
+            m_SizeResolver = nullptr;
+            if (width > 0 && height > 0)
+            {
+                m_Width = width;
+                m_Height = height;
+            }
+        }
         m_Display = QUARN_NEW(HeadlessDisplayGLES, kMemGfxDevice)(m_Width, m_Height);
         if (m_Display == nullptr)
             return false;

@@ -20,6 +20,11 @@ public:
     PlayerDisplay(const PlayerDisplay&) = delete;
     PlayerDisplay& operator=(const PlayerDisplay&) = delete;
 
+    // Called once, right before the surface is made (the global managers
+    // are loaded by then), with the size to change in place.
+    typedef void (*SizeResolver)(int& width, int& height, void* user);
+    void SetSizeResolver(SizeResolver resolver, void* user);
+
     // Whether the device can render with the API: OpenGL ES 2 and 3 when a
     // context and its surface can be made (they are kept and installed as
     // the device's shell).
@@ -41,6 +46,8 @@ private:
 
     int m_Width;
     int m_Height;
+    SizeResolver m_SizeResolver;
+    void* m_SizeResolverUser;
     HeadlessDisplayGLES* m_Display;
     int m_ReleasedPresentCount;
     bool m_Released;

@@ -27,6 +27,7 @@
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/EngineEntryPoints.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
 
 namespace
 {
@@ -79,6 +80,18 @@ void FramerateChangeFromEngine(int32_t rate)
 }
 
 bool IsSet(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+bool InScreenRange(int side) { return side > 0 && side <= 4096; }
+
+// The headless display's size once the global managers are loaded.
+void ResolveHeadlessSize(int& width, int& height, void* user)
+{
+    const PlayerSettings* settings = TryGetPlayerSettings();
+    if (settings == nullptr)
+        return;
+    ChooseHeadlessScreenSize(*static_cast<PlayerOptions*>(user), settings->defaultScreenWidth,
+                             settings->defaultScreenHeight, width, height);
+}
 
 int IntOption(int argc, char** argv, const char* name, int fallback)
 {
@@ -157,13 +170,22 @@ PlayerOptions ReadPlayerOptions(int argc, char** argv)
         if (std::strcmp(argv[i], "-frame-output") == 0)
             options.frameOutput = argv[i + 1];
     }
-    const int width = IntOption(argc, argv, "-screen-width", options.width);
-    const int height = IntOption(argc, argv, "-screen-height", options.height);
-    if (width > 0 && width <= 4096)
+    const int width = IntOption(argc, argv, "-screen-width", 0);
+    const int height = IntOption(argc, argv, "-screen-height", 0);
+    options.widthGiven = InScreenRange(width);
+    options.heightGiven = InScreenRange(height);
+    if (options.widthGiven)
         options.width = width;
-    if (height > 0 && height <= 4096)
+    if (options.heightGiven)
         options.height = height;
     return options;
+}
+
+void ChooseHeadlessScreenSize(const PlayerOptions& options, int settingsWidth, int settingsHeight, int& outWidth,
+                              int& outHeight)
+{
+    outWidth = options.widthGiven || !InScreenRange(settingsWidth) ? options.width : settingsWidth;
+    outHeight = options.heightGiven || !InScreenRange(settingsHeight) ? options.height : settingsHeight;
 }
 
 const char* DefaultBundlePath(const char* argv0)
@@ -237,11 +259,13 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     }
     if (!ran)
     {
+        PlayerOptions sizeOptions = options;
         HeadlessLifeCycle headless(bundlePath, processors);
         headless.SetRealTime(true);
         std::unique_ptr<PngFrameWriter> writer;
         if (!options.frameOutput.empty())
             writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());
+        display.SetSizeResolver(&ResolveHeadlessSize, &sizeOptions);
         PrintConsole("Player host: headless\n");
         status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
     }

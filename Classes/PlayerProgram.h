@@ -17,7 +17,9 @@
 // "-frames" is given), "-screen-width W", "-screen-height H" (320 x 240 by
 // default), "-frame-output PATH" (a headless run writes every shown frame
 // there as PNG; "%d" in the path is the frame's number, from 1),
-// "-batchmode". The bundle folder is QUARN_BUNDLE, else the
+// "-batchmode". A headless run without "-screen-width" or "-screen-height"
+// takes that side from the loaded player settings' default screen size; a
+// window keeps 320 x 240. The bundle folder is QUARN_BUNDLE, else the
 // folder of the executable.
 #pragma once
 
@@ -31,6 +33,9 @@ struct PlayerOptions
     std::string frameOutput;
     int width = 320;
     int height = 240;
+    // Whether the command line named the side (in range).
+    bool widthGiven = false;
+    bool heightGiven = false;
 };
 
 enum PlayerHostKind
@@ -49,6 +54,12 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
 // terminate signal, a closed window or the frame limit). Start-up failures
 // end the process inside the engine with status 1.
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
+
+// The headless screen size: a side the options name as given, else the
+// player settings' default screen side when it is in range (1 to 4096),
+// else the options' default.
+void ChooseHeadlessScreenSize(const PlayerOptions& options, int settingsWidth, int settingsHeight, int& outWidth,
+                              int& outHeight);
 
 // The options and bundle folder from the command line and the environment.
 PlayerOptions ReadPlayerOptions(int argc, char** argv);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 TEST(Shell_PlayerProgram, TheWindowedHostNeedsADisplayGraphicsAndNoHeadlessRequest)
@@ -43,5 +46,52 @@ TEST(Shell_PlayerProgram, OptionsKeepSizesInRangeBothFrameLimitsAndTheFrameOutpu
     EXPECT_EQ(options.width, 320) << "a width beyond 4096 keeps the default";
     EXPECT_EQ(options.height, 64);
     EXPECT_EQ(options.frameOutput, "out/frame%d.png");
+    EXPECT_FALSE(options.widthGiven);
+    EXPECT_TRUE(options.heightGiven);
+}
+
+TEST(Shell_PlayerProgram, HeadlessSizeTakesTheSettingsSidesTheCommandLineLeavesOpen)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        int settingsWidth;
+        int settingsHeight;
+        int expectedWidth;
+        int expectedHeight;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 128, 128, 128, 128},
+        {"200", nullptr, 128, 96, 200, 96},
+        {nullptr, "50", 128, 96, 128, 50},
+        {"200", "50", 128, 96, 200, 50},
+        // Settings sides out of range keep the defaults.
+        {nullptr, nullptr, 0, -5, 320, 240},
+        {nullptr, nullptr, 5000, 4096, 320, 4096},
+        // A command-line side out of range counts as not given.
+        {"0", "99999", 128, 96, 128, 96},
+    };
+    for (const Case& c : cases)
+    {
+        char program[] = "Quarn", widthName[] = "-screen-width", heightName[] = "-screen-height";
+        std::vector<char*> argv = {program};
+        std::string width = c.width != nullptr ? c.width : "", height = c.height != nullptr ? c.height : "";
+        if (c.width != nullptr)
+        {
+            argv.push_back(widthName);
+            argv.push_back(width.data());
+        }
+        if (c.height != nullptr)
+        {
+            argv.push_back(heightName);
+            argv.push_back(height.data());
+        }
+        const PlayerOptions options = ReadPlayerOptions(static_cast<int>(argv.size()), argv.data());
+        int outWidth = 0, outHeight = 0;
+        ChooseHeadlessScreenSize(options, c.settingsWidth, c.settingsHeight, outWidth, outHeight);
+        EXPECT_EQ(outWidth, c.expectedWidth) << (c.width ? c.width : "-") << " " << c.settingsWidth;
+        EXPECT_EQ(outHeight, c.expectedHeight) << (c.height ? c.height : "-") << " " << c.settingsHeight;
+    }
 }
 }  // namespace
