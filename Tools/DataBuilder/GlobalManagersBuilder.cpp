@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Tools/DataBuilder/ShaderAssetWriter.h"
 
 namespace
 {
@@ -60,6 +61,17 @@ int64_t GlobalManagersBuilder::AddAsset(Object& asset, bool preload)
     m_Managers.MapReference(asset.GetInstanceID(), m_AssetsFileID, pathID);
     if (preload)
         m_PreloadAssets.push_back(asset.GetInstanceID());
+    return pathID;
+}
+
+int64_t GlobalManagersBuilder::AddShaderAsset(const ShaderAssetDesc& desc, InstanceID id, bool preload)
+{
+    const int64_t pathID = m_NextAssetPathID++;
+    ::AddShaderAsset(m_Assets, pathID, desc);
+    m_Assets.MapReference(id, 0, pathID);
+    m_Managers.MapReference(id, m_AssetsFileID, pathID);
+    if (preload)
+        m_PreloadAssets.push_back(id);
     return pathID;
 }
 

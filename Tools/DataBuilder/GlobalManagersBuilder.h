@@ -23,6 +23,7 @@
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 class PreloadData;
+struct ShaderAssetDesc;
 
 class GlobalManagersBuilder
 {
@@ -47,6 +48,12 @@ public:
     // An asset at the next path ID of the assets file; listed in the
     // PreloadData when preload is set. Returns the path ID.
     int64_t AddAsset(Object& asset, bool preload = true);
+    // A shader asset written from its description (the engine's Shader
+    // never writes itself) at the next path ID. References to the instance
+    // ID (of a loaded shader made from the same description, or one from
+    // Object::AllocateNextLowestInstanceID) in either file are written as
+    // references to it. Returns the path ID.
+    int64_t AddShaderAsset(const ShaderAssetDesc& desc, InstanceID id, bool preload = true);
 
     // Writes both files into the folder (which must exist). False, with the
     // builder's error, when a file cannot be written.
