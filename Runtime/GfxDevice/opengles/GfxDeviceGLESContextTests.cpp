@@ -7,6 +7,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,10 @@ TEST_P(GfxDeviceGLES_Pixels, TheDeviceStartsAtTheRequestedLevel)
     EXPECT_NE(std::string::npos, real->printed.find("OPENGL LOG: Creating OpenGL ES ")) << real->printed;
     EXPECT_NE(std::string::npos, real->printed.find("; Context level " + suffix + " ; Context handle ")) << real->printed;
     EXPECT_TRUE(Device().IsValidState());
+    // The attached display's size is the engine's screen size: cameras take
+    // their pixel rects from it.
+    EXPECT_EQ(64, GetScreenPlatformState().screenWidth);
+    EXPECT_EQ(64, GetScreenPlatformState().screenHeight);
 }
 
 TEST_P(GfxDeviceGLES_Pixels, FullAndViewportClearsLand)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,9 @@ void HeadlessDisplayGLES::Install()
 void HeadlessDisplayGLES::AttachDevice(GfxDeviceGLES& device)
 {
     device.SetDisplaySurfaces(m_Width, m_Height, 1);
+    // As a shell's display surfaces do: the cameras' screen rects come from
+    // the engine's screen size, which stays 0 x 0 until a surface reports it.
+    SetScreenSizeFromSurface(m_Width, m_Height);
 }
 
 bool HeadlessDisplayGLES::ReadFrame(dynamic_array<uint8_t>& outPixels) const

@@ -36,7 +36,8 @@ public:
     // Installs this display's shell calls for the OpenGL ES device.
     void Install();
     // Hands the display's surfaces (framebuffer 0 of the display's size) to
-    // the device's current context.
+    // the device's current context and reports that size as the engine's
+    // screen size.
     void AttachDevice(GfxDeviceGLES& device);
 
     int GetWidth() const { return m_Width; }
