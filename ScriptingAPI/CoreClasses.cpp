@@ -2,6 +2,7 @@
 
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/CameraEvents.h"
 #include "ScriptingAPI/MissingMethodBody.h"
 #include "ScriptingAPI/NativeHandles.h"
 #include "ScriptingAPI/SceneManagerEvents.h"
@@ -68,9 +69,21 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectTransform)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Camera)
 {
     builder.Name("QuarnEngine", "Camera").Base<Behaviour>().Attributes(kSealedClass);
-    builder.Method("FireOnPreCull", &MissingBody<"QuarnEngine.Camera::FireOnPreCull", void, Camera*>, kInternalStatic);
-    builder.Method("FireOnPreRender", &MissingBody<"QuarnEngine.Camera::FireOnPreRender", void, Camera*>, kInternalStatic);
-    builder.Method("FireOnPostRender", &MissingBody<"QuarnEngine.Camera::FireOnPostRender", void, Camera*>, kInternalStatic);
+    builder.Statics<CameraStatics>();
+    builder.StaticField("preCullHandlers", &CameraStatics::preCullHandlers);
+    builder.StaticField("preRenderHandlers", &CameraStatics::preRenderHandlers);
+    builder.StaticField("postRenderHandlers", &CameraStatics::postRenderHandlers);
+    builder.Method("FireOnPreCull", &CameraFireOnPreCull, kInternalStatic);
+    builder.Method("FireOnPreRender", &CameraFireOnPreRender, kInternalStatic);
+    builder.Method("FireOnPostRender", &CameraFireOnPostRender, kInternalStatic);
+    builder.Method("add_preCullHandlers", &CameraAddPreCullHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_preCullHandlers", &CameraRemovePreCullHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("add_preRenderHandlers", &CameraAddPreRenderHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_preRenderHandlers", &CameraRemovePreRenderHandlers,
+                   kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("add_postRenderHandlers", &CameraAddPostRenderHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("remove_postRenderHandlers", &CameraRemovePostRenderHandlers,
+                   kMethodAttrPublic | kMethodAttrSpecialName);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
 {
@@ -687,6 +700,7 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<Events::SceneAction>();
     assembly.Add<Events::SceneLoadModeAction>();
     assembly.Add<Events::SceneChangeAction>();
+    assembly.Add<CameraCallback>();
     assembly.Add<Serialization::FormerlySerializedAsAttribute>();
     assembly.Add<GameCenter::GcAchievementData>();
     assembly.Add<GameCenter::GcAchievementDescriptionData>();
