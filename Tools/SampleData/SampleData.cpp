@@ -1,10 +1,19 @@
-// Writes the sample Data folder the player plays: "globalgamemanagers" and
-// "globalgamemanagers.assets" (player, input, scripting, graphics, time,
-// build, quality and runtime-initialize managers), "level0" with
-// "sharedassets0.assets" (a small hierarchy of game objects, one with the
-// sample game's SampleScript component, whose script asset is a shared
-// asset), and, with "-pack", the same files packed into "data.quarn3d" in
-// place of the loose files.
+// Writes the sample Data folder the player plays:
+// - "globalgamemanagers" (player settings for a 128x128 screen in gamma
+//   space, input, tags with the "Default" sorting layer, the shader name
+//   map, scripting, graphics settings naming the sprites' material, time,
+//   build settings, one quality level without shadows, runtime-initialize)
+//   and "globalgamemanagers.assets" (the shaders found by name, the sample's
+//   sprite shader, its material, texture, sprite and render texture);
+// - "quarn default resources", the built-in shaders found by file name;
+// - "level0" with "sharedassets0.assets": a small hierarchy of game objects,
+//   one with the sample game's SampleScript component (whose script asset is
+//   a shared asset), and the first picture's scene (two cameras, two
+//   sprites, a GUI texture of the off-screen camera's render texture, its
+//   render and lightmap settings), whose objects refer to the assets of the
+//   global managers;
+// and, with "-pack", the same files packed into "data.quarn3d" in place of
+// the loose files.
 //
 //   SampleData <bundle folder> [-pack]
 //
@@ -27,15 +36,27 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
+#include "Tools/SampleData/FirstPictureScene.h"
 
 namespace
 {
@@ -54,7 +75,65 @@ Object* Make(int32_t classID)
 
 MonoManager* s_Scripting = nullptr;
 
-bool WriteManagers(const std::string& folder)
+// The built-in resource file, where the player's remap of
+// "library/quarn default resources" looks.
+const char kDefaultResourcesFileName[] = "quarn default resources";
+
+// An asset of "globalgamemanagers.assets" that scene objects may refer to.
+struct ManagersAsset
+{
+    InstanceID id;
+    int64_t pathID;
+};
+
+// The player's settings of the sample: a 128x128 screen (the headless
+// player's size), gamma colour space, forward rendering.
+void SetUpPlayerSettings(PlayerSettings& settings)
+{
+    settings.defaultScreenWidth = 128;
+    settings.defaultScreenHeight = 128;
+    settings.m_ActiveColorSpace = 0;
+    settings.m_RenderingPath = 1;
+    settings.m_MobileRenderingPath = 1;
+}
+
+// One quality level, without shadows.
+void SetUpQualitySettings(QualitySettings& quality)
+{
+    QualitySetting level;
+    level.name = "Sample";
+    level.shadows = 0;
+    quality.m_QualitySettings = {level};
+    quality.m_CurrentQuality = 0;
+}
+
+// The shaders the engine finds by name (the GUI texture's among them), and
+// the sample's sprite shader, go into the assets file and the name map.
+bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets)
+{
+    for (const BuiltinShaderInfo& info : GetBuiltinShaders())
+    {
+        if (info.fileName != nullptr)
+            continue;
+        ShaderAssetDesc desc;
+        if (!MakeBuiltinShader(info.shaderName, desc))
+        {
+            std::fprintf(stderr, "SampleData: no built-in shader %s\n", info.shaderName);
+            return false;
+        }
+        // Nothing loaded stands for it: an identity of its own names it.
+        const InstanceID id = Object::AllocateNextLowestInstanceID();
+        builder.AddShaderAsset(desc, id);
+        mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(id), info.shaderName);
+    }
+    const InstanceID sprite = assets.spriteShader->GetInstanceID();
+    builder.AddShaderAsset(assets.spriteShaderAsset, sprite);
+    mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(sprite), assets.spriteShader->GetName());
+    return true;
+}
+
+bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets,
+                   std::vector<ManagersAsset>& outAssets)
 {
     GlobalManagersBuilder builder;
     builder.GetManagersFile().SetWriteTypeTrees(false);
@@ -67,6 +146,8 @@ bool WriteManagers(const std::string& folder)
     const Entry entries[] = {
         {ManagerContext::kPlayerSettings, CLASS_PlayerSettings},
         {ManagerContext::kInputManager, CLASS_InputManager},
+        {ManagerContext::kTagManager, CLASS_TagManager},
+        {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
         {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},
         {ManagerContext::kTimeManager, CLASS_TimeManager},
         {ManagerContext::kBuildSettings, CLASS_BuildSettings},
@@ -78,7 +159,19 @@ bool WriteManagers(const std::string& folder)
         Object* manager = Make(entry.classID);
         if (manager == nullptr || !builder.SetManager(entry.index, *manager))
             return false;
-        if (entry.classID == CLASS_BuildSettings)
+        switch (entry.classID)
+        {
+        case CLASS_PlayerSettings: SetUpPlayerSettings(*static_cast<PlayerSettings*>(manager)); break;
+        case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
+        case CLASS_ScriptMapper:
+            if (!AddNamedShaders(builder, *static_cast<ScriptMapper*>(manager), assets))
+                return false;
+            break;
+        case CLASS_GraphicsSettings:
+            static_cast<GraphicsSettings*>(manager)->m_SpritesDefaultMaterial =
+                MaterialReference{assets.spriteMaterial->GetInstanceID()};
+            break;
+        case CLASS_BuildSettings:
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Scenes/Sample.scene"};
@@ -88,10 +181,18 @@ bool WriteManagers(const std::string& folder)
             // The sample's scripts have no mouse handlers, so the player
             // sends no mouse events to them.
             build->usesOnMouseEvents = false;
+            break;
+        }
+        default: break;
         }
     }
     if (!builder.SetManager(ManagerContext::kMonoManager, *s_Scripting))
         return false;
+    // The picture's assets; the material's shader was added with the named
+    // shaders.
+    Object* const pictureAssets[] = {assets.texture, assets.sprite, assets.target, assets.spriteMaterial};
+    for (Object* asset : pictureAssets)
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     return builder.Write(folder);
 }
 
@@ -102,7 +203,8 @@ struct Node
     bool script;
 };
 
-bool WriteLevel0(const std::string& folder)
+bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture,
+                 const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
         {"World", -1, false},
@@ -113,6 +215,10 @@ bool WriteLevel0(const std::string& folder)
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(false);
     scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+    const int32_t managersAssetsFile =
+        scene.GetSceneFile().AddExternalReference(GlobalManagersBuilder::GetAssetsFileName());
+    for (const ManagersAsset& asset : managersAssets)
+        scene.GetSceneFile().MapReference(asset.id, managersAssetsFile, asset.pathID);
 
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
     if (script == nullptr)
@@ -160,6 +266,12 @@ bool WriteLevel0(const std::string& folder)
             scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
         }
     }
+    // The picture: its level managers, then its game objects, each with its
+    // components.
+    scene.AddSceneObject(*picture.renderSettings);
+    scene.AddSceneObject(*picture.lightmapSettings);
+    for (GameObject* go : picture.gameObjects)
+        scene.AddSceneGameObject(*go);
     return scene.Write(folder);
 }
 }  // namespace
@@ -202,14 +314,20 @@ int main(int argc, char** argv)
             s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSampleGameAssemblyFileName};
             GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
-            ok = WriteManagers(data) && WriteLevel0(data);
+            FirstPictureAssets assets;
+            FirstPictureScene picture;
+            std::vector<ManagersAsset> managersAssets;
+            ok = CreateFirstPictureAssets(assets) && CreateFirstPictureScene(assets, picture) &&
+                 WriteManagers(data, assets, managersAssets) && WriteLevel0(data, picture, managersAssets) &&
+                 WriteDefaultResourcesFile(PlayerJoinPath(data, kDefaultResourcesFileName));
+            DestroyFirstPicture(assets, picture);
         }
     }
     const bool pack = argc > 2 && std::string(argv[2]) == "-pack";
     if (ok && pack)
     {
         const char* const written[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                       "sharedassets0.assets"};
+                                       "sharedassets0.assets", kDefaultResourcesFileName};
         const std::string stage = PlayerJoinPath(bundle, "DataToPack");
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);
