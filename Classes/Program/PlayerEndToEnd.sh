@@ -3,7 +3,7 @@
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
-# batchmode, windowed, headless-by-request, no-display. The windowed cases start
+# batchmode, windowed, headless-by-request, no-display, first-picture. The windowed cases start
 # their own X server (Xvfb) and are skipped (exit status 77) without one.
 set -uo pipefail
 BIN="$1"
@@ -167,6 +167,26 @@ case "$CASE" in
     has "Player host: headless"
     count "SampleScript: Update 3" 1
     lacks "SampleScript: Update 4"
+    ;;
+  first-picture)
+    # The README's run command: packed data, headless at the settings' screen
+    # size, a bounded run, the shown frames written as PNG.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    has "Player ran 4 frames, 3 presented"
+    [ -f "$WORK/frames/frame3.png" ] || fail "no frame3.png"
+    # Image coordinates, origin top-left. The render texture shown by the GUI
+    # texture in the lower-left 64x64 corner, upright: red over blue; sprite
+    # A's red quarter seen by the on-screen camera; the background in the
+    # far corner.
+    for i in 1 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the picture"
+    done
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
