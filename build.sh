@@ -51,15 +51,17 @@ case "${1:-test}" in
   run)
     configure_and_build
     shift || true
-    # The sample bundle: Data with the global managers, level0 and the sample
-    # game's script, packed into data.quarn3d.
+    # The sample bundle: Data with the global managers and their assets, the
+    # built-in shaders, level0 (the sample game's script and the first
+    # picture's cameras, sprites and GUI texture), packed into data.quarn3d.
     BUNDLE="$BUILD_DIR/sample-bundle"
     rm -rf "$BUNDLE"
     "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
     # Headless (no display, QUARN_HOST=headless, or no window could be
-    # opened) the run stops after QUARN_FRAMES frames, 10 by default, and
-    # writes the shown frames as PNG into build/frames; a window plays until
-    # it is closed unless QUARN_FRAMES is set.
+    # opened) the run renders at the Data's 128x128 screen size, stops after
+    # QUARN_FRAMES frames, 10 by default, and writes the shown frames as PNG
+    # into build/frames; a window plays until it is closed unless
+    # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
     FRAMES=()
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
     rm -rf "$BUILD_DIR/frames"
