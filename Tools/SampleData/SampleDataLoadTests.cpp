@@ -1,0 +1,242 @@
+// The sample Data as the player reads it: the SampleData program (beside
+// this test program) writes a bundle with loose files, and the global
+// managers and the first picture's objects of "level0" are loaded back from
+// it through the persistent manager, in the engine this test program starts
+// (graphics included: textures upload and shaders build as they load).
+// Everything loaded is destroyed and the files closed again afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Files/FileOperations.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/Lights/RenderSettings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
+#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+const char* const kWrittenFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
+                                     "sharedassets0.assets"};
+
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+class SampleData_WrittenData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!IsEngineGraphicsInitialized() || !HasGfxDevice())
+            GTEST_SKIP() << "the engine of this test program did not start with graphics";
+        char pattern[] = "/tmp/quarn-sampledata-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+        const std::string command =
+            "'" + ProgramFolder() + "/SampleData' '" + m_Folder + "/bundle' >'" + m_Folder + "/log.txt' 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        // The player reads its Data folder as the current directory.
+        SetCurrentDirectoryPath((m_Folder + "/bundle/Data").c_str());
+        m_DirectorySet = true;
+    }
+
+    void TearDown() override
+    {
+        PersistentManager& manager = GetPersistentManager();
+        if (m_DirectorySet)
+        {
+            std::set<InstanceID> loaded;
+            for (const char* file : kWrittenFiles)
+                manager.GetLoadedInstanceIDsOfFile(file, loaded);
+            for (InstanceID id : loaded)
+            {
+                GameObject* gameObject = dynamic_cast<GameObject*>(Object::IDToPointer(id));
+                if (gameObject != nullptr && gameObject->QueryComponent<Transform>() != nullptr &&
+                    gameObject->QueryComponent<Transform>()->GetParent() == nullptr)
+                    DestroyGameObjectHierarchy(*gameObject);
+            }
+            for (InstanceID id : loaded)
+            {
+                if (Object* object = Object::IDToPointer(id))
+                    DeleteObject(object);
+            }
+            for (const char* file : kWrittenFiles)
+                manager.CloseFile(file, true);
+            ResetCurrentDirectory();
+        }
+        if (!m_Folder.empty())
+        {
+            std::error_code error;
+            std::filesystem::remove_all(m_Folder, error);
+        }
+    }
+
+    template<class T>
+    T* Load(const char* file, int64_t pathID)
+    {
+        return PPtr<T>::FromInstanceID(GetPersistentManager().GetInstanceIDFromPath(file, pathID)).Dereference();
+    }
+
+    // The objects of that class in the file, loaded.
+    template<class T>
+    std::vector<T*> LoadAllOf(const char* file)
+    {
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        dynamic_array<int32_t> classIDs(kMemTempAlloc);
+        GetPersistentManager().GetAllPathIDsAndClassIDs(file, pathIDs, classIDs);
+        std::vector<T*> found;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            if (classIDs[i] != T::kClassID)
+                continue;
+            if (T* object = Load<T>(file, pathIDs[i]))
+                found.push_back(object);
+        }
+        return found;
+    }
+
+    template<class T>
+    T* Manager(int index)
+    {
+        return Load<T>("globalgamemanagers", static_cast<int64_t>(index) + 1);
+    }
+
+    std::string m_Folder;
+    bool m_DirectorySet = false;
+};
+
+TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
+{
+    PlayerSettings* player = Manager<PlayerSettings>(ManagerContext::kPlayerSettings);
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(128, player->defaultScreenWidth);
+    EXPECT_EQ(128, player->defaultScreenHeight);
+    EXPECT_EQ(0, player->m_ActiveColorSpace);
+    EXPECT_EQ(1, player->m_RenderingPath);
+
+    QualitySettings* quality = Manager<QualitySettings>(ManagerContext::kQualitySettings);
+    ASSERT_NE(nullptr, quality);
+    ASSERT_EQ(1u, quality->m_QualitySettings.size());
+    EXPECT_EQ(0, quality->GetCurrent().shadows);
+
+    TagManager* tags = Manager<TagManager>(ManagerContext::kTagManager);
+    ASSERT_NE(nullptr, tags);
+    EXPECT_EQ(0u, tags->GetSortingLayerUniqueIDFromName("Default"));
+    EXPECT_TRUE(tags->IsSortingLayerUniqueIDValid(0));
+
+    // The sprites' default material, with its shader, from the managers'
+    // assets; the name map finds that shader and the GUI texture's.
+    GraphicsSettings* graphics = Manager<GraphicsSettings>(ManagerContext::kGraphicsSettings);
+    ASSERT_NE(nullptr, graphics);
+    Material* material = PPtr<Material>::FromInstanceID(graphics->GetDefaultSpriteMaterial(0)).Dereference();
+    ASSERT_NE(nullptr, material);
+    Shader* spriteShader = material->GetShader();
+    ASSERT_NE(nullptr, spriteShader);
+    ScriptMapper* mapper = Manager<ScriptMapper>(ManagerContext::kScriptMapper);
+    ASSERT_NE(nullptr, mapper);
+    EXPECT_EQ(spriteShader, mapper->GetShaders().FindShader(spriteShader->GetName()));
+    Shader* guiShader = mapper->GetShaders().FindShader("Hidden/Internal-GUITexture");
+    ASSERT_NE(nullptr, guiShader);
+    EXPECT_TRUE(guiShader->IsSupported());
+    EXPECT_TRUE(spriteShader->IsSupported());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelManagers)
+{
+    const std::vector<RenderSettings*> renderSettings = LoadAllOf<RenderSettings>("level0");
+    ASSERT_EQ(1u, renderSettings.size());
+    EXPECT_FALSE(renderSettings[0]->GetUseFog());
+    EXPECT_EQ(kInstanceIDNone, renderSettings[0]->GetSkyboxMaterialID());
+    EXPECT_EQ(RenderSettings::kAmbientFlat, renderSettings[0]->GetAmbientMode());
+    EXPECT_EQ(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), renderSettings[0]->GetAmbientSkyColor());
+    const std::vector<LightmapSettings*> lightmapSettings = LoadAllOf<LightmapSettings>("level0");
+    ASSERT_EQ(1u, lightmapSettings.size());
+    EXPECT_TRUE(lightmapSettings[0]->GetLightmaps().empty());
+
+    // The off-screen camera draws into the 64 x 64 render texture; the
+    // on-screen one carries the GUI layer.
+    const std::vector<Camera*> cameras = LoadAllOf<Camera>("level0");
+    ASSERT_EQ(2u, cameras.size());
+    Camera* offscreen = cameras[0]->GetTargetTexture() != kInstanceIDNone ? cameras[0] : cameras[1];
+    Camera* onscreen = offscreen == cameras[0] ? cameras[1] : cameras[0];
+    RenderTexture* target = PPtr<RenderTexture>::FromInstanceID(offscreen->GetTargetTexture()).Dereference();
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ(64, target->GetWidth());
+    EXPECT_EQ(64, target->GetHeight());
+    EXPECT_TRUE(offscreen->GetOrthographic());
+    EXPECT_EQ(1.0f, offscreen->GetOrthographicSize());
+    EXPECT_EQ(2, offscreen->GetClearFlags());
+    EXPECT_EQ(ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f), offscreen->GetBackgroundColor());
+    EXPECT_EQ(kInstanceIDNone, onscreen->GetTargetTexture());
+    EXPECT_EQ(2.0f, onscreen->GetOrthographicSize());
+    EXPECT_EQ(Vector3f(-1.0f, -1.0f, -10.0f), onscreen->GetGameObject().QueryComponent<Transform>()->GetPosition());
+    EXPECT_NE(nullptr, onscreen->GetGameObject().QueryComponent<GUILayer>());
+
+    // Both sprites use the sprites' default material and the 16 x 16
+    // texture, whose top-left texel is red.
+    const std::vector<SpriteRenderer*> sprites = LoadAllOf<SpriteRenderer>("level0");
+    ASSERT_EQ(2u, sprites.size());
+    for (SpriteRenderer* renderer : sprites)
+    {
+        ASSERT_EQ(1, renderer->GetMaterialCount());
+        Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterialID(0)).Dereference();
+        ASSERT_NE(nullptr, material);
+        EXPECT_NE(nullptr, material->GetShader());
+        Sprite* sprite = PPtr<Sprite>::FromInstanceID(renderer->GetSpriteID()).Dereference();
+        ASSERT_NE(nullptr, sprite);
+        EXPECT_EQ(16.0f, sprite->GetPixelsToUnits());
+        Texture2D* texture = sprite->GetRenderData().texture.Dereference();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(16, texture->GetWidth());
+        ColorRGBAf topLeft;
+        ASSERT_TRUE(texture->GetPixels(0, 15, 1, 1, 0, &topLeft, 0));
+        EXPECT_EQ(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), topLeft);
+    }
+    SpriteRenderer* spriteB = sprites[0]->GetSortingOrder() == 1 ? sprites[0] : sprites[1];
+    EXPECT_EQ(1, spriteB->GetSortingOrder());
+    EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f), spriteB->GetColor());
+
+    // The GUI texture shows the render texture in the lower-left 64 x 64.
+    const std::vector<GUITexture*> insets = LoadAllOf<GUITexture>("level0");
+    ASSERT_EQ(1u, insets.size());
+    EXPECT_EQ(static_cast<Texture*>(target), insets[0]->GetTexture());
+    const Rectf& inset = insets[0]->GetPixelInset();
+    EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 64.0f, 64.0f}),
+              (std::vector<float>{inset.x, inset.y, inset.width, inset.height}));
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), insets[0]->GetGameObject().QueryComponent<Transform>()->GetLocalScale());
+}
+}  // namespace
