@@ -6,18 +6,28 @@
 //
 // Owner types that declare `static constexpr bool kIntrusiveListWalks = true`
 // (main-thread lists walked while their owners run) get two more things.
-// A walk that calls out to code which may unlink nodes keeps its next node in
-// the node type's walk cursor (WalkCursor()): unlinking the cursor node moves
-// the cursor on to its successor, so the walk continues with the right node
-// without relinking anything. One walk per node type at a time on one thread;
-// a nested walk saves and restores the cursor. Every unlink also advances the
-// node type's unlink count (UnlinkCount()), so a walker can tell whether any
-// list of the type lost a node since it last looked.
+// A walk that calls out to code which may unlink nodes registers itself as a
+// Walk (CurrentWalk(), innermost first) and keeps its next node in the walk's
+// cursor: unlinking a node moves every registered cursor that points at it on
+// to its successor, so each walk continues with the right node without
+// relinking anything. Walks nest (a walk started from a call made by
+// another). Every unlink also advances the node type's unlink count
+// (UnlinkCount()), so a walker can tell whether any list of the type lost a
+// node since it last looked.
 #pragma once
 
 template<class T>
 struct IntrusiveListNode
 {
+    // One walk in progress: the head of the list it is walking, the node it
+    // calls next, and the walk it was started from (null for the outermost).
+    struct Walk
+    {
+        IntrusiveListNode* list;
+        IntrusiveListNode* cursor;
+        Walk* outer;
+    };
+
     explicit IntrusiveListNode(T* owner_ = nullptr) : prev(nullptr), next(nullptr), owner(owner_) {}
     ~IntrusiveListNode() { RemoveFromList(); }
 
@@ -32,8 +42,11 @@ struct IntrusiveListNode
             return;
         if constexpr (requires { T::kIntrusiveListWalks; })
         {
-            if (s_WalkCursor == this)
-                s_WalkCursor = next;
+            for (Walk* walk = s_CurrentWalk; walk != nullptr; walk = walk->outer)
+            {
+                if (walk->cursor == this)
+                    walk->cursor = next;
+            }
             ++s_UnlinkCount;
         }
         prev->next = next;
@@ -42,14 +55,15 @@ struct IntrusiveListNode
         next = nullptr;
     }
 
-    static IntrusiveListNode*& WalkCursor() { return s_WalkCursor; }
-    static unsigned UnlinkCount() { return s_UnlinkCount; }
+    // The innermost walk in progress; null when none is.
+    static Walk*& CurrentWalk() { return s_CurrentWalk; }
+    static unsigned long long UnlinkCount() { return s_UnlinkCount; }
 
     IntrusiveListNode* prev;
     IntrusiveListNode* next;
     T* owner;
 
 private:
-    static inline IntrusiveListNode* s_WalkCursor = nullptr;
-    static inline unsigned s_UnlinkCount = 0;
+    static inline Walk* s_CurrentWalk = nullptr;
+    static inline unsigned long long s_UnlinkCount = 0;
 };

@@ -41,17 +41,18 @@ struct ListHead : BehaviourListNode
         prev = &node;
     }
 
-    // Moves every node of the other list, in order, to the end of this one.
-    void SpliceAllFrom(ListHead& other)
+    // Moves every node of the other list, in order, in front of the
+    // position (a node of this list, or the head itself for the end).
+    void SpliceAllFrom(ListHead& other, BehaviourListNode& position)
     {
         if (other.IsEmpty())
             return;
         BehaviourListNode* first = other.next;
         BehaviourListNode* last = other.prev;
-        first->prev = prev;
-        prev->next = first;
-        last->next = this;
-        prev = last;
+        first->prev = position.prev;
+        position.prev->next = first;
+        last->next = &position;
+        position.prev = last;
         other.next = &other;
         other.prev = &other;
     }
@@ -65,6 +66,14 @@ struct ListHead : BehaviourListNode
     }
 };
 
+// One entry of a walk snapshot: the node and its owner side by side, so the
+// walk reads the behaviour to call without touching its node.
+struct SnapshotEntry
+{
+    BehaviourListNode* node;
+    Behaviour* owner;
+};
+
 struct QueueLists
 {
     ListHead active;
@@ -72,8 +81,8 @@ struct QueueLists
     // The active list's nodes in order, as of the last walk that found the
     // list changed; valid while no behaviour node was unlinked anywhere since
     // (snapshotUnlinks) and nothing was integrated.
-    dynamic_array<BehaviourListNode*> snapshot{kMemManager};
-    unsigned snapshotUnlinks = 0;
+    dynamic_array<SnapshotEntry> snapshot{kMemManager};
+    unsigned long long snapshotUnlinks = 0;
     bool snapshotValid = false;
 };
 
@@ -116,10 +125,24 @@ void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Queues->queues)
     {
-        if (entry.second.pending.IsEmpty())
+        QueueLists& queue = entry.second;
+        if (queue.pending.IsEmpty())
             continue;
-        entry.second.active.SpliceAllFrom(entry.second.pending);
-        entry.second.snapshotValid = false;
+        // The innermost walk of this list has still to call the nodes from
+        // its cursor on: the entries go in front of them, after the nodes it
+        // has called, as they would join the end of a list relinked as it is
+        // walked.
+        BehaviourListNode* position = &queue.active;
+        for (BehaviourListNode::Walk* walk = BehaviourListNode::CurrentWalk(); walk != nullptr; walk = walk->outer)
+        {
+            if (walk->list == &queue.active && walk->cursor != nullptr)
+            {
+                position = walk->cursor;
+                break;
+            }
+        }
+        queue.active.SpliceAllFrom(queue.pending, *position);
+        queue.snapshotValid = false;
     }
 }
 
@@ -131,26 +154,59 @@ int32_t BaseBehaviourManager::GetBehaviourCount() const
     return count;
 }
 
+namespace
+{
+// Registers a walk for its lifetime.
+class WalkScope
+{
+public:
+    explicit WalkScope(BehaviourListNode::Walk& walk) : m_Walk(walk)
+    {
+        walk.outer = BehaviourListNode::CurrentWalk();
+        BehaviourListNode::CurrentWalk() = &walk;
+    }
+    ~WalkScope() { BehaviourListNode::CurrentWalk() = m_Walk.outer; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    BehaviourListNode::Walk& m_Walk;
+};
+
+bool IsCursorOfAnyWalk(const BehaviourListNode::Walk* walk, const BehaviourListNode* node)
+{
+    for (; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->cursor == node)
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 // Walks each active list in place. Only pending lists gain nodes while the
 // walk runs (AddBehaviour unlinks first), so an active list can only lose
-// nodes; the list's walk cursor holds the node to call next and moves on when
+// nodes; the walk's cursor holds the node to call next and moves on when
 // that node is unlinked. Nodes are relinked only by the changes themselves.
 //
-// While no list changed since the previous walk, the nodes come from the
-// queue's snapshot array instead of the links, so that the next behaviours'
-// memory can be fetched ahead; the first unlink during a call switches the
-// rest of the walk to the cursor. The snapshot is taken again by the first
-// walk after a change.
+// While no list changed since the previous walk, the behaviours come from the
+// queue's snapshot array instead of the links: one sequential read per
+// behaviour, the next ones' memory fetched ahead, and no load that waits on
+// the previous node. The first unlink during a call switches the rest of the
+// walk to the cursor. The snapshot is taken again by the first walk after a
+// change.
 //
-// A walk started from inside another one (a behaviour updating a manager
-// itself) leaves the cursor to the outer walk and moves each node from a
-// local list back to the active list before calling it instead.
+// A walk started from a call of another one (a behaviour updating a manager
+// itself) calls the nodes of each list up to the next node of any enclosing
+// walk: from there on the nodes are still to be called by that walk, which
+// goes on with them afterwards. It neither takes nor uses snapshots.
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::UpdateBehaviours()
 {
     IntegrateLists();
-    BehaviourListNode*& cursor = BehaviourListNode::WalkCursor();
-    const bool nested = cursor != nullptr;
+    BehaviourListNode::Walk walk{nullptr, nullptr, nullptr};
+    WalkScope scope(walk);
+    const BehaviourListNode::Walk* const enclosing = walk.outer;
     // A behaviour may add entries under a new queue index while it runs; the
     // map's nodes stay put, and the new queue's entries wait in its pending
     // list, so the walk passes over it harmlessly.
@@ -158,50 +214,53 @@ void BaseBehaviourManager::UpdateBehaviours()
     {
         QueueLists& queue = entry.second;
         ListHead& active = queue.active;
-        if (nested)
+        walk.list = &active;
+        if (enclosing != nullptr)
         {
-            ListHead walk;
-            walk.SpliceAllFrom(active);
-            while (!walk.IsEmpty())
+            BehaviourListNode* current = active.next;
+            while (current != &active && !IsCursorOfAnyWalk(enclosing, current))
             {
-                BehaviourListNode* current = walk.next;
-                current->RemoveFromList();
-                active.Append(*current);
+                walk.cursor = current->next;
                 (current->owner->*Operation)();
+                current = walk.cursor;
             }
+            walk.cursor = nullptr;
             continue;
         }
 
-        const unsigned unlinks = BehaviourListNode::UnlinkCount();
+        const unsigned long long unlinks = BehaviourListNode::UnlinkCount();
         BehaviourListNode* current = active.next;
         if (queue.snapshotValid && queue.snapshotUnlinks == unlinks)
         {
-            BehaviourListNode* const* nodes = queue.snapshot.data();
+            const SnapshotEntry* entries = queue.snapshot.data();
             const size_t count = queue.snapshot.size();
-            constexpr size_t kAhead = 4;
+            // Far enough ahead to hide a miss, near enough to stay cached;
+            // the first two lines of a behaviour hold its table pointer and,
+            // mostly, the fields its update reads.
+            constexpr size_t kAhead = 8;
             size_t i = 0;
             for (; i < count; ++i)
             {
                 if (i + kAhead < count)
                 {
-                    __builtin_prefetch(nodes[i + kAhead]);
-                    __builtin_prefetch(nodes[i + kAhead]->owner);
+                    const char* ahead = reinterpret_cast<const char*>(entries[i + kAhead].owner);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
                 }
-                BehaviourListNode* node = nodes[i];
                 // Unchanged so far, so the node's successor is the next entry.
-                cursor = i + 1 < count ? nodes[i + 1] : static_cast<BehaviourListNode*>(&active);
-                (node->owner->*Operation)();
+                walk.cursor = i + 1 < count ? entries[i + 1].node : static_cast<BehaviourListNode*>(&active);
+                (entries[i].owner->*Operation)();
                 if (BehaviourListNode::UnlinkCount() != unlinks)
                     break;
             }
             if (i == count)
             {
-                cursor = nullptr;
+                walk.cursor = nullptr;
                 continue;
             }
             // Something left a list during the call: go on by the cursor.
             queue.snapshotValid = false;
-            current = cursor;
+            current = walk.cursor;
         }
         else
         {
@@ -210,15 +269,15 @@ void BaseBehaviourManager::UpdateBehaviours()
             queue.snapshotUnlinks = unlinks;
             queue.snapshotValid = true;
             for (BehaviourListNode* node = active.next; node != &active; node = node->next)
-                queue.snapshot.push_back(node);
+                queue.snapshot.push_back(SnapshotEntry{node, node->owner});
         }
         while (current != &active)
         {
-            cursor = current->next;
+            walk.cursor = current->next;
             (current->owner->*Operation)();
-            current = cursor;
+            current = walk.cursor;
         }
-        cursor = nullptr;
+        walk.cursor = nullptr;
         if (queue.snapshotValid && BehaviourListNode::UnlinkCount() != unlinks)
             queue.snapshotValid = false;
     }

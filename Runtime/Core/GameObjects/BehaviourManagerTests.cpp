@@ -247,3 +247,60 @@ TEST_F(Core_Behaviour, ChangesDuringAWalkOfAnUnchangedListAreFollowed)
     c->SetEnabled(true);
     EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "c:update"}));
 }
+
+TEST_F(Core_Behaviour, AWalkOfTheSameManagerStartedInsideAWalkCallsOnlyTheBehavioursAlreadyPassed)
+{
+    TestBehaviour* a = MakeActive("a");
+    TestBehaviour* b = MakeActive("b");
+    TestBehaviour* c = MakeActive("c");
+    MakeActive("d");
+    MakeActive("e", 10);
+    // b walks the update manager again from inside its own update: that walk
+    // sees a and b (already called) and the later queue, not c and d, which
+    // the outer walk has still to call. a, called by the inner walk, disables
+    // c, the outer walk's next behaviour.
+    bool inner = false;
+    b->onUpdate = [&] {
+        if (inner)
+            return;
+        inner = true;
+        GetBehaviourManager().Update();
+        inner = false;
+    };
+    a->onUpdate = [&] {
+        if (inner)
+            c->SetEnabled(false);
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "a:update", "b:update", "e:update", "d:update", "e:update"}));
+    a->onUpdate = nullptr;
+    b->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "d:update", "e:update"}));
+    // The same again with the list unchanged since the last walk.
+    b->onUpdate = [&] {
+        if (inner)
+            return;
+        inner = true;
+        GetBehaviourManager().Update();
+        inner = false;
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "a:update", "b:update", "e:update", "d:update", "e:update"}));
+
+    b->onUpdate = nullptr;
+
+    // Entries that the inner walk integrates join the nodes already called:
+    // the inner walk calls them, the outer one goes on with d.
+    TestBehaviour* x = MakeActive("x");
+    x->SetEnabled(false);
+    RunUpdate();
+    b->onUpdate = [&] {
+        if (inner)
+            return;
+        inner = true;
+        x->SetEnabled(true);
+        GetBehaviourManager().Update();
+        inner = false;
+    };
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "a:update", "b:update", "x:update", "e:update", "d:update", "e:update"}));
+    b->onUpdate = nullptr;
+    EXPECT_EQ(RunUpdate(), (Lines{"a:update", "b:update", "x:update", "d:update", "e:update"}));
+}
