@@ -190,13 +190,6 @@ std::string MethodName(const ManagedMethod* method)
 }
 }
 
-void* ObjectInvokeTarget(ManagedMethod* method, ManagedObject* object)
-{
-    if (object != nullptr && method != nullptr && ClassIsValueType(method->klass))
-        return ObjectUnbox(object);
-    return object;
-}
-
 ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** arguments, int argumentCount, int flags)
 {
     if (method == nullptr)
@@ -239,8 +232,10 @@ ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** 
     return method->invoker(method, target, arguments);
 }
 
-ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments, int argumentCount, ManagedObject** exceptionOut,
-                             int flags)
+namespace detail
+{
+ManagedObject* RuntimeInvokeChecked(ManagedMethod* method, void* target, void** arguments, int argumentCount, ManagedObject** exceptionOut,
+                                    int flags)
 {
     ManagedObject* ignored = nullptr;
     ManagedObject** out = exceptionOut != nullptr ? exceptionOut : &ignored;
@@ -254,6 +249,20 @@ ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** argumen
         *out = raised.Exception();
         return nullptr;
     }
+}
+
+ManagedObject* StoreRaisedException(ManagedObject** out)
+{
+    try
+    {
+        throw;
+    }
+    catch (const RaisedException& raised)
+    {
+        *out = raised.Exception();
+        return nullptr;
+    }
+}
 }
 
 ManagedMethod* ClassGetVirtualMethod(const ManagedClass* klass, ManagedMethod* method)
@@ -286,13 +295,6 @@ ManagedMethod* ClassGetVirtualMethod(const ManagedClass* klass, ManagedMethod* m
         }
     }
     return method;
-}
-
-ManagedMethod* ObjectGetVirtualMethod(ManagedObject* object, ManagedMethod* method)
-{
-    if (object == nullptr)
-        return method;
-    return ClassGetVirtualMethod(object->klass, method);
 }
 
 const void* ClassGetInterfaceTable(const ManagedClass* klass, const ManagedClass* interfaceClass)

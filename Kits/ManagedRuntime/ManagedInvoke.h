@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
-
-struct ManagedMethod;
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 
 namespace mr
 {
@@ -41,13 +40,25 @@ ManagedObject* RuntimeInvokeRaising(ManagedMethod* method, void* target, void** 
 
 // The target to pass for an object: its value data for a method declared on
 // a value type, the object itself otherwise.
-void* ObjectInvokeTarget(ManagedMethod* method, ManagedObject* object);
+inline void* ObjectInvokeTarget(ManagedMethod* method, ManagedObject* object)
+{
+    if (object != nullptr && method != nullptr && (method->klass->flags & kClassValueType) != 0)
+        return reinterpret_cast<char*>(object) + kManagedBoxedValueOffset;
+    return object;
+}
 
 // The override of a virtual, non-final method for the object's class (for
 // an interface method, the class's implementation); any other method, or a
 // null object, gives the method unchanged.
-ManagedMethod* ObjectGetVirtualMethod(ManagedObject* object, ManagedMethod* method);
 ManagedMethod* ClassGetVirtualMethod(const ManagedClass* klass, ManagedMethod* method);
+inline ManagedMethod* ObjectGetVirtualMethod(ManagedObject* object, ManagedMethod* method)
+{
+    // A method of the object's own class is its own override (an interface
+    // method's class is never an object's).
+    if (object == nullptr || method == nullptr || object->klass == method->klass)
+        return method;
+    return ClassGetVirtualMethod(object->klass, method);
+}
 
 // The function table a class gives for an interface (searched through its
 // bases); null when it does not implement it.
@@ -66,5 +77,54 @@ template<class VT>
 inline const VT* InterfaceTableOf(const ManagedObject* object, const ManagedClass* interfaceClass)
 {
     return static_cast<const VT*>(InterfaceTableChecked(object, interfaceClass));
+}
+
+namespace detail
+{
+// Every call the inline path leaves aside (statics, value types, abstract and
+// interface methods, conversion, calls refused before the method runs).
+ManagedObject* RuntimeInvokeChecked(ManagedMethod* method, void* target, void** arguments, int argumentCount, ManagedObject** out,
+                                    int flags);
+// Called from a catch-all handler: stores a managed exception in the
+// out-slot and returns null; any other exception goes on.
+ManagedObject* StoreRaisedException(ManagedObject** out);
+}
+
+// The common call made inline: a plain instance method with code, of a
+// reference class, on an object of that class or a subclass, with an
+// argument for every parameter. It passes every check the full path makes,
+// so it goes straight to the method's invoker.
+inline ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments, int argumentCount,
+                                    ManagedObject** exceptionOut, int flags)
+{
+    if (__builtin_expect(flags == 0 && exceptionOut != nullptr && method != nullptr && target != nullptr &&
+        (method->attributes & kMethodAttrStatic) == 0 && method->entryPoint != nullptr &&
+        method->genericState != kMethodGenericDefinition &&
+        (method->parameterCount == 0 || (arguments != nullptr && argumentCount >= method->parameterCount)), 1))
+    {
+        const ManagedClass* declaring = method->klass;
+        const ManagedClass* klass = static_cast<ManagedObject*>(target)->klass;
+        if (__builtin_expect((declaring->flags & (kClassValueType | kClassGenericDefinition)) == 0 && declaring->depth <= klass->depth &&
+                             klass->supertypes[declaring->depth] == declaring, 1))
+        {
+            *exceptionOut = nullptr;
+            try
+            {
+                // Nothing to pass and nothing to box: the method's code is
+                // called with the object alone, as its invoker would.
+                if (method->parameterCount == 0 && method->returnType->kind == kManagedTypeVoid)
+                {
+                    reinterpret_cast<void (*)(void*)>(const_cast<void*>(method->entryPoint))(target);
+                    return nullptr;
+                }
+                return method->invoker(method, target, arguments);
+            }
+            catch (...)
+            {
+                return detail::StoreRaisedException(exceptionOut);
+            }
+        }
+    }
+    return detail::RuntimeInvokeChecked(method, target, arguments, argumentCount, exceptionOut, flags);
 }
 }

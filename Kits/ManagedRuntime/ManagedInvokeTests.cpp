@@ -1,5 +1,7 @@
 #include <string>
 
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedStackTrace.h"
@@ -8,11 +10,55 @@
 
 using namespace MetaTests;
 
+namespace InvokeTests
+{
+// Instance methods without parameters, the most common calls.
+struct Pinger : ManagedObject
+{
+    int32_t pings;
+    void Ping() { ++pings; }
+    int32_t Count() { return pings; }
+    void Refuse() { mr::RaiseNamed("System", "InvalidOperationException", "refused"); }
+};
+struct LoudPinger : Pinger
+{
+    int32_t volume;
+};
+}
+QUARN_DECLARE_MANAGED_TYPE(InvokeTests::Pinger);
+QUARN_DECLARE_MANAGED_TYPE(InvokeTests::LoudPinger);
+QUARN_DEFINE_MANAGED_TYPE(InvokeTests::Pinger)
+{
+    builder.Name("InvokeTests", "Pinger");
+    builder.Field("pings", &InvokeTests::Pinger::pings);
+    builder.Method("Ping", &InvokeTests::Pinger::Ping).Method("Count", &InvokeTests::Pinger::Count);
+    builder.Method("Refuse", &InvokeTests::Pinger::Refuse);
+}
+QUARN_DEFINE_MANAGED_TYPE(InvokeTests::LoudPinger)
+{
+    builder.Name("InvokeTests", "LoudPinger").Base<InvokeTests::Pinger>();
+    builder.Field("volume", &InvokeTests::LoudPinger::volume);
+}
+using namespace InvokeTests;
+
 namespace
 {
 class ManagedRuntime_Invoke : public ManagedMetadataFixture
 {
 protected:
+    void SetUp() override
+    {
+        ManagedMetadataFixture::SetUp();
+        static const bool ready = [] {
+            mr::RegisterAssembly("InvokeTests.dll", [](mr::AssemblyBuilder& assembly) {
+                assembly.Add<Pinger>();
+                assembly.Add<LoudPinger>();
+            });
+            return mr::ImageLoad("InvokeTests.dll") != nullptr;
+        }();
+        ASSERT_TRUE(ready);
+    }
+
     static ManagedMethod* Find(ManagedClass* klass, const char* name, int count) { return mr::ClassFindMethod(klass, name, count); }
     static ManagedObject* Box(int32_t value) { return mr::ValueBox(mr::ClassOf<int32_t>(), &value); }
     template<class T>
@@ -328,4 +374,50 @@ TEST_F(ManagedRuntime_Invoke, StackTracesNameTheRegisteredMethodsOnTheStack)
     EXPECT_EQ("", mr::StackTraceCurrent());
     const void* entry = mr::detail::EntryPointOf(&Calculator::TraceHere);
     EXPECT_EQ(Find(mr::ClassOf<Calculator>(), "TraceHere", 0), mr::MethodFromEntryPoint(entry));
+}
+
+TEST_F(ManagedRuntime_Invoke, ParameterlessInstanceCallsOnTheirClassAndSubclasses)
+{
+    ManagedClass* pinger = mr::ClassOf<Pinger>();
+    ManagedMethod* ping = Find(pinger, "Ping", 0);
+    ManagedMethod* count = Find(pinger, "Count", 0);
+    ManagedMethod* refuse = Find(pinger, "Refuse", 0);
+    Pinger* own = mr::New<Pinger>();
+    LoudPinger* derived = mr::New<LoudPinger>();
+    ManagedObject* exception = reinterpret_cast<ManagedObject*>(1);
+
+    // Void methods run on the object and answer null; the slot is cleared.
+    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(ping, own, &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(ping, derived, &exception));
+    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(ping, derived, nullptr));
+    EXPECT_EQ(1, own->pings);
+    EXPECT_EQ(2, derived->pings);
+    // A result comes boxed.
+    EXPECT_EQ(2, Unbox<int32_t>(mr::RuntimeInvokeNoArgs(count, derived, &exception)));
+    // The class's own method is its own override.
+    EXPECT_EQ(ping, mr::ObjectGetVirtualMethod(own, ping));
+
+    // A raise lands in the slot, or nowhere without one; a later call clears it.
+    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(refuse, derived, &exception));
+    ASSERT_TRUE(IsOfClass(exception, mr::ClassOf<System::InvalidOperationException>()));
+    EXPECT_EQ("refused", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
+    EXPECT_NO_THROW(mr::RuntimeInvokeNoArgs(refuse, own, nullptr));
+    mr::RuntimeInvokeNoArgs(ping, own, &exception);
+    EXPECT_EQ(nullptr, exception);
+
+    // An object of another class, or none, is refused before the method runs.
+    struct Refusal
+    {
+        void* target;
+        const char* exceptionClass;
+    };
+    const Refusal refusals[] = {{mr::New<Item>(), "TargetException"}, {nullptr, "TargetException"}};
+    for (const Refusal& refusal : refusals)
+    {
+        EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(ping, refusal.target, &exception));
+        ASSERT_NE(nullptr, exception);
+        EXPECT_STREQ(refusal.exceptionClass, exception->klass->name);
+    }
+    EXPECT_EQ(2, own->pings);
 }

@@ -115,16 +115,21 @@ struct InvokerOf<R (C::*)(A...)>
     template<size_t... I>
     static ManagedObject* Call(const ManagedMethod* method, void* target, void* const* arguments, std::index_sequence<I...>)
     {
-        Function function = LoadFunction<Function>(method);
+        // Called through its code address with the object first, as the
+        // member function of a class without C++ virtual functions is
+        // (single inheritance: no adjustment of the object pointer).
+        static_assert(!std::is_polymorphic_v<C>, "managed classes have no C++ virtual functions");
+        typedef R (*Direct)(C*, A...);
+        Direct function = reinterpret_cast<Direct>(const_cast<void*>(method->entryPoint));
         C* self = static_cast<C*>(target);
         if constexpr (std::is_void_v<R>)
         {
-            (self->*function)(ArgumentFrom<A>(arguments[I])...);
+            function(self, ArgumentFrom<A>(arguments[I])...);
             return nullptr;
         }
         else
         {
-            R result = (self->*function)(ArgumentFrom<A>(arguments[I])...);
+            R result = function(self, ArgumentFrom<A>(arguments[I])...);
             return BoxResult<R>(result);
         }
     }
@@ -145,16 +150,18 @@ struct InvokerOf<R (C::*)(A...) const>
     template<size_t... I>
     static ManagedObject* Call(const ManagedMethod* method, void* target, void* const* arguments, std::index_sequence<I...>)
     {
-        Function function = LoadFunction<Function>(method);
+        static_assert(!std::is_polymorphic_v<C>, "managed classes have no C++ virtual functions");
+        typedef R (*Direct)(const C*, A...);
+        Direct function = reinterpret_cast<Direct>(const_cast<void*>(method->entryPoint));
         const C* self = static_cast<const C*>(target);
         if constexpr (std::is_void_v<R>)
         {
-            (self->*function)(ArgumentFrom<A>(arguments[I])...);
+            function(self, ArgumentFrom<A>(arguments[I])...);
             return nullptr;
         }
         else
         {
-            R result = (self->*function)(ArgumentFrom<A>(arguments[I])...);
+            R result = function(self, ArgumentFrom<A>(arguments[I])...);
             return BoxResult<R>(result);
         }
     }

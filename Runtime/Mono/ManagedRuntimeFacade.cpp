@@ -389,18 +389,6 @@ ManagedMethod* ManagedClassFindMethodFiltered(const ManagedClass* klass, const c
 
 // --- Invocation ---
 
-ManagedObject* ManagedRuntimeInvoke(ManagedMethod* method, ManagedObject* target, void** arguments, int argumentCount,
-                                    ManagedObject** exceptionOut, int flags)
-{
-    const int runtimeFlags = (flags & kManagedInvokeConvertArguments) != 0 ? mr::kInvokeConvertArguments : 0;
-    return mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, target), arguments, argumentCount, exceptionOut, runtimeFlags);
-}
-
-ManagedObject* ManagedRuntimeInvokeNoArgs(ManagedMethod* method, ManagedObject* target, ManagedObject** exceptionOut)
-{
-    return mr::RuntimeInvokeNoArgs(method, mr::ObjectInvokeTarget(method, target), exceptionOut);
-}
-
 std::string UnsupportedEnumMessage(const ManagedField* field)
 {
     ManagedClass* enumClass = ManagedClassFromType(ManagedFieldGetType(field));

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
@@ -258,9 +259,17 @@ enum { kManagedInvokeConvertArguments = 1 };
 // arguments are objects converted to the parameter types. The out-slot is
 // cleared first and receives an escaping exception, which never propagates.
 // The result comes boxed for a value, null for void or on an exception.
-ManagedObject* ManagedRuntimeInvoke(ManagedMethod* method, ManagedObject* target, void** arguments, int argumentCount,
-                                    ManagedObject** exceptionOut, int flags);
-ManagedObject* ManagedRuntimeInvokeNoArgs(ManagedMethod* method, ManagedObject* target, ManagedObject** exceptionOut);
+// Inline: the runtime's common call is made in place (mr::RuntimeInvoke).
+inline ManagedObject* ManagedRuntimeInvoke(ManagedMethod* method, ManagedObject* target, void** arguments, int argumentCount,
+                                           ManagedObject** exceptionOut, int flags)
+{
+    const int runtimeFlags = (flags & kManagedInvokeConvertArguments) != 0 ? mr::kInvokeConvertArguments : 0;
+    return mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, target), arguments, argumentCount, exceptionOut, runtimeFlags);
+}
+inline ManagedObject* ManagedRuntimeInvokeNoArgs(ManagedMethod* method, ManagedObject* target, ManagedObject** exceptionOut)
+{
+    return mr::RuntimeInvokeNoArgs(method, mr::ObjectInvokeTarget(method, target), exceptionOut);
+}
 
 // "Unsupported enum type '%s' used for field '%s' in class '%s'" with the
 // full name of the enum's underlying type, the field and its class.
