@@ -78,7 +78,11 @@ PAIRS = [
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
-    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", 2.0, "time"),
+    # A script message through a ScriptingInvocation built for every call, with the method
+    # cached, and with it found by name for every call (no targets: filling the call's
+    # zero-filled argument record, and hashing the name, cost more than the call itself).
+    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedMethodInvoke", "BM_ScriptingInvocation_DirectCall", None, "time"),
+    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", None, "time"),
     # Culling on the job system against one thread: scene culling of 100,000 nodes and the
     # extraction of 10,000 renderers into render nodes (no targets on the ratios).
     ("RenderersBenchmarks", "BM_SceneCulling100000/jobs:1/real_time", "BM_SceneCulling100000/jobs:0/real_time", None, "time"),

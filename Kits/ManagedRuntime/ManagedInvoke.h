@@ -94,8 +94,8 @@ ManagedObject* StoreRaisedException(ManagedObject** out);
 // reference class, on an object of that class or a subclass, with an
 // argument for every parameter. It passes every check the full path makes,
 // so it goes straight to the method's invoker.
-inline ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments, int argumentCount,
-                                    ManagedObject** exceptionOut, int flags)
+__attribute__((always_inline)) inline ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments,
+                                                                    int argumentCount, ManagedObject** exceptionOut, int flags)
 {
     if (__builtin_expect(flags == 0 && exceptionOut != nullptr && method != nullptr && target != nullptr &&
         (method->attributes & kMethodAttrStatic) == 0 && method->entryPoint != nullptr &&

@@ -260,13 +260,14 @@ enum { kManagedInvokeConvertArguments = 1 };
 // cleared first and receives an escaping exception, which never propagates.
 // The result comes boxed for a value, null for void or on an exception.
 // Inline: the runtime's common call is made in place (mr::RuntimeInvoke).
-inline ManagedObject* ManagedRuntimeInvoke(ManagedMethod* method, ManagedObject* target, void** arguments, int argumentCount,
-                                           ManagedObject** exceptionOut, int flags)
+__attribute__((always_inline)) inline ManagedObject* ManagedRuntimeInvoke(ManagedMethod* method, ManagedObject* target, void** arguments,
+                                                                          int argumentCount, ManagedObject** exceptionOut, int flags)
 {
     const int runtimeFlags = (flags & kManagedInvokeConvertArguments) != 0 ? mr::kInvokeConvertArguments : 0;
     return mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, target), arguments, argumentCount, exceptionOut, runtimeFlags);
 }
-inline ManagedObject* ManagedRuntimeInvokeNoArgs(ManagedMethod* method, ManagedObject* target, ManagedObject** exceptionOut)
+__attribute__((always_inline)) inline ManagedObject* ManagedRuntimeInvokeNoArgs(ManagedMethod* method, ManagedObject* target,
+                                                                                ManagedObject** exceptionOut)
 {
     return mr::RuntimeInvokeNoArgs(method, mr::ObjectInvokeTarget(method, target), exceptionOut);
 }

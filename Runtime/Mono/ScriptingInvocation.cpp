@@ -7,56 +7,17 @@
 #include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 
-ScriptingInvocationNoArgs::ScriptingInvocationNoArgs()
-    : method(nullptr), target(nullptr), contextInstanceID(0), logException(true), exception(nullptr)
+ManagedObject* ScriptingInvocationNoArgs::KeepException(ManagedObject* raised)
 {
-}
-
-ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ManagedMethod* method_) : ScriptingInvocationNoArgs()
-{
-    method = method_;
-}
-
-ScriptingInvocationNoArgs::ScriptingInvocationNoArgs(ManagedObject* target_, ManagedMethod* method_) : ScriptingInvocationNoArgs()
-{
-    target = target_;
-    method = method_;
-}
-
-ManagedObject* ScriptingInvocationNoArgs::Finish(ManagedObject* result, ManagedObject* raised)
-{
-    if (raised == nullptr)
-        return result;
     exception = raised;
     if (logException)
         LogManagedException(raised, contextInstanceID);
     return nullptr;
 }
 
-ManagedObject* ScriptingInvocationNoArgs::Invoke(ManagedObject** exceptionOut)
-{
-    ManagedObject* local = nullptr;
-    ManagedObject** out = exceptionOut != nullptr ? exceptionOut : &local;
-    *out = nullptr;
-    ManagedObject* result = ManagedRuntimeInvokeNoArgs(method, target, out);
-    return Finish(result, *out);
-}
-
 bool ScriptingInvocationNoArgs::Check()
 {
     return true;
-}
-
-ScriptingInvocation::ScriptingInvocation() : ScriptingInvocationNoArgs()
-{
-}
-
-ScriptingInvocation::ScriptingInvocation(ManagedMethod* method_) : ScriptingInvocationNoArgs(method_)
-{
-}
-
-ScriptingInvocation::ScriptingInvocation(ManagedObject* target_, ManagedMethod* method_) : ScriptingInvocationNoArgs(target_, method_)
-{
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName)
@@ -67,21 +28,6 @@ ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* n
 void ScriptingInvocation::InitByMethodName(ManagedClass* klass, const char* methodName)
 {
     method = ManagedClassFindMethodAnyCount(klass, methodName);
-}
-
-ManagedObject* ScriptingInvocation::Invoke(ManagedObject** exceptionOut)
-{
-    return Invoke(exceptionOut, false);
-}
-
-ManagedObject* ScriptingInvocation::Invoke(ManagedObject** exceptionOut, bool convert)
-{
-    ManagedObject* local = nullptr;
-    ManagedObject** out = exceptionOut != nullptr ? exceptionOut : &local;
-    *out = nullptr;
-    ManagedObject* result = ManagedRuntimeInvoke(method, target, arguments.arguments, arguments.count, out,
-                                                 convert ? kManagedInvokeConvertArguments : 0);
-    return Finish(result, *out);
 }
 
 bool ScriptingInvocation::Check()

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingArgumentList.h"
 
 class Object;
@@ -24,13 +25,22 @@ struct ManagedObject;
 class ScriptingInvocationNoArgs
 {
 public:
-    ScriptingInvocationNoArgs();
-    explicit ScriptingInvocationNoArgs(ManagedMethod* method);
-    ScriptingInvocationNoArgs(ManagedObject* target, ManagedMethod* method);
+    ScriptingInvocationNoArgs() : ScriptingInvocationNoArgs(nullptr, nullptr) {}
+    explicit ScriptingInvocationNoArgs(ManagedMethod* method_) : ScriptingInvocationNoArgs(nullptr, method_) {}
+    ScriptingInvocationNoArgs(ManagedObject* target_, ManagedMethod* method_)
+        : method(method_), target(target_), contextInstanceID(0), logException(true), exception(nullptr)
+    {
+    }
 
     // Calls the method without arguments; the exception, when one escapes,
     // goes to the out-slot (cleared first; may be null) and to `exception`.
-    virtual ManagedObject* Invoke(ManagedObject** exceptionOut);
+    virtual ManagedObject* Invoke(ManagedObject** exceptionOut)
+    {
+        ManagedObject* local = nullptr;
+        ManagedObject** out = exceptionOut != nullptr ? exceptionOut : &local;
+        ManagedObject* result = ManagedRuntimeInvokeNoArgs(method, target, out);
+        return Finish(result, *out);
+    }
     // Whether the call may be made: always.
     virtual bool Check();
 
@@ -44,15 +54,22 @@ public:
 
 protected:
     // Steps 3 and 4 of every call: keeps and reports an exception.
-    ManagedObject* Finish(ManagedObject* result, ManagedObject* raised);
+    ManagedObject* Finish(ManagedObject* result, ManagedObject* raised)
+    {
+        if (__builtin_expect(raised == nullptr, 1))
+            return result;
+        return KeepException(raised);
+    }
+    // Stores the exception, logs it unless logging is off; null.
+    ManagedObject* KeepException(ManagedObject* raised);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
 {
 public:
-    ScriptingInvocation();
-    explicit ScriptingInvocation(ManagedMethod* method);
-    ScriptingInvocation(ManagedObject* target, ManagedMethod* method);
+    ScriptingInvocation() {}
+    explicit ScriptingInvocation(ManagedMethod* method_) : ScriptingInvocationNoArgs(method_) {}
+    ScriptingInvocation(ManagedObject* target_, ManagedMethod* method_) : ScriptingInvocationNoArgs(target_, method_) {}
     // The first method of that name (any parameter count) of the class found
     // by namespace and name through the scripting manager's class search, or
     // of its bases; the assembly name is not used. Not found leaves `method`
@@ -63,10 +80,17 @@ public:
     void InitByMethodName(ManagedClass* klass, const char* methodName);
 
     // Forwards with convert false.
-    ManagedObject* Invoke(ManagedObject** exceptionOut) override;
+    ManagedObject* Invoke(ManagedObject** exceptionOut) override { return Invoke(exceptionOut, false); }
     // With convert, the arguments are objects converted to the parameter
     // types and their count must match; every engine path passes false.
-    ManagedObject* Invoke(ManagedObject** exceptionOut, bool convert);
+    ManagedObject* Invoke(ManagedObject** exceptionOut, bool convert)
+    {
+        ManagedObject* local = nullptr;
+        ManagedObject** out = exceptionOut != nullptr ? exceptionOut : &local;
+        ManagedObject* result = ManagedRuntimeInvoke(method, target, arguments.arguments, arguments.count, out,
+                                                     convert ? kManagedInvokeConvertArguments : 0);
+        return Finish(result, *out);
+    }
     // The base check and the argument count equals the parameter count.
     bool Check() override;
 

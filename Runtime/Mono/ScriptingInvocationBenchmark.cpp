@@ -1,7 +1,7 @@
-// A script message as the engine sends it: the method found by name through
-// the method cache, then called through a ScriptingInvocation with one
-// argument, one million times per run, against the same C++ call made
-// directly.
+// A script message as the engine sends it: a ScriptingInvocation with one
+// argument built and invoked for every call, one million times per run, with
+// the method taken from where it was cached, or found by name through the
+// method cache for every call; against the same C++ call made directly.
 #include <benchmark/benchmark.h>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -57,6 +57,31 @@ void BM_ScriptingInvocation_DirectCall(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_ScriptingInvocation_DirectCall)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptingInvocation_CachedMethodInvoke(benchmark::State& state)
+{
+    if (!EnsureMoverRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    Mover* mover = static_cast<Mover*>(ManagedObjectNew(mr::ClassOf<Mover>()));
+    ManagedMethod* move = FindInstanceMethodCached(mr::ClassOf<Mover>(), "Move");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            ScriptingInvocation invocation(mover, move);
+            invocation.arguments.AddInt(1);
+            ManagedObject* exception = nullptr;
+            benchmark::DoNotOptimize(invocation.Invoke(&exception));
+        }
+    }
+    if (mover->distance == 0)
+        state.SkipWithError("the invocation failed");
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ScriptingInvocation_CachedMethodInvoke)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptingInvocation_CachedLookupAndInvoke(benchmark::State& state)
 {
