@@ -31,7 +31,7 @@ enum
 // the target's class.
 ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments, int argumentCount,
                              ManagedObject** exceptionOut, int flags = 0);
-inline ManagedObject* RuntimeInvokeNoArgs(ManagedMethod* method, void* target, ManagedObject** exceptionOut)
+__attribute__((always_inline)) inline ManagedObject* RuntimeInvokeNoArgs(ManagedMethod* method, void* target, ManagedObject** exceptionOut)
 {
     return RuntimeInvoke(method, target, nullptr, 0, exceptionOut, 0);
 }
