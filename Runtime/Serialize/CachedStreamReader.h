@@ -113,6 +113,24 @@ public:
         value = byte != 0;
     }
 
+    // The bytes from an absolute stream position to the end of the current
+    // block (clamped to the readable range) when the position lies there:
+    // the values inside may be copied from them directly, as the inline
+    // reads would. Null (available 0) otherwise, and once the reader failed.
+    const uint8_t* BytesAt(uint64_t position, uint64_t& available) const
+    {
+        const int64_t blockStart = static_cast<int64_t>(m_Block) * static_cast<int64_t>(m_BlockSize);
+        const int64_t inBlock = static_cast<int64_t>(position) - blockStart;
+        const int64_t blockLength = m_BlockEnd - m_BlockBegin;
+        if (inBlock < 0 || inBlock >= blockLength || position < m_RangeStart)
+        {
+            available = 0;
+            return nullptr;
+        }
+        available = static_cast<uint64_t>(blockLength - inBlock);
+        return m_BlockBegin + inBlock;
+    }
+
     // At most one block's worth of bytes.
     void ReadSlow(void* destination, size_t size);
 

@@ -82,6 +82,8 @@ enum
     kBool,
     kTypeCount
 };
+static_assert(kUInt64 == static_cast<int>(NumericKind::kUInt64) && kBool == static_cast<int>(NumericKind::kBool),
+              "the integer kinds are numbered as NumericKind");
 
 template<class Stored>
 ConversionFunction* ConverterTo(int requested)
@@ -189,6 +191,46 @@ void RegisterBuiltinTypeTreeConverters()
             RegisterTypeTreeConverter(IntegerTypeName(stored), IntegerTypeName(requested),
                                       IntegerConverter(stored, requested));
     }
+}
+
+bool DescribeBuiltinConverter(ConversionFunction* converter, NumericKind& stored, NumericKind& requested)
+{
+    if (converter == nullptr)
+        return false;
+    if (converter == &ConvertStored<float, double>)
+    {
+        stored = NumericKind::kFloat;
+        requested = NumericKind::kDouble;
+        return true;
+    }
+    if (converter == &ConvertStored<double, float>)
+    {
+        stored = NumericKind::kDouble;
+        requested = NumericKind::kFloat;
+        return true;
+    }
+    if (converter == &ConvertStored<int32_t, float>)
+    {
+        stored = NumericKind::kInt;
+        requested = NumericKind::kFloat;
+        return true;
+    }
+    // The integer kinds share their numbering with NumericKind; a stored
+    // "bool" uses the UInt8 converters.
+    static const int kStoredKinds[] = {kUInt64, kInt, kUnsignedInt, kUInt16, kSInt16, kUInt8, kSInt8};
+    for (int from : kStoredKinds)
+    {
+        for (int to = 0; to < kTypeCount; ++to)
+        {
+            if (IntegerConverter(from, to) == converter)
+            {
+                stored = static_cast<NumericKind>(from);
+                requested = static_cast<NumericKind>(to);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void ClearTypeTreeConverters()

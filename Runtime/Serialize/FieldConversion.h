@@ -47,6 +47,29 @@ void RegisterBuiltinTypeTreeConverters();
 void ClearTypeTreeConverters();
 size_t GetTypeTreeConverterCount();
 
+// The plain value types the built-in converters read and write.
+enum class NumericKind : int8_t
+{
+    kNone = -1,
+    kUInt64,
+    kSInt64,
+    kInt,
+    kUnsignedInt,
+    kUInt16,
+    kSInt16,
+    kUInt8,
+    kSInt8,
+    kBool,
+    kFloat,
+    kDouble,
+};
+
+// What a built-in converter does, so that a reader can do the same without
+// calling it: the kind it reads the stored value as ("bool" is read as
+// kUInt8) and the kind it writes. False for a converter that is not one of
+// the built-in ones (a registered replacement, or null).
+bool DescribeBuiltinConverter(ConversionFunction* converter, NumericKind& stored, NumericKind& requested);
+
 // Old names of renamed fields, keyed by (type name, current field name).
 class AllowedNameConversions
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
       m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0),
       m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096),
       m_Plan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(0),
-      m_PlanBase(0), m_PlanPhase(0)
+      m_PlanBase(0), m_PlanPhase(0), m_PlanBytes(nullptr), m_PlanBytesLeft(0)
 {
     m_Positions.reserve(64);
     m_Arrays.reserve(64);
@@ -167,48 +168,12 @@ bool TypeTreeReadTransfer::BeginElementPlans(int32_t count)
     return true;
 }
 
-void TypeTreeReadTransfer::StartElementPlan(int32_t position)
-{
-    m_PlanBase = position;
-    m_PlanCursor = 0;
-    if (!m_PlanValid)
-        m_PlanMode = kPlanOff;
-    else if (!m_PlanRecorded)
-    {
-        m_PlanPhase = position & 3;
-        m_PlanMode = kPlanRecording;
-    }
-    else
-    {
-        // Aligned fields inside the element lie where they do relative to
-        // its start only for starts of the same 4-byte phase.
-        m_PlanMode = (position & 3) == m_PlanPhase ? kPlanReplaying : kPlanOff;
-    }
-}
-
-void TypeTreeReadTransfer::FinishElementPlan()
-{
-    if (m_PlanMode == kPlanRecording)
-        m_PlanRecorded = true;
-    // A replay that stopped short of the recorded requests took another path
-    // through the routine: the plan does not describe it.
-    else if (m_PlanMode == kPlanReplaying && m_PlanCursor != m_Plan.size())
-        m_PlanValid = false;
-    m_PlanMode = kPlanOff;
-}
-
 void TypeTreeReadTransfer::EndElementPlans()
 {
     m_PlanMode = kPlanOff;
     m_PlanValid = false;
     m_PlanRecorded = false;
     m_Plan.resize_uninitialized(0);
-}
-
-void TypeTreeReadTransfer::DropElementPlan()
-{
-    m_PlanMode = kPlanOff;
-    m_PlanValid = false;
 }
 
 int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName, ConversionFunction** converter,
@@ -230,6 +195,9 @@ int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName
         step.offset = 0;
         step.result = result;
         step.wantsConverter = converter != nullptr;
+        step.valueStep = kValueStepNone;
+        step.storedKind = NumericKind::kNone;
+        step.requestedKind = NumericKind::kNone;
         if (result != kFieldAbsent)
         {
             step.match = CurrentRecord().node;
@@ -242,9 +210,59 @@ int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName
         if (underArray)
             DropElementPlan();
         else if (m_PlanMode == kPlanRecording)
+        {
+            ClassifyValueStep(step);
             m_Plan.push_back(step);
+        }
     }
     return result;
+}
+
+void TypeTreeReadTransfer::FindPlanBytes(int32_t position)
+{
+    // Only where reading the element's first value would go anyway: a
+    // position outside the data is left to the reads that report it.
+    const uint64_t at = static_cast<uint64_t>(position);
+    if (m_Cache.HasFailed() || m_Cache.GetSource() == nullptr || at < m_Cache.GetRangeStart() ||
+        at >= m_Cache.GetRangeEnd() || at >= m_Cache.GetSource()->GetSourceLength())
+        return;
+    m_Cache.Seek(at);
+    m_PlanBytes = m_Cache.BytesAt(at, m_PlanBytesLeft);
+}
+
+void TypeTreeReadTransfer::RestoreSearchState()
+{
+    if (m_Positions.empty())
+        return;
+    const int32_t depth = static_cast<int32_t>(m_Positions.size());
+    for (size_t i = m_PlanCursor; i-- > 0;)
+    {
+        const PlanStep& step = m_Plan[i];
+        // The request that opened the innermost field: nothing found in it.
+        if (step.depth < depth)
+            return;
+        if (step.depth == depth && step.result != kFieldAbsent)
+        {
+            PositionRecord& record = CurrentRecord();
+            record.searchIterator = step.match;
+            record.searchPosition = AddStreamOffset(m_PlanBase, step.offset);
+            return;
+        }
+    }
+}
+
+void TypeTreeReadTransfer::ClassifyValueStep(PlanStep& step)
+{
+    if (step.options != 0 || !step.wantsConverter)
+        return;
+    if (step.result == kFieldAbsent)
+        step.valueStep = kValueStepAbsent;
+    else if (step.result > 0)
+        step.valueStep = kValueStepRead;
+    else if (step.converter == nullptr)
+        step.valueStep = kValueStepKeep;
+    else if (DescribeBuiltinConverter(step.converter, step.storedKind, step.requestedKind))
+        step.valueStep = kValueStepConvert;
 }
 
 int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* typeName,
@@ -339,7 +357,7 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
     return kFieldFoundOtherType;
 }
 
-int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition)
+int32_t TypeTreeReadTransfer::NextElementPositionSlow(const TypeTreeIterator& match, int32_t matchPosition)
 {
     int32_t dataPosition = matchPosition;
     ArrayRecord& array = m_Arrays.back();
@@ -394,18 +412,6 @@ int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match,
     return dataPosition;
 }
 
-int32_t TypeTreeReadTransfer::BeginNextElement(const TypeTreeIterator& match, int32_t matchPosition,
-                                               const char* typeName, int32_t result)
-{
-    m_DidReadLastField = false;
-    PositionRecord& parent = CurrentRecord();
-    parent.searchIterator = match;
-    parent.searchPosition = matchPosition;
-    const int32_t dataPosition = NextElementPosition(match, matchPosition);
-    PushPosition(match, typeName, dataPosition, match.Children());
-    return result;
-}
-
 bool TypeTreeReadTransfer::MatchesOldName(const char* storedName, const char* const* oldNames, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -414,13 +420,6 @@ bool TypeTreeReadTransfer::MatchesOldName(const char* storedName, const char* co
             return true;
     }
     return false;
-}
-
-void TypeTreeReadTransfer::EndTransfer()
-{
-    if (!m_Positions.empty())
-        m_Positions.pop_back();
-    m_DidReadLastField = true;
 }
 
 bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)

@@ -78,7 +78,12 @@ public:
     static constexpr bool IsReading() { return true; }
     bool ConvertEndianess() const { return (m_Options & kSwapEndianess) != 0; }
     bool HasFailed() const { return m_Cache.HasFailed(); }
-    CachedStreamReader& GetCachedReader() { return m_Cache; }
+    CachedStreamReader& GetCachedReader()
+    {
+        // Whoever reads through the reader may lock another block.
+        m_PlanBytesLeft = 0;
+        return m_Cache;
+    }
     MemoryLabel GetMemoryLabel() const { return m_MemoryLabel; }
     bool DidReadLastField() const { return m_DidReadLastField; }
     // Stored fields stepped over so far (each level of a skipped field
@@ -86,31 +91,30 @@ public:
     uint64_t GetSkipStepCount() const { return m_SkipSteps; }
 
     template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
+    [[gnu::always_inline]] void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
 
     template<class T>
-    void TransferWithTypeString(T& data, const char* name, const char* typeName,
-                                TransferMetaFlags metaFlags = kNoTransferFlags)
+    [[gnu::always_inline]] void TransferWithTypeString(T& data, const char* name, const char* typeName,
+                                                       TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         if constexpr (std::is_base_of_v<SerializeTraitsBasic<T>, SerializeTraits<T>>)
         {
-            // A replayed plain value stored with its own type is read where
-            // the plan says, without opening a position record for it.
-            if (m_PlanMode == kPlanReplaying)
-            {
-                const int32_t position = ReplayPlainValueStep(name, typeName);
-                if (position != kNoPlainValueStep)
-                {
-                    m_Cache.ReadAt(data, static_cast<uint64_t>(position));
-                    if (ConvertEndianess())
-                        SwapEndianBytes(data);
-                    return;
-                }
-            }
+            // A replayed plain value is read (and converted) where the plan
+            // says, without opening a position record for it: inline in the
+            // class routine, the rest is not.
+            if (m_PlanMode == kPlanReplaying && ReplayValueStep(data, name, typeName))
+                return;
         }
+        TransferField(data, name, typeName);
+    }
+
+    // The general path of TransferWithTypeString.
+    template<class T>
+    [[gnu::noinline]] void TransferField(T& data, const char* name, const char* typeName)
+    {
         ConversionFunction* converter = nullptr;
         const int32_t options = SerializeTraits<T>::kIsBasicType ? 0 : kTypeTreeAcceptAnyType;
         const int32_t result = BeginTransfer(name, typeName, &converter, options);
@@ -126,6 +130,7 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
+        m_PlanBytesLeft = 0;
         m_Cache.ReadAt(data, static_cast<uint64_t>(CurrentRecord().dataPosition));
         if (ConvertEndianess())
             SwapEndianBytes(data);
@@ -210,6 +215,22 @@ private:
         int32_t offset;  // data position minus the element's
         int32_t result;
         bool wantsConverter;
+        // How a plain value's request (no options, a converter wanted)
+        // replays without the general path; kValueStepNone for other
+        // requests. A converted value is read as storedKind and converted
+        // to requestedKind as its built-in converter would.
+        int8_t valueStep;
+        NumericKind storedKind;
+        NumericKind requestedKind;
+    };
+    enum : int8_t
+    {
+        kValueStepNone,
+        kValueStepAbsent,
+        kValueStepRead,
+        kValueStepConvert,
+        // Found with another type and no converter: left as it is.
+        kValueStepKeep,
     };
     enum PlanMode : int32_t
     {
@@ -232,13 +253,24 @@ private:
     enum : int32_t
     {
         kNoReplay = -2,
-        kNoPlainValueStep = INT32_MIN,
     };
-    // The next recorded request when it is this plain value's, found with its
-    // own type: the request is consumed as BeginTransfer and EndTransfer
-    // would, and the value's stored position returned. kNoPlainValueStep
-    // (nothing consumed) for any other request.
-    int32_t ReplayPlainValueStep(const char* name, const char* typeName);
+    // When the next recorded request is this plain value's: consumes it as
+    // BeginTransfer and EndTransfer would, reads the value (or leaves it
+    // alone, as the recorded result says) and answers true. False (nothing
+    // consumed) for any other request.
+    template<class T>
+    bool ReplayValueStep(T& data, const char* name, const char* typeName);
+    // Reads the value stored as kind at offset in the element's bytes into
+    // data as the built-in converter from that kind to T does; false when
+    // the value is not inside those bytes.
+    template<class T>
+    bool ReadConvertedValue(T& data, NumericKind kind, uint32_t offset);
+    // After values were replayed without updating the search state of the
+    // innermost open field: sets it to the last of them that was found, as
+    // their search would have.
+    void RestoreSearchState();
+    // Fills in how step, just recorded, replays as a plain value.
+    static void ClassifyValueStep(PlanStep& step);
     int32_t SearchField(const char* name, const char* typeName, ConversionFunction** converter, int32_t options);
     int32_t BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
                                 int32_t options);
@@ -309,10 +341,15 @@ private:
     // Position of the array element the element counter names (advancing
     // the counter); match is the stored "data" node at matchPosition.
     int32_t NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition);
+    int32_t NextElementPositionSlow(const TypeTreeIterator& match, int32_t matchPosition);
     // What BeginTransfer for the next "data" element answers once the first
-    // element's request found match at matchPosition with result.
-    int32_t BeginNextElement(const TypeTreeIterator& match, int32_t matchPosition, const char* typeName,
-                             int32_t result);
+    // element's request found match (whose first child is children) at
+    // matchPosition with result.
+    int32_t BeginNextElement(const TypeTreeIterator& match, const TypeTreeIterator& children, int32_t matchPosition,
+                             const char* typeName, int32_t result);
+    // The element's bytes from position in the reader's current block,
+    // locking the block that holds position when that is another one.
+    void FindPlanBytes(int32_t position);
     // Whether the current stored element has the layout of the tree built
     // from the running code's element (and no arrays).
     bool StoredElementHasLayout(const TypeTree& current) const;
@@ -337,6 +374,12 @@ private:
     size_t m_PlanCursor;
     int32_t m_PlanBase;
     int32_t m_PlanPhase;
+    // While replaying: the element's bytes in the reader's current block
+    // (m_PlanBytesLeft of them from the element's start, 0 when its start
+    // is not there). Forgotten whenever something else may read through
+    // the reader, which may lock another block.
+    const uint8_t* m_PlanBytes;
+    uint64_t m_PlanBytesLeft;
 };
 
 // position + offset, clamped to the 32-bit positions the reader works with; a
@@ -379,27 +422,204 @@ inline int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char
     return kNoReplay;
 }
 
-inline int32_t TypeTreeReadTransfer::ReplayPlainValueStep(const char* name, const char* typeName)
+template<class T>
+constexpr NumericKind NumericKindOf()
+{
+    if constexpr (std::is_same_v<T, uint64_t>)
+        return NumericKind::kUInt64;
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return NumericKind::kSInt64;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return NumericKind::kInt;
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return NumericKind::kUnsignedInt;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return NumericKind::kUInt16;
+    else if constexpr (std::is_same_v<T, int16_t>)
+        return NumericKind::kSInt16;
+    else if constexpr (std::is_same_v<T, uint8_t>)
+        return NumericKind::kUInt8;
+    else if constexpr (std::is_same_v<T, int8_t>)
+        return NumericKind::kSInt8;
+    else if constexpr (std::is_same_v<T, bool>)
+        return NumericKind::kBool;
+    else if constexpr (std::is_same_v<T, float>)
+        return NumericKind::kFloat;
+    else if constexpr (std::is_same_v<T, double>)
+        return NumericKind::kDouble;
+    else
+        return NumericKind::kNone;
+}
+
+// The stored value at offset of bytes (left of them), as Requested: what
+// the built-in converter from Stored to Requested writes.
+template<class Requested, class Stored>
+[[gnu::always_inline]] inline bool ConvertStoredBytes(Requested& data, const uint8_t* bytes, uint64_t left, uint32_t offset)
+{
+    if (static_cast<uint64_t>(offset) + sizeof(Stored) > left)
+        return false;
+    Stored stored;
+    std::memcpy(&stored, bytes + offset, sizeof(Stored));
+    if constexpr (std::is_same_v<Requested, bool>)
+        data = stored != 0;
+    else
+        data = static_cast<Requested>(stored);
+    return true;
+}
+
+template<class T>
+[[gnu::always_inline]] inline bool TypeTreeReadTransfer::ReadConvertedValue(T& data, NumericKind kind, uint32_t offset)
+{
+    switch (kind)
+    {
+        case NumericKind::kUInt64: return ConvertStoredBytes<T, uint64_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kInt: return ConvertStoredBytes<T, int32_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kUnsignedInt: return ConvertStoredBytes<T, uint32_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kUInt16: return ConvertStoredBytes<T, uint16_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kSInt16: return ConvertStoredBytes<T, int16_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kUInt8: return ConvertStoredBytes<T, uint8_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kSInt8: return ConvertStoredBytes<T, int8_t>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kFloat: return ConvertStoredBytes<T, float>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        case NumericKind::kDouble: return ConvertStoredBytes<T, double>(data, m_PlanBytes, m_PlanBytesLeft, offset);
+        default: return false;
+    }
+}
+
+template<class T>
+[[gnu::always_inline]] inline bool TypeTreeReadTransfer::ReplayValueStep(T& data, const char* name, const char* typeName)
 {
     if (m_PlanCursor >= m_Plan.size())
-        return kNoPlainValueStep;
+        return false;
     const PlanStep& step = m_Plan[m_PlanCursor];
-    // The request TransferWithTypeString makes for a basic value (no options,
-    // a converter wanted), found with its type. A converted value is told
-    // first, by one look, and left to the general replay.
-    if (step.result <= 0 || step.name != name || step.typeName != typeName || step.options != 0 ||
-        !step.wantsConverter || step.depth != static_cast<int32_t>(m_Positions.size()))
-        return kNoPlainValueStep;
-    const int32_t position = AddStreamOffset(m_PlanBase, step.offset);
-    // A clamped position is outside every range: the general path reports it.
-    if (position == INT32_MAX || position == INT32_MIN)
-        return kNoPlainValueStep;
+    if (step.name != name || step.typeName != typeName || step.depth != static_cast<int32_t>(m_Positions.size()))
+        return false;
+    // Values inside the element's bytes are copied from them; the search
+    // state of the enclosing field is brought up to date only when a search
+    // needs it (RestoreSearchState).
+    const uint32_t offset = static_cast<uint32_t>(step.offset);
+    switch (step.valueStep)
+    {
+        case kValueStepRead:
+            if (static_cast<uint64_t>(offset) + sizeof(T) > m_PlanBytesLeft)
+                return false;
+            if constexpr (std::is_same_v<T, bool>)
+                data = m_PlanBytes[offset] != 0;
+            else
+                std::memcpy(&data, m_PlanBytes + offset, sizeof(T));
+            m_DidReadLastField = true;
+            break;
+        case kValueStepConvert:
+            // The converter was found for the requested type name; T is the
+            // type it writes unless the routine named another type for it.
+            if (step.requestedKind != NumericKindOf<T>() || !ReadConvertedValue(data, step.storedKind, offset))
+                return false;
+            m_DidReadLastField = true;
+            break;
+        case kValueStepKeep:
+            m_DidReadLastField = true;
+            break;
+        case kValueStepAbsent:
+            m_DidReadLastField = false;
+            break;
+        default:
+            return false;
+    }
     ++m_PlanCursor;
-    PositionRecord& parent = CurrentRecord();
-    parent.searchIterator = step.match;
-    parent.searchPosition = position;
+    return true;
+}
+
+inline void TypeTreeReadTransfer::StartElementPlan(int32_t position)
+{
+    m_PlanBase = position;
+    m_PlanCursor = 0;
+    m_PlanBytesLeft = 0;
+    if (!m_PlanValid)
+        m_PlanMode = kPlanOff;
+    else if (!m_PlanRecorded)
+    {
+        m_PlanPhase = position & 3;
+        m_PlanMode = kPlanRecording;
+    }
+    else if ((position & 3) == m_PlanPhase)
+    {
+        m_PlanMode = kPlanReplaying;
+        // Swapped streams and elements outside the current block replay
+        // their values through the general path.
+        if (!ConvertEndianess() && position >= 0)
+        {
+            m_PlanBytes = m_Cache.BytesAt(static_cast<uint64_t>(position), m_PlanBytesLeft);
+            if (m_PlanBytes == nullptr)
+                FindPlanBytes(position);
+        }
+    }
+    else
+    {
+        // Aligned fields inside the element lie where they do relative to
+        // its start only for starts of the same 4-byte phase.
+        m_PlanMode = kPlanOff;
+    }
+}
+
+inline void TypeTreeReadTransfer::FinishElementPlan()
+{
+    if (m_PlanMode == kPlanRecording)
+        m_PlanRecorded = true;
+    // A replay that stopped short of the recorded requests took another path
+    // through the routine: the plan does not describe it.
+    else if (m_PlanMode == kPlanReplaying && m_PlanCursor != m_Plan.size())
+        m_PlanValid = false;
+    m_PlanMode = kPlanOff;
+    m_PlanBytesLeft = 0;
+}
+
+inline void TypeTreeReadTransfer::DropElementPlan()
+{
+    if (m_PlanMode == kPlanReplaying)
+        RestoreSearchState();
+    m_PlanMode = kPlanOff;
+    m_PlanValid = false;
+    m_PlanBytesLeft = 0;
+}
+
+inline void TypeTreeReadTransfer::EndTransfer()
+{
+    if (!m_Positions.empty())
+        m_Positions.pop_back();
     m_DidReadLastField = true;
-    return position;
+}
+
+inline int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition)
+{
+    // The element after the one found last, of a length the tree decides
+    // and already measured for its start phase.
+    ArrayRecord& array = m_Arrays.back();
+    if (array.elementCounter - 1 == array.cachedElementIndex && array.lengthReadsNoData > 0)
+    {
+        const int32_t length = array.phaseLength[static_cast<uint32_t>(array.cachedElementPosition) & 3u];
+        if (length >= 0)
+        {
+            const int32_t position = AddStreamOffset(array.cachedElementPosition, length);
+            array.cachedElementIndex = array.elementCounter;
+            array.cachedElementPosition = position;
+            ++array.elementCounter;
+            return position;
+        }
+    }
+    return NextElementPositionSlow(match, matchPosition);
+}
+
+[[gnu::always_inline]] inline int32_t TypeTreeReadTransfer::BeginNextElement(const TypeTreeIterator& match,
+                                                                             const TypeTreeIterator& children,
+                                                                             int32_t matchPosition,
+                                                                             const char* typeName, int32_t result)
+{
+    m_DidReadLastField = false;
+    PositionRecord& parent = CurrentRecord();
+    parent.searchIterator = match;
+    parent.searchPosition = matchPosition;
+    const int32_t dataPosition = NextElementPosition(match, matchPosition);
+    PushPosition(match, typeName, dataPosition, children);
+    return result;
 }
 
 template<class Element>
@@ -526,14 +746,45 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         // Once an element was found with its type, the search for the next
         // one ends at the same stored node (the one it resumes from).
         TypeTreeIterator elementNode;
+        TypeTreeIterator elementChildren;
         int32_t elementNodePosition = 0;
         int32_t elementResult = kFieldAbsent;
+        // While the plan replays, one element's position record serves the
+        // next elements too: it is set to each element as a new one would be.
+        bool elementOpen = false;
         for (int32_t i = 0; i < count; ++i)
         {
+            if (elementResult > 0 && plans && m_PlanValid && m_PlanRecorded)
+            {
+                m_DidReadLastField = false;
+                if (elementOpen)
+                {
+                    const int32_t position = NextElementPosition(elementNode, elementNodePosition);
+                    PositionRecord& element = CurrentRecord();
+                    element.dataPosition = position;
+                    element.expectedVersion = 1;
+                    element.searchPosition = position;
+                    element.searchIterator = elementChildren;
+                }
+                else
+                {
+                    BeginNextElement(elementNode, elementChildren, elementNodePosition, elementType, elementResult);
+                    elementOpen = true;
+                }
+                StartElementPlan(CurrentRecord().dataPosition);
+                SerializeTraits<Element>::Transfer(data[i], *this);
+                FinishElementPlan();
+                continue;
+            }
+            if (elementOpen)
+            {
+                EndTransfer();
+                elementOpen = false;
+            }
             ConversionFunction* converter = nullptr;
             int32_t found;
             if (elementResult > 0)
-                found = BeginNextElement(elementNode, elementNodePosition, elementType, elementResult);
+                found = BeginNextElement(elementNode, elementChildren, elementNodePosition, elementType, elementResult);
             else
             {
                 found = BeginTransfer(CommonString::gLiteral_data, elementType, &converter, elementOptions);
@@ -546,6 +797,7 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
                                             elementNode != parent.node.Children()
                                         ? found
                                         : kFieldAbsent;
+                    elementChildren = elementNode.Children();
                 }
             }
             if (found > 0)
@@ -561,6 +813,8 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
             if (found != kFieldAbsent)
                 EndTransfer();
         }
+        if (elementOpen)
+            EndTransfer();
         if (plans)
             EndElementPlans();
     }

@@ -1064,3 +1064,151 @@ TEST(Serialize_TypeTreeReadTransfer, ElementsAskingForFieldsOutOfOrderReadEveryV
     }
     EXPECT_EQ(0x7E57, read.tail);
 }
+
+namespace
+{
+struct Weight
+{
+    static const char* GetTypeString() { return "Weight"; }
+    float w = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(w, "w");
+    }
+};
+
+struct WideWeight
+{
+    static const char* GetTypeString() { return "Weight"; }
+    double w = -1;
+    int32_t version = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        version = transfer.IsCurrentVersion() ? 2 : 1;
+        transfer.Transfer(w, "w");
+    }
+};
+
+struct Sample
+{
+    static const char* GetTypeString() { return "Sample"; }
+    int16_t s16 = 0;
+    uint8_t u8 = 0;
+    float f = 0;
+    int32_t i = 0;
+    uint64_t big = 0;
+    int8_t s8 = 0;
+    Weight inner;
+    bool flag = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(s16, "s16");
+        transfer.Transfer(u8, "u8");
+        transfer.Align();
+        transfer.Transfer(f, "f");
+        transfer.Transfer(i, "i");
+        transfer.Transfer(big, "big");
+        transfer.Transfer(s8, "s8");
+        transfer.Align();
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+    }
+};
+
+// Every field of Sample with another type, some asked for in another order.
+struct SampleChanged
+{
+    static const char* GetTypeString() { return "Sample"; }
+    int32_t s16 = 0;
+    bool u8 = false;
+    double f = 0;
+    float i = 0;
+    uint8_t big = 0;
+    int64_t s8 = 0;
+    WideWeight inner;
+    int32_t flag = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(big, "big");
+        transfer.Transfer(s16, "s16");
+        transfer.Transfer(u8, "u8");
+        transfer.Transfer(f, "f");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(i, "i");
+        transfer.Transfer(s8, "s8");
+        transfer.Transfer(flag, "flag");
+    }
+};
+
+Sample MakeSample(size_t n)
+{
+    const int32_t k = static_cast<int32_t>(n);
+    Sample s;
+    s.s16 = static_cast<int16_t>(-300 + 37 * k);
+    s.u8 = static_cast<uint8_t>(n % 3 == 0 ? 0 : 100 + n);
+    s.f = 0.25f * static_cast<float>(k) - 3.0f;
+    s.i = -1000000 + 12345 * k;
+    s.big = 0x1234567890ABCD00ull + n;
+    s.s8 = static_cast<int8_t>(-100 + 5 * k);
+    s.inner.w = 1.5f * static_cast<float>(k);
+    s.flag = n % 2 == 1;
+    return s;
+}
+
+int s_DoubledFloats = 0;
+
+bool FloatToDoubledDouble(void* data, TypeTreeReadTransfer& transfer)
+{
+    float stored = 0;
+    transfer.GetCachedReader().ReadAt(stored, static_cast<uint64_t>(transfer.GetCurrentDataPosition()));
+    *static_cast<double*>(data) = 2.0 * stored;
+    ++s_DoubledFloats;
+    return true;
+}
+}  // namespace
+
+TEST_F(Serialize_TypeTreeReadTransferConversion, ElementsOfAnotherLayoutConvertEveryValueAsTheirConverter)
+{
+    // Enough elements to span several of the memory reader's blocks, so that
+    // elements start in blocks not yet read and straddle block ends; read
+    // with the built-in converters and with a replaced one.
+    const size_t kCount = 40;
+    PlanArray<Sample> stored = MakePlanArray<Sample>(kCount, &MakeSample);
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+    for (bool replaced : {false, true})
+    {
+        SCOPED_TRACE(replaced);
+        s_DoubledFloats = 0;
+        if (replaced)
+            RegisterTypeTreeConverter("float", "double", &FloatToDoubledDouble);
+        const double factor = replaced ? 2.0 : 1.0;
+        PlanArray<SampleChanged> read;
+        EXPECT_FALSE(ReadWithTypeTree(tree, bytes, read).failed);
+        ASSERT_EQ(kCount, read.elements.size());
+        for (size_t n = 0; n < kCount; ++n)
+        {
+            SCOPED_TRACE(n);
+            const Sample& from = stored.elements[n];
+            const SampleChanged& to = read.elements[n];
+            EXPECT_EQ(static_cast<int32_t>(from.s16), to.s16);
+            EXPECT_EQ(from.u8 != 0, to.u8);
+            EXPECT_EQ(factor * static_cast<double>(from.f), to.f);
+            EXPECT_EQ(static_cast<float>(from.i), to.i);
+            EXPECT_EQ(static_cast<uint8_t>(from.big), to.big);
+            EXPECT_EQ(static_cast<int64_t>(from.s8), to.s8);
+            EXPECT_EQ(factor * static_cast<double>(from.inner.w), to.inner.w);
+            EXPECT_EQ(1, to.inner.version);
+            EXPECT_EQ(from.flag ? 1 : 0, to.flag);
+        }
+        EXPECT_EQ(0x7E57, read.tail);
+        EXPECT_EQ(replaced ? static_cast<int>(2 * kCount) : 0, s_DoubledFloats);
+    }
+}
