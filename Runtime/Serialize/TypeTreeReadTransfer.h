@@ -22,12 +22,15 @@
 // of field requests. The first element's requests are recorded as a plan
 // (for each request: the stored field found, its offset in the element, the
 // result and the converter); the later elements replay it, so that a field
-// is neither searched by name nor its converter looked up again. Each
-// replayed request is checked against the recorded one (names, types,
-// options, depth); on the first difference (a routine that asks for other
-// fields depending on the data) the search takes over for the rest of the
-// array. Plans are not made across nested arrays or when the requested type
-// name or the name conversions change during an element.
+// is neither searched by name nor its converter looked up again. A replayed
+// plain value is copied from the element's bytes in the reader's current
+// block, and one that a built-in converter converts is converted there as
+// that converter would, without calling it (a replaced converter is
+// called). Each replayed request is checked against the recorded one
+// (names, types, options, depth); on the first difference (a routine that
+// asks for other fields depending on the data) the search takes over for the
+// rest of the array. Plans are not made across nested arrays or when the
+// requested type name or the name conversions change during an element.
 //
 // Skipping an array walks its elements only when each holds a stored count
 // (and so moves the position by at least four bytes); the length of elements
