@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -91,6 +92,42 @@ namespace
     };
 
     WaitSemaphoreRecord* s_MainThreadWaitRecord = nullptr;
+
+    // How long a thread that ran out of work keeps looking for more before
+    // it sleeps. Sleeping and being woken again costs system calls and tens
+    // of microseconds of wake-up latency, more than short jobs take: work
+    // that follows soon (the rest of a group other threads are finishing,
+    // the next for-each of the frame) then finds the thread awake. The
+    // thread yields between looks, so that on a busy machine it gives its
+    // processor to threads that still run jobs.
+    constexpr std::chrono::microseconds kWorkerLookTime(200);
+    constexpr std::chrono::microseconds kMainThreadLookTime(100);
+
+    class LookDeadline
+    {
+    public:
+        explicit LookDeadline(std::chrono::microseconds budget) : m_Budget(budget) {}
+        void Restart() { m_Started = false; }
+        // Yields once; false once the time is up.
+        bool YieldAndLookAgain()
+        {
+            const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+            if (!m_Started)
+            {
+                m_Started = true;
+                m_End = now + m_Budget;
+            }
+            else if (now >= m_End)
+                return false;
+            sched_yield();
+            return true;
+        }
+
+    private:
+        std::chrono::microseconds m_Budget;
+        std::chrono::steady_clock::time_point m_End;
+        bool m_Started = false;
+    };
 
     void DestroyWaitSemaphore(void* record)
     {
@@ -880,6 +917,7 @@ void JobQueue::WaitForJobGroup(const JobFence& fence, bool runMainThreadJobs)
         return;
     }
 
+    LookDeadline look(kMainThreadLookTime);
     for (;;)
     {
         JobRecord* chain;
@@ -915,6 +953,11 @@ void JobQueue::WaitForJobGroup(const JobFence& fence, bool runMainThreadJobs)
             CpuPause();
             continue;
         }
+        // The group's last jobs run on workers: they usually end sooner than
+        // a sleep and a wake-up would take.
+        if (HasWorkers() && look.YieldAndLookAgain())
+            continue;
+        look.Restart();
 
         // The main thread sleeps until the group's completion (or a new
         // main-thread job) wakes it.
@@ -1182,17 +1225,25 @@ void* JobQueue::WorkerEntry(void* userData)
 void JobQueue::WorkerLoop()
 {
     __atomic_add_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
+    LookDeadline look(kWorkerLookTime);
     for (;;)
     {
         const int32_t stopMode = __atomic_load_n(&m_StopMode, __ATOMIC_ACQUIRE);
         if (stopMode == kStopImmediately)
             break;
         if (RunReadyJob() || ReleasePendingGroup())
+        {
+            look.Restart();
             continue;
+        }
         if (stopMode == kStopWhenOutOfWork)
             break;
         if (__atomic_load_n(&m_PendingJobCount, __ATOMIC_ACQUIRE) < __atomic_load_n(&m_AwakeWorkers, __ATOMIC_ACQUIRE))
         {
+            // Out of work: look again for a while before sleeping.
+            if (look.YieldAndLookAgain())
+                continue;
+            look.Restart();
             __atomic_sub_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
             WaitForWake();
             __atomic_add_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);

@@ -33,9 +33,20 @@ namespace
         benchmark::DoNotOptimize(index);
     }
 
-    void TouchIteration(void* userData, unsigned index)
+    [[maybe_unused]] void TouchIteration(void* userData, unsigned index)
     {
         static_cast<uint32_t*>(userData)[index] += index;
+    }
+
+    // The light work of the loops below, one item at a time, for items
+    // [begin, end). Every variant runs this same loop, with its bounds and
+    // data pointer in locals: a bound read through memory the loop writes
+    // would be reloaded for every item (and the loop left unvectorised) in
+    // one variant and not in another.
+    inline void TouchItems(uint32_t* data, size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i)
+            data[i] += static_cast<uint32_t>(i);
     }
 
     // Round trip of one job: schedule, wait (helping), done.
@@ -126,8 +137,8 @@ namespace
     {
         RangeWork* work = static_cast<RangeWork*>(userData);
         const JobRange& range = work->ranges[index];
-        for (int i = range.startIndex; i < range.startIndex + range.count; ++i)
-            TouchIteration(work->data.data(), static_cast<unsigned>(i));
+        const size_t begin = static_cast<size_t>(range.startIndex);
+        TouchItems(work->data.data(), begin, begin + static_cast<size_t>(range.count));
     }
 
     void BM_ForEachOverRanges(benchmark::State& state)
@@ -159,8 +170,7 @@ namespace
         std::vector<uint32_t> data(static_cast<size_t>(state.range(0)), 0);
         for (auto _ : state)
         {
-            for (size_t i = 0; i < data.size(); ++i)
-                TouchIteration(data.data(), static_cast<unsigned>(i));
+            TouchItems(data.data(), 0, data.size());
             benchmark::ClobberMemory();
         }
         state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -176,9 +186,9 @@ namespace
         std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
         for (auto _ : state)
         {
-            tbb::parallel_for(tbb::blocked_range<size_t>(0, data.size()), [&](const tbb::blocked_range<size_t>& r) {
-                for (size_t i = r.begin(); i < r.end(); ++i)
-                    TouchIteration(data.data(), static_cast<unsigned>(i));
+            uint32_t* items = data.data();
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, data.size()), [items](const tbb::blocked_range<size_t>& r) {
+                TouchItems(items, r.begin(), r.end());
             });
             benchmark::ClobberMemory();
         }
