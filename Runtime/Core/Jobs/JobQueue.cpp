@@ -101,7 +101,7 @@ namespace
     // thread yields between looks, so that on a busy machine it gives its
     // processor to threads that still run jobs.
     constexpr std::chrono::microseconds kWorkerLookTime(200);
-    constexpr std::chrono::microseconds kMainThreadLookTime(100);
+    constexpr std::chrono::microseconds kMainThreadLookTime(500);
 
     class LookDeadline
     {
