@@ -200,19 +200,24 @@ uint64_t GetThreadAllocationCount()
 // The common case, kept small: a regular or job-temporary label with the
 // default alignment while the allocators are installed. Everything else, and
 // a failed allocation, takes the full routing below.
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     ++t_AllocationCount;
-    if (alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
-        && m_Active.load(std::memory_order_acquire))
+    if (__builtin_expect(alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire), 1))
     {
-        if (void* p = m_LabelAllocators[label]->Allocate(size, 16))
+        if (void* p = m_LabelAllocators[label]->Allocate(size, 16); __builtin_expect(p != nullptr, 1))
             return p;
         if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
             ReportOutOfMemory(size, 16, label, line, file);
         return nullptr;
     }
     return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
@@ -243,18 +248,23 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel l
     return AllocateWithAllocator(allocator, size, alignment, label, options, file, line);
 }
 
-void MemoryManager::Deallocate(void* p, MemoryLabel label)
+inline void MemoryManager::DeallocateInline(void* p, MemoryLabel label)
 {
     if (!p)
         return;
     // The common case: a regular label while the allocators are installed.
-    if (label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire))
+    if (__builtin_expect(label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire), 1))
     {
-        if (!m_LabelAllocators[label]->TryDeallocate(p))
+        if (__builtin_expect(!m_LabelAllocators[label]->TryDeallocate(p), 0))
             FreeAnywhere(p); // freed under a label other than its own: find the owner
         return;
     }
     DeallocateRouted(p, label);
+}
+
+void MemoryManager::Deallocate(void* p, MemoryLabel label)
+{
+    DeallocateInline(p, label);
 }
 
 void MemoryManager::DeallocateRouted(void* p, MemoryLabel label)
@@ -585,12 +595,16 @@ void MemoryManager::UnregisterCustomAllocator(int label)
     m_FirstFreeCustomSlot = static_cast<uintptr_t>(slot);
 }
 
-MemoryManager& GetMemoryManager()
+// Zero before any constructor runs, so static initialisers may allocate.
+std::atomic<MemoryManager*> g_MemoryManagerInstance{nullptr};
+
+MemoryManager& CreateMemoryManager()
 {
     // Constructed in place on first use, from static initialisers on; never
     // destroyed, so that blocks freed by late static destructors still find it.
     alignas(MemoryManager) static unsigned char s_Storage[sizeof(MemoryManager)];
     static MemoryManager* s_Manager = new (s_Storage) MemoryManager();
+    g_MemoryManagerInstance.store(s_Manager, std::memory_order_release);
     return *s_Manager;
 }
 
@@ -606,12 +620,12 @@ void ShutdownMainThreadMemory()
 
 void* MallocLabeled(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
 }
 
 void* MallocLabeledAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return GetMemoryManager().AllocateInline(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* CallocLabeled(size_t count, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
@@ -635,10 +649,10 @@ void* ReallocLabeled(void* p, size_t size, size_t alignment, MemoryLabel label, 
 
 void FreeLabeled(void* p, MemoryLabel label)
 {
-    GetMemoryManager().Deallocate(p, label);
+    GetMemoryManager().DeallocateInline(p, label);
 }
 
 void FreeLabeledNoThrow(void* p, MemoryLabel label) noexcept
 {
-    GetMemoryManager().Deallocate(p, label);
+    GetMemoryManager().DeallocateInline(p, label);
 }

@@ -87,6 +87,10 @@ public:
     MemoryManager& operator=(const MemoryManager&) = delete;
 
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    // The short path of Allocate and Deallocate: the whole of the common case,
+    // for callers in the manager's own file that want it inline.
+    inline void* AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    inline void DeallocateInline(void* p, MemoryLabel label);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
     void Deallocate(void* p, MemoryLabel label);
 
@@ -161,7 +165,16 @@ private:
 };
 
 // The process-wide manager, constructed on first use and never destroyed.
-MemoryManager& GetMemoryManager();
+// Once built, reaching it is one load: allocation paths call this on every request.
+MemoryManager& CreateMemoryManager();
+extern std::atomic<MemoryManager*> g_MemoryManagerInstance;
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = g_MemoryManagerInstance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return CreateMemoryManager();
+}
 
 // Attach the calling (main) thread with a 1 MB temporary stack / detach it.
 void InitMainThreadMemory();

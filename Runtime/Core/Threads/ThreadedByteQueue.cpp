@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -45,18 +52,77 @@ namespace
         return (value + multiple - 1) / multiple * multiple;
     }
 
+    // Each side publishes its count and then looks at the other side's
+    // waiting flag; a side about to sleep raises its flag and then looks at
+    // the other side's count. Both pairs need a store-load barrier between
+    // them, or each side could miss what the other just did and the sleeper
+    // would never be woken. Publishing happens once per record, sleeping
+    // rarely, so the cost of the barrier is moved to the sleeper where the
+    // system allows it: the sleeper issues a process-wide barrier (every
+    // running thread of the process executes a full barrier at once), and the
+    // publishing side then needs only to keep its own store and load in
+    // program order. Without that facility both sides use a full barrier.
+    std::atomic<bool> s_ProcessBarrierReady{false};
+
+    void PrepareProcessBarrier()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+#if defined(__linux__)
+            long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+            if (commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+                syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0)
+                s_ProcessBarrierReady.store(true, std::memory_order_release);
+#endif
+        });
+    }
+
+    // The publishing side's half: between publishing a count and looking at a flag.
+    inline void PublisherBarrier()
+    {
+        if (s_ProcessBarrierReady.load(std::memory_order_relaxed))
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+
+    // The sleeping side's half: between raising its flag and its last look at the other count.
+    inline void SleeperBarrier()
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+#if defined(__linux__)
+        if (s_ProcessBarrierReady.load(std::memory_order_relaxed))
+            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+#endif
+    }
+
     // The plain look first keeps the common case (nobody asleep) free of a
-    // locked instruction on the line both sides touch. It cannot miss a
-    // sleeper: the sleeper raises its flag before its final look at our
-    // count, and we publish our count before this look, each side with a full
-    // barrier in between.
+    // locked instruction on the line both sides touch; the barriers above
+    // make sure it cannot miss a sleeper.
     inline bool CompareAndClear(int32_t& flag)
     {
         std::atomic_ref<int32_t> ref(flag);
-        if (ref.load(std::memory_order_seq_cst) != 1)
+        if (ref.load(std::memory_order_relaxed) != 1)
             return false;
         int32_t expected = 1;
         return ref.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
+    }
+
+    // A side waiting for the other looks at its count less and less often
+    // (each pause counts as one spin): every look pulls the line the other
+    // side is about to write, and a look per record would make both sides
+    // trade their lines for every record instead of for a batch of them.
+    const int32_t kMaxPausesBetweenLooks = 64;
+
+    inline int32_t NextBackoff(int32_t pauses)
+    {
+        return pauses <= 0 ? 1 : std::min(pauses * 2, kMaxPausesBetweenLooks);
+    }
+
+    inline void PauseFor(int32_t pauses)
+    {
+        for (int32_t i = 0; i < pauses; ++i)
+            CpuPause();
     }
 
     inline double SecondsSince(uint64_t startTicks)
@@ -131,6 +197,7 @@ bool ThreadedByteQueue::Create(int mode, int32_t size)
 
     if (mode == kModeThreaded)
     {
+        PrepareProcessBarrier();
         m_WriterSemaphore = QUARN_NEW(SemaphoreRecord, kMemUtility)();
         m_ReaderSemaphore = QUARN_NEW(SemaphoreRecord, kMemUtility)();
     }
@@ -290,20 +357,20 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
         start = 0;
         m_WriterPosition = 0;
         m_WriterBase = CountSum(m_WriterBase, m_BufferSize);
-    }
+        }
 
     for (;;)
     {
-        for (int32_t spin = 0; spin <= m_SpinCount; ++spin)
+        for (int32_t spin = 0, pauses = 1; spin <= m_SpinCount; spin += pauses, pauses = NextBackoff(pauses))
         {
             m_WriterLimit = ComputeWriterLimit();
             if (m_WriterLimit >= end)
                 return true;
-            CpuPause();
+            PauseFor(pauses);
         }
 
         std::atomic_ref<int32_t>(m_WriterWaiting).fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        SleeperBarrier();
         // The reader may have released between our last look and raising the
         // flag; it would then not know to wake us, so wake ourselves.
         if (LoadShared(m_ConsumedCount) != m_WriterLastConsumed)
@@ -325,7 +392,7 @@ void ThreadedByteQueue::CommitWrite()
 {
     // The bytes before the count, the count before the look at the reader's flag.
     std::atomic_ref<int32_t>(m_CommittedCount).store(CountSum(m_WriterBase, m_WriterPosition), std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    PublisherBarrier();
     WakeReader();
 }
 
@@ -365,26 +432,31 @@ bool ThreadedByteQueue::WaitForRead(int32_t& start, int32_t& end)
     }
 
     if (newStart != start)
+    {
         m_ReaderPosition = 0;
+        }
     start = newStart;
     end = newEnd;
     m_ReaderBase = newBase;
 
     for (;;)
     {
-        for (int32_t spin = 0; spin <= m_SpinCount; ++spin)
+        for (int32_t spin = 0, pauses = 1; spin <= m_SpinCount; spin += pauses, pauses = NextBackoff(pauses))
         {
             m_ReaderLimit = ComputeReaderLimit();
             if (m_ReaderLimit >= end)
                 return true;
             if (m_ReaderIdle != nullptr && m_ReaderIdle())
+            {
                 spin = 0;
+                pauses = 0; // the next look comes at once
+            }
             else
-                CpuPause();
+                PauseFor(pauses);
         }
 
         std::atomic_ref<int32_t>(m_ReaderWaiting).fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        SleeperBarrier();
         if (LoadShared(m_CommittedCount) != m_ReaderLastCommitted)
             WakeReader();
         WakeWriter();
@@ -403,9 +475,11 @@ bool ThreadedByteQueue::WaitForRead(int32_t& start, int32_t& end)
 void ThreadedByteQueue::ReleaseRead()
 {
     std::atomic_ref<int32_t>(m_ConsumedCount).store(CountSum(m_ReaderBase, m_ReaderPosition), std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_Mode == kModeThreaded)
+    {
+        PublisherBarrier();
         WakeWriter();
+    }
 }
 
 void* ThreadedByteQueue::GetWriteDataPointer(int32_t size, int32_t alignment)

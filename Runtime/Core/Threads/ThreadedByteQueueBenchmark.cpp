@@ -55,6 +55,9 @@ namespace
             benchmark::DoNotOptimize(sink.data());
         }
         state.SetBytesProcessed(state.iterations() * t.records * t.recordSize);
+        // Time either side spent asleep, per round: a healthy stream hardly sleeps.
+        state.counters["readerSleepMs"] = 1e3 * t.queue.GetReaderWaitSeconds() / double(state.iterations());
+        state.counters["writerSleepMs"] = 1e3 * t.queue.GetWriterWaitSeconds() / double(state.iterations());
     }
     BENCHMARK(BM_ByteQueueRecords)->ArgName("recordBytes")->Arg(16)->Arg(256)->Arg(4096)->UseRealTime();
 
