@@ -8,13 +8,6 @@
 
 namespace
 {
-    struct CachedNewBlock
-    {
-        void* next;
-        void* system;
-        uint64_t mark;
-    };
-    constexpr size_t kCachedNewBlockSize = sizeof(CachedNewBlock);
 
     uint64_t MixBits(uint64_t x)
     {
@@ -43,15 +36,6 @@ static void* SystemAllocate(size_t size, size_t alignment)
     return p;
 }
 
-bool IphoneNewLabelAllocator::IsCached(const void* p, size_t blockSize) const
-{
-    if (blockSize < kCachedNewBlockSize)
-        return false;
-    uint64_t mark;
-    std::memcpy(&mark, static_cast<const unsigned char*>(p) + offsetof(CachedNewBlock, mark), sizeof(mark));
-    return mark == (m_CachedCookie ^ reinterpret_cast<uintptr_t>(p));
-}
-
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
     Shard* shard = ThisThreadShard();
@@ -62,7 +46,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
         if (CachedBlock* cached = TakeCached(shard, bin))
         {
             reinterpret_cast<CachedNewBlock*>(cached)->mark = 0;
-            CountAllocation(shard, malloc_usable_size(cached));
+            CountAllocation(shard, shard->binBlockSizes[bin]);
             return cached;
         }
         // Made with the room of its whole bin so that it can serve the bin again.
@@ -74,7 +58,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     size_t blockSize = malloc_usable_size(p);
     // The block may have waited in a cache of this heap before it went back
     // to the C library: clear its mark so that it reads as live.
-    if (blockSize >= kCachedNewBlockSize)
+    if (blockSize >= sizeof(CachedNewBlock))
         static_cast<CachedNewBlock*>(p)->mark = 0;
     if (!Record(p))
     {
@@ -103,7 +87,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
             return nullptr;
         }
         size_t newBlockSize = malloc_usable_size(q);
-        if (newBlockSize >= kCachedNewBlockSize)
+        if (newBlockSize >= sizeof(CachedNewBlock))
             static_cast<CachedNewBlock*>(q)->mark = 0;
         CountAllocation(ThisThreadShard(), newBlockSize);
         if (oldBlockSize != 0)
@@ -138,11 +122,14 @@ void IphoneNewLabelAllocator::Release(void* p, size_t blockSize)
 {
     Shard* shard = ThisThreadShard();
     CountDeallocation(shard, blockSize);
-    if (kCacheEnabled && shard && ThreadMayCache() && blockSize >= kCachedNewBlockSize)
+    if (kCacheEnabled && shard && ThreadMayCache() && blockSize >= sizeof(CachedNewBlock))
     {
         int bin = RoomBin(blockSize);
-        if (bin >= 0 && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0)
+        // Every block of a bin has one size, so that taking one counts it exactly.
+        if (bin >= 0 && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
+            && (shard->binBlockSizes[bin] == blockSize || shard->binBlockSizes[bin] == 0))
         {
+            shard->binBlockSizes[bin] = blockSize;
             CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
             cached->system = p;
             cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
@@ -163,16 +150,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
-    if (!p)
-        return false;
-    Shard* shard = ThisThreadShard();
-    if (!(shard ? m_Table.Contains(p, shard->leafHint) : m_Table.Contains(p)))
-        return false;
-    size_t blockSize = malloc_usable_size(p);
-    if (IsCached(p, blockSize))
-        return false;
-    Release(p, blockSize);
-    return true;
+    return TryDeallocateInline(p);
 }
 
 bool IphoneNewLabelAllocator::Owns(const void* p) const

@@ -17,6 +17,9 @@
 
 #include "Runtime/Core/Memory/ThreadCachedHeap.h"
 
+#include <cstring>
+#include <malloc.h>
+
 class IphoneNewLabelAllocator : public ThreadCachedHeap
 {
 public:
@@ -31,8 +34,71 @@ public:
     // The C library's size of the block (at least the requested size).
     size_t BlockSize(const void* p) const override;
 
+    // The common cases of Allocate (default alignment) and TryDeallocate,
+    // for the memory manager to run inline. AllocateFromCache answers null
+    // when the request must take the full path; TryDeallocateInline is
+    // TryDeallocate.
+    void* AllocateFromCache(size_t size)
+    {
+        Shard* shard = FindThisThreadShard();
+        if (!kCacheEnabled || size - 1 >= size_t(kMaxCachedRequest) || !shard)
+            return nullptr;
+        size_t bin = RequestBin(size);
+        CachedBlock* cached = TakeCached(shard, bin);
+        if (!cached)
+            return nullptr;
+        reinterpret_cast<CachedNewBlock*>(cached)->mark = 0;
+        CountAllocation(shard, shard->binBlockSizes[bin]);
+        return cached;
+    }
+    __attribute__((always_inline)) bool TryDeallocateInline(void* p)
+    {
+        if (!p)
+            return false;
+        Shard* shard = ThisThreadShard();
+        if (!(shard ? m_Table.Contains(p, shard->leafHint) : m_Table.Contains(p)))
+            return false;
+        size_t blockSize = malloc_usable_size(p);
+        if (IsCached(p, blockSize))
+            return false;
+        if (kCacheEnabled && shard && ThreadMayCache())
+        {
+            int bin = RoomBin(blockSize);
+            if (bin >= 0 && blockSize >= sizeof(CachedNewBlock) && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
+                && (shard->binBlockSizes[bin] == blockSize || shard->binBlockSizes[bin] == 0))
+            {
+                CountDeallocation(shard, blockSize);
+                shard->binBlockSizes[bin] = blockSize;
+                CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
+                cached->system = p;
+                cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
+                KeepCached(shard, static_cast<size_t>(bin), reinterpret_cast<CachedBlock*>(cached));
+                return true;
+            }
+        }
+        Release(p, blockSize);
+        return true;
+    }
+
 private:
-    bool IsCached(const void* p, size_t blockSize) const;
+    // A block waiting in a thread's cache.
+    struct CachedNewBlock
+    {
+        void* next;
+        void* system;
+        uint64_t mark;
+    };
+
+    bool IsCached(const void* p, size_t blockSize) const
+    {
+        if (blockSize < sizeof(CachedNewBlock))
+            return false;
+        uint64_t mark;
+        std::memcpy(&mark, static_cast<const unsigned char*>(p) + offsetof(CachedNewBlock, mark), sizeof(mark));
+        return mark == (m_CachedCookie ^ reinterpret_cast<uintptr_t>(p));
+    }
+    // Counts the block out and gives it back to the C library, or keeps it in
+    // the calling thread's cache.
     void Release(void* p, size_t blockSize);
 
     uint64_t m_CachedCookie;

@@ -127,10 +127,18 @@ T* MemoryManager::ArenaNew(Args&&... args)
     return storage ? new (storage) T(static_cast<Args&&>(args)...) : nullptr;
 }
 
-void MemoryManager::RouteAllLabels(BaseAllocator* allocator)
+void MemoryManager::RouteAllLabels(BaseAllocator* allocator, uint8_t kind)
 {
     for (BaseAllocator*& entry : m_LabelAllocators)
         entry = allocator;
+    for (uint8_t& entry : m_LabelHeapKinds)
+        entry = kind;
+}
+
+void MemoryManager::RouteLabel(MemoryLabel label, BaseAllocator* allocator, uint8_t kind)
+{
+    m_LabelAllocators[label] = allocator;
+    m_LabelHeapKinds[label] = kind;
 }
 
 void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
@@ -200,13 +208,25 @@ uint64_t GetThreadAllocationCount()
 // The common case, kept small: a regular or job-temporary label with the
 // default alignment while the allocators are installed. Everything else, and
 // a failed allocation, takes the full routing below.
-inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+__attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     ++t_AllocationCount;
     if (__builtin_expect(alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
         && m_Active.load(std::memory_order_acquire), 1))
     {
-        if (void* p = m_LabelAllocators[label]->Allocate(size, 16); __builtin_expect(p != nullptr, 1))
+        BaseAllocator* allocator = m_LabelAllocators[label];
+        uint8_t kind = m_LabelHeapKinds[label];
+        if (kind == kDefaultHeap)
+        {
+            if (void* p = static_cast<QuarnDefaultAllocator*>(allocator)->AllocateFromCache(size))
+                return p;
+        }
+        else if (kind == kNewDeleteHeap)
+        {
+            if (void* p = static_cast<IphoneNewLabelAllocator*>(allocator)->AllocateFromCache(size))
+                return p;
+        }
+        if (void* p = allocator->Allocate(size, 16); __builtin_expect(p != nullptr, 1))
             return p;
         if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
             ReportOutOfMemory(size, 16, label, line, file);
@@ -248,14 +268,23 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel l
     return AllocateWithAllocator(allocator, size, alignment, label, options, file, line);
 }
 
-inline void MemoryManager::DeallocateInline(void* p, MemoryLabel label)
+__attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void* p, MemoryLabel label)
 {
     if (!p)
         return;
     // The common case: a regular label while the allocators are installed.
     if (__builtin_expect(label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire), 1))
     {
-        if (__builtin_expect(!m_LabelAllocators[label]->TryDeallocate(p), 0))
+        BaseAllocator* allocator = m_LabelAllocators[label];
+        uint8_t kind = m_LabelHeapKinds[label];
+        bool freed;
+        if (kind == kDefaultHeap)
+            freed = static_cast<QuarnDefaultAllocator*>(allocator)->FreeToCache(p) || allocator->TryDeallocate(p);
+        else if (kind == kNewDeleteHeap)
+            freed = static_cast<IphoneNewLabelAllocator*>(allocator)->TryDeallocateInline(p);
+        else
+            freed = allocator->TryDeallocate(p);
+        if (__builtin_expect(!freed, 0))
             FreeAnywhere(p); // freed under a label other than its own: find the owner
         return;
     }
@@ -434,7 +463,7 @@ void MemoryManager::InstallAllocators()
     {
         BaseAllocator* defaultAllocator = ArenaNew<QuarnDefaultAllocator>("ALLOC_DEFAULT");
         RegisterAllocator(defaultAllocator);
-        RouteAllLabels(defaultAllocator);
+        RouteAllLabels(defaultAllocator, kDefaultHeap);
 
 #if QUARN_HAS_TEMPORARY_ALLOCATORS
         if (m_WithTemporaryAllocators)
@@ -444,28 +473,28 @@ void MemoryManager::InstallAllocators()
             if (tempJob)
             {
                 RegisterAllocator(tempJob);
-                m_LabelAllocators[kMemTempJobAlloc] = tempJob;
+                RouteLabel(kMemTempJobAlloc, tempJob);
             }
         }
 #endif
 
         BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>("IOS new_delete");
         RegisterAllocator(newDelete);
-        m_LabelAllocators[kMemNewDelete] = newDelete;
+        RouteLabel(kMemNewDelete, newDelete, kNewDeleteHeap);
 
         BaseAllocator* gameObject = ArenaNew<QuarnDefaultAllocator>("ALLOC_GAMEOBJECT");
         RegisterAllocator(gameObject);
-        m_LabelAllocators[kMemBaseObject] = gameObject;
+        RouteLabel(kMemBaseObject, gameObject, kDefaultHeap);
 
         BaseAllocator* gfx = ArenaNew<QuarnDefaultAllocator>("ALLOC_GFX");
         RegisterAllocator(gfx);
         for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
-            m_LabelAllocators[label] = gfx;
+            RouteLabel(label, gfx, kDefaultHeap);
 
         BaseAllocator* profiler = ArenaNew<QuarnDefaultAllocator>("ALLOC_PROFILER");
         RegisterAllocator(profiler);
         for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-            m_LabelAllocators[label] = profiler;
+            RouteLabel(label, profiler, kDefaultHeap);
     }
 
 #if QUARN_HAS_TEMPORARY_ALLOCATORS
@@ -476,7 +505,7 @@ void MemoryManager::InstallAllocators()
         if (threadTemp)
         {
             RegisterAllocator(threadTemp);
-            m_LabelAllocators[kMemTempAlloc] = threadTemp;
+            RouteLabel(kMemTempAlloc, threadTemp);
             m_ThreadTempAllocator = threadTemp;
         }
     }

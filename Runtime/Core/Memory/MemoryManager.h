@@ -137,7 +137,7 @@ private:
     void* ArenaAllocate(size_t size, size_t alignment);
     template<class T, class... Args>
     T* ArenaNew(Args&&... args);
-    void RouteAllLabels(BaseAllocator* allocator);
+    void RouteAllLabels(BaseAllocator* allocator, uint8_t kind = 0);
     bool RefuseImpossibleSize(size_t size, size_t alignment, int options);
     void* AllocateWithAllocator(BaseAllocator* allocator, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void* MoveBlock(void* p, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
@@ -156,6 +156,11 @@ private:
     uintptr_t m_CustomAllocators[kMemCustomSlotCount];
     uintptr_t m_FirstFreeCustomSlot = 0;
     BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
+    // Which of the engine's own heaps serves each label, so that the common
+    // requests can run the heap's short path inline.
+    enum : uint8_t { kOtherHeap, kDefaultHeap, kNewDeleteHeap };
+    uint8_t m_LabelHeapKinds[kMemLabelCount] = {};
+    void RouteLabel(MemoryLabel label, BaseAllocator* allocator, uint8_t kind = kOtherHeap);
 
     // The built-in allocators are constructed here so that bringing the
     // manager up needs no allocation.

@@ -7,7 +7,10 @@
 // word kCachedMark and is not owned.
 #pragma once
 
+#include "Runtime/Core/Memory/AllocationHeader.h"
 #include "Runtime/Core/Memory/ThreadCachedHeap.h"
+
+#include <cstring>
 
 class QuarnDefaultAllocator : public ThreadCachedHeap
 {
@@ -25,6 +28,46 @@ public:
     // Statistics overhead charged per block.
     static constexpr size_t kBlockOverhead = 23;
     static constexpr uint64_t kCachedMark = ~uint64_t(0);
+
+    // The common cases of Allocate (default alignment) and TryDeallocate,
+    // for the memory manager to run inline: a small block from or into the
+    // calling thread's cache. Null or false means the request must take the
+    // full path; nothing has changed then.
+    void* AllocateFromCache(size_t size)
+    {
+        Shard* shard = FindThisThreadShard();
+        if (!kCacheEnabled || size - 1 >= size_t(kMaxCachedRequest) || !shard)
+            return nullptr;
+        CachedBlock* cached = TakeCached(shard, RequestBin(size));
+        if (!cached)
+            return nullptr;
+        bool gap = static_cast<void*>(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize) != cached->system;
+        uint64_t word = (static_cast<uint64_t>(size) << 1) | (gap ? 1u : 0u);
+        std::memcpy(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize, &word, sizeof(word));
+        CountAllocation(shard, size);
+        return cached;
+    }
+    bool FreeToCache(void* p)
+    {
+        Shard* shard = FindThisThreadShard();
+        if (!kCacheEnabled || !shard || !ThreadMayCache() || !m_Table.Contains(p, shard->leafHint))
+            return false;
+        uint64_t word = AllocationHeader::Word(p);
+        size_t size = static_cast<size_t>(word >> 1);
+        // A cached block reads as a huge size and is left to the full path.
+        if (size - 1 >= size_t(kMaxCachedRequest))
+            return false;
+        size_t gap = (word & 1) ? AllocationHeader::Gap(p) : 0;
+        if (gap > 8)
+            return false;
+        CountDeallocation(shard, size);
+        word = kCachedMark;
+        std::memcpy(static_cast<unsigned char*>(p) - AllocationHeader::kHeaderSize, &word, sizeof(word));
+        CachedBlock* cached = static_cast<CachedBlock*>(p);
+        cached->system = static_cast<unsigned char*>(p) - gap - AllocationHeader::kHeaderSize;
+        KeepCached(shard, RequestBin(size), cached);
+        return true;
+    }
 
 private:
     void Free(Shard* shard, void* p);

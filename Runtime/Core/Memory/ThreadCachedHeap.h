@@ -78,6 +78,10 @@ public:
         AllocationAddressTable::LeafHint leafHint; // owning thread only
         CachedBlock* bins[kBinCount] = {};
         uint32_t binCounts[kBinCount] = {};
+        // Heaps whose blocks carry no size of their own: the block size every
+        // block in the bin has (0 until the first one is kept), so that a
+        // block taken from the bin is counted without asking the C library.
+        size_t binBlockSizes[kBinCount] = {};
     };
     struct ShardSlot
     {
@@ -109,10 +113,17 @@ protected:
     // none could be made (statistics then go to the heap's own counters under its lock).
     Shard* ThisThreadShard()
     {
-        for (ShardSlot& slot : t_ShardSlots)
+        if (Shard* shard = FindThisThreadShard())
+            return shard;
+        return AddThisThreadShard();
+    }
+    // The calling thread's shard when it has one already (no creation).
+    Shard* FindThisThreadShard() const
+    {
+        for (const ShardSlot& slot : t_ShardSlots)
             if (slot.heapIdentifier == m_AllocatorIdentifier)
                 return slot.shard;
-        return AddThisThreadShard();
+        return nullptr;
     }
     // Whether the calling thread may keep freed blocks (not while it ends).
     static bool ThreadMayCache() { return kCacheEnabled && !t_ThreadEnding; }
