@@ -495,8 +495,12 @@ namespace
 TEST_F(Core_MemoryManager, ConcurrentAllocationAndWrongLabelFreesKeepEveryHeapConsistent)
 {
     std::vector<int> before;
+    std::vector<size_t> usedBefore;
     for (int i = 0; i < manager->GetRegisteredAllocatorCount(); ++i)
+    {
         before.push_back(manager->GetRegisteredAllocator(i)->LiveBlockCount());
+        usedBefore.push_back(manager->GetRegisteredAllocator(i)->UsedBytes());
+    }
 
     std::atomic<int> corrupted(0);
     std::vector<std::thread> threads;
@@ -507,7 +511,10 @@ TEST_F(Core_MemoryManager, ConcurrentAllocationAndWrongLabelFreesKeepEveryHeapCo
 
     EXPECT_EQ(corrupted.load(), 0);
     for (int i = 0; i < manager->GetRegisteredAllocatorCount(); ++i)
+    {
         EXPECT_EQ(manager->GetRegisteredAllocator(i)->LiveBlockCount(), before[i]) << manager->GetRegisteredAllocator(i)->GetName();
+        EXPECT_EQ(manager->GetRegisteredAllocator(i)->UsedBytes(), usedBefore[i]) << manager->GetRegisteredAllocator(i)->GetName();
+    }
 }
 
 TEST(Core_MemoryManagerLifecycle, FallbackHeapIsSafeAcrossThreads)

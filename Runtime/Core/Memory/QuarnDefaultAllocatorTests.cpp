@@ -282,3 +282,29 @@ TEST(Core_ThreadCachedHeap, ABlockBackFromTheSystemIsLiveEvenWithAStaleCacheMark
     }
     EXPECT_EQ(heap.LiveBlockCount(), 0);
 }
+
+TEST(Core_ThreadCachedHeap, BlocksOfDifferentSizesInOneCacheBinAreCountedExactly)
+{
+    // Blocks above the largest bin's size all land in that bin when freed,
+    // whatever their size; a block served from the bin must still be
+    // counted with its own size, on the way out and on the way back.
+    IphoneNewLabelAllocator heap("TEST_NEW");
+    void* a = heap.Allocate(300, 16);
+    void* b = heap.Allocate(700, 16);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    heap.Deallocate(a);
+    heap.Deallocate(b);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    for (int round = 0; round < 3; ++round)
+    {
+        void* p = heap.Allocate(250, 16);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(heap.UsedBytes(), heap.BlockSize(p));
+        EXPECT_EQ(heap.LiveBlockCount(), 1);
+        EXPECT_TRUE(heap.TryDeallocate(p));
+        EXPECT_EQ(heap.UsedBytes(), 0u);
+    }
+    heap.DetachThread();
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}
