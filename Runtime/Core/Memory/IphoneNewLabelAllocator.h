@@ -12,7 +12,8 @@
 // blocks are kept per thread (ThreadCachedHeap.h). A block waiting in a
 // thread's cache stays recorded; its third word holds a mark derived from
 // this heap's random cookie and the block's address, which tells it from a
-// live block.
+// live block. The blocks waiting in one bin all have the same C-library
+// size, so a block taken from the cache is counted without asking for it.
 #pragma once
 
 #include "Runtime/Core/Memory/ThreadCachedHeap.h"
