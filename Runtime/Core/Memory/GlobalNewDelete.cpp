@@ -26,6 +26,14 @@ namespace
         return MallocLabeled(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
     }
 
+    // The plain forms: the default alignment.
+    inline void* NewBlock(size_t size, const char* file)
+    {
+        if (size == 0)
+            size = kZeroSizeNew;
+        return MallocNewDelete(size, file);
+    }
+
     inline size_t NewAlignment(std::align_val_t alignment)
     {
         return std::max(kNewAlignment, static_cast<size_t>(alignment));
@@ -34,22 +42,22 @@ namespace
 
 void* operator new(std::size_t size)
 {
-    return NewBlock(size, kNewAlignment, "Overloaded New");
+    return NewBlock(size, "Overloaded New");
 }
 
 void* operator new[](std::size_t size)
 {
-    return NewBlock(size, kNewAlignment, "Overloaded New[]");
+    return NewBlock(size, "Overloaded New[]");
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    return MallocLabeled(size, kNewAlignment, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    return MallocNewDelete(size, "Overloaded New");
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    return MallocLabeled(size, kNewAlignment, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+    return MallocNewDelete(size, "Overloaded New[]");
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment)
@@ -74,10 +82,10 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 // Every delete form frees by label; the size and alignment arguments are not
 // needed because the owning allocator knows its blocks.
-void operator delete(void* p) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
-void operator delete[](void* p) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
-void operator delete(void* p, std::size_t) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
-void operator delete[](void* p, std::size_t) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
+void operator delete(void* p) noexcept { FreeNewDelete(p); }
+void operator delete[](void* p) noexcept { FreeNewDelete(p); }
+void operator delete(void* p, std::size_t) noexcept { FreeNewDelete(p); }
+void operator delete[](void* p, std::size_t) noexcept { FreeNewDelete(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }
 void operator delete(void* p, std::align_val_t) noexcept { FreeLabeledNoThrow(p, kMemNewDelete); }

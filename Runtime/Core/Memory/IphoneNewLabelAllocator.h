@@ -39,7 +39,7 @@ public:
     // for the memory manager to run inline. AllocateFromCache answers null
     // when the request must take the full path; TryDeallocateInline is
     // TryDeallocate.
-    void* AllocateFromCache(size_t size)
+    __attribute__((always_inline)) void* AllocateFromCache(size_t size)
     {
         Shard* shard = FindThisThreadShard();
         if (!kCacheEnabled || size - 1 >= size_t(kMaxCachedRequest) || !shard)

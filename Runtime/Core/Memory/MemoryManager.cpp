@@ -685,3 +685,13 @@ void FreeLabeledNoThrow(void* p, MemoryLabel label) noexcept
 {
     GetMemoryManager().DeallocateInline(p, label);
 }
+
+void* MallocNewDelete(size_t size, const char* file)
+{
+    return GetMemoryManager().AllocateInline(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+
+void FreeNewDelete(void* p) noexcept
+{
+    GetMemoryManager().DeallocateInline(p, kMemNewDelete);
+}

@@ -32,6 +32,10 @@ void* CallocLabeled(size_t count, size_t size, size_t alignment, MemoryLabel lab
 void* ReallocLabeled(void* p, size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
 void FreeLabeled(void* p, MemoryLabel label);
 void FreeLabeledNoThrow(void* p, MemoryLabel label) noexcept;
+// The same calls for the global operators new and delete: label NewDelete,
+// alignment 16, options 0, line 0.
+void* MallocNewDelete(size_t size, const char* file);
+void FreeNewDelete(void* p) noexcept;
 
 #define QUARN_MALLOC(label, size) MallocLabeled((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define QUARN_MALLOC_NULL(label, size) MallocLabeled((size), 16, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)

@@ -33,7 +33,7 @@ public:
     // for the memory manager to run inline: a small block from or into the
     // calling thread's cache. Null or false means the request must take the
     // full path; nothing has changed then.
-    void* AllocateFromCache(size_t size)
+    __attribute__((always_inline)) void* AllocateFromCache(size_t size)
     {
         Shard* shard = FindThisThreadShard();
         if (!kCacheEnabled || size - 1 >= size_t(kMaxCachedRequest) || !shard)
@@ -47,7 +47,7 @@ public:
         CountAllocation(shard, size);
         return cached;
     }
-    bool FreeToCache(void* p)
+    __attribute__((always_inline)) bool FreeToCache(void* p)
     {
         Shard* shard = FindThisThreadShard();
         if (!kCacheEnabled || !shard || !ThreadMayCache() || !m_Table.Contains(p, shard->leafHint))

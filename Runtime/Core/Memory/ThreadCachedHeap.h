@@ -120,9 +120,14 @@ protected:
     // The calling thread's shard when it has one already (no creation).
     Shard* FindThisThreadShard() const
     {
-        for (const ShardSlot& slot : t_ShardSlots)
-            if (slot.heapIdentifier == m_AllocatorIdentifier)
-                return slot.shard;
+        // Most threads use one or two heaps: their slots are tested first without a loop.
+        if (t_ShardSlots[0].heapIdentifier == m_AllocatorIdentifier)
+            return t_ShardSlots[0].shard;
+        if (t_ShardSlots[1].heapIdentifier == m_AllocatorIdentifier)
+            return t_ShardSlots[1].shard;
+        for (int i = 2; i < kShardSlots; ++i)
+            if (t_ShardSlots[i].heapIdentifier == m_AllocatorIdentifier)
+                return t_ShardSlots[i].shard;
         return nullptr;
     }
     // Whether the calling thread may keep freed blocks (not while it ends).
