@@ -49,8 +49,7 @@ public:
         if (!cached)
             return nullptr;
         reinterpret_cast<CachedNewBlock*>(cached)->mark = 0;
-        CountAllocation(shard, shard->binBlockSizes[bin]);
-        return cached;
+        return CountAllocationOf(shard, shard->binBlockSizes[bin], cached);
     }
     __attribute__((always_inline)) bool TryDeallocateInline(void* p)
     {

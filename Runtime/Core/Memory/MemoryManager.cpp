@@ -206,38 +206,47 @@ uint64_t GetThreadAllocationCount()
 }
 
 // The common case, kept small: a regular or job-temporary label with the
-// default alignment while the allocators are installed. Everything else, and
-// a failed allocation, takes the full routing below.
-__attribute__((always_inline)) inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+// default alignment while the allocators are installed, served from the
+// calling thread's cache of an engine heap. Null when it cannot be served
+// that way; nothing has changed then. Not counted here.
+__attribute__((always_inline)) inline void* MemoryManager::AllocateFromThreadCache(size_t size, size_t alignment, MemoryLabel label)
 {
-    ++t_AllocationCount;
-    if (__builtin_expect(alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+    if (__builtin_expect(alignment <= 16 && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
         && m_Active.load(std::memory_order_acquire), 1))
     {
-        BaseAllocator* allocator = m_LabelAllocators[label];
+        // The heaps take sizes 1 to their largest bin; anything else is left to the full path.
         uint8_t kind = m_LabelHeapKinds[label];
         if (kind == kDefaultHeap)
-        {
-            if (void* p = static_cast<QuarnDefaultAllocator*>(allocator)->AllocateFromCache(size))
-                return p;
-        }
-        else if (kind == kNewDeleteHeap)
-        {
-            if (void* p = static_cast<IphoneNewLabelAllocator*>(allocator)->AllocateFromCache(size))
-                return p;
-        }
-        if (void* p = allocator->Allocate(size, 16); __builtin_expect(p != nullptr, 1))
-            return p;
-        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
-            ReportOutOfMemory(size, 16, label, line, file);
-        return nullptr;
+            return static_cast<QuarnDefaultAllocator*>(m_LabelAllocators[label])->AllocateFromCache(size);
+        if (kind == kNewDeleteHeap)
+            return static_cast<IphoneNewLabelAllocator*>(m_LabelAllocators[label])->AllocateFromCache(size);
     }
-    return AllocateRouted(size, alignment, label, options, file, line);
+    return nullptr;
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return AllocateInline(size, alignment, label, options, file, line);
+    ++t_AllocationCount;
+    return AllocateUncounted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateUncounted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (void* p = AllocateFromThreadCache(size, alignment, label))
+        return p;
+    if (alignment <= 16 && size - 1 < kFastPathMaxSize && label != kMemTempAlloc && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire))
+        return AllocateWithLabelAllocator(size, label, options, file, line);
+    return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateWithLabelAllocator(size_t size, MemoryLabel label, int options, const char* file, int line)
+{
+    if (void* p = m_LabelAllocators[label]->Allocate(size, 16); __builtin_expect(p != nullptr, 1))
+        return p;
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        ReportOutOfMemory(size, 16, label, line, file);
+    return nullptr;
 }
 
 void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
@@ -268,32 +277,36 @@ void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemoryLabel l
     return AllocateWithAllocator(allocator, size, alignment, label, options, file, line);
 }
 
-__attribute__((always_inline)) inline void MemoryManager::DeallocateInline(void* p, MemoryLabel label)
+// The common case of freeing: a block of an engine heap under a regular
+// label while the allocators are installed, kept in the calling thread's
+// cache (or, for the operator new heap, given back). False when the block
+// must take the full path; nothing has changed then.
+__attribute__((always_inline)) inline bool MemoryManager::FreeToThreadCache(void* p, MemoryLabel label)
 {
-    if (!p)
-        return;
-    // The common case: a regular label while the allocators are installed.
-    if (__builtin_expect(label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire), 1))
+    if (__builtin_expect(p != nullptr && label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount)
+        && m_Active.load(std::memory_order_acquire), 1))
     {
-        BaseAllocator* allocator = m_LabelAllocators[label];
         uint8_t kind = m_LabelHeapKinds[label];
-        bool freed;
         if (kind == kDefaultHeap)
-            freed = static_cast<QuarnDefaultAllocator*>(allocator)->FreeToCache(p) || allocator->TryDeallocate(p);
-        else if (kind == kNewDeleteHeap)
-            freed = static_cast<IphoneNewLabelAllocator*>(allocator)->TryDeallocateInline(p);
-        else
-            freed = allocator->TryDeallocate(p);
-        if (__builtin_expect(!freed, 0))
-            FreeAnywhere(p); // freed under a label other than its own: find the owner
-        return;
+            return static_cast<QuarnDefaultAllocator*>(m_LabelAllocators[label])->FreeToCache(p);
+        if (kind == kNewDeleteHeap)
+            return static_cast<IphoneNewLabelAllocator*>(m_LabelAllocators[label])->TryDeallocateInline(p);
     }
-    DeallocateRouted(p, label);
+    return false;
 }
 
 void MemoryManager::Deallocate(void* p, MemoryLabel label)
 {
-    DeallocateInline(p, label);
+    if (!p || FreeToThreadCache(p, label))
+        return;
+    // A regular label while the allocators are installed.
+    if (label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire))
+    {
+        if (!m_LabelAllocators[label]->TryDeallocate(p))
+            FreeAnywhere(p); // freed under a label other than its own: find the owner
+        return;
+    }
+    DeallocateRouted(p, label);
 }
 
 void MemoryManager::DeallocateRouted(void* p, MemoryLabel label)
@@ -647,14 +660,54 @@ void ShutdownMainThreadMemory()
     GetMemoryManager().DetachThread();
 }
 
+namespace
+{
+    // The manager once built, else null.
+    inline MemoryManager* BuiltManager()
+    {
+        return g_MemoryManagerInstance.load(std::memory_order_acquire);
+    }
+
+    // Everything but the thread-cache paths. The entry points below end in
+    // these calls, so that their common path needs no stack frame.
+    // Counted by the caller already.
+    __attribute__((noinline)) void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+    {
+        return GetMemoryManager().AllocateUncounted(size, alignment, label, options, file, line);
+    }
+
+    __attribute__((noinline)) void FreeThroughManager(void* p, MemoryLabel label)
+    {
+        GetMemoryManager().Deallocate(p, label);
+    }
+
+    // Counts the request.
+    __attribute__((always_inline)) inline void* AllocateFromThreadCache(size_t size, size_t alignment, MemoryLabel label)
+    {
+        ++t_AllocationCount;
+        MemoryManager* manager = BuiltManager();
+        return manager ? manager->AllocateFromThreadCache(size, alignment, label) : nullptr;
+    }
+
+    __attribute__((always_inline)) inline bool FreeToThreadCache(void* p, MemoryLabel label)
+    {
+        MemoryManager* manager = BuiltManager();
+        return manager && manager->FreeToThreadCache(p, label);
+    }
+}
+
 void* MallocLabeled(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
+    if (void* p = AllocateFromThreadCache(size, alignment, label))
+        return p;
+    return AllocateThroughManager(size, alignment, label, options, file, line);
 }
 
 void* MallocLabeledAligned(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().AllocateInline(size, alignment, label, kAllocateOptionNone, file, line);
+    if (void* p = AllocateFromThreadCache(size, alignment, label))
+        return p;
+    return AllocateThroughManager(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* CallocLabeled(size_t count, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
@@ -678,20 +731,25 @@ void* ReallocLabeled(void* p, size_t size, size_t alignment, MemoryLabel label, 
 
 void FreeLabeled(void* p, MemoryLabel label)
 {
-    GetMemoryManager().DeallocateInline(p, label);
+    if (!FreeToThreadCache(p, label))
+        FreeThroughManager(p, label);
 }
 
 void FreeLabeledNoThrow(void* p, MemoryLabel label) noexcept
 {
-    GetMemoryManager().DeallocateInline(p, label);
+    if (!FreeToThreadCache(p, label))
+        FreeThroughManager(p, label);
 }
 
 void* MallocNewDelete(size_t size, const char* file)
 {
-    return GetMemoryManager().AllocateInline(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+    if (void* p = AllocateFromThreadCache(size, 16, kMemNewDelete))
+        return p;
+    return AllocateThroughManager(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 
 void FreeNewDelete(void* p) noexcept
 {
-    GetMemoryManager().DeallocateInline(p, kMemNewDelete);
+    if (!FreeToThreadCache(p, kMemNewDelete))
+        FreeThroughManager(p, kMemNewDelete);
 }

@@ -91,10 +91,13 @@ public:
     MemoryManager& operator=(const MemoryManager&) = delete;
 
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
-    // The short path of Allocate and Deallocate: the whole of the common case,
-    // for callers in the manager's own file that want it inline.
-    inline void* AllocateInline(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
-    inline void DeallocateInline(void* p, MemoryLabel label);
+    // The common cases of Allocate and Deallocate, served by the calling
+    // thread's cache of an engine heap, for the entry points in the manager's
+    // own file to run inline. Null or false: the request needs the full call.
+    inline void* AllocateFromThreadCache(size_t size, size_t alignment, MemoryLabel label);
+    inline bool FreeToThreadCache(void* p, MemoryLabel label);
+    // Allocate for callers that have counted the request already (GetThreadAllocationCount).
+    void* AllocateUncounted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
     void Deallocate(void* p, MemoryLabel label);
 
@@ -134,6 +137,8 @@ private:
     // Sizes at most this large may take the short allocation path: far from
     // the impossible-size limit.
     static constexpr size_t kFastPathMaxSize = size_t(1) << 40;
+    // The short path's call into the label's allocator (default alignment), with the out-of-memory report.
+    __attribute__((noinline)) void* AllocateWithLabelAllocator(size_t size, MemoryLabel label, int options, const char* file, int line);
     __attribute__((noinline)) void* AllocateRouted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     __attribute__((noinline)) void DeallocateRouted(void* p, MemoryLabel label);
     void InstallAllocators();

@@ -44,8 +44,7 @@ public:
         bool gap = static_cast<void*>(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize) != cached->system;
         uint64_t word = (static_cast<uint64_t>(size) << 1) | (gap ? 1u : 0u);
         std::memcpy(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize, &word, sizeof(word));
-        CountAllocation(shard, size);
-        return cached;
+        return CountAllocationOf(shard, size, cached);
     }
     __attribute__((always_inline)) bool FreeToCache(void* p)
     {

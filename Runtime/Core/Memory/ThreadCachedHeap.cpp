@@ -239,6 +239,12 @@ void ThreadCachedHeap::CheckPeak(Shard* shard)
     shard->peakLevel = shard->used.load(std::memory_order_relaxed) + (peak - total);
 }
 
+void* ThreadCachedHeap::CheckPeakOf(Shard* shard, void* block)
+{
+    CheckPeak(shard);
+    return block;
+}
+
 void ThreadCachedHeap::CountAllocationLocked(size_t used)
 {
     MutexLock lock(m_ShardMutex);

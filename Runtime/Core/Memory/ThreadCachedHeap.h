@@ -163,6 +163,17 @@ protected:
         if (total > shard->peakLevel)
             CheckPeak(shard);
     }
+    // CountAllocation for a block about to be returned: the rare peak check
+    // runs in a call that hands the block back, so the common path makes no call.
+    void* CountAllocationOf(Shard* shard, size_t used, void* block)
+    {
+        shard->live.store(shard->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        int64_t total = shard->used.load(std::memory_order_relaxed) + static_cast<int64_t>(used);
+        shard->used.store(total, std::memory_order_relaxed);
+        if (__builtin_expect(total > shard->peakLevel, 0))
+            return CheckPeakOf(shard, block);
+        return block;
+    }
     void CountDeallocation(Shard* shard, size_t used)
     {
         if (!shard)
@@ -184,6 +195,7 @@ private:
     void CountAllocationLocked(size_t used);
     void CountDeallocationLocked(size_t used);
     void CheckPeak(Shard* shard);
+    __attribute__((noinline)) void* CheckPeakOf(Shard* shard, void* block);
     void ReleaseBlocks(CachedBlock* chain);
     // Called with the shard registry locked, on the shard's own thread.
     void RetireShard(Shard* shard);
