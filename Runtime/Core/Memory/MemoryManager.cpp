@@ -362,7 +362,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemoryLa
 {
     ++t_AllocationCount;
     if (!p)
-        return Allocate(size, alignment, label, options, file, line);
+        return AllocateUncounted(size, alignment, label, options, file, line); // one request, counted above
     if (size == 0)
     {
         Deallocate(p, label);

@@ -442,6 +442,9 @@ TEST(Core_MemoryManagerGlobal, ThreadAllocationCountCountsTheCallingThreadsReque
     EXPECT_EQ(GetThreadAllocationCount(), before + 2);
     QUARN_FREE(kMemUtility, block);
     EXPECT_EQ(GetThreadAllocationCount(), before + 2) << "freeing is not an allocation";
+    block = QUARN_REALLOC(kMemUtility, nullptr, 32);
+    EXPECT_EQ(GetThreadAllocationCount(), before + 3) << "reallocating nothing is one request";
+    QUARN_FREE(kMemUtility, block);
 
     uint64_t otherThreadCount = 0;
     std::thread other([&] {
