@@ -668,9 +668,8 @@ namespace
         return g_MemoryManagerInstance.load(std::memory_order_acquire);
     }
 
-    // Everything but the thread-cache paths. The entry points below end in
-    // these calls, so that their common path needs no stack frame.
-    // Counted by the caller already.
+    // Everything but the thread-cache paths (the request is counted already).
+    // The entry points below end in these calls.
     __attribute__((noinline)) void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
     {
         return GetMemoryManager().AllocateUncounted(size, alignment, label, options, file, line);
