@@ -299,6 +299,13 @@ void MemoryManager::Deallocate(void* p, MemoryLabel label)
 {
     if (!p || FreeToThreadCache(p, label))
         return;
+    DeallocateUncached(p, label);
+}
+
+void MemoryManager::DeallocateUncached(void* p, MemoryLabel label)
+{
+    if (!p)
+        return;
     // A regular label while the allocators are installed.
     if (label > kMemTempOverflow && static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_Active.load(std::memory_order_acquire))
     {
@@ -668,8 +675,8 @@ namespace
         return g_MemoryManagerInstance.load(std::memory_order_acquire);
     }
 
-    // Everything but the thread-cache paths (the request is counted already).
-    // The entry points below end in these calls.
+    // Everything but the thread-cache paths, which the entry points below
+    // have tried already (and counted the request).
     __attribute__((noinline)) void* AllocateThroughManager(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
     {
         return GetMemoryManager().AllocateUncounted(size, alignment, label, options, file, line);
@@ -677,7 +684,7 @@ namespace
 
     __attribute__((noinline)) void FreeThroughManager(void* p, MemoryLabel label)
     {
-        GetMemoryManager().Deallocate(p, label);
+        GetMemoryManager().DeallocateUncached(p, label);
     }
 
     // Counts the request.

@@ -100,6 +100,8 @@ public:
     void* AllocateUncounted(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void* Reallocate(void* p, size_t size, size_t alignment, MemoryLabel label, int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
     void Deallocate(void* p, MemoryLabel label);
+    // Deallocate for callers that have tried the calling thread's cache already.
+    void DeallocateUncached(void* p, MemoryLabel label);
 
     BaseAllocator* AllocatorForLabel(MemoryLabel label) const;
     BaseAllocator* FindOwningAllocator(const void* p) const;
