@@ -71,8 +71,8 @@ void Cubemap::UploadTexture(bool force)
                            data->GetMipCount(), colorSpace, kind, static_cast<int>(faceSize));
     device.DropSharedTextureData(data);
     m_TextureSettings.m_WrapMode = kTexWrapClamp;
-    ApplySettings();
     SetUploaded(true);
+    ApplySettings();
     device.LabelTexture(m_TexID, GetName());
     if (!IsReadable())
         ReleaseTextureData();

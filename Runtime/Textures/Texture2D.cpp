@@ -488,9 +488,13 @@ void Texture2D::ApplySettings()
 {
     m_TextureSettings.ValidateFilterForFormat(m_TexData != nullptr ? m_TexData->GetFormat()
                                                                     : FormatOrDefault(m_TextureFormat));
+    // Before the upload the device holds nothing for the identity: applying
+    // there would make a device texture that only an upload frees. The
+    // upload applies the settings itself.
     const int colorSpace = GetActiveTextureColorSpace();
-    m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(),
-                            !m_IsPowerOfTwo);
+    if (m_Uploaded || (m_CreationFlags & kCreateExternalNative) != 0)
+        m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), colorSpace, GetShadowSamplingMode(),
+                                !m_IsPowerOfTwo);
     if (m_UnscaledUploaded)
         m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), HasMipMap(), colorSpace,
                                 GetShadowSamplingMode(), !m_IsPowerOfTwo);

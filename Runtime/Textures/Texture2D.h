@@ -80,7 +80,8 @@ public:
 
     // --- Texture operations ---
     // Drops the filter where the device cannot filter the format, then
-    // applies for the identity (and the unscaled identity when it exists).
+    // applies for the identity once it is uploaded or adopts a native
+    // texture (and for the unscaled identity when it exists).
     void ApplySettings() override;
     GfxTextureId GetUnscaledTextureID() const override { return m_UnscaledUploaded ? m_UnscaledTexID : m_TexID; }
     int GetGPUWidth() const override { return m_GPUWidth; }

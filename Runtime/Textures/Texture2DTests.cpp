@@ -365,6 +365,38 @@ TEST_F(Textures_Texture2D, CleanUpFreesDeviceTexturesAndBothIdentities)
                                                                  "FreeTextureId(" + main + ")"}));
 }
 
+TEST_F(Textures_Texture2D, SamplingSettingsReachTheDeviceOnlyWhileUploaded)
+{
+    // Settings sent for a texture the device has never seen would make a
+    // device texture that nothing frees: a texture that is never uploaded
+    // leaves no trace on the device, from creation to deletion.
+    Texture2D* never = MakeTexture2D(8, 8, kTexFormatRGBA32);
+    m_Device.ClearCalls();
+    never->SetFilterMode(0);
+    never->SetWrapMode(1);
+    never->SetAnisoLevel(3);
+    DeleteObject(never);
+    EXPECT_EQ(m_Device.GetCallNames(), (std::vector<std::string>{"FreeTextureId", "FreeTextureId"}));
+
+    Texture2D* texture = MakeTexture2D(8, 8, kTexFormatRGBA32);
+    texture->SetFilterMode(0);
+    texture->UploadTexture(false);
+    m_Device.ClearCalls();
+    texture->SetFilterMode(2);
+    ASSERT_EQ(m_Device.CountCalls(kGfxOp_ApplyTextureSampling), 1);
+    EXPECT_EQ(m_Device.GetCallsTo(kGfxOp_ApplyTextureSampling)[0]->arguments[0].text,
+              std::to_string(texture->GetTextureID()));
+
+    // Unloaded, the settings wait for the next upload, which applies them.
+    texture->UnloadFromGfxDevice(false);
+    m_Device.ClearCalls();
+    texture->SetWrapMode(1);
+    EXPECT_EQ(m_Device.CountCalls(kGfxOp_ApplyTextureSampling), 0);
+    texture->UploadToGfxDevice();
+    ASSERT_EQ(m_Device.CountCalls(kGfxOp_ApplyTextureSampling), 1);
+    EXPECT_EQ(m_Device.GetCallsTo(kGfxOp_ApplyTextureSampling)[0]->arguments[3].text, "1");
+}
+
 TEST_F(Textures_Texture2D, AQualityChangeReuploadsTexture2DsFromTheirStores)
 {
     Texture2D* texture = MakeTexture2D(32, 32, kTexFormatRGBA32, Texture2D::kCreateMipmaps);

@@ -216,6 +216,7 @@ TEST_F(Textures_Texture, AnisotropicModeSetsTheLimitsAndReappliesEveryTexture)
     JournalTexture* a = MakeJournal("a");
     MakeJournal("b");
     Texture2D* plain = MakeTexture2D(4, 4, kTexFormatRGBA32);
+    plain->UploadTexture(false);
     m_Device.ClearCalls();
 
     const int expected[3][2] = {{1, 1}, {1, 16}, {9, 16}};
