@@ -66,6 +66,7 @@ TEST_F(Player_TextureScreenshots, ListsEveryLiveTextureWithBiasDimensionAndMips)
 TEST_F(Player_TextureScreenshots, BiasReachesTheDeviceAndLimitsRoundTrip)
 {
     Texture2D* texture = MakeTexture2D(16, 16, kTexFormatRGBA32, Texture2D::kCreateMipmaps);
+    texture->UploadTexture(false);
     m_Device.ClearCalls();
     Services().SetMipMapBias(texture->GetInstanceID(), -2.5f);
     EXPECT_EQ(texture->GetSettings().m_MipBias, -2.5f);
