@@ -234,6 +234,10 @@ void Camera::MainThreadCleanup()
             textures->Release(m_TargetTexture.instanceID);
     }
     m_CurrentTarget = kInstanceIDNone;
+    // The render loop hands its textures back to the shared pool, which only
+    // the main thread may touch: the destructor may run on the batch-delete
+    // thread.
+    SetRenderLoop(nullptr, nullptr);
 }
 
 void Camera::AddToManager()

@@ -109,8 +109,8 @@ public:
     // Destroys the intermediate renderers queued for this camera, then leaves
     // the camera manager.
     void RemoveFromManager() override;
-    // Releases the target texture (when it resolves) and forgets the per-frame
-    // state; called once before destruction.
+    // Releases the target texture (when it resolves) and the render loop, and
+    // forgets the per-frame state; called once before destruction.
     void MainThreadCleanup();
 
     // --- Stored parameters ---

@@ -2,6 +2,8 @@
 // rendering path and render target.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
+#include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -439,4 +442,25 @@ TEST_F(Camera_Component, DestroyingACameraReleasesItsTargetAndLeavesTheManager)
     DestroyGameObjectHierarchy(camera->GetGameObject());
     EXPECT_EQ(GetCameraManager().GetCameraCount(), 0u);
     EXPECT_EQ(textures.released, (std::vector<InstanceID>{texture}));
+}
+
+namespace
+{
+int s_LoopStandIn = 0;
+std::vector<std::thread::id> s_LoopDestroyedOn;
+void RecordLoopDestruction(CameraRenderLoop*) { s_LoopDestroyedOn.push_back(std::this_thread::get_id()); }
+}  // namespace
+
+TEST_F(Camera_Component, TheRenderLoopGoesOnTheMainThreadWhenTheCameraIsDeletedOnTheBatchDeleteThread)
+{
+    // The loop gives its textures back to a pool only the main thread may
+    // touch, while a deleted camera's destructor runs on the delete thread.
+    s_LoopDestroyedOn.clear();
+    Camera* camera = MakeCamera("Main");
+    camera->SetRenderLoop(reinterpret_cast<CameraRenderLoop*>(&s_LoopStandIn), &RecordLoopDestruction);
+    StartBatchDeleteThread();
+    ASSERT_TRUE(IsBatchDeleteThreadRunning());
+    DestroyGameObjectHierarchy(camera->GetGameObject());
+    StopBatchDeleteThread();
+    EXPECT_EQ(s_LoopDestroyedOn, (std::vector<std::thread::id>{std::this_thread::get_id()}));
 }
