@@ -23,7 +23,9 @@ esac
 # frames on the real stack. Leaks are checked at the end of every test.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}"
+# Reports that lie wholly inside a third-party library are suppressed (see
+# the file for each entry and why).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$PWD/Tools/tsan-suppressions.txt}"
 
 # ThreadSanitizer's runtime expects the address layout of a kernel with at
 # most 28 random mmap bits; with more, run the tests without address
