@@ -2,36 +2,13 @@
 
 #include <cstring>
 
-#include "Tools/DataBuilder/BinarySubProgramWriter.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace
 {
-enum : int32_t
-{
-    kProgramTypeES3 = 4,  // "gles3 "
-    kProgramTypeES2 = 5,  // "gles "
-};
-
-struct Varying
-{
-    const char* type;  // with precision
-    const char* name;
-};
-
-// One pass: its Tintwork state commands and its program, written once for
-// both language levels. The vertex body reads a_position (vec4), a_color
-// (vec4) and a_uv (vec2) and sets gl_Position; the fragment body samples
-// with TEX2D and writes FRAG_COLOR.
-struct PassSource
-{
-    std::string state;
-    std::vector<Varying> varyings;
-    std::string vertexUniforms;
-    std::string vertexBody;
-    std::string fragmentUniforms;
-    std::string fragmentBody;
-};
+using Varying = GlslVarying;
+using PassSource = GlslPassSource;
 
 struct ShaderSource
 {
@@ -43,71 +20,9 @@ struct ShaderSource
 
 const char* const kStandardVertex = "gl_Position = glstate_matrix_mvp * a_position;\n";
 
-std::string MakeGlsl(const PassSource& pass, bool es3)
+GlslShaderSource ToGlsl(const ShaderSource& source)
 {
-    std::string text;
-    if (es3)
-        text += "#version 300 es\n";
-    text += "#ifdef VERTEX\n";
-    if (es3)
-    {
-        text += "#define a_position in_POSITION0\n#define a_color in_COLOR0\n#define a_uv in_TEXCOORD0\n";
-        text += "in highp vec4 in_POSITION0;\n";
-        if (pass.vertexBody.find("a_color") != std::string::npos)
-            text += "in lowp vec4 in_COLOR0;\n";
-        if (pass.vertexBody.find("a_uv") != std::string::npos)
-            text += "in highp vec2 in_TEXCOORD0;\n";
-    }
-    else
-    {
-        text += "#define a_position _glesVertex\n#define a_color _glesColor\n#define a_uv _glesMultiTexCoord0.xy\n";
-        text += "attribute highp vec4 _glesVertex;\n";
-        if (pass.vertexBody.find("a_color") != std::string::npos)
-            text += "attribute lowp vec4 _glesColor;\n";
-        if (pass.vertexBody.find("a_uv") != std::string::npos)
-            text += "attribute highp vec4 _glesMultiTexCoord0;\n";
-    }
-    text += "uniform highp mat4 glstate_matrix_mvp;\n";
-    text += pass.vertexUniforms;
-    for (const Varying& varying : pass.varyings)
-        text += std::string(es3 ? "out " : "varying ") + varying.type + " " + varying.name + ";\n";
-    text += "void main()\n{\n" + pass.vertexBody + "}\n#endif\n";
-
-    text += "#ifdef FRAGMENT\nprecision mediump float;\n";
-    text += es3 ? "#define TEX2D texture\n" : "#define TEX2D texture2D\n";
-    text += pass.fragmentUniforms;
-    for (const Varying& varying : pass.varyings)
-        text += std::string(es3 ? "in " : "varying ") + varying.type + " " + varying.name + ";\n";
-    if (es3)
-        text += "layout(location = 0) out mediump vec4 SV_Target0;\n#define FRAG_COLOR SV_Target0\n";
-    else
-        text += "#define FRAG_COLOR gl_FragData[0]\n";
-    text += "void main()\n{\n" + pass.fragmentBody + "}\n#endif\n";
-    return text;
-}
-
-std::string ProgramBlock(const char* kind, int firstEntry)
-{
-    return std::string("    Program \"") + kind + "\" {\n" + "      SubProgram \"gles \" { GpuProgramIndex " +
-           std::to_string(firstEntry) + " }\n" + "      SubProgram \"gles3 \" { GpuProgramIndex " +
-           std::to_string(firstEntry + 1) + " }\n    }\n";
-}
-
-std::string MakeText(const ShaderSource& source)
-{
-    std::string text = std::string("Shader \"") + source.info.shaderName + "\" {\n";
-    if (!source.properties.empty())
-        text += "  Properties {\n" + source.properties + "  }\n";
-    text += "  SubShader {\n" + source.subShaderState;
-    for (size_t i = 0; i < source.passes.size(); ++i)
-    {
-        text += "    Pass {\n" + source.passes[i].state;
-        text += ProgramBlock("vp", (int)(2 * i));
-        text += ProgramBlock("fp", (int)(2 * i));
-        text += "    }\n";
-    }
-    text += "  }\n  Fallback Off\n}\n";
-    return text;
+    return GlslShaderSource{source.info.shaderName, source.properties, source.subShaderState, source.passes};
 }
 
 // --- The shaders ---------------------------------------------------------
@@ -367,7 +282,7 @@ std::vector<std::string> GetBuiltinShaderPrograms(const std::string& name, bool 
     if (const ShaderSource* source = FindSource(name))
     {
         for (const PassSource& pass : source->passes)
-            programs.push_back(MakeGlsl(pass, es3));
+            programs.push_back(MakeGlslProgram(pass, es3));
     }
     return programs;
 }
@@ -377,22 +292,8 @@ bool MakeBuiltinShader(const std::string& name, ShaderAssetDesc& out)
     const ShaderSource* source = FindSource(name);
     if (source == nullptr)
         return false;
-    out = ShaderAssetDesc();
-    out.name = source->info.fileName != nullptr ? source->info.fileName : source->info.shaderName;
-    out.script = MakeText(*source);
-    out.baked = true;
-    for (const PassSource& pass : source->passes)
-    {
-        for (int level = 0; level < 2; ++level)
-        {
-            BinarySubProgramDesc desc;
-            desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
-            desc.code = MakeGlsl(pass, level == 1);
-            // The loose uniforms' pseudo-buffer; the device reflects the rest.
-            desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
-            out.entries.push_back(WriteBinarySubProgram(desc));
-        }
-    }
+    out = MakeGlslShaderAsset(ToGlsl(*source),
+                              source->info.fileName != nullptr ? source->info.fileName : source->info.shaderName);
     return true;
 }
 

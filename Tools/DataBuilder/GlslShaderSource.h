@@ -1,0 +1,51 @@
+// GlslShaderSource: shader assets written from short GLSL sources, as the
+// data builder writes the built-in shaders and projects write their own.
+// Each pass names its programs by index ("GpuProgramIndex"); its program is
+// written once and expanded for both language levels: OpenGL ES 3 (type 4,
+// subprogram "gles3 ", "#version 300 es", attributes "in_POSITION0",
+// "in_NORMAL0", "in_COLOR0", "in_TEXCOORD0") and ES 2 (type 5, subprogram
+// "gles ", "_glesVertex", "_glesNormal", "_glesColor",
+// "_glesMultiTexCoord0"). Each text is a common part, then "#ifdef VERTEX
+// ... #endif" and "#ifdef FRAGMENT ... #endif"; both the "vp" and the "fp"
+// program of a pass name the same entry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ShaderAssetDesc;
+
+struct GlslVarying
+{
+    const char* type;  // with precision
+    const char* name;
+};
+
+// One pass: its state commands and its program. The vertex body reads
+// a_position (vec4) and, when it names them, a_normal (vec3), a_color (vec4)
+// and a_uv (vec2), and sets gl_Position; the fragment body samples with
+// TEX2D and writes FRAG_COLOR.
+struct GlslPassSource
+{
+    std::string state;
+    std::vector<GlslVarying> varyings;
+    std::string vertexUniforms;
+    std::string vertexBody;
+    std::string fragmentUniforms;
+    std::string fragmentBody;
+};
+
+struct GlslShaderSource
+{
+    std::string name;  // as declared in the text
+    std::string properties;
+    std::string subShaderState;
+    std::vector<GlslPassSource> passes;
+};
+
+// The GLSL text of one pass at one language level.
+std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
+// The shader text: properties, one subshader of the passes, programs by index.
+std::string MakeGlslShaderText(const GlslShaderSource& source);
+// The asset: the text and two blob entries per pass (ES 2, then ES 3).
+ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::string& assetName);
