@@ -179,7 +179,7 @@ void WriteFog(bool on)
 
 // A shader of hand-built subshaders: each with its queue (-1: the shader's)
 // and, when given, a value of the "RenderType" tag.
-struct SubShaderSpec
+struct SubShaderDesc
 {
     int32_t queue;
     const char* renderType;
@@ -188,11 +188,11 @@ struct SubShaderSpec
 class BuiltShader
 {
 public:
-    BuiltShader(const char* name, int32_t shaderQueue, std::initializer_list<SubShaderSpec> subShaders)
+    BuiltShader(const char* name, int32_t shaderQueue, std::initializer_list<SubShaderDesc> subShaders)
     {
         Tintwork::RuntimeShader* runtime = QUARN_NEW(Tintwork::RuntimeShader, kMemShader)();
         runtime->renderQueue = shaderQueue;
-        for (const SubShaderSpec& desc : subShaders)
+        for (const SubShaderDesc& desc : subShaders)
         {
             Tintwork::SubShader* subShader = QUARN_NEW(Tintwork::SubShader, kMemShader)();
             subShader->renderQueue = desc.queue;
