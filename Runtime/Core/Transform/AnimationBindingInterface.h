@@ -55,6 +55,17 @@ public:
     virtual void GetAnimatableAttributeNames(dynamic_array<const char*>& outNames) const = 0;
 };
 
+// A binding of object-reference curves only: float values read 0 and are not
+// stored, and it names no attributes of its own.
+class ObjectReferenceAnimationBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const AnimationBoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const AnimationBoundCurve&, float) const override {}
+    const char* GetAttributeName(const char*) const override { return ""; }
+    void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
+};
+
 class IAnimationModule
 {
 public:

@@ -48,11 +48,9 @@ enum : int32_t
     kBindingValueBool = 100001,
 };
 
-class RendererAnimationBinding : public IAnimationBinding
+class RendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float GetFloatValue(const AnimationBoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const AnimationBoundCurve&, float) const override {}
     // Stores the material in the slot when the slot exists.
     void SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const override;
     // The slot's material; 0 when the slot does not exist.
@@ -61,8 +59,6 @@ public:
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
     // 21, the class ID of Material.
     int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return kMaterialClassID; }
-    const char* GetAttributeName(const char*) const override { return ""; }
-    void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
 };
 
 class RendererMaterialAnimationBinding : public IAnimationBinding

@@ -150,11 +150,9 @@ enum : int32_t
 {
     kSpriteRendererSpriteBinding = 23,
 };
-class SpriteRendererAnimationBinding : public IAnimationBinding
+class SpriteRendererAnimationBinding : public ObjectReferenceAnimationBinding
 {
 public:
-    float GetFloatValue(const AnimationBoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const AnimationBoundCurve&, float) const override {}
     // SetSprite on the bound renderer.
     void SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const override;
     // The bound renderer's sprite.
@@ -163,8 +161,6 @@ public:
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
     // 213, the class of Sprite.
     int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return CLASS_Sprite; }
-    const char* GetAttributeName(const char*) const override { return ""; }
-    void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
 };
 // The registered binding; null when none is registered.
 const SpriteRendererAnimationBinding* GetSpriteRendererAnimationBinding();
