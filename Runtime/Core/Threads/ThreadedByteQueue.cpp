@@ -125,6 +125,29 @@ namespace
             CpuPause();
     }
 
+    // A side that had to look at the other's count to go on trails the
+    // other side while that one is still moving: it takes its range only once
+    // a run of bytes beyond it is there too (room, for the writer), the other
+    // side has stopped, or a short while has passed. Taking each record the
+    // moment it is published keeps both sides on the same cache lines: every
+    // look at the other's count takes that line away from its owner, whose
+    // next store of the count then waits for it, and the trailing side's
+    // prefetches pull lines the other is still writing. Bytes are never held
+    // back from a side that has stopped: the count is looked at again after a
+    // short pause, and a count that did not move ends the wait at once. Once
+    // the other side is seen moving, the pause between looks is long enough
+    // for it to publish a batch; the whole wait is bounded (8 + 15 x 64
+    // pauses, some 20 microseconds).
+    const int32_t kTrailBytes = 16 * 1024;
+    const int32_t kTrailFirstPauses = 8;
+    const int32_t kTrailPausesBetweenLooks = 64;
+    const int32_t kTrailMaxLooks = 16;
+
+    inline int32_t TrailBytesFor(int32_t bufferSize)
+    {
+        return std::min(kTrailBytes, bufferSize / 4);
+    }
+
     inline double SecondsSince(uint64_t startTicks)
     {
         return static_cast<double>(TicksToNanoseconds(GetMonotonicTicks() - startTicks)) * 1e-9;
@@ -365,7 +388,10 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
         {
             m_WriterLimit = ComputeWriterLimit();
             if (m_WriterLimit >= end)
+            {
+                TrailReader(end);
                 return true;
+            }
             PauseFor(pauses);
         }
 
@@ -385,6 +411,34 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
         m_WriterWaitSeconds = previous + SecondsSince(startTicks);
         if (m_WriterWaitCallback)
             m_WriterWaitCallback(0, m_WriterWaitSeconds, previous);
+    }
+}
+
+void ThreadedByteQueue::TrailReader(int32_t end)
+{
+    // Limits are offsets in the ring: near its end the wait ends at the end.
+    const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(end) + TrailBytesFor(m_BufferSize), m_BufferSize);
+    for (int32_t look = 0; look < kTrailMaxLooks && m_WriterLimit < wanted; ++look)
+    {
+        const int32_t seen = m_WriterLastConsumed;
+        PauseFor(look == 0 ? kTrailFirstPauses : kTrailPausesBetweenLooks);
+        m_WriterLimit = ComputeWriterLimit();
+        if (m_WriterLastConsumed == seen)
+            break;
+    }
+}
+
+void ThreadedByteQueue::TrailWriter(int32_t end)
+{
+    // Limits are offsets in the ring: near its end the wait ends at the end.
+    const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(end) + TrailBytesFor(m_BufferSize), m_BufferSize);
+    for (int32_t look = 0; look < kTrailMaxLooks && m_ReaderLimit < wanted; ++look)
+    {
+        const int32_t seen = m_ReaderLastCommitted;
+        PauseFor(look == 0 ? kTrailFirstPauses : kTrailPausesBetweenLooks);
+        m_ReaderLimit = ComputeReaderLimit();
+        if (m_ReaderLastCommitted == seen)
+            break;
     }
 }
 
@@ -445,7 +499,10 @@ bool ThreadedByteQueue::WaitForRead(int32_t& start, int32_t& end)
         {
             m_ReaderLimit = ComputeReaderLimit();
             if (m_ReaderLimit >= end)
+            {
+                TrailWriter(end);
                 return true;
+            }
             if (m_ReaderIdle != nullptr && m_ReaderIdle())
             {
                 spin = 0;

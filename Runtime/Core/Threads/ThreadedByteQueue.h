@@ -128,6 +128,10 @@ private:
     int32_t ComputeReaderLimit() const;
     void WakeReader();
     void WakeWriter();
+    // Once a side's range is there, let the other side get ahead first while
+    // it is still moving (see the .cpp).
+    void TrailReader(int32_t end);
+    void TrailWriter(int32_t end);
     bool CheckRangeSize(int32_t start, int32_t end, const char* side) const;
     bool ValidateStream(size_t length, int32_t alignment, int32_t chunkSize) const;
 

@@ -1,10 +1,21 @@
 // Throughput of the threaded byte queue between a writer thread and a reader
 // thread, for small records (command-stream traffic) and for large blocks
 // passed as streams.
+//
+// The writer and the reader are kept on two fixed processors (the first two
+// this process may run on), so that runs compare like with like: left to the
+// scheduler the pair moves between processors that share caches and ones
+// that do not, and the throughput of small records differs several times
+// between the two.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedByteQueue.h"
@@ -12,6 +23,48 @@
 namespace
 {
     const int64_t kBytesPerRound = 16 * 1024 * 1024;
+
+    // Pins the calling thread to the index-th processor the process was
+    // started on; the returned token restores the thread's former set.
+    struct ProcessorPin
+    {
+#if defined(__linux__)
+        explicit ProcessorPin(int index)
+        {
+            static const cpu_set_t s_Allowed = [] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                sched_getaffinity(0, sizeof(set), &set);
+                return set;
+            }();
+            pinned = pthread_getaffinity_np(pthread_self(), sizeof(previous), &previous) == 0;
+            int seen = 0;
+            for (int cpu = 0; pinned && cpu < CPU_SETSIZE; ++cpu)
+            {
+                if (!CPU_ISSET(cpu, &s_Allowed) || seen++ != index)
+                    continue;
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                return;
+            }
+            pinned = false;
+        }
+        ~ProcessorPin()
+        {
+            if (pinned)
+                pthread_setaffinity_np(pthread_self(), sizeof(previous), &previous);
+        }
+        cpu_set_t previous;
+        bool pinned = false;
+#else
+        explicit ProcessorPin(int) {}
+#endif
+    };
+
+    const int kReaderProcessor = 0;
+    const int kWriterProcessor = 1;
 
     struct Transfer
     {
@@ -24,6 +77,7 @@ namespace
     void* WriteRecords(void* userData)
     {
         Transfer* t = static_cast<Transfer*>(userData);
+        ProcessorPin pin(kWriterProcessor);
         std::vector<char> payload(static_cast<size_t>(t->recordSize), 'q');
         for (int64_t r = 0; r < t->records; ++r)
         {
@@ -41,6 +95,7 @@ namespace
         t.recordSize = static_cast<int32_t>(state.range(0));
         t.records = kBytesPerRound / t.recordSize;
         std::vector<char> sink(static_cast<size_t>(t.recordSize));
+        ProcessorPin pin(kReaderProcessor);
         for (auto _ : state)
         {
             Thread writer;
@@ -89,6 +144,7 @@ namespace
     void* WriteStreams(void* userData)
     {
         Transfer* t = static_cast<Transfer*>(userData);
+        ProcessorPin pin(kWriterProcessor);
         for (int64_t r = 0; r < t->records; ++r)
             t->queue.WriteStream(t->block.data(), t->block.size(), 16, t->queue.GetHalfSize());
         return nullptr;
@@ -101,6 +157,7 @@ namespace
         t.block.assign(static_cast<size_t>(state.range(0)), 's');
         t.records = kBytesPerRound / static_cast<int64_t>(t.block.size());
         std::vector<char> sink(t.block.size());
+        ProcessorPin pin(kReaderProcessor);
         for (auto _ : state)
         {
             Thread writer;

@@ -474,3 +474,41 @@ TEST(Core_ThreadedByteQueue, HalfRingStreamAfterAnOddOffsetDoesNotStall)
     }
     EXPECT_EQ(0, mismatches);
 }
+
+TEST(Core_ThreadedByteQueue, RequestAndReplyOverTwoQueuesNeverWaitForMoreData)
+{
+    // Each side writes one small record and then waits for the other's
+    // answer, so nothing more will come until it is read: a side must take
+    // what is there, not wait for the run of bytes it would like to trail.
+    ThreadedByteQueue requests;
+    ThreadedByteQueue replies;
+    ASSERT_TRUE(requests.Create(ThreadedByteQueue::kModeThreaded, 1024 * 1024));
+    ASSERT_TRUE(replies.Create(ThreadedByteQueue::kModeThreaded, 1024 * 1024));
+    const int kRounds = 2000;
+
+    auto server = [&requests, &replies, kRounds]() {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            int32_t request = 0;
+            if (!requests.ReadValueType(request))
+                return;
+            requests.ReleaseRead();
+            replies.WriteValueType<int32_t>(request * 3 + 1);
+            replies.CommitWrite();
+        }
+    };
+    int wrongReplies = 0;
+    {
+        TestThread thread(&server);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            requests.WriteValueType<int32_t>(round);
+            requests.CommitWrite();
+            int32_t reply = 0;
+            ASSERT_TRUE(replies.ReadValueType(reply));
+            replies.ReleaseRead();
+            wrongReplies += reply != round * 3 + 1;
+        }
+    }
+    EXPECT_EQ(0, wrongReplies);
+}
