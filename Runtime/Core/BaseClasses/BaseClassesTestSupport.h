@@ -175,7 +175,7 @@ public:
 
     void WillUnregister() override
     {
-        const bool inMap = Object::GetInstanceIDMap()->Find(GetInstanceID()) != Object::GetInstanceIDMap()->end();
+        const bool inMap = Object::GetInstanceIDMap()->FindObject(GetInstanceID()) != nullptr;
         if (journal != nullptr)
             journal->push_back(std::string("WillUnregister id=") + (GetInstanceID() != 0 ? "set" : "0") +
                                " inMap=" + (inMap ? "yes" : "no"));
@@ -278,8 +278,7 @@ protected:
 
     static bool IsRegistered(InstanceID id)
     {
-        InstanceIDMap* map = Object::GetInstanceIDMap();
-        return map->Find(id) != map->end();
+        return Object::GetInstanceIDMap()->FindObject(id) != nullptr;
     }
 
 private:

@@ -19,10 +19,10 @@ size_t MinBucketsFor(size_t count)
     return buckets;
 }
 
-InstanceIDMap::Bucket* AllocateBuckets(size_t count)
+InstanceIDMap::Bucket* AllocateBuckets(size_t count, MemoryLabel label)
 {
     InstanceIDMap::Bucket* buckets = static_cast<InstanceIDMap::Bucket*>(
-        QUARN_MALLOC_ALIGNED(kMemSTL, count * sizeof(InstanceIDMap::Bucket), 16));
+        QUARN_MALLOC_ALIGNED(label, count * sizeof(InstanceIDMap::Bucket), 16));
     if (buckets == nullptr)
         return nullptr;
     for (size_t i = 0; i < count; ++i)
@@ -32,25 +32,118 @@ InstanceIDMap::Bucket* AllocateBuckets(size_t count)
     }
     return buckets;
 }
+
+// The index slot of a key, or false when the key is not indexed.
+inline bool IndexSlot(InstanceID key, uint32_t& slot)
+{
+    const uint32_t magnitude = key < 0 ? 0u - static_cast<uint32_t>(key) : static_cast<uint32_t>(key);
+    if ((magnitude & 1u) != 0 || magnitude >= 2u * InstanceIDMap::kIndexSlotLimit)
+        return false;
+    slot = magnitude >> 1;
+    return true;
+}
 }  // namespace
 
-InstanceIDMap::InstanceIDMap(size_t bucketCount)
+InstanceIDMap::InstanceIDMap(size_t bucketCount, MemoryLabel label)
     : m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_DeletedCount(0),
-      m_EnlargeThreshold(0), m_ShrinkThreshold(0), m_ConsiderShrink(false)
+      m_EnlargeThreshold(0), m_ShrinkThreshold(0), m_ConsiderShrink(false), m_IndexEnabled(true),
+      m_Label(label), m_Index{{nullptr, 0}, {nullptr, 0}}
 {
     size_t buckets = kMinBucketCount;
     while (buckets < bucketCount)
         buckets *= 2;
     // Without memory the map stays at zero buckets and its first insertion
     // tries again.
-    if (Bucket* array = AllocateBuckets(buckets))
+    if (Bucket* array = AllocateBuckets(buckets, m_Label))
         SetBuckets(array, buckets);
 }
 
 InstanceIDMap::~InstanceIDMap()
 {
+    DropIndex();
     if (m_Buckets != nullptr)
-        QUARN_FREE(kMemSTL, m_Buckets);
+        QUARN_FREE(m_Label, m_Buckets);
+}
+
+size_t InstanceIDMap::GetIndexPageCount() const
+{
+    size_t pages = 0;
+    for (const IndexDirectory& directory : m_Index)
+    {
+        for (uint32_t i = 0; i < directory.pageCount; ++i)
+            pages += directory.pages[i].slots != nullptr ? 1 : 0;
+    }
+    return pages;
+}
+
+void InstanceIDMap::AddToIndex(InstanceID key, Object* object)
+{
+    uint32_t slot;
+    if (!m_IndexEnabled || !IndexSlot(key, slot))
+        return;
+    IndexDirectory& directory = m_Index[key < 0 ? 1 : 0];
+    const uint32_t page = slot >> kIndexPageShift;
+    if (page >= directory.pageCount)
+    {
+        uint32_t pageCount = directory.pageCount != 0 ? directory.pageCount : 16;
+        while (pageCount <= page)
+            pageCount *= 2;
+        IndexPage* pages = static_cast<IndexPage*>(QUARN_MALLOC(m_Label, pageCount * sizeof(IndexPage)));
+        if (pages == nullptr)
+        {
+            DropIndex();
+            return;
+        }
+        for (uint32_t i = 0; i < pageCount; ++i)
+            pages[i] = i < directory.pageCount ? directory.pages[i] : IndexPage{nullptr, 0};
+        if (directory.pages != nullptr)
+            QUARN_FREE(m_Label, directory.pages);
+        directory.pages = pages;
+        directory.pageCount = pageCount;
+    }
+    IndexPage& entry = directory.pages[page];
+    if (entry.slots == nullptr)
+    {
+        entry.slots = static_cast<Object**>(QUARN_CALLOC(m_Label, kIndexPageSlots, sizeof(Object*)));
+        if (entry.slots == nullptr)
+        {
+            DropIndex();
+            return;
+        }
+    }
+    entry.slots[slot & (kIndexPageSlots - 1)] = object;
+    ++entry.live;
+}
+
+void InstanceIDMap::RemoveFromIndex(InstanceID key)
+{
+    uint32_t slot;
+    if (!m_IndexEnabled || !IndexSlot(key, slot))
+        return;
+    IndexDirectory& directory = m_Index[key < 0 ? 1 : 0];
+    IndexPage& entry = directory.pages[slot >> kIndexPageShift];
+    entry.slots[slot & (kIndexPageSlots - 1)] = nullptr;
+    if (--entry.live == 0)
+    {
+        QUARN_FREE(m_Label, entry.slots);
+        entry.slots = nullptr;
+    }
+}
+
+void InstanceIDMap::DropIndex()
+{
+    m_IndexEnabled = false;
+    for (IndexDirectory& directory : m_Index)
+    {
+        for (uint32_t i = 0; i < directory.pageCount; ++i)
+        {
+            if (directory.pages[i].slots != nullptr)
+                QUARN_FREE(m_Label, directory.pages[i].slots);
+        }
+        if (directory.pages != nullptr)
+            QUARN_FREE(m_Label, directory.pages);
+        directory = IndexDirectory{nullptr, 0};
+    }
 }
 
 void InstanceIDMap::SetBuckets(Bucket* buckets, size_t bucketCount)
@@ -116,6 +209,7 @@ std::pair<InstanceIDMap::iterator, bool> InstanceIDMap::Insert(InstanceID key, O
     }
     bucket.key = key;
     bucket.object = object;
+    AddToIndex(key, object);
     return std::make_pair(MakeIterator(position.insert), true);
 }
 
@@ -132,6 +226,7 @@ void InstanceIDMap::Erase(iterator it)
 {
     if (it == end() || IsReservedKey(it->key))
         return;
+    RemoveFromIndex(it->key);
     it->key = kDeletedKey;
     it->object = nullptr;
     ++m_DeletedCount;
@@ -167,7 +262,7 @@ void InstanceIDMap::MaybeShrink()
 
 bool InstanceIDMap::Rebuild(size_t bucketCount)
 {
-    Bucket* buckets = AllocateBuckets(bucketCount);
+    Bucket* buckets = AllocateBuckets(bucketCount, m_Label);
     if (buckets == nullptr)
         return false;
 
@@ -190,7 +285,7 @@ bool InstanceIDMap::Rebuild(size_t bucketCount)
     }
 
     if (m_Buckets != nullptr)
-        QUARN_FREE(kMemSTL, m_Buckets);
+        QUARN_FREE(m_Label, m_Buckets);
     SetBuckets(buckets, bucketCount);
     m_ElementCount = live;
     m_DeletedCount = 0;

@@ -10,6 +10,16 @@
 // after an erase when fewer than a fifth of its buckets hold live entries.
 // An insert never replaces an existing entry.
 //
+// Beside the buckets the map keeps a direct index from engine IDs to objects,
+// so that finding an object by ID (every PPtr dereference) reads one slot
+// instead of missing the cache in a bucket array the hash scatters IDs over.
+// Engine IDs are even: runtime IDs go down from -12, file-backed IDs up from
+// small positive values. The index gives an even ID slot |id| / 2 in one of
+// two directories (negative, positive) of pages allocated on demand and freed
+// when they empty. Odd IDs and IDs beyond kIndexSlotLimit slots are found
+// through the buckets only. Should memory for a page or directory run out,
+// the index is dropped for good and every find takes the hash path.
+//
 // The map itself takes no lock: the global object mutex guards the engine's
 // instance (Object.h).
 #pragma once
@@ -75,8 +85,17 @@ public:
         Bucket* m_End;
     };
 
-    // bucketCount is rounded up to a power of two of at least 32.
-    explicit InstanceIDMap(size_t bucketCount = kMinBucketCount);
+    enum : uint32_t
+    {
+        kIndexPageShift = 10,
+        kIndexPageSlots = 1u << kIndexPageShift,
+        // Slots (|id| / 2) at or beyond this are not indexed.
+        kIndexSlotLimit = 1u << 26,
+    };
+
+    // bucketCount is rounded up to a power of two of at least 32. The bucket
+    // array and the index are allocated under label.
+    explicit InstanceIDMap(size_t bucketCount = kMinBucketCount, MemoryLabel label = kMemSTL);
     ~InstanceIDMap();
 
     InstanceIDMap(const InstanceIDMap&) = delete;
@@ -112,6 +131,23 @@ public:
             return end();
         return FindBeyondSecondProbe(key, second);
     }
+    // The object stored under key, or null when key is absent. Reads the
+    // direct index for indexable IDs and the buckets otherwise.
+    Object* FindObject(InstanceID key) const
+    {
+        const uint32_t magnitude = key < 0 ? 0u - static_cast<uint32_t>(key) : static_cast<uint32_t>(key);
+        if ((magnitude & 1u) == 0 && magnitude < 2u * kIndexSlotLimit && m_IndexEnabled)
+        {
+            const uint32_t slot = magnitude >> 1;
+            const IndexDirectory& directory = m_Index[key < 0 ? 1 : 0];
+            const uint32_t page = slot >> kIndexPageShift;
+            if (page >= directory.pageCount || directory.pages[page].slots == nullptr)
+                return nullptr;
+            return directory.pages[page].slots[slot & (kIndexPageSlots - 1)];
+        }
+        iterator it = Find(key);
+        return it == end() ? nullptr : it->object;
+    }
     // Inserts (key, object) unless key is present; returns the entry for key
     // and whether it was inserted. The reserved keys -1 and -2, and a map that
     // could not get memory for its buckets, give (end, false).
@@ -130,6 +166,9 @@ public:
     size_t GetEnlargeThreshold() const { return m_EnlargeThreshold; }
     size_t GetShrinkThreshold() const { return m_ShrinkThreshold; }
     size_t GetBucketIndex(const iterator& it) const { return static_cast<size_t>(it.m_Bucket - m_Buckets); }
+    // The direct index: whether it is in use, and how many pages it holds.
+    bool IsIndexEnabled() const { return m_IndexEnabled; }
+    size_t GetIndexPageCount() const;
 
     // Bob Jenkins' 32-bit integer hash.
     static uint32_t Hash(InstanceID key)
@@ -185,6 +224,22 @@ private:
     void SetBuckets(Bucket* buckets, size_t bucketCount);
     iterator MakeIterator(size_t index) const { return iterator(m_Buckets + index, m_Buckets + m_BucketCount); }
 
+    struct IndexPage
+    {
+        Object** slots;  // kIndexPageSlots objects, or null while no entry falls in the page
+        size_t live;     // entries in the page
+    };
+    struct IndexDirectory
+    {
+        IndexPage* pages;
+        uint32_t pageCount;
+    };
+    // Entries of indexable keys go into the index and come out of it with the
+    // buckets' entries; AddToIndex drops the whole index when it cannot get memory.
+    void AddToIndex(InstanceID key, Object* object);
+    void RemoveFromIndex(InstanceID key);
+    void DropIndex();
+
     Bucket* m_Buckets;
     size_t m_BucketCount;
     size_t m_ElementCount;
@@ -192,4 +247,8 @@ private:
     size_t m_EnlargeThreshold;
     size_t m_ShrinkThreshold;
     bool m_ConsiderShrink;
+    bool m_IndexEnabled;
+    MemoryLabel m_Label;
+    // [0] positive IDs (and 0), [1] negative IDs.
+    IndexDirectory m_Index[2];
 };

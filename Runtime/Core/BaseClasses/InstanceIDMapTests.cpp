@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
 {
@@ -31,6 +39,68 @@ std::vector<InstanceID> CollidingKeys(InstanceID seed, size_t buckets, size_t co
             keys.push_back(key);
     }
     return keys;
+}
+
+// A heap of the test's own that counts its live blocks and can be told to
+// refuse every request, standing in for exhausted memory.
+class SwitchableAllocator : public BaseAllocator
+{
+public:
+    SwitchableAllocator() : BaseAllocator("TEST_SWITCHABLE") {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        if (failing)
+            return nullptr;
+        void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Live[p] = size;
+        return p;
+    }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void* p) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Live.erase(p);
+        }
+        std::free(p);
+    }
+    bool Owns(const void* p) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Live.count(const_cast<void*>(p)) != 0;
+    }
+    size_t BlockSize(const void* p) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Live.find(const_cast<void*>(p));
+        return it == m_Live.end() ? 0 : it->second;
+    }
+    size_t LiveBlocks() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Live.size();
+    }
+
+    std::atomic<bool> failing{false};
+
+private:
+    mutable std::mutex m_Mutex;
+    std::map<void*, size_t> m_Live;
+};
+
+// Whether the direct index holds a key, and which page it falls in.
+bool IsIndexed(InstanceID key)
+{
+    if (key % 2 != 0)
+        return false;
+    const int64_t magnitude = std::abs(static_cast<int64_t>(key));
+    return magnitude < 2 * static_cast<int64_t>(InstanceIDMap::kIndexSlotLimit);
+}
+
+std::pair<bool, int64_t> IndexPageOf(InstanceID key)
+{
+    return {key < 0, std::abs(static_cast<int64_t>(key)) / 2 / InstanceIDMap::kIndexPageSlots};
 }
 }  // namespace
 
@@ -347,4 +417,170 @@ TEST(Core_InstanceIDMap, AgreesWithReferenceMapOverRandomOperations)
         ++walked;
     }
     EXPECT_EQ(walked, reference.size());
+}
+
+TEST(Core_InstanceIDMap, FindObjectAgreesWithFindAndEmptiedIndexPagesAreFreed)
+{
+    const InstanceID limit = static_cast<InstanceID>(2 * InstanceIDMap::kIndexSlotLimit);
+    const InstanceID pageEdge = static_cast<InstanceID>(2 * InstanceIDMap::kIndexPageSlots);
+    auto run = [](InstanceID first, InstanceID step, int count) {
+        std::vector<InstanceID> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back(first + step * i);
+        return keys;
+    };
+    // Keys on both sides of page edges and of the index's reach, 0, odd keys,
+    // the extremes of the ID range, and long runs of runtime and file IDs
+    // that make the buckets grow and, once erased, shrink.
+    const std::vector<InstanceID> edges = {0,        2,        -12,          -14,          pageEdge - 2, pageEdge,
+                                           pageEdge + 2, -(pageEdge - 2), -pageEdge, -(pageEdge + 2), limit - 2, -(limit - 2)};
+    const std::vector<InstanceID> outside = {1,     3,      -3,        INT_MAX,      -INT_MAX,      INT_MIN,
+                                             limit, -limit, limit + 2, -(limit + 2), INT_MAX - 1, INT_MIN + 2};
+    const std::vector<InstanceID> runtimeRun = run(-16, -2, 3000);
+    const std::vector<InstanceID> fileRun = run(100000, 2, 3000);
+    const std::vector<InstanceID> oddRun = run(5001, 2, 500);
+
+    struct Step
+    {
+        const char* what;
+        bool insert;
+        const std::vector<InstanceID>* keys;
+    };
+    const Step steps[] = {
+        {"insert edges", true, &edges},
+        {"insert outside", true, &outside},
+        {"insert runtime run", true, &runtimeRun},
+        {"insert file run", true, &fileRun},
+        {"insert odd run", true, &oddRun},
+        {"re-insert edges", true, &edges},
+        {"erase runtime run", false, &runtimeRun},
+        {"insert outside after erase", true, &outside},
+        {"erase edges", false, &edges},
+        {"erase file run", false, &fileRun},
+        {"re-insert runtime run", true, &runtimeRun},
+        {"erase outside", false, &outside},
+        {"erase odd run", false, &oddRun},
+        {"erase runtime run again", false, &runtimeRun},
+    };
+
+    std::vector<InstanceID> probes;
+    for (const std::vector<InstanceID>* keys : {&edges, &outside, &runtimeRun, &fileRun, &oddRun})
+    {
+        for (InstanceID key : *keys)
+        {
+            probes.push_back(key);
+            if (key > INT_MIN + 1)
+                probes.push_back(key - 1);
+        }
+    }
+
+    InstanceIDMap map;
+    std::map<InstanceID, Object*> reference;
+    intptr_t serial = 0;
+    bool grew = false;
+    bool shrank = false;
+    for (const Step& step : steps)
+    {
+        for (InstanceID key : *step.keys)
+        {
+            const size_t bucketsBefore = map.BucketCount();
+            if (step.insert)
+            {
+                Object* object = FakeObject(++serial);
+                ASSERT_EQ(map.Insert(key, object).second, reference.emplace(key, object).second) << step.what << " " << key;
+            }
+            else
+            {
+                ASSERT_EQ(map.Erase(key), reference.erase(key) == 1) << step.what << " " << key;
+            }
+            grew = grew || map.BucketCount() > bucketsBefore;
+            shrank = shrank || map.BucketCount() < bucketsBefore;
+        }
+
+        for (InstanceID key : probes)
+        {
+            InstanceIDMap::iterator it = map.Find(key);
+            Object* const expected = it == map.end() ? nullptr : it->object;
+            auto known = reference.find(key);
+            ASSERT_EQ(expected, known == reference.end() ? nullptr : known->second) << step.what << " " << key;
+            ASSERT_EQ(map.FindObject(key), expected) << step.what << " " << key;
+        }
+        std::set<std::pair<bool, int64_t>> pages;
+        for (const auto& entry : reference)
+        {
+            if (IsIndexed(entry.first))
+                pages.insert(IndexPageOf(entry.first));
+        }
+        EXPECT_EQ(map.GetIndexPageCount(), pages.size()) << step.what;
+        EXPECT_TRUE(map.IsIndexEnabled()) << step.what;
+    }
+    EXPECT_TRUE(reference.empty());
+    EXPECT_EQ(map.GetIndexPageCount(), 0u);
+    EXPECT_TRUE(grew && shrank) << "the steps must make the buckets grow and shrink";
+
+    // Erasing through an iterator clears the index too.
+    ASSERT_TRUE(map.Insert(-12, FakeObject(1)).second);
+    map.Erase(map.Find(-12));
+    EXPECT_EQ(map.FindObject(-12), nullptr);
+    EXPECT_EQ(map.GetIndexPageCount(), 0u);
+}
+
+TEST(Core_InstanceIDMap, IndexThatCannotGetMemoryIsDroppedForGood)
+{
+    // The bucket array has room for the new key, but the index cannot grow
+    // for it: its directory (a page far beyond the first ones) or a new page
+    // within the directory does not come.
+    struct Case
+    {
+        const char* what;
+        InstanceID key;
+    };
+    const Case cases[] = {{"directory", -40000}, {"page", -20000}};
+    SwitchableAllocator heap;
+    const int label = GetMemoryManager().RegisterCustomAllocator(&heap);
+    ASSERT_GE(label, 0);
+    for (const Case& c : cases)
+    {
+        {
+            InstanceIDMap map(InstanceIDMap::kMinBucketCount, static_cast<MemoryLabel>(label));
+            std::map<InstanceID, Object*> reference;
+            for (InstanceID i = 0; i < 100; ++i)
+            {
+                ASSERT_TRUE(map.Insert(-12 - 2 * i, FakeObject(i)).second);
+                reference[-12 - 2 * i] = FakeObject(i);
+            }
+            ASSERT_EQ(map.BucketCount(), 256u);
+            ASSERT_EQ(map.GetIndexPageCount(), 1u);
+
+            // The entry still goes in, and the index goes away whole.
+            heap.failing = true;
+            {
+                LogCapture log;
+                ASSERT_TRUE(map.Insert(c.key, FakeObject(500)).second) << c.what;
+                reference[c.key] = FakeObject(500);
+            }
+            EXPECT_FALSE(map.IsIndexEnabled()) << c.what;
+            EXPECT_EQ(map.GetIndexPageCount(), 0u) << c.what;
+            EXPECT_EQ(heap.LiveBlocks(), 1u) << c.what << ": only the bucket array stays";
+
+            // Memory again: the index stays off, and every find answers from the buckets.
+            heap.failing = false;
+            for (InstanceID i = 0; i < 50; ++i)
+            {
+                ASSERT_TRUE(map.Insert(4000 + 2 * i, FakeObject(1000 + i)).second);
+                reference[4000 + 2 * i] = FakeObject(1000 + i);
+                ASSERT_TRUE(map.Erase(-12 - 4 * i));
+                reference.erase(-12 - 4 * i);
+            }
+            EXPECT_FALSE(map.IsIndexEnabled()) << c.what;
+            EXPECT_EQ(map.GetIndexPageCount(), 0u) << c.what;
+            for (InstanceID key = -40002; key <= 4200; key += 2)
+            {
+                auto known = reference.find(key);
+                ASSERT_EQ(map.FindObject(key), known == reference.end() ? nullptr : known->second) << c.what << " " << key;
+            }
+        }
+        EXPECT_EQ(heap.LiveBlocks(), 0u) << c.what;
+    }
+    GetMemoryManager().UnregisterCustomAllocator(label);
 }

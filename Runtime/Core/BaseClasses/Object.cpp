@@ -76,8 +76,7 @@ Object* FindInMap(InstanceID id)
 {
     if (s_InstanceIDMap == nullptr)
         return nullptr;
-    InstanceIDMap::iterator it = s_InstanceIDMap->Find(id);
-    return it == s_InstanceIDMap->end() ? nullptr : it->object;
+    return s_InstanceIDMap->FindObject(id);
 }
 
 // Only the main thread changes the map, so it reads it without the mutex;

@@ -62,8 +62,7 @@ Object* FindLiveObject(InstanceID id)
     InstanceIDMap* map = Object::GetInstanceIDMap();
     if (map == nullptr)
         return nullptr;
-    InstanceIDMap::iterator found = map->Find(id);
-    return found != map->end() ? found->object : nullptr;
+    return map->FindObject(id);
 }
 
 bool IsDetached(const FileSlot& slot, int64_t pathID)
@@ -462,7 +461,7 @@ void PersistentManager::GetLoadedInstanceIDsOfFile(const char* path, std::set<In
         return;
     for (InstanceID id : ids)
     {
-        if (map->Find(id) != map->end())
+        if (map->FindObject(id) != nullptr)
             outIDs.insert(id);
     }
 }
