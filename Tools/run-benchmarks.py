@@ -53,6 +53,9 @@ PAIRS = [
     # Instance-ID map finds against std::unordered_map.
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/0", "BM_UnorderedMap_Find/0", 1.0, "time"),
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/1", "BM_UnorderedMap_Find/1", 1.0, "time"),
+    # The same look-ups through the buckets (no target).
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/0", "BM_UnorderedMap_Find/0", None, "time"),
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/1", "BM_UnorderedMap_Find/1", None, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

@@ -1,6 +1,7 @@
 // Instance-ID map against std::unordered_map at 100k objects: insertion (into
 // the engine-sized map and into one that grows from 32 buckets), finding
-// every key, and erasing every key. Keys are runtime IDs as the engine hands
+// every key (by object, as a PPtr dereference does, and by bucket), and
+// erasing every key. Keys are runtime IDs as the engine hands
 // them out (-12, -14, ...). std::hash of an int is the identity, so the
 // standard map enjoys perfect locality when keys are visited in ID order; the
 // shuffled look-ups show both maps under scattered access.
@@ -89,12 +90,31 @@ void BM_InstanceIDMap_Find(benchmark::State& state)
     {
         uintptr_t sum = 0;
         for (InstanceID key : lookups)
-            sum += reinterpret_cast<uintptr_t>(map.Find(key)->object);
+            sum += reinterpret_cast<uintptr_t>(map.FindObject(key));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 BENCHMARK(BM_InstanceIDMap_Find)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same look-ups through the buckets, for callers that need the entry.
+void BM_InstanceIDMap_FindIterator(benchmark::State& state)
+{
+    const std::vector<InstanceID>& keys = Keys();
+    const std::vector<InstanceID>& lookups = state.range(0) != 0 ? ShuffledKeys() : Keys();
+    InstanceIDMap map(InstanceIDMap::kEngineBucketCount);
+    for (InstanceID key : keys)
+        map.Insert(key, FakeObject(key));
+    for (auto _ : state)
+    {
+        uintptr_t sum = 0;
+        for (InstanceID key : lookups)
+            sum += reinterpret_cast<uintptr_t>(map.Find(key)->object);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+BENCHMARK(BM_InstanceIDMap_FindIterator)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMap_Find(benchmark::State& state)
 {
