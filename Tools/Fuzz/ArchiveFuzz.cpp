@@ -13,18 +13,12 @@
 //
 // Built and run by run-fuzz.sh.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
@@ -33,6 +27,9 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
@@ -42,11 +39,6 @@ const char kConvertedArchivePath[] = "mem:/converted.quarn3d";
 // Reads stop here: a valid archive may describe far more data than the
 // input holds (the codecs' expansion), and the target must stay fast.
 const uint64_t kMaxStreamRead = 4u << 20;
-
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
 
 bool WriteMemoryFile(const char* path, const uint8_t* data, size_t size)
 {
@@ -72,7 +64,7 @@ std::vector<uint8_t> ReadMemoryFile(const char* path)
     return bytes;
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     std::string stream;
     for (int i = 0; i < 40000; ++i)
@@ -90,17 +82,12 @@ void WriteSeeds(const char* folder)
                 !writer.AddNode("CAB-fuzz", kArchiveNodeSerializedFile, 0, 30000) ||
                 !writer.AddNode("CAB-fuzz.resS", 0, 30000, stream.size() - 30000) || !writer.Finish(crc))
                 continue;
-            const std::vector<uint8_t> bytes = ReadMemoryFile(kSeedArchivePath);
             const std::string path = std::string(folder) + "/seed-" + (afterHeader ? "info-first" : "info-last") +
                                      (kind == kCompressionLz4 ? "-lz4" : "-stored") + ".quarn3d";
-            FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr)
-                continue;
-            written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-            std::fclose(file);
+            written += WriteSeedFile(path, ReadMemoryFile(kSeedArchivePath)) ? 1 : 0;
         }
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 
 void ReadStream(ArchiveStorageReader& reader, uint64_t from, std::vector<uint8_t>& buffer)
@@ -179,17 +166,12 @@ void Convert(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    CreateFileSystem();
-    // Memory files are reachable only while the memory handler is mounted.
-    if (GetFileSystem().GetMemoryFileSystem() == nullptr)
-        std::abort();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    StartTarget([] {
+        CreateFileSystem();
+        // Memory files are reachable only while the memory handler is mounted.
+        if (GetFileSystem().GetMemoryFileSystem() == nullptr)
+            std::abort();
+    }, &WriteSeeds);
     return 0;
 }
 

@@ -10,39 +10,27 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Shaders/BinarySubProgram.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/SubProgramLayout.h"
 #include "Tools/DataBuilder/BinarySubProgramWriter.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/ShaderFuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "BinarySubProgramFuzz: %s\n", what);
-        std::abort();
-    }
+        Fail(what, "BinarySubProgramFuzz");
 }
 
 std::string Text(const ShaderString& text)
@@ -162,26 +150,7 @@ bool SameRecord(const Tintwork::ParsedSubProgram& a, const Tintwork::ParsedSubPr
     return true;
 }
 
-// Names a long run registers would otherwise grow the registries without
-// bound: start them again now and then.
-void ResetRegistriesWhenFull()
-{
-    ShaderKeywordRegistry* keywords = ShaderKeywordRegistry::Get();
-    if (keywords != nullptr && keywords->GetKeywordCount() >= kMaxShaderKeywords - 8)
-    {
-        ShaderKeywordRegistry::Destroy();
-        ShaderKeywordRegistry::Create();
-        ClearLogOnceMessages();
-    }
-    PropertyNameRegistry& names = GetPropertyNameRegistry();
-    if (names.GetOwnNameCount() > 20000)
-    {
-        names.Cleanup();
-        names.Initialize();
-    }
-}
-
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     std::vector<BinarySubProgramDesc> seeds(3);
     seeds[0].programType = 5;
@@ -197,15 +166,10 @@ void WriteSeeds(const char* folder)
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i)
     {
-        const std::vector<uint8_t> bytes = WriteBinarySubProgram(seeds[i]);
         const std::string path = std::string(folder) + "/seed-" + std::to_string(i) + ".bin";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr)
-            continue;
-        written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-        std::fclose(file);
+        written += WriteSeedFile(path, WriteBinarySubProgram(seeds[i])) ? 1 : 0;
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 
 NullGfxDevice* s_Device = nullptr;
@@ -213,21 +177,17 @@ NullGfxDevice* s_Device = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    s_Device = new NullGfxDevice();
-    SetGfxDevice(s_Device);
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals and keyword overflows log; the console would slow every run.
-    SetConsolePrintHook(&Quiet);
+    // Refusals and keyword overflows log: the console stays quiet.
+    StartTarget([] {
+        s_Device = new NullGfxDevice();
+        SetGfxDevice(s_Device);
+    }, &WriteSeeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ResetRegistriesWhenFull();
+    ResetShaderRegistriesWhenFull();
     const int32_t peeked = Tintwork::PeekBinarySubProgramType(data, data + size);
     Tintwork::ParsedSubProgram* record = Tintwork::ReadBinarySubProgram(data, data + size);
     if (record == nullptr)

@@ -1,7 +1,9 @@
-// What the fuzz targets of stored objects share: the four readers an input's
-// option byte picks (plain, byte-swapped, tree-guided in either byte order),
-// reading an object or a struct through any of them, writing it back, a
-// console hook that keeps refusals quiet, and writing seed files.
+// What the fuzz targets share: their start-up (the runtime on this thread,
+// the classes they read, seed writing on request, a console hook that keeps
+// refusals quiet), writing seed files, failing a check, and for targets of
+// stored objects the four readers an input's option byte picks (plain,
+// byte-swapped, tree-guided in either byte order), reading an object or a
+// struct through any of them and writing it back.
 //
 // A tree-guided read walks the stored tree the target passes (normally the
 // running code's own tree, so that the data alone is hostile); the
@@ -11,11 +13,18 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -168,14 +177,103 @@ inline int QuietConsole(int, const char*, va_list)
     return 0;
 }
 
+// Ends the run on a failed check, saying what failed (after the context,
+// when there is one).
+[[noreturn]] inline void Fail(const char* what, const char* context = nullptr)
+{
+    if (context != nullptr)
+        std::fprintf(stderr, "%s: %s\n", context, what);
+    else
+        std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// What every target does before its first input: starts the runtime on this
+// thread as the player does, runs the target's own preparation (its classes,
+// device, trees), writes its seed files when QUARN_FUZZ_WRITE_SEEDS names a
+// folder (writeSeeds answers how many it wrote), and then keeps the console
+// quiet. Either function may be null.
+inline void StartTarget(void (*prepare)(), int (*writeSeeds)(const char* folder))
+{
+    Thread::SetMainThreadID();
+    InitMainThreadMemory();
+    ExecuteRuntimeInitializations();
+    if (prepare != nullptr)
+        prepare();
+    const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS");
+    if (folder != nullptr && writeSeeds != nullptr)
+        std::fprintf(stderr, "Wrote %d seed files to %s\n", writeSeeds(folder), folder);
+    SetConsolePrintHook(&QuietConsole);
+}
+
+// Fresh class tables holding the classes whose registration functions are
+// given, with their derived ranges built.
+inline void RegisterClasses(std::initializer_list<void (*)()> registerClasses)
+{
+    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
+    for (void (*registerClass)() : registerClasses)
+        registerClass();
+    ClassRegistry::BuildDerivedRanges();
+}
+
+// A new object of a registered class.
+template<class T>
+T* CreateObjectOfClass(int32_t classID)
+{
+    return static_cast<T*>(
+        ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+}
+
+// The running code's tree of a registered object class, built over a fresh
+// object. Owned by the caller.
+template<class T>
+TypeTree* NewObjectTypeTree(int32_t classID)
+{
+    TypeTree* tree = new TypeTree();
+    T* shape = CreateObjectOfClass<T>(classID);
+    TypeTreeBuildTransfer transfer(*tree, kNoTransferOptions, shape, static_cast<int32_t>(sizeof(T)));
+    shape->Transfer_TypeTreeBuild(transfer);
+    DeleteObject(shape);
+    return tree;
+}
+
 // Writes one seed file; true when every byte was written.
-inline bool WriteSeedFile(const std::string& path, const std::vector<uint8_t>& bytes)
+inline bool WriteSeedFile(const std::string& path, const uint8_t* data, size_t size)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = std::fwrite(data, 1, size, file) == size;
     std::fclose(file);
+    return written;
+}
+
+inline bool WriteSeedFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return WriteSeedFile(path, bytes.data(), bytes.size());
+}
+
+// One seed a reader, "<folder>/seed-<stem>-reader<N>.bin": the option byte
+// (the reader's number shifted up by readerShift, or-ed with otherOptions),
+// then `little` for the little-endian readers and `*big` for the
+// byte-swapped ones. Without big bytes only the little-endian readers get a
+// seed. Answers how many files were written.
+inline int WriteReaderSeeds(const char* folder, const std::string& stem, const std::vector<uint8_t>& little,
+                            const std::vector<uint8_t>* big = nullptr, uint8_t otherOptions = 0, int readerShift = 0)
+{
+    int written = 0;
+    for (int reader = 0; reader < kReaderCount; ++reader)
+    {
+        const std::vector<uint8_t>* bytes = ReaderIsBigEndian(static_cast<Reader>(reader)) ? big : &little;
+        if (bytes == nullptr)
+            continue;
+        std::vector<uint8_t> seed;
+        seed.reserve(bytes->size() + 1);
+        seed.push_back(static_cast<uint8_t>(otherOptions | (reader << readerShift)));
+        seed.insert(seed.end(), bytes->begin(), bytes->end());
+        const std::string path = std::string(folder) + "/seed-" + stem + "-reader" + std::to_string(reader) + ".bin";
+        written += WriteSeedFile(path, seed) ? 1 : 0;
+    }
     return written;
 }
 }  // namespace fuzzsupport

@@ -11,17 +11,10 @@
 // option bytes, with the signature left to the option where it can be.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/Image.h"
@@ -31,19 +24,10 @@
 #include "Runtime/Textures/Testing/EncodedImageTestSupport.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
+using namespace fuzzsupport;
+
 namespace
 {
-int QuietImageLoad(int, const char*, va_list)
-{
-    return 0;
-}
-
-void FailImageLoad(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 // One seed: the option bytes, then the file with `dropped` leading bytes
 // removed (the signature the first option byte puts back).
 int WriteImageSeed(const char* folder, const char* name, uint8_t option, uint8_t flags,
@@ -51,10 +35,10 @@ int WriteImageSeed(const char* folder, const char* name, uint8_t option, uint8_t
 {
     std::vector<uint8_t> seed = {option, flags};
     seed.insert(seed.end(), file.begin() + static_cast<std::ptrdiff_t>(dropped), file.end());
-    return fuzzsupport::WriteSeedFile(std::string(folder) + "/" + name, seed) ? 1 : 0;
+    return WriteSeedFile(std::string(folder) + "/" + name, seed) ? 1 : 0;
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     using namespace encodedimagetest;
     int written = 0;
@@ -94,22 +78,18 @@ void WriteSeeds(const char* folder)
     written += WriteImageSeed(folder, "jpeg-rgb", 1, 0, jpegRgb, 2);
     written += WriteImageSeed(folder, "jpeg-grey", 1, 1, WriteJpeg(8, 8, 1, NoiseBytes(64, 3), 50), 2);
 
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    static NullGfxDevice* device = new NullGfxDevice();
-    SetGfxDevice(device);
-    CreateTextureIdMap();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Undecodable images log a warning each.
-    SetConsolePrintHook(&QuietImageLoad);
+    // Undecodable images log a warning each: the console stays quiet.
+    StartTarget([] {
+        static NullGfxDevice* device = new NullGfxDevice();
+        SetGfxDevice(device);
+        CreateTextureIdMap();
+    }, &WriteSeeds);
     return 0;
 }
 
@@ -132,19 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Texture2D* texture = QUARN_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, ObjectCreationMode::CreateDefault);
     texture->Reset();
     if (!LoadImageIntoTexture(*texture, bytes.data(), bytes.size(), false, makeNonReadable))
-        FailImageLoad("a load answered false");
+        Fail("a load answered false");
     const TextureFormat format = texture->GetTextureFormat();
     if (format != kTexFormatARGB32 && format != kTexFormatRGB24)
-        FailImageLoad("a load left another format");
+        Fail("a load left another format");
     if (texture->GetWidth() < 1 || texture->GetHeight() < 1 || texture->GetWidth() > ImageDecoder::kMaxDecodedImageSide ||
         texture->GetHeight() > ImageDecoder::kMaxDecodedImageSide)
-        FailImageLoad("a load left a size out of range");
+        Fail("a load left a size out of range");
     ImageRef level0;
     if (!texture->GetWritableImageRef(0, 0, level0) || level0.GetWidth() != texture->GetWidth() ||
         level0.GetHeight() != texture->GetHeight())
-        FailImageLoad("the store does not hold level 0");
+        Fail("the store does not hold level 0");
     if (texture->IsReadable() == makeNonReadable)
-        FailImageLoad("the readable flag does not follow the request");
+        Fail("the readable flag does not follow the request");
     DestroyUnregisteredObject(texture);
     return 0;
 }

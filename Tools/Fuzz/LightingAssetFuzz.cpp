@@ -10,16 +10,9 @@
 // writes inputs of both classes for every reader there, then runs as
 // usual. Built and run by run-fuzz.sh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -37,8 +30,7 @@ const TypeTree& StoredTree(int32_t classID)
     if (trees[slot] == nullptr)
     {
         trees[slot] = new TypeTree();
-        Object* shape = ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
-                                                    ObjectCreationMode::CreateDefault);
+        Object* shape = CreateObjectOfClass<Object>(classID);
         BuildObjectTypeTree(*shape, *trees[slot], kNoTransferOptions);
         DeleteObject(shape);
     }
@@ -50,10 +42,9 @@ void Read(Object& object, const uint8_t* data, size_t size, Reader reader)
     ReadObject(object, StoredTree(object.GetClassID()), data, size, reader);
 }
 
-[[noreturn]] void Fail(const char* what)
+[[noreturn]] void CheckFailed(const char* what)
 {
-    std::fprintf(stderr, "lighting asset check failed: %s\n", what);
-    std::abort();
+    Fail(what, "lighting asset check failed");
 }
 
 void CheckProbes(const LightProbes& probes)
@@ -61,7 +52,7 @@ void CheckProbes(const LightProbes& probes)
     const LightProbeData& data = probes.GetData();
     const char* reason = "";
     if (!data.Validate(probes.GetBakedCoefficients().size(), probes.GetBakedLightOcclusion().size(), reason))
-        Fail(reason);
+        CheckFailed(reason);
     // The walk from a few starts, inside and outside.
     const int32_t count = static_cast<int32_t>(data.m_Tetrahedralization.m_Tetrahedra.size());
     const Vector3f points[] = {Vector3f(0, 0, 0), Vector3f(1e3f, -2.5f, 7), Vector3f(-0.5f, 0.25f, 3)};
@@ -74,7 +65,7 @@ void CheckProbes(const LightProbes& probes)
             float t = 0;
             data.FindTetrahedron(point, cell, weights, t);
             if (count > 0 && (cell < 0 || cell >= count))
-                Fail("the walk left the cells");
+                CheckFailed("the walk left the cells");
         }
     }
 }
@@ -83,10 +74,10 @@ void CheckSettings(const LightmapSettings& settings)
 {
     const char* reason = "";
     if (!settings.GetEnlightenSceneMapping().Validate(reason))
-        Fail(reason);
+        CheckFailed(reason);
     if (settings.GetSharedData().m_LightmapTextureIDs.size() != 0 &&
         settings.GetSharedData().m_LightmapTextureIDs.size() != settings.GetLightmaps().size())
-        Fail("texture IDs out of step");
+        CheckFailed("texture IDs out of step");
 }
 
 void Check(Object& object)
@@ -97,11 +88,22 @@ void Check(Object& object)
         CheckSettings(static_cast<LightmapSettings&>(object));
 }
 
-// One small valid object of each class, written for every reader.
-void WriteSeeds(const char* folder)
+// The stored bytes as a byte-swapped reader expects them: every 32-bit
+// word reversed (what the writer stores is whole words).
+std::vector<uint8_t> SwapWords(std::vector<uint8_t> bytes)
 {
-    LightProbes* probes = static_cast<LightProbes*>(
-        ClassRegistry::CreateObject(CLASS_LightProbes, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    {
+        std::swap(bytes[i], bytes[i + 3]);
+        std::swap(bytes[i + 1], bytes[i + 2]);
+    }
+    return bytes;
+}
+
+// One small valid object of each class, written for every reader.
+int WriteSeeds(const char* folder)
+{
+    LightProbes* probes = CreateObjectOfClass<LightProbes>(CLASS_LightProbes);
     LightProbeData& data = probes->GetData();
     for (int i = 0; i < 4; ++i)
     {
@@ -124,8 +126,7 @@ void WriteSeeds(const char* folder)
     data.m_ProbeSets.push_back(ProbeSetIndex());
     data.m_NonTetrahedralizedProbeSetIndexMap.push_back(ProbeSetHashIndexPair());
 
-    LightmapSettings* settings = static_cast<LightmapSettings*>(ClassRegistry::CreateObject(
-        CLASS_LightmapSettings, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    LightmapSettings* settings = CreateObjectOfClass<LightmapSettings>(CLASS_LightmapSettings);
     EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
     mapping.m_Renderers.push_back(EnlightenRendererInformation());
     EnlightenSystemInformation system;
@@ -139,42 +140,25 @@ void WriteSeeds(const char* folder)
     settings->AppendLightmaps(1, lightmaps);
 
     Object* objects[2] = {probes, settings};
+    int written = 0;
     for (int kind = 0; kind < 2; ++kind)
     {
-        std::vector<uint8_t> bytes = WriteObject(*objects[kind]);
-        for (int reader = 0; reader < 4; ++reader)
-        {
-            std::vector<uint8_t> input;
-            input.push_back(static_cast<uint8_t>(kind | (reader << 1)));
-            const bool swap = ReaderIsBigEndian(static_cast<Reader>(reader));
-            for (size_t i = 0; i < bytes.size(); i += 4)
-            {
-                for (int k = 0; k < 4 && i + k < bytes.size(); ++k)
-                    input.push_back(bytes[swap ? i + 3 - k : i + k]);
-            }
-            const std::string path = std::string(folder) + "/seed-" + (kind == 0 ? "probes" : "settings") + "-reader" +
-                                     std::to_string(reader) + ".bin";
-            WriteSeedFile(path, input);
-        }
+        // The class in bit 0, the reader above it.
+        const std::vector<uint8_t> bytes = WriteObject(*objects[kind]);
+        const std::vector<uint8_t> swapped = SwapWords(bytes);
+        written += WriteReaderSeeds(folder, kind == 0 ? "probes" : "settings", bytes, &swapped,
+                                    static_cast<uint8_t>(kind), 1);
     }
     DeleteObject(probes);
     DeleteObject(settings);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
-    LightProbes::RegisterClass();
-    LightmapSettings::RegisterClass();
-    ClassRegistry::BuildDerivedRanges();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&QuietConsole);
+    StartTarget([] { RegisterClasses({&LightProbes::RegisterClass, &LightmapSettings::RegisterClass}); },
+                &WriteSeeds);
     return 0;
 }
 
@@ -184,18 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int32_t classID = (data[0] & 1) == 0 ? CLASS_LightProbes : CLASS_LightmapSettings;
     const Reader reader = ReaderFromBits(data[0] >> 1);
-    Object* object = ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
-                                                 ObjectCreationMode::CreateDefault);
+    Object* object = CreateObjectOfClass<Object>(classID);
     Read(*object, data + 1, size - 1, reader);
     Check(*object);
     // What was read writes and reads back to the same state.
     const std::vector<uint8_t> written = WriteObject(*object);
-    Object* again = ClassRegistry::CreateObject(classID, kInstanceIDNone, kMemBaseObject,
-                                                ObjectCreationMode::CreateDefault);
+    Object* again = CreateObjectOfClass<Object>(classID);
     Read(*again, written.data(), written.size(), kReaderBinary);
     Check(*again);
     if (WriteObject(*again) != written)
-        Fail("a written object did not read back the same");
+        CheckFailed("a written object did not read back the same");
     DeleteObject(object);
     DeleteObject(again);
     return 0;

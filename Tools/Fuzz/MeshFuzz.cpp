@@ -12,17 +12,10 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/StripAndQuadExpansion.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -34,32 +27,18 @@ namespace
 {
 Mesh* CreateMesh()
 {
-    return static_cast<Mesh*>(
-        ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    return CreateObjectOfClass<Mesh>(CLASS_Mesh);
 }
 
 const TypeTree& StoredTree()
 {
-    static TypeTree* tree = [] {
-        TypeTree* built = new TypeTree();
-        Mesh* shape = CreateMesh();
-        TypeTreeBuildTransfer transfer(*built, kNoTransferOptions, shape, static_cast<int32_t>(sizeof(Mesh)));
-        shape->Transfer_TypeTreeBuild(transfer);
-        DeleteObject(shape);
-        return built;
-    }();
+    static TypeTree* tree = NewObjectTypeTree<Mesh>(CLASS_Mesh);
     return *tree;
 }
 
 void Read(const uint8_t* data, size_t size, Reader reader, Mesh& mesh)
 {
     ReadObject(mesh, StoredTree(), data, size, reader);
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 void CheckMesh(const Mesh& mesh)
@@ -80,7 +59,7 @@ void CheckMesh(const Mesh& mesh)
         Fail("the skin does not match the vertices");
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     Mesh* mesh = CreateMesh();
     const Vector3f positions[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -95,36 +74,20 @@ void WriteSeeds(const char* folder)
     for (int compression : {0, 2})
     {
         mesh->SetMeshCompression(static_cast<uint8_t>(compression));
-        const std::vector<uint8_t> bytes = WriteObject(*mesh);
         // Little-endian readers only: the writer has no big-endian form.
-        for (int reader : {kReaderBinary, kReaderTypeTree})
-        {
-            std::vector<uint8_t> seed;
-            seed.push_back(static_cast<uint8_t>(reader));
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
-            const std::string path = std::string(folder) + "/seed-compression" + std::to_string(compression) +
-                                     "-reader" + std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, seed) ? 1 : 0;
-        }
+        written += WriteReaderSeeds(folder, "compression" + std::to_string(compression), WriteObject(*mesh));
     }
     DeleteObject(mesh);
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
-    Mesh::RegisterClass();
-    ClassRegistry::BuildDerivedRanges();
-    (void)StoredTree();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&QuietConsole);
+    StartTarget([] {
+        RegisterClasses({&Mesh::RegisterClass});
+        (void)StoredTree();
+    }, &WriteSeeds);
     return 0;
 }
 

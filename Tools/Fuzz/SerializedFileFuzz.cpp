@@ -10,26 +10,21 @@
 // with the data builder, then runs as usual.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
@@ -118,11 +113,6 @@ void FuzzScript::Transfer(TransferFunction& transfer)
 }
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(FuzzScript)
 
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 void FillAsset(FuzzAsset& asset, int seed)
 {
     asset.m_Int = seed * 31;
@@ -146,7 +136,7 @@ void FillAsset(FuzzAsset& asset, int seed)
     asset.m_Refs.assign(2, PPtr<Object>::FromInstanceID(-4));
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     FuzzAsset first(kMemBaseObject, ObjectCreationMode::CreateDefault);
     FuzzAsset second(kMemBaseObject, ObjectCreationMode::CreateDefault);
@@ -201,34 +191,21 @@ void WriteSeeds(const char* folder)
                 bytes.insert(bytes.begin(), 0);
                 const std::string path = std::string(folder) + "/seed-v" + std::to_string(version) +
                                          (bigEndian ? "-be" : "-le") + (typeTrees ? "-trees" : "") + ".bin";
-                FILE* file = std::fopen(path.c_str(), "wb");
-                if (file == nullptr)
-                    continue;
-                written += std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 1 : 0;
-                std::fclose(file);
+                written += WriteSeedFile(path, bytes) ? 1 : 0;
             }
         }
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
-    FuzzAsset::RegisterClass();
-    FuzzScript::RegisterClass();
-    Material::RegisterClass();
-    ScriptMapper::RegisterClass();
-    ClassRegistry::BuildDerivedRanges();
-    RegisterBuiltinTypeTreeConverters();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    StartTarget([] {
+        RegisterClasses({&FuzzAsset::RegisterClass, &FuzzScript::RegisterClass, &Material::RegisterClass,
+                         &ScriptMapper::RegisterClass});
+        RegisterBuiltinTypeTreeConverters();
+    }, &WriteSeeds);
     return 0;
 }
 

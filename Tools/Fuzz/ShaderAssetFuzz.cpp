@@ -11,26 +11,18 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderTags.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 #include "Tools/Fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/ShaderFuzzSupport.h"
 
 using namespace fuzzsupport;
 
@@ -39,10 +31,7 @@ namespace
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "ShaderAssetFuzz: %s\n", what);
-        std::abort();
-    }
+        Fail(what, "ShaderAssetFuzz");
 }
 
 // The stored layout (the writer's tree equals the engine's).
@@ -57,8 +46,9 @@ const TypeTree& StoredShaderTree()
     return *tree;
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
+    int written = 0;
     for (const BuiltinShaderInfo& info : GetBuiltinShaders())
     {
         ShaderAssetDesc desc;
@@ -75,44 +65,20 @@ void WriteSeeds(const char* folder)
             if (ReaderIsBigEndian((Reader)reader) && !SerializedFileBuilder::SwapObjectData(tree, bytes))
                 continue;
             bytes.insert(bytes.begin(), (uint8_t)reader);
-            WriteSeedFile(std::string(folder) + "/" + base + "-" + std::to_string(reader), bytes);
+            written += WriteSeedFile(std::string(folder) + "/" + base + "-" + std::to_string(reader), bytes) ? 1 : 0;
         }
     }
-}
-
-void ResetRegistriesWhenFull()
-{
-    if (GetShaderTagCount() > 20000)
-    {
-        DestroyShaderTagRegistry();
-        CreateShaderTagRegistry();
-    }
-    ShaderKeywordRegistry* keywords = ShaderKeywordRegistry::Get();
-    if (keywords != nullptr && keywords->GetKeywordCount() >= kMaxShaderKeywords - 8)
-    {
-        ShaderKeywordRegistry::Destroy();
-        ShaderKeywordRegistry::Create();
-    }
-    PropertyNameRegistry& names = GetPropertyNameRegistry();
-    if (names.GetOwnNameCount() > 20000)
-    {
-        names.Cleanup();
-        names.Initialize();
-    }
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    if (Tintwork::GetParserStateStack() == nullptr)
-        StartShaderRuntime();
-    StoredShaderTree();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    SetConsolePrintHook(&QuietConsole);
+    StartTarget([] {
+        if (Tintwork::GetParserStateStack() == nullptr)
+            StartShaderRuntime();
+        StoredShaderTree();
+    }, &WriteSeeds);
     return 0;
 }
 
@@ -120,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    ResetRegistriesWhenFull();
+    ResetShaderRegistriesWhenFull();
     Shader* shader = QUARN_NEW(Shader, kMemShader)(kMemShader, ObjectCreationMode::CreateDefault);
     ReadObject(*shader, StoredShaderTree(), data + 1, size - 1, ReaderFromBits(data[0]));
     shader->PostReadData();

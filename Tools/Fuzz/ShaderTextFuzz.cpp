@@ -9,40 +9,25 @@
 // runs as usual.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/BinarySubProgram.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderParser.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+#include "Tools/Fuzz/ShaderFuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 void Check(bool condition, const char* what)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "ShaderTextFuzz: %s\n", what);
-        std::abort();
-    }
+        Fail(what, "ShaderTextFuzz");
 }
 
 const char* const kSeeds[] = {
@@ -95,44 +80,16 @@ const char* const kSeeds[] = {
     "} } }\n",
 };
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     int written = 0;
     for (size_t i = 0; i < sizeof(kSeeds) / sizeof(kSeeds[0]); ++i)
     {
         const std::string path = std::string(folder) + "/seed-" + std::to_string(i) + ".shader";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr)
-            continue;
         const std::string text = kSeeds[i];
-        written += std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 1 : 0;
-        std::fclose(file);
+        written += WriteSeedFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? 1 : 0;
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
-}
-
-// Names registered by earlier inputs pile up in the process-wide registries:
-// start them afresh before they fill.
-void ResetRegistriesWhenFull()
-{
-    if (GetShaderTagCount() > 20000)
-    {
-        DestroyShaderTagRegistry();
-        CreateShaderTagRegistry();
-    }
-    ShaderKeywordRegistry* keywords = ShaderKeywordRegistry::Get();
-    if (keywords != nullptr && keywords->GetKeywordCount() >= kMaxShaderKeywords - 8)
-    {
-        ShaderKeywordRegistry::Destroy();
-        ShaderKeywordRegistry::Create();
-        ClearLogOnceMessages();
-    }
-    PropertyNameRegistry& names = GetPropertyNameRegistry();
-    if (names.GetOwnNameCount() > 20000)
-    {
-        names.Cleanup();
-        names.Initialize();
-    }
+    return written;
 }
 
 void CheckTree(const Tintwork::ParserShader& shader)
@@ -162,23 +119,19 @@ void CheckTree(const Tintwork::ParserShader& shader)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    if (Tintwork::GetParserStateStack() == nullptr)
-        StartShaderRuntime();
-    GfxDeviceCaps& caps = GetGraphicsCapabilities();
-    caps.gles.shaderPlatformNames[0] = "gles3 ";
-    caps.gles.shaderPlatformNameCount = 1;
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    SetConsolePrintHook(&Quiet);
+    StartTarget([] {
+        if (Tintwork::GetParserStateStack() == nullptr)
+            StartShaderRuntime();
+        GfxDeviceCaps& caps = GetGraphicsCapabilities();
+        caps.gles.shaderPlatformNames[0] = "gles3 ";
+        caps.gles.shaderPlatformNameCount = 1;
+    }, &WriteSeeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ResetRegistriesWhenFull();
+    ResetShaderRegistriesWhenFull();
     const int32_t renderer = (size > 0 && (data[0] & 1) != 0) ? kGfxRendererMetal : kGfxRendererOpenGLES3x;
     ShaderErrors errors;
     Tintwork::ParserShader* shader =

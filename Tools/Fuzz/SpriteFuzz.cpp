@@ -13,18 +13,10 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteShape.h"
@@ -37,27 +29,13 @@ namespace
 {
 Sprite* CreateSprite()
 {
-    return static_cast<Sprite*>(
-        ClassRegistry::CreateObject(CLASS_Sprite, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    return CreateObjectOfClass<Sprite>(CLASS_Sprite);
 }
 
 const TypeTree& StoredTree()
 {
-    static TypeTree* tree = [] {
-        TypeTree* built = new TypeTree();
-        Sprite* shape = CreateSprite();
-        TypeTreeBuildTransfer transfer(*built, kNoTransferOptions, shape, static_cast<int32_t>(sizeof(Sprite)));
-        shape->Transfer_TypeTreeBuild(transfer);
-        DeleteObject(shape);
-        return built;
-    }();
+    static TypeTree* tree = NewObjectTypeTree<Sprite>(CLASS_Sprite);
     return *tree;
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 void CheckSprite(Sprite& sprite)
@@ -89,18 +67,7 @@ void CheckSprite(Sprite& sprite)
     (void)sprite.GetBounds(Vector2f(0, 0), true, false);
 }
 
-std::vector<uint8_t> Write(Sprite& sprite)
-{
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().Init(&sink);
-    sprite.Transfer_BinaryWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     int written = 0;
     for (int polygon = 0; polygon < 2; ++polygon)
@@ -115,35 +82,20 @@ void WriteSeeds(const char* folder)
             for (uint16_t index : more)
                 shared.indices.push_back(index);
         }
-        const std::vector<uint8_t> bytes = Write(*sprite);
-        for (int reader : {kReaderBinary, kReaderTypeTree})
-        {
-            std::vector<uint8_t> seed;
-            seed.push_back(static_cast<uint8_t>(reader));
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
-            const std::string path = std::string(folder) + "/seed-polygon" + std::to_string(polygon) + "-reader" +
-                                     std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, seed) ? 1 : 0;
-        }
+        // Little-endian readers only: the writer has no big-endian form.
+        written += WriteReaderSeeds(folder, "polygon" + std::to_string(polygon), WriteObject(*sprite));
         DeleteObject(sprite);
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    ClassRegistry::ExchangeTables(ClassRegistry::CreateTables());
-    Sprite::RegisterClass();
-    ClassRegistry::BuildDerivedRanges();
-    (void)StoredTree();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&QuietConsole);
+    StartTarget([] {
+        RegisterClasses({&Sprite::RegisterClass});
+        (void)StoredTree();
+    }, &WriteSeeds);
     return 0;
 }
 
@@ -158,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSprite(*sprite);
 
     // A written sprite reads back to the same bytes.
-    const std::vector<uint8_t> written = Write(*sprite);
+    const std::vector<uint8_t> written = WriteObject(*sprite);
     Sprite* again = CreateSprite();
     ReadObject(*again, StoredTree(), written.data(), written.size(), kReaderBinary);
     CheckSprite(*again);
-    if (Write(*again) != written)
+    if (WriteObject(*again) != written)
         Fail("a written sprite did not read back as itself");
     DeleteObject(again);
     DeleteObject(sprite);

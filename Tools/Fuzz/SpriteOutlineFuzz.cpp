@@ -8,40 +8,20 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Math/Color.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/SpriteGeometry/SpriteOutline.h"
 #include "Runtime/Meshes/SpriteGeometry/SpriteOutlineTriangulation.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
-namespace
-{
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
+using namespace fuzzsupport;
 
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-}
-
+// Seeds come from run-fuzz.sh.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    SetConsolePrintHook(&Quiet);
+    StartTarget(nullptr, nullptr);
     return 0;
 }
 

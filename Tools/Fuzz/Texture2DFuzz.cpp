@@ -18,17 +18,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
@@ -98,12 +92,6 @@ void Read(const uint8_t* data, size_t size, Reader reader, TransferOptions optio
           Kind kind = kKindTexture2D)
 {
     ReadObject(texture, StoredTree(kind), data, size, reader, options);
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 void CheckStore(const Texture2D& texture)
@@ -252,7 +240,17 @@ void RunRenderTexture(const uint8_t* data, size_t size, Reader reader, TransferO
     DestroyUnregisteredObject(texture);
 }
 
-void WriteSeeds(const char* folder)
+// The object's stored bytes for every reader, the byte-swapped ones swapped
+// along the kind's tree.
+int WriteTextureSeeds(const char* folder, const std::string& stem, Texture& texture, Kind kind, uint8_t kindOptions)
+{
+    const std::vector<uint8_t> little = WriteObject(texture);
+    std::vector<uint8_t> big = little;
+    SerializedFileBuilder::SwapObjectData(StoredTree(kind), big);
+    return WriteReaderSeeds(folder, stem, little, &big, kindOptions);
+}
+
+int WriteSeeds(const char* folder)
 {
     struct Seed
     {
@@ -293,19 +291,8 @@ void WriteSeeds(const char* folder)
             texture->SetStreamData(info);
             texture->SetIsReadable(false);
         }
-        const std::vector<uint8_t> little = WriteObject(*texture);
-        std::vector<uint8_t> big = little;
-        SerializedFileBuilder::SwapObjectData(StoredTree(), big);
+        written += WriteTextureSeeds(folder, seed.name, *texture, kKindTexture2D, 0);
         DestroyUnregisteredObject(texture);
-        for (int reader = 0; reader < 4; ++reader)
-        {
-            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
-            std::vector<uint8_t> bytes;
-            bytes.push_back(static_cast<uint8_t>(reader));
-            bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
-            const std::string path = std::string(folder) + "/seed-" + seed.name + "-reader" + std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, bytes) ? 1 : 0;
-        }
     }
     // A cubemap, an array and a volume, each through every reader.
     for (int k = kKindCubemap; k <= kKindVolume; ++k)
@@ -319,20 +306,8 @@ void WriteSeeds(const char* folder)
             static_cast<Texture2DArray*>(texture)->InitTexture(8, 8, 3, kTexFormatRGB565, true);
         else
             static_cast<Texture3D*>(texture)->InitTexture(4, 8, 2, kTexFormatRGBA32, true);
-        const std::vector<uint8_t> little = WriteObject(*texture);
-        std::vector<uint8_t> big = little;
-        SerializedFileBuilder::SwapObjectData(StoredTree(kind), big);
+        written += WriteTextureSeeds(folder, "kind" + std::to_string(k), *texture, kind, static_cast<uint8_t>(k << 4));
         DestroyUnregisteredObject(texture);
-        for (int reader = 0; reader < 4; ++reader)
-        {
-            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
-            std::vector<uint8_t> bytes;
-            bytes.push_back(static_cast<uint8_t>(reader | (k << 4)));
-            bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
-            const std::string path =
-                std::string(folder) + "/seed-kind" + std::to_string(k) + "-reader" + std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, bytes) ? 1 : 0;
-        }
     }
     // Render textures: default, anti-aliased cube-sized, and a depth target.
     for (int variant = 0; variant < 3; ++variant)
@@ -349,30 +324,17 @@ void WriteSeeds(const char* folder)
             texture->SetColorFormat(kRTFormatDepth);
             texture->SetDepthFormat(kDepthFormatNone);
         }
-        const std::vector<uint8_t> little = WriteObject(*texture);
-        std::vector<uint8_t> big = little;
-        SerializedFileBuilder::SwapObjectData(StoredTree(kKindRenderTexture), big);
+        written += WriteTextureSeeds(folder, "rendertexture" + std::to_string(variant), *texture, kKindRenderTexture,
+                                     0x40);
         DestroyUnregisteredObject(texture);
-        for (int reader = 0; reader < 4; ++reader)
-        {
-            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
-            std::vector<uint8_t> bytes;
-            bytes.push_back(static_cast<uint8_t>(reader | 0x40));
-            bytes.insert(bytes.end(), (bigEndian ? big : little).begin(), (bigEndian ? big : little).end());
-            const std::string path = std::string(folder) + "/seed-rendertexture" + std::to_string(variant) + "-reader" +
-                                     std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, bytes) ? 1 : 0;
-        }
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+// The null device with every texture kind and render-texture capability,
+// and the stored trees of every kind.
+void Prepare()
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
     static NullGfxDevice* device = new NullGfxDevice();
     SetGfxDevice(device);
     GetGraphicsCapabilities().has2DArrayTextures = true;
@@ -400,10 +362,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     CreateTextureIdMap();
     for (int kind = 0; kind < 5; ++kind)
         (void)StoredTree(static_cast<Kind>(kind));
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&QuietConsole);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartTarget(&Prepare, &WriteSeeds);
     return 0;
 }
 

@@ -15,19 +15,16 @@
 // runs as usual.
 //
 // Built and run by run-fuzz.sh.
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Textures/ImagePixelAccess.h"
 #include "Runtime/Textures/TextureDecompression.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
 
 namespace
 {
@@ -42,11 +39,6 @@ const TextureFormat kFuzzFormats[] = {
 constexpr int kFuzzFormatCount = sizeof(kFuzzFormats) / sizeof(kFuzzFormats[0]);
 constexpr size_t kHeaderBytes = 8;
 
-int Quiet(int, const char*, va_list)
-{
-    return 0;
-}
-
 // Bytes a whole level of the format holds.
 size_t LevelSize(TextureFormat format, int width, int height)
 {
@@ -55,7 +47,7 @@ size_t LevelSize(TextureFormat format, int width, int height)
     return static_cast<size_t>(width) * height * GetTextureFormatBytesPerPixel(format);
 }
 
-void WriteSeeds(const char* folder)
+int WriteSeeds(const char* folder)
 {
     int written = 0;
     for (int f = 0; f < kFuzzFormatCount; ++f)
@@ -67,27 +59,15 @@ void WriteSeeds(const char* folder)
             bytes = 256;
         for (size_t i = 0; i < bytes; ++i)
             input.push_back(static_cast<uint8_t>(i * 131 + f));
-        const std::string path = std::string(folder) + "/seed-format-" + std::to_string(kFuzzFormats[f]);
-        if (FILE* file = std::fopen(path.c_str(), "wb"))
-        {
-            std::fwrite(input.data(), 1, input.size(), file);
-            std::fclose(file);
-            ++written;
-        }
+        written += WriteSeedFile(std::string(folder) + "/seed-format-" + std::to_string(kFuzzFormats[f]), input) ? 1 : 0;
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log and print; the console would slow every run down.
-    SetConsolePrintHook(&Quiet);
+    StartTarget(nullptr, &WriteSeeds);
     return 0;
 }
 

@@ -15,13 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/RuntimeInitCleanup.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/Fuzz/FuzzSupport.h"
@@ -89,64 +84,60 @@ void AppendWord(std::vector<uint8_t>& out, uint32_t value, bool bigEndian)
         out.push_back(static_cast<uint8_t>(value >> (bigEndian ? (3 - i) * 8 : i * 8)));
 }
 
-void WriteSeeds(const char* folder)
+struct Seed
 {
-    struct Seed
+    const char* name;
+    uint32_t mask;
+    std::vector<ChannelInfo> entries;
+    uint32_t stride;
+};
+
+// A stored block of three vertices with the seed's channel entries, then the
+// trailing field, in either byte order.
+std::vector<uint8_t> SeedBlock(const Seed& seed, bool bigEndian)
+{
+    const uint32_t vertexCount = 3;
+    std::vector<uint8_t> bytes;
+    AppendWord(bytes, seed.mask, bigEndian);
+    AppendWord(bytes, vertexCount, bigEndian);
+    AppendWord(bytes, static_cast<uint32_t>(seed.entries.size()), bigEndian);
+    for (const ChannelInfo& entry : seed.entries)
     {
-        const char* name;
-        uint32_t mask;
-        std::vector<ChannelInfo> entries;
-        uint32_t stride;
-    };
+        const uint8_t raw[] = {entry.stream, entry.offset, entry.format, entry.dimension};
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    // Eight-entry seeds: 2 streams of 16 and 4 bytes, then a third of 4.
+    const uint32_t dataSize = seed.stride != 0 ? seed.stride * vertexCount : (seed.entries.size() == 8 ? 96 : 8);
+    AppendWord(bytes, dataSize, bigEndian);
+    for (uint32_t i = 0; i < dataSize; ++i)
+        bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    AppendWord(bytes, 0x12345678, bigEndian);
+    return bytes;
+}
+
+int WriteSeeds(const char* folder)
+{
     const Seed seeds[] = {
         {"entries0", 0x3D, {}, 48},
         {"entries6", 0x2F, {{0, 0, 0, 3}, {0, 12, 0, 3}, {0, 24, 2, 1}, {0, 28, 0, 2}, {}, {0, 36, 0, 4}}, 52},
         {"entries7", 0x1, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}}, 0},
         {"entries8", 0x1F, {{0, 0, 0, 3}, {0, 0, 1, 4}, {1, 0, 2, 4}, {0, 8, 3, 4}, {2, 0, 4, 1}, {}, {}, {}}, 0},
     };
-    const uint32_t vertexCount = 3;
     int written = 0;
     for (const Seed& seed : seeds)
     {
-        for (int reader = 0; reader < 4; ++reader)
-        {
-            const bool bigEndian = ReaderIsBigEndian(static_cast<Reader>(reader));
-            std::vector<uint8_t> bytes;
-            bytes.push_back(static_cast<uint8_t>(reader));
-            AppendWord(bytes, seed.mask, bigEndian);
-            AppendWord(bytes, vertexCount, bigEndian);
-            AppendWord(bytes, static_cast<uint32_t>(seed.entries.size()), bigEndian);
-            for (const ChannelInfo& entry : seed.entries)
-            {
-                const uint8_t raw[] = {entry.stream, entry.offset, entry.format, entry.dimension};
-                bytes.insert(bytes.end(), raw, raw + 4);
-            }
-            // Eight-entry seeds: 2 streams of 16 and 4 bytes, then a third of 4.
-            const uint32_t dataSize = seed.stride != 0 ? seed.stride * vertexCount : (seed.entries.size() == 8 ? 96 : 8);
-            AppendWord(bytes, dataSize, bigEndian);
-            for (uint32_t i = 0; i < dataSize; ++i)
-                bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
-            while ((bytes.size() - 1) % 4 != 0)
-                bytes.push_back(0);
-            AppendWord(bytes, 0x12345678, bigEndian);
-            const std::string path = std::string(folder) + "/seed-" + seed.name + "-reader" + std::to_string(reader) + ".bin";
-            written += WriteSeedFile(path, bytes) ? 1 : 0;
-        }
+        const std::vector<uint8_t> big = SeedBlock(seed, true);
+        written += WriteReaderSeeds(folder, seed.name, SeedBlock(seed, false), &big);
     }
-    std::fprintf(stderr, "Wrote %d seed files to %s\n", written, folder);
+    return written;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Thread::SetMainThreadID();
-    InitMainThreadMemory();
-    ExecuteRuntimeInitializations();
-    (void)StoredTree();
-    if (const char* folder = std::getenv("QUARN_FUZZ_WRITE_SEEDS"))
-        WriteSeeds(folder);
-    // Refusals log; the console would slow every run down.
-    SetConsolePrintHook(&QuietConsole);
+    StartTarget([] { (void)StoredTree(); }, &WriteSeeds);
     return 0;
 }
 
@@ -168,10 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzVertexBlock again;
         Read(written.data(), written.size(), kReaderBinary, again);
         if (!SameStore(vertices, again.vertices) || again.trailer != block.trailer)
-        {
-            std::fprintf(stderr, "a written vertex block did not read back as itself\n");
-            std::abort();
-        }
+            Fail("a written vertex block did not read back as itself");
     }
 
     vertices.SwapEndianness();
