@@ -514,7 +514,11 @@ template<class T>
         case kValueStepConvert:
             // The converter was found for the requested type name; T is the
             // type it writes unless the routine named another type for it.
-            if (step.requestedKind != NumericKindOf<T>() || !ReadConvertedValue(data, step.storedKind, offset))
+            // A value type of its own (not a plain number) never takes this
+            // step: the general path reads it.
+            if constexpr (NumericKindOf<T>() == NumericKind::kNone)
+                return false;
+            else if (step.requestedKind != NumericKindOf<T>() || !ReadConvertedValue(data, step.storedKind, offset))
                 return false;
             m_DidReadLastField = true;
             break;
