@@ -1,6 +1,6 @@
 #include "Runtime/Textures/ImageScaling.h"
 
-#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/CountingTestAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Textures/Image.h"
@@ -130,46 +130,10 @@ void DirectStbResize(const ImageRef& in, ImageRef& out, int channels, int alphaC
 }
 
 // Counts the blocks of a label of the test's own.
-class ResizeCountingAllocator : public BaseAllocator
+struct ResizeCountingAllocator : CountingTestAllocator
 {
-public:
-    ResizeCountingAllocator() : BaseAllocator("TEST_RESIZE_SCRATCH") {}
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Live.insert(p);
-        ++allocations;
-        lastAlignment = alignment;
-        return p;
-    }
-    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-    void Deallocate(void* p) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Live.erase(p);
-        }
-        std::free(p);
-    }
-    bool Owns(const void* p) const override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Live.count(const_cast<void*>(p)) != 0;
-    }
-    size_t BlockSize(const void*) const override { return 0; }
-    size_t Live() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Live.size();
-    }
-
-    int allocations = 0;
-    size_t lastAlignment = 0;
-
-private:
-    mutable std::mutex m_Mutex;
-    std::set<void*> m_Live;
+    ResizeCountingAllocator() : CountingTestAllocator("TEST_RESIZE_SCRATCH") {}
+    size_t Live() const { return LiveBlocks(); }
 };
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
-#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/CountingTestAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -41,52 +41,10 @@ std::vector<InstanceID> CollidingKeys(InstanceID seed, size_t buckets, size_t co
     return keys;
 }
 
-// A heap of the test's own that counts its live blocks and can be told to
-// refuse every request, standing in for exhausted memory.
-class SwitchableAllocator : public BaseAllocator
+// A heap of the test's own that can be told to refuse every request.
+struct SwitchableAllocator : CountingTestAllocator
 {
-public:
-    SwitchableAllocator() : BaseAllocator("TEST_SWITCHABLE") {}
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        if (failing)
-            return nullptr;
-        void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Live[p] = size;
-        return p;
-    }
-    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-    void Deallocate(void* p) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Live.erase(p);
-        }
-        std::free(p);
-    }
-    bool Owns(const void* p) const override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Live.count(const_cast<void*>(p)) != 0;
-    }
-    size_t BlockSize(const void* p) const override
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        auto it = m_Live.find(const_cast<void*>(p));
-        return it == m_Live.end() ? 0 : it->second;
-    }
-    size_t LiveBlocks() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Live.size();
-    }
-
-    std::atomic<bool> failing{false};
-
-private:
-    mutable std::mutex m_Mutex;
-    std::map<void*, size_t> m_Live;
+    SwitchableAllocator() : CountingTestAllocator("TEST_SWITCHABLE") {}
 };
 
 // Whether the direct index holds a key, and which page it falls in.

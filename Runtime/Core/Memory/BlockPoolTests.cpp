@@ -1,6 +1,6 @@
 #include "Runtime/Core/Memory/BlockPool.h"
 
-#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/CountingTestAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -18,58 +18,10 @@ namespace
     // Pages go to a label of the test's own so that the test sees every page
     // come and go (the pool's page list lives under the same label, hence the
     // count by size); a failing one stands in for an exhausted heap.
-    class PageCountingAllocator : public BaseAllocator
+    struct PageCountingAllocator : CountingTestAllocator
     {
-    public:
-        explicit PageCountingAllocator(bool failing = false) : BaseAllocator("TEST_PAGES"), m_Failing(failing) {}
-        void* Allocate(size_t size, size_t alignment) override
-        {
-            if (m_Failing)
-                return nullptr;
-            void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Live[p] = size;
-            return p;
-        }
-        void* Reallocate(void* p, size_t size, size_t alignment) override
-        {
-            void* q = Allocate(size, alignment);
-            if (q)
-            {
-                std::memcpy(q, p, std::min(size, BlockSize(p)));
-                Deallocate(p);
-            }
-            return q;
-        }
-        void Deallocate(void* p) override
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Live.erase(p);
-            }
-            std::free(p);
-        }
-        bool Owns(const void* p) const override
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            return m_Live.count(const_cast<void*>(p)) != 0;
-        }
-        size_t BlockSize(const void* p) const override
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            auto it = m_Live.find(const_cast<void*>(p));
-            return it == m_Live.end() ? 0 : it->second;
-        }
-        size_t LivePages(size_t pageSize = 4096) const
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            return static_cast<size_t>(std::count_if(m_Live.begin(), m_Live.end(), [&](const auto& entry) { return entry.second == pageSize; }));
-        }
-
-    private:
-        bool m_Failing;
-        mutable std::mutex m_Mutex;
-        std::map<void*, size_t> m_Live;
+        explicit PageCountingAllocator(bool failing = false) : CountingTestAllocator("TEST_PAGES", failing) {}
+        size_t LivePages(size_t pageSize = 4096) const { return LiveBlocksOfSize(pageSize); }
     };
 
     class Core_BlockPool : public ::testing::Test

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Memory/PageAllocator.h"
 
-#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/CountingTestAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -18,47 +18,10 @@
 namespace
 {
     // Counts the pages of a label of the test's own.
-    class CountingAllocator : public BaseAllocator
+    struct CountingAllocator : CountingTestAllocator
     {
-    public:
-        CountingAllocator() : BaseAllocator("TEST_PAGE_POOL") {}
-        void* Allocate(size_t size, size_t alignment) override
-        {
-            void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-            if (p)
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Live.insert(p);
-                lastAlignment = alignment;
-            }
-            return p;
-        }
-        void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-        void Deallocate(void* p) override
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Live.erase(p);
-            }
-            std::free(p);
-        }
-        bool Owns(const void* p) const override
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            return m_Live.count(const_cast<void*>(p)) != 0;
-        }
-        size_t BlockSize(const void*) const override { return 0; }
-        int Live() const
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            return static_cast<int>(m_Live.size());
-        }
-
-        std::atomic<size_t> lastAlignment{0};
-
-    private:
-        mutable std::mutex m_Mutex;
-        std::set<void*> m_Live;
+        CountingAllocator() : CountingTestAllocator("TEST_PAGE_POOL") {}
+        int Live() const { return static_cast<int>(LiveBlocks()); }
     };
 
     class Core_PageAllocator : public ::testing::Test
