@@ -60,16 +60,21 @@ BENCHMARK(BM_HeadlessLifeCycle10000Ticks)->Unit(benchmark::kMicrosecond);
 void BM_PlainLoop10000Ticks(benchmark::State& state)
 {
     NoOpEngine engine;
-    AppControllerEngine& calls = engine;
+    // Hidden from the optimiser, as the controller's engine pointer is:
+    // otherwise the calls are resolved at compile time and the whole loop
+    // folds into one addition.
+    AppControllerEngine* calls = &engine;
+    benchmark::DoNotOptimize(calls);
     for (auto _ : state)
     {
         for (int i = 0; i < kTicks; ++i)
         {
-            if (!calls.IsPaused())
+            if (!calls->IsPaused())
             {
-                calls.UpdateInputForFrame();
-                calls.RunFrame();
+                calls->UpdateInputForFrame();
+                calls->RunFrame();
             }
+            benchmark::ClobberMemory();
         }
     }
     benchmark::DoNotOptimize(engine.calls);
