@@ -63,12 +63,17 @@ PAIRS = [
     # Scene loading against reading the scene's bytes (no target on the ratio;
     # the objects per second are in the benchmark's own output).
     ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", None, "time"),
-    # Threaded byte queue against memcpy (throughput fraction, at least 1/4).
+    # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
+    # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
     # Jobs: a for-each over light items against the plain loop.
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
+    # The same against TBB held to the engine's split (no limit: with the work
+    # cut alike, the ratio is the scheduling alone).
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:3/items:4000000/real_time", None, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:7/items:4000000/real_time", None, "time"),
     # The bundle cache over 10,000 folders: reading its index against a plain
     # directory walk, evicting 1,000 folders against deleting them directly
     # (no targets on the ratios).

@@ -13,6 +13,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #endif
 
 namespace
@@ -195,5 +196,31 @@ namespace
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_TbbParallelFor)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
+
+    // TBB held to the ranges the engine's split gives the job system (no
+    // further splitting, no stealing inside a range): what is left of the
+    // difference is scheduling, not how finely the work is cut.
+    void BM_TbbParallelForEngineSplit(benchmark::State& state)
+    {
+        const unsigned workers = static_cast<unsigned>(state.range(0));
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, workers + 1);
+        std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
+        JobRange ranges[kMaxJobRanges];
+        const int count = SplitIntoJobRanges(ranges, static_cast<int>(data.size()), 256, workers);
+        for (auto _ : state)
+        {
+            uint32_t* items = data.data();
+            tbb::parallel_for(tbb::blocked_range<int>(0, count, 1), [items, &ranges](const tbb::blocked_range<int>& r) {
+                for (int i = r.begin(); i < r.end(); ++i)
+                {
+                    const size_t begin = static_cast<size_t>(ranges[i].startIndex);
+                    TouchItems(items, begin, begin + static_cast<size_t>(ranges[i].count));
+                }
+            }, tbb::simple_partitioner());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
+    BENCHMARK(BM_TbbParallelForEngineSplit)->ArgNames({"workers", "items"})->Args({3, 4000000})->Args({7, 4000000})->UseRealTime();
 #endif
 }
