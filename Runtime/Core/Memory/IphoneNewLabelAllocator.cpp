@@ -125,9 +125,12 @@ void IphoneNewLabelAllocator::Release(void* p, size_t blockSize)
     if (kCacheEnabled && shard && ThreadMayCache() && blockSize >= sizeof(CachedNewBlock))
     {
         int bin = RoomBin(blockSize);
-        // Every block of a bin has one size, so that taking one counts it exactly.
+        // Every block of a bin has one size, so that taking one counts it
+        // exactly; an empty bin takes the size of the next block it keeps
+        // (the top bin keeps blocks of any larger room, and a size it kept
+        // once must not shut out the bin's own blocks for good).
         if (bin >= 0 && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
-            && (shard->binBlockSizes[bin] == blockSize || shard->binBlockSizes[bin] == 0))
+            && (shard->binBlockSizes[bin] == blockSize || shard->binCounts[bin] == 0))
         {
             shard->binBlockSizes[bin] = blockSize;
             CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);

@@ -65,7 +65,7 @@ public:
         {
             int bin = RoomBin(blockSize);
             if (bin >= 0 && blockSize >= sizeof(CachedNewBlock) && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
-                && (shard->binBlockSizes[bin] == blockSize || shard->binBlockSizes[bin] == 0))
+                && (shard->binBlockSizes[bin] == blockSize || shard->binCounts[bin] == 0))
             {
                 CountDeallocation(shard, blockSize);
                 shard->binBlockSizes[bin] = blockSize;

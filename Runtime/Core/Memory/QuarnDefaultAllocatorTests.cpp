@@ -308,3 +308,34 @@ TEST(Core_ThreadCachedHeap, BlocksOfDifferentSizesInOneCacheBinAreCountedExactly
     heap.DetachThread();
     EXPECT_EQ(heap.ReservedBytes(), 0u);
 }
+
+TEST(Core_ThreadCachedHeap, AnEmptiedBinKeepsBlocksOfItsOwnSizeAgain)
+{
+    // A large block kept in the top bin once must not shut the bin's own
+    // blocks out for good: once the bin is empty again, the next block freed
+    // into it is kept, whatever size the bin held before.
+    IphoneNewLabelAllocator heap("TEST_NEW");
+    void* large = heap.Allocate(4000, 16);
+    ASSERT_NE(large, nullptr);
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.CachedBlockCountForThisThread(), 1);
+
+    void* fromLarge = heap.Allocate(256, 16); // served by the cached large block; the bin is empty again
+    EXPECT_EQ(heap.CachedBlockCountForThisThread(), 0);
+    void* own = heap.Allocate(256, 16);       // a fresh block of the bin's own size
+    ASSERT_NE(own, nullptr);
+    EXPECT_LT(heap.BlockSize(own), heap.BlockSize(fromLarge));
+    heap.Deallocate(own);
+    EXPECT_EQ(heap.CachedBlockCountForThisThread(), 1) << "the bin's own block is kept";
+    heap.Deallocate(fromLarge); // a different size now: back to the C library
+    EXPECT_EQ(heap.CachedBlockCountForThisThread(), 1);
+
+    void* again = heap.Allocate(256, 16);
+    EXPECT_EQ(again, own) << "the next request of the bin is served from the cache";
+    EXPECT_EQ(heap.UsedBytes(), heap.BlockSize(again));
+    heap.Deallocate(again);
+    heap.DetachThread();
+    EXPECT_EQ(heap.LiveBlockCount(), 0);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.ReservedBytes(), 0u);
+}

@@ -79,7 +79,7 @@ public:
         CachedBlock* bins[kBinCount] = {};
         uint32_t binCounts[kBinCount] = {};
         // Heaps whose blocks carry no size of their own: the block size every
-        // block in the bin has (0 until the first one is kept), so that a
+        // block in the bin has (set by the first block kept in the empty bin), so that a
         // block taken from the bin is counted without asking the C library.
         size_t binBlockSizes[kBinCount] = {};
     };
