@@ -54,8 +54,9 @@ ManagedMethod* ClassGetVirtualMethod(const ManagedClass* klass, ManagedMethod* m
 inline ManagedMethod* ObjectGetVirtualMethod(ManagedObject* object, ManagedMethod* method)
 {
     // A method of the object's own class is its own override (an interface
-    // method's class is never an object's).
-    if (object == nullptr || method == nullptr || object->klass == method->klass)
+    // method's class is never an object's). That is the usual call, a method
+    // looked up on the object's class, so it is the straight path.
+    if (object == nullptr || method == nullptr || __builtin_expect(object->klass == method->klass, 1))
         return method;
     return ClassGetVirtualMethod(object->klass, method);
 }
@@ -104,15 +105,16 @@ __attribute__((always_inline)) inline ManagedObject* RuntimeInvoke(ManagedMethod
     {
         const ManagedClass* declaring = method->klass;
         const ManagedClass* klass = static_cast<ManagedObject*>(target)->klass;
-        if (__builtin_expect((declaring->flags & (kClassValueType | kClassGenericDefinition)) == 0 && declaring->depth <= klass->depth &&
-                             klass->supertypes[declaring->depth] == declaring, 1))
+        // The target's own class needs no look at the depth table.
+        if (__builtin_expect((declaring->flags & (kClassValueType | kClassGenericDefinition)) == 0 &&
+                             (klass == declaring || (declaring->depth <= klass->depth && klass->supertypes[declaring->depth] == declaring)), 1))
         {
             *exceptionOut = nullptr;
             try
             {
                 // Nothing to pass and nothing to box: the method's code is
                 // called with the object alone, as its invoker would.
-                if (method->parameterCount == 0 && method->returnType->kind == kManagedTypeVoid)
+                if (__builtin_expect(method->parameterCount == 0 && method->returnType->kind == kManagedTypeVoid, 1))
                 {
                     reinterpret_cast<void (*)(void*)>(const_cast<void*>(method->entryPoint))(target);
                     return nullptr;
