@@ -27,7 +27,7 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(const TypeTreeIterator& storedRoot, i
       m_StoredRoot(storedRoot), m_Positions(kMemSerialization), m_Arrays(kMemSerialization),
       m_DidReadLastField(false), m_NameConversions(nullptr), m_SkipSteps(0),
       m_EmptyElementBudget(static_cast<int64_t>(objectSize > 0 ? objectSize : 0) * 8 + 4096),
-      m_Plan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(0),
+      m_Plan(kMemSerialization), m_PlanMode(kPlanOff), m_PlanValid(false), m_PlanRecorded(false), m_PlanCursor(nullptr), m_PlanEnd(nullptr),
       m_PlanBase(0), m_PlanPhase(0), m_PlanBytes(nullptr), m_PlanBytesLeft(0)
 {
     m_Positions.reserve(64);
@@ -235,7 +235,7 @@ void TypeTreeReadTransfer::RestoreSearchState()
     if (m_Positions.empty())
         return;
     const int32_t depth = static_cast<int32_t>(m_Positions.size());
-    for (size_t i = m_PlanCursor; i-- > 0;)
+    for (size_t i = static_cast<size_t>(m_PlanCursor - m_Plan.begin()); i-- > 0;)
     {
         const PlanStep& step = m_Plan[i];
         // The request that opened the innermost field: nothing found in it.

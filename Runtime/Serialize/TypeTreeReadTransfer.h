@@ -374,7 +374,12 @@ private:
     PlanMode m_PlanMode;
     bool m_PlanValid;
     bool m_PlanRecorded;
-    size_t m_PlanCursor;
+    // While replaying: the next recorded request and the end of the
+    // recorded ones. Pointers (not an index into m_Plan) so that the values
+    // replayed into the element, of integer types, cannot alias them and the
+    // compiler carries them from one request to the next in registers.
+    const PlanStep* m_PlanCursor;
+    const PlanStep* m_PlanEnd;
     int32_t m_PlanBase;
     int32_t m_PlanPhase;
     // While replaying: the element's bytes in the reader's current block
@@ -400,9 +405,9 @@ inline int32_t AddStreamOffset(int32_t position, int64_t offset)
 inline int32_t TypeTreeReadTransfer::ReplayPlanStep(const char* name, const char* typeName, ConversionFunction** converter,
                                                     int32_t options)
 {
-    if (m_PlanCursor < m_Plan.size())
+    if (m_PlanCursor != m_PlanEnd)
     {
-        const PlanStep& step = m_Plan[m_PlanCursor];
+        const PlanStep& step = *m_PlanCursor;
         if (step.name == name && step.typeName == typeName && step.options == options &&
             step.depth == static_cast<int32_t>(m_Positions.size()) && step.wantsConverter == (converter != nullptr))
         {
@@ -491,9 +496,9 @@ template<class T>
 template<class T>
 [[gnu::always_inline]] inline bool TypeTreeReadTransfer::ReplayValueStep(T& data, const char* name, const char* typeName)
 {
-    if (m_PlanCursor >= m_Plan.size())
+    if (m_PlanCursor == m_PlanEnd)
         return false;
-    const PlanStep& step = m_Plan[m_PlanCursor];
+    const PlanStep& step = *m_PlanCursor;
     if (step.name != name || step.typeName != typeName || step.depth != static_cast<int32_t>(m_Positions.size()))
         return false;
     // Values inside the element's bytes are copied from them; the search
@@ -508,7 +513,13 @@ template<class T>
             if constexpr (std::is_same_v<T, bool>)
                 data = m_PlanBytes[offset] != 0;
             else
-                std::memcpy(&data, m_PlanBytes + offset, sizeof(T));
+            {
+                // Stored through T, not copied as bytes: a byte copy may
+                // alias every member, which would then be reloaded.
+                T value;
+                std::memcpy(&value, m_PlanBytes + offset, sizeof(T));
+                data = value;
+            }
             m_DidReadLastField = true;
             break;
         case kValueStepConvert:
@@ -538,7 +549,8 @@ template<class T>
 inline void TypeTreeReadTransfer::StartElementPlan(int32_t position)
 {
     m_PlanBase = position;
-    m_PlanCursor = 0;
+    m_PlanCursor = m_Plan.begin();
+    m_PlanEnd = m_Plan.end();
     m_PlanBytesLeft = 0;
     if (!m_PlanValid)
         m_PlanMode = kPlanOff;
@@ -573,7 +585,7 @@ inline void TypeTreeReadTransfer::FinishElementPlan()
         m_PlanRecorded = true;
     // A replay that stopped short of the recorded requests took another path
     // through the routine: the plan does not describe it.
-    else if (m_PlanMode == kPlanReplaying && m_PlanCursor != m_Plan.size())
+    else if (m_PlanMode == kPlanReplaying && m_PlanCursor != m_PlanEnd)
         m_PlanValid = false;
     m_PlanMode = kPlanOff;
     m_PlanBytesLeft = 0;
@@ -595,7 +607,7 @@ inline void TypeTreeReadTransfer::EndTransfer()
     m_DidReadLastField = true;
 }
 
-inline int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition)
+[[gnu::always_inline]] inline int32_t TypeTreeReadTransfer::NextElementPosition(const TypeTreeIterator& match, int32_t matchPosition)
 {
     // The element after the one found last, of a length the tree decides
     // and already measured for its start phase.
@@ -759,6 +771,12 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
         // While the plan replays, one element's position record serves the
         // next elements too: it is set to each element as a new one would be.
         bool elementOpen = false;
+        // The bytes the last replayed element had in the reader's block
+        // (from its start at lastBase), when nothing read through the reader
+        // since: the next element's are found in them.
+        const uint8_t* lastBytes = nullptr;
+        uint64_t lastBytesLeft = 0;
+        int32_t lastBase = 0;
         for (int32_t i = 0; i < count; ++i)
         {
             if (elementResult > 0 && plans && m_PlanValid && m_PlanRecorded)
@@ -772,17 +790,34 @@ void TypeTreeReadTransfer::ReadArray(Container& data, const char* elementType)
                     element.expectedVersion = 1;
                     element.searchPosition = position;
                     element.searchIterator = elementChildren;
+                    const uint64_t advance = static_cast<uint64_t>(static_cast<int64_t>(position) - lastBase);
+                    if (lastBytesLeft > advance && (position & 3) == m_PlanPhase)
+                    {
+                        // StartElementPlan for a start inside the same block.
+                        m_PlanBase = position;
+                        m_PlanCursor = m_Plan.begin();
+                        m_PlanEnd = m_Plan.end();
+                        m_PlanMode = kPlanReplaying;
+                        m_PlanBytes = lastBytes + advance;
+                        m_PlanBytesLeft = lastBytesLeft - advance;
+                    }
+                    else
+                        StartElementPlan(position);
                 }
                 else
                 {
                     BeginNextElement(elementNode, elementChildren, elementNodePosition, elementType, elementResult);
                     elementOpen = true;
+                    StartElementPlan(CurrentRecord().dataPosition);
                 }
-                StartElementPlan(CurrentRecord().dataPosition);
                 SerializeTraits<Element>::Transfer(data[i], *this);
+                lastBytes = m_PlanBytes;
+                lastBytesLeft = m_PlanMode == kPlanReplaying ? m_PlanBytesLeft : 0;
+                lastBase = m_PlanBase;
                 FinishElementPlan();
                 continue;
             }
+            lastBytesLeft = 0;
             if (elementOpen)
             {
                 EndTransfer();
