@@ -198,6 +198,8 @@ int32_t TypeTreeReadTransfer::SearchField(const char* name, const char* typeName
         step.valueStep = kValueStepNone;
         step.storedKind = NumericKind::kNone;
         step.requestedKind = NumericKind::kNone;
+        step.storedShift = -1;
+        step.storedSigned = false;
         if (result != kFieldAbsent)
         {
             step.match = CurrentRecord().node;
@@ -262,7 +264,24 @@ void TypeTreeReadTransfer::ClassifyValueStep(PlanStep& step)
     else if (step.converter == nullptr)
         step.valueStep = kValueStepKeep;
     else if (DescribeBuiltinConverter(step.converter, step.storedKind, step.requestedKind))
+    {
         step.valueStep = kValueStepConvert;
+        // Stored integers read widened: their width and sign.
+        int32_t bytes = 0;
+        switch (step.storedKind)
+        {
+            case NumericKind::kUInt64: bytes = 8; break;
+            case NumericKind::kInt: bytes = 4; step.storedSigned = true; break;
+            case NumericKind::kUnsignedInt: bytes = 4; break;
+            case NumericKind::kUInt16: bytes = 2; break;
+            case NumericKind::kSInt16: bytes = 2; step.storedSigned = true; break;
+            case NumericKind::kUInt8: bytes = 1; break;
+            case NumericKind::kSInt8: bytes = 1; step.storedSigned = true; break;
+            default: break;
+        }
+        if (bytes > 0)
+            step.storedShift = static_cast<int8_t>(64 - 8 * bytes);
+    }
 }
 
 int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* typeName,

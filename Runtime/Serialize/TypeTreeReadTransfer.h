@@ -47,6 +47,8 @@
 // arithmetic.
 #pragma once
 
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
@@ -225,6 +227,12 @@ private:
         int8_t valueStep;
         NumericKind storedKind;
         NumericKind requestedKind;
+        // For a converted value stored as an integer: the stored value is
+        // the low bytes of the 8 read at its offset, shifted up by
+        // storedShift bits and back down (with its sign when storedSigned);
+        // storedShift is -1 for other stored kinds.
+        int8_t storedShift;
+        bool storedSigned;
     };
     enum : int8_t
     {
@@ -268,6 +276,11 @@ private:
     // the value is not inside those bytes.
     template<class T>
     bool ReadConvertedValue(T& data, NumericKind kind, uint32_t offset);
+    // The same for a recorded step, without a table jump over the stored
+    // kinds for the common ones: a jump per value is costly where the
+    // branch predictor is shared.
+    template<class T>
+    bool ReadConvertedStep(T& data, const PlanStep& step, uint32_t offset);
     // After values were replayed without updating the search state of the
     // innermost open field: sets it to the last of them that was found, as
     // their search would have.
@@ -494,6 +507,54 @@ template<class T>
 }
 
 template<class T>
+[[gnu::always_inline]] inline bool TypeTreeReadTransfer::ReadConvertedStep(T& data, const PlanStep& step, uint32_t offset)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if (static_cast<uint64_t>(offset) + sizeof(uint64_t) <= m_PlanBytesLeft)
+        {
+            if constexpr (std::is_integral_v<T>)
+            {
+                // Integer converters only: the stored integer widened to 64
+                // bits, then as the converter casts it.
+                if (step.storedShift >= 0)
+                {
+                    uint64_t raw;
+                    std::memcpy(&raw, m_PlanBytes + offset, sizeof(raw));
+                    const uint32_t shift = static_cast<uint32_t>(step.storedShift);
+                    const uint64_t high = raw << shift;
+                    const uint64_t stored = step.storedSigned ? static_cast<uint64_t>(static_cast<int64_t>(high) >> shift)
+                                                              : high >> shift;
+                    if constexpr (std::is_same_v<T, bool>)
+                        data = stored != 0;
+                    else
+                        data = static_cast<T>(stored);
+                    return true;
+                }
+            }
+            else if constexpr (std::is_floating_point_v<T>)
+            {
+                if (step.storedKind == NumericKind::kFloat)
+                {
+                    float stored;
+                    std::memcpy(&stored, m_PlanBytes + offset, sizeof(stored));
+                    data = static_cast<T>(stored);
+                    return true;
+                }
+                if (step.storedKind == NumericKind::kDouble)
+                {
+                    double stored;
+                    std::memcpy(&stored, m_PlanBytes + offset, sizeof(stored));
+                    data = static_cast<T>(stored);
+                    return true;
+                }
+            }
+        }
+    }
+    return ReadConvertedValue(data, step.storedKind, offset);
+}
+
+template<class T>
 [[gnu::always_inline]] inline bool TypeTreeReadTransfer::ReplayValueStep(T& data, const char* name, const char* typeName)
 {
     if (m_PlanCursor == m_PlanEnd)
@@ -529,7 +590,7 @@ template<class T>
             // step: the general path reads it.
             if constexpr (NumericKindOf<T>() == NumericKind::kNone)
                 return false;
-            else if (step.requestedKind != NumericKindOf<T>() || !ReadConvertedValue(data, step.storedKind, offset))
+            else if (step.requestedKind != NumericKindOf<T>() || !ReadConvertedStep(data, step, offset))
                 return false;
             m_DidReadLastField = true;
             break;

@@ -1099,6 +1099,7 @@ struct Sample
     uint8_t u8 = 0;
     float f = 0;
     int32_t i = 0;
+    uint16_t wide = 0;
     uint64_t big = 0;
     int8_t s8 = 0;
     Weight inner;
@@ -1111,6 +1112,7 @@ struct Sample
         transfer.Align();
         transfer.Transfer(f, "f");
         transfer.Transfer(i, "i");
+        transfer.Transfer(wide, "wide");
         transfer.Transfer(big, "big");
         transfer.Transfer(s8, "s8");
         transfer.Align();
@@ -1128,6 +1130,7 @@ struct SampleChanged
     bool u8 = false;
     double f = 0;
     float i = 0;
+    int64_t wide = 0;
     uint8_t big = 0;
     int64_t s8 = 0;
     WideWeight inner;
@@ -1141,6 +1144,7 @@ struct SampleChanged
         transfer.Transfer(f, "f");
         transfer.Transfer(inner, "inner");
         transfer.Transfer(i, "i");
+        transfer.Transfer(wide, "wide");
         transfer.Transfer(s8, "s8");
         transfer.Transfer(flag, "flag");
     }
@@ -1154,6 +1158,8 @@ Sample MakeSample(size_t n)
     s.u8 = static_cast<uint8_t>(n % 3 == 0 ? 0 : 100 + n);
     s.f = 0.25f * static_cast<float>(k) - 3.0f;
     s.i = -1000000 + 12345 * k;
+    // Unsigned values with the top bit set, widened into a signed type.
+    s.wide = static_cast<uint16_t>(0xFFF0u - 977u * static_cast<uint32_t>(n));
     s.big = 0x1234567890ABCD00ull + n;
     s.s8 = static_cast<int8_t>(-100 + 5 * k);
     s.inner.w = 1.5f * static_cast<float>(k);
@@ -1202,6 +1208,7 @@ TEST_F(Serialize_TypeTreeReadTransferConversion, ElementsOfAnotherLayoutConvertE
             EXPECT_EQ(from.u8 != 0, to.u8);
             EXPECT_EQ(factor * static_cast<double>(from.f), to.f);
             EXPECT_EQ(static_cast<float>(from.i), to.i);
+            EXPECT_EQ(static_cast<int64_t>(from.wide), to.wide);
             EXPECT_EQ(static_cast<uint8_t>(from.big), to.big);
             EXPECT_EQ(static_cast<int64_t>(from.s8), to.s8);
             EXPECT_EQ(factor * static_cast<double>(from.inner.w), to.inner.w);
