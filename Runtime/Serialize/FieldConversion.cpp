@@ -69,70 +69,59 @@ bool ConvertStored(void* data, TypeTreeReadTransfer& transfer)
     return true;
 }
 
-enum
-{
-    kUInt64,
-    kSInt64,
-    kInt,
-    kUnsignedInt,
-    kUInt16,
-    kSInt16,
-    kUInt8,
-    kSInt8,
-    kBool,
-    kTypeCount
-};
-static_assert(kUInt64 == static_cast<int>(NumericKind::kUInt64) && kBool == static_cast<int>(NumericKind::kBool),
-              "the integer kinds are numbered as NumericKind");
+// The integer kinds of the built-in converter table, in NumericKind's order.
+const NumericKind kIntegerKinds[] = {NumericKind::kUInt64, NumericKind::kSInt64, NumericKind::kInt,
+                                     NumericKind::kUnsignedInt, NumericKind::kUInt16, NumericKind::kSInt16,
+                                     NumericKind::kUInt8, NumericKind::kSInt8, NumericKind::kBool};
 
 template<class Stored>
-ConversionFunction* ConverterTo(int requested)
+ConversionFunction* ConverterTo(NumericKind requested)
 {
     switch (requested)
     {
-        case kUInt64: return &ConvertStored<Stored, uint64_t>;
-        case kSInt64: return &ConvertStored<Stored, int64_t>;
-        case kInt: return &ConvertStored<Stored, int32_t>;
-        case kUnsignedInt: return &ConvertStored<Stored, uint32_t>;
-        case kUInt16: return &ConvertStored<Stored, uint16_t>;
-        case kSInt16: return &ConvertStored<Stored, int16_t>;
-        case kUInt8: return &ConvertStored<Stored, uint8_t>;
-        case kSInt8: return &ConvertStored<Stored, int8_t>;
-        case kBool: return &ConvertStored<Stored, bool>;
+        case NumericKind::kUInt64: return &ConvertStored<Stored, uint64_t>;
+        case NumericKind::kSInt64: return &ConvertStored<Stored, int64_t>;
+        case NumericKind::kInt: return &ConvertStored<Stored, int32_t>;
+        case NumericKind::kUnsignedInt: return &ConvertStored<Stored, uint32_t>;
+        case NumericKind::kUInt16: return &ConvertStored<Stored, uint16_t>;
+        case NumericKind::kSInt16: return &ConvertStored<Stored, int16_t>;
+        case NumericKind::kUInt8: return &ConvertStored<Stored, uint8_t>;
+        case NumericKind::kSInt8: return &ConvertStored<Stored, int8_t>;
+        case NumericKind::kBool: return &ConvertStored<Stored, bool>;
         default: return nullptr;
     }
 }
 
-ConversionFunction* IntegerConverter(int stored, int requested)
+ConversionFunction* IntegerConverter(NumericKind stored, NumericKind requested)
 {
     switch (stored)
     {
-        case kUInt64: return ConverterTo<uint64_t>(requested);
-        case kInt: return ConverterTo<int32_t>(requested);
-        case kUnsignedInt: return ConverterTo<uint32_t>(requested);
-        case kUInt16: return ConverterTo<uint16_t>(requested);
-        case kSInt16: return ConverterTo<int16_t>(requested);
-        case kUInt8: return ConverterTo<uint8_t>(requested);
-        case kSInt8: return ConverterTo<int8_t>(requested);
+        case NumericKind::kUInt64: return ConverterTo<uint64_t>(requested);
+        case NumericKind::kInt: return ConverterTo<int32_t>(requested);
+        case NumericKind::kUnsignedInt: return ConverterTo<uint32_t>(requested);
+        case NumericKind::kUInt16: return ConverterTo<uint16_t>(requested);
+        case NumericKind::kSInt16: return ConverterTo<int16_t>(requested);
+        case NumericKind::kUInt8: return ConverterTo<uint8_t>(requested);
+        case NumericKind::kSInt8: return ConverterTo<int8_t>(requested);
         // A stored bool is read as its byte.
-        case kBool: return ConverterTo<uint8_t>(requested);
+        case NumericKind::kBool: return ConverterTo<uint8_t>(requested);
         default: return nullptr;
     }
 }
 
-const char* IntegerTypeName(int kind)
+const char* IntegerTypeName(NumericKind kind)
 {
     switch (kind)
     {
-        case kUInt64: return CommonString::gLiteral_UInt64;
-        case kSInt64: return CommonString::gLiteral_SInt64;
-        case kInt: return CommonString::gLiteral_int;
-        case kUnsignedInt: return CommonString::gLiteral_unsigned_int;
-        case kUInt16: return CommonString::gLiteral_UInt16;
-        case kSInt16: return CommonString::gLiteral_SInt16;
-        case kUInt8: return CommonString::gLiteral_UInt8;
-        case kSInt8: return CommonString::gLiteral_SInt8;
-        case kBool: return CommonString::gLiteral_bool;
+        case NumericKind::kUInt64: return CommonString::gLiteral_UInt64;
+        case NumericKind::kSInt64: return CommonString::gLiteral_SInt64;
+        case NumericKind::kInt: return CommonString::gLiteral_int;
+        case NumericKind::kUnsignedInt: return CommonString::gLiteral_unsigned_int;
+        case NumericKind::kUInt16: return CommonString::gLiteral_UInt16;
+        case NumericKind::kSInt16: return CommonString::gLiteral_SInt16;
+        case NumericKind::kUInt8: return CommonString::gLiteral_UInt8;
+        case NumericKind::kSInt8: return CommonString::gLiteral_SInt8;
+        case NumericKind::kBool: return CommonString::gLiteral_bool;
         default: return nullptr;
     }
 }
@@ -184,10 +173,12 @@ void RegisterBuiltinTypeTreeConverters()
                               &ConvertStored<double, float>);
     RegisterTypeTreeConverter(CommonString::gLiteral_int, CommonString::gLiteral_float,
                               &ConvertStored<int32_t, float>);
-    static const int kStoredKinds[] = {kUInt64, kInt, kUnsignedInt, kUInt16, kSInt16, kUInt8, kSInt8, kBool};
-    for (int stored : kStoredKinds)
+    for (NumericKind stored : kIntegerKinds)
     {
-        for (int requested = 0; requested < kTypeCount; ++requested)
+        // No converter reads a stored SInt64.
+        if (stored == NumericKind::kSInt64)
+            continue;
+        for (NumericKind requested : kIntegerKinds)
             RegisterTypeTreeConverter(IntegerTypeName(stored), IntegerTypeName(requested),
                                       IntegerConverter(stored, requested));
     }
@@ -215,17 +206,17 @@ bool DescribeBuiltinConverter(ConversionFunction* converter, NumericKind& stored
         requested = NumericKind::kFloat;
         return true;
     }
-    // The integer kinds share their numbering with NumericKind; a stored
-    // "bool" uses the UInt8 converters.
-    static const int kStoredKinds[] = {kUInt64, kInt, kUnsignedInt, kUInt16, kSInt16, kUInt8, kSInt8};
-    for (int from : kStoredKinds)
+    // A stored "bool" uses the UInt8 converters, so it is described as UInt8.
+    for (NumericKind from : kIntegerKinds)
     {
-        for (int to = 0; to < kTypeCount; ++to)
+        if (from == NumericKind::kBool)
+            continue;
+        for (NumericKind to : kIntegerKinds)
         {
             if (IntegerConverter(from, to) == converter)
             {
-                stored = static_cast<NumericKind>(from);
-                requested = static_cast<NumericKind>(to);
+                stored = from;
+                requested = to;
                 return true;
             }
         }
