@@ -38,20 +38,16 @@ static void* SystemAllocate(size_t size, size_t alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
+    if (alignment <= kBinGranularity)
+    {
+        if (void* cached = AllocateFromCache(size))
+            return cached;
+    }
     Shard* shard = ThisThreadShard();
     size_t request = size;
-    if (kCacheEnabled && alignment <= kBinGranularity && size <= kMaxCachedRequest && shard)
-    {
-        size_t bin = RequestBin(size);
-        if (CachedBlock* cached = TakeCached(shard, bin))
-        {
-            reinterpret_cast<CachedNewBlock*>(cached)->mark = 0;
-            CountAllocation(shard, shard->binBlockSizes[bin]);
-            return cached;
-        }
-        // Made with the room of its whole bin so that it can serve the bin again.
-        request = BinSize(bin);
-    }
+    // Made with the room of its whole bin so that it can serve the bin again.
+    if (kCacheEnabled && alignment <= kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard)
+        request = BinSize(RequestBin(size));
     void* p = SystemAllocate(request, alignment);
     if (!p)
         return nullptr;
@@ -122,24 +118,12 @@ void IphoneNewLabelAllocator::Release(void* p, size_t blockSize)
 {
     Shard* shard = ThisThreadShard();
     CountDeallocation(shard, blockSize);
-    if (kCacheEnabled && shard && ThreadMayCache() && blockSize >= sizeof(CachedNewBlock))
-    {
-        int bin = RoomBin(blockSize);
-        // Every block of a bin has one size, so that taking one counts it
-        // exactly; an empty bin takes the size of the next block it keeps
-        // (the top bin keeps blocks of any larger room, and a size it kept
-        // once must not shut out the bin's own blocks for good).
-        if (bin >= 0 && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
-            && (shard->binBlockSizes[bin] == blockSize || shard->binCounts[bin] == 0))
-        {
-            shard->binBlockSizes[bin] = blockSize;
-            CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
-            cached->system = p;
-            cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
-            KeepCached(shard, static_cast<size_t>(bin), reinterpret_cast<CachedBlock*>(cached));
-            return;
-        }
-    }
+    if (!KeepInCache(shard, p, blockSize))
+        ReleaseToSystem(p);
+}
+
+void IphoneNewLabelAllocator::ReleaseToSystem(void* p)
+{
     Unrecord(p);
     std::free(p);
 }

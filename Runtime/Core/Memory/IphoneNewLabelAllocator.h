@@ -61,22 +61,9 @@ public:
         size_t blockSize = malloc_usable_size(p);
         if (IsCached(p, blockSize))
             return false;
-        if (kCacheEnabled && shard && ThreadMayCache())
-        {
-            int bin = RoomBin(blockSize);
-            if (bin >= 0 && blockSize >= sizeof(CachedNewBlock) && (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) == 0
-                && (shard->binBlockSizes[bin] == blockSize || shard->binCounts[bin] == 0))
-            {
-                CountDeallocation(shard, blockSize);
-                shard->binBlockSizes[bin] = blockSize;
-                CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
-                cached->system = p;
-                cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
-                KeepCached(shard, static_cast<size_t>(bin), reinterpret_cast<CachedBlock*>(cached));
-                return true;
-            }
-        }
-        Release(p, blockSize);
+        CountDeallocation(shard, blockSize);
+        if (!KeepInCache(shard, p, blockSize))
+            ReleaseToSystem(p);
         return true;
     }
 
@@ -97,8 +84,31 @@ private:
         std::memcpy(&mark, static_cast<const unsigned char*>(p) + offsetof(CachedNewBlock, mark), sizeof(mark));
         return mark == (m_CachedCookie ^ reinterpret_cast<uintptr_t>(p));
     }
-    // Counts the block out and gives it back to the C library, or keeps it in
-    // the calling thread's cache.
+    // Keeps a freed (and counted out) block in the calling thread's cache
+    // when it may wait there; false when it may not. Every block of a bin
+    // has one size, so that taking one counts it exactly; an empty bin takes
+    // the size of the next block it keeps (the top bin keeps blocks of any
+    // larger room, and a size it kept once must not shut out the bin's own
+    // blocks for good).
+    __attribute__((always_inline)) bool KeepInCache(Shard* shard, void* p, size_t blockSize)
+    {
+        if (!kCacheEnabled || !shard || !ThreadMayCache() || blockSize < sizeof(CachedNewBlock) ||
+            (reinterpret_cast<uintptr_t>(p) & (kBinGranularity - 1)) != 0)
+            return false;
+        const int bin = RoomBin(blockSize);
+        if (bin < 0 || (shard->binBlockSizes[bin] != blockSize && shard->binCounts[bin] != 0))
+            return false;
+        shard->binBlockSizes[bin] = blockSize;
+        CachedNewBlock* cached = static_cast<CachedNewBlock*>(p);
+        cached->system = p;
+        cached->mark = m_CachedCookie ^ reinterpret_cast<uintptr_t>(p);
+        KeepCached(shard, static_cast<size_t>(bin), reinterpret_cast<CachedBlock*>(cached));
+        return true;
+    }
+    // Gives a block that was counted out back to the C library.
+    void ReleaseToSystem(void* p);
+    // Counts the block out and keeps it in the calling thread's cache, or
+    // gives it back to the C library.
     void Release(void* p, size_t blockSize);
 
     uint64_t m_CachedCookie;

@@ -68,18 +68,12 @@ void* QuarnDefaultAllocator::AllocateFresh(Shard* shard, size_t size, size_t ali
 
 void* QuarnDefaultAllocator::Allocate(size_t size, size_t alignment)
 {
-    Shard* shard = ThisThreadShard();
-    if (kCacheEnabled && alignment == kBinGranularity && size - 1 < size_t(kMaxCachedRequest) && shard)
+    if (alignment == kBinGranularity)
     {
-        if (CachedBlock* cached = TakeCached(shard, RequestBin(size)))
-        {
-            bool gap = static_cast<void*>(reinterpret_cast<unsigned char*>(cached) - AllocationHeader::kHeaderSize) != cached->system;
-            WriteWord(cached, (static_cast<uint64_t>(size) << 1) | (gap ? 1u : 0u));
-            CountAllocation(shard, size);
+        if (void* cached = AllocateFromCache(size))
             return cached;
-        }
     }
-    return AllocateFresh(shard, size, alignment, RoomFor(size));
+    return AllocateFresh(ThisThreadShard(), size, alignment, RoomFor(size));
 }
 
 void QuarnDefaultAllocator::Free(Shard* shard, void* p)
