@@ -389,7 +389,7 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
             m_WriterLimit = ComputeWriterLimit();
             if (m_WriterLimit >= end)
             {
-                TrailReader(end);
+                TrailOtherSide(end, m_WriterLimit, m_WriterLastConsumed, &ThreadedByteQueue::ComputeWriterLimit);
                 return true;
             }
             PauseFor(pauses);
@@ -414,30 +414,17 @@ bool ThreadedByteQueue::ReserveWrite(int32_t& start, int32_t& end)
     }
 }
 
-void ThreadedByteQueue::TrailReader(int32_t end)
+void ThreadedByteQueue::TrailOtherSide(int32_t end, int32_t& limit, const int32_t& lastSeenCount,
+                                       int32_t (ThreadedByteQueue::*computeLimit)() const)
 {
     // Limits are offsets in the ring: near its end the wait ends at the end.
     const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(end) + TrailBytesFor(m_BufferSize), m_BufferSize);
-    for (int32_t look = 0; look < kTrailMaxLooks && m_WriterLimit < wanted; ++look)
+    for (int32_t look = 0; look < kTrailMaxLooks && limit < wanted; ++look)
     {
-        const int32_t seen = m_WriterLastConsumed;
+        const int32_t seen = lastSeenCount;
         PauseFor(look == 0 ? kTrailFirstPauses : kTrailPausesBetweenLooks);
-        m_WriterLimit = ComputeWriterLimit();
-        if (m_WriterLastConsumed == seen)
-            break;
-    }
-}
-
-void ThreadedByteQueue::TrailWriter(int32_t end)
-{
-    // Limits are offsets in the ring: near its end the wait ends at the end.
-    const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(end) + TrailBytesFor(m_BufferSize), m_BufferSize);
-    for (int32_t look = 0; look < kTrailMaxLooks && m_ReaderLimit < wanted; ++look)
-    {
-        const int32_t seen = m_ReaderLastCommitted;
-        PauseFor(look == 0 ? kTrailFirstPauses : kTrailPausesBetweenLooks);
-        m_ReaderLimit = ComputeReaderLimit();
-        if (m_ReaderLastCommitted == seen)
+        limit = (this->*computeLimit)();
+        if (lastSeenCount == seen)
             break;
     }
 }
@@ -500,7 +487,7 @@ bool ThreadedByteQueue::WaitForRead(int32_t& start, int32_t& end)
             m_ReaderLimit = ComputeReaderLimit();
             if (m_ReaderLimit >= end)
             {
-                TrailWriter(end);
+                TrailOtherSide(end, m_ReaderLimit, m_ReaderLastCommitted, &ThreadedByteQueue::ComputeReaderLimit);
                 return true;
             }
             if (m_ReaderIdle != nullptr && m_ReaderIdle())

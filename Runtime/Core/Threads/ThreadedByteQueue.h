@@ -128,10 +128,11 @@ private:
     int32_t ComputeReaderLimit() const;
     void WakeReader();
     void WakeWriter();
-    // Once a side's range is there, let the other side get ahead first while
-    // it is still moving (see the .cpp).
-    void TrailReader(int32_t end);
-    void TrailWriter(int32_t end);
+    // Once a side's range [.., end) is there, lets the other side get ahead
+    // first while it is still moving (see the .cpp): limit is the side's
+    // limit, lastSeenCount the other side's count as computeLimit last read it.
+    void TrailOtherSide(int32_t end, int32_t& limit, const int32_t& lastSeenCount,
+                        int32_t (ThreadedByteQueue::*computeLimit)() const);
     bool CheckRangeSize(int32_t start, int32_t end, const char* side) const;
     bool ValidateStream(size_t length, int32_t alignment, int32_t chunkSize) const;
 
