@@ -32,16 +32,6 @@ InstanceIDMap::Bucket* AllocateBuckets(size_t count, MemoryLabel label)
     }
     return buckets;
 }
-
-// The index slot of a key, or false when the key is not indexed.
-inline bool IndexSlot(InstanceID key, uint32_t& slot)
-{
-    const uint32_t magnitude = key < 0 ? 0u - static_cast<uint32_t>(key) : static_cast<uint32_t>(key);
-    if ((magnitude & 1u) != 0 || magnitude >= 2u * InstanceIDMap::kIndexSlotLimit)
-        return false;
-    slot = magnitude >> 1;
-    return true;
-}
 }  // namespace
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount, MemoryLabel label)

@@ -135,10 +135,9 @@ public:
     // direct index for indexable IDs and the buckets otherwise.
     Object* FindObject(InstanceID key) const
     {
-        const uint32_t magnitude = key < 0 ? 0u - static_cast<uint32_t>(key) : static_cast<uint32_t>(key);
-        if ((magnitude & 1u) == 0 && magnitude < 2u * kIndexSlotLimit && m_IndexEnabled)
+        uint32_t slot;
+        if (m_IndexEnabled && IndexSlot(key, slot))
         {
-            const uint32_t slot = magnitude >> 1;
             const IndexDirectory& directory = m_Index[key < 0 ? 1 : 0];
             const uint32_t page = slot >> kIndexPageShift;
             if (page >= directory.pageCount || directory.pages[page].slots == nullptr)
@@ -224,6 +223,15 @@ private:
     void SetBuckets(Bucket* buckets, size_t bucketCount);
     iterator MakeIterator(size_t index) const { return iterator(m_Buckets + index, m_Buckets + m_BucketCount); }
 
+    // The index slot of a key (|key| / 2), or false when the key is not indexed.
+    static bool IndexSlot(InstanceID key, uint32_t& slot)
+    {
+        const uint32_t magnitude = key < 0 ? 0u - static_cast<uint32_t>(key) : static_cast<uint32_t>(key);
+        if ((magnitude & 1u) != 0 || magnitude >= 2u * kIndexSlotLimit)
+            return false;
+        slot = magnitude >> 1;
+        return true;
+    }
     struct IndexPage
     {
         Object** slots;  // kIndexPageSlots objects, or null while no entry falls in the page
