@@ -66,12 +66,19 @@ PAIRS = [
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
-    # Jobs: a for-each over light items against the plain loop.
+    # Jobs: loops over light items against the plain loop, and over 4 million
+    # items against TBB's parallel_for with as many threads. The item loop
+    # cuts its slices from the work; the for-each over SplitIntoJobRanges
+    # keeps the engine's fixed split of at most 16 ranges, which cannot share
+    # out a range that lands on a slow processor (no limit at 4 million).
+    ("BaseBenchmarks", "BM_ForItems/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
-    # The same against TBB held to the engine's split (no limit: with the work
-    # cut alike, the ratio is the scheduling alone).
+    ("BaseBenchmarks", "BM_ForItems/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
+    ("BaseBenchmarks", "BM_ForItems/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", None, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", None, "time"),
+    # The fixed split against TBB held to the same split (no limit: with the
+    # work cut alike, the ratio is the scheduling alone).
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:3/items:4000000/real_time", None, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:7/items:4000000/real_time", None, "time"),
     # The bundle cache over 10,000 folders: reading its index against a plain

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobBatch.h"
+#include "Runtime/Core/Jobs/JobItemLoop.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #if QUARN_HAS_TBB
@@ -158,6 +159,34 @@ namespace
         state.SetItemsProcessed(state.iterations() * state.range(1));
     }
     BENCHMARK(BM_ForEachOverRanges)
+        ->ArgNames({"workers", "items"})
+        ->Args({0, 100000})
+        ->Args({3, 100000})
+        ->Args({3, 4000000})
+        ->Args({7, 4000000})
+        ->UseRealTime();
+
+    // The same items through the item loop: the job system cuts the slices
+    // from the work and the threads that run it.
+    void TouchSlice(void* userData, unsigned begin, unsigned end)
+    {
+        TouchItems(static_cast<uint32_t*>(userData), begin, end);
+    }
+
+    void BM_ForItems(benchmark::State& state)
+    {
+        auto queue = MakeQueue(static_cast<int>(state.range(0)));
+        std::vector<uint32_t> data(static_cast<size_t>(state.range(1)), 0);
+        for (auto _ : state)
+        {
+            JobFence fence;
+            ScheduleJobForItems(*queue, fence, TouchSlice, data.data(), static_cast<unsigned>(data.size()), 256,
+                                nullptr);
+            queue->WaitForJobGroup(fence, true);
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(1));
+    }
+    BENCHMARK(BM_ForItems)
         ->ArgNames({"workers", "items"})
         ->Args({0, 100000})
         ->Args({3, 100000})
