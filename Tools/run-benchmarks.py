@@ -201,7 +201,7 @@ def main():
             limit_text = "-" if limit is None else ">= %g" % limit
         else:
             real = "real_time" in what or "real_time" in baseline
-            ratio = cost(a, real) / cost(b, real)
+            ratio = cost(a, real) / cost(b, real) if cost(b, real) > 0 else float("nan")
             holds = limit is None or ratio <= limit
             limit_text = "-" if limit is None else "<= %g" % limit
         if not holds:
