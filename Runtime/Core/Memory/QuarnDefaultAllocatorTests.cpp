@@ -314,6 +314,9 @@ TEST(Core_ThreadCachedHeap, AnEmptiedBinKeepsBlocksOfItsOwnSizeAgain)
     // A large block kept in the top bin once must not shut the bin's own
     // blocks out for good: once the bin is empty again, the next block freed
     // into it is kept, whatever size the bin held before.
+    if (kMemoryPoisoningEnabled)
+        GTEST_SKIP() << "AddressSanitizer build: the per-thread caches are off, so that every freed block goes "
+                        "back to the sanitizer's allocator and a use after free is reported";
     IphoneNewLabelAllocator heap("TEST_NEW");
     void* large = heap.Allocate(4000, 16);
     ASSERT_NE(large, nullptr);

@@ -2,8 +2,9 @@
 // sources: include it from .cpp files only.
 //
 // Positions and scales are (x, y, z, 0); quaternions (x, y, z, w). Square
-// roots and reciprocals are hardware estimates refined by two Newton steps,
-// so stored values carry that arithmetic; equality tests compare what was
+// roots and reciprocals are the exact IEEE operations (never the estimate
+// instructions, whose answers differ between processor makers), so what is
+// stored is the same on every machine; equality tests compare what was
 // stored.
 #pragma once
 
@@ -103,33 +104,29 @@ inline __m128 Dot4(__m128 a, __m128 b)
     return _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
-// 1 / sqrt(s), estimate plus two Newton steps.
-inline __m128 RefinedRsqrt(__m128 s)
-{
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 threeHalves = _mm_set1_ps(1.5f);
-    __m128 r = _mm_rsqrt_ps(s);
-    const __m128 halfS = _mm_mul_ps(half, s);
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfS, r), r)));
-    r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfS, r), r)));
-    return r;
-}
-
-// 1 / x, estimate plus two Newton steps.
-inline __m128 RefinedReciprocal(__m128 x)
-{
-    const __m128 two = _mm_set1_ps(2.0f);
-    __m128 r = _mm_rcp_ps(x);
-    r = _mm_mul_ps(r, _mm_sub_ps(two, _mm_mul_ps(x, r)));
-    r = _mm_mul_ps(r, _mm_sub_ps(two, _mm_mul_ps(x, r)));
-    return r;
-}
-
+// q / |q|, divided by the correctly rounded square root of the squared
+// length. A squared length of exactly one leaves q as it is (dividing by 1
+// would change nothing); one of at most 1e-30, or one that is not a number,
+// gives the identity. A length whose square is beyond the float range is
+// brought into it by a power of two first (exact), so a huge rotation keeps
+// its direction instead of dividing down to zero; one that holds an infinity
+// gives the identity.
 inline __m128 QuatNormalize(__m128 q)
 {
-    const __m128 s = Dot4(q, q);
-    if (_mm_cvtss_f32(s) > 1e-30f)
-        return _mm_mul_ps(q, RefinedRsqrt(s));
+    __m128 s = Dot4(q, q);
+    float squared = _mm_cvtss_f32(s);
+    if (squared == 1.0f)
+        return q;
+    if (squared == __builtin_inff())
+    {
+        q = _mm_mul_ps(q, _mm_set1_ps(0x1p-100f));
+        s = Dot4(q, q);
+        squared = _mm_cvtss_f32(s);
+        if (!(squared < __builtin_inff()))
+            return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (squared > 1e-30f)
+        return _mm_div_ps(q, _mm_sqrt_ps(s));
     return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
@@ -155,7 +152,7 @@ inline __m128 SafeReciprocalScale(__m128 scale)
     const __m128 magnitude = _mm_andnot_ps(SignMask(), scale);
     const __m128 tiny = _mm_cmplt_ps(magnitude, _mm_set1_ps(1e-9f));
     const __m128 safe = _mm_or_ps(_mm_and_ps(tiny, _mm_set1_ps(1.0f)), _mm_andnot_ps(tiny, scale));
-    return RefinedReciprocal(safe);
+    return _mm_div_ps(_mm_set1_ps(1.0f), safe);
 }
 
 // pos + rotate(rot, scale * p): one step up the parent chain.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
@@ -82,6 +83,50 @@ TEST(Core_TransformHierarchy, RotationsAreNormalisedOrBecomeIdentity)
     {
         const Quaternionf r = NormalizeTransformRotation(tiny);
         EXPECT_EQ(r, Quaternionf(0, 0, 0, 1));
+    }
+}
+
+// Stored rotations are the same bits on every processor: each answer here is
+// the correctly rounded q / sqrt((x² + y²) + (z² + w²)), worked out apart
+// from the engine, and compared bit for bit.
+TEST(Core_TransformHierarchy, RotationsAreNormalisedToTheSameBitsEverywhere)
+{
+    struct Case
+    {
+        const char* what;
+        Quaternionf input;
+        Quaternionf expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"identity", Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1)},
+        {"identity of length 2", Quaternionf(0, 0, 0, 2), Quaternionf(0, 0, 0, 1)},
+        {"(1, 2, 3, 4)", Quaternionf(1, 2, 3, 4),
+         Quaternionf(0x1.75e974p-3f, 0x1.75e974p-2f, 0x1.186f16p-1f, 0x1.75e974p-1f)},
+        {"(0, 0, 3, 4)", Quaternionf(0, 0, 3, 4), Quaternionf(0, 0, 0x1.333334p-1f, 0x1.99999ap-1f)},
+        {"(0.1, 0.2, 0.3, 0.9)", Quaternionf(0.1f, 0.2f, 0.3f, 0.9f),
+         Quaternionf(0x1.a43da2p-4f, 0x1.a43da2p-3f, 0x1.3b2e3ap-2f, 0x1.d8c554p-1f)},
+        {"half turn about z, rounded", Quaternionf(0, 0, 0.70710678f, 0.70710678f),
+         Quaternionf(0, 0, 0x1.6a09e8p-1f, 0x1.6a09e8p-1f)},
+        {"tiny, just above the limit", Quaternionf(2e-15f, 0, 0, 0), Quaternionf(1, 0, 0, 0)},
+        {"tiny, two components", Quaternionf(3e-15f, 4e-15f, 0, 0), Quaternionf(0x1.333332p-1f, 0x1.99999ap-1f, 0, 0)},
+        {"tiny, at the limit", Quaternionf(1e-15f, 0, 0, 0), Quaternionf(0, 0, 0, 1)},
+        {"zero", Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 1)},
+        {"huge", Quaternionf(1e18f, 2e18f, 3e18f, 4e18f),
+         Quaternionf(0x1.75e974p-3f, 0x1.75e974p-2f, 0x1.186f18p-1f, 0x1.75e974p-1f)},
+        {"huge, near the top of the range", Quaternionf(0, 0, 0, 1e19f), Quaternionf(0, 0, 0, 1)},
+        {"square beyond the float range", Quaternionf(0, 0, 0, 3e19f), Quaternionf(0, 0, 0, 1)},
+        {"square beyond the float range, two components", Quaternionf(0, 0, 3e30f, 4e30f),
+         Quaternionf(0, 0, 0x1.333332p-1f, 0x1.99999ap-1f)},
+        {"an infinity", Quaternionf(inf, 0, 0, 1), Quaternionf(0, 0, 0, 1)},
+        {"not a number", Quaternionf(nan, 0, 0, 1), Quaternionf(0, 0, 0, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const Quaternionf r = NormalizeTransformRotation(c.input);
+        EXPECT_EQ(0, std::memcmp(&r, &c.expected, sizeof(r)))
+            << c.what << ": got " << std::hexfloat << r.x << ", " << r.y << ", " << r.z << ", " << r.w;
     }
 }
 

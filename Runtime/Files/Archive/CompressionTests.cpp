@@ -1,5 +1,6 @@
 #include "Runtime/Files/Archive/Compression.h"
 
+#include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/Testing/ArchiveTestData.h"
 
@@ -39,11 +40,11 @@ namespace
     // An LZMA stream as archives store it: liblzma's "lzma alone" form is the
     // 5 property bytes, an 8-byte length (unknown: the stream has an end
     // mark) and the coded data; the length field is dropped.
-    Bytes LzmaEncode(const Bytes& input)
+    Bytes LzmaEncode(const Bytes& input, uint32_t dictionarySize = 1u << 20)
     {
         lzma_options_lzma options;
         EXPECT_FALSE(lzma_lzma_preset(&options, 6));
-        options.dict_size = 1u << 20;
+        options.dict_size = dictionarySize;
         lzma_stream stream = LZMA_STREAM_INIT;
         EXPECT_EQ(LZMA_OK, lzma_alone_encoder(&stream, &options));
         Bytes output(input.size() + input.size() / 2 + 1024);
@@ -461,6 +462,53 @@ TEST(Files_Compression, LzmaStreamDecodesWithItsDictionaryLimitedToTheOutput)
     const Bytes before = small;
     LimitLzmaDictionarySize(small.data(), 0xFFFFFFFFu);
     EXPECT_TRUE(small == before);
+}
+
+TEST(Files_Compression, LzmaStreamDictionaryGrowsWithTheOutputNotWithTheHeadersClaim)
+{
+    // A 40,000-byte block seen eight times with a few bytes changed each
+    // time: matches reach back across every point where the dictionary grows
+    // and, for the 100,000-byte dictionary, across the ring's wrap.
+    const Bytes block = RandomBytes(40000, 3);
+    Bytes input;
+    for (int copy = 0; copy < 8; ++copy)
+    {
+        input.insert(input.end(), block.begin(), block.end());
+        for (int i = 0; i < 16; ++i)
+            input[input.size() - 1 - static_cast<size_t>(i) * 2311] ^= static_cast<uint8_t>(copy + 1);
+    }
+    struct Case
+    {
+        const char* what;
+        uint32_t dictionary;
+        bool claimFourGiB;
+        size_t outputPiece;
+    };
+    const Case cases[] = {
+        {"header claiming 4 GiB", 1u << 20, true, 3000},
+        {"header claiming 4 GiB, large pieces", 1u << 20, true, 70000},
+        {"1 MiB dictionary", 1u << 20, false, 3000},
+        {"100,000-byte dictionary, grown then a ring", 100000, false, 3000},
+        {"4 KiB dictionary, a ring from the start", 4096, false, 70000},
+    };
+    BaseAllocator* fileAllocator = GetMemoryManager().AllocatorForLabel(kMemFile);
+    for (const Case& c : cases)
+    {
+        Bytes encoded = LzmaEncode(input, c.dictionary);
+        if (c.claimFourGiB)
+            for (int i = 1; i < 5; ++i)
+                encoded[i] = 0xFF;
+        LzmaDecompressor decompressor;
+        void* state = nullptr;
+        ASSERT_TRUE(decompressor.CreateStreamState(state));
+        const size_t before = fileAllocator->UsedBytes();
+        Bytes output;
+        EXPECT_TRUE(LzmaDecodeInPieces(decompressor, state, encoded, 1000, c.outputPiece, output)) << c.what;
+        EXPECT_TRUE(output == input) << c.what;
+        // Probability tables and a dictionary of at most twice the output.
+        EXPECT_LT(fileAllocator->UsedBytes() - before, 2 * input.size() + (256u << 10)) << c.what;
+        decompressor.FreeStreamState(state);
+    }
 }
 
 TEST(Files_Compression, LzmaStreamWithoutInputLeftProducesNothing)

@@ -4,6 +4,9 @@
 
 #include <lzma/LzmaDec.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 // The decoder's probability tables and dictionary come from the engine's
@@ -30,6 +33,46 @@ struct LzmaStreamState
     CLzmaDec decoder;
     bool initialised;
 };
+
+// A streamed decode keeps its own dictionary: it starts at the output room
+// of the first call (or 64 KiB, when that is less) and doubles whenever the
+// decoder reaches its end, up to the size the stream's header names; only
+// then does it wrap around as a ring. Until then it holds everything decoded
+// so far in one run, so every distance the decoder accepts (never beyond
+// what it has produced) lies inside it. A header that claims a 4 GiB
+// dictionary therefore costs no more memory than the stream really yields.
+const SizeT kFirstDictionarySize = 64 * 1024;
+
+bool AllocateDictionary(CLzmaDec& decoder, SizeT size)
+{
+    Byte* dictionary = static_cast<Byte*>(LzmaAlloc(nullptr, size));
+    if (dictionary == nullptr)
+        return false;
+    decoder.dic = dictionary;
+    decoder.dicBufSize = size;
+    return true;
+}
+
+// Called when the decoder has filled its dictionary: doubles it while it is
+// smaller than the header's size, else starts the next lap of the ring.
+bool MakeDictionaryRoom(CLzmaDec& decoder)
+{
+    const SizeT limit = decoder.prop.dicSize;
+    if (decoder.dicBufSize >= limit)
+    {
+        decoder.dicPos = 0;
+        return true;
+    }
+    const SizeT grown = decoder.dicBufSize > limit / 2 ? limit : decoder.dicBufSize * 2;
+    Byte* dictionary = static_cast<Byte*>(LzmaAlloc(nullptr, grown));
+    if (dictionary == nullptr)
+        return false;
+    std::memcpy(dictionary, decoder.dic, decoder.dicPos);
+    LzmaFree(nullptr, decoder.dic);
+    decoder.dic = dictionary;
+    decoder.dicBufSize = grown;
+    return true;
+}
 }
 
 CompressionKind LzmaDecompressor::GetCompressionType() const
@@ -100,8 +143,18 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* input, uint32_t
     {
         if (sourceLeft < LZMA_PROPS_SIZE)
             return false;
-        if (LzmaDec_Allocate(&stream->decoder, source, LZMA_PROPS_SIZE, &g_LzmaAllocator) != SZ_OK)
+        if (LzmaDec_AllocateProbs(&stream->decoder, source, LZMA_PROPS_SIZE, &g_LzmaAllocator) != SZ_OK)
             return false;
+        // A final call's room reaches the stream's end: nothing further back
+        // than that can be referred to.
+        const SizeT room = std::max<SizeT>(outputSize, 1);
+        const SizeT first = std::min<SizeT>(stream->decoder.prop.dicSize,
+                                            isFinal ? room : std::max(room, kFirstDictionarySize));
+        if (!AllocateDictionary(stream->decoder, first))
+        {
+            LzmaDec_FreeProbs(&stream->decoder, &g_LzmaAllocator);
+            return false;
+        }
         LzmaDec_Init(&stream->decoder);
         stream->initialised = true;
         source += LZMA_PROPS_SIZE;
@@ -113,13 +166,22 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* input, uint32_t
     const SizeT capacity = outputSize;
     SizeT produced = 0;
     const ELzmaFinishMode finishMode = isFinal ? LZMA_FINISH_END : LZMA_FINISH_ANY;
+    CLzmaDec& decoder = stream->decoder;
     while (produced < capacity)
     {
-        SizeT destinationLength = capacity - produced;
+        if (decoder.dicPos == decoder.dicBufSize && !MakeDictionaryRoom(decoder))
+            return false;
+        // Decode into the dictionary, at most to its end, then copy out.
+        const SizeT start = decoder.dicPos;
+        const SizeT wanted = capacity - produced;
+        const bool fits = wanted <= decoder.dicBufSize - start;
         SizeT sourceLength = sourceLeft;
         ELzmaStatus status;
-        if (LzmaDec_DecodeToBuf(&stream->decoder, destination + produced, &destinationLength,
-                                source, &sourceLength, finishMode, &status) != SZ_OK)
+        const SRes result = LzmaDec_DecodeToDic(&decoder, fits ? start + wanted : decoder.dicBufSize, source,
+                                                &sourceLength, fits ? finishMode : LZMA_FINISH_ANY, &status);
+        const SizeT destinationLength = decoder.dicPos - start;
+        std::memcpy(destination + produced, decoder.dic + start, destinationLength);
+        if (result != SZ_OK)
             return false;
         source += sourceLength;
         sourceLeft -= sourceLength;

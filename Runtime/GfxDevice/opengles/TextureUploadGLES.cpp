@@ -173,6 +173,7 @@ size_t UploadTextureLevelsGLES(GLInterfaceGLES& gl, TextureRecordGLES& record, i
     if (dimension == kGLTexDimCube)
         record.depth = 6;
     size_t total = 0;
+    bool undecodable = false;
     for (int face = 0; face < faces; ++face)
     {
         const uint8_t* source = static_cast<const uint8_t*>(data) + static_cast<size_t>(face) * faceStride;
@@ -196,10 +197,14 @@ size_t UploadTextureLevelsGLES(GLInterfaceGLES& gl, TextureRecordGLES& record, i
                 // Decoded pixels are R, G, B, A bytes, the upload format's
                 // order, DXT3 and DXT5 included (read back from Mesa against
                 // known blocks: no byte reversal is needed). A format
-                // without a decoder uploads cleared pixels.
+                // without a decoder uploads cleared pixels (transparent
+                // black), and the upload says so once.
                 if (!DecompressTextureImage(static_cast<TextureFormat>(format), levelWidth, levelHeight, source,
                                             sourceBytes, levelWidth, levelHeight, buffer))
+                {
                     std::memset(buffer, 0, uploadBytes);
+                    undecodable = true;
+                }
                 pixels = buffer;
             }
             gl.UploadTextureLevel(record.texture, dimension, face, row, level, levelWidth, levelHeight, levelDepth,
@@ -208,6 +213,11 @@ size_t UploadTextureLevelsGLES(GLInterfaceGLES& gl, TextureRecordGLES& record, i
             source += sourceBytes;
         }
     }
+    if (undecodable)
+        LogFormat(kLogModeError, 0,
+                  "Texture format %d is not supported by the device and has no software decoder: the %d x %d "
+                  "texture shows transparent black",
+                  format, width, height);
     // 8.
     if (buffer != nullptr)
         QUARN_FREE(kMemTempAlloc, buffer);

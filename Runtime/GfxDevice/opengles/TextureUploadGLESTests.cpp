@@ -210,6 +210,41 @@ TEST(GfxDeviceGLES_TextureLoads, UnsupportedCompressedFormatsDecompressWithOneWa
     native->FreeTexture(kUploadTextureId);
 }
 
+TEST(GfxDeviceGLES_TextureLoads, FormatsWithoutASoftwareDecoderUploadClearedPixelsAndSaySo)
+{
+    // EAC and ATC blocks on a device that samples neither:
+    // the warning, then one error per upload naming the format, and every
+    // level still goes up as four-byte pixels (cleared, never left as the
+    // scratch buffer held them).
+    const struct
+    {
+        int format;
+        const char* family;
+    } cases[] = {{kTexFormatEAC_R, "EAC"}, {kTexFormatEAC_RG_SIGNED, "EAC"}, {kTexFormatATC_RGBA8, "ATC"}};
+    for (const auto& c : cases)
+    {
+        glestest::FakeDeviceGLES device(2);
+        const int size = 8, mips = 2;
+        std::vector<uint8_t> blocks(CalculateMipMapsSize(size, size, static_cast<TextureFormat>(c.format), mips), 0x5A);
+        glestest::ConsoleCaptureGLES console;
+        LogCapture log(false);
+        device.fake.ClearCalls();
+        device->LoadTexture2D(kUploadTextureId, 2, blocks.data(), blocks.size(), size, size, c.format, mips, 0, 0, 0);
+        EXPECT_EQ(1, CountSubstring(console.Get(), std::string("WARNING: ") + c.family +
+                                                       " texture format is not supported, decompressing texture\n"))
+            << c.family;
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Texture format " + std::to_string(c.format) +
+                                                           " is not supported by the device and has no software "
+                                                           "decoder: the 8 x 8 texture shows transparent black"})
+            << c.family;
+        const std::vector<glesfake::Call> levels = device.fake.Named("glTexSubImage2D");
+        ASSERT_EQ(static_cast<size_t>(mips), levels.size()) << c.family;
+        EXPECT_EQ(double(GL_RGBA), levels[0].args[6]);
+        EXPECT_EQ(0, device.fake.Count("glCompressedTexSubImage2D"));
+        device->FreeTexture(kUploadTextureId);
+    }
+}
+
 TEST(GfxDeviceGLES_TextureLoads, LoadingTwiceMakesOneTextureAndFreeingForgetsItsUnits)
 {
     glestest::FakeDeviceGLES device(2);
