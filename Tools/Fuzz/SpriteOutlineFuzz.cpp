@@ -9,6 +9,8 @@
 // Built and run by run-fuzz.sh.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Math/Color.h"
@@ -18,10 +20,41 @@
 
 using namespace fuzzsupport;
 
-// Seeds come from run-fuzz.sh.
+namespace
+{
+// One seed: the six header bytes, then one alpha byte per pixel.
+template<class AlphaOf>
+int WriteOutlineSeed(const char* folder, const char* name, std::initializer_list<uint8_t> header, int width,
+                     int height, AlphaOf alphaOf)
+{
+    std::vector<uint8_t> seed(header);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            seed.push_back(alphaOf(x, y));
+    return WriteSeedFile(std::string(folder) + "/" + name, seed) ? 1 : 0;
+}
+
+// A 16 x 16 disc-like blob with hole detection, a 64 x 64 checker with
+// automatic detail, and a 9 x 9 ring.
+int WriteSeeds(const char* folder)
+{
+    int written = 0;
+    written += WriteOutlineSeed(folder, "blob", {15, 15, 0, 1, 60, 1}, 16, 16, [](int x, int y) {
+        return static_cast<uint8_t>((x - 8) * (x - 8) + (y - 8) * (y - 8) < 40 ? 255 : 0);
+    });
+    written += WriteOutlineSeed(folder, "checker", {63, 63, 100, 2, 250, 3}, 64, 64, [](int x, int y) {
+        return static_cast<uint8_t>((x / 4 + y / 4) % 2 ? 255 : 0);
+    });
+    written += WriteOutlineSeed(folder, "ring", {8, 8, 0, 0, 0, 255}, 9, 9, [](int x, int y) {
+        return static_cast<uint8_t>(2 <= x && x <= 6 && 2 <= y && y <= 6 ? 0 : 200);
+    });
+    return written;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    StartTarget(nullptr, nullptr);
+    StartTarget(nullptr, &WriteSeeds);
     return 0;
 }
 

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Builds every fuzz target of Tools/Fuzz with Debian's clang (libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, every report fatal) and
-# runs each for a bounded time. Not part of CI.
+# runs each for a time budget of its own: a night's campaign is one command.
+# Not part of CI.
 #
 #   bash Tools/Fuzz/run-fuzz.sh [seconds per target] [target ...]
 #
 # Without target names every target runs (default 120 seconds each).
 # Environment: QUARN_FUZZ_BUILD (build folder, default build-fuzz),
+# QUARN_FUZZ_PARALLEL (targets fuzzed at the same time, default 1),
 # QUARN_FUZZ_JOBS (parallel fuzzing processes per target, default 1),
 # QUARN_JOBS (parallel compiles).
 # Each target's corpus lives in $QUARN_FUZZ_BUILD/corpus/<target> and grows
-# from run to run (seeded by the target itself the first time); crashes are
-# written to $QUARN_FUZZ_BUILD/crashes/<target>. The script exits non-zero when
-# a target failed to build or found a fault.
+# from run to run (seeded by the target itself the first time, with files
+# the project's own writers make); crashes are written to
+# $QUARN_FUZZ_BUILD/crashes/<target> and the run's log to
+# $QUARN_FUZZ_BUILD/logs/<target>.log. The run ends with a table of each
+# target's figures (runs, runs per second, coverage, corpus, peak memory).
+# The script exits non-zero when a target failed to build or found a fault.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -20,6 +25,9 @@ build="${QUARN_FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${1:-120}"
 shift || true
 jobs="${QUARN_FUZZ_JOBS:-1}"
+parallel_targets="${QUARN_FUZZ_PARALLEL:-1}"
+case "$seconds" in ''|*[!0-9]*) echo "run-fuzz.sh: the time budget must be a whole number of seconds" >&2; exit 2 ;; esac
+case "$parallel_targets" in ''|0|*[!0-9]*) echo "run-fuzz.sh: QUARN_FUZZ_PARALLEL must be at least 1" >&2; exit 2 ;; esac
 
 # Debian's clang and its libFuzzer runtime.
 missing=()
@@ -84,60 +92,88 @@ asan_options_of() {
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }
+# Every target writes its own seeds when QUARN_FUZZ_WRITE_SEEDS names a
+# folder; writing them also runs them once.
 write_seeds() {
     local name="$1" target="$2" corpus="$3"
-    case "$name" in
-        SpriteOutlineFuzz)
-            # A 16 x 16 disc-like blob with hole detection, a 64 x 64 checker
-            # with automatic detail, and a 9 x 9 ring.
-            python3 - "$corpus" <<'PY'
-import os, sys
-folder = sys.argv[1]
-def seed(name, header, alpha):
-    with open(os.path.join(folder, name), "wb") as f:
-        f.write(bytes(header) + bytes(alpha))
-seed("blob", [15, 15, 0, 1, 60, 1], [255 if (x - 8) ** 2 + (y - 8) ** 2 < 40 else 0 for y in range(16) for x in range(16)])
-seed("checker", [63, 63, 100, 2, 250, 3], [255 if (x // 4 + y // 4) % 2 else 0 for y in range(64) for x in range(64)])
-seed("ring", [8, 8, 0, 0, 0, 255], [0 if 2 <= x <= 6 and 2 <= y <= 6 else 200 for y in range(9) for x in range(9)])
-PY
-            ;;
-        *) QUARN_FUZZ_WRITE_SEEDS="$corpus" ASAN_OPTIONS="$(asan_options_of "$name")" "$target" -runs=0 "$corpus" ;;
-    esac
+    QUARN_FUZZ_WRITE_SEEDS="$corpus" ASAN_OPTIONS="$(asan_options_of "$name")" "$target" -runs=0 "$corpus"
 }
 
-failed=()
-for name in "${targets[@]}"; do
-    target="$build/bin/fuzz/$name"
-    if [ ! -x "$target" ]; then
-        echo "No fuzz target $name in $build/bin/fuzz" >&2
-        failed+=("$name")
-        continue
-    fi
-    corpus="$build/corpus/$name"
-    crashes="$build/crashes/$name"
+# One target: seeds on an empty corpus, then the fuzzing run. Its output goes
+# to its log; its result to <logs>/<target>.result.
+fuzz_target() {
+    local name="$1"
+    local target="$build/bin/fuzz/$name"
+    local corpus="$build/corpus/$name"
+    local crashes="$build/crashes/$name"
+    local log="$build/logs/$name.log"
     mkdir -p "$corpus" "$crashes"
+    : > "$log"
+    if [ ! -x "$target" ]; then
+        echo "No fuzz target $name in $build/bin/fuzz" | tee -a "$log" >&2
+        echo missing > "$build/logs/$name.result"
+        return
+    fi
     # Writing the seeds runs them: a fault there fails the target, and the
     # others still run.
-    if [ -z "$(ls -A "$corpus")" ] && ! (cd "$crashes" && write_seeds "$name" "$target" "$corpus"); then
-        failed+=("$name")
-        continue
+    if [ -z "$(ls -A "$corpus")" ] && ! (cd "$crashes" && write_seeds "$name" "$target" "$corpus") >> "$log" 2>&1; then
+        echo "seeds" > "$build/logs/$name.result"
+        return
     fi
-    parallel=()
+    local parallel=()
     if [ "$jobs" -gt 1 ]; then
         parallel=(-jobs="$jobs" -workers="$jobs")
     fi
-    echo "== $name: $seconds seconds"
     # Parallel jobs log to fuzz-<n>.log in the working folder: keep them with
     # the crashes.
-    if ! (cd "$crashes" && ASAN_OPTIONS="$(asan_options_of "$name")" "$target" -max_total_time="$seconds" \
+    if (cd "$crashes" && ASAN_OPTIONS="$(asan_options_of "$name")" "$target" -max_total_time="$seconds" \
             -timeout="$(timeout_of "$name")" -rss_limit_mb=2048 -max_len="$(max_len_of "$name")" \
-            "${parallel[@]}" -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus"); then
-        failed+=("$name")
+            "${parallel[@]}" -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus") >> "$log" 2>&1; then
+        echo ok > "$build/logs/$name.result"
+    else
+        echo fault > "$build/logs/$name.result"
     fi
+}
+
+# A figure of a target's log: the last value of a final statistic, or of a
+# field of libFuzzer's status lines ("cov:", "ft:").
+final_stat() {
+    grep -a "^stat::$2:" "$1" 2>/dev/null | tail -1 | awk '{print $2}'
+}
+status_field() {
+    grep -a -o "$2: *[0-9]*" "$1" 2>/dev/null | tail -1 | awk '{print $2}'
+}
+
+mkdir -p "$build/logs"
+echo "== Fuzzing ${#targets[@]} targets, $seconds seconds each, $parallel_targets at a time"
+running=0
+for name in "${targets[@]}"; do
+    rm -f "$build/logs/$name.result"
+    if [ "$running" -ge "$parallel_targets" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    echo "-- $name"
+    fuzz_target "$name" &
+    running=$((running + 1))
+done
+wait || true
+
+failed=()
+printf '%-26s %7s %12s %9s %8s %8s %7s %8s  %s\n' target seconds runs "runs/s" cov features corpus "rss MB" result
+for name in "${targets[@]}"; do
+    log="$build/logs/$name.log"
+    result="$(cat "$build/logs/$name.result" 2>/dev/null || echo fault)"
+    corpus_files="$(find "$build/corpus/$name" -type f 2>/dev/null | wc -l)"
+    printf '%-26s %7s %12s %9s %8s %8s %7s %8s  %s\n' "$name" "$seconds" \
+        "$(final_stat "$log" number_of_executed_units)" "$(final_stat "$log" average_exec_per_sec)" \
+        "$(status_field "$log" cov)" "$(status_field "$log" ft)" "$corpus_files" \
+        "$(final_stat "$log" peak_rss_mb)" "$result"
+    [ "$result" = ok ] || failed+=("$name")
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "Fuzz targets that failed: ${failed[*]}" >&2
+    echo "Fuzz targets that failed (see $build/logs/<target>.log and $build/crashes/<target>): ${failed[*]}" >&2
     exit 1
 fi
 echo "Every fuzz target ran $seconds seconds without a fault: ${targets[*]}"
