@@ -7,6 +7,25 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
+#include "Runtime/Player/DisplayEntryPoints.h"
+
+namespace
+{
+// The engine's display list: the player's one display while it has a
+// surface.
+const PlayerDisplay* s_ListedDisplay = nullptr;
+
+int ListedDisplayCount() { return s_ListedDisplay != nullptr ? 1 : 0; }
+bool ListedDisplayAvailable(int index) { return s_ListedDisplay != nullptr && index == 0; }
+void ListedDisplayRenderingResolution(int index, int* outWidth, int* outHeight)
+{
+    const bool listed = s_ListedDisplay != nullptr && index == 0;
+    *outWidth = listed ? s_ListedDisplay->GetWidth() : 0;
+    *outHeight = listed ? s_ListedDisplay->GetHeight() : 0;
+}
+const DisplayShellCalls kListedDisplayCalls = {&ListedDisplayCount, &ListedDisplayAvailable,
+                                               &ListedDisplayRenderingResolution};
+}  // namespace
 
 PlayerDisplay::PlayerDisplay(int width, int height)
     : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_SizeResolver(nullptr),
@@ -19,6 +38,13 @@ PlayerDisplay::~PlayerDisplay() { Release(); }
 
 void PlayerDisplay::Release()
 {
+    if (s_ListedDisplay == this)
+    {
+        s_ListedDisplay = nullptr;
+        if (GetDisplayShellCalls() == &kListedDisplayCalls)
+            SetDisplayShellCalls(nullptr);
+        EngineUpdateDisplayList();
+    }
     if (m_Display != nullptr)
         m_ReleasedPresentCount = m_Display->GetPresentCount();
     QUARN_DELETE(m_Display, kMemGfxDevice);
@@ -71,6 +97,10 @@ void PlayerDisplay::GfxInited(int32_t api)
     const int renderer = GetGfxDevice().GetRenderer();
     if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
         m_Display->AttachDevice(static_cast<GfxDeviceGLES&>(GetGfxDevice()));
+    // The engine lists the display it renders to.
+    s_ListedDisplay = this;
+    SetDisplayShellCalls(&kListedDisplayCalls);
+    EngineUpdateDisplayList();
 }
 
 void PlayerDisplay::DevicePresented(void* user)
@@ -84,7 +114,12 @@ void PlayerDisplay::DevicePresented(void* user)
 
 void PlayerDisplay::Present()
 {
-    if (m_Display == nullptr || !m_Display->Present())
+    if (m_Display == nullptr)
+        return;
+    // A requested screenshot takes the frame before it is shown.
+    if (EngineIsScreenshotPending())
+        EngineCaptureScreenshot();
+    if (!m_Display->Present())
         return;
     const dynamic_array<uint8_t>& frame = m_Display->GetLastFrame();
     ShellHostPresentFrame(nullptr, frame.data(), m_Display->GetWidth(), m_Display->GetHeight());

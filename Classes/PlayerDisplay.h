@@ -4,8 +4,10 @@
 // the installed host (ShellHost.h), which keeps it (headless) or puts it in
 // its window. The device's presents go to the application controller,
 // which decides whether a frame is shown (not the first one, nothing while
-// resigned) and then asks the display to present. No Metal on this device.
-// Main thread only.
+// resigned) and then asks the display to present; a screenshot the engine
+// was asked for is captured from the frame first. Once graphics started the
+// display is the one entry of the engine's display list (its rendering size
+// is the display's). No Metal on this device. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +32,10 @@ public:
     // the device's shell).
     bool Offers(int32_t api);
     // Graphics started: the display's surfaces become the device's back
-    // buffer.
+    // buffer, and the engine lists the display.
     void GfxInited(int32_t api);
-    // Shows the frame drawn last: read back, then handed to the host.
+    // Shows the frame drawn last: a pending screenshot is captured, then the
+    // frame is read back and handed to the host.
     void Present();
     int GetPresentCount() const;
     // Lets go of the context, its surface and the last frame (the device is

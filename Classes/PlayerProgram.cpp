@@ -14,6 +14,7 @@
 #include "Classes/PlayerDisplay.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/SdlLifeCycle.h"
+#include "Classes/ShellEngineServices.h"
 #include "Classes/ShellExceptionHandlers.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
@@ -216,6 +217,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     ShellAutoreleasePool pool;
     InitPlatformVersionFlags();
     EngineReadCommandLine(argc, argv);
+    // The shell's folders and preference store, before the engine reads
+    // through them.
+    InstallShellEngineServices(bundlePath);
     RegisterRuntimeModules();
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyData));
     EngineResetFeatureSwitches();
@@ -271,5 +275,6 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     }
     StopMotionSensors();
     SetShellTouchReceiver(previousReceiver);
+    UninstallShellEngineServices();
     return status;
 }

@@ -3,8 +3,9 @@
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
-# batchmode, windowed, headless-by-request, no-display, first-picture. The windowed cases start
-# their own X server (Xvfb) and are skipped (exit status 77) without one.
+# batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
+# fresh-folder. The windowed cases start their own X server (Xvfb) and are skipped (exit status
+# 77) without one.
 set -uo pipefail
 BIN="$1"
 CASE="$2"
@@ -187,6 +188,62 @@ case "$CASE" in
         24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
+    ;;
+  lit-mesh)
+    # The run command's frames show the sample's lit cube in the upper-left
+    # quarter: the face towards the directional light is its colour
+    # (0.8, 0.4, 0.2) times cos 45 degrees plus the flat ambient (0.5 grey
+    # in gamma space, 0.214 as the ambient probe carries it), the face away
+    # from the light the ambient alone.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    for i in 1 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
+        20,32=199,127,91 44,32=55,55,55 32,10=64,64,64 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the lit cube"
+    done
+    ;;
+  error-shader)
+    # The quad in the lower-right quarter uses a shader whose fragment
+    # program does not compile on OpenGL ES: the failure is reported once
+    # and the quad draws with the engine's error shader (magenta) in every
+    # frame.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    startup_lines
+    count "-------- Shader compilation failed" 1
+    count "Note: Creation of internal variant of shader 'Sample/Broken' failed." 1
+    lacks "there is no error shader"
+    for i in 1 2 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 96,96=255,0,255 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the error shader's colour"
+    done
+    ;;
+  fresh-folder)
+    # A bundle copied into a fresh folder with the player beside it (no
+    # QUARN_BUNDLE: the bundle is the program's folder) finds its Data,
+    # keeps its preferences in the shell's store and its persistent data in
+    # the shell's documents folder, and a second run reads the preferences
+    # back.
+    make_data -pack
+    mkdir -p "$WORK/copy"
+    cp -R "$WORK/bundle/." "$WORK/copy/" || fail "cannot copy the bundle"
+    cp "$BIN/Quarn" "$WORK/copy/Quarn" || fail "cannot copy the player"
+    container="$XDG_DATA_HOME/quarn3d"
+    for run in 0 1; do
+      (cd "$WORK" && "$WORK/copy/Quarn" -frames 3 >"$OUT" 2>&1); status=$?
+      [ $status -eq 0 ] || fail "run $run: exit status $status"
+      startup_lines
+      has "SampleScript: runs before this one: $run"
+      has "SampleScript: persistent data in $container/Documents"
+    done
+    [ -f "$container/Library/Preferences/UserDefaults" ] || fail "no preferences in $container/Library/Preferences"
+    [ -d "$container/Documents" ] || fail "no documents folder in $container"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

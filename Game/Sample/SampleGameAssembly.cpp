@@ -5,6 +5,7 @@
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
 
@@ -37,7 +38,33 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly) { assembly.Add<SampleScri
 }  // namespace
 
 void SampleScript::Awake() { Say("Awake"); }
-void SampleScript::Start() { Say("Start"); }
+void SampleScript::Start()
+{
+    Say("Start");
+    // The run count kept in the player preferences.
+    typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);
+    typedef Bool TrySetInt(ManagedString* key, int32_t value);
+    typedef void Save();
+    // A host without preferences (a test of the script alone) skips it.
+    GetInt* getInt = reinterpret_cast<GetInt*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::GetInt"));
+    TrySetInt* setInt = reinterpret_cast<TrySetInt*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::TrySetInt"));
+    Save* save = reinterpret_cast<Save*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::Save"));
+    if (getInt == nullptr || setInt == nullptr || save == nullptr)
+        return;
+    ManagedString* key = mr::StringFromUtf8("SampleRuns");
+    const int32_t runs = getInt(key, 0);
+    std::printf("SampleScript: runs before this one: %d\n", static_cast<int>(runs));
+    std::fflush(stdout);
+    setInt(key, runs + 1);
+    save();
+    typedef ManagedString* PersistentDataPath();
+    if (PersistentDataPath* path = reinterpret_cast<PersistentDataPath*>(
+            mr::LookupInternalCall("QuarnEngine.Application::get_persistentDataPath")))
+    {
+        std::printf("SampleScript: persistent data in %s\n", mr::StringToUtf8(path()).c_str());
+        std::fflush(stdout);
+    }
+}
 
 void SampleScript::Update()
 {

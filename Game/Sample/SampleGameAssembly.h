@@ -1,8 +1,13 @@
 // "SampleGame.dll": the managed code of the sample data the player plays on
 // Linux. One script class, SampleScript (no namespace), which prints a line
-// from Awake, Start and Update and from the application messages. What it
-// does beyond printing is set by environment variables, so that the
-// player's end-to-end tests can drive it:
+// from Awake, Start and Update and from the application messages. Start also
+// counts the runs in the player preferences: it prints "SampleScript: runs
+// before this one: N" with the preference "SampleRuns" (0 when absent),
+// stores N + 1 and saves the preferences (PlayerPrefs), then prints
+// "SampleScript: persistent data in <folder>" with the application's
+// persistent data folder (Application.persistentDataPath). What it does beyond
+// that is set by environment variables, so that the player's end-to-end
+// tests can drive it:
 //   QUARN_SAMPLE_QUIT_AT_FRAME=n  Update asks the application to quit on its
 //                                 n-th call (Application.Quit);
 //   QUARN_SAMPLE_CANCEL_QUITS=n   OnApplicationQuit cancels the first n

@@ -211,6 +211,11 @@ void SetUnhandledExceptionReporter(UnhandledExceptionReporter reporter)
     s_Reporter.store(reporter, std::memory_order_release);
 }
 
+UnhandledExceptionReporter GetUnhandledExceptionReporter()
+{
+    return s_Reporter.load(std::memory_order_acquire);
+}
+
 void ReportUnhandledExceptionByDefault(ManagedObject* exception, const char* context)
 {
     DefaultReporter(exception, context);

@@ -104,5 +104,6 @@ ManagedString* ExceptionGetParamName(const ManagedObject* exception);
 // logged as errors with class and message. Null restores that default.
 typedef void (*UnhandledExceptionReporter)(ManagedObject* exception, const char* context);
 void SetUnhandledExceptionReporter(UnhandledExceptionReporter reporter);
+UnhandledExceptionReporter GetUnhandledExceptionReporter();
 void ReportUnhandledException(ManagedObject* exception, const char* context);
 }

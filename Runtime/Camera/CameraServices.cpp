@@ -36,6 +36,11 @@ DisplayRenderingSizeQuery SetDisplayRenderingSizeQuery(DisplayRenderingSizeQuery
     return previous;
 }
 
+DisplayRenderingSizeQuery GetDisplayRenderingSizeQuery()
+{
+    return s_DisplaySize;
+}
+
 bool GetDisplayRenderingSize(int32_t displayIndex, int32_t& outWidth, int32_t& outHeight)
 {
     if (displayIndex < 1 || displayIndex > 7 || s_DisplaySize == nullptr)

@@ -123,6 +123,7 @@ RenderObjectMessageServices* GetRenderObjectMessageServices();
 // installed no such display exists.
 typedef bool (*DisplayRenderingSizeQuery)(int32_t displayIndex, int32_t& outWidth, int32_t& outHeight);
 DisplayRenderingSizeQuery SetDisplayRenderingSizeQuery(DisplayRenderingSizeQuery query);
+DisplayRenderingSizeQuery GetDisplayRenderingSizeQuery();
 bool GetDisplayRenderingSize(int32_t displayIndex, int32_t& outWidth, int32_t& outHeight);
 // Whether cameras of that display render: on this platform only display 0.
 bool IsDisplayActive(int32_t displayIndex);

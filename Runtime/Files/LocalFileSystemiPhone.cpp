@@ -28,6 +28,12 @@ void ClearLocalFileSystemShellServices()
     SetLocalFileSystemShellServices(LocalFileSystemShellServices{nullptr, nullptr, nullptr});
 }
 
+bool AreLocalFileSystemShellServicesInstalled()
+{
+    return g_GetBundlePath.load() != nullptr || g_GetCachesPath.load() != nullptr ||
+           g_SetExcludeFromBackup.load() != nullptr;
+}
+
 std::string LocalFileSystemiPhone::GetApplicationPath()
 {
     if (const char* (*getBundlePath)() = g_GetBundlePath.load())

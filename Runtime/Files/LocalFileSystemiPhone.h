@@ -22,6 +22,8 @@ struct LocalFileSystemShellServices
 
 void SetLocalFileSystemShellServices(const LocalFileSystemShellServices& services);
 void ClearLocalFileSystemShellServices();
+// Whether the shell installed any of its services.
+bool AreLocalFileSystemShellServicesInstalled();
 
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {

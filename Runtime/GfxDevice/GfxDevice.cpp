@@ -1244,3 +1244,8 @@ const GfxResourceReloadHooks* SetGfxResourceReloadHooks(const GfxResourceReloadH
     s_ReloadHooks = hooks;
     return previous;
 }
+
+const GfxResourceReloadHooks* GetGfxResourceReloadHooks()
+{
+    return s_ReloadHooks;
+}

@@ -275,3 +275,4 @@ struct GfxResourceReloadHooks
 };
 // Installs the hooks (null uninstalls); returns the previous ones.
 const GfxResourceReloadHooks* SetGfxResourceReloadHooks(const GfxResourceReloadHooks* hooks);
+const GfxResourceReloadHooks* GetGfxResourceReloadHooks();

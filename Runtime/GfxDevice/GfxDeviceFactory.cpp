@@ -167,6 +167,11 @@ SelectedRenderingAPIQuery SetSelectedRenderingAPIQuery(SelectedRenderingAPIQuery
     return previous;
 }
 
+SelectedRenderingAPIQuery GetSelectedRenderingAPIQuery()
+{
+    return s_SelectedRenderingAPIQuery;
+}
+
 int GetSelectedRenderingAPI()
 {
     return s_SelectedRenderingAPIQuery != nullptr ? s_SelectedRenderingAPIQuery() : 0;
@@ -198,6 +203,11 @@ const GfxDeviceTextureHooks* SetGfxDeviceTextureHooks(const GfxDeviceTextureHook
     const GfxDeviceTextureHooks* previous = s_TextureHooks;
     s_TextureHooks = hooks;
     return previous;
+}
+
+const GfxDeviceTextureHooks* GetGfxDeviceTextureHooks()
+{
+    return s_TextureHooks;
 }
 
 // ---------------------------------------------------------------------------

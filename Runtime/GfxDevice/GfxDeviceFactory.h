@@ -124,6 +124,7 @@ uint32_t ChooseGfxDeviceFactoryFlags(uint32_t flags, GfxRendererType renderer, i
 // with none installed the answer is 0.
 typedef int (*SelectedRenderingAPIQuery)();
 SelectedRenderingAPIQuery SetSelectedRenderingAPIQuery(SelectedRenderingAPIQuery query);
+SelectedRenderingAPIQuery GetSelectedRenderingAPIQuery();
 int GetSelectedRenderingAPI();
 
 // A back end: the creation of its device and of its GPU programs.
@@ -174,6 +175,7 @@ struct GfxDeviceTextureHooks
     void (*setBackBufferActive)();
 };
 const GfxDeviceTextureHooks* SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks* hooks);
+const GfxDeviceTextureHooks* GetGfxDeviceTextureHooks();
 
 // --- The back-end device of the render thread ---
 

@@ -143,6 +143,11 @@ ShaderSubProgramDestroyFunction SetShaderSubProgramDestroyFunction(ShaderSubProg
     return previous;
 }
 
+ShaderSubProgramDestroyFunction GetShaderSubProgramDestroyFunction()
+{
+    return s_SubProgramDestroy;
+}
+
 void DestroyShaderSubProgram(Tintwork::SubProgram* subProgram)
 {
     if (s_SubProgramDestroy != nullptr && subProgram != nullptr)

@@ -119,4 +119,5 @@ GpuProgram* CreateGpuProgram(int programType, std::string_view source, GpuProgra
 // While none is installed DestroyShaderSubProgram does nothing.
 typedef void (*ShaderSubProgramDestroyFunction)(Tintwork::SubProgram* subProgram);
 ShaderSubProgramDestroyFunction SetShaderSubProgramDestroyFunction(ShaderSubProgramDestroyFunction function);
+ShaderSubProgramDestroyFunction GetShaderSubProgramDestroyFunction();
 void DestroyShaderSubProgram(Tintwork::SubProgram* subProgram);

@@ -293,6 +293,11 @@ ShaderPropertyNameFunction SetShaderPropertyNameFunction(ShaderPropertyNameFunct
     return previous;
 }
 
+ShaderPropertyNameFunction GetShaderPropertyNameFunction()
+{
+    return s_NameFunction;
+}
+
 int32_t GetShaderPropertyNameID(const char* name)
 {
     if (name == nullptr)
@@ -454,6 +459,11 @@ SheetValueWriter SetSheetValueWriter(SheetValueWriter writer)
     SheetValueWriter previous = s_SheetValueWriter;
     s_SheetValueWriter = writer;
     return previous;
+}
+
+SheetValueWriter GetSheetValueWriter()
+{
+    return s_SheetValueWriter;
 }
 
 bool WriteSheetValuesForDevice(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,

@@ -119,6 +119,7 @@ struct GpuProgramParameters
 // built-in names get their tagged handles and every other name -1.
 typedef int32_t (*ShaderPropertyNameFunction)(const char* name);
 ShaderPropertyNameFunction SetShaderPropertyNameFunction(ShaderPropertyNameFunction function);
+ShaderPropertyNameFunction GetShaderPropertyNameFunction();
 int32_t GetShaderPropertyNameID(const char* name);
 
 // --- Building the description ---
@@ -274,6 +275,7 @@ class ShaderPropertySheet;
 typedef bool (*SheetValueWriter)(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
                                  dynamic_array<uint8_t>& out);
 SheetValueWriter SetSheetValueWriter(SheetValueWriter writer);
+SheetValueWriter GetSheetValueWriter();
 bool WriteSheetValuesForDevice(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
                                dynamic_array<uint8_t>& out);
 

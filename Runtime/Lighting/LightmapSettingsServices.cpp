@@ -32,6 +32,11 @@ BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery qu
     return Exchange(s_BlackTexture, query);
 }
 
+BuiltinBlackTextureQuery GetBuiltinBlackTextureQuery()
+{
+    return s_BlackTexture;
+}
+
 GfxTextureId GetLightmapBlackTextureID()
 {
     return s_BlackTexture != nullptr ? s_BlackTexture() : 0;

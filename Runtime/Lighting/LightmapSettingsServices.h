@@ -37,6 +37,7 @@ RendererLightmapIndexServices* GetRendererLightmapIndexServices();
 // None installed: 0 (no texture).
 typedef GfxTextureId (*BuiltinBlackTextureQuery)();
 BuiltinBlackTextureQuery SetBuiltinBlackTextureQuery(BuiltinBlackTextureQuery query);
+BuiltinBlackTextureQuery GetBuiltinBlackTextureQuery();
 GfxTextureId GetLightmapBlackTextureID();
 
 // The real-time GI runtime. None installed: there is no runtime to tell.

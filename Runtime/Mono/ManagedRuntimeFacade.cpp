@@ -450,6 +450,11 @@ void SetInternalCallRegistrationFunction(InternalCallRegistrationFunction functi
     s_RegisterInternalCalls = function;
 }
 
+InternalCallRegistrationFunction GetInternalCallRegistrationFunction()
+{
+    return s_RegisterInternalCalls;
+}
+
 bool ManagedRuntimeStart(const char* dataFolder, const char* configFolder, int argc, const char* const* argv)
 {
     // The registry is complete before any managed code can look a call up.

@@ -303,6 +303,7 @@ void ManagedLivenessEnd(ManagedLivenessWalk* walk);
 // installed no internal call is registered by the start.
 typedef void (*InternalCallRegistrationFunction)();
 void SetInternalCallRegistrationFunction(InternalCallRegistrationFunction function);
+InternalCallRegistrationFunction GetInternalCallRegistrationFunction();
 
 // Registers the internal calls, then starts the runtime on the data and
 // configuration folders (the player passes Data/Managed for both) with the

@@ -199,13 +199,20 @@ void MonoScriptingBridge::InvokeCoreStaticMethod(CoreManagedMethod method, const
         case kCoreMethodCameraFireOnPreCull:
             target = core.cameraFireOnPreCull;
             break;
+        case kCoreMethodCameraFireOnPreRender:
+            target = core.cameraFireOnPreRender;
+            break;
+        case kCoreMethodCameraFireOnPostRender:
+            target = core.cameraFireOnPostRender;
+            break;
         case kCoreManagedMethodCount:
             break;
     }
     if (target == nullptr)
         return;
     ScriptingInvocation invocation(target);
-    if (method == kCoreMethodCameraFireOnPreCull)
+    if (method == kCoreMethodCameraFireOnPreCull || method == kCoreMethodCameraFireOnPreRender ||
+        method == kCoreMethodCameraFireOnPostRender)
     {
         // The camera goes by its managed wrapper.
         Object* camera = argCount > 0 && args != nullptr ? Object::IDToPointer(args[0]) : nullptr;

@@ -35,6 +35,11 @@ const DisplayShellCalls* SetDisplayShellCalls(const DisplayShellCalls* calls)
     return previous;
 }
 
+const DisplayShellCalls* GetDisplayShellCalls()
+{
+    return s_Calls;
+}
+
 void EngineUpdateDisplayList()
 {
     s_ListCount = 0;

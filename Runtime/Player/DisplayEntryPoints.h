@@ -39,6 +39,7 @@ struct DisplayShellCalls
 // (SetDisplayRenderingSizeQuery) answers from the display records. Which
 // displays render is the camera layer's IsDisplayActive (display 0 only).
 const DisplayShellCalls* SetDisplayShellCalls(const DisplayShellCalls* calls);
+const DisplayShellCalls* GetDisplayShellCalls();
 
 // Rebuilds the display list: the indices of the screens the shell reports
 // available, in screen order (at most eight).

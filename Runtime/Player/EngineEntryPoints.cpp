@@ -12,12 +12,14 @@
 #include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
-#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Files/AssetCatalogFileSystem.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
-#include "Runtime/Mono/ScriptingHandleCalls.h"
-#include "Runtime/Mono/ScriptingLogCalls.h"
+#include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
+#include "Runtime/Player/PlayerInternalCalls.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -51,6 +53,34 @@ bool s_PendingEvents[kPendingEventCount] = {};
 bool s_ActiveStateNote = false;
 bool s_ManagedRuntimeStarted = false;
 int32_t s_TargetFrameRate = -1;
+AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
+
+// The asset catalog's data assets, one file each, in this folder of the
+// application bundle.
+const char kAssetCatalogFolderName[] = "DataAssets";
+const char kAssetCatalogPrefix[] = "res:";
+
+void MountAssetCatalog(const std::string& bundlePath)
+{
+    if (s_AssetCatalog != nullptr)
+        return;
+    const std::string folder = PlayerJoinPath(bundlePath, kAssetCatalogFolderName);
+    const int systemMajorVersion = std::atoi(GetSystemVersion().c_str());
+    s_AssetCatalog = QUARN_NEW(AssetCatalogFileSystemHandler, kMemPermanent)(kAssetCatalogPrefix, folder.c_str(),
+                                                                            systemMajorVersion);
+    if (s_AssetCatalog != nullptr)
+        GetFileSystem().Mount(s_AssetCatalog);
+}
+
+void UnmountAssetCatalog()
+{
+    if (s_AssetCatalog == nullptr)
+        return;
+    if (FileSystem* fileSystem = GetFileSystemPointer())
+        fileSystem->Unmount(s_AssetCatalog);
+    QUARN_DELETE(s_AssetCatalog, kMemPermanent);
+    s_AssetCatalog = nullptr;
+}
 
 void ExitProcess(int status)
 {
@@ -95,23 +125,10 @@ public:
 };
 ShellPlatformSteps s_PlatformSteps;
 
-// The scripting API's quit calls: Application.Quit asks the player to quit
-// after the frame; Application.CancelQuit, from OnApplicationQuit, keeps it
-// running when the quit is not forced.
-void ApplicationQuit()
-{
-    if (InputManager* input = GetInputManagerPtr())
-        input->SetShouldQuit(true);
-}
-
-void ApplicationCancelQuit()
-{
-    if (InputManager* input = GetInputManagerPtr())
-        input->SetShouldQuit(false);
-}
 }  // namespace
 
 void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks) { s_Shell = callbacks; }
+const EngineShellCallbacks& GetEngineShellCallbacks() { return s_Shell; }
 PlayerLoopPlatform& GetEnginePlatformSteps() { return s_PlatformSteps; }
 void SetEngineExitFunction(EngineExitFunction function) { s_Exit = function; }
 
@@ -137,15 +154,15 @@ void EngineStartNoGraphics(const char* bundlePath)
 {
     const std::string dataFolder = PlayerJoinPath(bundlePath != nullptr ? bundlePath : "", kPlayerDataFolderName);
     const std::string managedFolder = PlayerJoinPath(dataFolder, "Managed");
-    mr::RegisterInternalCallTyped("QuarnEngine.Application::Quit()", &ApplicationQuit);
-    mr::RegisterInternalCallTyped("QuarnEngine.Application::CancelQuit()", &ApplicationCancelQuit);
-    RegisterScriptingHandleCalls();
-    RegisterScriptingLogCalls();
+    SetInternalCallRegistrationFunction(&RegisterPlayerInternalCalls);
     if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
         return StartupFailed("MORVIK intialization failed");
     s_ManagedRuntimeStarted = true;
+    MountAssetCatalog(bundlePath != nullptr ? bundlePath : "");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath != nullptr ? bundlePath : ""))
         return StartupFailed("engine intialization failed");
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ApplyPlayerSettingsOrientation();
     SetPlayerLoopPlatform(&s_PlatformSteps);
 }
 
@@ -183,6 +200,10 @@ void EngineStartGraphics()
         return StartupFailed("gfx device intialization failed");
     if (s_Shell.gfxInited != nullptr)
         s_Shell.gfxInited();
+    // The texture the shell blits a smaller rendering resolution to its
+    // display with.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowResBlitTexture();
     if (!PlayerInitEngineGraphics())
         return StartupFailed("gfx intialization failed");
     StartMotionSensors();
@@ -233,6 +254,8 @@ static bool ShutdownEngine(bool force)
 {
     if (!PlayerCleanup(force))
         return false;
+    // Only once a script can no longer call the quit off.
+    UnmountAssetCatalog();
     if (GetPlayerLoopPlatform() == &s_PlatformSteps)
         SetPlayerLoopPlatform(nullptr);
     if (s_Shell.destroyDisplaySurfaces != nullptr)

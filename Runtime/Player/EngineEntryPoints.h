@@ -34,6 +34,7 @@ struct EngineShellCallbacks
     void (*releaseShellMemory)() = nullptr;
 };
 void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks);
+const EngineShellCallbacks& GetEngineShellCallbacks();
 
 // The stage failures end the process through this function; tests replace
 // it (null restores std::exit).
@@ -43,12 +44,18 @@ void SetEngineExitFunction(EngineExitFunction function);
 void EngineResetFeatureSwitches();
 void EngineReadCommandLine(int argc, char** argv);
 // Data folder = bundle path joined with "Data"; managed folder = data
-// folder joined with "Managed".
+// folder joined with "Managed". The player's internal calls are registered
+// when the managed runtime starts; the asset catalog (the bundle's
+// "DataAssets" folder, one file per data asset) is mounted under "res:"
+// before the player's own start-up, and the screen's orientations come from
+// the player settings after it.
 void EngineStartNoGraphics(const char* bundlePath);
 // Shell API codes of the first min(count, list length) build graphics APIs:
 // 16 -> 4, 11 -> 3, 8 -> 2, others skipped; nothing written gives [2].
 int EngineGetBuildGraphicsAPIs(int count, int* outApis);
-// Also starts the motion sensors and then touch tracking.
+// After the shell heard of the device, the screen manager's low-resolution
+// blit texture is made; after the player's graphics start-up the motion
+// sensors and then touch tracking start.
 void EngineStartGraphics();
 void EngineFinishStartup();
 // 30 when the engine's target is 0 or negative, at most 60.
@@ -57,6 +64,7 @@ int EngineGetTargetFrameRate();
 // and game controllers with them).
 void EngineUpdateInputForFrame();
 void EngineRunFrame();
+// The asset catalog is unmounted once the player's shut-down went through.
 void EngineShutdown();
 
 void EngineSetPaused(int paused);

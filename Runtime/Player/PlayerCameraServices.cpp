@@ -4,6 +4,8 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/RendererSceneInstall.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Camera/TempRenderTexturePool.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
@@ -21,6 +23,13 @@ PlayerScriptRenderHooks s_ScriptRenderHooks;
 Camera* FindCamera(InstanceID id)
 {
     return PPtr<Camera>::FromInstanceID(id).Dereference();
+}
+
+// The managed Camera class's pre-render and post-render events.
+void FireManagedCameraRender(Camera& camera, bool post)
+{
+    const int32_t cameraID = camera.GetInstanceID();
+    InvokeCoreStaticMethod(post ? kCoreMethodCameraFireOnPostRender : kCoreMethodCameraFireOnPreRender, &cameraID, 1);
 }
 }  // namespace
 
@@ -157,6 +166,7 @@ void InstallPlayerCameraServices()
     SetScriptRenderHost(&s_ScriptRenderHooks);
     SetRenderObjectMessageServices(&s_ScriptRenderHooks);
     SetSceneLoadRenderingRefresh(&RefreshRenderingAfterSceneLoad);
+    GetCameraRenderHooks().fireManagedRender = &FireManagedCameraRender;
 }
 
 void PlayerCameraRendering::ProcessPendingShaderChanges()
@@ -177,5 +187,7 @@ void UninstallPlayerCameraServices()
     SceneLoadRenderingRefresh refresh = SetSceneLoadRenderingRefresh(nullptr);
     if (refresh != &RefreshRenderingAfterSceneLoad)
         SetSceneLoadRenderingRefresh(refresh);
+    if (GetCameraRenderHooks().fireManagedRender == &FireManagedCameraRender)
+        GetCameraRenderHooks().fireManagedRender = nullptr;
     UninstallRendererSceneServices();
 }

@@ -40,6 +40,8 @@
 #include "Runtime/Player/PlayerMaterialServices.h"
 #include "Runtime/Player/PlayerRenderTextureServices.h"
 #include "Runtime/Player/PlayerDeviceServices.h"
+#include "Runtime/Player/PlayerForwardServices.h"
+#include "Runtime/Player/PlayerScriptingServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
@@ -52,6 +54,7 @@
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/BatchDelete.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
+#include "Runtime/Serialize/Loading/BuiltinResourceManager.h"
 #include "Runtime/Serialize/Loading/GlobalManagersLoading.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
@@ -88,7 +91,9 @@ void CleanupEngine()
     UninstallPlayerRenderTextureServices();
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
+    UninstallPlayerForwardServices();
     UninstallForwardRenderLoop();
+    UninstallPlayerScriptingServices();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
@@ -99,6 +104,7 @@ void CleanupEngine()
     if (s_GraphicsInitialized)
     {
         Shader::ShutdownShaders();
+        GetBuiltinResourceCatalog().UnloadAll();
         ShaderPassContext::DestroyGlobal();
     }
     ClassRegistry::RunCleanupCallbacks();
@@ -210,6 +216,8 @@ bool InitializeEngine()
     InstallPlayerGrabPassServices();
     InstallPlayerMaterialServices();
     InstallForwardRenderLoop();
+    InstallPlayerForwardServices();
+    InstallPlayerScriptingServices();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the
     // unused-asset collection).
@@ -260,6 +268,9 @@ bool InitializeEngineGraphics()
     InstallPlayerDeviceServices();
     ResolveStaticVertexFormats();
     InstallDynamicBatchVertexWriter();
+    // The built-in resource file's objects by name; the error shader is the
+    // first of them.
+    GetBuiltinResourceCatalog().Initialize();
     Shader::LoadErrorShader();
     // The keywords and values every pass is made current with; the cameras
     // render with it.

@@ -196,6 +196,11 @@ ScriptInstanceRangeQuery SetScriptInstanceRangeQuery(ScriptInstanceRangeQuery qu
     return previous;
 }
 
+ScriptInstanceRangeQuery GetScriptInstanceRangeQuery()
+{
+    return s_ScriptInstanceRangeQuery;
+}
+
 void BuildObjectTypeTree(Object& object, TypeTree& tree, TransferOptions options)
 {
     tree.Reset();

@@ -120,3 +120,4 @@ typedef bool (*ScriptInstanceRangeQuery)(Object& scriptComponent, const void*& o
 // Installed by the scripting layer (null uninstalls); returns the previous
 // query.
 ScriptInstanceRangeQuery SetScriptInstanceRangeQuery(ScriptInstanceRangeQuery query);
+ScriptInstanceRangeQuery GetScriptInstanceRangeQuery();

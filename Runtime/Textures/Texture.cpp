@@ -47,6 +47,11 @@ SpriteRenderDataInvalidator SetSpriteRenderDataInvalidator(SpriteRenderDataInval
     return previous;
 }
 
+SpriteRenderDataInvalidator GetSpriteRenderDataInvalidator()
+{
+    return gSpriteInvalidator;
+}
+
 Texture::Texture(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode),
       m_TexID(CreateTextureIdFromGlobalDevice()),

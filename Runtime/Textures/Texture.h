@@ -163,6 +163,7 @@ protected:
 // returns the previous one.
 typedef void (*SpriteRenderDataInvalidator)();
 SpriteRenderDataInvalidator SetSpriteRenderDataInvalidator(SpriteRenderDataInvalidator invalidator);
+SpriteRenderDataInvalidator GetSpriteRenderDataInvalidator();
 
 // The identity of a new texture from the global device; 0 without one.
 GfxTextureId CreateTextureIdFromGlobalDevice();

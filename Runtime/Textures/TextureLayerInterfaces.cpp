@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/AsyncUploadRequest.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
@@ -64,10 +65,18 @@ public:
     }
 };
 
+// A new global device starts rendering to its back buffer. The device's
+// factory makes the texture-ID map itself.
+void SetBackBufferActive()
+{
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+}
+
 TextureSettingsForQuality gTextureSettings;
 TextureAsyncUploads gAsyncUploads;
 ScreenBlitTextureFactory gScreenBlitFactory;
 const GfxResourceReloadHooks gReloadHooks = {&ReloadAllTexturesAfterContextLoss, &RenderTexture::ReleaseAll};
+const GfxDeviceTextureHooks gDeviceTextureHooks = {nullptr, nullptr, &SetBackBufferActive};
 }  // namespace
 
 void InstallTextureLayerInterfaces()
@@ -76,6 +85,7 @@ void InstallTextureLayerInterfaces()
     SetScreenBlitTextureFactoryInterface(&gScreenBlitFactory);
     SetGfxResourceReloadHooks(&gReloadHooks);
     SetAsyncUploadTextureLayer(&gAsyncUploads);
+    SetGfxDeviceTextureHooks(&gDeviceTextureHooks);
 }
 
 void RemoveTextureLayerInterfaces()
@@ -89,4 +99,6 @@ void RemoveTextureLayerInterfaces()
         SetGfxResourceReloadHooks(current);
     if (GetAsyncUploadTextureLayer() == &gAsyncUploads)
         SetAsyncUploadTextureLayer(nullptr);
+    if (GetGfxDeviceTextureHooks() == &gDeviceTextureHooks)
+        SetGfxDeviceTextureHooks(nullptr);
 }

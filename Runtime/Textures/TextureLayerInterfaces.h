@@ -1,7 +1,8 @@
 // The texture layer's side of the interfaces that layers below it declare:
 // the quality settings' texture settings and the screen manager's screen
 // blit texture factory (GraphicsLayerInterfaces.h of the player services),
-// and the graphics device's texture reload hook (GfxDevice.h). Installed by
+// the graphics device's texture reload hook (GfxDevice.h) and its creation hooks
+// (GfxDeviceFactory.h: the back buffer made active). Installed by
 // the Texture class start-up and removed by its clean-up, on the main thread.
 #pragma once
 

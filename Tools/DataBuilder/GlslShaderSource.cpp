@@ -81,11 +81,15 @@ std::string MakeGlslShaderText(const GlslShaderSource& source)
     if (!source.properties.empty())
         text += "  Properties {\n" + source.properties + "  }\n";
     text += "  SubShader {\n" + source.subShaderState;
-    for (size_t i = 0; i < source.passes.size(); ++i)
+    int entry = 0;
+    for (const GlslPassSource& pass : source.passes)
     {
-        text += "    Pass {\n" + source.passes[i].state;
-        text += ProgramBlock("vp", static_cast<int>(2 * i));
-        text += ProgramBlock("fp", static_cast<int>(2 * i));
+        text += "    Pass {\n" + pass.state;
+        text += ProgramBlock("vp", entry);
+        if (!pass.separateFragmentBody.empty())
+            entry += 2;
+        text += ProgramBlock("fp", entry);
+        entry += 2;
         text += "    }\n";
     }
     text += "  }\n  Fallback Off\n}\n";
@@ -100,14 +104,23 @@ ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::s
     out.baked = true;
     for (const GlslPassSource& pass : source.passes)
     {
-        for (int level = 0; level < 2; ++level)
+        GlslPassSource fragment = pass;
+        fragment.fragmentBody = pass.separateFragmentBody;
+        fragment.separateFragmentBody.clear();
+        for (const GlslPassSource* program : {&pass, static_cast<const GlslPassSource*>(&fragment)})
         {
-            BinarySubProgramDesc desc;
-            desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
-            desc.code = MakeGlslProgram(pass, level == 1);
-            // The loose uniforms' pseudo-buffer; the device reflects the rest.
-            desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
-            out.entries.push_back(WriteBinarySubProgram(desc));
+            if (program == &fragment && pass.separateFragmentBody.empty())
+                break;
+            for (int level = 0; level < 2; ++level)
+            {
+                BinarySubProgramDesc desc;
+                desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
+                desc.code = MakeGlslProgram(*program, level == 1);
+                // The loose uniforms' pseudo-buffer; the device reflects the
+                // rest.
+                desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+                out.entries.push_back(WriteBinarySubProgram(desc));
+            }
         }
     }
     return out;

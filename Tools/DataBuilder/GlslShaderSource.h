@@ -7,7 +7,8 @@
 // "gles ", "_glesVertex", "_glesNormal", "_glesColor",
 // "_glesMultiTexCoord0"). Each text is a common part, then "#ifdef VERTEX
 // ... #endif" and "#ifdef FRAGMENT ... #endif"; both the "vp" and the "fp"
-// program of a pass name the same entry.
+// program of a pass name the same entry, unless the pass gives its fragment
+// program a body of its own.
 #pragma once
 
 #include <string>
@@ -33,6 +34,9 @@ struct GlslPassSource
     std::string vertexBody;
     std::string fragmentUniforms;
     std::string fragmentBody;
+    // When set, the "fp" program names entries of its own: the same program
+    // with this fragment body in place of fragmentBody.
+    std::string separateFragmentBody;
 };
 
 struct GlslShaderSource
@@ -47,5 +51,6 @@ struct GlslShaderSource
 std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
 // The shader text: properties, one subshader of the passes, programs by index.
 std::string MakeGlslShaderText(const GlslShaderSource& source);
-// The asset: the text and two blob entries per pass (ES 2, then ES 3).
+// The asset: the text and two blob entries per pass (ES 2, then ES 3), two
+// more for a separate fragment program.
 ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::string& assetName);

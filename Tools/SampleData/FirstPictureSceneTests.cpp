@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Testing/GLESBackendTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Lighting/Lights/Light.h"
@@ -288,5 +289,19 @@ TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageL
         }
     }
     EXPECT_TRUE(GetSampleShaderPrograms("Sample/None", true).empty());
+}
+
+TEST_F(SampleData_FirstPicture, TheBrokenShadersFragmentProgramAloneFailsToCompile)
+{
+    for (const bool es3 : {true, false})
+    {
+        const std::vector<std::string> programs = GetSampleShaderPrograms(kSampleBrokenShaderName, es3);
+        ASSERT_EQ(programs.size(), 2u);
+        glestest::BuiltProgramGLES whole(GetGfxDevice(), es3 ? 4 : 5, programs[0], kSampleBrokenShaderName);
+        EXPECT_TRUE(whole.Ready()) << "the vertex program's entry";
+        glestest::ConsoleCaptureGLES quiet;
+        glestest::BuiltProgramGLES fragment(GetGfxDevice(), es3 ? 4 : 5, programs[1], kSampleBrokenShaderName);
+        EXPECT_FALSE(fragment.Ready()) << "the fragment program's entry";
+    }
 }
 }  // namespace

@@ -1,17 +1,22 @@
 // Writes the sample Data folder the player plays:
 // - "globalgamemanagers" (player settings for a 128x128 screen in gamma
-//   space, input, tags with the "Default" sorting layer, the shader name
+//   space, landscape only, tags with the "Default" sorting layer, the shader name
 //   map, scripting, graphics settings naming the sprites' material, time,
-//   build settings, one quality level without shadows, runtime-initialize)
+//   delayed calls, build settings, one quality level without shadows,
+//   resources, runtime-initialize)
 //   and "globalgamemanagers.assets" (the shaders found by name, the sample's
-//   sprite shader, its material, texture, sprite and render texture);
+//   sprite shader, its material, texture, sprite and render texture, the
+//   diffuse and the broken shader with their materials, the cube and the
+//   quad);
 // - "quarn default resources", the built-in shaders found by file name;
 // - "level0" with "sharedassets0.assets": a small hierarchy of game objects,
 //   one with the sample game's SampleScript component (whose script asset is
 //   a shared asset), and the first picture's scene (two cameras, two
 //   sprites, a GUI texture of the off-screen camera's render texture, its
-//   render and lightmap settings), whose objects refer to the assets of the
-//   global managers;
+//   render and lightmap settings) with the lit objects beside it (a lit cube,
+//   a directional light, a quad drawn with a shader that does not compile,
+//   and a flat grey ambient; SampleLitScene.h), whose objects refer to the
+//   assets of the global managers;
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
 // the loose files.
 //
@@ -36,6 +41,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -56,6 +62,7 @@
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/SampleData/SampleLitScene.h"
 
 namespace
 {
@@ -86,11 +93,17 @@ struct ManagersAsset
 };
 
 // The player's settings of the sample: a 128x128 screen (the headless
-// player's size), gamma colour space, forward rendering.
+// player's size), gamma colour space, forward rendering, landscape only
+// (landscape left by default).
 void SetUpPlayerSettings(PlayerSettings& settings)
 {
     settings.defaultScreenWidth = 128;
     settings.defaultScreenHeight = 128;
+    settings.defaultScreenOrientation = 3;
+    settings.allowedAutorotateToPortrait = false;
+    settings.allowedAutorotateToPortraitUpsideDown = false;
+    settings.allowedAutorotateToLandscapeRight = true;
+    settings.allowedAutorotateToLandscapeLeft = true;
     settings.m_ActiveColorSpace = 0;
     settings.m_RenderingPath = 1;
     settings.m_MobileRenderingPath = 1;
@@ -108,7 +121,8 @@ void SetUpQualitySettings(QualitySettings& quality)
 
 // The shaders the engine finds by name (the GUI texture's among them), and
 // the sample's sprite shader, go into the assets file and the name map.
-bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets)
+bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
+                     const LitSceneAssets& lit)
 {
     for (const BuiltinShaderInfo& info : GetBuiltinShaders())
     {
@@ -125,13 +139,20 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         builder.AddShaderAsset(desc, id);
         mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(id), info.shaderName);
     }
-    const InstanceID sprite = assets.spriteShader->GetInstanceID();
-    builder.AddShaderAsset(assets.spriteShaderAsset, sprite);
-    mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(sprite), assets.spriteShader->GetName());
+    const std::pair<const ShaderAssetDesc*, Shader*> own[] = {
+        {&assets.spriteShaderAsset, assets.spriteShader},
+        {&lit.diffuseShaderAsset, lit.diffuseShader},
+        {&lit.brokenShaderAsset, lit.brokenShader},
+    };
+    for (const auto& [desc, shader] : own)
+    {
+        builder.AddShaderAsset(*desc, shader->GetInstanceID());
+        mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(shader->GetInstanceID()), shader->GetName());
+    }
     return true;
 }
 
-bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets,
+bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
     GlobalManagersBuilder builder;
@@ -149,7 +170,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets,
         {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
         {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},
         {ManagerContext::kTimeManager, CLASS_TimeManager},
+        {ManagerContext::kDelayedCallManager, CLASS_DelayedCallManager},
         {ManagerContext::kBuildSettings, CLASS_BuildSettings},
+        {ManagerContext::kResourceManager, CLASS_ResourceManager},
         {ManagerContext::kQualitySettings, CLASS_QualitySettings},
         {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
     };
@@ -163,7 +186,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets,
         case CLASS_PlayerSettings: SetUpPlayerSettings(*static_cast<PlayerSettings*>(manager)); break;
         case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
         case CLASS_ScriptMapper:
-            if (!AddNamedShaders(builder, *static_cast<ScriptMapper*>(manager), assets))
+            if (!AddNamedShaders(builder, *static_cast<ScriptMapper*>(manager), assets, lit))
                 return false;
             break;
         case CLASS_GraphicsSettings:
@@ -189,7 +212,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets,
         return false;
     // The picture's assets; the material's shader was added with the named
     // shaders.
-    Object* const pictureAssets[] = {assets.texture, assets.sprite, assets.target, assets.spriteMaterial};
+    Object* const pictureAssets[] = {assets.texture, assets.sprite,        assets.target,       assets.spriteMaterial,
+                                     lit.litMaterial, lit.brokenMaterial, lit.cube, lit.quad};
     for (Object* asset : pictureAssets)
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     return builder.Write(folder);
@@ -202,7 +226,7 @@ struct Node
     bool script;
 };
 
-bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture,
+bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
@@ -271,6 +295,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture,
     scene.AddSceneObject(*picture.lightmapSettings);
     for (GameObject* go : picture.gameObjects)
         scene.AddSceneGameObject(*go);
+    for (GameObject* go : lit.gameObjects)
+        scene.AddSceneGameObject(*go);
     return scene.Write(folder);
 }
 }  // namespace
@@ -315,10 +341,15 @@ int main(int argc, char** argv)
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
             FirstPictureAssets assets;
             FirstPictureScene picture;
+            LitSceneAssets litAssets;
+            LitScene lit;
             std::vector<ManagersAsset> managersAssets;
             ok = CreateFirstPictureAssets(assets) && CreateFirstPictureScene(assets, picture) &&
-                 WriteManagers(data, assets, managersAssets) && WriteLevel0(data, picture, managersAssets) &&
+                 CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
+                 WriteManagers(data, assets, litAssets, managersAssets) &&
+                 WriteLevel0(data, picture, lit, managersAssets) &&
                  WriteDefaultResourcesFile(PlayerJoinPath(data, kDefaultResourcesFileName));
+            DestroyLitScene(litAssets, lit);
             DestroyFirstPicture(assets, picture);
         }
     }

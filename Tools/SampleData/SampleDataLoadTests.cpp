@@ -29,7 +29,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Lights/SharedLightData.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -40,6 +45,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleShaders.h"
 
 namespace
 {
@@ -182,7 +189,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_FALSE(renderSettings[0]->GetUseFog());
     EXPECT_EQ(kInstanceIDNone, renderSettings[0]->GetSkyboxMaterialID());
     EXPECT_EQ(RenderSettings::kAmbientFlat, renderSettings[0]->GetAmbientMode());
-    EXPECT_EQ(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), renderSettings[0]->GetAmbientSkyColor());
+    EXPECT_EQ(kSampleAmbientColor, renderSettings[0]->GetAmbientSkyColor());
     const std::vector<LightmapSettings*> lightmapSettings = LoadAllOf<LightmapSettings>("level0");
     ASSERT_EQ(1u, lightmapSettings.size());
     EXPECT_TRUE(lightmapSettings[0]->GetLightmaps().empty());
@@ -238,5 +245,47 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 64.0f, 64.0f}),
               (std::vector<float>{inset.x, inset.y, inset.width, inset.height}));
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), insets[0]->GetGameObject().QueryComponent<Transform>()->GetLocalScale());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
+{
+    // Two mesh renderers: the cube with the diffuse material in the cube's
+    // colour, the quad with the broken shader's material.
+    const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
+    ASSERT_EQ(2u, renderers.size());
+    for (MeshRenderer* renderer : renderers)
+    {
+        const std::string name = renderer->GetGameObject().GetName();
+        SCOPED_TRACE(name);
+        Material* material = PPtr<Material>::FromInstanceID(renderer->GetMaterialID(0)).Dereference();
+        ASSERT_NE(nullptr, material);
+        ASSERT_NE(nullptr, material->GetShader());
+        Mesh* mesh = PPtr<Mesh>::FromInstanceID(
+                         renderer->GetGameObject().QueryComponent<MeshFilter>()->GetSharedMesh())
+                         .Dereference();
+        ASSERT_NE(nullptr, mesh);
+        Transform* transform = renderer->GetGameObject().QueryComponent<Transform>();
+        if (name == "LitCube")
+        {
+            EXPECT_STREQ(kSampleDiffuseShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(kLitCubeColor, material->GetColor(FastPropertyName("_Color")));
+            EXPECT_EQ(24u, mesh->GetVertexCount());
+            EXPECT_EQ(kLitCubePosition, transform->GetPosition());
+        }
+        else
+        {
+            EXPECT_EQ("BrokenQuad", name);
+            EXPECT_STREQ(kSampleBrokenShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(4u, mesh->GetVertexCount());
+            EXPECT_EQ(kBrokenQuadPosition, transform->GetPosition());
+        }
+    }
+
+    // One directional light in white, intensity 1.
+    const std::vector<Light*> lights = LoadAllOf<Light>("level0");
+    ASSERT_EQ(1u, lights.size());
+    EXPECT_EQ(kLightDirectional, lights[0]->GetType());
+    EXPECT_EQ(1.0f, lights[0]->GetIntensity());
+    EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), lights[0]->GetColor());
 }
 }  // namespace

@@ -10,6 +10,7 @@
 
 const char* const kSampleSpriteShaderName = "Sample/Sprite";
 const char* const kSampleDiffuseShaderName = "Sample/Diffuse";
+const char* const kSampleBrokenShaderName = "Sample/Broken";
 
 namespace
 {
@@ -64,11 +65,28 @@ GlslShaderSource DiffuseSource()
     return s;
 }
 
+GlslShaderSource BrokenSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleBrokenShaderName;
+    s.subShaderState = "    Tags { \"RenderType\"=\"Opaque\" }\n";
+    GlslPassSource pass;
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n";
+    pass.fragmentBody = "FRAG_COLOR = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    // The fragment program is one of its own, and "missingColour" is
+    // declared nowhere in it: it does not compile.
+    pass.separateFragmentBody = "FRAG_COLOR = vec4(missingColour, 1.0);\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
 }  // namespace
 
 ShaderAssetDesc MakeSampleSpriteShaderAsset() { return MakeGlslShaderAsset(SpriteSource(), kSampleSpriteShaderName); }
 
 ShaderAssetDesc MakeSampleDiffuseShaderAsset() { return MakeGlslShaderAsset(DiffuseSource(), kSampleDiffuseShaderName); }
+
+ShaderAssetDesc MakeSampleBrokenShaderAsset() { return MakeGlslShaderAsset(BrokenSource(), kSampleBrokenShaderName); }
 
 std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, bool es3)
 {
@@ -78,10 +96,19 @@ std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, 
         source = SpriteSource();
     else if (shaderName == kSampleDiffuseShaderName)
         source = DiffuseSource();
+    else if (shaderName == kSampleBrokenShaderName)
+        source = BrokenSource();
     else
         return programs;
     for (const GlslPassSource& pass : source.passes)
+    {
         programs.push_back(MakeGlslProgram(pass, es3));
+        if (pass.separateFragmentBody.empty())
+            continue;
+        GlslPassSource fragment = pass;
+        fragment.fragmentBody = pass.separateFragmentBody;
+        programs.push_back(MakeGlslProgram(fragment, es3));
+    }
     return programs;
 }
 

@@ -12,6 +12,10 @@
 //   "Sample/Diffuse": one ForwardBase pass; _Color times the main light's
 //   colour (_LightColor0) times max(0, N.L), plus the object's ambient from
 //   its spherical harmonics (quarn_SHAr .. quarn_SHC).
+//
+//   "Sample/Broken": one pass whose fragment program (a program of its own)
+//   names a variable it never declares, so it compiles on no OpenGL ES
+//   device: whatever uses it draws with the engine's error shader.
 #pragma once
 
 #include <string>
@@ -23,15 +27,18 @@ class Shader;
 
 extern const char* const kSampleSpriteShaderName;   // "Sample/Sprite"
 extern const char* const kSampleDiffuseShaderName;  // "Sample/Diffuse"
+extern const char* const kSampleBrokenShaderName;   // "Sample/Broken"
 
 ShaderAssetDesc MakeSampleSpriteShaderAsset();
 ShaderAssetDesc MakeSampleDiffuseShaderAsset();
+ShaderAssetDesc MakeSampleBrokenShaderAsset();
 
 // A new registered shader holding the asset, read from its stored bytes as
 // a file load reads them (read, PostReadData, awake from file): parsed for
 // the current device's renderer. Null when the shader class cannot be made.
 Shader* LoadShaderAsset(const ShaderAssetDesc& desc);
 
-// The GLSL text of every program entry of a sample shader (pass order), for
-// tests that compile them; empty for an unknown name.
+// The GLSL text of every program entry of a sample shader (pass order; a
+// separate fragment program after its pass's), for tests that compile them;
+// empty for an unknown name.
 std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, bool es3);

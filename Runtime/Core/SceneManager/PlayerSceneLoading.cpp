@@ -93,3 +93,8 @@ SceneLoadRenderingRefresh SetSceneLoadRenderingRefresh(SceneLoadRenderingRefresh
     s_RenderingRefresh = refresh;
     return previous;
 }
+
+SceneLoadRenderingRefresh GetSceneLoadRenderingRefresh()
+{
+    return s_RenderingRefresh;
+}

@@ -22,3 +22,4 @@ void RefreshAfterLevelLoad();
 // its cached state. With none installed the step is skipped.
 typedef void (*SceneLoadRenderingRefresh)();
 SceneLoadRenderingRefresh SetSceneLoadRenderingRefresh(SceneLoadRenderingRefresh refresh);
+SceneLoadRenderingRefresh GetSceneLoadRenderingRefresh();

@@ -41,10 +41,12 @@ enum CoreManagedMethod : int32_t
     // SendMouseEvents (namespace "QuarnEngine"): "DoSendMouseEvents" (an
     // int; the player loop passes 1).
     kCoreMethodDoSendMouseEvents,
-    // Camera (namespace "QuarnEngine"): "FireOnPreCull" (camera). The one
-    // argument is the camera's instance ID; the bridge passes the camera's
-    // managed wrapper.
+    // Camera (namespace "QuarnEngine"): "FireOnPreCull", "FireOnPreRender"
+    // and "FireOnPostRender" (camera). The one argument is the camera's
+    // instance ID; the bridge passes the camera's managed wrapper.
     kCoreMethodCameraFireOnPreCull,
+    kCoreMethodCameraFireOnPreRender,
+    kCoreMethodCameraFireOnPostRender,
     kCoreManagedMethodCount
 };
 

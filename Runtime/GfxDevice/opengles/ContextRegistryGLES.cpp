@@ -59,6 +59,11 @@ const RenderTargetHooksGLES* SetRenderTargetHooksGLES(const RenderTargetHooksGLE
     return previous;
 }
 
+const RenderTargetHooksGLES* GetRenderTargetHooksGLES()
+{
+    return s_RenderTargetHooks;
+}
+
 void* const ContextRegistryGLES::kMasterContextHandle = reinterpret_cast<void*>(uintptr_t(1));
 
 // Handles are compared as addresses.

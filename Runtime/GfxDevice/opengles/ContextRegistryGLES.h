@@ -39,6 +39,7 @@ struct RenderTargetHooksGLES
 };
 // Installs the hooks process-wide (null uninstalls); returns the previous.
 const RenderTargetHooksGLES* SetRenderTargetHooksGLES(const RenderTargetHooksGLES* hooks);
+const RenderTargetHooksGLES* GetRenderTargetHooksGLES();
 
 struct ContextRecordGLES
 {

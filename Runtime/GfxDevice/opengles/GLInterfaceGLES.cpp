@@ -81,6 +81,11 @@ const GLCapabilityDetectionGLES* SetGLCapabilityDetectionGLES(const GLCapability
     return previous;
 }
 
+const GLCapabilityDetectionGLES* GetGLCapabilityDetectionGLES()
+{
+    return s_CapabilityDetection;
+}
+
 GLInterfaceGLES* GetCurrentGLInterfaceGLES()
 {
     return s_CurrentInterface;

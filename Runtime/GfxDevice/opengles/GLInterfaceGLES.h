@@ -88,6 +88,7 @@ struct GLCapabilityDetectionGLES
     void (*probeRenderTextureFormats)(GLInterfaceGLES& gl, GfxDeviceCaps& caps);
 };
 const GLCapabilityDetectionGLES* SetGLCapabilityDetectionGLES(const GLCapabilityDetectionGLES* detection);
+const GLCapabilityDetectionGLES* GetGLCapabilityDetectionGLES();
 
 // One cached vertex-attribute binding.
 struct VertexAttributeRecordGLES

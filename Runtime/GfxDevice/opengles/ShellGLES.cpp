@@ -14,6 +14,11 @@ const ShellCallsGLES* SetShellCallsGLES(const ShellCallsGLES* calls)
     return previous;
 }
 
+const ShellCallsGLES* GetShellCallsGLES()
+{
+    return s_ShellCalls;
+}
+
 bool ShellCreateMasterGraphicsContext(int api)
 {
     if (s_ShellCalls != nullptr && s_ShellCalls->createMasterGraphicsContext != nullptr)

@@ -34,6 +34,7 @@ struct ShellCallsGLES
 
 // Installs the calls (null uninstalls); returns the previous ones.
 const ShellCallsGLES* SetShellCallsGLES(const ShellCallsGLES* calls);
+const ShellCallsGLES* GetShellCallsGLES();
 
 bool ShellCreateMasterGraphicsContext(int api);
 void* ShellGetCurrentGLContext();

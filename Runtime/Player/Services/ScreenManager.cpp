@@ -122,6 +122,11 @@ void ScreenManager::SetAllowCursorLock(bool allow)
         SetCursorLockMode(0);
 }
 
+Object* ScreenManager::FindLowResBlitTexture() const
+{
+    return Object::IDToPointer(m_LowResBlitTexture);
+}
+
 Object* ScreenManager::GetLowResBlitTexture()
 {
     if (Object* texture = Object::IDToPointer(m_LowResBlitTexture))

@@ -113,6 +113,8 @@ public:
     // (registered as a run-time object, reset, woken with mode 4, hide flags
     // 61) and kept; null while the texture layer offers none.
     Object* GetLowResBlitTexture();
+    // The blit texture when it was made and is alive, without making it.
+    Object* FindLowResBlitTexture() const;
     // The orientation options of the player settings, at start-up: the four
     // autorotation permissions, then the requested orientation from the
     // default orientation (4 automatic, 0 portrait, 1 portrait upside down,

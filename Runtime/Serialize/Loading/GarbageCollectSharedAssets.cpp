@@ -231,6 +231,11 @@ void SetAssetBundleKeptObjectsFunction(AssetBundleKeptObjectsFunction function)
     s_AssetBundleKeptObjects = function;
 }
 
+AssetBundleKeptObjectsFunction GetAssetBundleKeptObjectsFunction()
+{
+    return s_AssetBundleKeptObjects;
+}
+
 namespace
 {
 void FindLiveObjects(GarbageCollectorState& state)

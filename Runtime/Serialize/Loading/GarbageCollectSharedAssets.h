@@ -47,3 +47,4 @@ void UnloadUnusedAssets(bool includeManagedReferences);
 // Where the asset-bundle manager reports the objects its loaded bundles keep.
 typedef void (*AssetBundleKeptObjectsFunction)(dynamic_array<InstanceID>& outIDs);
 void SetAssetBundleKeptObjectsFunction(AssetBundleKeptObjectsFunction function);
+AssetBundleKeptObjectsFunction GetAssetBundleKeptObjectsFunction();

@@ -14,17 +14,18 @@ namespace
 {
     const char* const kApplicationFolderName = "quarn3d";
 
-    // An XDG base folder: the variable when it holds an absolute path, else
-    // HOME joined with the fallback.
-    std::string LinuxBaseFolder(const char* variable, const char* homeFallback)
+    // The application's container, laid out as the shell lays it out:
+    // $XDG_DATA_HOME/quarn3d when the variable holds an absolute path, else
+    // $HOME/.local/share/quarn3d; a folder below it.
+    std::string LinuxContainerFolder(const char* below)
     {
-        const char* value = std::getenv(variable);
+        const char* value = std::getenv("XDG_DATA_HOME");
         if (value != nullptr && value[0] == '/')
-            return JoinPath(value, kApplicationFolderName);
+            return JoinPath(JoinPath(value, kApplicationFolderName), below);
         const char* home = std::getenv("HOME");
         if (home == nullptr || home[0] == '\0')
             return std::string();
-        return JoinPath(JoinPath(home, homeFallback), kApplicationFolderName);
+        return JoinPath(JoinPath(JoinPath(home, ".local/share"), kApplicationFolderName), below);
     }
 
     // Platform queries are computed once and kept for the process's life.
@@ -76,14 +77,19 @@ void ClearPlayerFolderShellServices()
     g_GetCachesPath.store(&DefaultCachesPath);
 }
 
+bool ArePlayerFolderShellServicesInstalled()
+{
+    return g_GetDocumentsPath.load() != &DefaultDocumentsPath || g_GetCachesPath.load() != &DefaultCachesPath;
+}
+
 std::string GetLinuxDocumentsFolder()
 {
-    return LinuxBaseFolder("XDG_DATA_HOME", ".local/share");
+    return LinuxContainerFolder("Documents");
 }
 
 std::string GetLinuxCachesFolder()
 {
-    return LinuxBaseFolder("XDG_CACHE_HOME", ".cache");
+    return LinuxContainerFolder("Library/Caches");
 }
 
 std::string GetDataFolderPath()

@@ -4,9 +4,10 @@
 // bundle-cache folder.
 //
 // The documents and caches folders come from the shell, which installs its
-// services at start-up. Until it does, the Linux folders are used:
-// persistent data in $XDG_DATA_HOME/quarn3d (default ~/.local/share/quarn3d)
-// and caches in $XDG_CACHE_HOME/quarn3d (default ~/.cache/quarn3d).
+// services at start-up. Until it does (tools, tests), the same folders of the
+// application's container are worked out here: persistent data in
+// <container>/Documents and caches in <container>/Library/Caches, the
+// container being $XDG_DATA_HOME/quarn3d (default ~/.local/share/quarn3d).
 #pragma once
 
 #include <string>
@@ -22,6 +23,8 @@ struct PlayerFolderShellServices
 
 void SetPlayerFolderShellServices(const PlayerFolderShellServices& services);
 void ClearPlayerFolderShellServices();
+// Whether the shell's folders are used (for either folder).
+bool ArePlayerFolderShellServicesInstalled();
 
 // The application contents folder (the local handler's: $QUARN_BUNDLE or the
 // executable's folder unless the shell names the bundle) joined with "Data".
@@ -36,9 +39,9 @@ std::string GetTemporaryCachePath();
 // "Shared".
 const char* GetSharedCacheFolderName();
 
-// The Linux folders used without shell services, worked out from the
+// The container's folders used without shell services, worked out from the
 // environment on each call (the installed defaults work them out once and
-// keep them). An XDG variable counts only when it holds an absolute path;
-// "" when neither it nor HOME gives a folder.
+// keep them). XDG_DATA_HOME counts only when it holds an absolute path; ""
+// when neither it nor HOME gives a folder.
 std::string GetLinuxDocumentsFolder();
 std::string GetLinuxCachesFolder();

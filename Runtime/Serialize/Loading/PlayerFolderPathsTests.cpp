@@ -129,7 +129,7 @@ TEST_F(Serialize_PlayerFolderPaths, ShellFoldersAreCreatedWhenMissing)
     EXPECT_EQ(GetTemporaryCachePath(), "");
 }
 
-TEST_F(Serialize_PlayerFolderPaths, LinuxFoldersFollowTheXdgVariables)
+TEST_F(Serialize_PlayerFolderPaths, WithoutTheShellTheContainersFoldersFollowXdgDataHome)
 {
     struct Case
     {
@@ -140,11 +140,14 @@ TEST_F(Serialize_PlayerFolderPaths, LinuxFoldersFollowTheXdgVariables)
         const char* caches;
     };
     const Case cases[] = {
-        {"/home/ann", nullptr, nullptr, "/home/ann/.local/share/quarn3d", "/home/ann/.cache/quarn3d"},
-        {"/home/ann", "/data", "/fast/cache/", "/data/quarn3d", "/fast/cache/quarn3d"},
-        // Relative XDG values do not count.
-        {"/home/ann", "rel/data", "", "/home/ann/.local/share/quarn3d", "/home/ann/.cache/quarn3d"},
-        {nullptr, "/data", nullptr, "/data/quarn3d", ""},
+        {"/home/ann", nullptr, nullptr, "/home/ann/.local/share/quarn3d/Documents",
+         "/home/ann/.local/share/quarn3d/Library/Caches"},
+        // The caches are the container's, as the shell keeps them.
+        {"/home/ann", "/data", "/fast/cache/", "/data/quarn3d/Documents", "/data/quarn3d/Library/Caches"},
+        // A relative XDG value does not count.
+        {"/home/ann", "rel/data", "", "/home/ann/.local/share/quarn3d/Documents",
+         "/home/ann/.local/share/quarn3d/Library/Caches"},
+        {nullptr, "/data", nullptr, "/data/quarn3d/Documents", "/data/quarn3d/Library/Caches"},
         {"", nullptr, nullptr, "", ""},
     };
     for (const Case& c : cases)

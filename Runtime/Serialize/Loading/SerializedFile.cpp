@@ -121,6 +121,11 @@ void SetScriptClassNameResolver(ScriptClassNameResolver resolver)
     s_ScriptClassNameResolver = resolver;
 }
 
+ScriptClassNameResolver GetScriptClassNameResolver()
+{
+    return s_ScriptClassNameResolver;
+}
+
 // ---------------------------------------------------------------------------
 // Metadata parsing
 

@@ -79,6 +79,7 @@ const ResourceImage* GetResourceImage(const ResourceImageRecord& record, int slo
 // mismatch report. Without it the report says the script is unknown.
 typedef bool (*ScriptClassNameResolver)(Object& behaviour, std::string& outName);
 void SetScriptClassNameResolver(ScriptClassNameResolver resolver);
+ScriptClassNameResolver GetScriptClassNameResolver();
 
 class SerializedAssetFile
 {

@@ -1,0 +1,372 @@
+#include "Classes/PlayerInterfaces.h"
+
+#include <cstring>
+
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Culling/LightCullingServices.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Camera/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Core/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/GameObjects/TimeManagerInterface.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Geometry/MeshServicesInterface.h"
+#include "Runtime/Core/Geometry/PhysicsModuleInterface.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Process/Preferences.h"
+#include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Core/Transform/AnimationBindingInterface.h"
+#include "Runtime/Core/Transform/TransformSceneInterface.h"
+#include "Runtime/Files/LocalFileSystemiPhone.h"
+#include "Runtime/GfxDevice/AsyncUploadRequest.h"
+#include "Runtime/GfxDevice/DynamicBatch.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
+#include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/ShellGLES.h"
+#include "Runtime/Lighting/LightmapSettingsServices.h"
+#include "Runtime/Lighting/Lights/LightServices.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
+#include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ScriptComponentHosts.h"
+#include "Runtime/Player/DisplayEntryPoints.h"
+#include "Runtime/Player/EngineEntryPoints.h"
+#include "Runtime/Player/PlayerForwardServices.h"
+#include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/ScreenshotCapture.h"
+#include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
+#include "Runtime/Serialize/Loading/AsyncReadRequest.h"
+#include "Runtime/Serialize/Loading/GarbageCollectSharedAssets.h"
+#include "Runtime/Serialize/Loading/LoadingServices.h"
+#include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
+#include "Runtime/Serialize/Loading/SerializedFile.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace
+{
+// The subsystems not built yet, as the README's list names them.
+const char kAnimation[] = "animation";
+const char kAudio[] = "audio";
+const char kGI[] = "global illumination";
+const char kIMGUI[] = "the immediate-mode GUI";
+const char kParticles[] = "particles";
+const char kPhysics[] = "3D physics";
+const char kPhysics2D[] = "2D physics";
+const char kText[] = "text rendering";
+const char kReflections[] = "reflection probes";
+const char kDeferred[] = "the deferred rendering paths";
+const char kRenderThread[] = "a render thread";
+const char kHalosFlares[] = "halos and lens flares";
+const char kShadows[] = "shadows";
+const char kKeyboard[] = "the on-screen keyboard and view controllers";
+const char kPlugins[] = "native plug-ins";
+const char kProcedural[] = "procedural materials";
+const char kCanvas[] = "the UI canvas";
+const char kModules[] = "the engine module list";
+const char kNetworking[] = "the legacy networking";
+const char kLogEvent[] = "the scripts' log message event";
+const char kCommandBuffers[] = "command buffers";
+const char kDepthTextures[] = "depth textures and replacement shaders";
+const char kMotionVectors[] = "motion vectors";
+const char kImageEffects[] = "image effects";
+const char kCubeCapture[] = "rendering into cube render textures";
+const char kDirector[] = "the director";
+const char kWind[] = "wind zones";
+const char kWebRequests[] = "web requests";
+const char kCloud[] = "cloud services";
+
+#define QUERY(expression) []() -> bool { return (expression); }
+#define INSTALLED(name, module, expression) {name, kInterfaceInstalled, module, QUERY(expression)}
+#define NOT_BUILT(name, subsystem, expression) {name, kInterfaceNotBuiltYet, subsystem, QUERY(expression)}
+#define NOT_BUILT_UNASKED(name, subsystem) {name, kInterfaceNotBuiltYet, subsystem, nullptr}
+#define LEFT_TO_HOST(name, note) {name, kInterfaceLeftToHost, note, nullptr}
+
+bool FillRegistered(RendererType type)
+{
+    const RenderNodeFillCallbacks& callbacks = RenderNodeQueue::GetFillCallbacks(type);
+    return callbacks.mainThreadFill != nullptr || callbacks.jobFill != nullptr;
+}
+
+bool HookSet(int32_t slot) { return GetPlayerLoopHookTable().IsSet(slot); }
+
+const PlayerInterface kInterfaces[] = {
+    // --- Setters of the lower layers ---
+    NOT_BUILT("SetAnimationModuleInterface", kAnimation, GetAnimationModuleInterface() != nullptr),
+    INSTALLED("SetAssetBundleKeptObjectsFunction", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
+              GetAssetBundleKeptObjectsFunction() != nullptr),
+    INSTALLED("SetAssetBundleManagerInterface", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
+              GetAssetBundleManagerInterface() != nullptr),
+    INSTALLED("SetAsyncReadManagerInterface", "Runtime/Serialize/Loading/AsyncReadManager.cpp",
+              GetAsyncReadManagerInterface() != nullptr),
+    INSTALLED("SetAsyncResourceUploader", "Runtime/GfxDevice/AsyncUploadManager.cpp",
+              GetAsyncResourceUploader() != nullptr),
+    INSTALLED("SetAsyncUploadService", "Runtime/GfxDevice/AsyncUploadManager.cpp", GetAsyncUploadService() != nullptr),
+    INSTALLED("SetAsyncUploadTextureLayer", "Runtime/Textures/TextureLayerInterfaces.cpp",
+              GetAsyncUploadTextureLayer() != nullptr),
+    INSTALLED("SetBuiltinBlackTextureQuery", "Runtime/Lighting/Lights/RenderSettings.cpp",
+              GetBuiltinBlackTextureQuery() != nullptr),
+    LEFT_TO_HOST("SetBundleCacheClock", "tests set the bundle cache's clock; without one it is the system clock"),
+    INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
+    INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetCameraRenderSequence() != nullptr),
+    LEFT_TO_HOST("SetConsolePrintHook",
+                 "the shell prints to the system log when standard output is not a stream; tests capture the "
+                 "console; without a hook lines go to standard output"),
+    INSTALLED("SetCurrentGLInterfaceGLES", "Runtime/GfxDevice/opengles/GfxDeviceGLES.cpp",
+              GetCurrentGLInterfaceGLES() != nullptr),
+    NOT_BUILT_UNASKED("SetDefaultReflectionReceiver", kReflections),
+    NOT_BUILT_UNASKED("SetDeferredNodeNeedsLights", kDeferred),
+    INSTALLED("SetDelayedCallManager", "Runtime/Core/GameObjects/DelayedCallManager.cpp",
+              GetDelayedCallManagerPtr() != nullptr),
+    INSTALLED("SetDisplayRenderingSizeQuery", "Runtime/Player/DisplayEntryPoints.cpp",
+              GetDisplayRenderingSizeQuery() != nullptr),
+    INSTALLED("SetDisplayShellCalls", "Classes/PlayerDisplay.cpp", GetDisplayShellCalls() != nullptr),
+    INSTALLED("SetDynamicBatchVertexWriter", "Runtime/Meshes/DynamicBatching.cpp",
+              GetDynamicBatchVertexWriter() != nullptr),
+    LEFT_TO_HOST("SetEngineExitFunction", "tests catch the start-up failures; without one the process exits"),
+    INSTALLED("SetEngineShellCallbacks", "Classes/PlayerProgram.cpp",
+              GetEngineShellCallbacks().quitApplication != nullptr && GetEngineShellCallbacks().gfxInited != nullptr),
+    INSTALLED("SetForwardRenderLoopServices", "Runtime/Player/PlayerForwardServices.cpp",
+              GetForwardRenderLoopServices() == &GetPlayerForwardServices()),
+    INSTALLED("SetGLCapabilityDetectionGLES", "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.cpp",
+              GetGLCapabilityDetectionGLES() != nullptr),
+    INSTALLED("SetGfxBackend", "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.cpp (OpenGL ES; no Metal device exists)",
+              GetGfxBackend(kGfxBackendOpenGLES) != nullptr),
+    INSTALLED("SetGfxDevice", "Runtime/GfxDevice/GfxDeviceFactory.cpp", HasGfxDevice()),
+    NOT_BUILT_UNASKED("SetGfxDeviceClientCreateFunction", kRenderThread),
+    INSTALLED("SetGfxDeviceTextureHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",
+              GetGfxDeviceTextureHooks() != nullptr),
+    INSTALLED("SetGfxResourceReloadHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",
+              GetGfxResourceReloadHooks() != nullptr),
+    INSTALLED("SetGrabPassServices", "Runtime/Player/PlayerGrabPassServices.cpp", GetGrabPassServices() != nullptr),
+    INSTALLED("SetGraphicsDeviceQueryInterface", "Runtime/GfxDevice/GfxDeviceFactory.cpp",
+              GetGraphicsDeviceQueryInterface() != nullptr),
+    NOT_BUILT("SetIAnimation", kAnimation, GetIAnimation() != nullptr),
+    NOT_BUILT("SetIAudio", kAudio, GetIAudio() != nullptr),
+    NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
+    NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
+    NOT_BUILT("SetIParticleSystem", kParticles, GetIParticleSystem() != nullptr),
+    NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),
+    NOT_BUILT("SetIPhysics2D", kPhysics2D, GetIPhysics2D() != nullptr),
+    NOT_BUILT("SetIRaycast", kPhysics, GetIRaycast() != nullptr),
+    NOT_BUILT("SetITextRendering", kText, GetITextRendering() != nullptr),
+    INSTALLED("SetInternalCallRegistrationFunction", "Runtime/Player/EngineEntryPoints.cpp",
+              GetInternalCallRegistrationFunction() != nullptr),
+    INSTALLED("SetLODGroupManagerInterface", "Runtime/Camera/Culling/LODGroupManager.cpp",
+              GetLODGroupManagerInterface() != nullptr),
+    INSTALLED("SetLightCullingServices", "Runtime/Lighting/Lights/LightCameraCulling.cpp",
+              GetLightCullingServices() != nullptr),
+    NOT_BUILT("SetLightServices", kHalosFlares, GetLightServices() != nullptr),
+    NOT_BUILT("SetLightmapGIRuntimeServices", kGI, GetLightmapGIRuntimeServices() != nullptr),
+    INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
+              AreLocalFileSystemShellServicesInstalled()),
+    INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
+    INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
+              GetPersistentManagerInterface() != nullptr),
+    LEFT_TO_HOST("SetPlayerDataArchiveHandlerFactory",
+                 "tests put a stand-in in place; by default the archive file system mounts the data archive"),
+    INSTALLED("SetPlayerFolderShellServices", "Classes/ShellEngineServices.cpp", ArePlayerFolderShellServicesInstalled()),
+    INSTALLED("SetPlayerLoopDevice", "Runtime/Player/PlayerDeviceServices.cpp", GetPlayerLoopDevice() != nullptr),
+    INSTALLED("SetPlayerLoopInput", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopInput() != nullptr),
+    INSTALLED("SetPlayerLoopPlatform", "Runtime/Player/EngineEntryPoints.cpp", GetPlayerLoopPlatform() != nullptr),
+    INSTALLED("SetPlayerLoopRendering", "Runtime/Player/PlayerCameraServices.cpp", GetPlayerLoopRendering() != nullptr),
+    INSTALLED("SetPlayerLoopScreen", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopScreen() != nullptr),
+    NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudio),
+    NOT_BUILT_UNASKED("SetPlayerShellServices", kKeyboard),
+    NOT_BUILT_UNASKED("SetPluginDeviceEventNotifier", kPlugins),
+    NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
+    INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
+              GetQualityLevelUploadSettings() != nullptr),
+    NOT_BUILT_UNASKED("SetRPCMethodCallback", kNetworking),
+    NOT_BUILT_UNASKED("SetRectTransformScriptingInterface", kCanvas),
+    NOT_BUILT_UNASKED("SetRegisterStaticModulesFunction", kModules),
+    INSTALLED("SetRenderObjectMessageServices", "Runtime/Player/PlayerCameraServices.cpp",
+              GetRenderObjectMessageServices() != nullptr),
+    INSTALLED("SetRenderTargetHooksGLES", "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.cpp",
+              GetRenderTargetHooksGLES() != nullptr),
+    INSTALLED("SetRenderTextureCameraHooks", "Runtime/Player/PlayerRenderTextureServices.cpp",
+              GetRenderTextureCameraHooks() != nullptr),
+    INSTALLED("SetRenderTextureServices", "Runtime/Player/PlayerRenderTextureServices.cpp",
+              GetRenderTextureServices() != nullptr),
+    INSTALLED("SetRendererLightmapIndexServices", "Runtime/Camera/Culling/RendererSceneInstall.cpp",
+              GetRendererLightmapIndexServices() != nullptr),
+    INSTALLED("SetRendererMaterialServices", "Runtime/Player/PlayerMaterialServices.cpp",
+              GetRendererMaterialServices() != nullptr),
+    INSTALLED("SetRendererSceneServices", "Runtime/Camera/Culling/RendererSceneInstall.cpp",
+              GetRendererSceneServices() != nullptr),
+    INSTALLED("SetSceneLoadRenderingRefresh", "Runtime/Player/PlayerCameraServices.cpp",
+              GetSceneLoadRenderingRefresh() != nullptr),
+    INSTALLED("SetScreenBlitTextureFactoryInterface", "Runtime/Textures/TextureLayerInterfaces.cpp",
+              GetScreenBlitTextureFactoryInterface() != nullptr),
+    INSTALLED("SetScreenshotSceneServices", "Runtime/Player/PlayerCameraServices.cpp",
+              GetScreenshotSceneServices() != nullptr),
+    INSTALLED("SetScreenshotTextureServices", "Runtime/Player/PlayerTextureServices.cpp",
+              GetScreenshotTextureServices() != nullptr),
+    NOT_BUILT("SetScriptAudioHost", kAudio, GetScriptAudioHost() != nullptr),
+    INSTALLED("SetScriptClassNameResolver", "Runtime/Player/PlayerScriptingServices.cpp",
+              GetScriptClassNameResolver() != nullptr),
+    NOT_BUILT_UNASKED("SetScriptCollisionRecordFunction", kPhysics),
+    NOT_BUILT("SetScriptGUIHost", kIMGUI, GetScriptGUIHost() != nullptr),
+    INSTALLED("SetScriptInstanceRangeQuery", "Runtime/Player/PlayerScriptingServices.cpp",
+              GetScriptInstanceRangeQuery() != nullptr),
+    INSTALLED("SetScriptRenderHost", "Runtime/Player/PlayerCameraServices.cpp", GetScriptRenderHost() != nullptr),
+    INSTALLED("SetScriptingBridge", "Runtime/Mono/MonoManager.cpp", GetScriptingBridge() != nullptr),
+    NOT_BUILT("SetScriptingLogCallback", kLogEvent, GetScriptingLogCallback() != nullptr),
+    INSTALLED("SetSelectedRenderingAPIQuery", "Runtime/Player/EngineEntryPoints.cpp",
+              GetSelectedRenderingAPIQuery() != nullptr),
+    INSTALLED("SetShaderMaterialServices", "Runtime/Player/PlayerMaterialServices.cpp",
+              GetShaderMaterialServices() != nullptr),
+    INSTALLED("SetShaderPropertyNameFunction", "Runtime/Shaders/FastPropertyName.cpp",
+              GetShaderPropertyNameFunction() != nullptr),
+    INSTALLED("SetShaderSubProgramDestroyFunction", "Runtime/Shaders/ShaderProgram.cpp",
+              GetShaderSubProgramDestroyFunction() != nullptr),
+    NOT_BUILT("SetShadowCasterCullingServices", kShadows, GetShadowCasterCullingServices() != nullptr),
+    INSTALLED("SetSheetValueWriter", "Runtime/Shaders/ShaderPropertyLookup.cpp", GetSheetValueWriter() != nullptr),
+    INSTALLED("SetShellCallsGLES", "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.cpp (Classes/PlayerDisplay.cpp)",
+              GetShellCallsGLES() != nullptr),
+    LEFT_TO_HOST("SetShellHost",
+                 "the window, or the headless run's frame writer, takes the shown frames; a headless run without "
+                 "an output keeps none"),
+    INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
+    NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
+    NOT_BUILT("SetSpritePhysicsOutlineInterface", kPhysics2D, GetSpritePhysicsOutlineInterface() != nullptr),
+    INSTALLED("SetSpriteRenderDataInvalidator", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
+              GetSpriteRenderDataInvalidator() != nullptr),
+    INSTALLED("SetStackTraceProvider", "Runtime/Mono/MonoManager.cpp", GetStackTraceProvider() != nullptr),
+    NOT_BUILT("SetSubstanceSystem", kProcedural, GetSubstanceSystem() != nullptr),
+    INSTALLED("SetTextureSettingsInterface", "Runtime/Textures/TextureLayerInterfaces.cpp",
+              GetTextureSettingsInterface() != nullptr),
+    INSTALLED("SetTimeManagerInterface", "Runtime/Player/Services/TimeManager.cpp",
+              GetTimeManagerInterface() != nullptr),
+    INSTALLED("SetTransformHierarchyInterface", "Runtime/Core/Transform/Transform.cpp",
+              GetTransformHierarchyInterface() != nullptr),
+    INSTALLED("SetTransformSceneInterface", "Runtime/Core/SceneManager/RuntimeSceneManager.cpp",
+              GetTransformSceneInterface() != nullptr),
+    INSTALLED("SetUnhandledExceptionReporter", "ScriptingAPI/UnhandledExceptionHandler.cpp",
+              mr::GetUnhandledExceptionReporter() != nullptr),
+    LEFT_TO_HOST("SetBatchDeleteListener", "diagnostics and tests listen to committed batches; nothing needs one"),
+    INSTALLED("SetCoroutineFunctions", "Runtime/Mono/Coroutine.cpp", GetCoroutineStartFunction() != nullptr),
+    INSTALLED("PlayerPrefs::SetBackend", "Classes/ShellEngineServices.cpp (Runtime/Platform/iOS/PlayerPrefsStore.cpp)",
+              PlayerPrefs::GetBackend() != nullptr),
+
+    // --- The render sequence's hooks ---
+    NOT_BUILT("CameraRenderHooks::preRender", kCommandBuffers, GetCameraRenderHooks().preRender != nullptr),
+    INSTALLED("CameraRenderHooks::fireManagedRender", "Runtime/Player/PlayerCameraServices.cpp",
+              GetCameraRenderHooks().fireManagedRender != nullptr),
+    NOT_BUILT("CameraRenderHooks::cameraEvent", kCommandBuffers, GetCameraRenderHooks().cameraEvent != nullptr),
+    NOT_BUILT("CameraRenderHooks::renderDepthTexture", kDepthTextures,
+              GetCameraRenderHooks().renderDepthTexture != nullptr),
+    NOT_BUILT("CameraRenderHooks::releaseDepthTextures", kDepthTextures,
+              GetCameraRenderHooks().releaseDepthTextures != nullptr),
+    NOT_BUILT("CameraRenderHooks::renderHalos", kHalosFlares, GetCameraRenderHooks().renderHalos != nullptr),
+    NOT_BUILT("CameraRenderHooks::renderFlares", kHalosFlares, GetCameraRenderHooks().renderFlares != nullptr),
+    INSTALLED("CameraRenderHooks::renderGUILayer", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetCameraRenderHooks().renderGUILayer != nullptr),
+    INSTALLED("CameraRenderHooks::hasSkyboxMaterial", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetCameraRenderHooks().hasSkyboxMaterial != nullptr),
+    INSTALLED("CameraRenderHooks::drawSkybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetCameraRenderHooks().drawSkybox != nullptr),
+    NOT_BUILT("CameraRenderHooks::onDemandRender", kCanvas, GetCameraRenderHooks().onDemandRender != nullptr),
+    NOT_BUILT("CameraRenderHooks::blitToCubeFace", kCubeCapture, GetCameraRenderHooks().blitToCubeFace != nullptr),
+
+    // --- The camera render loop's passes ---
+    INSTALLED("RenderLoopPassHooks::forwardLoop", "Runtime/Camera/RenderLoops/ForwardRenderLoop.cpp",
+              GetRenderLoopPassHooks().forwardLoop != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::deferredShading", kDeferred, GetRenderLoopPassHooks().deferredShading != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::legacyDeferredLighting", kDeferred,
+              GetRenderLoopPassHooks().legacyDeferredLighting != nullptr),
+    INSTALLED("RenderLoopPassHooks::skybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetRenderLoopPassHooks().skybox != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::motionVectors", kMotionVectors, GetRenderLoopPassHooks().motionVectors != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::imageEffects", kImageEffects, GetRenderLoopPassHooks().imageEffects != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::cameraEvent", kCommandBuffers, GetRenderLoopPassHooks().cameraEvent != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::depthPass", kDepthTextures, GetRenderLoopPassHooks().depthPass != nullptr),
+    NOT_BUILT("RenderLoopPassHooks::replacementPass", kDepthTextures,
+              GetRenderLoopPassHooks().replacementPass != nullptr),
+    INSTALLED("RenderLoopPassHooks::setupCamera", "Runtime/Camera/RenderLoops/CameraRender.cpp",
+              GetRenderLoopPassHooks().setupCamera != nullptr),
+    INSTALLED("RenderLoopPassHooks::getFog", "Runtime/Player/PlayerForwardServices.cpp",
+              GetRenderLoopPassHooks().getFog != nullptr),
+    INSTALLED("RenderLoopPassHooks::setFog", "Runtime/Player/PlayerForwardServices.cpp",
+              GetRenderLoopPassHooks().setFog != nullptr),
+
+    // --- The player loop's module slots ---
+    NOT_BUILT("PlayerLoopHookTable::kHookCloudWebServicesCleanup", kCloud, HookSet(kHookCloudWebServicesCleanup)),
+    NOT_BUILT("PlayerLoopHookTable::kHookWebRequestCleanup", kWebRequests, HookSet(kHookWebRequestCleanup)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasFirstPass", kCanvas, HookSet(kHookCanvasFirstPass)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysicsTimeScaleZero", kPhysics, HookSet(kHookPhysicsTimeScaleZero)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPrepareFrame", kDirector, HookSet(kHookDirectorPrepareFrame)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorFixedPrepare", kDirector, HookSet(kHookDirectorFixedPrepare)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysicsSyncTransforms", kPhysics, HookSet(kHookPhysicsSyncTransforms)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase0", kDirector, HookSet(kHookDirectorPhase0)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysicsSimulate", kPhysics, HookSet(kHookPhysicsSimulate)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysics2DStep", kPhysics2D, HookSet(kHookPhysics2DStep)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase1", kDirector, HookSet(kHookDirectorPhase1)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysicsMoveTransforms", kPhysics, HookSet(kHookPhysicsMoveTransforms)),
+    NOT_BUILT("PlayerLoopHookTable::kHookPhysics2DInterpolate", kPhysics2D, HookSet(kHookPhysics2DInterpolate)),
+    NOT_BUILT("PlayerLoopHookTable::kHookIMGUIInput", kIMGUI, HookSet(kHookIMGUIInput)),
+    NOT_BUILT("PlayerLoopHookTable::kHookWindZonesUpdate", kWind, HookSet(kHookWindZonesUpdate)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase2", kDirector, HookSet(kHookDirectorPhase2)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase3", kDirector, HookSet(kHookDirectorPhase3)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase4", kDirector, HookSet(kHookDirectorPhase4)),
+    NOT_BUILT("PlayerLoopHookTable::kHookParticlesBegin", kParticles, HookSet(kHookParticlesBegin)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasSecondPass", kCanvas, HookSet(kHookCanvasSecondPass)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase5", kDirector, HookSet(kHookDirectorPhase5)),
+    NOT_BUILT("PlayerLoopHookTable::kHookClothUpdate", kPhysics, HookSet(kHookClothUpdate)),
+    NOT_BUILT("PlayerLoopHookTable::kHookParticlesFinish", kParticles, HookSet(kHookParticlesFinish)),
+    NOT_BUILT("PlayerLoopHookTable::kHookGlobalIlluminationUpdate", kGI, HookSet(kHookGlobalIlluminationUpdate)),
+    NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase6", kDirector, HookSet(kHookDirectorPhase6)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", kCanvas, HookSet(kHookCanvasRenderMode1Pass)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRebuild", kCanvas, HookSet(kHookCanvasRebuild)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode2Draw", kCanvas, HookSet(kHookCanvasRenderMode2Draw)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", kCanvas, HookSet(kHookCanvasRenderMode1Draw)),
+    NOT_BUILT("PlayerLoopHookTable::kHookCanvasOverlayDraw", kCanvas, HookSet(kHookCanvasOverlayDraw)),
+    NOT_BUILT("PlayerLoopHookTable::kHookIMGUIDraw", kIMGUI, HookSet(kHookIMGUIDraw)),
+    NOT_BUILT("PlayerLoopHookTable::kHookTextGeneratorsCleanup", kText, HookSet(kHookTextGeneratorsCleanup)),
+
+    // --- Render node fills per renderer type ---
+    INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererMesh)", "Runtime/Meshes/Renderer/MeshRenderer.cpp",
+              FillRegistered(kRendererMesh)),
+    INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererSprite)",
+              "Runtime/Meshes/SpriteRenderer/SpriteRenderer.cpp", FillRegistered(kRendererSprite)),
+    NOT_BUILT("RenderNodeQueue::RegisterFillCallbacks(kRendererParticle)", kParticles,
+              FillRegistered(kRendererParticle)),
+    NOT_BUILT("RenderNodeQueue::RegisterFillCallbacks(kRendererCanvasBatch)", kCanvas,
+              FillRegistered(kRendererCanvasBatch)),
+};
+}  // namespace
+
+const PlayerInterface* GetPlayerInterfaces(size_t& outCount)
+{
+    outCount = sizeof(kInterfaces) / sizeof(kInterfaces[0]);
+    return kInterfaces;
+}
+
+const PlayerInterface* FindPlayerInterface(const char* name)
+{
+    for (const PlayerInterface& entry : kInterfaces)
+    {
+        if (name != nullptr && std::strcmp(entry.name, name) == 0)
+            return &entry;
+    }
+    return nullptr;
+}

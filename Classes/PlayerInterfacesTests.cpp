@@ -1,0 +1,380 @@
+// The list of installable interfaces (PlayerInterfaces.h) against the
+// headers of the lower layers, against the README's list of what the system
+// does not do yet, and against the player started as the run command starts
+// it: the sample bundle written by the SampleData program beside this test
+// program, played headless for a few frames by RunPlayer in this process,
+// with every interface checked while the first shown frame is presented.
+#include "Classes/PlayerInterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Classes/PlayerProgram.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellPaths.h"
+#include "Kits/Shell/ShellUserDefaults.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/ScreenManager.h"
+#include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The type of a declared parameter ("const Foo& foo" gives "Foo" and "&").
+bool ParameterType(std::string parameter, std::string& outType, std::string& outMark)
+{
+    static const std::regex kParameter(R"(^\s*(?:const\s+)?([A-Za-z_][\w:]*)\s*([*&]?))");
+    std::smatch match;
+    if (!std::regex_search(parameter, match, kParameter))
+        return false;
+    outType = match[1];
+    outMark = match[2];
+    return true;
+}
+
+bool EndsWithInstallableSuffix(const std::string& type)
+{
+    static const char* const kSuffixes[] = {"Services", "Callbacks", "Callback", "Calls",    "Hooks",     "Hook",
+                                            "Function", "Listener",  "Provider", "Reporter", "Resolver",  "Factory",
+                                            "Interface", "Receiver", "Host",     "Writer",   "Notifier",  "Query",
+                                            "Invalidator", "Backend"};
+    for (const char* suffix : kSuffixes)
+    {
+        const std::string s(suffix);
+        if (type.size() >= s.size() && type.compare(type.size() - s.size(), s.size(), s) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What a lower layer lets a layer above install, as the headers of Runtime/
+// and Kits/ declare it (test support left out):
+// - a setter at namespace scope, or a class's static setter, that either
+//   returns the type of one of its parameters (the previous one) or returns
+//   nothing and takes a service, callback, hook, query, host, backend or
+//   similar by its type's name;
+// - every function-pointer member of a hook table the layer hands out by
+//   reference (a struct named ...Hooks), and every named slot of a hook table
+//   class (...HookTable);
+// - a per-renderer-type registration: one entry per renderer type.
+std::set<std::string> ScrapeInstallableInterfaces(const fs::path& root)
+{
+    static const std::regex kSetter(
+        R"(^(?:inline\s+)?(?:const\s+)?([A-Za-z_][\w:]*)\s*([*&]?)\s*(Set\w+)\s*\(([^()]*)\)\s*;)");
+    static const std::regex kClass(R"(^(class|struct)\s+(\w+))");
+    static const std::regex kTableGetter(R"((^|\n)(\w+)&\s+Get\w+\(\);)");
+    static const std::regex kMemberPointer(R"(\(\*(\w+)\))");
+    static const std::regex kSlot(R"(^\s*(kHook\w+)\s*=)");
+    static const std::regex kTypeRegistration(R"(static\s+void\s+(Register\w+)\(RendererType\b)");
+    static const std::regex kRendererTypeEntry(R"(^\s*(kRenderer\w+)\s*=)");
+    std::set<std::string> names;
+    std::vector<std::string> typeRegistrations;
+    std::vector<std::string> rendererTypes;
+    for (const char* top : {"Runtime", "Kits"})
+    {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top))
+        {
+            const fs::path& path = entry.path();
+            if (!entry.is_regular_file() || path.extension() != ".h" ||
+                path.filename().string().find("Test") != std::string::npos ||
+                path.string().find("/Testing/") != std::string::npos)
+                continue;
+            const std::string text = ReadText(path);
+            // The tables this header hands out by reference.
+            std::set<std::string> hookTables;
+            bool slotTable = false;
+            for (std::sregex_iterator it(text.begin(), text.end(), kTableGetter), last; it != last; ++it)
+            {
+                const std::string type = (*it)[2];
+                if (type.size() > 5 && type.compare(type.size() - 5, 5, "Hooks") == 0)
+                    hookTables.insert(type);
+                if (type.size() > 9 && type.compare(type.size() - 9, 9, "HookTable") == 0)
+                    slotTable = true;
+            }
+            std::istringstream lines(text);
+            std::string line, owner, openTable;
+            bool inRendererTypes = false;
+            while (std::getline(lines, line))
+            {
+                std::smatch match;
+                if (!openTable.empty())
+                {
+                    if (line.rfind("};", 0) == 0)
+                        openTable.clear();
+                    else if (std::regex_search(line, match, kMemberPointer))
+                        names.insert(openTable + "::" + std::string(match[1]));
+                    continue;
+                }
+                if (std::regex_search(line, match, kClass))
+                {
+                    owner = match[2];
+                    if (match[1] == "struct" && hookTables.count(owner) != 0 && line.find(';') == std::string::npos)
+                        openTable = owner;
+                }
+                if (slotTable && std::regex_search(line, match, kSlot) && match[1] != "kHookUnused")
+                    names.insert("PlayerLoopHookTable::" + std::string(match[1]));
+                if (line.rfind("enum RendererType", 0) == 0)
+                    inRendererTypes = true;
+                else if (inRendererTypes && line.rfind("};", 0) == 0)
+                    inRendererTypes = false;
+                else if (inRendererTypes && std::regex_search(line, match, kRendererTypeEntry))
+                    rendererTypes.push_back(match[1]);
+                if (std::regex_search(line, match, kTypeRegistration))
+                    typeRegistrations.push_back(owner + "::" + std::string(match[1]));
+
+                // Setters: at namespace scope, or a class's static ones.
+                std::string declaration = line;
+                bool classStatic = false;
+                if (!line.empty() && (line[0] == ' ' || line[0] == '\t'))
+                {
+                    const size_t start = line.find_first_not_of(" \t");
+                    if (start == std::string::npos || line.compare(start, 7, "static ") != 0)
+                        continue;
+                    declaration = line.substr(start + 7);
+                    classStatic = true;
+                }
+                if (declaration.find("Set") == std::string::npos || !std::regex_search(declaration, match, kSetter))
+                    continue;
+                const std::string returned = match[1], returnedMark = match[2], name = match[3];
+                std::stringstream parameters(match[4].str());
+                std::string parameter;
+                bool installable = false;
+                while (std::getline(parameters, parameter, ','))
+                {
+                    std::string type, mark;
+                    if (!ParameterType(parameter, type, mark))
+                        continue;
+                    installable = installable || (type == returned && mark == returnedMark) ||
+                                  (returned == "void" && EndsWithInstallableSuffix(type));
+                }
+                if (installable)
+                    names.insert(classStatic ? owner + "::" + name : name);
+            }
+        }
+    }
+    // One registration per renderer type the registry takes.
+    const std::set<std::string> skippedTypes = {"kRendererDefault", "kRendererLastComponentType",
+                                                "kRendererTypeCount"};
+    for (const std::string& registration : typeRegistrations)
+    {
+        for (const std::string& type : rendererTypes)
+        {
+            if (skippedTypes.count(type) == 0)
+                names.insert(registration + "(" + type + ")");
+        }
+    }
+    return names;
+}
+
+std::set<std::string> ListedNames()
+{
+    size_t count = 0;
+    const PlayerInterface* entries = GetPlayerInterfaces(count);
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(names.insert(entries[i].name).second) << "listed twice: " << entries[i].name;
+    return names;
+}
+
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+TEST(Shell_PlayerInterfaces, TheListHoldsEveryInstallableInterfaceOfTheLowerLayersAndNothingElse)
+{
+    const std::set<std::string> declared = ScrapeInstallableInterfaces(QUARN_SOURCE_DIR);
+    const std::set<std::string> listed = ListedNames();
+    ASSERT_GT(declared.size(), 100u) << "the headers were not found under " << QUARN_SOURCE_DIR;
+    for (const std::string& name : declared)
+        EXPECT_EQ(listed.count(name), 1u) << name << " is declared but not listed in Classes/PlayerInterfaces.cpp";
+    for (const std::string& name : listed)
+        EXPECT_EQ(declared.count(name), 1u) << name << " is listed but no lower layer declares it";
+
+    size_t count = 0;
+    const PlayerInterface* entries = GetPlayerInterfaces(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const PlayerInterface& entry = entries[i];
+        EXPECT_NE(entry.note, nullptr) << entry.name;
+        if (entry.kind == kInterfaceInstalled)
+            EXPECT_NE(entry.isInstalled, nullptr) << entry.name << ": an installed interface needs its query";
+    }
+}
+
+TEST(Shell_PlayerInterfaces, TheREADMENamesEverySubsystemNotBuiltYet)
+{
+    const std::string readme = ReadText(fs::path(QUARN_SOURCE_DIR) / "README.md");
+    const size_t start = readme.find("## What the system does not do yet");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = readme.find("\n## ", start + 1);
+    const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t count = 0;
+    const PlayerInterface* entries = GetPlayerInterfaces(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (entries[i].kind == kInterfaceNotBuiltYet)
+            EXPECT_NE(section.find(entries[i].note), std::string::npos)
+                << entries[i].name << ": the README's section does not name " << entries[i].note;
+    }
+}
+
+// Checks every interface while the first shown frame is presented.
+class CheckingHost : public ShellHost
+{
+public:
+    CheckingHost() : m_Previous(SetShellHost(this)) {}
+    ~CheckingHost() override { SetShellHost(m_Previous); }
+
+    void PresentFrame(const uint8_t*, int, int) override
+    {
+        if (checked)
+            return;
+        checked = true;
+        size_t count = 0;
+        const PlayerInterface* entries = GetPlayerInterfaces(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const PlayerInterface& entry = entries[i];
+            if (entry.isInstalled == nullptr)
+                continue;
+            const bool installed = entry.isInstalled();
+            if (entry.kind == kInterfaceInstalled && !installed)
+                problems.push_back(std::string(entry.name) + " is not installed (" + entry.note + ")");
+            if (entry.kind == kInterfaceNotBuiltYet && installed)
+                problems.push_back(std::string(entry.name) + " is installed but listed as not built yet");
+        }
+        // What start-up makes besides the interfaces.
+        const auto expect = [this](bool holds, const char* what) {
+            if (!holds)
+                problems.push_back(what);
+        };
+        expect(std::string(GetFileSystem().FindHandler("res:probe")->GetName()) == "AssetCatalog",
+               "the asset catalog is mounted under res:");
+        ScreenManager& screen = *GetScreenManagerPtr();
+        expect(screen.FindLowResBlitTexture() != nullptr, "the screen's low-resolution blit texture exists");
+        expect(screen.GetEnabledOrientations() == 12u, "landscape only, as the sample's settings allow");
+        expect(screen.GetRequestedOrientation() == 3, "the sample's default orientation, landscape left");
+        expect(GetBuiltinWhiteTexture() != nullptr && GetBuiltinAttenuationTexture() != nullptr,
+               "the built-in textures exist");
+        expect(Shader::GetErrorShader() != nullptr && Shader::GetDefaultRuntimeShader() != nullptr,
+               "the error shader is loaded from the built-in resources");
+        expect(GetPersistentDataPath() == ShellGetDocumentsPath(), "persistent data in the shell's documents");
+        expect(GetTemporaryCachePath() == ShellGetCachesPath(), "the temporary cache in the shell's caches");
+        expect(GetFileSystem().GetLocalHandler()->GetCachesPath() == ShellGetCachesPath(),
+               "the local file system's caches are the shell's");
+        expect(GetDataFolderPath() == bundleData, "the data folder is the bundle's");
+    }
+
+    bool checked = false;
+    std::string bundleData;
+    std::vector<std::string> problems;
+
+private:
+    ShellHost* m_Previous;
+};
+
+class ScopedEnvironment
+{
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_Saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
+        {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+        ShellForgetPaths();
+        ShellForgetStandardUserDefaults();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
+};
+
+TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfaceBuiltInPlace)
+{
+    char pattern[] = "/tmp/quarn-interfaces-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string bundle = folder + "/bundle";
+    const std::string command =
+        "'" + ProgramFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
+
+    // The user's folders go to a fresh home; the run is headless.
+    ScopedEnvironment environment;
+    const std::string home = folder + "/home";
+    fs::create_directories(home);
+    environment.Set("HOME", home.c_str());
+    environment.Set("XDG_DATA_HOME", nullptr);
+    environment.Set("XDG_CACHE_HOME", nullptr);
+    environment.Set("XDG_CONFIG_HOME", nullptr);
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("QUARN_HOST", "headless");
+    ShellForgetPaths();
+    ShellForgetStandardUserDefaults();
+
+    quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSampleGameAssembly();
+    CheckingHost host;
+    host.bundleData = bundle + "/Data";
+    char program[] = "Quarn", frames[] = "-headless-frames", three[] = "3";
+    char* argv[] = {program, frames, three};
+    const int status = RunPlayer(3, argv, bundle.c_str(), ReadPlayerOptions(3, argv));
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(host.checked) << "no frame was shown";
+    for (const std::string& problem : host.problems)
+        ADD_FAILURE() << problem;
+
+    // The sample's preferences went to the shell's store under the new home.
+    EXPECT_TRUE(fs::exists(home + "/.local/share/quarn3d/Library/Preferences/UserDefaults"));
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+}  // namespace

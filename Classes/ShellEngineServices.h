@@ -1,0 +1,13 @@
+// The services the application shell gives the engine's layers at start-up,
+// before the engine starts, and takes back when the program ends:
+// - the local file system's bundle, caches folder and exclude-from-backup
+//   attribute (the bundle is the player's bundle folder; the caches folder
+//   and the attribute are the shell's, Kits/Shell/ShellPaths.h);
+// - the player's documents and caches folders (the shell's);
+// - the preference store over the shell's user defaults
+//   ("Library/Preferences/UserDefaults" of the application's container).
+// Main thread only.
+#pragma once
+
+void InstallShellEngineServices(const char* bundlePath);
+void UninstallShellEngineServices();

@@ -1,0 +1,32 @@
+// What the forward render loop asks of the layers above it, answered over
+// the current render settings: the camera's clear (by its clear flags), the
+// ambient values ("quarn_AmbientSky", "quarn_AmbientEquator",
+// "quarn_AmbientGround", "glstate_lightmodel_ambient" and
+// "quarn_IndirectSpecColor") each time a list is drawn, and the default spot
+// cookie. Without render settings no ambient value is written and there is
+// no cookie. Shadow maps are not built: no light of a list has shadows.
+//
+// The player's start-up installs the services (in place of the camera
+// layer's clear-only ones), with the render loop's fog switch over the
+// current render settings, and its shut-down removes them. Main thread.
+#pragma once
+
+#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+
+class PlayerForwardServices : public ForwardRenderLoopServices
+{
+public:
+    void ClearCamera(Camera& camera) override;
+    void ApplyAmbient() override;
+    void GetSpotCookie(TextureBindingInfo& outSpotCookie) override;
+    bool PrepareShadowedLight(ForwardShaderRenderLoop& loop, ShadowedLight& record) override;
+    void RenderShadowedLight(ForwardShaderRenderLoop& loop, ShadowedLight& record,
+                             ShaderPassContext& passContext) override;
+    void ReleaseShadowedLight(ShadowedLight& record) override;
+};
+
+// Uninstall puts back what was installed before, when the player's services
+// are still the ones in place.
+void InstallPlayerForwardServices();
+void UninstallPlayerForwardServices();
+PlayerForwardServices& GetPlayerForwardServices();
