@@ -3,7 +3,8 @@
 // does not do yet, and against the player started as the run command starts
 // it: the sample bundle written by the SampleData program beside this test
 // program, played headless for a few frames by RunPlayer in this process,
-// with every interface checked while the first shown frame is presented.
+// with every interface checked while the first shown frame is presented (and
+// a screenshot asked for then, which the next present takes).
 #include "Classes/PlayerInterfaces.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/Player/ScreenshotCapture.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
@@ -259,8 +261,20 @@ public:
     CheckingHost() : m_Previous(SetShellHost(this)) {}
     ~CheckingHost() override { SetShellHost(m_Previous); }
 
-    void PresentFrame(const uint8_t*, int, int) override
+    void PresentFrame(const uint8_t*, int width, int height) override
     {
+        ++m_Presents;
+        // A screenshot asked for at the first shown frame is taken from the
+        // next one while the shell prepares its present.
+        if (m_Presents == 1)
+            RequestScreenshot(screenshotPath.c_str(), 1);
+        if (m_Presents == 2)
+        {
+            WaitForScreenshotWriter();
+            screenshotTaken = fs::exists(screenshotPath) && !IsScreenshotPending();
+            shownWidth = width;
+            shownHeight = height;
+        }
         if (checked)
             return;
         checked = true;
@@ -302,9 +316,14 @@ public:
     bool checked = false;
     std::string bundleData;
     std::vector<std::string> problems;
+    std::string screenshotPath;
+    bool screenshotTaken = false;
+    int shownWidth = 0;
+    int shownHeight = 0;
 
 private:
     ShellHost* m_Previous;
+    int m_Presents = 0;
 };
 
 class ScopedEnvironment
@@ -364,13 +383,17 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     RegisterSampleGameAssembly();
     CheckingHost host;
     host.bundleData = bundle + "/Data";
-    char program[] = "Quarn", frames[] = "-headless-frames", three[] = "3";
-    char* argv[] = {program, frames, three};
+    host.screenshotPath = folder + "/shot.png";
+    char program[] = "Quarn", frames[] = "-headless-frames", four[] = "4";
+    char* argv[] = {program, frames, four};
     const int status = RunPlayer(3, argv, bundle.c_str(), ReadPlayerOptions(3, argv));
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(host.checked) << "no frame was shown";
     for (const std::string& problem : host.problems)
         ADD_FAILURE() << problem;
+    EXPECT_TRUE(host.screenshotTaken) << "the requested screenshot was not stored";
+    EXPECT_EQ(host.shownWidth, 128);
+    EXPECT_EQ(host.shownHeight, 128);
 
     // The sample's preferences went to the shell's store under the new home.
     EXPECT_TRUE(fs::exists(home + "/.local/share/quarn3d/Library/Preferences/UserDefaults"));
