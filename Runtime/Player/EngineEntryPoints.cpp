@@ -124,7 +124,6 @@ public:
     bool IsDisplayActive(int32_t displayIndex) override { return displayIndex == 0; }
 };
 ShellPlatformSteps s_PlatformSteps;
-
 }  // namespace
 
 void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks) { s_Shell = callbacks; }
