@@ -24,11 +24,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 
 namespace
 {
@@ -236,9 +236,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
     // The scripting layer's last resort for an unhandled managed exception:
-    // the process ends when it reaches the main thread.
-    RegisterInternalCall("QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
-                         reinterpret_cast<const void*>(&ShellAbortProcess));
+    // once it is logged, the process ends when it reached the main thread.
+    SetScriptingCrashHook(&ShellAbortProcess);
     // The game view's touch callbacks go to the engine.
     ShellTouchReceiver* previousReceiver = SetShellTouchReceiver(GetEngineTouchReceiver());
 

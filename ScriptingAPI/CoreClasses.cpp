@@ -3,8 +3,11 @@
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CameraEvents.h"
+#include "ScriptingAPI/EngineObject.h"
+#include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/MissingMethodBody.h"
 #include "ScriptingAPI/NativeHandles.h"
+#include "ScriptingAPI/QuarnException.h"
 #include "ScriptingAPI/SceneManagerEvents.h"
 #include "ScriptingAPI/StackTraceUtility.h"
 #include "ScriptingAPI/UnhandledExceptionHandler.h"
@@ -33,8 +36,63 @@ const uint32_t kInternalStatic = kMethodAttrPrivate;
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Object)
 {
+    typedef QuarnEngine::Object O;
+    const uint32_t kPublic = kMethodAttrPublic;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Object").Attributes(kPublicClass);
-    builder.Field("m_CachedPtr", &Object::m_CachedPtr);
+    builder.Field("m_CachedPtr", &O::m_CachedPtr);
+    builder.Statics<quarnapi::ObjectStatics>();
+    builder.StaticField("OffsetOfInstanceIDInCPlusPlusObject", &quarnapi::ObjectStatics::offsetOfInstanceIDInCPlusPlusObject);
+    builder.StaticConstructor(&quarnapi::InitObjectStatics);
+
+    builder.Method("GetInstanceID", &O::GetInstanceIdentifier);
+    builder.Method("GetHashCode", &O::GetHashCode);
+    builder.Method("Equals", &O::Equals);
+    builder.Method("CompareBaseObjects", &O::CompareEngineObjects, kMethodAttrPrivate);
+    builder.Method("IsNativeObjectAlive", &O::IsNativeObjectPresent, kMethodAttrPrivate);
+    builder.Method("GetCachedPtr", &O::GetNativePointer, kMethodAttrPrivate);
+    builder.Method("op_Equality", &O::op_Equality, kAccessor);
+    builder.Method("op_Inequality", &O::op_Inequality, kAccessor);
+    builder.Method("op_Implicit", &O::op_Implicit, kAccessor);
+    builder.Method("CheckNullArgument", &O::RequireArgument, kMethodAttrPrivate);
+    builder.Method("Instantiate", static_cast<O* (*)(O*)>(&O::Instantiate));
+    builder.Method("Instantiate", static_cast<O* (*)(O*, const Vector3&, const Quaternion&)>(&O::Instantiate));
+    builder.Method("Instantiate", static_cast<O* (*)(O*, const Vector3&, const Quaternion&, Transform*)>(&O::Instantiate));
+    builder.Method("Instantiate", static_cast<O* (*)(O*, Transform*)>(&O::Instantiate));
+    builder.Method("Instantiate", static_cast<O* (*)(O*, Transform*, Bool)>(&O::Instantiate));
+    builder.Method("Destroy", static_cast<void (*)(O*)>(&O::Destroy));
+    builder.Method("DestroyObject", static_cast<void (*)(O*)>(&O::DestroyObject));
+    builder.Method("DestroyImmediate", &O::DestroyNow);
+    builder.Method("FindObjectOfType", static_cast<O* (*)(System::Type*)>(&O::FindFirstObjectOfType));
+
+    QUARN_INTERNAL_CALL_METHOD("Internal_CloneSingle", &O::Internal_CloneSingle, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("Internal_CloneSingleWithParent", &O::Internal_CloneSingleWithParent, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_Internal_InstantiateSingle", &O::INTERNAL_CALL_Internal_InstantiateSingle, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_Internal_InstantiateSingleWithParent", &O::INTERNAL_CALL_Internal_InstantiateSingleWithParent,
+                               kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("GetOffsetOfInstanceIDInCPlusPlusObject", &O::GetOffsetOfInstanceIDInCPlusPlusObject, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("EnsureRunningOnMainThread", &O::EnsureRunningOnMainThread, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("Destroy", static_cast<void (*)(O*, float)>(&O::Destroy), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("DestroyObject", static_cast<void (*)(O*, float)>(&O::DestroyObject), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("DestroyImmediate", &O::DestroyImmediate, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("FindObjectsOfType", static_cast<ManagedArrayOf<O*>* (*)(System::Type*)>(&O::FindObjectsOfType), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("FindSceneObjectsOfType", &O::FindSceneObjectsOfType, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("FindObjectsOfTypeIncludingAssets", &O::FindObjectsOfTypeIncludingAssets, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("get_name", &O::get_name, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_name", &O::set_name, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("DontDestroyOnLoad", &O::DontDestroyOnLoad, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("get_hideFlags", &O::get_hideFlags, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_hideFlags", &O::set_hideFlags, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("ToString", &O::ToString, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("DoesObjectWithInstanceIDExist", &O::DoesObjectWithInstanceIDExist, kMethodAttrPrivate);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HideFlags)
+{
+    builder.Name("QuarnEngine", "HideFlags").Attributes(kValueType);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GameObject)
+{
+    builder.Name("QuarnEngine", "GameObject").Base<Object>().Attributes(kSealedClass);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
 {
@@ -229,6 +287,10 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SharedBetweenAnimatorsAttribute)
 {
     builder.Name("QuarnEngine", "SharedBetweenAnimatorsAttribute").Base<System::Attribute>().Attributes(kSealedClass);
 }
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::InternalCallMarkerAttribute)
+{
+    builder.Name("QuarnEngine", "InternalCallMarkerAttribute").Base<System::Attribute>().Attributes(kSealedClass);
+}
 
 // --- Values ---
 
@@ -422,7 +484,31 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UnhandledExceptionHandler)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::QuarnException)
 {
-    builder.Name("QuarnEngine", "QuarnException").Base<System::Exception>().Attributes(kPublicClass);
+    builder.Name("QuarnEngine", "QuarnException").Base<System::Exception>().Attributes(kSealedClass | kTypeAttrSerializable);
+    builder.Constructor(&quarnapi::QuarnExceptionConstruct);
+    builder.Method(".ctor", static_cast<void (QuarnException::*)(ManagedString*)>(&QuarnException::Construct),
+                   kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method(".ctor", static_cast<void (QuarnException::*)(ManagedString*, System::Exception*)>(&QuarnException::Construct),
+                   kMethodAttrPublic | kMethodAttrSpecialName);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::TrackedHandle)
+{
+    typedef QuarnEngine::TrackedHandle H;
+    builder.Name("QuarnEngine", "TrackedHandle").Attributes(kAbstractClass);
+    builder.Field("m_Ptr", &H::m_Ptr);
+    builder.Method("op_Equality", &H::op_Equality, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("op_Inequality", &H::op_Inequality, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("Equals", &H::Equals);
+    builder.Method("GetHashCode", &H::GetHashCode);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ScriptText)
+{
+    builder.Name("QuarnEngine", "ScriptText").Attributes(kStaticClass);
+    builder.Method("Format", &QuarnEngine::ScriptText::Format);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Resources)
+{
+    builder.Name("QuarnEngine", "Resources").Attributes(kSealedClass);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver)
 {
@@ -616,6 +702,7 @@ namespace quarnapi
 void AddCoreClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<QuarnEngine::Object>();
+    assembly.Add<GameObject>();
     assembly.Add<Component>();
     assembly.Add<Behaviour>();
     assembly.Add<MonoBehaviour>();
@@ -653,6 +740,8 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SerializeField>();
     assembly.Add<SerializePrivateVariables>();
     assembly.Add<SharedBetweenAnimatorsAttribute>();
+    assembly.Add<InternalCallMarkerAttribute>();
+    assembly.Add<HideFlags>();
     assembly.Add<Vector2>();
     assembly.Add<Vector3>();
     assembly.Add<Vector4>();
@@ -682,6 +771,9 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<StackTraceUtility>();
     assembly.Add<UnhandledExceptionHandler>();
     assembly.Add<QuarnException>();
+    assembly.Add<TrackedHandle>();
+    assembly.Add<ScriptText>();
+    assembly.Add<Resources>();
     assembly.Add<ISerializationCallbackReceiver>();
     assembly.Add<Director::Playable>();
     assembly.Add<Director::GenericMixerPlayable>();

@@ -20,10 +20,106 @@ namespace QuarnEngine
 {
 // --- Engine objects: the native pointer is the first field ---
 
+struct Transform;
+struct Vector3;
+struct Quaternion;
+
+// Bits that hide an object or keep it from being saved or unloaded (bits
+// 14-19 of the engine object's packed word).
+enum class HideFlags : int32_t
+{
+    None = 0,
+};
+
+// The managed face of every engine object. A wrapper whose native object was
+// destroyed keeps its managed reference but counts as null for every rule of
+// the engine (EngineObject.h).
 struct Object : ManagedObject
 {
     void* m_CachedPtr;
+
+    // --- Identity and the engine's null rule ---
+
+    // 0 for a destroyed object; else the ID read straight out of the native
+    // object, at the offset fetched once.
+    int32_t GetInstanceIdentifier();
+    // The identity hash of the managed object, not the instance ID.
+    int32_t GetHashCode();
+    // CompareEngineObjects with the argument as an engine object (anything
+    // else counts as null, so a destroyed object equals it).
+    Bool Equals(ManagedObject* other);
+    // Both null: equal. One null: equal when the other is destroyed. Both
+    // present: the same managed object. No call into native code.
+    static Bool CompareEngineObjects(Object* a, Object* b)
+    {
+        if (a == nullptr)
+            return Bool::From(b == nullptr || b->m_CachedPtr == nullptr);
+        if (b == nullptr)
+            return Bool::From(a->m_CachedPtr == nullptr);
+        return Bool::From(a == b);
+    }
+    // A null reference raises NullReferenceException.
+    static Bool IsNativeObjectPresent(Object* object);
+    void* GetNativePointer() { return m_CachedPtr; }
+    // ==, != and the truth test of managed code.
+    static Bool op_Equality(Object* a, Object* b) { return CompareEngineObjects(a, b); }
+    static Bool op_Inequality(Object* a, Object* b) { return Bool::From(!CompareEngineObjects(a, b).IsTrue()); }
+    static Bool op_Implicit(Object* object) { return Bool::From(object != nullptr && object->m_CachedPtr != nullptr); }
+    // ArgumentException with the message for a null reference; a destroyed
+    // object passes.
+    static void RequireArgument(ManagedObject* argument, ManagedString* message);
+
+    // --- Copies ---
+
+    static Object* Instantiate(Object* source);
+    static Object* Instantiate(Object* source, const Vector3& position, const Quaternion& rotation);
+    static Object* Instantiate(Object* source, const Vector3& position, const Quaternion& rotation, Transform* parent);
+    static Object* Instantiate(Object* source, Transform* parent);
+    static Object* Instantiate(Object* source, Transform* parent, Bool keepWorldPose);
+    // The copy cast to T (EngineObject.h).
+    template<class T>
+    static T* Instantiate(T* source);
+
+    // --- Destruction ---
+
+    static void Destroy(Object* object);
+    static void DestroyObject(Object* object);
+    static void DestroyNow(Object* object);
+
+    // --- Finding objects ---
+
+    // The first of FindObjectsOfType, null for none.
+    static Object* FindFirstObjectOfType(System::Type* type);
+    template<class T>
+    static T* FindFirstObjectOfType();
+    template<class T>
+    static ManagedArrayOf<T*>* FindObjectsOfType();
+
+    // --- Internal calls ---
+
+    static Object* Internal_CloneSingle(Object* source);
+    static Object* Internal_CloneSingleWithParent(Object* source, Transform* parent, Bool keepWorldPose);
+    static Object* INTERNAL_CALL_Internal_InstantiateSingle(Object* source, Vector3& position, Quaternion& rotation);
+    static Object* INTERNAL_CALL_Internal_InstantiateSingleWithParent(Object* source, Transform* parent, Vector3& position,
+                                                                      Quaternion& rotation);
+    static int32_t GetOffsetOfInstanceIDInCPlusPlusObject();
+    static void EnsureRunningOnMainThread();
+    static void Destroy(Object* object, float delay);
+    static void DestroyObject(Object* object, float delay);
+    static void DestroyImmediate(Object* object, Bool allowDestroyingAssets);
+    static ManagedArrayOf<Object*>* FindObjectsOfType(System::Type* type);
+    static ManagedArrayOf<Object*>* FindSceneObjectsOfType(System::Type* type);
+    static ManagedArrayOf<Object*>* FindObjectsOfTypeIncludingAssets(System::Type* type);
+    ManagedString* get_name();
+    void set_name(ManagedString* name);
+    static void DontDestroyOnLoad(Object* target);
+    HideFlags get_hideFlags();
+    void set_hideFlags(HideFlags flags);
+    ManagedString* ToString();
+    static Bool DoesObjectWithInstanceIDExist(int32_t instanceID);
 };
+// Its members come with the game-object bindings.
+struct GameObject : Object {};
 struct Component : Object {};
 struct Behaviour : Component {};
 struct MonoBehaviour : Behaviour {};
@@ -105,6 +201,8 @@ struct RPC : System::Attribute {};
 struct SerializeField : System::Attribute {};
 struct SerializePrivateVariables : System::Attribute {};
 struct SharedBetweenAnimatorsAttribute : System::Attribute {};
+// On every managed method that stands for an internal call.
+struct InternalCallMarkerAttribute : System::Attribute {};
 
 // --- Values ---
 
@@ -253,8 +351,43 @@ struct SetupCoroutine : ManagedObject {};
 struct StackTraceUtility : ManagedObject {};
 struct UnhandledExceptionHandler : ManagedObject {};
 
-// The engine's own exception class.
-struct QuarnException : System::Exception {};
+// The engine's own exception class, for misuse of the engine's state. Every
+// constructor gives it the result code 0x80004003 (QuarnException.h).
+struct QuarnException : System::Exception
+{
+    // The constructors taking a message, and a message and an inner
+    // exception (the parameterless one is quarnapi::QuarnExceptionConstruct).
+    void Construct(ManagedString* message);
+    void Construct(ManagedString* message, System::Exception* inner);
+};
+
+// The base of classes that wrap a native pointer without being engine
+// objects; equal when their pointers are (EngineObject.h).
+struct TrackedHandle : ManagedObject
+{
+    void* m_Ptr;
+
+    static Bool op_Equality(TrackedHandle* x, TrackedHandle* y);
+    static Bool op_Inequality(TrackedHandle* x, TrackedHandle* y);
+    Bool Equals(ManagedObject* other);
+    int32_t GetHashCode();
+};
+
+// Only the array cast of the engine-object finders so far; the class's
+// loading members come with the resources bindings.
+struct Resources : ManagedObject
+{
+    // Null gives null; else a new array of T holding each element cast to T
+    // (null elements stay null, another class raises InvalidCastException).
+    template<class T>
+    static ManagedArrayOf<T*>* CastObjectArray(ManagedArrayOf<Object*>* objects);
+};
+
+// The string-format helper of the managed layer.
+struct ScriptText : ManagedObject
+{
+    static ManagedString* Format(ManagedString* format, ManagedArrayOf<ManagedObject*>* arguments);
+};
 
 // Implemented by script classes that want to hear about their serialization.
 struct ISerializationCallbackReceiver : ManagedObject {};
@@ -393,6 +526,7 @@ struct GameCenterPlatform : ManagedObject {};
 }
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Object);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::GameObject);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Component);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Behaviour);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::MonoBehaviour);
@@ -430,6 +564,8 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RPC);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SerializeField);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SerializePrivateVariables);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SharedBetweenAnimatorsAttribute);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::InternalCallMarkerAttribute);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HideFlags);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector2);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector3);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector4);
@@ -459,6 +595,9 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SetupCoroutine);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::StackTraceUtility);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UnhandledExceptionHandler);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::QuarnException);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::TrackedHandle);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ScriptText);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Resources);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::GenericMixerPlayable);

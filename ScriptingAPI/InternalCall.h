@@ -1,9 +1,32 @@
-// The managed side of an internal call: the native function is looked up
-// once, by its signature name, in the runtime's internal-call registry and
-// kept in a static slot of the wrapper's own. A slot is written only with a
-// resolved function and never cleared; a failed look-up raises
-// System.MissingMethodException naming the call and leaves the slot empty,
-// so a later call looks again.
+// The managed side of an internal call, in the one form every wrapper of the
+// scripting API takes: a slot of its own, its signature name and its typed
+// call.
+//
+//   typedef ManagedString* GetNameCall(QuarnEngine::Object* self);
+//   ManagedString* QuarnEngine::Object::get_name()
+//   {
+//       return quarnapi::InternalCall<"QuarnEngine.Object::get_name()", GetNameCall>()(this);
+//   }
+//
+// The signature name is the class's full name, "::", the method name and the
+// full managed type names of the parameters in parentheses, joined by ","
+// without blanks ("System.Int32", "QuarnEngine.Vector3&" for a value passed
+// by reference, "QuarnEngine.Keyframe[]" for an array); the instance of an
+// instance method is not listed, an INTERNAL_CALL_ method lists its target
+// first. The wrapper passes its arguments unchanged (the managed object
+// itself first for an instance call) and returns the native result unchanged.
+//
+// The native function is looked up once, by the signature name, in the
+// runtime's internal-call registry (the exact name, then the name cut before
+// "("), and kept in the slot. A slot is written once, only with a resolved
+// function, and never cleared; wrappers may run on several threads, and two
+// that resolve at the same time store the same function. A failed look-up
+// raises System.MissingMethodException whose message is the signature name
+// and leaves the slot empty, so the next call looks again.
+//
+// Wrappers are also described in their class's registration, marked with
+// QuarnEngine.InternalCallMarkerAttribute, so that the managed metadata lists
+// every internal call the API makes (QUARN_INTERNAL_CALL_METHOD below).
 #pragma once
 
 #include <atomic>
@@ -13,18 +36,31 @@
 
 namespace quarnapi
 {
-// The native function of the call named Name (for instance
-// "QuarnEngine.Gradient::Cleanup()"), of type Fn.
-template<MethodName Name, class Fn>
-Fn* InternalCall()
+// The first resolution of a slot; raises when nothing is registered.
+template<class Fn>
+[[gnu::noinline]] Fn* ResolveInternalCallSlot(std::atomic<Fn*>& slot, const char* signature)
+{
+    Fn* resolved = mr::ResolveInternalCallTyped<Fn>(signature);
+    Fn* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, resolved, std::memory_order_acq_rel, std::memory_order_acquire))
+        return expected;
+    return resolved;
+}
+
+// The native function of the call whose signature name is Signature (for
+// instance "QuarnEngine.Gradient::Cleanup()"), of type Fn.
+template<MethodName Signature, class Fn>
+inline Fn* InternalCall()
 {
     static std::atomic<Fn*> slot{nullptr};
     Fn* function = slot.load(std::memory_order_acquire);
-    if (function == nullptr)
-    {
-        function = mr::ResolveInternalCallTyped<Fn>(Name.text);
-        slot.store(function, std::memory_order_release);
-    }
-    return function;
+    if (function != nullptr) [[likely]]
+        return function;
+    return ResolveInternalCallSlot<Fn>(slot, Signature.text);
 }
 }
+
+// Describes a wrapper in a class registration: the method, marked as one that
+// stands for an internal call.
+#define QUARN_INTERNAL_CALL_METHOD(NAME, FUNCTION, ATTRIBUTES) \
+    builder.Method(NAME, FUNCTION, ATTRIBUTES).Attribute<QuarnEngine::InternalCallMarkerAttribute>()

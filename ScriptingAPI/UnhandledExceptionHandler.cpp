@@ -70,9 +70,20 @@ void OnUnhandledException(ManagedObject* sender, System::UnhandledExceptionEvent
 {
     (void)sender;
     mr::CheckNull(args);
-    ManagedClass* exceptionClass = mr::ClassOf<System::Exception>();
-    if (args->exceptionObject != nullptr && mr::ClassDerivesFrom(args->exceptionObject->klass, exceptionClass))
-        LogExceptionChain(mr::StringFromUtf8(kUnhandledExceptionTitle), static_cast<System::Exception*>(args->exceptionObject));
+    ManagedObject* exception = args->exceptionObject;
+    if (exception != nullptr && mr::ClassDerivesFrom(exception->klass, mr::ClassOf<System::Exception>()))
+    {
+        try
+        {
+            LogExceptionChain(mr::StringFromUtf8(kUnhandledExceptionTitle), static_cast<System::Exception*>(exception));
+        }
+        catch (const mr::RaisedException&)
+        {
+            // The script log refused the entries: the runtime's own report
+            // puts the exception in the log before the process may end.
+            mr::ReportUnhandledExceptionByDefault(exception, "unhandled exception");
+        }
+    }
     typedef void NativeHandlerCall();
     InternalCall<"QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()", NativeHandlerCall>()();
 }

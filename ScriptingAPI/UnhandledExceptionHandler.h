@@ -3,9 +3,11 @@
 // the assemblies are loaded) subscribes OnUnhandledException to the managed
 // runtime's unhandled-exception event (the runtime's reporter of exceptions
 // that nobody can hand back: finalizers, thread entry points). The handler
-// logs the exception and each inner exception as script errors, then calls
+// logs the exception and each inner exception as script errors (should the
+// script log refuse them, the runtime's own report stands in), then calls
 // the native handler, which ends the process when it runs on the main thread
-// and returns on any other.
+// and returns on any other: the process never ends before the exception is
+// in the log.
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"

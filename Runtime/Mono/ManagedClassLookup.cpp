@@ -118,6 +118,11 @@ ManagedClassesCallbackList& GetManagedClassesCleanupCallbacks()
     return s_CleanupCallbacks;
 }
 
+void DropManagedClasses()
+{
+    s_CleanupCallbacks.Invoke();
+}
+
 void SetupCommonManagedClasses(CommonManagedClasses& classes)
 {
     s_SetupCallbacks.Invoke();

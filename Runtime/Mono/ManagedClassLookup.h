@@ -42,12 +42,15 @@ private:
 };
 
 // The setup list runs, in registration order, each time the bridge sets up
-// its classes (SetupCommonManagedClasses); the cleanup list is only filled.
-// At most 64 entries each: a full list refuses with its own message.
+// its classes (SetupCommonManagedClasses); the cleanup list runs when the
+// managed classes are dropped (DropManagedClasses: the scripting manager's
+// assemblies go). At most 64 entries each: a full list refuses with its own
+// message.
 typedef GlobalCallbackList<> ManagedClassesCallbackList;
 void AddManagedClassesCallbacks(ManagedClassesCallbackList::Callback setup, ManagedClassesCallbackList::Callback cleanup);
 ManagedClassesCallbackList& GetManagedClassesSetupCallbacks();
 ManagedClassesCallbackList& GetManagedClassesCleanupCallbacks();
+void DropManagedClasses();
 
 // Core-library classes and methods the bridge compares with; any entry may be
 // null when the core library lacks it.

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
+#include "Runtime/Mono/ManagedClassLookup.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -270,6 +271,7 @@ MonoManager::~MonoManager()
         SetStackTraceProvider(nullptr);
     m_AssemblyImages.clear_dealloc();
     SetManagedAssemblyImages(nullptr, 0);
+    DropManagedClasses();
     if (GetScriptingBridge() == &GetMonoScriptingBridge())
         SetScriptingBridge(m_PreviousBridge);
 }

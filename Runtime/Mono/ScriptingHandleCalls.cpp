@@ -32,6 +32,8 @@ void ReleaseOnMainThread(ManagedObject* self, RecordRelease release)
     mr::PostNativeRelease(release, record);
 }
 
+}  // namespace
+
 // --- Coroutine ---
 
 void CoroutineReleaseCoroutine(ManagedObject* self)
@@ -46,7 +48,7 @@ void CoroutineReleaseCoroutine(ManagedObject* self)
 
 // --- AsyncOperation ---
 
-void ReleaseOperation(void* record)
+static void ReleaseOperation(void* record)
 {
     static_cast<AsyncOperation*>(record)->Release();
 }
@@ -60,7 +62,7 @@ void AsyncOperationInternalDestroy(ManagedObject* self)
 
 // --- AnimationCurve ---
 
-void FreeCurve(void* record)
+static void FreeCurve(void* record)
 {
     QUARN_DELETE(static_cast<AnimationCurve*>(record), kMemAnimation);
 }
@@ -91,7 +93,7 @@ void AnimationCurveCleanup(ManagedObject* self)
 
 // --- Gradient ---
 
-void FreeGradient(void* record)
+static void FreeGradient(void* record)
 {
     QUARN_DELETE(static_cast<Gradient*>(record), kMemAnimation);
 }
@@ -112,7 +114,6 @@ void GradientCleanup(ManagedObject* self)
 {
     ReleaseOnMainThread(self, &FreeGradient);
 }
-}  // namespace
 
 void RegisterScriptingHandleCalls()
 {

@@ -22,6 +22,17 @@
 // engine uses it.
 #pragma once
 
-// Adds the calls above to the internal-call registry; before the managed
-// runtime starts.
+struct ManagedArray;
+struct ManagedObject;
+
+void CoroutineReleaseCoroutine(ManagedObject* self);
+void AsyncOperationInternalDestroy(ManagedObject* self);
+void AnimationCurveInit(ManagedObject* self, ManagedArray* keys);
+void AnimationCurveCleanup(ManagedObject* self);
+void GradientInit(ManagedObject* self);
+void GradientCleanup(ManagedObject* self);
+
+// Adds the calls above to the internal-call registry, for programs and tests
+// of the bridge alone; the player registers them through the scripting API's
+// table of internal calls.
 void RegisterScriptingHandleCalls();

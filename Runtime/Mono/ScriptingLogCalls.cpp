@@ -11,6 +11,7 @@ namespace
 {
 const char* const kDebugBindingsFile = "artifacts/generated/common/runtime/QuarnEngineDebugBindings.gen";
 const int kDebugBindingsLine = 42;
+}  // namespace
 
 void DebugLogHandlerInternalLog(int32_t logType, ManagedString* message, ManagedObject* context)
 {
@@ -20,7 +21,6 @@ void DebugLogHandlerInternalLog(int32_t logType, ManagedString* message, Managed
     const std::string text = ManagedStringToUtf8(message);
     DebugLog(text.c_str(), 0, kDebugBindingsFile, kDebugBindingsLine, ScriptLogTypeToMode(logType), instanceID, 0);
 }
-}  // namespace
 
 int ScriptLogTypeToMode(int32_t logType)
 {

@@ -11,9 +11,15 @@
 
 #include <cstdint>
 
+struct ManagedObject;
+struct ManagedString;
+
 // The mode DebugLog receives for a script log type.
 int ScriptLogTypeToMode(int32_t logType);
 
-// Adds the calls above to the internal-call registry; before the managed
-// runtime starts.
+void DebugLogHandlerInternalLog(int32_t logType, ManagedString* message, ManagedObject* context);
+
+// Adds the call above to the internal-call registry, for programs and tests
+// of the bridge alone; the player registers it through the scripting API's
+// table of internal calls.
 void RegisterScriptingLogCalls();

@@ -470,10 +470,11 @@ ManagedArray* FindAllObjectsOfType(ManagedObject* typeObject, int32_t mode)
             }
             else if (ClassRegistry::IsDerivedFrom(objectClass, CLASS_Component))
             {
-                Component* component = static_cast<Component*>(object);
-                const bool scriptAsset = ClassRegistry::IsDerivedFrom(objectClass, CLASS_MonoBehaviour) &&
-                                         static_cast<MonoBehaviour*>(object)->GetScriptTypeOf() == 1;
-                if (!scriptAsset && (component->GetGameObjectPtr() == nullptr || !component->GetGameObjectPtr()->IsActive()))
+                // Script objects attached to no game object (scriptable
+                // objects) are kept.
+                GameObject* owner = static_cast<Component*>(object)->GetGameObjectPtr();
+                const bool scriptObject = owner == nullptr && ClassRegistry::IsDerivedFrom(objectClass, CLASS_MonoBehaviour);
+                if (!scriptObject && (owner == nullptr || !owner->IsActive()))
                     continue;
             }
         }

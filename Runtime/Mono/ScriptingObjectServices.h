@@ -61,7 +61,15 @@ void CreateScriptableObjectForManagedNew(ManagedObject* managedObject);
 // The native class ID that stands for the class; -1 when none.
 int32_t ManagedClassToNativeClassID(ManagedClass* klass);
 ManagedObject* GetComponentByName(GameObject& gameObject, const char* typeName);
-// Mode 1: scene objects only; 0 includes assets; 2 also hidden objects.
+// The live objects whose class stands for the managed class or derives from
+// it, by ascending instance ID, as a managed array of that class. Mode 0
+// skips only objects hidden with flag 4; mode 1 (scene objects) also skips
+// assets, inactive game objects and components on a missing or inactive game
+// object, keeping script objects attached to none (scriptable objects); mode
+// 2 skips nothing. A null or unknown type logs "FindAllObjectsOfType: Invalid
+// Type", a class that stands for no engine class "FindAllObjectsOfType: The
+// type has to be derived from QuarnEngine.Object. Type is <name>."; both give
+// null.
 ManagedArray* FindAllObjectsOfType(ManagedObject* typeObject, int32_t mode);
 ManagedArray* ManagedArrayFromObjects(Object* const* objects, size_t count, ManagedClass* elementClass);
 Object* FindLiveObjectByInstanceID(InstanceID instanceID);

@@ -19,7 +19,6 @@
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
-#include "Runtime/Player/PlayerInternalCalls.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -27,6 +26,8 @@
 #include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
+#include "Runtime/ScriptingAPI/ApplicationBindings.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
 
 // Shuts the engine down; false (and nothing done) when a script cancelled a
 // quit that was not forced.
@@ -153,7 +154,11 @@ void EngineStartNoGraphics(const char* bundlePath)
 {
     const std::string dataFolder = PlayerJoinPath(bundlePath != nullptr ? bundlePath : "", kPlayerDataFolderName);
     const std::string managedFolder = PlayerJoinPath(dataFolder, "Managed");
-    SetInternalCallRegistrationFunction(&RegisterPlayerInternalCalls);
+    // Every internal call of the scripting API is registered while the
+    // runtime starts, before its root domain exists; the player's own quit
+    // cancel joins them.
+    InstallInternalCallRegistration();
+    RegisterInternalCall("QuarnEngine.Application::CancelQuit", reinterpret_cast<const void*>(&ApplicationCancelQuit));
     if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
         return StartupFailed("MORVIK intialization failed");
     s_ManagedRuntimeStarted = true;

@@ -1,0 +1,284 @@
+// Test support of the scripting API's native bodies: the managed runtime
+// started once per test binary the way the player starts it (the table of
+// internal calls registered by the start, before the root domain exists), the
+// engine's API assembly "QuarnEngine.dll" and a test assembly
+// "ScriptingAPITests.dll" of test classes (listed first, so that its
+// stand-in for the attribute helper is the one the engine finds), and a fixture with game
+// objects and transforms, script components, script objects, a clock, a delayed-call
+// manager and a scripting manager over both assemblies.
+//
+// The test assembly's classes are registered in ObjectBindingsTests.cpp.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Runtime/Core/BaseClasses/NamedObject.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/TimeManagerInterface.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace apitest
+{
+// A script component class, a script object class and a handle class.
+struct TestScript : QuarnEngine::MonoBehaviour {};
+struct TestSettings : QuarnEngine::ScriptableObject {};
+struct TestHandle : QuarnEngine::TrackedHandle {};
+// Stands in for the API's attribute helper, whose body belongs to the
+// attribute bindings: no script class here requires other components.
+struct StandInAttributeHelper : ManagedObject
+{
+    static ManagedArrayOf<System::Type*>* GetRequiredComponents(System::Type*) { return nullptr; }
+};
+
+extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
+void RegisterTestAssembly();
+
+// Whether the runtime had started (and made its root domain) when the table
+// of internal calls was registered.
+inline bool& RuntimeStartedAtRegistration()
+{
+    static bool started = true;
+    return started;
+}
+
+inline void RegisterInternalCallsForTests()
+{
+    RuntimeStartedAtRegistration() = mr::RuntimeIsStarted();
+    RegisterAllInternalCalls();
+}
+
+// Starts the runtime once; false when it cannot start.
+inline bool EnsureScriptingAPITestRuntime()
+{
+    static const bool ready = [] {
+        const std::string folder = ::testing::TempDir();
+        const char* argv[] = {"ScriptingAPITests"};
+        SetInternalCallRegistrationFunction(&RegisterInternalCallsForTests);
+        quarnapi::RegisterQuarnEngineAssembly();
+        RegisterTestAssembly();
+        const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
+        SetInternalCallRegistrationFunction(nullptr);
+        return started && ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr &&
+               ManagedDomainAssemblyOpen(kTestAssemblyName) != nullptr;
+    }();
+    return ready;
+}
+
+// The managed exception a body raised (null when it returned).
+template<class F>
+inline ManagedObject* RaisedBy(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const mr::RaisedException& raised)
+    {
+        return raised.Exception();
+    }
+    return nullptr;
+}
+
+inline std::string ClassNameOf(const ManagedObject* object)
+{
+    return object != nullptr ? object->klass->name : "(none)";
+}
+
+inline std::string MessageOf(const ManagedObject* object)
+{
+    return object != nullptr ? mr::StringToUtf8(mr::ExceptionGetMessage(object)) : "(none)";
+}
+
+inline int QuietConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// A clock that stands still unless a test moves it.
+class StillTime : public TimeManagerInterface
+{
+public:
+    double GetFixedTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+
+    double time = 1.0;
+    int32_t frame = 1;
+};
+
+class ScriptingAPITest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureScriptingAPITestRuntime());
+        basetest::EnsureObjectCore();
+        m_Tables = ClassRegistry::CreateTables();
+        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_PreviousHierarchy = GetTransformHierarchyInterface();
+        EditorExtension::RegisterClass();
+        Component::RegisterClass();
+        GameObject::RegisterClass();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        MonoBehaviour::RegisterClass();
+        // Script assets are text assets: the base first.
+        NamedObject::RegisterClass();
+        TextAsset::RegisterClass();
+        MonoScript::RegisterClass();
+        MonoManager::RegisterClass();
+        DelayedCallManager::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+        GameObject::InitializeClass();
+        MessageHandler::Create();
+        Behaviour::InitializeClass();
+        MonoBehaviour::InitializeClass();
+        GetMessageHandler().ResolveAll();
+
+        m_PreviousTime = SetTimeManagerInterface(&m_Time);
+        m_Delayed = Make<DelayedCallManager>();
+        m_PreviousDelayed = SetDelayedCallManager(m_Delayed);
+        m_Manager = Make<MonoManager>();
+        m_Manager->GetAssemblyNames() = {kTestAssemblyName, "QuarnEngine.dll"};
+        GetManagerContext().SetManager(ManagerContext::kMonoManager, m_Manager);
+        // The engine assembly lacks bodies that the core class table names.
+        ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&QuietConsole);
+        m_Manager->AwakeFromLoad(kAwakeFromLoadFromFile);
+        SetConsolePrintHook(previous);
+    }
+
+    void TearDown() override
+    {
+        // Game objects first, which take their components along.
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        {
+            Object* object = Object::IDToPointer(*it);
+            if (object != nullptr && object->GetClassID() == CLASS_GameObject)
+                DestroyObjectWithChecks(object);
+        }
+        GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
+        SetDelayedCallManager(m_PreviousDelayed);
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it))
+                DeleteObject(object);
+        }
+        m_Created.clear();
+        SetTimeManagerInterface(m_PreviousTime);
+        MonoBehaviour::CleanupClass();
+        Behaviour::CleanupClass();
+        GameObject::CleanupClass();
+        SetTransformHierarchyInterface(m_PreviousHierarchy);
+        ClassRegistry::ExchangeTables(m_PreviousTables);
+        ClassRegistry::DestroyTables(m_Tables);
+    }
+
+    // An object of the class, destroyed at the end of the test when still
+    // alive.
+    template<class T>
+    T* Make()
+    {
+        T* object = static_cast<T*>(
+            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        EXPECT_NE(object, nullptr);
+        if (object != nullptr)
+            m_Created.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // The managed wrapper of a native object.
+    static ManagedObject* WrapperOf(Object* object) { return ManagedWrapperForObject(object); }
+
+    // The delayed calls that are due, as one frame runs them.
+    void RunDelayedCalls()
+    {
+        ++m_Time.frame;
+        m_Delayed->Update(kDelayedCallFixedStep);
+        m_Delayed->Update(kDelayedCallDynamicFrame);
+    }
+
+    // A named game object with a transform, under the parent when given.
+    Transform* MakeNode(const char* name, Transform* parent = nullptr, bool active = true)
+    {
+        GameObject* gameObject = Make<GameObject>();
+        gameObject->SetName(name);
+        Transform* transform = Make<Transform>();
+        transform->Reset();
+        gameObject->AddComponentInternal(transform);
+        if (parent != nullptr)
+            transform->SetParent(parent, Transform::kLocalPositionStays);
+        if (active)
+            gameObject->SetActive(true);
+        return transform;
+    }
+    GameObject* MakeGameObject(const char* name, Transform* parent = nullptr, bool active = true)
+    {
+        return &MakeNode(name, parent, active)->GetGameObject();
+    }
+
+    // A script component of the test script class, added by the engine's
+    // rules for adding components.
+    MonoBehaviour* AddScript(GameObject& gameObject)
+    {
+        std::string error;
+        Component* added = AddComponent(gameObject, CLASS_MonoBehaviour, mr::ClassOf<TestScript>(), &error);
+        EXPECT_TRUE(error.empty()) << error;
+        if (added != nullptr)
+            m_Created.push_back(added->GetInstanceID());
+        return static_cast<MonoBehaviour*>(added);
+    }
+
+    // A script object of the test settings class, attached to nothing.
+    MonoBehaviour* MakeScriptObject(const char* name)
+    {
+        MonoBehaviour* object = Make<MonoBehaviour>();
+        object->SetScriptClass(mr::ClassOf<TestSettings>());
+        object->ResetAndAwake(true);
+        object->SetName(name);
+        return object;
+    }
+
+    MonoManager* m_Manager = nullptr;
+    DelayedCallManager* m_Delayed = nullptr;
+    StillTime m_Time;
+
+private:
+    ClassRegistryTables* m_Tables = nullptr;
+    ClassRegistryTables* m_PreviousTables = nullptr;
+    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
+    DelayedCallManager* m_PreviousDelayed = nullptr;
+    TimeManagerInterface* m_PreviousTime = nullptr;
+    std::vector<InstanceID> m_Created;
+};
+}  // namespace apitest
+
+QUARN_DECLARE_MANAGED_TYPE(apitest::TestScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::TestSettings);
+QUARN_DECLARE_MANAGED_TYPE(apitest::TestHandle);
+QUARN_DECLARE_MANAGED_TYPE(apitest::StandInAttributeHelper);

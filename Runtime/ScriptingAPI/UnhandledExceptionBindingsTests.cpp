@@ -1,0 +1,171 @@
+// The error paths of the scripting layer: unhandled managed exceptions on the
+// main thread and on workers, the engine's own exception class, and the
+// format helper beside them.
+#include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/QuarnException.h"
+#include "ScriptingAPI/UnhandledExceptionHandler.h"
+
+namespace
+{
+typedef apitest::ScriptingAPITest ScriptingAPI_UnhandledException;
+
+std::atomic<int> s_HookCalls{0};
+
+void CountingHook()
+{
+    ++s_HookCalls;
+}
+
+void HookSaysSo()
+{
+    std::fputs("crash hook ran\n", stderr);
+    std::fflush(stderr);
+    _exit(9);
+}
+
+// outer -> middle -> inner.
+ManagedObject* NestedException()
+{
+    ManagedObject* inner = mr::ExceptionNewByName("System", "FormatException", "inner text");
+    ManagedObject* middle = mr::ExceptionNewByName("System", "InvalidOperationException", "middle text");
+    ManagedObject* outer = mr::ExceptionNewByName("System", "ArgumentException", "outer text");
+    static_cast<System::Exception*>(middle)->innerException = static_cast<System::Exception*>(inner);
+    static_cast<System::Exception*>(outer)->innerException = static_cast<System::Exception*>(middle);
+    return outer;
+}
+
+void ReportUnhandledOnMainThread()
+{
+    // The log reaches the console; the death test reads standard error.
+    dup2(2, 1);
+    SetScriptingCrashHook(&HookSaysSo);
+    mr::ReportUnhandledException(NestedException(), "test");
+    std::fputs("the process went on\n", stderr);
+}
+}  // namespace
+
+TEST_F(ScriptingAPI_UnhandledException, OnTheMainThreadTheProcessEndsThroughTheCrashHookOnceTheChainIsLogged)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReportUnhandledOnMainThread(), ::testing::ExitedWithCode(9),
+                "Unhandled Exception: System.ArgumentException: outer text(.|\n)*"
+                "Inner Exception: System.InvalidOperationException: middle text(.|\n)*"
+                "Inner Exception: System.FormatException: inner text(.|\n)*"
+                "crash hook ran");
+}
+
+TEST_F(ScriptingAPI_UnhandledException, TheNativeHandlerEndsTheProcessOnlyOnTheMainThread)
+{
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    s_HookCalls = 0;
+    ScriptingCrashHook previous = SetScriptingCrashHook(&CountingHook);
+    std::thread worker([] { UnhandledExceptionHandlerNativeHandler(); });  // returns without effect
+    worker.join();
+    EXPECT_EQ(0, s_HookCalls.load());
+    SetScriptingCrashHook(previous);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Without a hook the process still ends.
+    EXPECT_DEATH(UnhandledExceptionHandlerNativeHandler(), "");
+}
+
+TEST_F(ScriptingAPI_UnhandledException, AWorkerThreadsUnhandledExceptionIsLoggedAndTheProcessGoesOn)
+{
+    s_HookCalls = 0;
+    ScriptingCrashHook previous = SetScriptingCrashHook(&CountingHook);
+    LogCapture log;
+    std::thread worker([] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        mr::ReportUnhandledException(NestedException(), "thread");
+        mr::ThreadDetach(self);
+    });
+    worker.join();
+    SetScriptingCrashHook(previous);
+    EXPECT_EQ(0, s_HookCalls.load());
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(3u, entries.size());
+    for (const LogCapture::Entry& entry : entries)
+        EXPECT_EQ(LogType_Error, entry.type);
+    EXPECT_EQ(std::string(quarnapi::kUnhandledExceptionTitle) + "System.ArgumentException: outer text", entries[0].message);
+    EXPECT_EQ(std::string(quarnapi::kInnerExceptionTitle) + "System.InvalidOperationException: middle text", entries[1].message);
+    EXPECT_EQ(std::string(quarnapi::kInnerExceptionTitle) + "System.FormatException: inner text", entries[2].message);
+}
+
+TEST_F(ScriptingAPI_UnhandledException, AQuarnExceptionCarriesItsResultCodeWhicheverConstructorMadeIt)
+{
+    ManagedClass* klass = mr::ClassOf<QuarnEngine::QuarnException>();
+    ASSERT_NE(nullptr, klass);
+    EXPECT_STREQ("QuarnEngine", klass->nameSpace);
+    EXPECT_EQ(-2147467261, quarnapi::kQuarnExceptionResultCode);
+
+    QuarnEngine::QuarnException* plain = static_cast<QuarnEngine::QuarnException*>(mr::ObjectNewConstructed(klass));
+    EXPECT_EQ(quarnapi::kQuarnExceptionResultCode, plain->hresult);
+    EXPECT_EQ(quarnapi::kQuarnExceptionDefaultMessage, mr::StringToUtf8(plain->message));
+
+    ManagedMethod* withMessage = mr::ClassFindMethodFiltered(klass, ".ctor", 1, kMethodFilterThisClassOnly);
+    ManagedMethod* withInner = mr::ClassFindMethodFiltered(klass, ".ctor", 2, kMethodFilterThisClassOnly);
+    ASSERT_NE(nullptr, withMessage);
+    ASSERT_NE(nullptr, withInner);
+    ManagedObject* exception = nullptr;
+    QuarnEngine::QuarnException* messaged = static_cast<QuarnEngine::QuarnException*>(mr::ObjectNew(klass));
+    void* messageArguments[] = {mr::StringFromUtf8("bad state")};
+    mr::RuntimeInvoke(withMessage, messaged, messageArguments, 1, &exception, 0);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ("bad state", mr::StringToUtf8(messaged->message));
+    EXPECT_EQ(quarnapi::kQuarnExceptionResultCode, messaged->hresult);
+
+    QuarnEngine::QuarnException* wrapping = static_cast<QuarnEngine::QuarnException*>(mr::ObjectNew(klass));
+    void* innerArguments[] = {mr::StringFromUtf8("outer"), messaged};
+    mr::RuntimeInvoke(withInner, wrapping, innerArguments, 2, &exception, 0);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ(messaged, wrapping->innerException);
+    EXPECT_EQ(quarnapi::kQuarnExceptionResultCode, wrapping->hresult);
+
+    // The native bodies' raise makes one too.
+    ManagedObject* raised = apitest::RaisedBy([] { RaiseQuarnException("Tag: %s is not defined.", "Boss"); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_EQ(klass, raised->klass);
+    EXPECT_EQ("Tag: Boss is not defined.", apitest::MessageOf(raised));
+    EXPECT_EQ(quarnapi::kQuarnExceptionResultCode, static_cast<System::Exception*>(raised)->hresult);
+}
+
+TEST_F(ScriptingAPI_UnhandledException, ScriptTextFormatsItsArguments)
+{
+    int32_t number = 7;
+    float real = 0.5f;
+    Bool yes = Bool::From(true);
+    ManagedArrayOf<ManagedObject*>* arguments =
+        static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 5));
+    arguments->Data()[0] = mr::StringFromUtf8("a");
+    arguments->Data()[1] = mr::ValueBox(mr::ClassOf<int32_t>(), &number);
+    arguments->Data()[2] = mr::ValueBox(mr::ClassOf<float>(), &real);
+    arguments->Data()[3] = mr::ValueBox(mr::ClassOf<Bool>(), &yes);
+    arguments->Data()[4] = nullptr;
+    const auto format = [&](const char* text) {
+        return mr::StringToUtf8(QuarnEngine::ScriptText::Format(mr::StringFromUtf8(text), arguments));
+    };
+    EXPECT_EQ("a and 7", format("{0} and {1}"));
+    EXPECT_EQ("[   7|7   ]", format("[{1,4}|{1,-4}]"));
+    EXPECT_EQ("{0.5} True <>", format("{{{2}}} {3} <{4}>"));
+    EXPECT_EQ("7", format("{1:D3}"));
+
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("{5}"); })));
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("{0"); })));
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("}"); })));
+    EXPECT_EQ("ArgumentNullException",
+              apitest::ClassNameOf(apitest::RaisedBy([&] { QuarnEngine::ScriptText::Format(nullptr, arguments); })));
+}
