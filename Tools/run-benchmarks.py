@@ -45,6 +45,11 @@ PAIRS = [
     ("BaseBenchmarks", "BM_NewDelete/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
     ("BaseBenchmarks", "BM_FreeUnderWrongLabel", "BM_CMallocFree/64", None, "time"),
     ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", None, "time"),
+    # The internal-call frame: a wrapper whose slot is filled against the
+    # same native function called directly; the engine-object equality of
+    # managed code on live objects against a plain reference comparison.
+    ("ScriptingAPIBenchmarks", "BM_InternalCall_ResolvedWrapperCall", "BM_InternalCall_DirectNativeCall", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_EngineObject_EqualityOfLiveObjects", "BM_EngineObject_PointerCompare", 2.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

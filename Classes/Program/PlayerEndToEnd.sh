@@ -47,6 +47,8 @@ startup_lines() {
   has "Initialize engine version: 6.2.7x4"
   count "SampleScript: Awake" 1
   count "SampleScript: Start" 1
+  # The scripting API's internal calls were registered at start-up.
+  count "SampleScript: this is Hero (SampleScript)" 1
 }
 
 case "$CASE" in

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -41,6 +42,9 @@ void SampleScript::Awake() { Say("Awake"); }
 void SampleScript::Start()
 {
     Say("Start");
+    // The engine object behind the script, as the scripting API names it.
+    const std::string self = "this is " + mr::StringToUtf8(ToString());
+    Say(self.c_str());
     // The run count kept in the player preferences.
     typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);
     typedef Bool TrySetInt(ManagedString* key, int32_t value);

@@ -1,7 +1,8 @@
 // "SampleGame.dll": the managed code of the sample data the player plays on
 // Linux. One script class, SampleScript (no namespace), which prints a line
 // from Awake, Start and Update and from the application messages. Start also
-// counts the runs in the player preferences: it prints "SampleScript: runs
+// prints its own text ("this is <object name> (SampleScript)") and counts the
+// runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
 // "SampleScript: persistent data in <folder>" with the application's
