@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -49,6 +50,21 @@ ManagedObject* NestedException()
     return outer;
 }
 
+void RefuseToLog(int32_t, ManagedString*, ManagedObject*)
+{
+    mr::RaiseNamed("System", "InvalidOperationException", "the log is closed");
+}
+
+// The script log refuses the entries: the runtime's own report stands in
+// before the process ends.
+void ReportUnhandledWithTheLogRefusing()
+{
+    dup2(2, 1);
+    mr::RegisterInternalCall("QuarnEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&RefuseToLog));
+    SetScriptingCrashHook(&HookSaysSo);
+    mr::ReportUnhandledException(NestedException(), "test");
+}
+
 void ReportUnhandledOnMainThread()
 {
     // The log reaches the console; the death test reads standard error.
@@ -67,6 +83,13 @@ TEST_F(ScriptingAPI_UnhandledException, OnTheMainThreadTheProcessEndsThroughTheC
                 "Inner Exception: System.InvalidOperationException: middle text(.|\n)*"
                 "Inner Exception: System.FormatException: inner text(.|\n)*"
                 "crash hook ran");
+}
+
+TEST_F(ScriptingAPI_UnhandledException, WhenTheScriptLogRefusesTheEntriesTheRuntimesReportComesBeforeTheCrashHook)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReportUnhandledWithTheLogRefusing(), ::testing::ExitedWithCode(9),
+                "System.ArgumentException: outer text(.|\n)*crash hook ran");
 }
 
 TEST_F(ScriptingAPI_UnhandledException, TheNativeHandlerEndsTheProcessOnlyOnTheMainThread)
