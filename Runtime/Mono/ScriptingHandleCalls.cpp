@@ -31,7 +31,6 @@ void ReleaseOnMainThread(ManagedObject* self, RecordRelease release)
     }
     mr::PostNativeRelease(release, record);
 }
-
 }  // namespace
 
 // --- Coroutine ---
