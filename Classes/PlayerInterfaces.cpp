@@ -40,6 +40,7 @@
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
+#include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
@@ -230,6 +231,7 @@ const PlayerInterface kInterfaces[] = {
               GetScriptInstanceRangeQuery() != nullptr),
     INSTALLED("SetScriptRenderHost", "Runtime/Player/PlayerCameraServices.cpp", GetScriptRenderHost() != nullptr),
     INSTALLED("SetScriptingBridge", "Runtime/Mono/MonoManager.cpp", GetScriptingBridge() != nullptr),
+    INSTALLED("SetScriptingCrashHook", "Classes/PlayerProgram.cpp", GetScriptingCrashHook() != nullptr),
     NOT_BUILT("SetScriptingLogCallback", kLogEvent, GetScriptingLogCallback() != nullptr),
     INSTALLED("SetSelectedRenderingAPIQuery", "Runtime/Player/EngineEntryPoints.cpp",
               GetSelectedRenderingAPIQuery() != nullptr),

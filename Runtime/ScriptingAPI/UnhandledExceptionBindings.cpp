@@ -16,6 +16,11 @@ ScriptingCrashHook SetScriptingCrashHook(ScriptingCrashHook hook)
     return s_CrashHook.exchange(hook);
 }
 
+ScriptingCrashHook GetScriptingCrashHook()
+{
+    return s_CrashHook.load();
+}
+
 void UnhandledExceptionHandlerNativeHandler()
 {
     if (!Thread::CurrentThreadIsMainThread())

@@ -14,5 +14,6 @@ typedef void (*ScriptingCrashHook)();
 
 // Returns the hook it replaces; null restores the default.
 ScriptingCrashHook SetScriptingCrashHook(ScriptingCrashHook hook);
+ScriptingCrashHook GetScriptingCrashHook();
 
 void UnhandledExceptionHandlerNativeHandler();
