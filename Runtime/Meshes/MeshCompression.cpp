@@ -131,7 +131,10 @@ void PackedBitVector::PackFloats(const float* data, int itemsPerChunk, int chunk
         const float* values = reinterpret_cast<const float*>(chunk);
         for (int i = 0; i < itemsPerChunk; ++i, position += m_BitSize)
         {
-            const float t = std::clamp((values[i] - m_Start) * scale, 0.0f, 1.0f);
+            // A value that is not a number (or an infinite one, whose range
+            // scales it to one) packs as the start of the range.
+            const float offset = (values[i] - m_Start) * scale;
+            const float t = offset > 0.0f ? std::min(offset, 1.0f) : 0.0f;
             const float scaled = maxFloat * t + 0.5f;
             // Above 24 bits the float maximum rounds up past the field.
             const uint32_t q = scaled >= 4294967296.0f ? maxValue

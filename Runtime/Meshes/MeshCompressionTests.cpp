@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Math/Color.h"
@@ -70,6 +71,18 @@ TEST(Meshes_PackedBitVector, FloatsShareOneRangeAndEqualValuesTakeNoBits)
     ASSERT_TRUE(positions.UnpackFloats(back, 3, 12, 0, -1));
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(xyz[i], back[i], 10.0f / 1023);
+
+    // A value that is not a number packs as the start of the range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[] = {1, nan, 3, 2};
+    PackedBitVector packed;
+    packed.PackFloats(odd, 4, 16, 1, 8, false);
+    EXPECT_EQ(1.0f, packed.m_Start);
+    EXPECT_EQ(2.0f, packed.m_Range);
+    float unpacked[4] = {};
+    ASSERT_TRUE(packed.UnpackFloats(unpacked, 4, 16, 0, -1));
+    EXPECT_EQ(1.0f, unpacked[1]);
+    EXPECT_EQ(3.0f, unpacked[2]);
 
     // No values: +infinity start, -infinity range, the requested bits, no data.
     PackedBitVector empty;

@@ -100,6 +100,7 @@ const TokenCase kTokenCases[] = {
     {"#LINE 40\nx", "IDENTIFIER:x@40 END@40"},
     {"#line 4 0\r\nx", "IDENTIFIER:x@40 END@40"},
     {"#LINE 99999999999999\nx", "IDENTIFIER:x@2147483647 END@2147483647"},
+    {"#LINE 99999999999999\n\n\"a\nb\"\nx", "STRING:a\nb@2147483647 IDENTIFIER:x@2147483647 END@2147483647"},
     {"a\n#warning careful\r\nb",
      "IDENTIFIER:a@1 IDENTIFIER:b@3 END@3 | warning careful@2"},
     {"#warning\nb", "END@1 | error Parse error: #warning not terminated@1"},
