@@ -5,25 +5,30 @@
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethodsPrivate.h"
 
 QUARN_DEFINE_MANAGED_TYPE(ManagedObject)
 {
-    builder.Name("System", "Object").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+    builder.Name("System", "Object").Attributes(kTypeAttrPublic | kTypeAttrSerializable).VTable(&mr::kObjectTable);
+    builder.Virtual("Equals", &mr::ObjectVTable::Equals);
+    builder.Virtual("GetHashCode", &mr::ObjectVTable::GetHashCode);
+    builder.Virtual("ToString", &mr::ObjectVTable::ToString);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::ValueType)
 {
-    builder.Name("System", "ValueType").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    builder.Name("System", "ValueType").Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable).VTable(&mr::kValueTypeTable);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::Enum)
 {
     builder.Name("System", "Enum").Base<System::ValueType>().Attributes(kTypeAttrPublic | kTypeAttrAbstract | kTypeAttrSerializable);
+    builder.VTable(&mr::kEnumTable);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(ManagedString)
 {
-    builder.Name("System", "String").Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable);
+    builder.Name("System", "String").Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable).VTable(&mr::kStringTable);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(ManagedArray)
@@ -40,6 +45,7 @@ QUARN_DEFINE_MANAGED_TYPE(void)
     QUARN_DEFINE_MANAGED_TYPE(T)                                                                  \
     {                                                                                             \
         builder.Name("System", NAME).Primitive(KIND).Attributes(kTypeAttrPublic | kTypeAttrSerializable); \
+        builder.VTable(mr::PrimitiveObjectTable<T>());                                            \
     }
 
 QUARN_CORE_PRIMITIVE(Bool, "Boolean", kManagedTypeBoolean)

@@ -389,6 +389,9 @@ ManagedClass* ArrayClassOf(ManagedClass* elementClass, int rank)
     klass->nameSpace = elementClass->nameSpace;
     klass->image = elementClass->image;
     klass->parent = arrayBase;
+    // Arrays answer the object table's methods as System.Array does.
+    klass->vtable = arrayBase->vtable;
+    klass->vtableSize = arrayBase->vtableSize;
     klass->elementClass = elementClass;
     klass->rank = static_cast<uint8_t>(rank);
     klass->typeAttributes = kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable;

@@ -20,10 +20,23 @@ struct AssemblyProvider
     AssemblyRegistrationFunction registerClasses;
 };
 
+std::vector<AssemblyRegistrationFunction>& CoreLibraryExtensions()
+{
+    static std::vector<AssemblyRegistrationFunction>* extensions = new std::vector<AssemblyRegistrationFunction>();
+    return *extensions;
+}
+
+void RegisterCoreLibraryWithExtensions(AssemblyBuilder& assembly)
+{
+    RegisterCoreLibraryClasses(assembly);
+    for (AssemblyRegistrationFunction extension : CoreLibraryExtensions())
+        extension(assembly);
+}
+
 std::vector<AssemblyProvider>& Providers()
 {
     static std::vector<AssemblyProvider>* providers = new std::vector<AssemblyProvider>{
-        {"mscorlib.dll", &RegisterCoreLibraryClasses},
+        {"mscorlib.dll", &RegisterCoreLibraryWithExtensions},
     };
     return *providers;
 }
@@ -512,6 +525,22 @@ MethodDefinition& ClassBuilder::AddMethod(const char* name, const TypeRef* retur
 
 ClassBuilder& ClassBuilder::SetVTable(const void* table, uint32_t size)
 {
+    if (m_Definition.vtable != nullptr && m_Definition.vtable != table)
+    {
+        // A second table (an extension's) fills the entries it sets over the
+        // first; the merged copy lives as long as the definition.
+        const uint32_t merged = size > m_Definition.vtableSize ? size : m_Definition.vtableSize;
+        const void** entries = static_cast<const void**>(RuntimeAllocate(merged));
+        memcpy(entries, m_Definition.vtable, m_Definition.vtableSize);
+        const void* const* overlay = static_cast<const void* const*>(table);
+        for (uint32_t slot = 0; slot < size / sizeof(void*); ++slot)
+        {
+            if (overlay[slot] != nullptr)
+                entries[slot] = overlay[slot];
+        }
+        table = entries;
+        size = merged;
+    }
     m_Definition.vtable = table;
     m_Definition.vtableSize = size;
     return *this;
@@ -574,10 +603,10 @@ ClassBuilder& ClassBuilder::AddInterface(ManagedClass* const* slot, const void* 
     return *this;
 }
 
-ClassBuilder& ClassBuilder::AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes)
+ClassBuilder& ClassBuilder::AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes, int64_t constant)
 {
     m_Definition.fields = GrowArray(m_Definition.fields, m_Definition.fieldCount, &m_Definition.fieldCapacity);
-    m_Definition.fields[m_Definition.fieldCount++] = FieldDefinition{name, type, offset, attributes, nullptr};
+    m_Definition.fields[m_Definition.fieldCount++] = FieldDefinition{name, type, offset, attributes, nullptr, constant};
     m_Definition.lastMemberKind = kMemberField;
     return *this;
 }
@@ -605,6 +634,56 @@ ClassDefinition* AssemblyBuilder::NewDefinition(ManagedClass** slot, uint32_t cp
     definition->primitiveKind = kManagedTypeEnd;
     s_PendingDefinitions->push_back(definition);
     return definition;
+}
+
+ClassDefinition* AssemblyBuilder::FindDefinition(ManagedClass** slot)
+{
+    if (s_PendingDefinitions != nullptr)
+    {
+        for (ClassDefinition* definition : *s_PendingDefinitions)
+        {
+            if (definition->slot == slot && definition->image == m_Image)
+                return definition;
+        }
+    }
+    // A builder needs a definition: this one refuses the load.
+    static ClassDefinition refused;
+    if (s_PendingDefinitions != nullptr)
+    {
+        ClassDefinition* definition = static_cast<ClassDefinition*>(RuntimeAllocate(sizeof(ClassDefinition)));
+        definition->slot = slot;
+        definition->image = m_Image;
+        definition->nameSpace = "";
+        definition->name = "(extension)";
+        definition->primitiveKind = kManagedTypeEnd;
+        definition->failed = true;
+        s_PendingDefinitions->push_back(definition);
+        LogFormat(kLogModeError, 0, "An extension of '%s' extends a class the assembly does not register.", m_Image->fileName);
+        return definition;
+    }
+    m_Failed = true;
+    refused = ClassDefinition{};
+    refused.failed = true;
+    return &refused;
+}
+
+bool AddCoreLibraryExtension(AssemblyRegistrationFunction registerClasses)
+{
+    if (registerClasses == nullptr)
+        return false;
+    MutexLock lock(RegistryMutex());
+    for (AssemblyRegistrationFunction extension : CoreLibraryExtensions())
+    {
+        if (extension == registerClasses)
+            return true;
+    }
+    if (ClassOf<ManagedObject>() != nullptr)
+    {
+        LogFormat(kLogModeError, 0, "An extension of the core library must be installed before the managed runtime starts.");
+        return false;
+    }
+    CoreLibraryExtensions().push_back(registerClasses);
+    return true;
 }
 
 void RegisterAssembly(const char* fileName, AssemblyRegistrationFunction registerClasses)

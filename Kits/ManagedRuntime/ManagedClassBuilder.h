@@ -46,6 +46,7 @@
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Kits/ManagedRuntime/ManagedInvoker.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 
 namespace mr
 {
@@ -274,6 +275,7 @@ struct FieldDefinition
     uint32_t offset; // in the instance (header included) or in the value; in the statics block for static fields
     uint32_t attributes;
     AttributeDefinition* customAttributes;
+    int64_t constant; // literal fields: the value (an enum's member)
 };
 
 struct MethodDefinition
@@ -391,7 +393,7 @@ public:
 protected:
     ClassBuilder& SetBase(ManagedClass* const* slot);
     ClassBuilder& AddInterface(ManagedClass* const* slot, const void* table = nullptr);
-    ClassBuilder& AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes);
+    ClassBuilder& AddField(const char* name, const TypeRef* type, uint32_t offset, uint32_t attributes, int64_t constant = 0);
     ClassBuilder& SetStaticSize(uint32_t size);
     MethodDefinition& AddMethod(const char* name, const TypeRef* returnType, const TypeRef* const* parameterTypes,
                                 uint16_t parameterCount, uint32_t attributes, int32_t slot, ManagedInvoker invoker,
@@ -445,11 +447,14 @@ public:
     }
 
     // The class's function table, a struct that extends its base's table
-    // struct. Empty entries take the base's function; the class record points
-    // to the runtime's filled copy.
+    // struct, and so, at its root, mr::ObjectVTable. Empty entries take the
+    // base's function; the class record points to the runtime's filled copy.
+    // A table given to a class that already has one (an extension of a class,
+    // AssemblyBuilder::Extend) fills the entries it sets over the first.
     template<class VT>
     ClassBuilderOf& VTable(const VT* table)
     {
+        static_assert(std::is_base_of_v<ObjectVTable, VT>, "a class's function table extends mr::ObjectVTable");
         static_assert(std::is_trivially_copyable_v<VT> && sizeof(VT) % sizeof(void*) == 0, "a function table holds function pointers only");
         SetVTable(table, sizeof(VT));
         return *this;
@@ -467,6 +472,22 @@ public:
             attributes |= kMethodAttrStatic;
         AddMethod(name, &kReturnType<typename Signature::Result>, Signature::kParameters, Signature::kCount,
                   attributes | kMethodAttrHideBySig, -1, &Invoker::Invoke, &function, sizeof(function), detail::EntryPointOf(function));
+        return *this;
+    }
+
+    // An instance method written as a free function whose first parameter is
+    // the object (for a value type, a pointer to its data): for classes whose
+    // C++ struct belongs to a lower layer (the core library's String).
+    template<class R, class S, class... A>
+    ClassBuilderOf& InstanceMethod(const char* name, R (*function)(S*, A...), uint32_t attributes = kMethodAttrPublic)
+    {
+        static_assert(std::is_same_v<std::remove_cv_t<S>, T> || std::is_base_of_v<std::remove_cv_t<S>, T>,
+                      "the first parameter is the class's own struct");
+        typedef R (*Fn)(S*, A...);
+        typedef detail::SelfSignatureOf<Fn> Signature;
+        AddMethod(name, &kReturnType<typename Signature::Result>, Signature::kParameters, Signature::kCount,
+                  (attributes & ~uint32_t(kMethodAttrStatic)) | kMethodAttrHideBySig, -1, &detail::SelfInvokerOf<Fn>::Invoke, &function,
+                  sizeof(function), reinterpret_cast<const void*>(function));
         return *this;
     }
 
@@ -541,6 +562,15 @@ public:
         return *this;
     }
 
+    // A member of an enum: a public constant of the enum's own type.
+    template<class E>
+        requires std::is_enum_v<E> && std::is_same_v<E, T>
+    ClassBuilderOf& Value(const char* name, E value)
+    {
+        AddField(name, &kTypeRef<T>, 0, kFieldAttrPublic | kFieldAttrStatic | kFieldAttrLiteral, static_cast<int64_t>(value));
+        return *this;
+    }
+
     // A field the class itself declares.
     template<class C, class F>
     ClassBuilderOf& Field(const char* name, F C::*member, uint32_t attributes = kFieldAttrPrivate)
@@ -587,6 +617,16 @@ public:
         ManagedTypeInfo<T>::Describe(builder);
     }
 
+    // Adds to the description of a class this registration run has already
+    // added (a lower layer's class that an extension of the assembly gives
+    // more methods or table entries, AddCoreLibraryExtension). A class the
+    // run has not added fails the load.
+    template<class T>
+    ClassBuilderOf<T> Extend()
+    {
+        return ClassBuilderOf<T>(*FindDefinition(&ManagedTypeInfo<T>::klass));
+    }
+
     ManagedImage* Image() const { return m_Image; }
     bool Failed() const { return m_Failed; }
 
@@ -612,6 +652,7 @@ private:
     }
 
     ClassDefinition* NewDefinition(ManagedClass** slot, uint32_t cppSize, uint8_t shape, ManagedClass* const* underlyingSlot);
+    ClassDefinition* FindDefinition(ManagedClass** slot);
 
     ManagedImage* m_Image;
     bool m_Failed;
@@ -623,6 +664,14 @@ typedef void (*AssemblyRegistrationFunction)(AssemblyBuilder& assembly);
 // are built when its image is first loaded. Registering a name again
 // replaces the function unless the image is already loaded.
 void RegisterAssembly(const char* fileName, AssemblyRegistrationFunction registerClasses);
+
+// Classes of a layer above the runtime that belong to the core library
+// "mscorlib.dll" (the base class library): the function runs at the end of
+// the core library's registration, so it may add classes and Extend the
+// core ones. Install before the runtime starts (the core library loads with
+// it); false, with nothing installed, once it is loaded. Installing the same
+// function again changes nothing.
+bool AddCoreLibraryExtension(AssemblyRegistrationFunction registerClasses);
 
 // The statics block of a registered class, typed. The first use runs the
 // class's static constructor.

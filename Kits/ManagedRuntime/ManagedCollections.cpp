@@ -18,14 +18,7 @@ int32_t HashBytes(const void* data, size_t size)
 
 int32_t HashReference(const ManagedObject* object)
 {
-    if (object != nullptr && (object->klass->flags & kClassString) != 0)
-    {
-        const ManagedString* string = reinterpret_cast<const ManagedString*>(object);
-        return HashBytes(string->Chars(), sizeof(char16_t) * static_cast<size_t>(string->length));
-    }
-    // Objects never move: identity is the address.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(object);
-    return static_cast<int32_t>((address >> 4) ^ (address >> 32));
+    return object != nullptr ? ObjectGetHashCode(const_cast<ManagedObject*>(object)) : 0;
 }
 
 ManagedArray* NewArgumentArray(const ManagedObject* instance, uint32_t argument, int32_t length)
@@ -34,6 +27,11 @@ ManagedArray* NewArgumentArray(const ManagedObject* instance, uint32_t argument,
     if (argument >= klass->genericArgumentCount)
         RaiseNamed("System", "InvalidOperationException", "The collection's class has no such type argument.");
     return ArrayNew(klass->genericArguments[argument], length);
+}
+
+void RaiseCollectionChanged()
+{
+    RaiseNamed("System", "InvalidOperationException", "Collection was modified; enumeration operation may not execute.");
 }
 
 void RaiseListIndex()

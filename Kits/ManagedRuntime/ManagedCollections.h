@@ -17,19 +17,19 @@ namespace mr
 {
 namespace detail
 {
+// The equality and hash of the default comparer: references through their
+// virtual Equals and GetHashCode (strings by content), floating-point values
+// as their Equals (0.0 equals -0.0, NaN equals NaN), other values by bytes.
 template<class T>
 inline bool ElementEquals(const T& a, const T& b)
 {
     if constexpr (kIsManagedReference<T>)
-    {
-        if (a == b)
-            return true;
-        if (a == nullptr || b == nullptr)
-            return false;
-        if ((a->klass->flags & kClassString) != 0 && (b->klass->flags & kClassString) != 0)
-            return StringEquals(reinterpret_cast<const ManagedString*>(a), reinterpret_cast<const ManagedString*>(b));
-        return false;
-    }
+        return ObjectEqualsStatic(const_cast<ManagedObject*>(static_cast<const ManagedObject*>(a)),
+                                  const_cast<ManagedObject*>(static_cast<const ManagedObject*>(b)));
+    else if constexpr (std::is_same_v<T, float>)
+        return SingleEquals(a, b);
+    else if constexpr (std::is_same_v<T, double>)
+        return DoubleEquals(a, b);
     else
         return memcmp(&a, &b, sizeof(T)) == 0;
 }
@@ -42,6 +42,10 @@ inline int32_t ElementHash(const T& value)
 {
     if constexpr (kIsManagedReference<T>)
         return HashReference(value);
+    else if constexpr (std::is_same_v<T, float>)
+        return HashSingle(value);
+    else if constexpr (std::is_same_v<T, double>)
+        return HashDouble(value);
     else
         return HashBytes(&value, sizeof(T));
 }
@@ -50,6 +54,7 @@ inline int32_t ElementHash(const T& value)
 // type argument (instances made on request share the code of another).
 ManagedArray* NewArgumentArray(const ManagedObject* instance, uint32_t argument, int32_t length);
 [[noreturn]] void RaiseListIndex();
+[[noreturn]] void RaiseCollectionChanged();
 }
 }
 
@@ -63,6 +68,39 @@ struct List : ManagedObject
     ManagedArrayOf<T>* items;
     int32_t size;
     int32_t version;
+
+    // The list's enumerator (a value, as foreach holds it): MoveNext raises
+    // InvalidOperationException once the list changed after the enumerator
+    // was made; Current is the default value before the first and after the
+    // last step. Dispose has nothing to release.
+    struct Enumerator
+    {
+        List* list;
+        int32_t index;
+        int32_t version;
+        T current;
+
+        Bool MoveNext()
+        {
+            if (version != list->version)
+                mr::detail::RaiseCollectionChanged();
+            if (index < list->size)
+            {
+                current = list->items->Data()[index];
+                ++index;
+                return Bool::From(true);
+            }
+            index = list->size + 1;
+            current = T{};
+            return Bool::From(false);
+        }
+
+        T get_Current() const { return current; }
+
+        void Dispose() {}
+    };
+
+    Enumerator GetEnumerator() { return Enumerator{this, 0, version, T{}}; }
 
     int32_t get_Count() const { return size; }
     int32_t get_Capacity() const { return items != nullptr ? items->length : 0; }

@@ -156,6 +156,10 @@ System::Delegate* DelegateCreate(ManagedClass* delegateClass, ManagedObject* tar
     {
         if (target == nullptr)
             RaiseNamed("System", "ArgumentException", "Delegate to an instance method cannot have null 'this'.");
+        // The method runs on the target: an object of another class would be
+        // read through the wrong layout.
+        if (!ClassIsSubclassOf(target->klass, method->klass))
+            RaiseNamed("System", "ArgumentException", "Error binding to target method.");
         method = ObjectGetVirtualMethod(target, method);
     }
     else

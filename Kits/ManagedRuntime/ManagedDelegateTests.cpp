@@ -151,6 +151,8 @@ TEST_F(ManagedRuntime_Delegate, DelegatesOfMethodRecordsAndReflectionInvoke)
         {mr::ClassOf<Notify>(), calculator, greet, "method arguments are incompatible"}, // returns a string, Notify returns nothing
         {mr::ClassOf<Notify>(), nullptr, mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Fail", 1),
          "Delegate to an instance method cannot have null 'this'."},
+        // A target of another class would be read through the wrong layout.
+        {mr::ClassOf<Notify>(), mr::New<Item>(), mr::ClassFindMethod(mr::ClassOf<Calculator>(), "Fail", 1), "Error binding to target method."},
         {mr::ClassOf<Item>(), nullptr, add, "Type must derive from Delegate."},
     };
     for (const auto& r : refused)

@@ -14,7 +14,7 @@ struct Ticker : ManagedObject
     int64_t ticks;
     __attribute__((noinline)) void Tick() { ++ticks; }
 };
-struct TickerVTable
+struct TickerVTable : mr::ObjectVTable
 {
     void (*Tick)(Ticker* self);
 };
@@ -22,7 +22,7 @@ void VirtualTick(Ticker* self)
 {
     self->Tick();
 }
-const TickerVTable kTickerTable = {&VirtualTick};
+const TickerVTable kTickerTable = {{}, &VirtualTick};
 }
 QUARN_DECLARE_MANAGED_TYPE(Ticker);
 QUARN_DEFINE_MANAGED_TYPE(Ticker)

@@ -37,7 +37,7 @@ void DisposeEntry(ManagedObject* self)
 
 const System::Collections::IEnumeratorVTable kEnumeratorTable = {&MoveNextEntry, &CurrentEntry, &ResetEntry};
 const System::IDisposableVTable kDisposableTable = {&DisposeEntry};
-const IteratorVTable kIteratorTable = {nullptr};
+const IteratorVTable kIteratorTable = {{}, nullptr};
 }
 
 Bool IteratorMoveNext(ManagedObject* iterator)

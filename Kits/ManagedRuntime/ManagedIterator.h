@@ -5,7 +5,7 @@
 // NotSupportedException) and System.IDisposable (finishes the iterator).
 //
 //   struct Blink : mr::Iterator { int32_t remaining; static Bool Step(mr::Iterator* self); };
-//   const mr::IteratorVTable kBlinkTable = {&Blink::Step};
+//   const mr::IteratorVTable kBlinkTable = {{}, &Blink::Step};
 //   builder.Name("Game", "<Blink>c__Iterator0").Base<mr::Iterator>().VTable(&kBlinkTable);
 //   builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
 #pragma once
@@ -21,7 +21,7 @@ struct Iterator : ManagedObject
     ManagedObject* current;
 };
 
-struct IteratorVTable
+struct IteratorVTable : ObjectVTable
 {
     Bool (*MoveNext)(Iterator* self);
 };

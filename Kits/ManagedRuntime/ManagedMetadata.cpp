@@ -8,6 +8,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethodsPrivate.h"
 #include "Kits/ManagedRuntime/ManagedRuntimePrivate.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -66,13 +67,17 @@ public:
 
     bool Run()
     {
+        // Function tables first, every base before its classes: array
+        // classes made while members are built take System.Array's table.
+        for (ManagedClass* klass : m_Created)
+            BuildTableOnce(klass);
         for (ManagedClass* klass : m_Created)
         {
             Build(klass);
             if (m_Failed)
                 return false;
         }
-        return true;
+        return !m_Failed;
     }
 
 private:
@@ -147,6 +152,20 @@ private:
         }
         klass->vtable = table;
         klass->vtableSize = definition->vtableSize;
+    }
+
+    void BuildTableOnce(ManagedClass* klass)
+    {
+        if (m_Failed || klass == nullptr || !IsCreatedHere(klass))
+            return;
+        for (const ManagedClass* done : m_TablesBuilt)
+        {
+            if (done == klass)
+                return;
+        }
+        BuildTableOnce(klass->parent);
+        BuildFunctionTable(klass);
+        m_TablesBuilt.push_back(klass);
     }
 
     ManagedMethod* NewMethod(ManagedClass* klass, const MethodDefinition& definition)
@@ -224,7 +243,7 @@ private:
         if (m_Failed)
             return;
 
-        BuildFunctionTable(klass);
+        BuildTableOnce(klass);
         if (m_Failed)
             return;
         const bool boxed = ClassIsValueType(klass);
@@ -242,6 +261,7 @@ private:
             record.offset = field.offset + (boxed && !isStatic ? kManagedObjectHeaderSize : 0);
             record.attributes = field.attributes;
             record.customAttributes = field.customAttributes;
+            record.constant = field.constant;
             fields.push_back(record);
         }
 
@@ -313,6 +333,17 @@ private:
             }
         }
 
+        // Reflection calls a value type's methods with the value's data; its
+        // object-table entries take the value boxed.
+        if (boxed)
+        {
+            for (ManagedMethod* method : methods)
+            {
+                if (method->slot >= 0 && method->slot < kObjectVTableSlotCount)
+                    InvokeWithBoxedTarget(method);
+            }
+        }
+
         // Interface implementations: the class's record whose function is the
         // table entry, or a private record named after the interface method.
         std::vector<ManagedInterfaceImplementation> implementations;
@@ -343,6 +374,9 @@ private:
                     implementation->attributes = kMethodAttrPrivate | kMethodAttrFinal | kMethodAttrVirtual | kMethodAttrHideBySig | kMethodAttrNewSlot;
                     implementation->slot = -1;
                     SetFunction(implementation, function);
+                    // Interface tables take the object, boxed for a value.
+                    if (boxed)
+                        InvokeWithBoxedTarget(implementation);
                     methods.push_back(implementation);
                 }
                 implementations.push_back(ManagedInterfaceImplementation{interfaceMethod, implementation});
@@ -421,6 +455,7 @@ private:
 
     ManagedImage* m_Image;
     std::vector<ManagedClass*>& m_Created;
+    std::vector<const ManagedClass*> m_TablesBuilt;
     bool m_Failed = false;
 };
 

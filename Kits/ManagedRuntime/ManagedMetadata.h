@@ -67,6 +67,8 @@ struct ManagedField
     uint32_t offset;
     uint32_t attributes;
     const mr::AttributeDefinition* customAttributes;
+    // Literal fields (an enum's members): the value.
+    int64_t constant;
 };
 
 struct ManagedMethod

@@ -39,10 +39,10 @@ ManagedString* Circle::Describe(Shape* self)
 
 namespace
 {
-const ShapeVTable kShapeTable = {nullptr, &Shape::DescribeShape};
+const ShapeVTable kShapeTable = {{}, nullptr, &Shape::DescribeShape};
 // Describe is left empty: Square takes Shape's.
-const SquareVTable kSquareTable = {{&Square::Area, nullptr}, &Square::Grow};
-const ShapeVTable kCircleTable = {&Circle::Area, &Circle::Describe};
+const SquareVTable kSquareTable = {{{}, &Square::Area, nullptr}, &Square::Grow};
+const ShapeVTable kCircleTable = {{}, &Circle::Area, &Circle::Describe};
 
 void ResetSquare(ManagedObject* self)
 {
@@ -60,7 +60,7 @@ void SquareAfterDeserialize(ManagedObject* self)
 const IResettableVTable kSquareResettable = {&ResetSquare};
 const ISerializationCallbackReceiverVTable kSquareCallbacks = {&SquareBeforeSerialize, &SquareAfterDeserialize};
 
-const mr::IteratorVTable kBlinkTable = {&BlinkIterator::Step};
+const mr::IteratorVTable kBlinkTable = {{}, &BlinkIterator::Step};
 }
 
 ManagedString* Calculator::Greet(ManagedString* name)
@@ -165,6 +165,7 @@ QUARN_DEFINE_MANAGED_TYPE(Marker)
 QUARN_DEFINE_MANAGED_TYPE(Mood)
 {
     builder.Name("MetaTests", "Mood").Attributes(kTypeAttrPublic | kTypeAttrSerializable);
+    builder.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry);
 }
 QUARN_DEFINE_MANAGED_TYPE(Point)
 {
@@ -294,6 +295,7 @@ void RegisterMetadataTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<IMarker>();
     assembly.Add<Marker>();
     assembly.Add<Mood>();
+    assembly.Add<System::Collections::Generic::List<float>>();
     assembly.Add<Point>();
     assembly.Add<IResettable>();
     assembly.Add<ISerializationCallbackReceiver>();
@@ -692,17 +694,17 @@ namespace
 struct LooseAttribute : ManagedObject {};
 struct SmallTableBase : ManagedObject {};
 struct SmallTableDerived : SmallTableBase {};
-struct TwoSlots
+struct TwoSlots : mr::ObjectVTable
 {
     void (*a)(ManagedObject*);
     void (*b)(ManagedObject*);
 };
-struct OneSlot
+struct OneSlot : mr::ObjectVTable
 {
     void (*a)(ManagedObject*);
 };
-const TwoSlots kTwoSlots = {nullptr, nullptr};
-const OneSlot kOneSlot = {nullptr};
+const TwoSlots kTwoSlots = {{}, nullptr, nullptr};
+const OneSlot kOneSlot = {{}, nullptr};
 struct BadVirtual : ManagedObject {};
 }
 QUARN_DECLARE_MANAGED_TYPE(LooseAttribute);

@@ -45,7 +45,7 @@ struct ForeverIterator : mr::Iterator
         return Bool::From(true);
     }
 };
-const mr::IteratorVTable kForeverTable = {&ForeverIterator::Step};
+const mr::IteratorVTable kForeverTable = {{}, &ForeverIterator::Step};
 struct Looper : QuarnEngine::MonoBehaviour
 {
     System::Collections::IEnumerator* Loop()

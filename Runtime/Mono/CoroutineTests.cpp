@@ -29,7 +29,7 @@ int32_t& NextCoroutinePlan()
 
 namespace
 {
-const mr::IteratorVTable kPlanIteratorTable = {&PlanIterator::Step};
+const mr::IteratorVTable kPlanIteratorTable = {{}, &PlanIterator::Step};
 
 ScriptEnumerator* NewPlanIterator()
 {

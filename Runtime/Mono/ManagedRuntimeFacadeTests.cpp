@@ -141,8 +141,8 @@ void UECatcher::RegisterUECatcher()
 
 namespace
 {
-const RecorderVTable kRecorderTable = {&Recorder::Legs};
-const RecorderVTable kDerivedRecorderTable = {&DerivedRecorder::Legs};
+const RecorderVTable kRecorderTable = {{}, &Recorder::Legs};
+const RecorderVTable kDerivedRecorderTable = {{}, &DerivedRecorder::Legs};
 }
 
 QUARN_DEFINE_MANAGED_TYPE(monotest::EngineObject)

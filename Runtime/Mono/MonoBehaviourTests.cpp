@@ -361,7 +361,7 @@ Bool StepIterator::Step(mr::Iterator* self)
 
 namespace
 {
-const mr::IteratorVTable kStepIteratorTable = {&StepIterator::Step};
+const mr::IteratorVTable kStepIteratorTable = {{}, &StepIterator::Step};
 }
 }  // namespace scripttest
 

@@ -65,7 +65,7 @@ struct ISerializationCallbackReceiverVTable
 
 // A class hierarchy with virtual methods.
 struct Shape;
-struct ShapeVTable
+struct ShapeVTable : mr::ObjectVTable
 {
     float (*Area)(Shape* self);
     ManagedString* (*Describe)(Shape* self);

@@ -128,7 +128,7 @@ enum class Wide : int64_t
 };
 
 struct Recorder;
-struct RecorderVTable
+struct RecorderVTable : mr::ObjectVTable
 {
     int32_t (*Legs)(Recorder* self);
 };
