@@ -98,6 +98,15 @@ PAIRS = [
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
+    # Composite formatting of four floats as "{0:F3}, ..." against snprintf's "%.3f, ..."
+    # (the arguments boxed once; and boxed into a new array for every call, no target).
+    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 1.5, "time"),
+    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
+    # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and
+    # the lookup alone, against invoking a MethodInfo found once (no targets: the lookup
+    # makes a new MethodInfo every time).
+    ("BaseLibBenchmarks", "BM_Reflection_GetMethodAndInvoke", "BM_Reflection_CachedMethodInfoInvoke", None, "time"),
+    ("BaseLibBenchmarks", "BM_Reflection_GetMethod", "BM_Reflection_CachedMethodInfoInvoke", None, "time"),
     # A script message through a ScriptingInvocation built for every call, with the method
     # cached, and with it found by name for every call (no targets: filling the call's
     # zero-filled argument record, and hashing the name, cost more than the call itself).

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "Kits/BaseLib/StringFormat.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
@@ -73,8 +75,10 @@ void SampleScript::Start()
 void SampleScript::Update()
 {
     ++s_Updates;
-    std::printf("SampleScript: Update %d\n", s_Updates);
-    std::fflush(stdout);
+    // The line is made as script code makes its texts: composite formatting.
+    int32_t frame = s_Updates;
+    ManagedString* line = baselib::StringFormat(mr::StringFromUtf8("Update {0}"), mr::ValueBox(mr::ClassOf<int32_t>(), &frame));
+    Say(mr::StringToUtf8(line).c_str());
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

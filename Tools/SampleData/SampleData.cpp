@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv)
 
     char* noArguments[] = {argv[0]};
     PlayerEarlyInitialize();
+    baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSampleGameAssembly();
     const std::string managed = PlayerJoinPath(data, "Managed");
