@@ -214,6 +214,8 @@ ManagedString* StringFormat(ManagedString* format, ManagedArrayOf<ManagedObject*
         mr::RaiseArgumentNull("format");
     if (args == nullptr)
         mr::RaiseArgumentNull("args");
-    return Format(format, args->Data(), args->length);
+    ManagedString* text = Format(format, args->Data(), args->length);
+    KeepAlive(args);
+    return text;
 }
 }

@@ -101,7 +101,9 @@ ManagedString* StringConcat(ManagedArrayOf<ManagedString*>* values)
 {
     if (values == nullptr)
         mr::RaiseArgumentNull("values");
-    return Joined(values->Data(), values->length);
+    ManagedString* joined = Joined(values->Data(), values->length);
+    KeepAlive(values);
+    return joined;
 }
 
 ManagedString* StringConcat(ManagedArrayOf<ManagedObject*>* args)
@@ -113,7 +115,9 @@ ManagedString* StringConcat(ManagedArrayOf<ManagedObject*>* args)
         static_cast<ManagedArrayOf<ManagedString*>*>(mr::ArrayNew(mr::ClassOf<ManagedString>(), args->length));
     for (int32_t i = 0; i < args->length; ++i)
         texts->Data()[i] = TextOf(args->Data()[i]);
-    return Joined(texts->Data(), texts->length);
+    ManagedString* joined = Joined(texts->Data(), texts->length);
+    KeepAlive(texts);
+    return joined;
 }
 
 int32_t StringIndexOf(ManagedString* self, char16_t value, int32_t startIndex)

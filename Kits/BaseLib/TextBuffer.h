@@ -18,6 +18,13 @@ enum
     kMaxTextLength = 1 << 24,
 };
 
+// Keeps a managed object visible to the collector up to this point, for a
+// caller that goes on through a pointer into it (an array's elements).
+inline void KeepAlive(const void* object)
+{
+    asm volatile("" : : "g"(object) : "memory");
+}
+
 class TextBuffer
 {
 public:

@@ -61,6 +61,9 @@ void Prepare()
     };
     for (int i = 0; i < 10; ++i)
         s_Arguments->Data()[i] = values[i];
+    // The runtime's records are reached only through the collector's blocks:
+    // show them to the leak checker, which looks after every input.
+    mr::HeapRegisterWithLeakChecker();
 }
 
 int WriteSeeds(const char* folder)
