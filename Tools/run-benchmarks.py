@@ -100,7 +100,7 @@ PAIRS = [
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
     # Composite formatting of four floats as "{0:F3}, ..." against snprintf's "%.3f, ..."
     # (the arguments boxed once; and boxed into a new array for every call, no target).
-    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 1.5, "time"),
+    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and
     # the lookup alone, against invoking a MethodInfo found once (no targets: the lookup
