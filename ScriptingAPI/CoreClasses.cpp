@@ -1,6 +1,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CameraEvents.h"
 #include "ScriptingAPI/EngineObject.h"
@@ -30,6 +31,33 @@ const uint32_t kPublicField = kFieldAttrPublic;
 // The engine calls these only through the scripting API, which does not
 // give them to scripts.
 const uint32_t kInternalStatic = kMethodAttrPrivate;
+
+// The System.Object overrides of engine objects and handles, so that
+// formatting, collections and the static Object.Equals reach them.
+Bool EngineObjectEqualsEntry(ManagedObject* self, ManagedObject* other)
+{
+    return static_cast<QuarnEngine::Object*>(self)->Equals(other);
+}
+int32_t EngineObjectGetHashCodeEntry(ManagedObject* self)
+{
+    return static_cast<QuarnEngine::Object*>(self)->GetHashCode();
+}
+ManagedString* EngineObjectToStringEntry(ManagedObject* self)
+{
+    return static_cast<QuarnEngine::Object*>(self)->ToString();
+}
+const mr::ObjectVTable kEngineObjectTable = {&EngineObjectEqualsEntry, &EngineObjectGetHashCodeEntry,
+                                             &EngineObjectToStringEntry};
+
+Bool TrackedHandleEqualsEntry(ManagedObject* self, ManagedObject* other)
+{
+    return static_cast<QuarnEngine::TrackedHandle*>(self)->Equals(other);
+}
+int32_t TrackedHandleGetHashCodeEntry(ManagedObject* self)
+{
+    return static_cast<QuarnEngine::TrackedHandle*>(self)->GetHashCode();
+}
+const mr::ObjectVTable kTrackedHandleTable = {&TrackedHandleEqualsEntry, &TrackedHandleGetHashCodeEntry, nullptr};
 }  // namespace
 
 // --- Engine objects ---
@@ -39,7 +67,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Object)
     typedef QuarnEngine::Object O;
     const uint32_t kPublic = kMethodAttrPublic;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
-    builder.Name("QuarnEngine", "Object").Attributes(kPublicClass);
+    builder.Name("QuarnEngine", "Object").Attributes(kPublicClass).VTable(&kEngineObjectTable);
     builder.Field("m_CachedPtr", &O::m_CachedPtr);
     builder.Statics<quarnapi::ObjectStatics>();
     builder.StaticField("OffsetOfInstanceIDInCPlusPlusObject", &quarnapi::ObjectStatics::offsetOfInstanceIDInCPlusPlusObject);
@@ -494,7 +522,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::QuarnException)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::TrackedHandle)
 {
     typedef QuarnEngine::TrackedHandle H;
-    builder.Name("QuarnEngine", "TrackedHandle").Attributes(kAbstractClass);
+    builder.Name("QuarnEngine", "TrackedHandle").Attributes(kAbstractClass).VTable(&kTrackedHandleTable);
     builder.Field("m_Ptr", &H::m_Ptr);
     builder.Method("op_Equality", &H::op_Equality, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Method("op_Inequality", &H::op_Inequality, kMethodAttrPublic | kMethodAttrSpecialName);

@@ -4,6 +4,7 @@
 
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "ScriptingAPI/InternalCall.h"
 
 using namespace QuarnEngine;
@@ -77,9 +78,9 @@ int32_t Object::GetInstanceIdentifier()
 
 int32_t Object::GetHashCode()
 {
-    // The collector never moves objects: the address is the identity.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(this);
-    return static_cast<int32_t>(static_cast<uint32_t>(address >> 4) ^ static_cast<uint32_t>(address >> 36));
+    // The managed identity hash, never the instance ID: the same on every
+    // run that asks in the same order.
+    return mr::ObjectIdentityHash(this);
 }
 
 Bool Object::Equals(ManagedObject* other)

@@ -12,6 +12,7 @@
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "ScriptingAPI/EngineObject.h"
+#include "ScriptingAPI/QuarnException.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 QUARN_DEFINE_MANAGED_TYPE(apitest::TestScript)
@@ -365,6 +367,18 @@ TEST_F(ScriptingAPI_Object, NamesHideFlagsAndTextFollowTheNativeObject)
     EXPECT_EQ("Hero (QuarnEngine.Transform)", Text(Managed(hero->GetTransform())->ToString()));
     EXPECT_EQ("Hero (TestScript)", Text(Managed(script)->ToString()));
     EXPECT_EQ("Settings (TestSettings)", Text(Managed(settings)->ToString()));
+    // Through System.Object's table, as formatting and collections call it:
+    // the engine's text, equality and the managed identity hash.
+    EXPECT_EQ("Hero (QuarnEngine.GameObject)", Text(mr::ObjectToString(managedHero)));
+    EXPECT_EQ("[Hero (TestScript)]", Text(QuarnEngine::ScriptText::Format(mr::StringFromUtf8("[{0}]"), [&] {
+                  auto* arguments = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 1));
+                  arguments->Data()[0] = Managed(script);
+                  return arguments;
+              }())));
+    EXPECT_TRUE(mr::ObjectEquals(managedHero, managedHero));
+    EXPECT_FALSE(mr::ObjectEquals(managedHero, Managed(settings)));
+    EXPECT_EQ(mr::ObjectIdentityHash(managedHero), mr::ObjectGetHashCode(managedHero));
+    EXPECT_EQ(managedHero->GetHashCode(), mr::ObjectGetHashCode(managedHero));
 
     EXPECT_EQ(0, static_cast<int32_t>(managedHero->get_hideFlags()));
     managedHero->set_hideFlags(static_cast<QuarnEngine::HideFlags>(5));
@@ -415,6 +429,8 @@ TEST_F(ScriptingAPI_Object, TrackedHandlesAreEqualWhenTheirPointersAre)
     EXPECT_TRUE(Handle::op_Equality(a, b).IsTrue());
     EXPECT_TRUE(a->Equals(b).IsTrue());
     EXPECT_EQ(a->GetHashCode(), static_cast<int32_t>(reinterpret_cast<uintptr_t>(&records[0])));
+    EXPECT_EQ(a->GetHashCode(), mr::ObjectGetHashCode(a));
+    EXPECT_TRUE(mr::ObjectEquals(a, b));
     b->m_Ptr = &records[1];
     EXPECT_FALSE(Handle::op_Equality(a, b).IsTrue());
     EXPECT_TRUE(Handle::op_Inequality(a, b).IsTrue());

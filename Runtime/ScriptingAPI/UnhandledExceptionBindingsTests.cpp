@@ -184,7 +184,7 @@ TEST_F(ScriptingAPI_UnhandledException, ScriptTextFormatsItsArguments)
     EXPECT_EQ("a and 7", format("{0} and {1}"));
     EXPECT_EQ("[   7|7   ]", format("[{1,4}|{1,-4}]"));
     EXPECT_EQ("{0.5} True <>", format("{{{2}}} {3} <{4}>"));
-    EXPECT_EQ("7", format("{1:D3}"));
+    EXPECT_EQ("007", format("{1:D3}"));
 
     EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("{5}"); })));
     EXPECT_EQ("FormatException", apitest::ClassNameOf(apitest::RaisedBy([&] { format("{0"); })));
