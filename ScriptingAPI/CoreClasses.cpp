@@ -322,28 +322,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::InternalCallMarkerAttribute)
 
 // --- Values ---
 
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector2)
-{
-    builder.Name("QuarnEngine", "Vector2").Attributes(kValueType);
-    builder.Field("x", &Vector2::x, kPublicField).Field("y", &Vector2::y, kPublicField);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector3)
-{
-    builder.Name("QuarnEngine", "Vector3").Attributes(kValueType);
-    builder.Field("x", &Vector3::x, kPublicField).Field("y", &Vector3::y, kPublicField).Field("z", &Vector3::z, kPublicField);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Vector4)
-{
-    builder.Name("QuarnEngine", "Vector4").Attributes(kValueType);
-    builder.Field("x", &Vector4::x, kPublicField).Field("y", &Vector4::y, kPublicField);
-    builder.Field("z", &Vector4::z, kPublicField).Field("w", &Vector4::w, kPublicField);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Quaternion)
-{
-    builder.Name("QuarnEngine", "Quaternion").Attributes(kValueType);
-    builder.Field("x", &Quaternion::x, kPublicField).Field("y", &Quaternion::y, kPublicField);
-    builder.Field("z", &Quaternion::z, kPublicField).Field("w", &Quaternion::w, kPublicField);
-}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color)
 {
     builder.Name("QuarnEngine", "Color").Attributes(kValueType);
@@ -356,28 +334,10 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color32)
     builder.Field("r", &Color32::r, kPublicField).Field("g", &Color32::g, kPublicField);
     builder.Field("b", &Color32::b, kPublicField).Field("a", &Color32::a, kPublicField);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rect)
-{
-    builder.Name("QuarnEngine", "Rect").Attributes(kValueType);
-    builder.Field("m_XMin", &Rect::m_XMin).Field("m_YMin", &Rect::m_YMin);
-    builder.Field("m_Width", &Rect::m_Width).Field("m_Height", &Rect::m_Height);
-}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Bounds)
 {
     builder.Name("QuarnEngine", "Bounds").Attributes(kValueType);
     builder.Field("m_Center", &Bounds::m_Center).Field("m_Extents", &Bounds::m_Extents);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Matrix4x4)
-{
-    builder.Name("QuarnEngine", "Matrix4x4").Attributes(kValueType);
-    builder.Field("m00", &Matrix4x4::m00, kPublicField).Field("m10", &Matrix4x4::m10, kPublicField);
-    builder.Field("m20", &Matrix4x4::m20, kPublicField).Field("m30", &Matrix4x4::m30, kPublicField);
-    builder.Field("m01", &Matrix4x4::m01, kPublicField).Field("m11", &Matrix4x4::m11, kPublicField);
-    builder.Field("m21", &Matrix4x4::m21, kPublicField).Field("m31", &Matrix4x4::m31, kPublicField);
-    builder.Field("m02", &Matrix4x4::m02, kPublicField).Field("m12", &Matrix4x4::m12, kPublicField);
-    builder.Field("m22", &Matrix4x4::m22, kPublicField).Field("m32", &Matrix4x4::m32, kPublicField);
-    builder.Field("m03", &Matrix4x4::m03, kPublicField).Field("m13", &Matrix4x4::m13, kPublicField);
-    builder.Field("m23", &Matrix4x4::m23, kPublicField).Field("m33", &Matrix4x4::m33, kPublicField);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LayerMask)
 {
@@ -770,15 +730,9 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SharedBetweenAnimatorsAttribute>();
     assembly.Add<InternalCallMarkerAttribute>();
     assembly.Add<HideFlags>();
-    assembly.Add<Vector2>();
-    assembly.Add<Vector3>();
-    assembly.Add<Vector4>();
-    assembly.Add<Quaternion>();
     assembly.Add<Color>();
     assembly.Add<Color32>();
-    assembly.Add<Rect>();
     assembly.Add<Bounds>();
-    assembly.Add<Matrix4x4>();
     assembly.Add<LayerMask>();
     assembly.Add<Keyframe>();
     assembly.Add<BoneWeight>();

@@ -15,9 +15,13 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "ScriptingAPI/MathValues.h"
 
 namespace QuarnEngine
 {
+struct Mathf;
+struct Random;
+
 // --- Engine objects: the native pointer is the first field ---
 
 struct Transform;
@@ -204,33 +208,8 @@ struct SharedBetweenAnimatorsAttribute : System::Attribute {};
 // On every managed method that stands for an internal call.
 struct InternalCallMarkerAttribute : System::Attribute {};
 
-// --- Values ---
+// --- Values (the math values are in MathValues.h) ---
 
-struct Vector2
-{
-    float x;
-    float y;
-};
-struct Vector3
-{
-    float x;
-    float y;
-    float z;
-};
-struct Vector4
-{
-    float x;
-    float y;
-    float z;
-    float w;
-};
-struct Quaternion
-{
-    float x;
-    float y;
-    float z;
-    float w;
-};
 struct Color
 {
     float r;
@@ -245,25 +224,10 @@ struct Color32
     uint8_t b;
     uint8_t a;
 };
-struct Rect
-{
-    float m_XMin;
-    float m_YMin;
-    float m_Width;
-    float m_Height;
-};
 struct Bounds
 {
     Vector3 m_Center;
     Vector3 m_Extents;
-};
-// Column by column: m00 m10 m20 m30 m01 ...
-struct Matrix4x4
-{
-    float m00, m10, m20, m30;
-    float m01, m11, m21, m31;
-    float m02, m12, m22, m32;
-    float m03, m13, m23, m33;
 };
 struct LayerMask
 {
@@ -575,6 +539,10 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Color32);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Rect);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Bounds);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Matrix4x4);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Ray);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Hash128);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Mathf);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Random);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::LayerMask);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Keyframe);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::BoneWeight);
@@ -624,4 +592,6 @@ namespace quarnapi
 {
 // Adds every class above to the assembly being built.
 void AddCoreClasses(mr::AssemblyBuilder& assembly);
+// Adds the math classes: the values of MathValues.h, Mathf and Random.
+void AddMathClasses(mr::AssemblyBuilder& assembly);
 }

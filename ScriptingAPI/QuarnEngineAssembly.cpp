@@ -13,6 +13,7 @@ namespace
 void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
 {
     AddCoreClasses(assembly);
+    AddMathClasses(assembly);
 }
 }  // namespace
 

@@ -4,8 +4,11 @@
 #include "Runtime/Mono/ScriptingHandleCalls.h"
 #include "Runtime/Mono/ScriptingLogCalls.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
+#include "Runtime/ScriptingAPI/Hash128Bindings.h"
+#include "Runtime/ScriptingAPI/MathBindings.h"
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
+#include "Runtime/ScriptingAPI/RandomBindings.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 
 namespace
@@ -150,23 +153,23 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.AssetBundleRequest::get_asset", kNotBuiltYet},
         {"QuarnEngine.AssetBundleRequest::get_allAssets", kNotBuiltYet},
         // QuarnEngine.Hash128
-        {"QuarnEngine.Hash128::Internal_Hash128ToString", kNotBuiltYet},
+        {"QuarnEngine.Hash128::Internal_Hash128ToString", Native(&Hash128InternalHash128ToString)},
         // QuarnEngine.UnhandledExceptionHandler
         {"QuarnEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", Native(&UnhandledExceptionHandlerNativeHandler)},
         // QuarnEngine.Quaternion
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_AngleAxis", kNotBuiltYet},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_LookRotation", kNotBuiltYet},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Lerp", kNotBuiltYet},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Inverse", kNotBuiltYet},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", kNotBuiltYet},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", kNotBuiltYet},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_AngleAxis", Native(&QuaternionInternalAngleAxis)},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_LookRotation", Native(&QuaternionInternalLookRotation)},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_Lerp", Native(&QuaternionInternalLerp)},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_Inverse", Native(&QuaternionInternalInverse)},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", Native(&QuaternionInternalToEulerRad)},
+        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", Native(&QuaternionInternalFromEulerRad)},
         // QuarnEngine.Matrix4x4
-        {"QuarnEngine.Matrix4x4::INTERNAL_CALL_Inverse", kNotBuiltYet},
+        {"QuarnEngine.Matrix4x4::INTERNAL_CALL_Inverse", Native(&Matrix4x4InternalInverse)},
         // QuarnEngine.Random
-        {"QuarnEngine.Random::set_seed", kNotBuiltYet},
-        {"QuarnEngine.Random::Range", kNotBuiltYet},
-        {"QuarnEngine.Random::RandomRangeInt", kNotBuiltYet},
-        {"QuarnEngine.Random::GetRandomUnitCircle", kNotBuiltYet},
+        {"QuarnEngine.Random::set_seed", Native(&RandomSetSeed)},
+        {"QuarnEngine.Random::Range", Native(&RandomRange)},
+        {"QuarnEngine.Random::RandomRangeInt", Native(&RandomRangeInt)},
+        {"QuarnEngine.Random::GetRandomUnitCircle", Native(&RandomGetRandomUnitCircle)},
         // QuarnEngine.Time
         {"QuarnEngine.Time::get_time", kNotBuiltYet},
         {"QuarnEngine.Time::get_timeSinceLevelLoad", kNotBuiltYet},

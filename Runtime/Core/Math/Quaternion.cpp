@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/PortableMath.h"
 
 void QuaternionToAxisAngle(const Quaternionf& q, Vector3f* outAxis, float* outRadians)
 {
@@ -22,9 +23,11 @@ Quaternionf EulerToQuaternion(const Vector3f& euler, int order)
     float hx = euler.x * 0.5f;
     float hy = euler.y * 0.5f;
     float hz = euler.z * 0.5f;
-    Quaternionf qx(std::sin(hx), 0.0f, 0.0f, std::cos(hx));
-    Quaternionf qy(0.0f, std::sin(hy), 0.0f, std::cos(hy));
-    Quaternionf qz(0.0f, 0.0f, std::sin(hz), std::cos(hz));
+    // Stored rotations come from here: the portable sine and cosine give
+    // them the same bits on every processor.
+    Quaternionf qx(PortableSinf(hx), 0.0f, 0.0f, PortableCosf(hx));
+    Quaternionf qy(0.0f, PortableSinf(hy), 0.0f, PortableCosf(hy));
+    Quaternionf qz(0.0f, 0.0f, PortableSinf(hz), PortableCosf(hz));
 
     // The axis applied first is the rightmost factor.
     switch (order)
@@ -41,12 +44,12 @@ Quaternionf EulerToQuaternion(const Vector3f& euler, int order)
 
 float SignedAsin(float sign, float value)
 {
-    return sign * static_cast<float>(std::asin(static_cast<double>(clamp(value, -1.0f, 1.0f))));
+    return sign * static_cast<float>(PortableAsin(static_cast<double>(clamp(value, -1.0f, 1.0f))));
 }
 
 namespace
 {
-float Atan2Of(float a, float b) { return std::atan2(a, b); }
+float Atan2Of(float a, float b) { return PortableAtan2f(a, b); }
 float ZeroOf(float, float) { return 0.0f; }
 
 using EulerAngleFunction = float (*)(float, float);
@@ -184,9 +187,9 @@ Vector3f QuaternionToEuler(const Quaternionf& q, int order)
 
 void EulerToMatrix(const Vector3f& euler, Matrix3x3f& out)
 {
-    float cx = std::cos(euler.x), sx = std::sin(euler.x);
-    float cy = std::cos(euler.y), sy = std::sin(euler.y);
-    float cz = std::cos(euler.z), sz = std::sin(euler.z);
+    float cx = PortableCosf(euler.x), sx = PortableSinf(euler.x);
+    float cy = PortableCosf(euler.y), sy = PortableSinf(euler.y);
+    float cz = PortableCosf(euler.z), sz = PortableSinf(euler.z);
 
     // Ry * Rx * Rz: Z applied first, then X, then Y.
     out.Get(0, 0) = cy * cz + sx * sy * sz;
