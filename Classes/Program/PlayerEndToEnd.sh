@@ -49,6 +49,8 @@ startup_lines() {
   count "SampleScript: Start" 1
   # The scripting API's internal calls were registered at start-up.
   count "SampleScript: this is Hero (SampleScript)" 1
+  # The scripts' math values and random numbers reach the engine.
+  count "SampleScript: seeded draw 0.41586, rotation (0.0, 0.0, 270.0)" 1
 }
 
 case "$CASE" in

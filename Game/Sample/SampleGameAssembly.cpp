@@ -9,6 +9,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/Random.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
 
@@ -47,6 +48,16 @@ void SampleScript::Start()
     // The engine object behind the script, as the scripting API names it.
     const std::string self = "this is " + mr::StringToUtf8(ToString());
     Say(self.c_str());
+    // Scripts' math through the API: a seeded draw and a rotation read back
+    // in degrees. A test of the script alone has no internal calls.
+    if (mr::LookupInternalCall("QuarnEngine.Random::set_seed") != nullptr)
+    {
+        QuarnEngine::Random::SetSeed(0);
+        const float draw = QuarnEngine::Random::Range(0.0f, 1.0f);
+        const QuarnEngine::Vector3 angles = QuarnEngine::Quaternion::Euler(0.0f, 0.0f, -90.0f).GetEulerAngles();
+        std::printf("SampleScript: seeded draw %.5f, rotation %s\n", static_cast<double>(draw), mr::StringToUtf8(angles.ToString()).c_str());
+        std::fflush(stdout);
+    }
     // The run count kept in the player preferences.
     typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);
     typedef Bool TrySetInt(ManagedString* key, int32_t value);

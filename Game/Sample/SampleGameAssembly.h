@@ -1,7 +1,10 @@
 // "SampleGame.dll": the managed code of the sample data the player plays on
 // Linux. One script class, SampleScript (no namespace), which prints a line
 // from Awake, Start and Update and from the application messages. Start also
-// prints its own text ("this is <object name> (SampleScript)") and counts the
+// prints its own text ("this is <object name> (SampleScript)"), a draw of the
+// scripts' random numbers seeded with 0 and a rotation of -90 degrees about z
+// read back in degrees ("seeded draw 0.41586, rotation (0.0, 0.0, 270.0)"),
+// and counts the
 // runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
