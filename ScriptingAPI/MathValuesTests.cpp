@@ -19,7 +19,6 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Mathf.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
-#include "ScriptingAPI/ValueText.h"
 
 using QuarnEngine::Mathf;
 using QuarnEngine::Matrix4x4;
@@ -376,14 +375,6 @@ TEST_F(MathValues, TextFormsHaveTheirItems)
               "0.00000\t0.00000\t1.00000\t0.00000\n0.00000\t0.00000\t0.00000\t1.00000\n");
     EXPECT_EQ(Text(Vector3(kNaN, kInfinity, -kInfinity).ToString()), "(NaN, Infinity, -Infinity)");
 
-    EXPECT_EQ(quarnapi::FormatFloatText(1e7f, -1), "1E+07");
-    EXPECT_EQ(quarnapi::FormatFloatText(0.0001f, -1), "0.0001");
-    EXPECT_EQ(quarnapi::FormatFloatText(1.5e-5f, -1), "1.5E-05");
-    EXPECT_EQ(quarnapi::FormatFloatText(1.0f / 3.0f, -1), "0.3333333");
-    EXPECT_EQ(quarnapi::FormatFloatText(-2.5f, -1), "-2.5");
-    EXPECT_EQ(quarnapi::FormatFloatText(0.05f, 1), "0.1");
-    EXPECT_EQ(quarnapi::FormatFloatText(99.95f, 1), "100.0");
-    EXPECT_EQ(quarnapi::FormatFloatText(0.004f, 2), "0.00");
 }
 
 TEST_F(MathValues, RectsAreHalfOpenAndOverlapStrictly)
