@@ -6,6 +6,9 @@
 #include "ScriptingAPI/CameraEvents.h"
 #include "ScriptingAPI/EngineObject.h"
 #include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/ManagedBehaviour.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/MissingMethodBody.h"
 #include "ScriptingAPI/NativeHandles.h"
 #include "ScriptingAPI/QuarnException.h"
@@ -118,25 +121,99 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HideFlags)
 {
     builder.Name("QuarnEngine", "HideFlags").Attributes(kValueType);
 }
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SendMessageOptions)
+{
+    builder.Name("QuarnEngine", "SendMessageOptions").Attributes(kValueType);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Space)
+{
+    builder.Name("QuarnEngine", "Space").Attributes(kValueType);
+}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GameObject)
 {
+    typedef QuarnEngine::GameObject G;
+    const uint32_t kPublic = kMethodAttrPublic;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "GameObject").Base<Object>().Attributes(kSealedClass);
+    builder.Method("AddComponent", static_cast<Component* (G::*)(System::Type*)>(&G::AddComponent));
+
+    QUARN_INTERNAL_CALL_METHOD("Internal_CreateGameObject", &G::Internal_CreateGameObject, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("Internal_AddComponentWithType", &G::Internal_AddComponentWithType, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("GetComponent", static_cast<Component* (G::*)(System::Type*)>(&G::GetComponent), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentFastPath", &G::GetComponentFastPath, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentInChildren", &G::GetComponentInChildren, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentInParent", &G::GetComponentInParent, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentsInternal", &G::GetComponentsInternal, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("get_transform", &G::get_transform, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_layer", &G::get_layer, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_layer", &G::set_layer, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("SetActive", &G::SetActive, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("get_activeSelf", &G::get_activeSelf, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_activeInHierarchy", &G::get_activeInHierarchy, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_tag", &G::get_tag, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_tag", &G::set_tag, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("FindGameObjectWithTag", &G::FindGameObjectWithTag, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessage", &G::SendMessage, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("Find", &G::Find, kPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
 {
+    typedef QuarnEngine::Component C;
+    const uint32_t kPublic = kMethodAttrPublic;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Component").Base<Object>().Attributes(kPublicClass);
+    builder.Method("GetComponentInChildren", &C::GetComponentInChildren);
+    builder.Method("GetComponentInParent", &C::GetComponentInParent);
+
+    QUARN_INTERNAL_CALL_METHOD("get_transform", &C::get_transform, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_gameObject", &C::get_gameObject, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentFastPath", &C::GetComponentFastPath, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("GetComponent", static_cast<Component* (C::*)(ManagedString*)>(&C::GetComponent), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("GetComponentsForListInternal", &C::GetComponentsForListInternal, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("CompareTag", &C::CompareTag, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessage", &C::SendMessage, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessageUpwards", &C::SendMessageUpwards, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("BroadcastMessage", &C::BroadcastMessage, kPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Behaviour)
 {
+    typedef QuarnEngine::Behaviour B;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Behaviour").Base<Component>().Attributes(kPublicClass);
+    QUARN_INTERNAL_CALL_METHOD("get_enabled", &B::get_enabled, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_enabled", &B::set_enabled, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_isActiveAndEnabled", &B::get_isActiveAndEnabled, kAccessor);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::MonoBehaviour)
 {
+    typedef QuarnEngine::MonoBehaviour M;
+    const uint32_t kPublic = kMethodAttrPublic;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "MonoBehaviour").Base<Behaviour>().Attributes(kPublicClass);
+    builder.Method("CancelAllInvokes", &M::CancelAllInvokes);
+    builder.Method("IsInvokingAny", &M::IsInvokingAny);
+    builder.Method("Print", &M::Print);
+
+    QUARN_INTERNAL_CALL_METHOD("Invoke", &M::Invoke, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("InvokeRepeating", &M::InvokeRepeating, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("CancelInvoke", &M::CancelInvoke, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("Internal_CancelInvokeAll", &M::Internal_CancelInvokeAll, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("IsInvoking", &M::IsInvoking, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("Internal_IsInvokingAll", &M::Internal_IsInvokingAll, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("get_useGUILayout", &M::get_useGUILayout, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_useGUILayout", &M::set_useGUILayout, kAccessor);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ScriptableObject)
 {
+    typedef QuarnEngine::ScriptableObject S;
+    const uint32_t kPublic = kMethodAttrPublic;
     builder.Name("QuarnEngine", "ScriptableObject").Base<Object>().Attributes(kPublicClass);
+    builder.Constructor(&quarnapi::ScriptableObjectConstruct);
+    builder.Method("CreateInstance", static_cast<S* (*)(System::Type*)>(&S::CreateInstance));
+
+    QUARN_INTERNAL_CALL_METHOD("Internal_CreateScriptableObject", &S::Internal_CreateScriptableObject, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("CreateInstance", static_cast<S* (*)(ManagedString*)>(&S::CreateInstance), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("CreateInstanceFromType", &S::CreateInstanceFromType, kMethodAttrPrivate);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StateMachineBehaviour)
 {
@@ -144,7 +221,64 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StateMachineBehaviour)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Transform)
 {
+    typedef QuarnEngine::Transform T;
+    const uint32_t kPublic = kMethodAttrPublic;
+    const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Transform").Base<Component>().Attributes(kPublicClass);
+    builder.Implements<System::Collections::IEnumerable>(&quarnapi::kTransformEnumerableTable);
+    builder.Method("get_position", &T::get_position, kAccessor).Method("set_position", &T::set_position, kAccessor);
+    builder.Method("get_localPosition", &T::get_localPosition, kAccessor).Method("set_localPosition", &T::set_localPosition, kAccessor);
+    builder.Method("get_rotation", &T::get_rotation, kAccessor).Method("set_rotation", &T::set_rotation, kAccessor);
+    builder.Method("get_localRotation", &T::get_localRotation, kAccessor).Method("set_localRotation", &T::set_localRotation, kAccessor);
+    builder.Method("get_localScale", &T::get_localScale, kAccessor).Method("set_localScale", &T::set_localScale, kAccessor);
+    builder.Method("get_worldToLocalMatrix", &T::get_worldToLocalMatrix, kAccessor);
+    builder.Method("GetEulerAngles", &T::GetEulerAngles).Method("SetEulerAngles", &T::SetEulerAngles);
+    builder.Method("GetLocalEulerAngles", &T::GetLocalEulerAngles).Method("SetLocalEulerAngles", &T::SetLocalEulerAngles);
+    builder.Method("GetRightAxis", &T::GetRightAxis).Method("GetUpAxis", &T::GetUpAxis).Method("GetForwardAxis", &T::GetForwardAxis);
+    builder.Method("GetParent", &T::GetParent).Method("SetParentProperty", &T::SetParentProperty);
+    builder.Method("SetParent", static_cast<void (T::*)(Transform*)>(&T::SetParent));
+    builder.Method("MoveBy", &T::MoveBy);
+    builder.Method("RotateBy", static_cast<void (T::*)(const Vector3&, Space)>(&T::RotateBy));
+    builder.Method("RotateBy", static_cast<void (T::*)(float, float, float)>(&T::RotateBy));
+    builder.Method("LookAt", static_cast<void (T::*)(Transform*, const Vector3&)>(&T::LookAt));
+    builder.Method("LookAt", static_cast<void (T::*)(const Vector3&, const Vector3&)>(&T::LookAt));
+    builder.Method("TransformDirection", static_cast<Vector3 (T::*)(const Vector3&)>(&T::TransformDirection));
+    builder.Method("TransformDirection", static_cast<Vector3 (T::*)(float, float, float)>(&T::TransformDirection));
+    builder.Method("InverseTransformDirection", static_cast<Vector3 (T::*)(const Vector3&)>(&T::InverseTransformDirection));
+    builder.Method("InverseTransformDirection", static_cast<Vector3 (T::*)(float, float, float)>(&T::InverseTransformDirection));
+    builder.Method("TransformPoint", static_cast<Vector3 (T::*)(const Vector3&)>(&T::TransformPoint));
+    builder.Method("TransformPoint", static_cast<Vector3 (T::*)(float, float, float)>(&T::TransformPoint));
+    builder.Method("InverseTransformPoint", static_cast<Vector3 (T::*)(const Vector3&)>(&T::InverseTransformPoint));
+    builder.Method("InverseTransformPoint", static_cast<Vector3 (T::*)(float, float, float)>(&T::InverseTransformPoint));
+    builder.Method("FindChild", &T::FindChild);
+    builder.Method("GetEnumerator", &T::GetEnumerator);
+
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_position", &T::INTERNAL_get_position, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_position", &T::INTERNAL_set_position, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_localPosition", &T::INTERNAL_get_localPosition, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_localPosition", &T::INTERNAL_set_localPosition, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_rotation", &T::INTERNAL_get_rotation, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_rotation", &T::INTERNAL_set_rotation, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_localRotation", &T::INTERNAL_get_localRotation, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_localRotation", &T::INTERNAL_set_localRotation, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_localScale", &T::INTERNAL_get_localScale, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_localScale", &T::INTERNAL_set_localScale, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("get_parentInternal", &T::get_parentInternal, kMethodAttrPrivate | kMethodAttrSpecialName);
+    QUARN_INTERNAL_CALL_METHOD("set_parentInternal", &T::set_parentInternal, kMethodAttrPrivate | kMethodAttrSpecialName);
+    QUARN_INTERNAL_CALL_METHOD("SetParent", static_cast<void (T::*)(Transform*, Bool)>(&T::SetParent), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_worldToLocalMatrix", &T::INTERNAL_get_worldToLocalMatrix, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_LookAt", &T::INTERNAL_CALL_LookAt, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_TransformDirection", &T::INTERNAL_CALL_TransformDirection, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_InverseTransformDirection", &T::INTERNAL_CALL_InverseTransformDirection,
+                               kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_TransformPoint", &T::INTERNAL_CALL_TransformPoint, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_InverseTransformPoint", &T::INTERNAL_CALL_InverseTransformPoint, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("get_root", &T::get_root, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_childCount", &T::get_childCount, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("SetAsFirstSibling", &T::SetAsFirstSibling, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("Find", &T::Find, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("IsChildOf", &T::IsChildOf, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("GetChild", &T::GetChild, kPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectTransform)
 {
@@ -730,6 +864,9 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SharedBetweenAnimatorsAttribute>();
     assembly.Add<InternalCallMarkerAttribute>();
     assembly.Add<HideFlags>();
+    assembly.Add<SendMessageOptions>();
+    assembly.Add<Space>();
+    assembly.Add<TransformChildEnumerator>();
     assembly.Add<Color>();
     assembly.Add<Color32>();
     assembly.Add<Bounds>();

@@ -17,6 +17,12 @@
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "ScriptingAPI/MathValues.h"
 
+namespace System::Collections::Generic
+{
+template<class T>
+struct List;
+}
+
 namespace QuarnEngine
 {
 struct Mathf;
@@ -24,9 +30,27 @@ struct Random;
 
 // --- Engine objects: the native pointer is the first field ---
 
+struct Component;
 struct Transform;
+struct TransformChildEnumerator;
 struct Vector3;
 struct Quaternion;
+struct Matrix4x4;
+
+// What a message sent by name expects of its receivers; the engine does not
+// report a missing receiver, whichever is given.
+enum class SendMessageOptions : int32_t
+{
+    RequireReceiver = 0,
+    DontRequireReceiver = 1,
+};
+
+// The space a move or turn is given in.
+enum class Space : int32_t
+{
+    World = 0,
+    Self = 1,
+};
 
 // Bits that hide an object or keep it from being saved or unloaded (bits
 // 14-19 of the engine object's packed word).
@@ -122,14 +146,246 @@ struct Object : ManagedObject
     ManagedString* ToString();
     static Bool DoesObjectWithInstanceIDExist(int32_t instanceID);
 };
-// Its members come with the game-object bindings.
-struct GameObject : Object {};
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
-struct ScriptableObject : Object {};
+// A node of the scene (ManagedGameObject.h): its components, layer, tag
+// and active state, and the messages sent to its scripts by name.
+struct GameObject : Object
+{
+    // --- Components ---
+
+    // Internal_AddComponentWithType.
+    Component* AddComponent(System::Type* componentType);
+    // The typed forms (ManagedGameObject.h).
+    template<class T>
+    T* AddComponent();
+    template<class T>
+    T* GetComponent();
+    template<class T>
+    T* FindComponentInChildren();
+    template<class T>
+    T* FindComponentInChildren(Bool includeInactive);
+    template<class T>
+    ManagedArrayOf<T*>* GetComponents();
+    template<class T>
+    void GetComponents(System::Collections::Generic::List<T*>* results);
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInChildren();
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInChildren(Bool includeInactive);
+    template<class T>
+    void FindComponentsInChildren(System::Collections::Generic::List<T*>* results);
+    template<class T>
+    void FindComponentsInChildren(Bool includeInactive, System::Collections::Generic::List<T*>* results);
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInParent();
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInParent(Bool includeInactive);
+    template<class T>
+    void FindComponentsInParent(Bool includeInactive, System::Collections::Generic::List<T*>* results);
+
+    // --- Internal calls ---
+
+    static void Internal_CreateGameObject(GameObject* self, ManagedString* name);
+    Component* Internal_AddComponentWithType(System::Type* componentType);
+    Component* GetComponent(System::Type* type);
+    // Writes the component into the pointer-sized slot just before
+    // oneFurtherThanResultValue.
+    void GetComponentFastPath(System::Type* type, void* oneFurtherThanResultValue);
+    Component* GetComponentInChildren(System::Type* type, Bool includeInactive);
+    Component* GetComponentInParent(System::Type* type);
+    ManagedArrayOf<Component*>* GetComponentsInternal(System::Type* type, Bool useSearchTypeAsArrayReturnType, Bool recursive,
+                                                      Bool includeInactive, Bool reverse, ManagedObject* resultList);
+    Transform* get_transform();
+    int32_t get_layer();
+    void set_layer(int32_t layer);
+    void SetActive(Bool value);
+    Bool get_activeSelf();
+    Bool get_activeInHierarchy();
+    ManagedString* get_tag();
+    void set_tag(ManagedString* tag);
+    static GameObject* FindGameObjectWithTag(ManagedString* tag);
+    void SendMessage(ManagedString* methodName, ManagedObject* value, SendMessageOptions options);
+    static GameObject* Find(ManagedString* name);
+};
+
+// What is attached to a game object (ManagedGameObject.h).
+struct Component : Object
+{
+    // --- Components of the game object ---
+
+    // The game object's internal calls; a component without a game object
+    // raises NullReferenceException.
+    Component* GetComponentInChildren(System::Type* type, Bool includeInactive);
+    Component* GetComponentInParent(System::Type* type);
+    // The typed forms (ManagedGameObject.h).
+    template<class T>
+    T* GetComponent();
+    template<class T>
+    T* FindComponentInChildren();
+    template<class T>
+    T* FindComponentInChildren(Bool includeInactive);
+    template<class T>
+    T* FindComponentInParent();
+    template<class T>
+    ManagedArrayOf<T*>* GetComponents();
+    template<class T>
+    void GetComponents(System::Collections::Generic::List<T*>* results);
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInChildren();
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInChildren(Bool includeInactive);
+    template<class T>
+    void FindComponentsInChildren(Bool includeInactive, System::Collections::Generic::List<T*>* results);
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInParent();
+    template<class T>
+    ManagedArrayOf<T*>* FindComponentsInParent(Bool includeInactive);
+    template<class T>
+    void FindComponentsInParent(Bool includeInactive, System::Collections::Generic::List<T*>* results);
+
+    // --- Internal calls ---
+
+    Transform* get_transform();
+    GameObject* get_gameObject();
+    void GetComponentFastPath(System::Type* type, void* oneFurtherThanResultValue);
+    Component* GetComponent(ManagedString* type);
+    void GetComponentsForListInternal(System::Type* searchType, ManagedObject* resultList);
+    Bool CompareTag(ManagedString* tag);
+    void SendMessage(ManagedString* methodName, ManagedObject* value, SendMessageOptions options);
+    void SendMessageUpwards(ManagedString* methodName, ManagedObject* value, SendMessageOptions options);
+    void BroadcastMessage(ManagedString* methodName, ManagedObject* value, SendMessageOptions options);
+};
+
+// A component that can be switched on and off (ManagedBehaviour.h).
+struct Behaviour : Component
+{
+    Bool get_enabled();
+    void set_enabled(Bool value);
+    Bool get_isActiveAndEnabled();
+};
+
+// The base of script components (ManagedBehaviour.h). The native script
+// component exists before its managed instance and binds it.
+struct MonoBehaviour : Behaviour
+{
+    void CancelAllInvokes();
+    Bool IsInvokingAny();
+    // The message at log level through the default script logger.
+    static void Print(ManagedObject* message);
+
+    // --- Internal calls ---
+
+    void Invoke(ManagedString* methodName, float time);
+    void InvokeRepeating(ManagedString* methodName, float time, float repeatRate);
+    void CancelInvoke(ManagedString* methodName);
+    void Internal_CancelInvokeAll();
+    Bool IsInvoking(ManagedString* methodName);
+    Bool Internal_IsInvokingAll();
+    Bool get_useGUILayout();
+    void set_useGUILayout(Bool value);
+};
+
+// The base of script objects that live outside game objects
+// (ManagedBehaviour.h). Its constructor (quarnapi::ScriptableObjectConstruct)
+// makes the native object when the engine has not made it first.
+struct ScriptableObject : Object
+{
+    static ScriptableObject* CreateInstance(System::Type* type);
+    // The new instance cast to T.
+    template<class T>
+    static T* CreateInstance();
+
+    // --- Internal calls ---
+
+    static void Internal_CreateScriptableObject(ScriptableObject* self);
+    static ScriptableObject* CreateInstance(ManagedString* className);
+    static ScriptableObject* CreateInstanceFromType(System::Type* type);
+};
 struct StateMachineBehaviour : ScriptableObject {};
-struct Transform : Component {};
+
+// Position, rotation and scale, and the place in the hierarchy
+// (ManagedTransform.h). Each value property is one internal call through a
+// local value.
+struct Transform : Component
+{
+    // --- Values ---
+
+    Vector3 get_position();
+    void set_position(const Vector3& value);
+    Vector3 get_localPosition();
+    void set_localPosition(const Vector3& value);
+    Quaternion get_rotation();
+    void set_rotation(const Quaternion& value);
+    Quaternion get_localRotation();
+    void set_localRotation(const Quaternion& value);
+    Vector3 get_localScale();
+    void set_localScale(const Vector3& value);
+    Matrix4x4 get_worldToLocalMatrix();
+    // Degrees, world and local.
+    Vector3 GetEulerAngles();
+    void SetEulerAngles(const Vector3& value);
+    Vector3 GetLocalEulerAngles();
+    void SetLocalEulerAngles(const Vector3& value);
+    // The world rotation applied to (1, 0, 0), (0, 1, 0) and (0, 0, 1).
+    Vector3 GetRightAxis();
+    Vector3 GetUpAxis();
+    Vector3 GetForwardAxis();
+
+    // --- Moving and turning ---
+
+    void MoveBy(const Vector3& translation, Space relativeTo);
+    void RotateBy(const Vector3& eulerAngles, Space relativeTo);
+    void RotateBy(float xAngle, float yAngle, float zAngle);
+    // Nothing for a target that compares equal to null.
+    void LookAt(Transform* target, const Vector3& worldUp);
+    void LookAt(const Vector3& worldPosition, const Vector3& worldUp);
+    Vector3 TransformDirection(const Vector3& direction);
+    Vector3 TransformDirection(float x, float y, float z);
+    Vector3 InverseTransformDirection(const Vector3& direction);
+    Vector3 InverseTransformDirection(float x, float y, float z);
+    Vector3 TransformPoint(const Vector3& position);
+    Vector3 TransformPoint(float x, float y, float z);
+    Vector3 InverseTransformPoint(const Vector3& position);
+    Vector3 InverseTransformPoint(float x, float y, float z);
+
+    // --- Hierarchy ---
+
+    Transform* GetParent();
+    // A RectTransform first logs a warning recommending SetParent with the
+    // world pose not kept; then set_parentInternal.
+    void SetParentProperty(Transform* parent);
+    void SetParent(Transform* parent);
+    Transform* FindChild(ManagedString* name);
+    // A new enumerator of the children, before the first.
+    System::Collections::IEnumerator* GetEnumerator();
+
+    // --- Internal calls ---
+
+    void INTERNAL_get_position(Vector3& value);
+    void INTERNAL_set_position(Vector3& value);
+    void INTERNAL_get_localPosition(Vector3& value);
+    void INTERNAL_set_localPosition(Vector3& value);
+    void INTERNAL_get_rotation(Quaternion& value);
+    void INTERNAL_set_rotation(Quaternion& value);
+    void INTERNAL_get_localRotation(Quaternion& value);
+    void INTERNAL_set_localRotation(Quaternion& value);
+    void INTERNAL_get_localScale(Vector3& value);
+    void INTERNAL_set_localScale(Vector3& value);
+    Transform* get_parentInternal();
+    void set_parentInternal(Transform* value);
+    void SetParent(Transform* parent, Bool worldPositionStays);
+    void INTERNAL_get_worldToLocalMatrix(Matrix4x4& value);
+    static void INTERNAL_CALL_LookAt(Transform* self, Vector3& worldPosition, Vector3& worldUp);
+    static void INTERNAL_CALL_TransformDirection(Transform* self, Vector3& direction, Vector3& value);
+    static void INTERNAL_CALL_InverseTransformDirection(Transform* self, Vector3& direction, Vector3& value);
+    static void INTERNAL_CALL_TransformPoint(Transform* self, Vector3& position, Vector3& value);
+    static void INTERNAL_CALL_InverseTransformPoint(Transform* self, Vector3& position, Vector3& value);
+    Transform* get_root();
+    int32_t get_childCount();
+    void SetAsFirstSibling();
+    Transform* Find(ManagedString* name);
+    Bool IsChildOf(Transform* parent);
+    Transform* GetChild(int32_t index);
+};
 struct RectTransform : Transform {};
 struct Camera : Behaviour {};
 struct Animator : Behaviour {};
@@ -530,6 +786,8 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SerializePrivateVariables);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SharedBetweenAnimatorsAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::InternalCallMarkerAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HideFlags);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SendMessageOptions);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Space);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector2);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector3);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Vector4);

@@ -52,6 +52,7 @@ void RegisterTestAssembly()
         assembly.Add<TestSettings>();
         assembly.Add<TestHandle>();
         assembly.Add<StandInAttributeHelper>();
+        AddGameObjectTestClasses(assembly);
     });
 }
 }  // namespace apitest

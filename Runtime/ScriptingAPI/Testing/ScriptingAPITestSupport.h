@@ -7,7 +7,9 @@
 // objects and transforms, script components, script objects, a clock, a delayed-call
 // manager and a scripting manager over both assemblies.
 //
-// The test assembly's classes are registered in ObjectBindingsTests.cpp.
+// The test assembly's classes are registered in ObjectBindingsTests.cpp; the
+// journaled script classes of the game-object, transform and behaviour tests
+// are described in GameObjectBindingsTests.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
@@ -31,9 +34,12 @@
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -47,6 +53,48 @@ namespace apitest
 struct TestScript : QuarnEngine::MonoBehaviour {};
 struct TestSettings : QuarnEngine::ScriptableObject {};
 struct TestHandle : QuarnEngine::TrackedHandle {};
+// What the journaled script classes did, as "<object name>.<method>" (with
+// "=<value>" for a method that takes one).
+inline std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> entries;
+    return entries;
+}
+// An interface scripts implement, for the searches by interface.
+struct IMarker : ManagedObject {};
+// A script that journals its messages and delayed calls.
+struct ReceiverScript : QuarnEngine::MonoBehaviour
+{
+    void Ping();
+    void Take(ManagedObject* value);
+    void Tick();
+    void Tock();
+    // Moves its transform to the top of the hierarchy while
+    // ReparentOnDisable() is set.
+    void OnDisable();
+};
+inline bool& ReparentOnDisable()
+{
+    static bool reparent = false;
+    return reparent;
+}
+// A receiver that implements IMarker.
+struct MarkedScript : ReceiverScript {};
+// A script object whose constructor runs the API's ScriptableObject
+// constructor, as a compiled script class's does.
+struct NewableSettings : QuarnEngine::ScriptableObject
+{
+    int32_t awakened;
+
+    static void Construct(ManagedObject* self);
+    void Awake();
+};
+// Managed classes named like engine classes outside the engine's namespace.
+struct LookalikeTransform : QuarnEngine::Component {};
+typedef System::Collections::Generic::List<QuarnEngine::Component*> ComponentList;
+typedef System::Collections::Generic::List<MarkedScript*> MarkedList;
+void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
+
 // Stands in for the API's attribute helper, whose body belongs to the
 // attribute bindings: no script class here requires other components.
 struct StandInAttributeHelper : ManagedObject
@@ -145,6 +193,7 @@ protected:
         Component::RegisterClass();
         GameObject::RegisterClass();
         Transform::RegisterClass();
+        RectTransform::RegisterClass();
         Behaviour::RegisterClass();
         MonoBehaviour::RegisterClass();
         // Script assets are text assets: the base first.
@@ -153,6 +202,7 @@ protected:
         MonoScript::RegisterClass();
         MonoManager::RegisterClass();
         DelayedCallManager::RegisterClass();
+        TagManager::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         MessageHandler::Create();
@@ -282,3 +332,8 @@ QUARN_DECLARE_MANAGED_TYPE(apitest::TestScript);
 QUARN_DECLARE_MANAGED_TYPE(apitest::TestSettings);
 QUARN_DECLARE_MANAGED_TYPE(apitest::TestHandle);
 QUARN_DECLARE_MANAGED_TYPE(apitest::StandInAttributeHelper);
+QUARN_DECLARE_MANAGED_TYPE(apitest::IMarker);
+QUARN_DECLARE_MANAGED_TYPE(apitest::ReceiverScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::MarkedScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::NewableSettings);
+QUARN_DECLARE_MANAGED_TYPE(apitest::LookalikeTransform);

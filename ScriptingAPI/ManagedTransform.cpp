@@ -1,0 +1,544 @@
+#include "ScriptingAPI/ManagedTransform.h"
+
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/InternalCall.h"
+
+using namespace QuarnEngine;
+
+namespace quarnapi
+{
+const char* const kRectTransformParentWarning =
+    "The parent of a RectTransform is being set through the parent property. Use SetParent with keepWorldPose false "
+    "instead: it keeps the local orientation and scale rather than the world pose, which avoids common UI scaling "
+    "problems.";
+}
+
+namespace
+{
+// The native functions' shapes, as the engine declares them.
+typedef void VectorCall(Transform* self, Vector3* value);
+typedef void QuaternionCall(Transform* self, Quaternion* value);
+typedef void MatrixCall(Transform* self, Matrix4x4* value);
+typedef Transform* TransformCall(Transform* self);
+typedef void SetTransformCall(Transform* self, Transform* value);
+typedef void SetParentCall(Transform* self, Transform* parent, Bool worldPositionStays);
+typedef void LookAtCall(Transform* self, Vector3* worldPosition, Vector3* worldUp);
+typedef void ConvertCall(Transform* self, Vector3* in, Vector3* out);
+typedef int32_t CountCall(Transform* self);
+typedef void SelfCall(Transform* self);
+typedef Transform* FindCall(Transform* self, ManagedString* name);
+typedef Bool IsChildOfCall(Transform* self, Transform* parent);
+typedef Transform* ChildCall(Transform* self, int32_t index);
+typedef void LogCall(LogType type, ManagedString* message, Object* context);
+typedef void EulerToQuaternionCall(Vector3* radians, Quaternion* value);
+typedef void QuaternionToQuaternionCall(Quaternion* rotation, Quaternion* value);
+typedef void QuaternionToEulerCall(Quaternion* rotation, Vector3* radians);
+
+const float kDegreesToRadians = 0.0174532924f;
+const float kRadiansToDegrees = 57.29578f;
+
+// --- The values' arithmetic, as the math values define it ---
+
+Vector3 Add(const Vector3& a, const Vector3& b)
+{
+    return Vector3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+Vector3 Scale(const Vector3& v, float factor)
+{
+    return Vector3{v.x * factor, v.y * factor, v.z * factor};
+}
+
+// The Hamilton product, summed in the managed order.
+Quaternion Multiply(const Quaternion& a, const Quaternion& b)
+{
+    return Quaternion{((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y, ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z,
+                      ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x, ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z};
+}
+
+Vector3 RotateVector(const Quaternion& q, const Vector3& p)
+{
+    const float x2 = q.x + q.x;
+    const float y2 = q.y + q.y;
+    const float z2 = q.z + q.z;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    return Vector3{(1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
+                   (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
+                   (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
+}
+
+Quaternion Euler(const Vector3& degrees)
+{
+    Vector3 radians = Scale(degrees, kDegreesToRadians);
+    Quaternion rotation;
+    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(QuarnEngine.Vector3&,QuarnEngine.Quaternion&)",
+                           EulerToQuaternionCall>()(&radians, &rotation);
+    return rotation;
+}
+
+Quaternion Inverse(const Quaternion& rotation)
+{
+    Quaternion copy = rotation;
+    Quaternion inverse;
+    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Inverse(QuarnEngine.Quaternion&,QuarnEngine.Quaternion&)",
+                           QuaternionToQuaternionCall>()(&copy, &inverse);
+    return inverse;
+}
+
+// One pass per component: just below zero wraps up, just below a full turn
+// wraps down.
+float MakePositive(float degrees)
+{
+    if (degrees < -0.005729578f)
+        return degrees + 360.0f;
+    if (degrees > 359.99426f)
+        return degrees - 360.0f;
+    return degrees;
+}
+
+Vector3 EulerAngles(const Quaternion& rotation)
+{
+    Quaternion copy = rotation;
+    Vector3 radians;
+    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(QuarnEngine.Quaternion&,QuarnEngine.Vector3&)",
+                           QuaternionToEulerCall>()(&copy, &radians);
+    const Vector3 degrees = Scale(radians, kRadiansToDegrees);
+    return Vector3{MakePositive(degrees.x), MakePositive(degrees.y), MakePositive(degrees.z)};
+}
+
+// --- Enumeration ---
+
+Bool EnumeratorMoveNext(ManagedObject* self)
+{
+    return static_cast<TransformChildEnumerator*>(self)->MoveNext();
+}
+
+ManagedObject* EnumeratorCurrent(ManagedObject* self)
+{
+    return static_cast<TransformChildEnumerator*>(self)->get_Current();
+}
+
+void EnumeratorReset(ManagedObject* self)
+{
+    static_cast<TransformChildEnumerator*>(self)->Reset();
+}
+
+const System::Collections::IEnumeratorVTable kChildEnumeratorTable = {&EnumeratorMoveNext, &EnumeratorCurrent, &EnumeratorReset};
+
+System::Collections::IEnumerator* TransformGetEnumeratorEntry(ManagedObject* self)
+{
+    return static_cast<Transform*>(self)->GetEnumerator();
+}
+}  // namespace
+
+namespace quarnapi
+{
+const System::Collections::IEnumerableVTable kTransformEnumerableTable = {&TransformGetEnumeratorEntry};
+}
+
+// --- Values ---
+
+Vector3 Transform::get_position()
+{
+    Vector3 value;
+    INTERNAL_get_position(value);
+    return value;
+}
+
+void Transform::set_position(const Vector3& value)
+{
+    Vector3 copy = value;
+    INTERNAL_set_position(copy);
+}
+
+Vector3 Transform::get_localPosition()
+{
+    Vector3 value;
+    INTERNAL_get_localPosition(value);
+    return value;
+}
+
+void Transform::set_localPosition(const Vector3& value)
+{
+    Vector3 copy = value;
+    INTERNAL_set_localPosition(copy);
+}
+
+Quaternion Transform::get_rotation()
+{
+    Quaternion value;
+    INTERNAL_get_rotation(value);
+    return value;
+}
+
+void Transform::set_rotation(const Quaternion& value)
+{
+    Quaternion copy = value;
+    INTERNAL_set_rotation(copy);
+}
+
+Quaternion Transform::get_localRotation()
+{
+    Quaternion value;
+    INTERNAL_get_localRotation(value);
+    return value;
+}
+
+void Transform::set_localRotation(const Quaternion& value)
+{
+    Quaternion copy = value;
+    INTERNAL_set_localRotation(copy);
+}
+
+Vector3 Transform::get_localScale()
+{
+    Vector3 value;
+    INTERNAL_get_localScale(value);
+    return value;
+}
+
+void Transform::set_localScale(const Vector3& value)
+{
+    Vector3 copy = value;
+    INTERNAL_set_localScale(copy);
+}
+
+Matrix4x4 Transform::get_worldToLocalMatrix()
+{
+    Matrix4x4 value;
+    INTERNAL_get_worldToLocalMatrix(value);
+    return value;
+}
+
+Vector3 Transform::GetEulerAngles()
+{
+    return EulerAngles(get_rotation());
+}
+
+void Transform::SetEulerAngles(const Vector3& value)
+{
+    set_rotation(Euler(value));
+}
+
+Vector3 Transform::GetLocalEulerAngles()
+{
+    return EulerAngles(get_localRotation());
+}
+
+void Transform::SetLocalEulerAngles(const Vector3& value)
+{
+    set_localRotation(Euler(value));
+}
+
+Vector3 Transform::GetRightAxis()
+{
+    return RotateVector(get_rotation(), Vector3{1.0f, 0.0f, 0.0f});
+}
+
+Vector3 Transform::GetUpAxis()
+{
+    return RotateVector(get_rotation(), Vector3{0.0f, 1.0f, 0.0f});
+}
+
+Vector3 Transform::GetForwardAxis()
+{
+    return RotateVector(get_rotation(), Vector3{0.0f, 0.0f, 1.0f});
+}
+
+// --- Moving and turning ---
+
+void Transform::MoveBy(const Vector3& translation, Space relativeTo)
+{
+    if (relativeTo == Space::World)
+        set_position(Add(get_position(), translation));
+    else
+        set_position(Add(get_position(), TransformDirection(translation)));
+}
+
+void Transform::RotateBy(const Vector3& eulerAngles, Space relativeTo)
+{
+    const Quaternion turn = Euler(eulerAngles);
+    if (relativeTo == Space::Self)
+    {
+        set_localRotation(Multiply(get_localRotation(), turn));
+        return;
+    }
+    const Quaternion rotation = get_rotation();
+    set_rotation(Multiply(rotation, Multiply(Multiply(Inverse(rotation), turn), rotation)));
+}
+
+void Transform::RotateBy(float xAngle, float yAngle, float zAngle)
+{
+    RotateBy(Vector3{xAngle, yAngle, zAngle}, Space::Self);
+}
+
+void Transform::LookAt(Transform* target, const Vector3& worldUp)
+{
+    if (Object::CompareEngineObjects(target, nullptr).IsTrue())
+        return;
+    Vector3 at = target->get_position();
+    Vector3 up = worldUp;
+    INTERNAL_CALL_LookAt(this, at, up);
+}
+
+void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp)
+{
+    Vector3 at = worldPosition;
+    Vector3 up = worldUp;
+    INTERNAL_CALL_LookAt(this, at, up);
+}
+
+Vector3 Transform::TransformDirection(const Vector3& direction)
+{
+    Vector3 in = direction;
+    Vector3 out;
+    INTERNAL_CALL_TransformDirection(this, in, out);
+    return out;
+}
+
+Vector3 Transform::TransformDirection(float x, float y, float z)
+{
+    return TransformDirection(Vector3{x, y, z});
+}
+
+Vector3 Transform::InverseTransformDirection(const Vector3& direction)
+{
+    Vector3 in = direction;
+    Vector3 out;
+    INTERNAL_CALL_InverseTransformDirection(this, in, out);
+    return out;
+}
+
+Vector3 Transform::InverseTransformDirection(float x, float y, float z)
+{
+    return InverseTransformDirection(Vector3{x, y, z});
+}
+
+Vector3 Transform::TransformPoint(const Vector3& position)
+{
+    Vector3 in = position;
+    Vector3 out;
+    INTERNAL_CALL_TransformPoint(this, in, out);
+    return out;
+}
+
+Vector3 Transform::TransformPoint(float x, float y, float z)
+{
+    return TransformPoint(Vector3{x, y, z});
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& position)
+{
+    Vector3 in = position;
+    Vector3 out;
+    INTERNAL_CALL_InverseTransformPoint(this, in, out);
+    return out;
+}
+
+Vector3 Transform::InverseTransformPoint(float x, float y, float z)
+{
+    return InverseTransformPoint(Vector3{x, y, z});
+}
+
+// --- Hierarchy ---
+
+Transform* Transform::GetParent()
+{
+    return get_parentInternal();
+}
+
+void Transform::SetParentProperty(Transform* parent)
+{
+    if (klass == mr::ClassOf<RectTransform>())
+        quarnapi::InternalCall<"QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)",
+                               LogCall>()(LogType::Warning, mr::StringFromUtf8(quarnapi::kRectTransformParentWarning), this);
+    set_parentInternal(parent);
+}
+
+void Transform::SetParent(Transform* parent)
+{
+    SetParent(parent, Bool::From(true));
+}
+
+Transform* Transform::FindChild(ManagedString* name)
+{
+    return Find(name);
+}
+
+System::Collections::IEnumerator* Transform::GetEnumerator()
+{
+    TransformChildEnumerator* enumerator = mr::New<TransformChildEnumerator>();
+    enumerator->outer = this;
+    enumerator->currentIndex = -1;
+    return reinterpret_cast<System::Collections::IEnumerator*>(enumerator);
+}
+
+// --- The enumerator of the children ---
+
+Bool TransformChildEnumerator::MoveNext()
+{
+    return Bool::From(++currentIndex < mr::CheckNull(outer)->get_childCount());
+}
+
+ManagedObject* TransformChildEnumerator::get_Current()
+{
+    return mr::CheckNull(outer)->GetChild(currentIndex);
+}
+
+void TransformChildEnumerator::Reset()
+{
+    currentIndex = -1;
+}
+
+// --- Internal calls ---
+
+void Transform::INTERNAL_get_position(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_position(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+void Transform::INTERNAL_set_position(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_set_position(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+void Transform::INTERNAL_get_localPosition(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_localPosition(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+void Transform::INTERNAL_set_localPosition(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_set_localPosition(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+void Transform::INTERNAL_get_rotation(Quaternion& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_rotation(QuarnEngine.Quaternion&)", QuaternionCall>()(this, &value);
+}
+
+void Transform::INTERNAL_set_rotation(Quaternion& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_set_rotation(QuarnEngine.Quaternion&)", QuaternionCall>()(this, &value);
+}
+
+void Transform::INTERNAL_get_localRotation(Quaternion& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_localRotation(QuarnEngine.Quaternion&)", QuaternionCall>()(this,
+                                                                                                                          &value);
+}
+
+void Transform::INTERNAL_set_localRotation(Quaternion& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_set_localRotation(QuarnEngine.Quaternion&)", QuaternionCall>()(this,
+                                                                                                                          &value);
+}
+
+void Transform::INTERNAL_get_localScale(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_localScale(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+void Transform::INTERNAL_set_localScale(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_set_localScale(QuarnEngine.Vector3&)", VectorCall>()(this, &value);
+}
+
+Transform* Transform::get_parentInternal()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::get_parentInternal()", TransformCall>()(this);
+}
+
+void Transform::set_parentInternal(Transform* value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::set_parentInternal(QuarnEngine.Transform)", SetTransformCall>()(this, value);
+}
+
+void Transform::SetParent(Transform* parent, Bool worldPositionStays)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::SetParent(QuarnEngine.Transform,System.Boolean)", SetParentCall>()(
+        this, parent, worldPositionStays);
+}
+
+void Transform::INTERNAL_get_worldToLocalMatrix(Matrix4x4& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_get_worldToLocalMatrix(QuarnEngine.Matrix4x4&)", MatrixCall>()(this,
+                                                                                                                           &value);
+}
+
+void Transform::INTERNAL_CALL_LookAt(Transform* self, Vector3& worldPosition, Vector3& worldUp)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_CALL_LookAt(QuarnEngine.Transform,QuarnEngine.Vector3&,"
+                           "QuarnEngine.Vector3&)",
+                           LookAtCall>()(self, &worldPosition, &worldUp);
+}
+
+void Transform::INTERNAL_CALL_TransformDirection(Transform* self, Vector3& direction, Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_CALL_TransformDirection(QuarnEngine.Transform,QuarnEngine.Vector3&,"
+                           "QuarnEngine.Vector3&)",
+                           ConvertCall>()(self, &direction, &value);
+}
+
+void Transform::INTERNAL_CALL_InverseTransformDirection(Transform* self, Vector3& direction, Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_CALL_InverseTransformDirection(QuarnEngine.Transform,"
+                           "QuarnEngine.Vector3&,QuarnEngine.Vector3&)",
+                           ConvertCall>()(self, &direction, &value);
+}
+
+void Transform::INTERNAL_CALL_TransformPoint(Transform* self, Vector3& position, Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_CALL_TransformPoint(QuarnEngine.Transform,QuarnEngine.Vector3&,"
+                           "QuarnEngine.Vector3&)",
+                           ConvertCall>()(self, &position, &value);
+}
+
+void Transform::INTERNAL_CALL_InverseTransformPoint(Transform* self, Vector3& position, Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::INTERNAL_CALL_InverseTransformPoint(QuarnEngine.Transform,QuarnEngine.Vector3&,"
+                           "QuarnEngine.Vector3&)",
+                           ConvertCall>()(self, &position, &value);
+}
+
+Transform* Transform::get_root()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::get_root()", TransformCall>()(this);
+}
+
+int32_t Transform::get_childCount()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::get_childCount()", CountCall>()(this);
+}
+
+void Transform::SetAsFirstSibling()
+{
+    quarnapi::InternalCall<"QuarnEngine.Transform::SetAsFirstSibling()", SelfCall>()(this);
+}
+
+Transform* Transform::Find(ManagedString* name)
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::Find(System.String)", FindCall>()(this, name);
+}
+
+Bool Transform::IsChildOf(Transform* parent)
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::IsChildOf(QuarnEngine.Transform)", IsChildOfCall>()(this, parent);
+}
+
+Transform* Transform::GetChild(int32_t index)
+{
+    return quarnapi::InternalCall<"QuarnEngine.Transform::GetChild(System.Int32)", ChildCall>()(this, index);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::TransformChildEnumerator)
+{
+    builder.Name("QuarnEngine", "TransformChildEnumerator").Attributes(kTypeAttrSealed);
+    builder.Field("outer", &TransformChildEnumerator::outer);
+    builder.Field("currentIndex", &TransformChildEnumerator::currentIndex);
+    builder.Implements<System::Collections::IEnumerator>(&kChildEnumeratorTable);
+}
