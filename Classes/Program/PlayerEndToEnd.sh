@@ -51,6 +51,7 @@ startup_lines() {
   count "SampleScript: this is Hero (SampleScript)" 1
   # The scripts' math values and random numbers reach the engine.
   count "SampleScript: seeded draw 0.41586, rotation (0.0, 0.0, 270.0)" 1
+  count "SampleScript: Hero's parent is World with 2 children" 1
 }
 
 case "$CASE" in
@@ -61,6 +62,8 @@ case "$CASE" in
     startup_lines
     for i in 1 2 3 4 5; do count "SampleScript: Update $i" 1; done
     lacks "SampleScript: Update 6"
+    # Invoked once, on a pass of delayed calls after Start.
+    count "SampleScript: invoked Greet" 1
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
     # Headless frames are rendered and shown off-screen; the first frame is

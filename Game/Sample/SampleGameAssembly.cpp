@@ -10,6 +10,8 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Random.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedTransform.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
 
@@ -58,6 +60,20 @@ void SampleScript::Start()
         std::printf("SampleScript: seeded draw %.5f, rotation %s\n", static_cast<double>(draw), mr::StringToUtf8(angles.ToString()).c_str());
         std::fflush(stdout);
     }
+    // Its place in the scene, through the typed component look-up and the
+    // transform's parent; a greeting for the next pass of delayed calls.
+    if (mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)
+    {
+        QuarnEngine::Transform* transform = GetComponent<QuarnEngine::Transform>();
+        QuarnEngine::Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        if (parent != nullptr)
+        {
+            std::printf("SampleScript: %s's parent is %s with %d children\n", mr::StringToUtf8(get_name()).c_str(),
+                        mr::StringToUtf8(parent->get_name()).c_str(), static_cast<int>(parent->get_childCount()));
+            std::fflush(stdout);
+        }
+        Invoke(mr::StringFromUtf8("Greet"), 0.0f);
+    }
     // The run count kept in the player preferences.
     typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);
     typedef Bool TrySetInt(ManagedString* key, int32_t value);
@@ -82,6 +98,8 @@ void SampleScript::Start()
         std::fflush(stdout);
     }
 }
+
+void SampleScript::Greet() { Say("invoked Greet"); }
 
 void SampleScript::Update()
 {
@@ -117,7 +135,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("Awake", &SampleScript::Awake).Method("Start", &SampleScript::Start);
     builder.Method("Update", &SampleScript::Update).Method("OnApplicationQuit", &SampleScript::OnApplicationQuit);
     builder.Method("OnApplicationPause", &SampleScript::OnApplicationPause);
-    builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus);
+    builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
 }
 
 void RegisterSampleGameAssembly()

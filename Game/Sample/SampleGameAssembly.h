@@ -9,7 +9,11 @@
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
 // "SampleScript: persistent data in <folder>" with the application's
-// persistent data folder (Application.persistentDataPath). What it does beyond
+// persistent data folder (Application.persistentDataPath). It prints its
+// place in the scene, "SampleScript: <name>'s parent is <parent> with N
+// children" (GetComponent<Transform>, the parent and its child count), and
+// invokes its Greet ("SampleScript: invoked Greet") on the next pass of
+// delayed calls (MonoBehaviour.Invoke). What it does beyond
 // that is set by environment variables, so that the player's end-to-end
 // tests can drive it:
 //   QUARN_SAMPLE_QUIT_AT_FRAME=n  Update asks the application to quit on its
@@ -30,6 +34,7 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void OnApplicationQuit();
     void OnApplicationPause(Bool paused);
     void OnApplicationFocus(Bool focus);
+    void Greet();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 
