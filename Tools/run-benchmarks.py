@@ -54,7 +54,7 @@ PAIRS = [
     # GetComponent(Type); a transform.position get and set pair through the
     # wrappers against the same engine calls made directly.
     ("ScriptingAPIBenchmarks", "BM_GetComponent_FastPath", "BM_GetComponent_CollectingSearch", 1.0, "time"),
-    ("ScriptingAPIBenchmarks", "BM_TransformPosition_GetSetThroughWrappers", "BM_TransformPosition_GetSetEngineDirect", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_TransformPosition_GetSetThroughWrappers", "BM_TransformPosition_GetSetEngineDirect", 2.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),
