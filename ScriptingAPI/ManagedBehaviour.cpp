@@ -1,6 +1,6 @@
 #include "ScriptingAPI/ManagedBehaviour.h"
 
-#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/InternalCall.h"
 
@@ -34,13 +34,10 @@ void LogToDefaultLogger(ManagedObject* message)
     ManagedString* text = nullptr;
     if (message == nullptr)
         text = mr::StringFromUtf8("Null");
+    else if (Object* engineObject = mr::As<Object>(message))
+        text = engineObject->ToString();
     else
-    {
-        ManagedArrayOf<ManagedObject*>* arguments =
-            static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 1));
-        arguments->Data()[0] = message;
-        text = ScriptText::Format(mr::StringFromUtf8("{0}"), arguments);
-    }
+        text = mr::ObjectToString(message);
     InternalCall<"QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)", LogCall>()(
         LogType::Log, text, nullptr);
 }

@@ -28,8 +28,8 @@ namespace quarnapi
 void ScriptableObjectConstruct(ManagedObject* self);
 
 // The default script logger at log level: a null message reads "Null", any
-// other is written as the string format's "{0}" writes it (a string itself,
-// numbers in decimal, an engine object by its ToString); the entry goes to
+// other is its ToString (an engine object's "<name> (<type>)", a string
+// itself, numbers as the base class library writes them); the entry goes to
 // the script log without a context object.
 void LogToDefaultLogger(ManagedObject* message);
 }

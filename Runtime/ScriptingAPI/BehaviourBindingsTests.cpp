@@ -178,7 +178,8 @@ TEST_F(ScriptingAPI_Behaviour, PrintLogsTheMessageAtLogLevel)
     qe::MonoBehaviour::Print(Text("hello"));
     qe::MonoBehaviour::Print(nullptr);
     qe::MonoBehaviour::Print(mr::ValueBox(mr::ClassOf<int32_t>(), &five));
-    EXPECT_EQ((std::vector<std::string>{"hello", "Null", "5"}), log.Messages());
+    qe::MonoBehaviour::Print(WrapperOf(MakeGameObject("Hero")));
+    EXPECT_EQ((std::vector<std::string>{"hello", "Null", "5", "Hero (QuarnEngine.GameObject)"}), log.Messages());
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(LogType_Log, entry.type);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -126,6 +127,8 @@ inline bool EnsureScriptingAPITestRuntime()
         const std::string folder = ::testing::TempDir();
         const char* argv[] = {"ScriptingAPITests"};
         SetInternalCallRegistrationFunction(&RegisterInternalCallsForTests);
+        // As the player does: the base class library before the runtime.
+        baselib::RegisterBaseLibrary();
         quarnapi::RegisterQuarnEngineAssembly();
         RegisterTestAssembly();
         const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
