@@ -4,6 +4,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/MathValues.h"
 
 using namespace QuarnEngine;
 
@@ -32,83 +33,6 @@ typedef Transform* FindCall(Transform* self, ManagedString* name);
 typedef Bool IsChildOfCall(Transform* self, Transform* parent);
 typedef Transform* ChildCall(Transform* self, int32_t index);
 typedef void LogCall(LogType type, ManagedString* message, Object* context);
-typedef void EulerToQuaternionCall(Vector3* radians, Quaternion* value);
-typedef void QuaternionToQuaternionCall(Quaternion* rotation, Quaternion* value);
-typedef void QuaternionToEulerCall(Quaternion* rotation, Vector3* radians);
-
-const float kDegreesToRadians = 0.0174532924f;
-const float kRadiansToDegrees = 57.29578f;
-
-// --- The values' arithmetic, as the math values define it ---
-
-Vector3 Add(const Vector3& a, const Vector3& b)
-{
-    return Vector3{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Vector3 Scale(const Vector3& v, float factor)
-{
-    return Vector3{v.x * factor, v.y * factor, v.z * factor};
-}
-
-// The Hamilton product, summed in the managed order.
-Quaternion Multiply(const Quaternion& a, const Quaternion& b)
-{
-    return Quaternion{((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y, ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z,
-                      ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x, ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z};
-}
-
-Vector3 RotateVector(const Quaternion& q, const Vector3& p)
-{
-    const float x2 = q.x + q.x;
-    const float y2 = q.y + q.y;
-    const float z2 = q.z + q.z;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    return Vector3{(1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z,
-                   (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z,
-                   (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z};
-}
-
-Quaternion Euler(const Vector3& degrees)
-{
-    Vector3 radians = Scale(degrees, kDegreesToRadians);
-    Quaternion rotation;
-    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(QuarnEngine.Vector3&,QuarnEngine.Quaternion&)",
-                           EulerToQuaternionCall>()(&radians, &rotation);
-    return rotation;
-}
-
-Quaternion Inverse(const Quaternion& rotation)
-{
-    Quaternion copy = rotation;
-    Quaternion inverse;
-    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Inverse(QuarnEngine.Quaternion&,QuarnEngine.Quaternion&)",
-                           QuaternionToQuaternionCall>()(&copy, &inverse);
-    return inverse;
-}
-
-// One pass per component: just below zero wraps up, just below a full turn
-// wraps down.
-float MakePositive(float degrees)
-{
-    if (degrees < -0.005729578f)
-        return degrees + 360.0f;
-    if (degrees > 359.99426f)
-        return degrees - 360.0f;
-    return degrees;
-}
-
-Vector3 EulerAngles(const Quaternion& rotation)
-{
-    Quaternion copy = rotation;
-    Vector3 radians;
-    quarnapi::InternalCall<"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(QuarnEngine.Quaternion&,QuarnEngine.Vector3&)",
-                           QuaternionToEulerCall>()(&copy, &radians);
-    const Vector3 degrees = Scale(radians, kRadiansToDegrees);
-    return Vector3{MakePositive(degrees.x), MakePositive(degrees.y), MakePositive(degrees.z)};
-}
 
 // --- Enumeration ---
 
@@ -216,37 +140,37 @@ Matrix4x4 Transform::get_worldToLocalMatrix()
 
 Vector3 Transform::GetEulerAngles()
 {
-    return EulerAngles(get_rotation());
+    return get_rotation().GetEulerAngles();
 }
 
 void Transform::SetEulerAngles(const Vector3& value)
 {
-    set_rotation(Euler(value));
+    set_rotation(Quaternion::Euler(value));
 }
 
 Vector3 Transform::GetLocalEulerAngles()
 {
-    return EulerAngles(get_localRotation());
+    return get_localRotation().GetEulerAngles();
 }
 
 void Transform::SetLocalEulerAngles(const Vector3& value)
 {
-    set_localRotation(Euler(value));
+    set_localRotation(Quaternion::Euler(value));
 }
 
 Vector3 Transform::GetRightAxis()
 {
-    return RotateVector(get_rotation(), Vector3{1.0f, 0.0f, 0.0f});
+    return get_rotation() * Vector3::Right();
 }
 
 Vector3 Transform::GetUpAxis()
 {
-    return RotateVector(get_rotation(), Vector3{0.0f, 1.0f, 0.0f});
+    return get_rotation() * Vector3::Up();
 }
 
 Vector3 Transform::GetForwardAxis()
 {
-    return RotateVector(get_rotation(), Vector3{0.0f, 0.0f, 1.0f});
+    return get_rotation() * Vector3::Forward();
 }
 
 // --- Moving and turning ---
@@ -254,26 +178,26 @@ Vector3 Transform::GetForwardAxis()
 void Transform::MoveBy(const Vector3& translation, Space relativeTo)
 {
     if (relativeTo == Space::World)
-        set_position(Add(get_position(), translation));
+        set_position(get_position() + translation);
     else
-        set_position(Add(get_position(), TransformDirection(translation)));
+        set_position(get_position() + TransformDirection(translation));
 }
 
 void Transform::RotateBy(const Vector3& eulerAngles, Space relativeTo)
 {
-    const Quaternion turn = Euler(eulerAngles);
+    const Quaternion turn = Quaternion::Euler(eulerAngles);
     if (relativeTo == Space::Self)
     {
-        set_localRotation(Multiply(get_localRotation(), turn));
+        set_localRotation(get_localRotation() * turn);
         return;
     }
     const Quaternion rotation = get_rotation();
-    set_rotation(Multiply(rotation, Multiply(Multiply(Inverse(rotation), turn), rotation)));
+    set_rotation(rotation * (Quaternion::Inverse(rotation) * turn * rotation));
 }
 
 void Transform::RotateBy(float xAngle, float yAngle, float zAngle)
 {
-    RotateBy(Vector3{xAngle, yAngle, zAngle}, Space::Self);
+    RotateBy(Vector3(xAngle, yAngle, zAngle), Space::Self);
 }
 
 void Transform::LookAt(Transform* target, const Vector3& worldUp)

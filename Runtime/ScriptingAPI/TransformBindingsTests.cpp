@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
@@ -28,42 +27,6 @@ using apitest::RaisedBy;
 
 namespace
 {
-// Stand-ins for the quaternion calls of the math bindings while the table
-// has none: the engine's conversions in the order z, x, y, and the
-// conjugate.
-void StandInFromEulerRad(const Vector3f* radians, Quaternionf* out)
-{
-    *out = EulerToQuaternion(*radians, kOrderZXY);
-}
-
-void StandInToEulerRad(const Quaternionf* rotation, Vector3f* out)
-{
-    *out = QuaternionToEuler(NormalizeSafe(*rotation), kOrderZXY);
-}
-
-void StandInInverse(const Quaternionf* rotation, Quaternionf* out)
-{
-    *out = Quaternionf(-rotation->x, -rotation->y, -rotation->z, rotation->w);
-}
-
-void EnsureQuaternionCalls()
-{
-    const struct
-    {
-        const char* name;
-        const void* function;
-    } calls[] = {
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", reinterpret_cast<const void*>(&StandInFromEulerRad)},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", reinterpret_cast<const void*>(&StandInToEulerRad)},
-        {"QuarnEngine.Quaternion::INTERNAL_CALL_Inverse", reinterpret_cast<const void*>(&StandInInverse)},
-    };
-    for (const auto& call : calls)
-    {
-        if (mr::LookupInternalCall(call.name) == nullptr)
-            mr::RegisterInternalCall(call.name, call.function);
-    }
-}
-
 Vector3f Native(const qe::Vector3& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -87,12 +50,6 @@ qe::Quaternion Value(const Quaternionf& q)
 class ScriptingAPI_Transform : public apitest::ScriptingAPITest
 {
 protected:
-    void SetUp() override
-    {
-        apitest::ScriptingAPITest::SetUp();
-        EnsureQuaternionCalls();
-    }
-
     static qe::Transform* Managed(Transform* transform) { return static_cast<qe::Transform*>(WrapperOf(transform)); }
     static ManagedString* Text(const char* text) { return mr::StringFromUtf8(text); }
     static std::string NameOf(qe::Transform* transform)
