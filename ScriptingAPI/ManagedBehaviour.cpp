@@ -31,13 +31,7 @@ void ScriptableObjectConstruct(ManagedObject* self)
 
 void LogToDefaultLogger(ManagedObject* message)
 {
-    ManagedString* text = nullptr;
-    if (message == nullptr)
-        text = mr::StringFromUtf8("Null");
-    else if (Object* engineObject = mr::As<Object>(message))
-        text = engineObject->ToString();
-    else
-        text = mr::ObjectToString(message);
+    ManagedString* text = message != nullptr ? mr::ObjectToString(message) : mr::StringFromUtf8("Null");
     InternalCall<"QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)", LogCall>()(
         LogType::Log, text, nullptr);
 }
