@@ -29,7 +29,7 @@ const DisplayShellCalls kListedDisplayCalls = {&ListedDisplayCount, &ListedDispl
 
 PlayerDisplay::PlayerDisplay(int width, int height)
     : m_Width(width > 0 ? width : 1), m_Height(height > 0 ? height : 1), m_SizeResolver(nullptr),
-      m_SizeResolverUser(nullptr), m_Display(nullptr),
+      m_SizeResolverUser(nullptr), m_Display(nullptr), m_FramesInFlight(0),
       m_ReleasedPresentCount(0), m_Released(false)
 {
 }
@@ -85,6 +85,8 @@ bool PlayerDisplay::Offers(int32_t api)
             return false;
         }
         m_Display->SetPresentHandler(&DevicePresented, this);
+        m_Display->SetFrameHandler(&FrameRead, this);
+        m_Display->SetFramesInFlight(m_FramesInFlight);
         m_Display->Install();
     }
     return true;
@@ -116,13 +118,16 @@ void PlayerDisplay::Present()
 {
     if (m_Display == nullptr)
         return;
-    // A requested screenshot takes the frame before it is shown.
+    // A requested screenshot takes the frame before it is shown (and before
+    // the next frame is drawn into another buffer).
     if (EngineIsScreenshotPending())
         EngineCaptureScreenshot();
-    if (!m_Display->Present())
-        return;
-    const dynamic_array<uint8_t>& frame = m_Display->GetLastFrame();
-    ShellHostPresentFrame(nullptr, frame.data(), m_Display->GetWidth(), m_Display->GetHeight());
+    m_Display->Present();
+}
+
+void PlayerDisplay::FrameRead(const uint8_t* rgbaTopDown, int width, int height, void*)
+{
+    ShellHostPresentFrame(nullptr, rgbaTopDown, width, height);
 }
 
 int PlayerDisplay::GetPresentCount() const

@@ -5,9 +5,12 @@
 // its window. The device's presents go to the application controller,
 // which decides whether a frame is shown (not the first one, nothing while
 // resigned) and then asks the display to present; a screenshot the engine
-// was asked for is captured from the frame first. Once graphics started the
-// display is the one entry of the engine's display list (its rendering size
-// is the display's). No Metal on this device. Main thread only.
+// was asked for is captured from the frame first. With frames in flight (a
+// headless run) a shown frame reaches the host once the rasteriser has
+// finished it, in order, at the latest when the device goes away. Once
+// graphics started the display is the one entry of the engine's display list
+// (its rendering size is the display's). No Metal on this device. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +38,13 @@ public:
     // buffer, and the engine lists the display.
     void GfxInited(int32_t api);
     // Shows the frame drawn last: a pending screenshot is captured, then the
-    // frame is read back and handed to the host.
+    // frame is read back and handed to the host (now, or with frames in
+    // flight later).
     void Present();
+    // Frames the display keeps in flight (HeadlessDisplayGLES); set before
+    // the display is made. 0, the default, hands each frame over at its
+    // present.
+    void SetFramesInFlight(int frames) { m_FramesInFlight = frames; }
     int GetPresentCount() const;
     // Lets go of the context, its surface and the last frame (the device is
     // gone); nothing is offered or shown afterwards.
@@ -46,12 +54,14 @@ public:
 
 private:
     static void DevicePresented(void* user);
+    static void FrameRead(const uint8_t* rgbaTopDown, int width, int height, void* user);
 
     int m_Width;
     int m_Height;
     SizeResolver m_SizeResolver;
     void* m_SizeResolverUser;
     HeadlessDisplayGLES* m_Display;
+    int m_FramesInFlight;
     int m_ReleasedPresentCount;
     bool m_Released;
 };

@@ -24,6 +24,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/EngineEntryPoints.h"
@@ -269,6 +270,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         if (!options.frameOutput.empty())
             writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());
         display.SetSizeResolver(&ResolveHeadlessSize, &sizeOptions);
+        // The next frames are prepared while the rasteriser finishes the
+        // shown ones; every frame still reaches the writer, in order.
+        display.SetFramesInFlight(HeadlessDisplayGLES::kPlayerFramesInFlight);
         PrintConsole("Player host: headless\n");
         status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
     }

@@ -170,10 +170,16 @@ void GLESDestroySurface(GLESSurfaceHandle surface)
 
 bool GLESMakeCurrent(GLESContextHandle context, GLESSurfaceHandle surface)
 {
+    return GLESMakeCurrentDrawRead(context, surface, surface);
+}
+
+bool GLESMakeCurrentDrawRead(GLESContextHandle context, GLESSurfaceHandle draw, GLESSurfaceHandle read)
+{
     if (context == nullptr || !GLESInitializeDisplay())
         return false;
-    EGLSurface eglSurface = surface != nullptr ? ToEGL(surface) : EGL_NO_SURFACE;
-    return eglMakeCurrent(s_Display.display, eglSurface, eglSurface, ToEGL(context)) == EGL_TRUE;
+    EGLSurface drawSurface = draw != nullptr ? ToEGL(draw) : EGL_NO_SURFACE;
+    EGLSurface readSurface = read != nullptr ? ToEGL(read) : EGL_NO_SURFACE;
+    return eglMakeCurrent(s_Display.display, drawSurface, readSurface, ToEGL(context)) == EGL_TRUE;
 }
 
 void GLESClearCurrent()

@@ -43,6 +43,9 @@ void GLESDestroySurface(GLESSurfaceHandle surface);
 // from the surface (null: no surface, framebuffer 0 is then incomplete).
 // False when EGL refuses.
 bool GLESMakeCurrent(GLESContextHandle context, GLESSurfaceHandle surface);
+// The same with separate surfaces: draws go to `draw`, reads of framebuffer
+// 0 (glReadPixels, copies) come from `read`.
+bool GLESMakeCurrentDrawRead(GLESContextHandle context, GLESSurfaceHandle draw, GLESSurfaceHandle read);
 // Releases whatever context is current on the calling thread.
 void GLESClearCurrent();
 // The context current on the calling thread, or null.

@@ -12,15 +12,31 @@
 namespace
 {
 HeadlessDisplayGLES* s_Active = nullptr;
+
+// A frame's fence is waited for in steps of a second until it signals.
+const GLuint64 kFenceWaitStep = 1000000000ull;
+
+bool HasFences(const GLInterfaceGLES& gl)
+{
+    return gl.gl.glFenceSync != nullptr && gl.gl.glClientWaitSync != nullptr && gl.gl.glDeleteSync != nullptr;
+}
 }
 
 HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRasterizer)
     : m_Width(width > 0 ? width : 1),
       m_Height(height > 0 ? height : 1),
       m_Context(nullptr),
-      m_Surface(nullptr),
+      m_Surfaces(),
+      m_CurrentSurface(0),
+      m_FramesInFlight(0),
+      m_Pending(),
+      m_PendingFirst(0),
+      m_PendingCount(0),
       m_PresentCount(0),
       m_LastFrame(kMemGfxDevice),
+      m_ReadBuffer(kMemGfxDevice),
+      m_FrameHandler(nullptr),
+      m_FrameUser(nullptr),
       m_PreviousCalls(nullptr),
       m_PresentHandler(nullptr),
       m_PresentUser(nullptr),
@@ -30,11 +46,15 @@ HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRas
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     m_Context = GLESCreateContext(3, nullptr);
     if (m_Context != nullptr)
-        m_Surface = GLESCreatePbufferSurface(m_Width, m_Height);
+        m_Surfaces[0] = GLESCreatePbufferSurface(m_Width, m_Height);
 }
 
 HeadlessDisplayGLES::~HeadlessDisplayGLES()
 {
+    // Frames still in flight are read while the device's interface object
+    // is there; otherwise they are dropped with their fences.
+    if (m_PendingCount > 0 && GLESGetCurrentContext() == m_Context && GetCurrentGLInterfaceGLES() != nullptr)
+        FinishFrames();
     if (m_Installed)
     {
         SetShellCallsGLES(m_PreviousCalls);
@@ -43,7 +63,11 @@ HeadlessDisplayGLES::~HeadlessDisplayGLES()
     }
     if (GLESGetCurrentContext() == m_Context)
         GLESClearCurrent();
-    GLESDestroySurface(m_Surface);
+    for (GLESSurfaceHandle& surface : m_Surfaces)
+    {
+        GLESDestroySurface(surface);
+        surface = nullptr;
+    }
     GLESDestroyContext(m_Context);
 }
 
@@ -64,28 +88,29 @@ void HeadlessDisplayGLES::AttachDevice(GfxDeviceGLES& device)
     SetScreenSizeFromSurface(m_Width, m_Height);
 }
 
-bool HeadlessDisplayGLES::ReadFrame(dynamic_array<uint8_t>& outPixels) const
+bool HeadlessDisplayGLES::ReadFrame(dynamic_array<uint8_t>& outPixels)
 {
     GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
     if (gl == nullptr || gl->gl.glReadPixels == nullptr)
         return false;
     const size_t rowBytes = static_cast<size_t>(m_Width) * 4;
-    dynamic_array<uint8_t> bottomUp(rowBytes * static_cast<size_t>(m_Height), kMemGfxDevice);
+    m_ReadBuffer.resize_uninitialized(rowBytes * static_cast<size_t>(m_Height));
     const GLuint previousRead = gl->GetBoundFramebuffer(1);
     gl->BindFramebuffer(1, 0);
     gl->gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->gl.glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    gl->gl.glReadPixels(0, 0, m_Width, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, m_ReadBuffer.data());
     gl->BindFramebuffer(1, previousRead);
-    outPixels.resize_uninitialized(bottomUp.size());
+    outPixels.resize_uninitialized(m_ReadBuffer.size());
     for (int row = 0; row < m_Height; ++row)
         std::memcpy(outPixels.data() + rowBytes * static_cast<size_t>(row),
-                    bottomUp.data() + rowBytes * static_cast<size_t>(m_Height - 1 - row), rowBytes);
+                    m_ReadBuffer.data() + rowBytes * static_cast<size_t>(m_Height - 1 - row), rowBytes);
     return true;
 }
 
 bool HeadlessDisplayGLES::CreateMasterContext(int api)
 {
-    return s_Active != nullptr && s_Active->IsReady() && GLESMakeCurrent(s_Active->m_Context, s_Active->m_Surface);
+    return s_Active != nullptr && s_Active->IsReady() &&
+           GLESMakeCurrent(s_Active->m_Context, s_Active->m_Surfaces[s_Active->m_CurrentSurface]);
 }
 
 void* HeadlessDisplayGLES::GetCurrentContext() { return GLESGetCurrentContext(); }
@@ -96,17 +121,128 @@ bool HeadlessDisplayGLES::MakeMainContextCurrent()
         return false;
     if (GLESGetCurrentContext() == s_Active->m_Context)
         return true;
-    return GLESMakeCurrent(s_Active->m_Context, s_Active->m_Surface);
+    return GLESMakeCurrent(s_Active->m_Context, s_Active->m_Surfaces[s_Active->m_CurrentSurface]);
 }
 
 void HeadlessDisplayGLES::ClearCurrentContext() { GLESClearCurrent(); }
 
+void HeadlessDisplayGLES::HandOver()
+{
+    ++m_PresentCount;
+    if (m_FrameHandler != nullptr)
+        m_FrameHandler(m_LastFrame.data(), m_Width, m_Height, m_FrameUser);
+}
+
 bool HeadlessDisplayGLES::Present()
 {
-    if (!ReadFrame(m_LastFrame))
-        return false;
-    ++m_PresentCount;
+    GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
+    if (m_FramesInFlight == 0 || gl == nullptr || !HasFences(*gl) || GLESGetCurrentContext() != m_Context)
+    {
+        // Frames are handed over in order: any still in flight go first.
+        FinishFrames();
+        if (!ReadFrame(m_LastFrame))
+            return false;
+        HandOver();
+        return true;
+    }
+    // The frame's work is flushed to the rasteriser and marked; the next
+    // frame draws into another pbuffer meanwhile.
+    GLsync fence = gl->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (fence == nullptr)
+    {
+        FinishFrames();
+        if (!ReadFrame(m_LastFrame))
+            return false;
+        HandOver();
+        return true;
+    }
+    gl->gl.glFlush();
+    PendingFrame& pending = m_Pending[(m_PendingFirst + m_PendingCount) % (kMaxFramesInFlight + 1)];
+    pending.surface = m_CurrentSurface;
+    pending.fence = fence;
+    ++m_PendingCount;
+
+    int next = m_PendingCount <= m_FramesInFlight ? FindFreeSurface() : -1;
+    if (next < 0)
+    {
+        // The oldest frame's pbuffer is the next one: that frame is read
+        // back first.
+        next = m_Pending[m_PendingFirst].surface;
+        FinishOldestFrame();
+    }
+    UseSurface(next);
     return true;
+}
+
+int HeadlessDisplayGLES::FindFreeSurface()
+{
+    for (int index = 0; index <= m_FramesInFlight; ++index)
+    {
+        bool used = index == m_CurrentSurface;
+        for (int i = 0; i < m_PendingCount && !used; ++i)
+            used = m_Pending[(m_PendingFirst + i) % (kMaxFramesInFlight + 1)].surface == index;
+        if (used)
+            continue;
+        if (m_Surfaces[index] == nullptr)
+            m_Surfaces[index] = GLESCreatePbufferSurface(m_Width, m_Height);
+        if (m_Surfaces[index] != nullptr)
+            return index;
+    }
+    return -1;
+}
+
+void HeadlessDisplayGLES::UseSurface(int index)
+{
+    if (index == m_CurrentSurface || m_Surfaces[index] == nullptr)
+        return;
+    if (GLESMakeCurrent(m_Context, m_Surfaces[index]))
+        m_CurrentSurface = index;
+}
+
+bool HeadlessDisplayGLES::FinishOldestFrame()
+{
+    if (m_PendingCount == 0)
+        return false;
+    PendingFrame frame = m_Pending[m_PendingFirst];
+    m_PendingFirst = (m_PendingFirst + 1) % (kMaxFramesInFlight + 1);
+    --m_PendingCount;
+    GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
+    if (gl == nullptr || !HasFences(*gl))
+        return false;
+    GLsync fence = static_cast<GLsync>(frame.fence);
+    GLenum status = GL_TIMEOUT_EXPIRED;
+    while (status == GL_TIMEOUT_EXPIRED)
+        status = gl->gl.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitStep);
+    gl->gl.glDeleteSync(fence);
+    // The frame's pbuffer is read while the current one stays the draw
+    // surface: the rasteriser then need not finish the frames after it.
+    bool read = false;
+    if (frame.surface == m_CurrentSurface)
+        read = ReadFrame(m_LastFrame);
+    else if (GLESMakeCurrentDrawRead(m_Context, m_Surfaces[m_CurrentSurface], m_Surfaces[frame.surface]))
+    {
+        read = ReadFrame(m_LastFrame);
+        GLESMakeCurrent(m_Context, m_Surfaces[m_CurrentSurface]);
+    }
+    if (read)
+        HandOver();
+    return read;
+}
+
+void HeadlessDisplayGLES::FinishFrames()
+{
+    while (m_PendingCount > 0)
+        FinishOldestFrame();
+}
+
+void HeadlessDisplayGLES::SetFramesInFlight(int frames)
+{
+    if (frames < 0)
+        frames = 0;
+    if (frames > kMaxFramesInFlight)
+        frames = kMaxFramesInFlight;
+    FinishFrames();
+    m_FramesInFlight = frames;
 }
 
 void HeadlessDisplayGLES::PresentFrame()
@@ -119,7 +255,15 @@ void HeadlessDisplayGLES::PresentFrame()
         s_Active->Present();
 }
 
+void HeadlessDisplayGLES::ReleaseContextRecord()
+{
+    // The device lets go of its context: the frames in flight are read while
+    // its interface object still exists.
+    if (s_Active != nullptr)
+        s_Active->FinishFrames();
+}
+
 const ShellCallsGLES HeadlessDisplayGLES::kShellCalls = {
     CreateMasterContext, GetCurrentContext, MakeMainContextCurrent, ClearCurrentContext, nullptr, nullptr,
-    PresentFrame,        nullptr,
+    PresentFrame,        ReleaseContextRecord,
 };

@@ -11,6 +11,17 @@
 // One display is installed at a time (Install; the destructor uninstalls
 // it). Frames read back are RGBA, 8 bits per channel, rows from the top.
 //
+// Frames in flight: by default a present reads the frame back at once, and
+// the read waits for the rasteriser to finish it. With frames in flight the
+// display has one more pbuffer per frame: a present only marks the end of the
+// frame's work (a fence) and the next frame draws into a free pbuffer, so the
+// engine's next frame is prepared while the rasteriser finishes the earlier
+// ones. A frame is read back, whole and in order, when its pbuffer is needed
+// again, when FinishFrames is called, and when the device lets go of its
+// context (the end of a run). What framebuffer 0 holds at the start of a
+// frame is then not the previous frame (as after a platform's present, whose
+// buffers are discarded).
+//
 // Threads: the thread that owns the context (the main thread).
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -32,7 +43,7 @@ public:
     HeadlessDisplayGLES& operator=(const HeadlessDisplayGLES&) = delete;
 
     // Whether the context and the pbuffer exist.
-    bool IsReady() const { return m_Context != nullptr && m_Surface != nullptr; }
+    bool IsReady() const { return m_Context != nullptr && m_Surfaces[0] != nullptr; }
     // Installs this display's shell calls for the OpenGL ES device.
     void Install();
     // Hands the display's surfaces (framebuffer 0 of the display's size) to
@@ -42,15 +53,41 @@ public:
 
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
+    // Frames read back (and handed to the frame handler) so far.
     int GetPresentCount() const { return m_PresentCount; }
-    // The pixels of the last presented frame (empty before the first).
+    // The pixels of the frame read back last (empty before the first).
     const dynamic_array<uint8_t>& GetLastFrame() const { return m_LastFrame; }
     // Reads framebuffer 0 now (RGBA, rows from the top). False without a
     // current interface object.
-    bool ReadFrame(dynamic_array<uint8_t>& outPixels) const;
-    // Reads the frame back as the last presented one; false when it could
-    // not be read.
+    bool ReadFrame(dynamic_array<uint8_t>& outPixels);
+    // Ends the frame drawn into framebuffer 0: without frames in flight it is
+    // read back now; with them it is read back later (see above). False when
+    // it could not be read (or, in flight, ended).
     bool Present();
+
+    enum
+    {
+        kMaxFramesInFlight = 3,
+        // What a headless player keeps in flight.
+        kPlayerFramesInFlight = 2,
+    };
+    // 0 (the default) to kMaxFramesInFlight; frames in flight are finished
+    // first.
+    void SetFramesInFlight(int frames);
+    int GetFramesInFlight() const { return m_FramesInFlight; }
+    // Presented frames not read back yet.
+    int GetPendingFrameCount() const { return m_PendingCount; }
+    // Reads back every frame in flight, oldest first; needs the device's
+    // interface object current (nothing is read without it).
+    void FinishFrames();
+    // Each frame read back goes to the handler (rows from the top), in
+    // present order.
+    typedef void (*FrameHandler)(const uint8_t* rgbaTopDown, int width, int height, void* user);
+    void SetFrameHandler(FrameHandler handler, void* user)
+    {
+        m_FrameHandler = handler;
+        m_FrameUser = user;
+    }
     // The device's presents go to the handler (the shell decides whether a
     // frame is shown, then calls Present); null: every present reads the
     // frame back.
@@ -69,14 +106,37 @@ private:
     static bool MakeMainContextCurrent();
     static void ClearCurrentContext();
     static void PresentFrame();
+    static void ReleaseContextRecord();
     static const ShellCallsGLES kShellCalls;
+
+    struct PendingFrame
+    {
+        int surface;
+        void* fence;  // GLsync
+    };
+    // Reads the oldest frame in flight and hands it over; false when it could
+    // not be read (it is dropped).
+    bool FinishOldestFrame();
+    // A pbuffer no frame in flight uses (made when missing), or -1.
+    int FindFreeSurface();
+    void UseSurface(int index);
+    void HandOver();
 
     int m_Width;
     int m_Height;
     GLESContextHandle m_Context;
-    GLESSurfaceHandle m_Surface;
+    // Pbuffer 0 is made with the display; the others with frames in flight.
+    GLESSurfaceHandle m_Surfaces[kMaxFramesInFlight + 1];
+    int m_CurrentSurface;
+    int m_FramesInFlight;
+    PendingFrame m_Pending[kMaxFramesInFlight + 1];
+    int m_PendingFirst;
+    int m_PendingCount;
     int m_PresentCount;
     dynamic_array<uint8_t> m_LastFrame;
+    dynamic_array<uint8_t> m_ReadBuffer;
+    FrameHandler m_FrameHandler;
+    void* m_FrameUser;
     const ShellCallsGLES* m_PreviousCalls;
     PresentHandler m_PresentHandler;
     void* m_PresentUser;
