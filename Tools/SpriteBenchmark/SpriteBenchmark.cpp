@@ -10,11 +10,14 @@
 // and read back as the player does.
 //
 // Baseline: one GL program of its own (texture times vertex colour), the same
-// texture pixels and filter, the same blend state and the same 24-byte vertex
-// layout (position, colour bytes, uv), the same sprite positions frame by
-// frame, one draw call per batch the engine makes (at most 32,767 vertices
-// each), its vertex buffer filled anew every frame, on a pbuffer of the same
-// format, read back the same way as the engine's display reads its frames.
+// texture pixels and sampling (filter, wrap, and the anisotropy the engine's
+// quality level gives the texture), the same blend state and the same 24-byte
+// vertex layout (position, colour bytes, uv), the same sprite positions frame
+// by frame, one draw call per batch the engine makes (at most 32,767 vertices
+// each), its vertex buffer filled anew every frame, on pbuffers of the same
+// format, read back the same way as the engine's display reads its frames
+// (with as many frames in flight). After each block the last frames of both
+// sides are compared pixel by pixel.
 //
 // For each sprite count the two sides run in turns (warm-up frames, then the
 // measured frames), several times; the figures are medians. CPU time comes
@@ -26,11 +29,16 @@
 //
 //   SpriteBenchmark [--sprites 2000,10000] [--frames 30] [--warmup 10]
 //                   [--repetitions 5] [--no-search] [--engine-only N]
-//                   [--frames-in-flight K]
+//                   [--frames-in-flight K] [--quality L]
+//                   [--baseline-depth-test]
 //
-// --engine-only N runs only the engine side at N sprites for the given frames
-// (for a profiler). Timings depend on the machine and its load; the ratios
-// are what to compare.
+// --frames-in-flight: what the display keeps in flight (default: what the
+// headless player keeps). --quality: the quality level (default: the test
+// support's, the last one). --engine-only N runs only the engine side at N
+// sprites for the given frames (for a profiler). --baseline-depth-test gives
+// the baseline a depth test as the engine's sprite shader has one (to see
+// what it costs). Timings depend on the machine and its load; the ratios are
+// what to compare.
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
@@ -50,6 +58,7 @@
 #include <vector>
 
 #include "Kits/GLES/GLESContext.h"
+#include "Kits/Shell/HeadlessHost.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -63,12 +72,14 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleShaders.h"
@@ -346,6 +357,28 @@ public:
     }
 
     int Count() const { return static_cast<int>(m_Objects.size()); }
+    // Each sprite's place in the order the engine draws them: sprites of
+    // one layer, order and depth are drawn in the renderer scene's order.
+    std::vector<int> DrawOrder() const
+    {
+        std::vector<std::pair<int, int>> handles;
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            handles.emplace_back(m_Objects[i]->QueryComponent<SpriteRenderer>()->GetSceneHandle(), int(i));
+        std::sort(handles.begin(), handles.end());
+        std::vector<int> order(handles.size());
+        for (size_t place = 0; place < handles.size(); ++place)
+            order[place] = handles[place].second;
+        return order;
+    }
+
+    // The camera's world-to-clip matrix (column-major).
+    const float* WorldToClip() const
+    {
+        return m_CameraObject->QueryComponent<Camera>()->GetWorldToClipMatrix().GetPtr();
+    }
+
+    // The anisotropy the texture is drawn with.
+    int Anisotropy() const { return m_Texture->GetSettings().EffectiveAnisotropy(); }
 
 private:
     static Object* MakeObject(int32_t classID)
@@ -415,14 +448,19 @@ static_assert(sizeof(BaselineVertex) == 24, "the engine's sprite vertex layout")
 class Baseline
 {
 public:
-    bool Create()
+    bool Create(const float* worldToClip, int anisotropy, int framesInFlight, bool depthTest)
     {
+        m_DepthTest = depthTest;
+        m_FramesInFlight = framesInFlight;
         m_Context = GLESCreateContext(3, nullptr);
         if (m_Context == nullptr)
             return false;
-        m_Surface = GLESCreatePbufferSurface(kWidth, kHeight);
-        if (m_Surface == nullptr)
-            return false;
+        for (int i = 0; i <= framesInFlight; ++i)
+        {
+            m_Surfaces[i] = GLESCreatePbufferSurface(kWidth, kHeight);
+            if (m_Surfaces[i] == nullptr)
+                return false;
+        }
         Begin();
         const GLuint vs = Compile(GL_VERTEX_SHADER, kBaselineVertexShader);
         const GLuint fs = Compile(GL_FRAGMENT_SHADER, kBaselineFragmentShader);
@@ -443,9 +481,8 @@ public:
             return false;
         }
         glUseProgram(m_Program);
-        // World units are pixels, (0, 0) bottom-left, as the engine's camera.
-        const float mvp[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
-        glUniformMatrix4fv(glGetUniformLocation(m_Program, "u_mvp"), 1, GL_FALSE, mvp);
+        // The engine's camera: world units are pixels, (0, 0) bottom-left.
+        glUniformMatrix4fv(glGetUniformLocation(m_Program, "u_mvp"), 1, GL_FALSE, worldToClip);
         glUniform1i(glGetUniformLocation(m_Program, "u_texture"), 0);
 
         const std::vector<uint8_t> pixels = SpritePixels();
@@ -457,6 +494,8 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        if (anisotropy > 1)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(anisotropy, 16)));
 
         std::vector<uint16_t> indices(static_cast<size_t>(kMaxBatchSprites) * 6);
         for (int i = 0; i < kMaxBatchSprites; ++i)
@@ -476,7 +515,14 @@ public:
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
 
-        glDisable(GL_DEPTH_TEST);
+        if (depthTest)
+        {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+        }
+        else
+            glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -498,9 +544,12 @@ public:
             glDeleteProgram(m_Program);
             End();
         }
-        GLESDestroySurface(m_Surface);
+        for (GLESSurfaceHandle& surface : m_Surfaces)
+        {
+            GLESDestroySurface(surface);
+            surface = nullptr;
+        }
         GLESDestroyContext(m_Context);
-        m_Surface = nullptr;
         m_Context = nullptr;
     }
 
@@ -513,17 +562,19 @@ public:
 
     // Its context is current between Begin and End; then the engine's
     // display is current again.
-    void Begin() { GLESMakeCurrent(m_Context, m_Surface); }
+    void Begin() { GLESMakeCurrent(m_Context, m_Surfaces[m_Current]); }
     void End() { ShellMakeMainContextCurrent(); }
 
     void Frame()
     {
         m_Motion.Step();
-        for (int i = 0; i < m_Count; ++i)
+        const bool ordered = static_cast<int>(m_Order.size()) == m_Count;
+        for (int place = 0; place < m_Count; ++place)
         {
-            const float x = m_Motion.X(static_cast<size_t>(i)), y = m_Motion.Y(static_cast<size_t>(i));
+            const size_t i = static_cast<size_t>(ordered ? m_Order[static_cast<size_t>(place)] : place);
+            const float x = m_Motion.X(i), y = m_Motion.Y(i);
             const float h = kSpriteSize / 2.0f;
-            BaselineVertex* v = &m_VertexData[static_cast<size_t>(i) * 4];
+            BaselineVertex* v = &m_VertexData[static_cast<size_t>(place) * 4];
             const float corners[4][4] = {{-h, -h, 0, 0}, {-h, h, 0, 1}, {h, h, 1, 1}, {h, -h, 1, 0}};
             for (int c = 0; c < 4; ++c)
             {
@@ -535,7 +586,14 @@ public:
                 v[c].uv[1] = corners[c][3];
             }
         }
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (m_DepthTest)
+        {
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glDepthMask(GL_FALSE);
+        }
+        else
+            glClear(GL_COLOR_BUFFER_BIT);
         for (int first = 0; first < m_Count; first += kMaxBatchSprites)
         {
             const int sprites = std::min(kMaxBatchSprites, m_Count - first);
@@ -550,12 +608,74 @@ public:
         ReadBack();
     }
 
+    // The sprites in the order they are drawn (by default their own).
+    void SetDrawOrder(const std::vector<int>& order) { m_Order = order; }
+
     int DrawsPerFrame() const { return (m_Count + kMaxBatchSprites - 1) / kMaxBatchSprites; }
 
 private:
-    // As the engine's headless display reads a presented frame: the whole
-    // frame into memory, rows turned to run from the top.
+    // As the engine's headless display reads its frames: without frames in
+    // flight the whole frame at once; with them a fence, the next frame into
+    // a free pbuffer, and the oldest frame read (with the current pbuffer
+    // still drawn to) when its pbuffer is needed. Rows are turned to run
+    // from the top.
     void ReadBack()
+    {
+        if (m_FramesInFlight == 0)
+        {
+            ReadCurrent(m_Surfaces[m_Current]);
+            return;
+        }
+        m_Pending[m_PendingCount++] = Pending{m_Current, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)};
+        glFlush();
+        int next = -1;
+        if (m_PendingCount <= m_FramesInFlight)
+        {
+            for (int i = 0; i <= m_FramesInFlight && next < 0; ++i)
+            {
+                bool used = i == m_Current;
+                for (int p = 0; p < m_PendingCount; ++p)
+                    used = used || m_Pending[p].surface == i;
+                if (!used)
+                    next = i;
+            }
+        }
+        if (next < 0)
+        {
+            next = m_Pending[0].surface;
+            FinishOldest();
+        }
+        m_Current = next;
+        GLESMakeCurrent(m_Context, m_Surfaces[m_Current]);
+    }
+
+public:
+    // Reads every frame in flight.
+    void Settle()
+    {
+        while (m_PendingCount > 0)
+            FinishOldest();
+    }
+
+    const std::vector<uint8_t>& LastFrame() const { return m_Frame; }
+
+private:
+    void FinishOldest()
+    {
+        const Pending oldest = m_Pending[0];
+        for (int p = 1; p < m_PendingCount; ++p)
+            m_Pending[p - 1] = m_Pending[p];
+        --m_PendingCount;
+        while (glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED)
+        {
+        }
+        glDeleteSync(oldest.fence);
+        GLESMakeCurrentDrawRead(m_Context, m_Surfaces[m_Current], m_Surfaces[oldest.surface]);
+        ReadCurrent(m_Surfaces[oldest.surface]);
+        GLESMakeCurrent(m_Context, m_Surfaces[m_Current]);
+    }
+
+    void ReadCurrent(GLESSurfaceHandle)
     {
         const size_t rowBytes = static_cast<size_t>(kWidth) * 4;
         m_BottomUp.resize(rowBytes * kHeight);
@@ -581,13 +701,24 @@ private:
         return shader;
     }
 
+    struct Pending
+    {
+        int surface;
+        GLsync fence;
+    };
     GLESContextHandle m_Context = nullptr;
-    GLESSurfaceHandle m_Surface = nullptr;
+    GLESSurfaceHandle m_Surfaces[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
+    int m_FramesInFlight = 0;
+    int m_Current = 0;
+    Pending m_Pending[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
+    int m_PendingCount = 0;
     GLuint m_Program = 0;
     GLuint m_Texture = 0;
     GLuint m_Vertices = 0;
     GLuint m_Indices = 0;
     int m_Count = 0;
+    std::vector<int> m_Order;
+    bool m_DepthTest = false;
     Motion m_Motion;
     std::vector<BaselineVertex> m_VertexData;
     std::vector<uint8_t> m_BottomUp;
@@ -605,6 +736,10 @@ struct Options
     int repetitions = 5;
     bool search = true;
     int engineOnly = 0;
+    int framesInFlight = HeadlessDisplayGLES::kPlayerFramesInFlight;
+    int quality = -1;
+    bool baselineDepthTest = false;
+    std::string writeFrames;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -636,11 +771,19 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.search = false;
         else if (arg == "--engine-only" && hasValue)
             options.engineOnly = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--frames-in-flight" && hasValue)
+            options.framesInFlight = std::clamp(std::atoi(argv[++i]), 0, int(HeadlessDisplayGLES::kMaxFramesInFlight));
+        else if (arg == "--quality" && hasValue)
+            options.quality = std::atoi(argv[++i]);
+        else if (arg == "--write-frames" && hasValue)
+            options.writeFrames = argv[++i];
+        else if (arg == "--baseline-depth-test")
+            options.baselineDepthTest = true;
         else
         {
             std::fprintf(stderr,
                          "usage: SpriteBenchmark [--sprites N,N,...] [--frames F] [--warmup W] [--repetitions R] "
-                         "[--no-search] [--engine-only N]\n");
+                         "[--no-search] [--engine-only N] [--frames-in-flight K] [--quality L] [--baseline-depth-test]\n");
             return false;
         }
     }
@@ -683,8 +826,9 @@ Block RunBlock(Side& side, int warmup, int frames)
 struct EngineSide
 {
     EngineSprites& sprites;
+    HeadlessDisplayGLES& display;
     void Frame() { sprites.Frame(); }
-    void Settle() {}
+    void Settle() { display.FinishFrames(); }
 };
 
 // The baseline with its context current for the block.
@@ -692,12 +836,14 @@ struct BaselineSide
 {
     Baseline& baseline;
     void Frame() { baseline.Frame(); }
-    void Settle() {}
+    void Settle() { baseline.Settle(); }
 };
+
+HeadlessDisplayGLES* s_EngineDisplay = nullptr;
 
 Block RunEngine(EngineSprites& engine, int warmup, int frames)
 {
-    EngineSide side{engine};
+    EngineSide side{engine, *s_EngineDisplay};
     return RunBlock(side, warmup, frames);
 }
 
@@ -730,12 +876,39 @@ struct Row
     double baselineCpuUs = 0;  // its thread, per sprite per frame
     double engineRasterMs = 0, baselineRasterMs = 0;  // rasteriser CPU per frame
     int engineDraws = 0, baselineDraws = 0;
+    int differingPixels = 0;  // in the last frames of the last repetition
+    int largestDifference = 0;
 };
+
+// Pixels (and the largest channel difference) in which two frames differ.
+void CompareFrames(const dynamic_array<uint8_t>& a, const std::vector<uint8_t>& b, int& outPixels, int& outLargest)
+{
+    outPixels = 0;
+    outLargest = 0;
+    if (a.size() != b.size())
+    {
+        outPixels = -1;
+        return;
+    }
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+    {
+        int largest = 0;
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(int(a[i + c]) - int(b[i + c])));
+        if (largest != 0)
+            ++outPixels;
+        outLargest = std::max(outLargest, largest);
+    }
+}
 
 Row MeasureCount(EngineSprites& engine, Baseline& baseline, int count, const Options& options)
 {
     engine.Resize(count);
     baseline.Resize(count);
+    // The renderer scene takes the sprites in with the first frame.
+    engine.Frame();
+    engine.Resize(count);
+    baseline.SetDrawOrder(engine.DrawOrder());
     std::vector<double> engineMs, baselineMs, engineCpu, baselineCpu, engineRaster, baselineRaster;
     for (int rep = 0; rep < options.repetitions; ++rep)
     {
@@ -750,6 +923,13 @@ Row MeasureCount(EngineSprites& engine, Baseline& baseline, int count, const Opt
         baselineRaster.push_back(b.cpu.rasteriser / options.frames);
     }
     Row row;
+    CompareFrames(s_EngineDisplay->GetLastFrame(), baseline.LastFrame(), row.differingPixels, row.largestDifference);
+    if (!options.writeFrames.empty())
+    {
+        const std::string prefix = options.writeFrames + std::to_string(count);
+        ShellWriteFramePNG((prefix + "-engine.png").c_str(), s_EngineDisplay->GetLastFrame().data(), kWidth, kHeight);
+        ShellWriteFramePNG((prefix + "-baseline.png").c_str(), baseline.LastFrame().data(), kWidth, kHeight);
+    }
     row.sprites = count;
     row.engineMs = Median(engineMs);
     row.baselineMs = Median(baselineMs);
@@ -757,7 +937,6 @@ Row MeasureCount(EngineSprites& engine, Baseline& baseline, int count, const Opt
     row.baselineCpuUs = Median(baselineCpu);
     row.engineRasterMs = Median(engineRaster);
     row.baselineRasterMs = Median(baselineRaster);
-    engine.Frame();
     row.engineDraws = EngineDrawCalls();
     row.baselineDraws = baseline.DrawsPerFrame();
     return row;
@@ -812,7 +991,16 @@ int Run(const Options& options)
         harness.Stop();
         return 1;
     }
-    harness.Display().SetPresentHandler(&CountDrawsAndPresent, &harness.Display());
+    HeadlessDisplayGLES& display = harness.Display();
+    display.SetPresentHandler(&CountDrawsAndPresent, &display);
+    display.SetFramesInFlight(options.framesInFlight);
+    s_EngineDisplay = &display;
+    if (options.quality >= 0)
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        quality->m_CurrentQuality = std::min<int>(options.quality, int(quality->m_QualitySettings.size()) - 1);
+        quality->ApplySettings();
+    }
     EngineSprites engine;
     Baseline baseline;
     int status = 0;
@@ -832,25 +1020,29 @@ int Run(const Options& options)
                     block.cpu.main / options.frames, block.cpu.jobs / options.frames,
                     block.cpu.rasteriser / options.frames, EngineDrawCalls());
     }
-    else if (!baseline.Create())
+    else if (!baseline.Create(engine.WorldToClip(), engine.Anisotropy(), options.framesInFlight, options.baselineDepthTest))
     {
         std::fprintf(stderr, "SpriteBenchmark: the baseline's context or program cannot be made\n");
         status = 1;
     }
     else
     {
+        const QualitySettings* quality = GetQualitySettingsPtr();
         std::printf("SpriteBenchmark: %d x %d on llvmpipe, %d warm-up and %d measured frames, %d repetitions "
-                    "(medians)\n\n",
-                    kWidth, kHeight, options.warmup, options.frames, options.repetitions);
-        std::printf("%8s %11s %11s %7s %14s %14s %14s %11s %11s %6s\n", "sprites", "engine ms", "baseline ms",
-                    "ratio", "engine us/spr", "base us/spr", "own us/spr", "eng rast ms", "base rast ms", "draws");
+                    "(medians); %d frames in flight; quality level \"%s\" (texture anisotropy %d)\n\n",
+                    kWidth, kHeight, options.warmup, options.frames, options.repetitions, options.framesInFlight,
+                    quality != nullptr ? quality->GetCurrent().name.c_str() : "?", engine.Anisotropy());
+        std::printf("%8s %11s %11s %7s %14s %14s %14s %11s %11s %6s %s\n", "sprites", "engine ms", "baseline ms",
+                    "ratio", "engine us/spr", "base us/spr", "own us/spr", "eng rast ms", "base rast ms", "draws",
+                    "pixels differing");
         for (int count : options.sprites)
         {
             const Row row = MeasureCount(engine, baseline, count, options);
-            std::printf("%8d %11.2f %11.2f %7.3f %14.3f %14.3f %14.3f %11.1f %11.1f %3d/%d\n", row.sprites,
-                        row.engineMs, row.baselineMs, row.engineMs / row.baselineMs, row.engineCpuUs,
+            std::printf("%8d %11.2f %11.2f %7.3f %14.3f %14.3f %14.3f %11.1f %11.1f %3d/%d %d (largest %d)\n",
+                        row.sprites, row.engineMs, row.baselineMs, row.engineMs / row.baselineMs, row.engineCpuUs,
                         row.baselineCpuUs, row.engineCpuUs - row.baselineCpuUs, row.engineRasterMs,
-                        row.baselineRasterMs, row.engineDraws, row.baselineDraws);
+                        row.baselineRasterMs, row.engineDraws, row.baselineDraws, row.differingPixels,
+                        row.largestDifference);
             std::fflush(stdout);
         }
         std::printf("\n(engine us/spr: CPU of the engine's main and job threads per sprite and frame; base us/spr: "
