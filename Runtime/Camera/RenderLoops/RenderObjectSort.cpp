@@ -211,6 +211,20 @@ void HeapSort(RenderSortItem* items, size_t count, const Less& less)
     }
 }
 
+// Lists of objects that share their sorting keys (sprites of one layer,
+// order and depth, say) arrive in their final order, which the comparators'
+// total order makes the only sorted one: one pass finds it.
+template <typename Less>
+bool IsSorted(const RenderSortItem* items, size_t count, const Less& less)
+{
+    for (size_t i = 1; i < count; ++i)
+    {
+        if (less(items[i], items[i - 1]))
+            return false;
+    }
+    return true;
+}
+
 template <typename Less>
 void IntroSort(RenderSortItem* first, size_t count, const Less& less)
 {
@@ -295,13 +309,17 @@ void RunRenderObjectSortJob(void* userData)
 void SortOpaqueRenderObjects(RenderSortItem* items, size_t count, const RenderSortSource& source,
                              bool depthBucketSort)
 {
-    IntroSort(items, count, OpaqueLess{&source, depthBucketSort});
+    const OpaqueLess less{&source, depthBucketSort};
+    if (!IsSorted(items, count, less))
+        IntroSort(items, count, less);
 }
 
 void SortTransparentRenderObjects(RenderSortItem* items, size_t count, const RenderSortSource& source,
                                   bool depthBucketSort)
 {
-    IntroSort(items, count, TransparentLess{&source, depthBucketSort});
+    const TransparentLess less{&source, depthBucketSort};
+    if (!IsSorted(items, count, less))
+        IntroSort(items, count, less);
 }
 
 JobFence ScheduleRenderObjectSort(RenderSortItem* items, size_t count, const RenderSortSource& source, bool opaque,
