@@ -1,6 +1,9 @@
 #include "Runtime/Core/Geometry/BoundsUtility.h"
 
 #include <cmath>
+#include <limits>
+
+#include <xmmintrin.h>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 
@@ -39,13 +42,36 @@ void TransformBounds(const AABB& box, const Matrix4x4f& m, AABB& out)
 
 void TransformBoundsByCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out)
 {
-    Vector3f corners[8];
-    GetAABBCorners(box, corners);
-    MinMaxAABB bounds;
-    for (const Vector3f& corner : corners)
-        bounds.Encapsulate(matrix.MultiplyPoint3(corner));
-    out.m_Center = (bounds.m_Max + bounds.m_Min) * 0.5f;
-    out.m_Extent = (bounds.m_Max - bounds.m_Min) * 0.5f;
+    // The corners of GetAABBCorners, each through MultiplyPoint3, four lanes
+    // at a time: the same products and sums in the same order, and minimum
+    // and maximum taken as Encapsulate takes them (a NaN never wins), so the
+    // box is the one the scalar steps give, bit for bit.
+    const Vector3f lo = box.m_Center - box.m_Extent;
+    const Vector3f hi = box.m_Center + box.m_Extent;
+    const float* m = matrix.GetPtr();
+    const __m128 column0 = _mm_setr_ps(m[0], m[1], m[2], 0.0f);
+    const __m128 column1 = _mm_setr_ps(m[4], m[5], m[6], 0.0f);
+    const __m128 column2 = _mm_setr_ps(m[8], m[9], m[10], 0.0f);
+    const __m128 column3 = _mm_setr_ps(m[12], m[13], m[14], 0.0f);
+    const __m128 xs[2] = {_mm_mul_ps(column0, _mm_set1_ps(lo.x)), _mm_mul_ps(column0, _mm_set1_ps(hi.x))};
+    const __m128 ys[2] = {_mm_mul_ps(column1, _mm_set1_ps(lo.y)), _mm_mul_ps(column1, _mm_set1_ps(hi.y))};
+    const __m128 zs[2] = {_mm_mul_ps(column2, _mm_set1_ps(lo.z)), _mm_mul_ps(column2, _mm_set1_ps(hi.z))};
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 8; ++i)
+    {
+        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(xs[i & 1], ys[(i >> 1) & 1]), zs[(i >> 2) & 1]), column3);
+        low = _mm_min_ps(p, low);
+        high = _mm_max_ps(p, high);
+    }
+    alignas(16) float lowValues[4];
+    alignas(16) float highValues[4];
+    _mm_store_ps(lowValues, low);
+    _mm_store_ps(highValues, high);
+    const Vector3f boundsMin(lowValues[0], lowValues[1], lowValues[2]);
+    const Vector3f boundsMax(highValues[0], highValues[1], highValues[2]);
+    out.m_Center = (boundsMax + boundsMin) * 0.5f;
+    out.m_Extent = (boundsMax - boundsMin) * 0.5f;
 }
 
 void TransformMinMaxBoxByCorners(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& out)

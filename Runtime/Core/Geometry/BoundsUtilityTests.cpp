@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -140,6 +142,43 @@ TEST(Geometry_Bounds, FastTransformContainsTheExactOneForRandomMatrices)
             EXPECT_LE(fast.m_Center[axis] - fast.m_Extent[axis], exact.m_Center[axis] - exact.m_Extent[axis] + slack);
             EXPECT_GE(fast.m_Center[axis] + fast.m_Extent[axis], exact.m_Center[axis] + exact.m_Extent[axis] - slack);
         }
+    }
+}
+
+// The corner bounds are those of the corners put through MultiplyPoint3 and
+// gathered with Encapsulate, bit for bit: stored bounds and culling answers
+// do not depend on how the corners are computed.
+TEST(Geometry_Bounds, CornerBoundsEqualTheScalarCornersBitForBit)
+{
+    std::mt19937 random(91);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 4000; ++i)
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                m.Get(r, c) = i % 7 == 0 && c == r ? 0.0f : value(random) / (1.0f + float(i % 13));
+        if (i % 50 == 1)
+            m.Get(1, 2) = nan;
+        if (i % 50 == 2)
+            m.Get(0, 3) = -0.0f;
+        AABB box = BoxAt(value(random), value(random), i % 5 == 0 ? 0.0f : value(random), std::fabs(value(random)),
+                         std::fabs(value(random)), i % 3 == 0 ? 0.0f : std::fabs(value(random)));
+        if (i % 50 == 3)
+            box.m_Extent.y = nan;
+        Vector3f corners[8];
+        GetAABBCorners(box, corners);
+        MinMaxAABB scalar;
+        for (const Vector3f& corner : corners)
+            scalar.Encapsulate(m.MultiplyPoint3(corner));
+        const Vector3f center = (scalar.m_Max + scalar.m_Min) * 0.5f;
+        const Vector3f extent = (scalar.m_Max - scalar.m_Min) * 0.5f;
+        AABB exact;
+        TransformBoundsByCorners(box, m, exact);
+        EXPECT_EQ(0, std::memcmp(&center, &exact.m_Center, sizeof(center))) << i;
+        EXPECT_EQ(0, std::memcmp(&extent, &exact.m_Extent, sizeof(extent))) << i;
     }
 }
 
