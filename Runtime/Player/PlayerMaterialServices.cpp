@@ -69,10 +69,17 @@ SharedMaterialData* PlayerRendererMaterials::RetainDefaultSharedData()
     return Thread::CurrentThreadIsMainThread() ? material->RetainSharedData() : material->TryRetainSharedData();
 }
 
+void PlayerRendererMaterials::AddSharedDataReferences(SharedMaterialData* data, int32_t count)
+{
+    if (data != nullptr && count > 0)
+        data->AddRef(count);
+}
+
 void PlayerRendererMaterials::ReleaseSharedData(SharedMaterialData* data)
 {
-    if (data != nullptr)
-        data->Release(kMemMaterial);
+    // Through the thread's release scope: a frame's nodes drawing one
+    // material give their references back in one step.
+    ReleaseThreadShared(data, kMemMaterial);
 }
 
 InstanceID PlayerRendererMaterials::GetDefaultMaterial()

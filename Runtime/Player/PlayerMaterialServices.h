@@ -22,6 +22,7 @@ public:
     SharedMaterialData* TryRetainBuiltSharedData(InstanceID material, int32_t& outCustomRenderQueue) override;
     SharedMaterialData* RetainDefaultSharedData() override;
     void ReleaseSharedData(SharedMaterialData* data) override;
+    void AddSharedDataReferences(SharedMaterialData* data, int32_t count) override;
     InstanceID GetDefaultMaterial() override;
     InstanceID GetInstanceForRenderer(InstanceID material, Object& renderer) override;
     bool GetFloat(InstanceID material, FastPropertyName name, float& outValue) override;

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 
 namespace
 {
@@ -143,6 +144,9 @@ RenderNodeQueue::~RenderNodeQueue()
 
 void RenderNodeQueue::Clear()
 {
+    // Nodes in a row drawing the same sprite or material give their
+    // references back in one step.
+    ThreadSharedReleaseScope releases;
     RenderNode* nodes = m_Nodes.data();
     for (size_t i = 0; i < m_Nodes.size(); ++i)
         ReleaseRenderNode(nodes, static_cast<int>(i));

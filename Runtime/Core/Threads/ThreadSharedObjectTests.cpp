@@ -109,3 +109,73 @@ TEST(Core_ThreadSharedObject, ConcurrentReferencesDestroyExactlyOnce)
     data->Release(kMemFile);
     EXPECT_EQ(1, destroyed);
 }
+
+TEST(Core_ThreadSharedObject, CountedReferencesAreTakenAndGivenBackInOneStep)
+{
+    int destroyed = 0;
+    SharedData* data = NewLabeled<SharedData>(&destroyed);
+    data->AddRef(4);
+    EXPECT_EQ(5, data->GetRefCount());
+    data->Release(kMemFile, 3);
+    EXPECT_EQ(2, data->GetRefCount());
+    EXPECT_EQ(0, destroyed);
+    data->Release(kMemFile, 2);
+    EXPECT_EQ(1, destroyed);
+}
+
+namespace
+{
+    // Holds a reference to another object and gives it back when destroyed.
+    class SharedHolder : public ThreadSharedObject
+    {
+    public:
+        SharedHolder(int* destroyed, ThreadSharedObject* held) : m_Destroyed(destroyed), m_Held(held) {}
+        ~SharedHolder() override
+        {
+            ++*m_Destroyed;
+            ReleaseThreadShared(m_Held, kMemFile);
+        }
+
+    private:
+        int* m_Destroyed;
+        ThreadSharedObject* m_Held;
+    };
+}
+
+TEST(Core_ThreadSharedObject, AReleaseScopeGathersRunsOfReleasesAndGivesEverythingBackByItsEnd)
+{
+    int destroyedA = 0, destroyedB = 0, destroyedHolder = 0;
+    SharedData* a = NewLabeled<SharedData>(&destroyedA);
+    SharedData* b = NewLabeled<SharedData>(&destroyedB);
+    void* memory = MallocLabeled(sizeof(SharedHolder), alignof(SharedHolder), kMemFile);
+    SharedHolder* holder = new (memory) SharedHolder(&destroyedHolder, b);
+    a->AddRef(2);
+    b->AddRef(1);
+    {
+        ThreadSharedReleaseScope scope;
+        ReleaseThreadShared(a, kMemFile);
+        ReleaseThreadShared(a, kMemFile);
+        // A run is held until another object comes.
+        EXPECT_EQ(3, a->GetRefCount());
+        ReleaseThreadShared(b, kMemFile);
+        EXPECT_EQ(1, a->GetRefCount());
+        {
+            ThreadSharedReleaseScope inner;
+            ReleaseThreadShared(a, kMemFile);
+            EXPECT_EQ(0, destroyedA) << "the inner scope gathers";
+        }
+        EXPECT_EQ(1, destroyedA);
+        // The holder's destructor, run by the scope, gives back its own
+        // reference of b through the same scope.
+        ReleaseThreadShared(holder, kMemFile);
+        ReleaseThreadShared(nullptr, kMemFile);
+        EXPECT_EQ(0, destroyedB);
+    }
+    EXPECT_EQ(1, destroyedHolder);
+    EXPECT_EQ(1, destroyedB);
+    // Without a scope a release is at once.
+    int destroyedC = 0;
+    SharedData* c = NewLabeled<SharedData>(&destroyedC);
+    ReleaseThreadShared(c, kMemFile);
+    EXPECT_EQ(1, destroyedC);
+}

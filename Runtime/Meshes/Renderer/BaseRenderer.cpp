@@ -308,6 +308,75 @@ bool FillRenderNodeMaterialsNoLoad(BaseRenderer& renderer, PageAllocator& alloca
     return true;
 }
 
+void RenderNodeMaterialRun::Flush()
+{
+    if (pendingReferences > 0 && entry.sharedData != nullptr)
+    {
+        if (RendererMaterialServices* services = GetRendererMaterialServices())
+            services->AddSharedDataReferences(entry.sharedData, pendingReferences);
+    }
+    pendingReferences = 0;
+}
+
+void RenderNodeMaterialRun::Forget()
+{
+    Flush();
+    material = kInstanceIDNone;
+    entry = RenderNodeMaterial{nullptr, -1};
+}
+
+namespace
+{
+// The row's entry for a renderer of one slot holding the row's material.
+bool TakeRunMaterial(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node, RenderNodeMaterialRun& run)
+{
+    if (run.entry.sharedData == nullptr || renderer.GetMaterialCount() != 1 ||
+        renderer.GetMaterialID(0) != run.material)
+        return false;
+    node.materialCount = 1;
+    if (!AllocateMaterialArrays(allocator, node))
+        return true;
+    node.materials[0] = run.entry;
+    ++run.pendingReferences;
+    node.subsetIndices[0] = renderer.GetSubsetIndex(0);
+    return true;
+}
+
+// A node of one slot holding a material becomes the row's.
+void RememberRunMaterial(BaseRenderer& renderer, const RenderNode& node, RenderNodeMaterialRun& run)
+{
+    run.Forget();
+    if (node.materialCount != 1 || node.materials == nullptr || node.materials[0].sharedData == nullptr)
+        return;
+    const InstanceID material = renderer.GetMaterialID(0);
+    if (material == kInstanceIDNone)
+        return;
+    run.material = material;
+    run.entry = node.materials[0];
+}
+}  // namespace
+
+bool FillRenderNodeMaterials(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node,
+                             RenderNodeMaterialRun& run)
+{
+    if (TakeRunMaterial(renderer, allocator, node, run))
+        return true;
+    const bool filled = FillRenderNodeMaterials(renderer, allocator, node);
+    RememberRunMaterial(renderer, node, run);
+    return filled;
+}
+
+bool FillRenderNodeMaterialsNoLoad(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node,
+                                   RenderNodeMaterialRun& run)
+{
+    if (TakeRunMaterial(renderer, allocator, node, run))
+        return true;
+    const bool filled = FillRenderNodeMaterialsNoLoad(renderer, allocator, node);
+    if (filled)
+        RememberRunMaterial(renderer, node, run);
+    return filled;
+}
+
 void ClearRenderNodeProbes(RenderNode& node)
 {
     node.rendererData.rendererFlags &= ~(kLightProbeUsageMask | kReflectionProbeUsageMask);

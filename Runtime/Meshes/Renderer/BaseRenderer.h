@@ -358,6 +358,30 @@ bool FillRenderNodeMaterials(BaseRenderer& renderer, PageAllocator& allocator, R
 // When a material is not loaded or not built, everything retained so far is
 // released and the result is false (the main thread fills the renderer).
 bool FillRenderNodeMaterialsNoLoad(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node);
+// A row of node fills on one thread (a fill job's run of one renderer type):
+// a renderer whose one material slot holds the material the row's previous
+// node took shares that node's entry, without a look-up, and the row's
+// references to it are added in one step when the row moves on to another
+// material, at Flush and at the end. Flush before releasing a node of the
+// row; Forget after (the remembered entry may be gone).
+struct RenderNodeMaterialRun
+{
+    InstanceID material = kInstanceIDNone;
+    RenderNodeMaterial entry = {nullptr, -1};
+    int32_t pendingReferences = 0;
+
+    RenderNodeMaterialRun() = default;
+    ~RenderNodeMaterialRun() { Flush(); }
+    RenderNodeMaterialRun(const RenderNodeMaterialRun&) = delete;
+    RenderNodeMaterialRun& operator=(const RenderNodeMaterialRun&) = delete;
+    void Flush();
+    void Forget();
+};
+// FillRenderNodeMaterials and FillRenderNodeMaterialsNoLoad within a row.
+bool FillRenderNodeMaterials(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node,
+                             RenderNodeMaterialRun& run);
+bool FillRenderNodeMaterialsNoLoad(BaseRenderer& renderer, PageAllocator& allocator, RenderNode& node,
+                                   RenderNodeMaterialRun& run);
 // Light and reflection probe usage 0 in the node's flags, proxy volume and
 // canvas sort index -1 (one 32-bit word), both reflection probe indices -1.
 void ClearRenderNodeProbes(RenderNode& node);

@@ -40,6 +40,8 @@ public:
     virtual SharedMaterialData* RetainDefaultSharedData() = 0;
     // Any thread: lowers the count (label Material); null is ignored.
     virtual void ReleaseSharedData(SharedMaterialData* data) = 0;
+    // Any thread: `count` more references of data already retained.
+    virtual void AddSharedDataReferences(SharedMaterialData* data, int32_t count) = 0;
 
     // The default material's instance ID (0 when there is none).
     virtual InstanceID GetDefaultMaterial() = 0;

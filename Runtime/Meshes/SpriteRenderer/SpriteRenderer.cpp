@@ -348,8 +348,8 @@ void ReleaseSpriteNodeData(RenderNode* nodes, int nodeIndex)
     RenderNode& node = nodes[nodeIndex];
     if (SpriteNodeData* data = static_cast<SpriteNodeData*>(node.customData))
     {
-        if (data->sharedData != nullptr)
-            data->sharedData->Release();
+        // Through the thread's release scope, where the node queue opens one.
+        ReleaseThreadShared(data->sharedData, kMemSprites);
         data->sharedData = nullptr;
     }
     node.customData = nullptr;
@@ -458,7 +458,9 @@ void SpriteRenderer::UpdateSpriteProperties()
 
 void SpriteRenderer::UpdateLocalBounds()
 {
-    Sprite* sprite = m_Sprite.Dereference();
+    // The resolved sprite is the one m_Sprite names while it lives; the
+    // reference is resolved again only without it.
+    Sprite* sprite = m_ResolvedSprite != nullptr ? m_ResolvedSprite : m_Sprite.Dereference();
     if (sprite == nullptr || !sprite->IsValid())
     {
         m_RendererData.localAABB = AABB();
@@ -494,11 +496,45 @@ SharedSpriteRenderData* SpriteRenderer::RetainSpriteData()
 
 bool SpriteRenderer::FillSpriteNodeFields(RenderNode& node, PageAllocator& allocator)
 {
+    SpriteDataRun run;
+    return FillSpriteNodeFields(node, allocator, run);
+}
+
+SharedSpriteRenderData* SpriteDataRun::Take(SpriteRenderer& renderer)
+{
+    const Sprite* sprite = renderer.GetResolvedSprite();
+    if (sprite != nullptr && sprite == m_Sprite && m_Data != nullptr)
+    {
+        ++m_Pending;
+        return m_Data;
+    }
+    Forget();
+    m_Data = renderer.RetainSpriteData();
+    m_Sprite = m_Data != nullptr ? sprite : nullptr;
+    return m_Data;
+}
+
+void SpriteDataRun::Flush()
+{
+    if (m_Pending > 0 && m_Data != nullptr)
+        m_Data->AddRef(m_Pending);
+    m_Pending = 0;
+}
+
+void SpriteDataRun::Forget()
+{
+    Flush();
+    m_Sprite = nullptr;
+    m_Data = nullptr;
+}
+
+bool SpriteRenderer::FillSpriteNodeFields(RenderNode& node, PageAllocator& allocator, SpriteDataRun& run)
+{
     void* memory = AllocateRenderNodeMemory(allocator, sizeof(SpriteNodeData));
     if (memory == nullptr)
         return false;
     SpriteNodeData* data = new (memory) SpriteNodeData();
-    data->sharedData = RetainSpriteData();
+    data->sharedData = run.Take(*this);
     data->flipX = m_FlipX ? 1 : 0;
     data->flipY = m_FlipY ? 1 : 0;
     data->color = m_Color;
@@ -543,6 +579,11 @@ int SpriteRenderer::FillRenderNode(RenderNode* nodes, const RenderNodeFillReques
 void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob)
 {
     const bool castersOnly = (record.flags & kExtractShadowCastersOnly) != 0;
+    // Renderers in a row that show one sprite with one material share the
+    // records of the first one's node: their references are added in one
+    // step each (before any node of the row is released, and at the end).
+    SpriteDataRun sprites;
+    RenderNodeMaterialRun materials;
     while (record.position < record.end)
     {
         SpriteRenderer* renderer = static_cast<SpriteRenderer*>(record.CurrentRenderer());
@@ -570,7 +611,7 @@ void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob)
         node.cleanupCallback = nullptr;
         if (inJob)
         {
-            if (!FillRenderNodeMaterialsNoLoad(*renderer, *record.allocator, node))
+            if (!FillRenderNodeMaterialsNoLoad(*renderer, *record.allocator, node, materials))
             {
                 node.materials = nullptr;
                 node.materialCount = 0;
@@ -581,11 +622,16 @@ void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob)
         }
         else
         {
-            FillRenderNodeMaterials(*renderer, *record.allocator, node);
+            FillRenderNodeMaterials(*renderer, *record.allocator, node, materials);
         }
-        if (!renderer->FillSpriteNodeFields(node, *record.allocator))
+        if (!renderer->FillSpriteNodeFields(node, *record.allocator, sprites))
         {
+            // The node may hold references of the rows not added yet.
+            materials.Flush();
+            sprites.Flush();
             ReleaseRenderNode(record.nodes, static_cast<int>(record.nodeIndex));
+            materials.Forget();
+            sprites.Forget();
             if (inJob)
                 DeferRenderNodeFill(record);
             else

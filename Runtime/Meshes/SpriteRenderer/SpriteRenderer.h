@@ -35,6 +35,31 @@ namespace Quarn
 {
 class Sprite;
 class SharedSpriteRenderData;
+class SpriteRenderer;
+
+// A row of node fills on one thread whose renderers show one sprite: they
+// share the first one's geometry record, and the row's further references
+// are added in one step (when the sprite changes, at Flush and at the end).
+class SpriteDataRun
+{
+public:
+    SpriteDataRun() = default;
+    ~SpriteDataRun() { Flush(); }
+    SpriteDataRun(const SpriteDataRun&) = delete;
+    SpriteDataRun& operator=(const SpriteDataRun&) = delete;
+
+    // RetainSpriteData of the renderer, or the row's record with one more
+    // reference to add.
+    SharedSpriteRenderData* Take(SpriteRenderer& renderer);
+    void Flush();
+    // Flush, and no record is remembered any more.
+    void Forget();
+
+private:
+    const Sprite* m_Sprite = nullptr;
+    SharedSpriteRenderData* m_Data = nullptr;
+    int32_t m_Pending = 0;
+};
 
 class SpriteRenderer : public Renderer
 {
@@ -88,6 +113,7 @@ private:
     void UpdateSpriteProperties();
     // The sprite fields of a filled node; false when node memory ran out.
     bool FillSpriteNodeFields(RenderNode& node, PageAllocator& allocator);
+    bool FillSpriteNodeFields(RenderNode& node, PageAllocator& allocator, SpriteDataRun& run);
 
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color;

@@ -246,6 +246,76 @@ TEST_F(Sprites_SpriteRenderer, TheQueueFillsInJobsAndLeavesDirtyTexturesAndTrans
     EXPECT_EQ(0, materials.TotalRefCount());
 }
 
+// Renderers in a row of one sprite and one material share their records:
+// every node still holds one reference to each, whichever job filled it, and
+// the queue gives all of them back.
+TEST_F(Sprites_SpriteRenderer, RowsOfOneSpriteAndMaterialHoldOneReferencePerNodeAndGiveThemBack)
+{
+    Texture2D* texture = MakeTexture(32, 32);
+    Sprite* first = MakeSprite(texture, Rectf{0, 0, 32, 32});
+    Sprite* second = MakeSprite(texture, Rectf{0, 0, 16, 16});
+    materials.Add(501);
+    materials.Add(502);
+    // Rows: 120 of (first, 501), 80 of (first, 502), 60 of (second, 502),
+    // 40 of (first, 501), then one without a sprite and one with two slots.
+    struct Row
+    {
+        int count;
+        Sprite* sprite;
+        InstanceID material;
+    };
+    const Row rows[] = {{120, first, 501}, {80, first, 502}, {60, second, 502}, {40, first, 501}};
+    std::vector<SpriteRenderer*> renderers;
+    for (const Row& row : rows)
+    {
+        for (int i = 0; i < row.count; ++i)
+        {
+            SpriteRenderer* renderer = MakeSpriteRenderer("S", row.sprite);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterialAt(row.material, 0);
+            renderer->UpdateTransformAndBounds();
+            renderers.push_back(renderer);
+        }
+    }
+    SpriteRenderer* none = MakeSpriteRenderer("None", nullptr);
+    none->SetMaterialCount(1);
+    none->SetMaterialAt(501, 0);
+    renderers.push_back(none);
+    SpriteRenderer* twoSlots = MakeSpriteRenderer("Two", first);
+    twoSlots->SetMaterialCount(2);
+    twoSlots->SetMaterialAt(501, 0);
+    twoSlots->SetMaterialAt(502, 1);
+    twoSlots->UpdateTransformAndBounds();
+    renderers.push_back(twoSlots);
+
+    for (int workers : {4, 0})
+    {
+        SCOPED_TRACE(workers);
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(Extract(renderers, queue, workers));
+        ASSERT_EQ(301u, queue.GetNodeCount());
+        EXPECT_EQ(1 + 241, first->GetRenderData().PeekSharedData()->GetRefCount());
+        EXPECT_EQ(1 + 60, second->GetRenderData().PeekSharedData()->GetRefCount());
+        EXPECT_EQ(161, materials.materials[501].shared->refCount.load());
+        EXPECT_EQ(141, materials.materials[502].shared->refCount.load());
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            const SpriteRenderer* renderer = static_cast<const SpriteRenderer*>(node.renderer);
+            const SpriteNodeData* data = static_cast<const SpriteNodeData*>(node.customData);
+            ASSERT_NE(nullptr, data);
+            EXPECT_EQ(renderer->GetResolvedSprite()->GetRenderData().PeekSharedData(), data->sharedData);
+            ASSERT_EQ(renderer->GetMaterialCount(), node.materialCount);
+            for (int slot = 0; slot < node.materialCount; ++slot)
+                EXPECT_EQ(renderer->GetMaterialID(slot), FromShared(node.materials[slot].sharedData)->material);
+        }
+        queue.Clear();
+        EXPECT_EQ(1, first->GetRenderData().PeekSharedData()->GetRefCount());
+        EXPECT_EQ(1, second->GetRenderData().PeekSharedData()->GetRefCount());
+        EXPECT_EQ(0, materials.TotalRefCount());
+    }
+}
+
 namespace
 {
 GfxTextureId AlphaTextureOf(const SpriteRenderer& renderer)

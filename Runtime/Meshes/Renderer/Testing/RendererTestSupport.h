@@ -176,6 +176,11 @@ public:
         if (data != nullptr)
             --FromShared(data)->refCount;
     }
+    void AddSharedDataReferences(SharedMaterialData* data, int32_t count) override
+    {
+        if (data != nullptr)
+            FromShared(data)->refCount += count;
+    }
     InstanceID GetDefaultMaterial() override { return defaultMaterial; }
     InstanceID GetInstanceForRenderer(InstanceID material, Object& renderer) override
     {
