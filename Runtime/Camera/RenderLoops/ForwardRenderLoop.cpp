@@ -62,6 +62,19 @@ bool LightCastsShadows(const ActiveLight& light)
     return light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0;
 }
 
+// Whether every pass of the subshader has light mode Always: such passes
+// set no lights and take zero SH.
+bool SubShaderReadsNoLighting(const Tintwork::SubShader& subShader)
+{
+    const int count = subShader.GetPassCount();
+    for (int p = 0; p < count; ++p)
+    {
+        if (subShader.GetPass(p)->lightMode != kLightModeAlways)
+            return false;
+    }
+    return count > 0;
+}
+
 // Whether a pass is drawn for an entry (see RunForwardRenderLoop).
 bool IsPassDrawn(const Tintwork::Pass& pass, uint32_t state, const PerObjectLights* block, bool softVegetation,
                  bool rgbmLightmaps)
@@ -269,6 +282,16 @@ ForwardShaderRenderLoop* PrepareForwardRenderLoop(const ForwardRenderInputs& inp
 
     const bool haveLights = inputs.lights != nullptr && inputs.lightLists != nullptr &&
                             inputs.lightLists->offsets.size() > inputs.nodeCount;
+    static const ActiveLights kEmptyLights;
+    const ActiveLights& activeLights = inputs.lights != nullptr ? *inputs.lights : kEmptyLights;
+    // Blocks of objects whose passes read no lighting and that no light
+    // reaches hold only the main light: objects with the same one share a
+    // block (the draw then sees one state for all of them, as it would for
+    // equal blocks).
+    const ActiveLight* unlitMainLights[2] = {nullptr, nullptr};
+    int32_t unlitOffsets[2] = {-1, -1};
+    const Tintwork::SubShader* lastSubShader = nullptr;
+    bool lastSubShaderUnlit = false;
 
     for (size_t i = 0; i < entryCount; ++i)
     {
@@ -311,25 +334,55 @@ ForwardShaderRenderLoop* PrepareForwardRenderLoop(const ForwardRenderInputs& inp
                 state |= kEntryMainLightOnly;
         }
 
-        // The light block.
-        const int32_t offset = static_cast<int32_t>(loop->lightRecords.size());
-        loop->lightRecordOffsets.back() = offset;
-        PerObjectLightSettings settings{PerObjectLightSettings::MakeFlags(state, pixelLightLimit), inputs.probes};
-        static const ActiveLights kEmptyLights;
-        if (haveLights && entry.nodeIndex < inputs.nodeCount)
+        // The light block. Passes of light mode Always read no lighting:
+        // their block keeps the lights the draw compares, without SH.
+        if (&subShader != lastSubShader)
         {
-            const PerObjectLightLists& lists = *inputs.lightLists;
-            const uint32_t begin = lists.GetBegin(entry.nodeIndex);
-            const uint32_t end = lists.GetEnd(entry.nodeIndex);
-            BuildPerObjectLights(loop->lightRecords, lists.entries.data() + begin, end - begin, *inputs.lights, node,
-                                 lists.HasOffscreenLights(entry.nodeIndex), settings);
+            lastSubShader = &subShader;
+            lastSubShaderUnlit = SubShaderReadsNoLighting(subShader);
         }
-        else
+        const bool unlit = (state & kEntryVertexLit) == 0 && lastSubShaderUnlit;
+        uint32_t blockBits = state;
+        if (unlit)
+            blockBits |= kPerObjectUnlitPasses;
+        const bool listed = haveLights && entry.nodeIndex < inputs.nodeCount;
+        const uint32_t begin = listed ? inputs.lightLists->GetBegin(entry.nodeIndex) : 0;
+        const uint32_t end = listed ? inputs.lightLists->GetEnd(entry.nodeIndex) : 0;
+        int shareSlot = -1;
+        if (unlit && begin == end && !(shadowsUsed && data.GetReceiveShadows()))
         {
-            BuildPerObjectLights(loop->lightRecords, nullptr, 0, inputs.lights != nullptr ? *inputs.lights : kEmptyLights,
-                                 node, false, settings);
+            const ActiveLight* main = GetCameraMainLightFor(activeLights, node);
+            shareSlot = main != nullptr ? 1 : 0;
+            if (unlitOffsets[shareSlot] >= 0 && unlitMainLights[shareSlot] == main)
+                loop->lightRecordOffsets.back() = unlitOffsets[shareSlot];
+            else
+                shareSlot = shareSlot == 1 && unlitOffsets[1] >= 0 ? -1 : shareSlot;
         }
-        const PerObjectLights& block = GetPerObjectLightsAt(loop->lightRecords, static_cast<size_t>(offset));
+        if (loop->lightRecordOffsets.back() < 0)
+        {
+            const int32_t offset = static_cast<int32_t>(loop->lightRecords.size());
+            loop->lightRecordOffsets.back() = offset;
+            PerObjectLightSettings settings{PerObjectLightSettings::MakeFlags(blockBits, pixelLightLimit),
+                                            inputs.probes};
+            if (listed)
+            {
+                const PerObjectLightLists& lists = *inputs.lightLists;
+                BuildPerObjectLights(loop->lightRecords, lists.entries.data() + begin, end - begin, activeLights,
+                                     node, lists.HasOffscreenLights(entry.nodeIndex), settings);
+            }
+            else
+            {
+                BuildPerObjectLights(loop->lightRecords, nullptr, 0, activeLights, node, false, settings);
+            }
+            if (shareSlot >= 0)
+            {
+                unlitOffsets[shareSlot] = offset;
+                unlitMainLights[shareSlot] =
+                    GetPerObjectLightsAt(loop->lightRecords, static_cast<size_t>(offset)).mainLight;
+            }
+        }
+        const PerObjectLights& block =
+            GetPerObjectLightsAt(loop->lightRecords, static_cast<size_t>(loop->lightRecordOffsets.back()));
 
         // Shadow receivers.
         if (shadowsUsed && data.GetReceiveShadows() && IsWithinShadowRange(inputs.shadowRange, data.worldAABB))

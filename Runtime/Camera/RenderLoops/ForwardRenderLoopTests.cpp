@@ -136,6 +136,59 @@ TEST_F(RenderLoops_ForwardPreparation, LightTablesGiveTheBaseAndAdditivePassItem
     }
 }
 
+// Passes of light mode Always read no lighting: their blocks carry no SH
+// (nor probe lighting), still choose the lights the draw compares, and
+// objects no light reaches share one block per main light.
+TEST_F(RenderLoops_ForwardPreparation, PassesThatReadNoLightingGetBlocksWithoutSHSharedWhereNoLightReaches)
+{
+    SharedMaterialData* unlit = MakeMaterial(ShaderOf("Test/Unlit", {LitPass("Always")}));
+    SharedMaterialData* lit = MakeMaterial(forwardtest::ForwardLitShader());
+    m_Probes.ambientProbe.SetZero();
+    m_Probes.ambientProbe.GetPtr()[0] = 0.5f;
+    AddLight(kLightDirectional, Vector3f(0.0f, 5.0f, 0.0f));
+    AddLight(kLightPoint, Vector3f(0.0f, 1.0f, 0.0f));
+    // Nodes 0-2 unlit without lights in their lists, node 3 unlit with the
+    // point light, node 4 lit, node 5 unlit on a layer the main light skips.
+    for (int i = 0; i < 6; ++i)
+        AddNode(Vector3f(static_cast<float>(i), 0.0f, 0.0f), i == 4 ? lit : unlit);
+    m_Nodes[5].layer = 3;
+    m_Active.lights[0].cullingMask = ~(1u << 3);
+    SetLightLists({{}, {}, {}, {1}, {0, 1}, {}});
+
+    std::vector<RenderObjectEntry> entries = MakeEntries();
+    ForwardLoopQuality quality;
+    quality.pixelLightCount = 4;
+    ForwardShaderRenderLoop* loop = Prepare(entries, quality, false);
+    const PerObjectLights* blocks[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        blocks[i] = loop->GetLightRecord(i);
+        ASSERT_NE(blocks[i], nullptr) << i;
+    }
+    SphericalHarmonicsL2 zero;
+    zero.SetZero();
+    for (int i : {0, 1, 2, 3, 5})
+    {
+        EXPECT_EQ(0, std::memcmp(blocks[i]->sh.GetPtr(), zero.GetPtr(), sizeof(float) * 27)) << i;
+        EXPECT_EQ(1.0f, blocks[i]->lastPixelLightFade) << i;
+    }
+    EXPECT_EQ(blocks[0], blocks[1]);
+    EXPECT_EQ(blocks[0], blocks[2]);
+    EXPECT_EQ(&m_Active.lights[0], blocks[0]->mainLight);
+    EXPECT_EQ(0, blocks[0]->pixelLightCount + blocks[0]->vertexLightCount);
+    // A light in the list still makes a block of its own with that light.
+    EXPECT_NE(blocks[3], blocks[0]);
+    EXPECT_EQ(1, blocks[3]->pixelLightCount + blocks[3]->vertexLightCount);
+    EXPECT_TRUE(ForwardItemStateDiffers(ForwardItemState{nullptr, nullptr, nullptr, 0, 0, 0, blocks[0]},
+                                        ForwardItemState{nullptr, nullptr, nullptr, 0, 0, 0, blocks[3]}));
+    // Another main light: another block.
+    EXPECT_NE(blocks[5], blocks[0]);
+    EXPECT_EQ(nullptr, blocks[5]->mainLight);
+    // The lit object keeps its ambient SH.
+    EXPECT_EQ(0.5f, blocks[4]->sh.GetPtr()[0]);
+    loop->Release();
+}
+
 TEST_F(RenderLoops_ForwardPreparation, PassesThatCannotBeDrawnGetNoItems)
 {
     // A soft-vegetation pass beside the base pass; a shader of only an

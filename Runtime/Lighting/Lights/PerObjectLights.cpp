@@ -58,6 +58,15 @@ size_t PerObjectLights::GetSize() const
     return sizeof(PerObjectLights) + static_cast<size_t>(pixelLightCount + vertexLightCount) * kReferenceSize;
 }
 
+const ActiveLight* GetCameraMainLightFor(const ActiveLights& active, const RenderNode& node)
+{
+    if (!active.hasMainLight || active.lights.empty())
+        return nullptr;
+    const ActiveLight& first = active.lights[0];
+    const uint32_t layerBit = 1u << (node.layer & 31u);
+    return (first.cullingMask & layerBit) != 0 && first.hasCookie == 0 ? &first : nullptr;
+}
+
 bool ObjectUsesLightProbes(const RenderNode& node, bool tetrahedraPresent, bool probesPresent)
 {
     const RendererData& data = node.rendererData;
@@ -75,18 +84,20 @@ void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
     // Without the render loop's context: no probes, and the current render
     // settings' ambient probe (zero without settings).
     LightProbeContext sceneAmbient;
-    if (settings.probeContext == nullptr)
+    if (settings.probeContext == nullptr && (settings.GetBits() & kPerObjectUnlitPasses) == 0)
     {
         if (const RenderSettings* renderSettings = GetRenderSettings())
             sceneAmbient.ambientProbe = renderSettings->GetAmbientProbeInEffect();
     }
-    const LightProbeContext& probeContext = settings.probeContext != nullptr ? *settings.probeContext : sceneAmbient;
     const uint32_t bits = settings.GetBits();
+    const bool unlit = (bits & kPerObjectUnlitPasses) != 0;
+    const LightProbeContext& probeContext = settings.probeContext != nullptr ? *settings.probeContext : sceneAmbient;
     const bool lightmapped = (bits & kPerObjectLightmapped) != 0;
     const bool vertexLit = (bits & kPerObjectVertexLit) != 0;
     const bool noPixelLights = (bits & kPerObjectNoPixelLights) != 0;
     const bool mainLightOnly = (bits & kPerObjectMainLightOnly) != 0;
-    const bool usesProbes = ObjectUsesLightProbes(node, probeContext.HasTetrahedra(), probeContext.HasProbes());
+    const bool usesProbes =
+        !unlit && ObjectUsesLightProbes(node, probeContext.HasTetrahedra(), probeContext.HasProbes());
 
     dynamic_array<ObjectLightEntry> kept(kMemTempAlloc);
     if (filterExcluded && !vertexLit)
@@ -129,14 +140,8 @@ void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
         return;
     }
 
-    const uint32_t layerBit = 1u << (node.layer & 31u);
-    if (active.hasMainLight && !active.lights.empty())
-    {
-        const ActiveLight& first = active.lights[0];
-        if ((first.cullingMask & layerBit) != 0 && first.hasCookie == 0)
-            header.mainLight = &first;
-    }
-    if (usesProbes)
+    header.mainLight = GetCameraMainLightFor(active, node);
+    if (usesProbes || unlit)
         header.sh.SetZero();
     else
         header.sh = probeContext.ambientProbe;
@@ -173,7 +178,10 @@ void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
         if (lightmapped)
             continue;
         if (light.lightType == kLightDirectional || vertexCount >= kMaxVertexLights)
-            AddLightToSH(bounds, *light.lightData, header.sh, 1.0f);
+        {
+            if (!unlit)
+                AddLightToSH(bounds, *light.lightData, header.sh, 1.0f);
+        }
         else
             vertexLights[vertexCount++] = &light;
     }
@@ -193,7 +201,8 @@ void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
                 const ActiveLight* faded = ReadReference(buffer, referencesStart + (pixelCount - 1) * kReferenceSize);
                 if (faded->lightData->m_Type == kLightDirectional)
                 {
-                    AddLightToSH(bounds, *faded->lightData, header.sh, 1.0f - fade);
+                    if (!unlit)
+                        AddLightToSH(bounds, *faded->lightData, header.sh, 1.0f - fade);
                 }
                 else
                 {

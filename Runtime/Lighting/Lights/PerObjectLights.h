@@ -74,6 +74,10 @@ enum PerObjectLightFlags : uint64_t
     kPerObjectNoPixelLights = 1u << 2,
     // The pass takes the main light only.
     kPerObjectMainLightOnly = 1u << 3,
+    // The object's passes read no lighting values (light mode Always only):
+    // the lights are chosen as always (the draw compares blocks by them), but
+    // the SH stays zero, no light is folded into it and no probe is sampled.
+    kPerObjectUnlitPasses = 1u << 4,
 };
 
 struct PerObjectLightSettings
@@ -98,6 +102,11 @@ struct PerObjectLightSettings
 void BuildPerObjectLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry* lights, uint32_t n,
                           const ActiveLights& active, const RenderNode& node, bool filterExcluded,
                           const PerObjectLightSettings& settings);
+
+// The main light a block of the node starts with: record 0 of the active
+// lights when it is the camera's main light, lights the node's layer and has
+// no cookie; else null (the node's own list may still give one).
+const ActiveLight* GetCameraMainLightFor(const ActiveLights& active, const RenderNode& node);
 
 // The block at a byte offset of the buffer (the first at 0, the next at
 // offset + GetSize()).
