@@ -95,7 +95,9 @@ void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32
     for (uint32_t i = 0; i < entryCount; ++i)
     {
         const DispatchEntry& entry = entries[i];
-        if (!IsStillAlive(entry.transform, entry.instanceID))
+        // Until the first message is out no handler has run, so the first
+        // entry needs no check.
+        if (i > 0 && !IsStillAlive(entry.transform, entry.instanceID))
             continue;
         GameObject* go = entry.transform->GetGameObjectPtr();
         if (go == nullptr)
