@@ -100,6 +100,12 @@ namespace
     // the next for-each of the frame) then finds the thread awake. The
     // thread yields between looks, so that on a busy machine it gives its
     // processor to threads that still run jobs.
+    //
+    // A worker whose look ran out without work looks a quarter as long the
+    // next time (down to a single yield), and goes back to the whole time
+    // once a look finds work: threads that run out of work between phases
+    // of a frame separated by longer serial work do not burn a processor
+    // for nothing at every gap, while back-to-back jobs keep them awake.
     constexpr std::chrono::microseconds kWorkerLookTime(200);
     constexpr std::chrono::microseconds kMainThreadLookTime(500);
 
@@ -108,6 +114,9 @@ namespace
     public:
         explicit LookDeadline(std::chrono::microseconds budget) : m_Budget(budget) {}
         void Restart() { m_Started = false; }
+        bool IsLooking() const { return m_Started; }
+        std::chrono::microseconds GetBudget() const { return m_Budget; }
+        void SetBudget(std::chrono::microseconds budget) { m_Budget = budget; }
         // Yields once; false once the time is up.
         bool YieldAndLookAgain()
         {
@@ -1233,6 +1242,9 @@ void JobQueue::WorkerLoop()
             break;
         if (RunReadyJob() || ReleasePendingGroup())
         {
+            // Work found while looking: the next look takes its whole time.
+            if (look.IsLooking())
+                look.SetBudget(kWorkerLookTime);
             look.Restart();
             continue;
         }
@@ -1243,6 +1255,7 @@ void JobQueue::WorkerLoop()
             // Out of work: look again for a while before sleeping.
             if (look.YieldAndLookAgain())
                 continue;
+            look.SetBudget(look.GetBudget() / 4);
             look.Restart();
             __atomic_sub_fetch(&m_AwakeWorkers, 1, __ATOMIC_ACQ_REL);
             WaitForWake();
