@@ -135,6 +135,8 @@ private:
     int m_PresentCount;
     dynamic_array<uint8_t> m_LastFrame;
     dynamic_array<uint8_t> m_ReadBuffer;
+    // Whether framebuffer 0 is read in BGRA byte order (-1 not asked yet).
+    int m_ReadsBGRA;
     FrameHandler m_FrameHandler;
     void* m_FrameUser;
     const ShellCallsGLES* m_PreviousCalls;
