@@ -43,6 +43,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <dirent.h>
+#include <emmintrin.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -675,14 +676,42 @@ private:
         GLESMakeCurrent(m_Context, m_Surfaces[m_Current]);
     }
 
+    // In the framebuffer's own byte order when that is BGRA, red and blue
+    // put in place while the rows are turned (as the display does).
     void ReadCurrent(GLESSurfaceHandle)
     {
         const size_t rowBytes = static_cast<size_t>(kWidth) * 4;
         m_BottomUp.resize(rowBytes * kHeight);
         m_Frame.resize(rowBytes * kHeight);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_BottomUp.data());
+        if (m_ReadsBGRA < 0)
+        {
+            GLint format = 0, type = 0;
+            glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+            glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+            m_ReadsBGRA = format == GL_BGRA_EXT && type == GL_UNSIGNED_BYTE ? 1 : 0;
+        }
+        glReadPixels(0, 0, kWidth, kHeight, m_ReadsBGRA == 1 ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
+                     m_BottomUp.data());
         for (int row = 0; row < kHeight; ++row)
-            std::memcpy(&m_Frame[rowBytes * row], &m_BottomUp[rowBytes * (kHeight - 1 - row)], rowBytes);
+        {
+            uint8_t* destination = &m_Frame[rowBytes * row];
+            const uint8_t* source = &m_BottomUp[rowBytes * (kHeight - 1 - row)];
+            if (m_ReadsBGRA != 1)
+            {
+                std::memcpy(destination, source, rowBytes);
+                continue;
+            }
+            const __m128i greenAndAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+            const __m128i low = _mm_set1_epi32(0xFF);
+            for (int x = 0; x < kWidth; x += 4)
+            {
+                const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
+                const __m128i swapped = _mm_or_si128(_mm_and_si128(p, greenAndAlpha),
+                                                     _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16),
+                                                                  _mm_and_si128(_mm_srli_epi32(p, 16), low)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x * 4), swapped);
+            }
+        }
     }
 
     static GLuint Compile(GLenum kind, const char* source)
@@ -709,6 +738,7 @@ private:
     GLESContextHandle m_Context = nullptr;
     GLESSurfaceHandle m_Surfaces[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
     int m_FramesInFlight = 0;
+    int m_ReadsBGRA = -1;
     int m_Current = 0;
     Pending m_Pending[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
     int m_PendingCount = 0;
