@@ -425,8 +425,10 @@ Transform* Renderer::GetTransformForRendering() const
 {
     if (m_SubsetIndices.empty())
     {
+        // The component stored as Transform or RectTransform, both of class
+        // Transform (as QueryComponent takes it).
         GameObject* go = GetGameObjectPtr();
-        return go != nullptr ? dynamic_cast<Transform*>(go->GetTransform()) : nullptr;
+        return go != nullptr ? static_cast<Transform*>(go->GetTransform()) : nullptr;
     }
     // Statically batched: the root's transform, else the identity.
     return m_StaticBatchRoot.Dereference();
