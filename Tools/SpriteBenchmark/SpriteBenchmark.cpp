@@ -16,8 +16,8 @@
 // by frame, one draw call per batch the engine makes (at most 32,767 vertices
 // each), its vertex buffer filled anew every frame, on pbuffers of the same
 // format, read back the same way as the engine's display reads its frames
-// (with as many frames in flight). After each block the last frames of both
-// sides are compared pixel by pixel.
+// (with as many frames in flight). The last frames of both sides are
+// compared pixel by pixel.
 //
 // For each sprite count the two sides run in turns (warm-up frames, then the
 // measured frames), several times; the figures are medians. CPU time comes
@@ -30,21 +30,21 @@
 //   SpriteBenchmark [--sprites 2000,10000] [--frames 30] [--warmup 10]
 //                   [--repetitions 5] [--no-search] [--engine-only N]
 //                   [--frames-in-flight K] [--quality L]
-//                   [--baseline-depth-test]
+//                   [--baseline-depth-test] [--write-frames PREFIX]
 //
 // --frames-in-flight: what the display keeps in flight (default: what the
 // headless player keeps). --quality: the quality level (default: the test
 // support's, the last one). --engine-only N runs only the engine side at N
 // sprites for the given frames (for a profiler). --baseline-depth-test gives
 // the baseline a depth test as the engine's sprite shader has one (to see
-// what it costs). Timings depend on the machine and its load; the ratios are
-// what to compare.
+// what it costs). --write-frames writes both sides' last frames of each count
+// as PNG files (PREFIX<count>-engine.png, PREFIX<count>-baseline.png).
+// Timings depend on the machine and its load; the ratios are what to compare.
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
 #include <dirent.h>
 #include <emmintrin.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -813,7 +813,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         {
             std::fprintf(stderr,
                          "usage: SpriteBenchmark [--sprites N,N,...] [--frames F] [--warmup W] [--repetitions R] "
-                         "[--no-search] [--engine-only N] [--frames-in-flight K] [--quality L] [--baseline-depth-test]\n");
+                         "[--no-search] [--engine-only N] [--frames-in-flight K] [--quality L] [--baseline-depth-test] "
+                         "[--write-frames PREFIX]\n");
             return false;
         }
     }
