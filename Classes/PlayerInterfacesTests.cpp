@@ -264,8 +264,11 @@ public:
     void PresentFrame(const uint8_t*, int width, int height) override
     {
         ++m_Presents;
-        // A screenshot asked for at the first shown frame is taken from the
-        // next one while the shell prepares its present.
+        // A screenshot asked for when the first shown frame reaches the host
+        // is taken from the next frame presented, while the shell prepares
+        // that present. The headless display keeps two frames in flight: the
+        // first shown frame arrives with the third present, the second with
+        // the fourth, after the screenshot.
         if (m_Presents == 1)
             RequestScreenshot(screenshotPath.c_str(), 1);
         if (m_Presents == 2)
@@ -384,8 +387,9 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     CheckingHost host;
     host.bundleData = bundle + "/Data";
     host.screenshotPath = folder + "/shot.png";
-    char program[] = "Quarn", frames[] = "-headless-frames", four[] = "4";
-    char* argv[] = {program, frames, four};
+    // Four shown frames (the first frame is never shown).
+    char program[] = "Quarn", frames[] = "-headless-frames", five[] = "5";
+    char* argv[] = {program, frames, five};
     const int status = RunPlayer(3, argv, bundle.c_str(), ReadPlayerOptions(3, argv));
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(host.checked) << "no frame was shown";
