@@ -596,6 +596,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StackTraceUtility)
     builder.Method("ExtractStackTrace", &quarnapi::StackTraceUtilityExtractStackTrace, kMethodAttrPublic);
     builder.Method("ExtractStringFromExceptionInternal", &quarnapi::StackTraceUtilityExtractStringFromExceptionInternal, kInternalStatic);
     builder.Method("PostprocessStacktrace", &quarnapi::StackTraceUtilityPostprocessStacktrace, kInternalStatic);
+    builder.Method("StartsWithHiddenPrefix", &quarnapi::StackTraceUtilityStartsWithHiddenPrefix, kInternalStatic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UnhandledExceptionHandler)
 {

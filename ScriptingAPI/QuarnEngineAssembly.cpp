@@ -1,7 +1,10 @@
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 
+#include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ScriptLogger.h"
 
 namespace quarnapi
 {
@@ -14,11 +17,18 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
 {
     AddCoreClasses(assembly);
     AddMathClasses(assembly);
+    AddLoggingClasses(assembly);
 }
 }  // namespace
 
 void RegisterQuarnEngineAssembly()
 {
+    // The assembly's code stands on the base class library (formatting,
+    // reflection, stack traces), which joins the core library only before
+    // the runtime starts; a program that starts the runtime first installs
+    // it itself.
+    if (!mr::RuntimeIsStarted())
+        baselib::RegisterBaseLibrary();
     mr::RegisterAssembly(kQuarnEngineAssemblyFileName, &RegisterQuarnEngineClasses);
 }
 }

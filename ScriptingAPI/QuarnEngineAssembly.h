@@ -9,7 +9,8 @@ namespace quarnapi
 {
 extern const char* const kQuarnEngineAssemblyFileName; // "QuarnEngine.dll"
 
-// Makes "QuarnEngine.dll" loadable by name. Calling it again changes
-// nothing once the image is loaded.
+// Makes "QuarnEngine.dll" loadable by name, and, called before the managed
+// runtime starts, installs the base class library it uses. Calling it again
+// changes nothing once the image is loaded.
 void RegisterQuarnEngineAssembly();
 }

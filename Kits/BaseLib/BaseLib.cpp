@@ -17,6 +17,7 @@ void AddBaseLibraryClasses(mr::AssemblyBuilder& assembly)
     AddValueText(assembly);
     AddStringMethods(assembly);
     AddReflection(assembly);
+    AddDiagnostics(assembly);
 }
 }
 

@@ -2,7 +2,7 @@
 // offers beyond the runtime's object model (Kits/ManagedRuntime):
 // composite formatting and number text (StringFormat.h, ValueText.h,
 // NumberText.h), string operations (StringMethods.h), reflection by name
-// (Reflection.h), and the classes of BaseLibClasses.h.
+// (Reflection.h), stack traces (Diagnostics.h), and the classes of BaseLibClasses.h.
 //
 // Its classes and methods join the core library when it loads, so the
 // library is installed once, before the managed runtime starts (the player's

@@ -70,13 +70,19 @@ struct MemberInfo : ManagedObject {};
 
 // A method or constructor: its record. Two of them are equal when they
 // stand for the same record.
+struct ParameterInfo;
 struct MethodBase : MemberInfo
 {
     void* method; // the ManagedMethod; null for a class's implicit parameterless constructor
     void* declaringClass;
+
+    // What every method and constructor answers (".ctor" for an implicit
+    // constructor, which has no parameters).
+    ManagedString* get_Name();
+    Type* get_DeclaringType();
+    ManagedArrayOf<ParameterInfo*>* GetParameters();
 };
 struct MethodInfo;
-struct ParameterInfo;
 
 struct MethodInfo : MethodBase
 {

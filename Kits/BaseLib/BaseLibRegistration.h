@@ -13,4 +13,6 @@ void AddValueText(mr::AssemblyBuilder& assembly);
 void AddStringMethods(mr::AssemblyBuilder& assembly);
 // System.Type's reflection, MethodInfo, ConstructorInfo, ParameterInfo, BindingFlags.
 void AddReflection(mr::AssemblyBuilder& assembly);
+// System.Diagnostics.StackTrace and StackFrame.
+void AddDiagnostics(mr::AssemblyBuilder& assembly);
 }

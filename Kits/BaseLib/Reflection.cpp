@@ -615,7 +615,23 @@ void AddReflection(mr::AssemblyBuilder& assembly)
 }
 }
 
-// --- MethodInfo, ConstructorInfo ---
+// --- MethodBase, MethodInfo, ConstructorInfo ---
+
+ManagedString* System::Reflection::MethodBase::get_Name()
+{
+    const ManagedMethod* record = baselib::RecordOf(this);
+    return mr::StringFromUtf8(record != nullptr ? record->name : ".ctor");
+}
+
+System::Type* System::Reflection::MethodBase::get_DeclaringType()
+{
+    return baselib::TypeOf(baselib::DeclaringClassOf(this));
+}
+
+ManagedArrayOf<System::Reflection::ParameterInfo*>* System::Reflection::MethodBase::GetParameters()
+{
+    return baselib::ParametersOf(this);
+}
 
 ManagedString* System::Reflection::MethodInfo::get_Name()
 {

@@ -2,10 +2,10 @@
 
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingHandleCalls.h"
-#include "Runtime/Mono/ScriptingLogCalls.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
+#include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
 #include "Runtime/ScriptingAPI/MathBindings.h"
@@ -230,7 +230,7 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.LayerMask::NameToLayer", kNotBuiltYet},
         // QuarnEngine.DebugLogHandler
         {"QuarnEngine.DebugLogHandler::Internal_Log", Native(&DebugLogHandlerInternalLog)},
-        {"QuarnEngine.DebugLogHandler::Internal_LogException", kNotBuiltYet},
+        {"QuarnEngine.DebugLogHandler::Internal_LogException", Native(&DebugLogHandlerInternalLogException)},
         // QuarnEngine.Input
         {"QuarnEngine.Input::GetKeyInt", kNotBuiltYet},
         {"QuarnEngine.Input::GetKeyDownInt", kNotBuiltYet},

@@ -1,0 +1,252 @@
+// Script messages from a script's side: the logger's filter over every log
+// type, filter and enabled state, the engine sink's internal calls with their
+// modes, place and context instance IDs (also from a worker thread), and
+// managed exceptions logged with their context.
+#include "Runtime/ScriptingAPI/DebugLogBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ScriptingObjectServices.h"
+#include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ScriptLogger.h"
+
+using apitest::RaisedBy;
+typedef QuarnEngine::LogType ScriptLogType;
+
+namespace
+{
+// What reached the engine log's scripting callback, from any thread.
+struct ScriptLogEntry
+{
+    std::string message;
+    std::string file;
+    int line;
+    int mode;
+    int instanceID;
+};
+
+std::mutex g_EntriesMutex;
+std::vector<ScriptLogEntry> g_Entries;
+
+void RecordEntry(const char* messageWithTrace, int, const char* file, int line, int mode, int instanceID, int, int64_t)
+{
+    std::string message = messageWithTrace != nullptr ? messageWithTrace : "";
+    message = message.substr(0, message.find('\n'));
+    std::lock_guard<std::mutex> lock(g_EntriesMutex);
+    g_Entries.push_back({message, file != nullptr ? file : "", line, mode, instanceID});
+}
+
+class ScriptingAPI_DebugLog : public apitest::ScriptingAPITest
+{
+protected:
+    void SetUp() override
+    {
+        apitest::ScriptingAPITest::SetUp();
+        m_Previous = GetScriptingLogCallback();
+        SetScriptingLogCallback(&RecordEntry);
+        Clear();
+    }
+    void TearDown() override
+    {
+        SetScriptingLogCallback(m_Previous);
+        apitest::ScriptingAPITest::TearDown();
+    }
+
+    static void Clear()
+    {
+        std::lock_guard<std::mutex> lock(g_EntriesMutex);
+        g_Entries.clear();
+    }
+    static std::vector<ScriptLogEntry> Entries()
+    {
+        std::lock_guard<std::mutex> lock(g_EntriesMutex);
+        return g_Entries;
+    }
+
+    static QuarnEngine::ScriptLogger* NewLogger()
+    {
+        return quarnapi::NewScriptLogger(mr::New<QuarnEngine::DebugLogHandler>());
+    }
+    static ManagedString* Text(const char* text) { return mr::StringFromUtf8(text); }
+    static ManagedArrayOf<ManagedObject*>* Args(const char* text)
+    {
+        auto* args = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 1));
+        args->Data()[0] = Text(text);
+        return args;
+    }
+    static QuarnEngine::Object* ContextOf(::Object* object) { return static_cast<QuarnEngine::Object*>(WrapperOf(object)); }
+
+    LogCapture m_Quiet;
+
+private:
+    ScriptingLogCallback m_Previous = nullptr;
+};
+}  // namespace
+
+TEST_F(ScriptingAPI_DebugLog, TheFilterPassesTypesUpToItAndExceptionsWhileEnabled)
+{
+    QuarnEngine::ScriptLogger* logger = NewLogger();
+    EXPECT_TRUE(logger->logEnabled.IsTrue());
+    EXPECT_EQ(ScriptLogType::Log, logger->filterLogType);
+    const int modes[5] = {0x4100, 0x204000, 0x4200, 0x4400, 0x24000};
+    for (bool enabled : {true, false})
+    {
+        for (int filter = 0; filter <= 4; ++filter)
+        {
+            logger->set_logEnabled(Bool::From(enabled));
+            logger->set_filterLogType(static_cast<ScriptLogType>(filter));
+            for (int type = 0; type <= 4; ++type)
+            {
+                const bool passes = enabled && (type <= filter || type == 4);
+                const std::string what = "enabled " + std::to_string(enabled) + " filter " + std::to_string(filter) + " type " + std::to_string(type);
+                EXPECT_EQ(passes, logger->IsLogTypeAllowed(static_cast<ScriptLogType>(type)).IsTrue()) << what;
+                Clear();
+                logger->Log(static_cast<ScriptLogType>(type), Text("message"));
+                logger->Log(static_cast<ScriptLogType>(type), Text("with context"), nullptr);
+                logger->LogFormat(static_cast<ScriptLogType>(type), Text("formatted {0}"), Args("text"));
+                const std::vector<ScriptLogEntry> entries = Entries();
+                ASSERT_EQ(passes ? 3u : 0u, entries.size()) << what;
+                if (!passes)
+                    continue;
+                EXPECT_EQ("message", entries[0].message);
+                EXPECT_EQ("with context", entries[1].message);
+                EXPECT_EQ("formatted text", entries[2].message);
+                EXPECT_EQ(modes[type], entries[0].mode) << what;
+            }
+        }
+    }
+}
+
+TEST_F(ScriptingAPI_DebugLog, TheTagFormsLogAtTheirOwnTypeAndTestTheFilterOnly)
+{
+    QuarnEngine::ScriptLogger* logger = NewLogger();
+    for (bool enabled : {true, false})
+    {
+        for (int filter = 0; filter <= 4; ++filter)
+        {
+            logger->set_logEnabled(Bool::From(enabled));
+            logger->set_filterLogType(static_cast<ScriptLogType>(filter));
+            Clear();
+            logger->Log(Text("plain"));
+            logger->Log(Text("Tag"), Text("log"));
+            logger->LogWarning(Text("Tag"), Text("warning"));
+            logger->LogError(Text("Tag"), nullptr);
+            std::vector<std::string> expected;
+            if (enabled && filter >= 3)
+                expected.insert(expected.end(), {"plain", "Tag: log"});
+            if (enabled && filter >= 2)
+                expected.push_back("Tag: warning");
+            if (enabled)
+                expected.push_back(std::string("Tag: ") + quarnapi::kNullMessageText);
+            std::vector<std::string> messages;
+            for (const ScriptLogEntry& entry : Entries())
+                messages.push_back(entry.message);
+            EXPECT_EQ(expected, messages) << "enabled " << enabled << " filter " << filter;
+        }
+    }
+    // A message object is written as its own text.
+    logger->set_logEnabled(Bool::From(true));
+    Clear();
+    int32_t number = 42;
+    logger->Log(ScriptLogType::Warning, mr::ValueBox(mr::ClassOf<int32_t>(), &number));
+    ASSERT_EQ(1u, Entries().size());
+    EXPECT_EQ("42", Entries()[0].message);
+    EXPECT_EQ(0x4200, Entries()[0].mode);
+}
+
+TEST_F(ScriptingAPI_DebugLog, ExceptionsPassWheneverTheLoggerIsEnabled)
+{
+    QuarnEngine::ScriptLogger* logger = NewLogger();
+    System::Exception* exception =
+        static_cast<System::Exception*>(mr::ExceptionNewByName("System", "InvalidOperationException", "out of turn"));
+    logger->set_filterLogType(ScriptLogType::Error);
+    logger->LogException(exception, nullptr);
+    logger->set_logEnabled(Bool::From(false));
+    logger->LogException(exception, nullptr);
+    logger->Log(ScriptLogType::Exception, Text("not even this"));
+    const std::vector<ScriptLogEntry> entries = Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("InvalidOperationException: out of turn", entries[0].message);
+    EXPECT_EQ(kLogModeManagedException, entries[0].mode);
+}
+
+TEST_F(ScriptingAPI_DebugLog, AMissingSinkAndABadFormatRaiseAndLogNothing)
+{
+    QuarnEngine::ScriptLogger* logger = quarnapi::NewScriptLogger(nullptr);
+    EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy([&] { logger->Log(ScriptLogType::Error, Text("lost")); })));
+    // Filtered out: the sink is not even looked at.
+    logger->set_filterLogType(ScriptLogType::Error);
+    EXPECT_EQ(nullptr, RaisedBy([&] { logger->Log(ScriptLogType::Warning, Text("lost")); }));
+
+    QuarnEngine::ScriptLogger* formatting = NewLogger();
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(RaisedBy([&] { formatting->LogFormat(ScriptLogType::Log, Text("{1}"), Args("only one")); })));
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ScriptingAPI_DebugLog, InternalLogGivesEachTypeItsModeAndTheBindingsPlace)
+{
+    const struct
+    {
+        int32_t type;
+        int mode;
+    } cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}, {-1, 0x204000}};
+    for (const auto& c : cases)
+    {
+        Clear();
+        QuarnEngine::DebugLogHandler::Internal_Log(static_cast<ScriptLogType>(c.type), Text("typed"), nullptr);
+        const std::vector<ScriptLogEntry> entries = Entries();
+        ASSERT_EQ(1u, entries.size()) << c.type;
+        EXPECT_EQ(c.mode, entries[0].mode) << c.type;
+        EXPECT_EQ(c.mode, ScriptLogTypeToMode(c.type));
+        EXPECT_EQ(kScriptLogBindingsFile, entries[0].file);
+        EXPECT_EQ(42, entries[0].line);
+        EXPECT_EQ(0, entries[0].instanceID);
+    }
+    EXPECT_EQ("artifacts/generated/common/runtime/QuarnEngineDebugBindings.gen", std::string(kScriptLogBindingsFile));
+}
+
+TEST_F(ScriptingAPI_DebugLog, OnlyALiveContextOnTheMainThreadGivesItsInstanceID)
+{
+    GameObject* live = MakeGameObject("Live");
+    GameObject* doomed = MakeGameObject("Doomed");
+    QuarnEngine::Object* liveContext = ContextOf(live);
+    QuarnEngine::Object* doomedContext = ContextOf(doomed);
+    DestroyObjectWithChecks(doomed);
+
+    QuarnEngine::ScriptLogger* logger = NewLogger();
+    logger->Log(ScriptLogType::Warning, Text("live"), liveContext);
+    logger->Log(ScriptLogType::Warning, Text("destroyed"), doomedContext);
+    System::Exception* exception = static_cast<System::Exception*>(mr::ExceptionNewByName("System", "FormatException", "bad"));
+    logger->LogException(exception, liveContext);
+    logger->LogException(exception, doomedContext);
+
+    // A thread that runs managed code logs without reading the context.
+    std::thread worker([&] {
+        ScopedManagedThreadAttach attach;
+        ASSERT_TRUE(attach.CanRunManagedCode());
+        logger->Log(ScriptLogType::Warning, Text("worker"), liveContext);
+        logger->LogException(exception, liveContext);
+    });
+    worker.join();
+
+    const std::vector<ScriptLogEntry> entries = Entries();
+    ASSERT_EQ(6u, entries.size());
+    EXPECT_EQ(live->GetInstanceID(), entries[0].instanceID);
+    EXPECT_EQ(0, entries[1].instanceID);
+    EXPECT_EQ(live->GetInstanceID(), entries[2].instanceID);
+    EXPECT_EQ(kLogModeManagedException, entries[2].mode);
+    EXPECT_EQ(0, entries[3].instanceID);
+    EXPECT_EQ("worker", entries[4].message);
+    EXPECT_EQ(0, entries[4].instanceID);
+    EXPECT_EQ(0, entries[5].instanceID);
+}
