@@ -55,6 +55,9 @@ PAIRS = [
     # wrappers against the same engine calls made directly.
     ("ScriptingAPIBenchmarks", "BM_GetComponent_FastPath", "BM_GetComponent_CollectingSearch", 1.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_TransformPosition_GetSetThroughWrappers", "BM_TransformPosition_GetSetEngineDirect", 2.0, "time"),
+    # A script message the logger filters out (no text, no formatting, no
+    # trace) against one it passes into the engine log with its trace.
+    ("ScriptingAPIBenchmarks", "BM_ScriptLogger_FilteredOutLog", "BM_ScriptLogger_EnabledLog", 0.01, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

@@ -60,9 +60,9 @@ BENCHMARK(BM_InternalCall_ResolvedWrapperCall);
 bool EnsureEngineAssembly()
 {
     static const bool ready = [] {
-        if (!mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
-            return false;
         quarnapi::RegisterQuarnEngineAssembly();
+        if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
+            return false;
         return mr::ImageLoad("QuarnEngine.dll") != nullptr;
     }();
     return ready;

@@ -22,10 +22,10 @@ const int kDraws = 1000000;
 bool EnsureMathCallsRegistered()
 {
     static const bool ready = [] {
+        quarnapi::RegisterQuarnEngineAssembly();
         if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
             return false;
         RegisterAllInternalCalls();
-        quarnapi::RegisterQuarnEngineAssembly();
         return mr::ImageLoad("QuarnEngine.dll") != nullptr;
     }();
     return ready;
