@@ -4,7 +4,9 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ScriptLogger.h"
+#include "ScriptingAPI/TouchScreenKeyboard.h"
 
 namespace quarnapi
 {
@@ -18,6 +20,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddCoreClasses(assembly);
     AddMathClasses(assembly);
     AddLoggingClasses(assembly);
+    AddInputClasses(assembly);
+    AddTouchScreenKeyboardClasses(assembly);
 }
 }  // namespace
 

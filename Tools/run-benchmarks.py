@@ -58,6 +58,9 @@ PAIRS = [
     # A script message the logger filters out (no text, no formatting, no
     # trace) against one it passes into the engine log with its trace.
     ("ScriptingAPIBenchmarks", "BM_ScriptLogger_FilteredOutLog", "BM_ScriptLogger_EnabledLog", 0.01, "time"),
+    # Input.GetTouch over ten touches (wrapper, bounds check, copy) against
+    # copying the ten 68-byte records.
+    ("ScriptingAPIBenchmarks", "BM_Input_GetTouchOverTenTouches", "BM_Input_CopyTouchRecords", 8.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

@@ -1,5 +1,6 @@
 #include "Kits/Shell/HeadlessHost.h"
 
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellScreen.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -49,8 +50,9 @@ bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width,
 }
 
 HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)
-    : m_Screen(nullptr), m_Previous(SetShellHost(this)), m_TouchView(nullptr), m_TouchScript(kMemDefault),
-      m_Frame(kMemDefault), m_Width(0), m_Height(0),
+    : m_Screen(nullptr), m_Previous(SetShellHost(this)), m_TouchView(nullptr), m_TouchScript(kMemDefault), m_Controllers(),
+      m_ControllerCount(0), m_ControllerClassInstalled(false), m_PreviousControllerClass(nullptr),
+      m_ControllerScript(kMemDefault), m_KeyboardScript(kMemDefault), m_Frame(kMemDefault), m_Width(0), m_Height(0),
       m_PresentCount(0)
 {
     ShellScreenDesc desc;
@@ -63,6 +65,10 @@ HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)
 
 HeadlessHost::~HeadlessHost()
 {
+    if (m_ControllerClassInstalled)
+        ShellSetGameControllerClass(m_PreviousControllerClass);
+    for (ShellGameController* controller : m_Controllers)
+        delete controller;
     ShellDisconnectScreen(m_Screen);
     SetShellHost(m_Previous);
 }
@@ -124,4 +130,79 @@ int HeadlessHost::DeliverTouchesForFrame(int frame)
             ++delivered;
     }
     return delivered;
+}
+
+void HeadlessHost::ScriptControllers(const HeadlessControllerStep* steps, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int index = steps[i].controller;
+        if (index < 0 || index >= kMaxScriptedControllers)
+            continue;
+        m_ControllerScript.push_back(steps[i]);
+        while (m_ControllerCount <= index)
+            m_Controllers[m_ControllerCount++] = new ShellGameController();
+    }
+    if (!m_ControllerClassInstalled)
+    {
+        m_PreviousControllerClass = ShellSetGameControllerClass(this);
+        m_ControllerClassInstalled = true;
+    }
+}
+
+int HeadlessHost::DeliverControllersForFrame(int frame)
+{
+    int delivered = 0;
+    for (const HeadlessControllerStep& step : m_ControllerScript)
+    {
+        if (step.frame != frame)
+            continue;
+        ShellGameController* controller = m_Controllers[step.controller];
+        controller->gamepad = step.gamepad;
+        if (step.pressPause)
+            controller->PressPause();
+        ++delivered;
+    }
+    return delivered;
+}
+
+ShellGameController* HeadlessHost::GetController(int index) const
+{
+    return index >= 0 && index < m_ControllerCount ? m_Controllers[index] : nullptr;
+}
+
+void HeadlessHost::ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        m_KeyboardScript.push_back(KeyboardStep{steps[i].frame, steps[i].action, steps[i].text != nullptr ? steps[i].text : ""});
+}
+
+int HeadlessHost::DeliverKeyboardForFrame(int frame)
+{
+    ShellKeyboard& keyboard = ShellGetKeyboard();
+    int delivered = 0;
+    for (const KeyboardStep& step : m_KeyboardScript)
+    {
+        if (step.frame != frame)
+            continue;
+        bool taken = false;
+        switch (step.action)
+        {
+        case kHeadlessKeyboardType: taken = keyboard.Type(step.text.c_str()); break;
+        case kHeadlessKeyboardDeleteBackward: taken = keyboard.DeleteBackward(); break;
+        case kHeadlessKeyboardDone: taken = keyboard.PressDone(); break;
+        case kHeadlessKeyboardCancel: taken = keyboard.PressCancel(); break;
+        case kHeadlessKeyboardSystemHide: taken = keyboard.SystemHide(); break;
+        }
+        if (taken)
+            ++delivered;
+    }
+    return delivered;
+}
+
+int HeadlessHost::DeliverInputForFrame(int frame)
+{
+    const int touches = DeliverTouchesForFrame(frame);
+    const int controllers = DeliverControllersForFrame(frame);
+    return touches + controllers + DeliverKeyboardForFrame(frame);
 }

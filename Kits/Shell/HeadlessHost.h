@@ -9,6 +9,7 @@
 // Construction installs the host and connects the screen; destruction
 // disconnects the screen and puts the previous host back. Main thread only.
 
+#include "Kits/Shell/ShellGameController.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -24,6 +25,34 @@ struct HeadlessTouchStep
     ShellTouchChange change;
 };
 
+// One scripted state of a game controller, in place from the frame of that
+// number on (a pause press is one press at that frame).
+struct HeadlessControllerStep
+{
+    int frame = 0;
+    int controller = 0;  // 0 to kMaxScriptedControllers - 1
+    ShellGamepadState gamepad;
+    bool pressPause = false;
+};
+
+// One scripted action of the user on the on-screen keyboard, at the frame of
+// that number.
+enum HeadlessKeyboardAction
+{
+    kHeadlessKeyboardType = 0,   // types the text
+    kHeadlessKeyboardDeleteBackward,
+    kHeadlessKeyboardDone,
+    kHeadlessKeyboardCancel,
+    kHeadlessKeyboardSystemHide,
+};
+
+struct HeadlessKeyboardStep
+{
+    int frame = 0;
+    HeadlessKeyboardAction action = kHeadlessKeyboardType;
+    const char* text = nullptr;  // kept by the host
+};
+
 struct HeadlessHostConfig
 {
     float screenWidth = 320.0f;   // points
@@ -31,7 +60,7 @@ struct HeadlessHostConfig
     float scale = 1.0f;
 };
 
-class HeadlessHost : public ShellHost
+class HeadlessHost : public ShellHost, public ShellGameControllerClass
 {
 public:
     explicit HeadlessHost(const HeadlessHostConfig& config);
@@ -60,6 +89,29 @@ public:
     int DeliverTouchesForFrame(int frame);
     int GetLiveTouchCount() const { return m_Touches.GetLiveCount(); }
 
+    enum
+    {
+        kMaxScriptedControllers = 4,
+    };
+    // Scripted game controllers (extended gamepads): the steps are kept, and
+    // the first call installs the host as the framework's controller class,
+    // with as many controllers as the steps name (put back when the host
+    // goes). Each frame's steps set the state the engine polls.
+    void ScriptControllers(const HeadlessControllerStep* steps, size_t count);
+    int DeliverControllersForFrame(int frame);
+    int GetControllerCount() const override { return m_ControllerCount; }
+    ShellGameController* GetController(int index) const override;
+
+    // The user's actions on the process's on-screen keyboard
+    // (ShellKeyboard.h); an action the keyboard refuses (it is not shown) is
+    // not counted.
+    void ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count);
+    int DeliverKeyboardForFrame(int frame);
+
+    // Touches, controllers and the keyboard of that frame, in that order;
+    // how many steps were delivered.
+    int DeliverInputForFrame(int frame);
+
     int GetPresentCount() const { return m_PresentCount; }
     int GetFrameWidth() const { return m_Width; }
     int GetFrameHeight() const { return m_Height; }
@@ -74,6 +126,18 @@ private:
     ShellView* m_TouchView;
     dynamic_array<HeadlessTouchStep> m_TouchScript;
     ShellTouchTracker m_Touches;
+    ShellGameController* m_Controllers[kMaxScriptedControllers];
+    int m_ControllerCount;
+    bool m_ControllerClassInstalled;
+    ShellGameControllerClass* m_PreviousControllerClass;
+    dynamic_array<HeadlessControllerStep> m_ControllerScript;
+    struct KeyboardStep
+    {
+        int frame;
+        HeadlessKeyboardAction action;
+        std::string text;
+    };
+    dynamic_array<KeyboardStep> m_KeyboardScript;
     std::string m_OutputPath;
     dynamic_array<uint8_t> m_Frame;
     int m_Width;

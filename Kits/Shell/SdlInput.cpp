@@ -1,5 +1,7 @@
 #include "Kits/Shell/SdlInput.h"
 
+#include "Kits/Shell/ShellKeyboard.h"
+
 #include <SDL.h>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -73,14 +75,30 @@ void SdlGameController::ReadGamepad(ShellGamepadState& out) const
     out.buttonX = Button(c, SDL_CONTROLLER_BUTTON_X);
 }
 
+namespace
+{
+// SDL's text input runs while the on-screen keyboard is shown.
+void FollowKeyboard(bool shown, void*)
+{
+    if (shown)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+}  // namespace
+
 SdlInput::SdlInput(ShellView* view, float pixelsPerPoint)
     : m_View(view), m_PixelsPerPoint(pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f), m_Controllers(kMemDefault),
       m_PreviousClass(ShellSetGameControllerClass(this))
 {
+    ShellKeyboard& keyboard = ShellGetKeyboard();
+    keyboard.SetVisibilityListener(&FollowKeyboard, this);
+    FollowKeyboard(keyboard.GetVisibleState() == ShellKeyboard::kShown, this);
 }
 
 SdlInput::~SdlInput()
 {
+    ShellGetKeyboard().SetVisibilityListener(nullptr, nullptr);
     m_Touches.CancelAll(SDL_GetTicks() / 1000.0);
     for (SdlGameController* controller : m_Controllers)
         QUARN_DELETE(controller, kMemDefault);
@@ -106,6 +124,23 @@ bool SdlInput::HandleEvent(const SDL_Event& event)
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_CONTROLLERBUTTONDOWN: return HandleController(event);
+    case SDL_TEXTINPUT:
+    case SDL_KEYDOWN: return HandleKeyboard(event);
+    default: return false;
+    }
+}
+
+bool SdlInput::HandleKeyboard(const SDL_Event& event)
+{
+    ShellKeyboard& keyboard = ShellGetKeyboard();
+    if (event.type == SDL_TEXTINPUT)
+        return keyboard.Type(event.text.text);
+    switch (event.key.keysym.sym)
+    {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return keyboard.GetRequest().multiLine ? keyboard.Type("\n") : keyboard.PressDone();
+    case SDLK_ESCAPE: return keyboard.PressCancel();
+    case SDLK_BACKSPACE: return keyboard.DeleteBackward();
     default: return false;
     }
 }

@@ -7,7 +7,10 @@
 // counted twice), and SDL's game controllers the framework's controllers:
 // each opened controller is an extended gamepad read from SDL when polled,
 // its start button the pause button, and the list is installed as the
-// controller class while this object lives.
+// controller class while this object lives. While the on-screen keyboard
+// (ShellKeyboard.h) is shown, SDL's text input runs and types into it:
+// return ends a single-line text as done (a multi-line one gets a line
+// feed), escape cancels, backspace deletes the last character.
 //
 // SDL must be initialised with its events (and game controllers, for them)
 // by the caller. Main thread only.
@@ -57,6 +60,7 @@ private:
     bool HandleFinger(const SDL_Event& event);
     bool HandleMouse(const SDL_Event& event);
     bool HandleController(const SDL_Event& event);
+    bool HandleKeyboard(const SDL_Event& event);
     void OpenController(int deviceIndex);
 
     ShellView* m_View;

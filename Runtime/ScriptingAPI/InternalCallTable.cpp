@@ -8,10 +8,12 @@
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
+#include "Runtime/ScriptingAPI/InputBindings.h"
 #include "Runtime/ScriptingAPI/MathBindings.h"
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
+#include "Runtime/ScriptingAPI/TouchScreenKeyboardBindings.h"
 #include "Runtime/ScriptingAPI/TransformBindings.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 
@@ -232,33 +234,33 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.DebugLogHandler::Internal_Log", Native(&DebugLogHandlerInternalLog)},
         {"QuarnEngine.DebugLogHandler::Internal_LogException", Native(&DebugLogHandlerInternalLogException)},
         // QuarnEngine.Input
-        {"QuarnEngine.Input::GetKeyInt", kNotBuiltYet},
-        {"QuarnEngine.Input::GetKeyDownInt", kNotBuiltYet},
-        {"QuarnEngine.Input::GetKeyUpInt", kNotBuiltYet},
-        {"QuarnEngine.Input::GetAxisRaw", kNotBuiltYet},
-        {"QuarnEngine.Input::GetButtonDown", kNotBuiltYet},
-        {"QuarnEngine.Input::GetMouseButton", kNotBuiltYet},
-        {"QuarnEngine.Input::GetMouseButtonDown", kNotBuiltYet},
-        {"QuarnEngine.Input::GetMouseButtonUp", kNotBuiltYet},
-        {"QuarnEngine.Input::INTERNAL_get_mousePosition", kNotBuiltYet},
-        {"QuarnEngine.Input::INTERNAL_get_mouseScrollDelta", kNotBuiltYet},
-        {"QuarnEngine.Input::get_mousePresent", kNotBuiltYet},
-        {"QuarnEngine.Input::INTERNAL_CALL_GetTouch", kNotBuiltYet},
-        {"QuarnEngine.Input::get_touchCount", kNotBuiltYet},
-        {"QuarnEngine.Input::get_touchSupported", kNotBuiltYet},
-        {"QuarnEngine.Input::set_imeCompositionMode", kNotBuiltYet},
-        {"QuarnEngine.Input::get_compositionString", kNotBuiltYet},
-        {"QuarnEngine.Input::INTERNAL_set_compositionCursorPos", kNotBuiltYet},
+        {"QuarnEngine.Input::GetKeyInt", Native(&InputGetKeyInt)},
+        {"QuarnEngine.Input::GetKeyDownInt", Native(&InputGetKeyDownInt)},
+        {"QuarnEngine.Input::GetKeyUpInt", Native(&InputGetKeyUpInt)},
+        {"QuarnEngine.Input::GetAxisRaw", Native(&InputGetAxisRaw)},
+        {"QuarnEngine.Input::GetButtonDown", Native(&InputGetButtonDown)},
+        {"QuarnEngine.Input::GetMouseButton", Native(&InputGetMouseButton)},
+        {"QuarnEngine.Input::GetMouseButtonDown", Native(&InputGetMouseButtonDown)},
+        {"QuarnEngine.Input::GetMouseButtonUp", Native(&InputGetMouseButtonUp)},
+        {"QuarnEngine.Input::INTERNAL_get_mousePosition", Native(&InputGetMousePosition)},
+        {"QuarnEngine.Input::INTERNAL_get_mouseScrollDelta", Native(&InputGetMouseScrollDelta)},
+        {"QuarnEngine.Input::get_mousePresent", Native(&InputGetMousePresent)},
+        {"QuarnEngine.Input::INTERNAL_CALL_GetTouch", Native(&InputGetTouch)},
+        {"QuarnEngine.Input::get_touchCount", Native(&InputGetTouchCount)},
+        {"QuarnEngine.Input::get_touchSupported", Native(&InputGetTouchSupported)},
+        {"QuarnEngine.Input::set_imeCompositionMode", Native(&InputSetIMECompositionMode)},
+        {"QuarnEngine.Input::get_compositionString", Native(&InputGetCompositionString)},
+        {"QuarnEngine.Input::INTERNAL_set_compositionCursorPos", Native(&InputSetCompositionCursorPos)},
         // QuarnEngine.TouchScreenKeyboard
-        {"QuarnEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::Destroy", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::get_text", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::set_text", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::set_hideInput", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::get_active", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::set_active", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::get_done", kNotBuiltYet},
-        {"QuarnEngine.TouchScreenKeyboard::get_wasCanceled", kNotBuiltYet},
+        {"QuarnEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", Native(&TouchScreenKeyboardInternalConstructorHelper)},
+        {"QuarnEngine.TouchScreenKeyboard::Destroy", Native(&TouchScreenKeyboardDestroy)},
+        {"QuarnEngine.TouchScreenKeyboard::get_text", Native(&TouchScreenKeyboardGetText)},
+        {"QuarnEngine.TouchScreenKeyboard::set_text", Native(&TouchScreenKeyboardSetText)},
+        {"QuarnEngine.TouchScreenKeyboard::set_hideInput", Native(&TouchScreenKeyboardSetHideInput)},
+        {"QuarnEngine.TouchScreenKeyboard::get_active", Native(&TouchScreenKeyboardGetActive)},
+        {"QuarnEngine.TouchScreenKeyboard::set_active", Native(&TouchScreenKeyboardSetActive)},
+        {"QuarnEngine.TouchScreenKeyboard::get_done", Native(&TouchScreenKeyboardGetDone)},
+        {"QuarnEngine.TouchScreenKeyboard::get_wasCanceled", Native(&TouchScreenKeyboardGetWasCanceled)},
         // QuarnEngine.Shader
         {"QuarnEngine.Shader::Find", kNotBuiltYet},
         {"QuarnEngine.Shader::get_isSupported", kNotBuiltYet},

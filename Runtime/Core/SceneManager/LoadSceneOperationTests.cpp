@@ -300,7 +300,9 @@ protected:
 
         m_PreviousTime = SetTimeManagerInterface(&m_Time);
         m_PreviousAudio = SetIAudio(&m_Audio);
-        SetPlayerShellServices(PlayerShellServices{&RecordKeyboardHide});
+        ShellKeyboardServices keyboard;
+        keyboard.hide = &RecordKeyboardHide;
+        SetShellKeyboardServices(keyboard);
         EngineEventCallbackTable& events = GetEngineEventCallbackTable();
         events.sceneLoadedBeforeAwake.Register(&RecordAwakeQueue);
         events.sceneLoadedAfterAwake.Register(&RecordAfterAwake);
@@ -327,7 +329,7 @@ protected:
         events.sceneLoadedBeforeAwake.Unregister(&RecordAwakeQueue);
         events.sceneLoadedAfterAwake.Unregister(&RecordAfterAwake);
         events.levelLoaded.Unregister(&RecordLevelLoaded);
-        ClearPlayerShellServices();
+        ClearShellKeyboardServices();
         SetIAudio(m_PreviousAudio);
         SetTimeManagerInterface(m_PreviousTime);
 

@@ -59,23 +59,51 @@ TEST(Player_ModuleInterfaces, AModuleIsReachableFromRegistrationUntilItClearsIts
     EXPECT_EQ(GetIAudio(), nullptr);
 }
 
-TEST(Player_ShellServices, KeyboardHideReachesTheInstalledShellOnlyWhileInstalled)
+TEST(Player_ShellServices, KeyboardCallsReachTheInstalledShellOnlyWhileInstalled)
 {
     s_KeyboardHides = 0;
-    // Without a shell (a desktop player) there is nothing to hide.
+    // Without a shell (a desktop player) there is nothing to hide or read.
     ShellKeyboardHide();
     EXPECT_EQ(s_KeyboardHides, 0);
+    EXPECT_EQ(ShellKeyboardGetText(), "");
+    EXPECT_FALSE(ShellKeyboardIsActive());
+    EXPECT_FALSE(AreShellKeyboardServicesInstalled());
 
-    SetPlayerShellServices(PlayerShellServices{&CountKeyboardHide});
+    ShellKeyboardServices services;
+    services.show = [](int32_t, int32_t, bool, bool, bool, const char*, const char*) {};
+    services.hide = &CountKeyboardHide;
+    services.getText = [] { return std::string("typed"); };
+    SetShellKeyboardServices(services);
+    EXPECT_TRUE(AreShellKeyboardServicesInstalled());
     ShellKeyboardHide();
     ShellKeyboardHide();
     EXPECT_EQ(s_KeyboardHides, 2);
+    EXPECT_EQ(ShellKeyboardGetText(), "typed");
+    // A null member answers as no shell does rather than calling through null.
+    EXPECT_FALSE(ShellKeyboardIsDone());
+    ShellKeyboardShowNow();
 
-    // A null member leaves the hook empty rather than calling through null.
-    SetPlayerShellServices(PlayerShellServices{nullptr});
-    ShellKeyboardHide();
-    SetPlayerShellServices(PlayerShellServices{&CountKeyboardHide});
-    ClearPlayerShellServices();
+    ClearShellKeyboardServices();
     ShellKeyboardHide();
     EXPECT_EQ(s_KeyboardHides, 2);
+    EXPECT_EQ(ShellKeyboardGetText(), "");
+}
+
+TEST(Player_ShellServices, AKeyboardRequestIsShownOnceAtTheNextFlush)
+{
+    static int shows = 0;
+    shows = 0;
+    ShellKeyboardServices services;
+    services.showNow = [] { ++shows; };
+    SetShellKeyboardServices(services);
+    EngineFlushKeyboardRequest();
+    EXPECT_EQ(shows, 0);
+    RequestKeyboardShow();
+    EXPECT_TRUE(IsKeyboardShowRequested());
+    EXPECT_EQ(shows, 0);
+    EngineFlushKeyboardRequest();
+    EngineFlushKeyboardRequest();
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(IsKeyboardShowRequested());
+    ClearShellKeyboardServices();
 }

@@ -100,7 +100,7 @@ protected:
         GetScreenPlatformState() = ScreenPlatformState{};
         m_IdleTimerWasEnabled = IsIdleTimerEnabled();
         s_RotationAttempts = 0;
-        SetPlayerShellServices(PlayerShellServices{nullptr, &CountRotationAttempt});
+        SetPlayerShellServices(PlayerShellServices{&CountRotationAttempt});
     }
     void TearDown() override
     {
