@@ -51,6 +51,7 @@
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/Player/Services/ShellServices.h"
 #include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
 #include "Runtime/Serialize/Loading/AsyncReadRequest.h"
 #include "Runtime/Serialize/Loading/GarbageCollectSharedAssets.h"
@@ -78,7 +79,7 @@ const char kDeferred[] = "the deferred rendering paths";
 const char kRenderThread[] = "a render thread";
 const char kHalosFlares[] = "halos and lens flares";
 const char kShadows[] = "shadows";
-const char kKeyboard[] = "the on-screen keyboard and view controllers";
+const char kViewControllers[] = "the view controllers";
 const char kPlugins[] = "native plug-ins";
 const char kProcedural[] = "procedural materials";
 const char kCanvas[] = "the UI canvas";
@@ -192,7 +193,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetPlayerLoopRendering", "Runtime/Player/PlayerCameraServices.cpp", GetPlayerLoopRendering() != nullptr),
     INSTALLED("SetPlayerLoopScreen", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopScreen() != nullptr),
     NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudio),
-    NOT_BUILT_UNASKED("SetPlayerShellServices", kKeyboard),
+    NOT_BUILT_UNASKED("SetPlayerShellServices", kViewControllers),
     NOT_BUILT_UNASKED("SetPluginDeviceEventNotifier", kPlugins),
     NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
@@ -248,6 +249,8 @@ const PlayerInterface kInterfaces[] = {
     LEFT_TO_HOST("SetShellHost",
                  "the window, or the headless run's frame writer, takes the shown frames; a headless run without "
                  "an output keeps none"),
+    INSTALLED("SetShellKeyboardServices", "Classes/ShellEngineServices.cpp (the keyboard stand-in, Kits/Shell/ShellKeyboard.cpp)",
+              AreShellKeyboardServicesInstalled()),
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
     NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
     NOT_BUILT("SetSpritePhysicsOutlineInterface", kPhysics2D, GetSpritePhysicsOutlineInterface() != nullptr),

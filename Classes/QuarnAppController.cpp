@@ -15,6 +15,7 @@
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/ShellServices.h"
 
 namespace
 {
@@ -50,6 +51,7 @@ public:
     void ReceiveRemoteNotification(const void*) override { Dropped("remote notification"); }
     void ReceiveDeviceToken(const void*) override { Dropped("remote-notification device token"); }
     void ReceiveRegistrationError(const void*) override { Dropped("remote-notification registration error"); }
+    void FlushKeyboardRequest() override { EngineFlushKeyboardRequest(); }
 
 private:
     static void Dropped(const char* what)
@@ -387,6 +389,8 @@ void QuarnAppController::RepaintDisplayLink()
 
 void QuarnAppController::Repaint()
 {
+    // A keyboard a script opened during the last frame is shown now.
+    m_Engine.FlushKeyboardRequest();
     if (!m_Engine.IsPaused())
         RepaintFrame();
 }

@@ -70,6 +70,9 @@ public:
     virtual void ReceiveRemoteNotification(const void* payload) = 0;
     virtual void ReceiveDeviceToken(const void* token) = 0;
     virtual void ReceiveRegistrationError(const void* error) = 0;
+    // Shows the on-screen keyboard a script asked for during the last frame
+    // (at the start of a repaint); an engine without one does nothing.
+    virtual void FlushKeyboardRequest() {}
 
 protected:
     ~AppControllerEngine() {}

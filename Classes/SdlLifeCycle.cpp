@@ -166,6 +166,7 @@ void SdlLifeCycle::AcceptInput()
         uint32_t last;
     };
     const Range inputRanges[] = {
+        {SDL_KEYDOWN, SDL_TEXTINPUT},
         {SDL_MOUSEMOTION, SDL_MOUSEWHEEL},
         {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED},
         {SDL_FINGERDOWN, SDL_FINGERMOTION},

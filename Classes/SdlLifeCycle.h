@@ -52,8 +52,8 @@ public:
     void CreateDisplayLink() override;
     void SetDisplayLinkInterval(int32_t interval) override;
     void SetDisplayLinkPaused(bool paused) override;
-    // The frame's input pumping: pending fingers, mouse and controller
-    // events are handled at once; other events keep their place.
+    // The frame's input pumping: pending keyboard, text, fingers, mouse and
+    // controller events are handled at once; other events keep their place.
     void AcceptInput() override;
 
     // The window's input and view go (no more input is handled).

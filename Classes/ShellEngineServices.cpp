@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Player/Services/ShellServices.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
 
 namespace
@@ -21,6 +23,28 @@ const char* BundlePath()
     const std::string& path = BundlePathText();
     return path.empty() ? nullptr : path.c_str();
 }
+// The engine's keyboard functions over the shell's one keyboard.
+void KeyboardShow(int32_t type, int32_t autocorrection, bool multiLine, bool secure, bool alert, const char* text, const char* placeholder)
+{
+    ShellKeyboardRequest request;
+    request.type = type;
+    request.autocorrection = autocorrection;
+    request.multiLine = multiLine;
+    request.secure = secure;
+    request.alert = alert;
+    request.text = text != nullptr ? text : "";
+    request.placeholder = placeholder != nullptr ? placeholder : "";
+    ShellGetKeyboard().Show(request);
+}
+void KeyboardResetVisibleState() { ShellGetKeyboard().ResetVisibleState(); }
+void KeyboardShowNow() { ShellGetKeyboard().ShowNow(); }
+void KeyboardHide() { ShellGetKeyboard().Hide(); }
+void KeyboardSetText(const char* text) { ShellGetKeyboard().SetText(text); }
+std::string KeyboardGetText() { return ShellGetKeyboard().GetText(); }
+bool KeyboardIsActive() { return ShellGetKeyboard().IsActive(); }
+bool KeyboardIsDone() { return ShellGetKeyboard().IsDone(); }
+bool KeyboardIsCanceled() { return ShellGetKeyboard().IsCanceled(); }
+void KeyboardSetInputHidden(bool hidden) { ShellGetKeyboard().SetInputHidden(hidden); }
 }  // namespace
 
 void InstallShellEngineServices(const char* bundlePath)
@@ -31,10 +55,14 @@ void InstallShellEngineServices(const char* bundlePath)
         LocalFileSystemShellServices{&BundlePath, &ShellGetCachesPath, &ShellSetExcludeFromBackup});
     SetPlayerFolderShellServices(PlayerFolderShellServices{&ShellGetDocumentsPath, &ShellGetCachesPath});
     InstallPlayerPrefsStore();
+    SetShellKeyboardServices(ShellKeyboardServices{&KeyboardShow, &KeyboardResetVisibleState, &KeyboardShowNow, &KeyboardHide,
+                                                   &KeyboardSetText, &KeyboardGetText, &KeyboardIsActive, &KeyboardIsDone,
+                                                   &KeyboardIsCanceled, &KeyboardSetInputHidden});
 }
 
 void UninstallShellEngineServices()
 {
+    ClearShellKeyboardServices();
     UninstallPlayerPrefsStore();
     ClearPlayerFolderShellServices();
     ClearLocalFileSystemShellServices();

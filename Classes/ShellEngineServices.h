@@ -5,7 +5,10 @@
 //   and the attribute are the shell's, Kits/Shell/ShellPaths.h);
 // - the player's documents and caches folders (the shell's);
 // - the preference store over the shell's user defaults
-//   ("Library/Preferences/UserDefaults" of the application's container).
+//   ("Library/Preferences/UserDefaults" of the application's container);
+// - the engine's keyboard functions over the shell's on-screen keyboard, a
+//   stand-in that the headless host scripts and the window's SDL text input
+//   types into (Kits/Shell/ShellKeyboard.h).
 // Main thread only.
 #pragma once
 

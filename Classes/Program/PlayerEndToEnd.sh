@@ -52,6 +52,14 @@ startup_lines() {
   # The scripts' math values and random numbers reach the engine.
   count "SampleScript: seeded draw 0.41586, rotation (0.0, 0.0, 270.0)" 1
   count "SampleScript: Hero's parent is World with 2 children" 1
+  # A script warning reaches the engine log with the script's managed stack
+  # trace; the logger's filter drops the plain log.
+  count "SampleScript: a warning through the script logger" 1
+  has "SampleScript:Start()"
+  lacks "SampleScript: filtered out"
+  # Input and the shell's on-screen keyboard through the scripting API.
+  count "SampleScript: touches 0" 1
+  count "SampleScript: keyboard active True, text Hero" 1
 }
 
 case "$CASE" in

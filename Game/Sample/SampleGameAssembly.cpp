@@ -9,9 +9,12 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
-#include "ScriptingAPI/Random.h"
+#include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/Random.h"
+#include "ScriptingAPI/ScriptLogger.h"
+#include "ScriptingAPI/TouchScreenKeyboard.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
 
@@ -73,6 +76,26 @@ void SampleScript::Start()
             std::fflush(stdout);
         }
         Invoke(mr::StringFromUtf8("Greet"), 0.0f);
+    }
+    // A script message through a logger over the engine's sink: the warning
+    // passes the warning filter, the plain log does not.
+    if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
+    {
+        QuarnEngine::ScriptLogger* logger = quarnapi::NewScriptLogger(mr::New<QuarnEngine::DebugLogHandler>());
+        logger->set_filterLogType(QuarnEngine::LogType::Warning);
+        logger->LogWarning(mr::StringFromUtf8("SampleScript"), mr::StringFromUtf8("a warning through the script logger"));
+        logger->Log(QuarnEngine::LogType::Log, mr::StringFromUtf8("SampleScript: filtered out"));
+    }
+    // Input and the on-screen keyboard through the API.
+    if (mr::LookupInternalCall("QuarnEngine.TouchScreenKeyboard::get_text") != nullptr)
+    {
+        std::printf("SampleScript: touches %d\n", static_cast<int>(QuarnEngine::Input::get_touchCount()));
+        QuarnEngine::TouchScreenKeyboard* keyboard = QuarnEngine::TouchScreenKeyboard::Open(
+            mr::StringFromUtf8("Hero"), QuarnEngine::TouchScreenKeyboardType::Default, Bool::From(false), Bool::From(false));
+        std::printf("SampleScript: keyboard active %s, text %s\n", keyboard->get_active().IsTrue() ? "True" : "False",
+                    mr::StringToUtf8(keyboard->get_text()).c_str());
+        std::fflush(stdout);
+        keyboard->Destroy();
     }
     // The run count kept in the player preferences.
     typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);

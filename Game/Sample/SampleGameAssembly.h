@@ -4,7 +4,10 @@
 // prints its own text ("this is <object name> (SampleScript)"), a draw of the
 // scripts' random numbers seeded with 0 and a rotation of -90 degrees about z
 // read back in degrees ("seeded draw 0.41586, rotation (0.0, 0.0, 270.0)"),
-// and counts the
+// logs the warning "SampleScript: a warning through the script logger"
+// through a script logger whose filter drops its plain log, prints the
+// frame's touch count ("touches N") and opens the on-screen keyboard on
+// "Hero" ("keyboard active True, text Hero"), and counts the
 // runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
