@@ -49,10 +49,10 @@ const int kLookups = 1000;
 bool EnsureLookupRuntime()
 {
     static const bool ready = [] {
-        if (!mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
+        quarnapi::RegisterQuarnEngineAssembly();
+        if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
             return false;
         RegisterAllInternalCalls();
-        quarnapi::RegisterQuarnEngineAssembly();
         mr::RegisterAssembly("LookupBenchmarks.dll", [](mr::AssemblyBuilder& assembly) { assembly.Add<LookupScript>(); });
         return ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr && ManagedDomainAssemblyOpen("LookupBenchmarks.dll") != nullptr;
     }();
