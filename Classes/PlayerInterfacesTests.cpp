@@ -25,6 +25,7 @@
 #include "Classes/PlayerProgram.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
 #include "Runtime/Files/FileSystem.h"
@@ -384,6 +385,7 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
 
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSampleGameAssembly();
+    ShellGetKeyboard().Reset();
     CheckingHost host;
     host.bundleData = bundle + "/Data";
     host.screenshotPath = folder + "/shot.png";
@@ -398,6 +400,11 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     EXPECT_TRUE(host.screenshotTaken) << "the requested screenshot was not stored";
     EXPECT_EQ(host.shownWidth, 128);
     EXPECT_EQ(host.shownHeight, 128);
+    // The on-screen keyboard the sample's script opened in its first frame
+    // was shown by the shell at the next repaint.
+    EXPECT_EQ(ShellGetKeyboard().GetVisibleState(), ShellKeyboard::kShown);
+    EXPECT_EQ(ShellGetKeyboard().GetText(), "Hero");
+    ShellGetKeyboard().Reset();
 
     // The sample's preferences went to the shell's store under the new home.
     EXPECT_TRUE(fs::exists(home + "/.local/share/quarn3d/Library/Preferences/UserDefaults"));

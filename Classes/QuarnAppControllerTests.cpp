@@ -82,6 +82,24 @@ TEST_F(Shell_AppController, EachFrameReleasesWhatItAutoreleasedWhenItEnds)
     EXPECT_EQ(outer.GetObjectCount(), 0u) << "nothing of a frame outlives it";
 }
 
+TEST_F(Shell_AppController, EveryRepaintFirstShowsTheKeyboardAScriptAskedForEvenWhilePaused)
+{
+    int flushesSeenByFrame = -1;
+    engine.onFrame = [&] { flushesSeenByFrame = engine.keyboardFlushes; };
+    controller.Repaint();
+    EXPECT_EQ(engine.frames, 1);
+    EXPECT_EQ(flushesSeenByFrame, 1) << "the keyboard is shown before the frame runs";
+    // A paused game runs no frame, but a keyboard it asked for still shows.
+    engine.paused = true;
+    controller.Repaint();
+    EXPECT_EQ(engine.frames, 1);
+    EXPECT_EQ(engine.keyboardFlushes, 2);
+    // A resigned application does not repaint at all.
+    GetShellState().resignedActive = true;
+    controller.RepaintDisplayLink();
+    EXPECT_EQ(engine.keyboardFlushes, 2);
+}
+
 TEST_F(Shell_AppController, StartIsDeferredOnceAndRefusedAfterwards)
 {
     PrintedLines printed;

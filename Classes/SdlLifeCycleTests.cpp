@@ -12,6 +12,7 @@
 #include "Classes/Testing/LifeCycleTestSupport.h"
 #include "Classes/Testing/XvfbTestSupport.h"
 #include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellTouch.h"
 
 namespace
@@ -116,6 +117,48 @@ TEST_F(Shell_SdlLifeCycle, InputPumpingHandlesPendingTouchesAndLeavesOtherEvents
     EXPECT_EQ(receiver.began, 1);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION), 0);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_APP_LOWMEMORY, SDL_APP_LOWMEMORY), 1);
+}
+
+TEST_F(Shell_SdlLifeCycle, TheWindowsTextInputTypesIntoTheShownKeyboard)
+{
+    ShellKeyboard& keyboard = ShellGetKeyboard();
+    keyboard.Reset();
+    {
+        SdlLifeCycle host("/bundle", 64, 48);
+        ASSERT_TRUE(host.IsReady());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const auto push = [](uint32_t type, const char* text, SDL_Keycode key) {
+            SDL_Event event = {};
+            event.type = type;
+            if (type == SDL_TEXTINPUT)
+                SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+            else
+                event.key.keysym.sym = key;
+            SDL_PushEvent(&event);
+        };
+        // Typed before any keyboard is shown: taken from the queue, lost.
+        push(SDL_TEXTINPUT, "lost", 0);
+        host.AcceptInput();
+        EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT), 0);
+        EXPECT_EQ(keyboard.GetText(), "");
+
+        // The engine's request, shown at the next repaint.
+        ShellKeyboardRequest request;
+        request.text = "Name";
+        keyboard.Show(request);
+        keyboard.ResetVisibleState();
+        keyboard.ShowNow();
+        EXPECT_TRUE(SDL_IsTextInputActive()) << "the window takes text while the keyboard is shown";
+        push(SDL_TEXTINPUT, "s!", 0);
+        push(SDL_KEYDOWN, nullptr, SDLK_BACKSPACE);
+        push(SDL_KEYDOWN, nullptr, SDLK_RETURN);
+        host.AcceptInput();
+        EXPECT_EQ(keyboard.GetText(), "Names");
+        EXPECT_TRUE(keyboard.IsDone());
+        EXPECT_FALSE(keyboard.IsCanceled());
+        EXPECT_FALSE(SDL_IsTextInputActive());
+    }
+    keyboard.Reset();
 }
 
 TEST_F(Shell_SdlLifeCycle, TheDisplayLinkFollowsTheFrameRateUntilTheEngineQuits)

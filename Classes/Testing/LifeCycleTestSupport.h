@@ -99,6 +99,7 @@ public:
     void ReceiveRemoteNotification(const void* n) override { Received("remote", n); }
     void ReceiveDeviceToken(const void* n) override { Received("token", n); }
     void ReceiveRegistrationError(const void* n) override { Received("error", n); }
+    void FlushKeyboardRequest() override { ++keyboardFlushes; }
     void Received(const char* kind, const void* object)
     {
         calls.push_back(std::string("Receive ") + kind + " " + static_cast<const char*>(object));
@@ -111,6 +112,7 @@ public:
     bool paused = false;
     int inputs = 0;
     int frames = 0;
+    int keyboardFlushes = 0;
     std::function<void()> onFrame;
 };
 
