@@ -35,6 +35,26 @@ const uint32_t kPublicField = kFieldAttrPublic;
 // give them to scripts.
 const uint32_t kInternalStatic = kMethodAttrPrivate;
 
+// The constructor of a class that adds nothing to its base's: runs the base
+// class's parameterless constructor, when it has one, and no more.
+template<class Self, class Base>
+void ConstructBaseOnly(Self* self)
+{
+    if (ManagedObjectFunction base = mr::ClassOf<Base>()->constructor)
+        base(self);
+}
+template<class Self, class Base>
+void ConstructBaseOnlyEntry(ManagedObject* self)
+{
+    ConstructBaseOnly<Self, Base>(static_cast<Self*>(self));
+}
+template<class Self, class Base>
+void DescribeBaseOnlyConstructor(mr::ClassBuilderOf<Self>& builder)
+{
+    builder.Constructor(&ConstructBaseOnlyEntry<Self, Base>);
+    builder.InstanceMethod(".ctor", &ConstructBaseOnly<Self, Base>, kMethodAttrPublic | kMethodAttrSpecialName);
+}
+
 // The System.Object overrides of engine objects and handles, so that
 // formatting, collections and the static Object.Equals reach them.
 Bool EngineObjectEqualsEntry(ManagedObject* self, ManagedObject* other)
@@ -326,14 +346,14 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RenderTexture)
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimationCurve)
 {
-    builder.Name("QuarnEngine", "AnimationCurve").Attributes(kSealedClass);
+    builder.Name("QuarnEngine", "AnimationCurve").Attributes(kSealedClass | kTypeAttrSequentialLayout);
     builder.Field("m_Ptr", &AnimationCurve::m_Ptr);
     builder.Constructor(&quarnapi::AnimationCurveConstruct).Finalizer(&quarnapi::AnimationCurveFinalize);
     builder.Method(".ctor", &AnimationCurve::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Gradient)
 {
-    builder.Name("QuarnEngine", "Gradient").Attributes(kSealedClass);
+    builder.Name("QuarnEngine", "Gradient").Attributes(kSealedClass | kTypeAttrSequentialLayout);
     builder.Field("m_Ptr", &Gradient::m_Ptr);
     builder.Constructor(&quarnapi::GradientConstruct).Finalizer(&quarnapi::GradientFinalize);
 }
@@ -341,6 +361,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BitStream)
 {
     builder.Name("QuarnEngine", "BitStream").Attributes(kSealedClass);
     builder.Field("m_Ptr", &BitStream::m_Ptr);
+    DescribeBaseOnlyConstructor<BitStream, ManagedObject>(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectOffset)
 {
@@ -379,7 +400,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::YieldInstruction)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AsyncOperation)
 {
-    builder.Name("QuarnEngine", "AsyncOperation").Base<YieldInstruction>().Attributes(kPublicClass);
+    builder.Name("QuarnEngine", "AsyncOperation").Base<YieldInstruction>().Attributes(kPublicClass | kTypeAttrSequentialLayout);
     builder.Field("m_Ptr", &AsyncOperation::m_Ptr);
     builder.Finalizer(&quarnapi::AsyncOperationFinalize);
 }
@@ -399,6 +420,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Coroutine)
 {
     builder.Name("QuarnEngine", "Coroutine").Base<YieldInstruction>().Attributes(kSealedClass);
     builder.Field("m_Ptr", &Coroutine::m_Ptr);
+    DescribeBaseOnlyConstructor<Coroutine, YieldInstruction>(builder);
     builder.Finalizer(&quarnapi::CoroutineFinalize);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForEndOfFrame)
@@ -420,6 +442,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForSeconds)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssemblyIsEditorAssembly)
 {
     builder.Name("QuarnEngine", "AssemblyIsEditorAssembly").Base<System::Attribute>().Attributes(kSealedClass);
+    DescribeBaseOnlyConstructor<AssemblyIsEditorAssembly, System::Attribute>(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HideInInspector)
 {

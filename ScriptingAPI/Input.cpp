@@ -40,29 +40,22 @@ Bool Input::GetKeyUp(KeyCode key)
 
 Vector3 Input::GetMousePosition()
 {
-    Vector3 value{};
-    INTERNAL_get_mousePosition(value);
-    return value;
+    return quarnapi::GetThroughAddress(&Input::INTERNAL_get_mousePosition);
 }
 
 Vector2 Input::GetMouseScrollDelta()
 {
-    Vector2 value{};
-    INTERNAL_get_mouseScrollDelta(value);
-    return value;
+    return quarnapi::GetThroughAddress(&Input::INTERNAL_get_mouseScrollDelta);
 }
 
 Touch Input::GetTouch(int32_t index)
 {
-    Touch touch;
-    std::memset(&touch, 0, sizeof(touch));
-    INTERNAL_CALL_GetTouch(index, touch);
-    return touch;
+    return quarnapi::CallForResult(&Input::INTERNAL_CALL_GetTouch, index);
 }
 
 void Input::SetCompositionCursorPos(Vector2 position)
 {
-    INTERNAL_set_compositionCursorPos(position);
+    quarnapi::SetThroughCopy(&Input::INTERNAL_set_compositionCursorPos, position);
 }
 
 // --- Internal calls ---

@@ -24,12 +24,21 @@
 // raises System.MissingMethodException whose message is the signature name
 // and leaves the slot empty, so the next call looks again.
 //
+// Value records (vectors, colours, rectangles, rays, bounds) never cross by
+// value: a public member around an INTERNAL_get_, INTERNAL_set_ or
+// INTERNAL_CALL_ wrapper passes them by address, through the value forms
+// below. A getter clears its local first, so a native that writes nothing
+// gives the zero value; a setter and a method pass copies, so the native never
+// writes into the caller's own value.
+//
 // Wrappers are also described in their class's registration, marked with
 // QuarnEngine.InternalCallMarkerAttribute, so that the managed metadata lists
 // every internal call the API makes (QUARN_INTERNAL_CALL_METHOD below).
 #pragma once
 
 #include <atomic>
+#include <cstring>
+#include <type_traits>
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "ScriptingAPI/MissingMethodBody.h"
@@ -57,6 +66,78 @@ inline Fn* InternalCall()
     if (function != nullptr) [[likely]]
         return function;
     return ResolveInternalCallSlot<Fn>(slot, Signature.text);
+}
+}
+
+namespace quarnapi
+{
+template<class T>
+inline void ClearValue(T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "a value record is plain data");
+    std::memset(static_cast<void*>(&value), 0, sizeof(T));
+}
+
+// Getter: a cleared local, filled through its address by the INTERNAL_get_
+// (or INTERNAL_CALL_) wrapper.
+template<class T, class Self, class Owner>
+inline T GetThroughAddress(Self* self, void (Owner::*getter)(T&))
+{
+    T value;
+    ClearValue(value);
+    (self->*getter)(value);
+    return value;
+}
+template<class T>
+inline T GetThroughAddress(void (*getter)(T&))
+{
+    T value;
+    ClearValue(value);
+    getter(value);
+    return value;
+}
+
+// Setter: the INTERNAL_set_ wrapper gets the address of a copy.
+template<class T, class Self, class Owner>
+inline void SetThroughCopy(Self* self, void (Owner::*setter)(T&), const T& value)
+{
+    T copy = value;
+    (self->*setter)(copy);
+}
+template<class T>
+inline void SetThroughCopy(void (*setter)(T&), const T& value)
+{
+    T copy = value;
+    setter(copy);
+}
+
+namespace detail
+{
+template<class... P>
+struct LastParameter
+{
+    typedef std::remove_reference_t<typename decltype((std::type_identity<P>{}, ...))::type> Type;
+};
+}
+
+// Method: the INTERNAL_CALL_ wrapper (instance first, when it has one) gets
+// its arguments as the helper's own copies, value records by address, and a
+// cleared result by address as its last parameter.
+template<class... P, class... A>
+inline typename detail::LastParameter<P...>::Type CallForResult(void (*call)(P...), A... arguments)
+{
+    static_assert(sizeof...(A) + 1 == sizeof...(P), "every parameter but the result is given");
+    typename detail::LastParameter<P...>::Type result;
+    ClearValue(result);
+    call(arguments..., result);
+    return result;
+}
+// The same without a result: value records by address of copies.
+template<class... P, class... A>
+inline void CallWithCopies(void (*call)(P...), A... arguments)
+{
+    static_assert(sizeof...(A) == sizeof...(P), "every parameter is given");
+    call(arguments...);
 }
 }
 

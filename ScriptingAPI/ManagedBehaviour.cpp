@@ -3,6 +3,7 @@
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/ScriptDebug.h"
 
 using namespace QuarnEngine;
 
@@ -19,7 +20,6 @@ typedef void SelfCall(MonoBehaviour* self);
 typedef void CreateCall(ScriptableObject* self);
 typedef ScriptableObject* ByNameCall(ManagedString* className);
 typedef ScriptableObject* ByTypeCall(System::Type* type);
-typedef void LogCall(LogType type, ManagedString* message, Object* context);
 }  // namespace
 
 namespace quarnapi
@@ -31,9 +31,7 @@ void ScriptableObjectConstruct(ManagedObject* self)
 
 void LogToDefaultLogger(ManagedObject* message)
 {
-    ManagedString* text = message != nullptr ? mr::ObjectToString(message) : mr::StringFromUtf8("Null");
-    InternalCall<"QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)", LogCall>()(
-        LogType::Log, text, nullptr);
+    ScriptDebug::LogToDefaultLogger(message);
 }
 }  // namespace quarnapi
 

@@ -27,10 +27,11 @@ namespace quarnapi
 // with a warning that CreateInstance should have been used.
 void ScriptableObjectConstruct(ManagedObject* self);
 
-// The default script logger at log level: a null message reads "Null", any
-// other is its ToString (an engine object's "<name> (<type>)", a string
-// itself, numbers as the base class library writes them); the entry goes to
-// the script log without a context object.
+// The default script logger at log level (ScriptDebug::LogToDefaultLogger):
+// a null message reads "Null", any other is its ToString (an engine object's
+// "<name> (<type>)", a string itself, numbers as the base class library
+// writes them); the entry goes to the script log without a context object
+// unless the default logger's filter drops it.
 void LogToDefaultLogger(ManagedObject* message);
 }
 

@@ -68,74 +68,57 @@ const System::Collections::IEnumerableVTable kTransformEnumerableTable = {&Trans
 
 Vector3 Transform::get_position()
 {
-    Vector3 value;
-    INTERNAL_get_position(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_position);
 }
 
 void Transform::set_position(const Vector3& value)
 {
-    Vector3 copy = value;
-    INTERNAL_set_position(copy);
+    quarnapi::SetThroughCopy(this, &Transform::INTERNAL_set_position, value);
 }
 
 Vector3 Transform::get_localPosition()
 {
-    Vector3 value;
-    INTERNAL_get_localPosition(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_localPosition);
 }
 
 void Transform::set_localPosition(const Vector3& value)
 {
-    Vector3 copy = value;
-    INTERNAL_set_localPosition(copy);
+    quarnapi::SetThroughCopy(this, &Transform::INTERNAL_set_localPosition, value);
 }
 
 Quaternion Transform::get_rotation()
 {
-    Quaternion value;
-    INTERNAL_get_rotation(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_rotation);
 }
 
 void Transform::set_rotation(const Quaternion& value)
 {
-    Quaternion copy = value;
-    INTERNAL_set_rotation(copy);
+    quarnapi::SetThroughCopy(this, &Transform::INTERNAL_set_rotation, value);
 }
 
 Quaternion Transform::get_localRotation()
 {
-    Quaternion value;
-    INTERNAL_get_localRotation(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_localRotation);
 }
 
 void Transform::set_localRotation(const Quaternion& value)
 {
-    Quaternion copy = value;
-    INTERNAL_set_localRotation(copy);
+    quarnapi::SetThroughCopy(this, &Transform::INTERNAL_set_localRotation, value);
 }
 
 Vector3 Transform::get_localScale()
 {
-    Vector3 value;
-    INTERNAL_get_localScale(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_localScale);
 }
 
 void Transform::set_localScale(const Vector3& value)
 {
-    Vector3 copy = value;
-    INTERNAL_set_localScale(copy);
+    quarnapi::SetThroughCopy(this, &Transform::INTERNAL_set_localScale, value);
 }
 
 Matrix4x4 Transform::get_worldToLocalMatrix()
 {
-    Matrix4x4 value;
-    INTERNAL_get_worldToLocalMatrix(value);
-    return value;
+    return quarnapi::GetThroughAddress(this, &Transform::INTERNAL_get_worldToLocalMatrix);
 }
 
 Vector3 Transform::GetEulerAngles()
@@ -204,24 +187,17 @@ void Transform::LookAt(Transform* target, const Vector3& worldUp)
 {
     if (Object::CompareEngineObjects(target, nullptr).IsTrue())
         return;
-    Vector3 at = target->get_position();
-    Vector3 up = worldUp;
-    INTERNAL_CALL_LookAt(this, at, up);
+    quarnapi::CallWithCopies(&Transform::INTERNAL_CALL_LookAt, this, target->get_position(), worldUp);
 }
 
 void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp)
 {
-    Vector3 at = worldPosition;
-    Vector3 up = worldUp;
-    INTERNAL_CALL_LookAt(this, at, up);
+    quarnapi::CallWithCopies(&Transform::INTERNAL_CALL_LookAt, this, worldPosition, worldUp);
 }
 
 Vector3 Transform::TransformDirection(const Vector3& direction)
 {
-    Vector3 in = direction;
-    Vector3 out;
-    INTERNAL_CALL_TransformDirection(this, in, out);
-    return out;
+    return quarnapi::CallForResult(&Transform::INTERNAL_CALL_TransformDirection, this, direction);
 }
 
 Vector3 Transform::TransformDirection(float x, float y, float z)
@@ -231,10 +207,7 @@ Vector3 Transform::TransformDirection(float x, float y, float z)
 
 Vector3 Transform::InverseTransformDirection(const Vector3& direction)
 {
-    Vector3 in = direction;
-    Vector3 out;
-    INTERNAL_CALL_InverseTransformDirection(this, in, out);
-    return out;
+    return quarnapi::CallForResult(&Transform::INTERNAL_CALL_InverseTransformDirection, this, direction);
 }
 
 Vector3 Transform::InverseTransformDirection(float x, float y, float z)
@@ -244,10 +217,7 @@ Vector3 Transform::InverseTransformDirection(float x, float y, float z)
 
 Vector3 Transform::TransformPoint(const Vector3& position)
 {
-    Vector3 in = position;
-    Vector3 out;
-    INTERNAL_CALL_TransformPoint(this, in, out);
-    return out;
+    return quarnapi::CallForResult(&Transform::INTERNAL_CALL_TransformPoint, this, position);
 }
 
 Vector3 Transform::TransformPoint(float x, float y, float z)
@@ -257,10 +227,7 @@ Vector3 Transform::TransformPoint(float x, float y, float z)
 
 Vector3 Transform::InverseTransformPoint(const Vector3& position)
 {
-    Vector3 in = position;
-    Vector3 out;
-    INTERNAL_CALL_InverseTransformPoint(this, in, out);
-    return out;
+    return quarnapi::CallForResult(&Transform::INTERNAL_CALL_InverseTransformPoint, this, position);
 }
 
 Vector3 Transform::InverseTransformPoint(float x, float y, float z)

@@ -5,6 +5,7 @@
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -20,6 +21,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddCoreClasses(assembly);
     AddMathClasses(assembly);
     AddLoggingClasses(assembly);
+    AddScriptDebugClasses(assembly);
     AddInputClasses(assembly);
     AddTouchScreenKeyboardClasses(assembly);
 }

@@ -1,5 +1,7 @@
 #include "ScriptingAPI/SceneManagerEvents.h"
 
+#include "ScriptingAPI/StaticEvent.h"
+
 using namespace QuarnEngine;
 using namespace QuarnEngine::SceneManagement;
 
@@ -21,29 +23,6 @@ namespace
 SceneManagerStatics& Statics()
 {
     return mr::StaticsOf<SceneManager, SceneManagerStatics>();
-}
-
-// The combination or removal, checked to be of the event's action class.
-template<class Action>
-Action* CheckedAction(System::Delegate* result)
-{
-    if (result != nullptr && !mr::ClassDerivesFrom(result->klass, mr::ClassOf<Action>()))
-        mr::RaiseNamed("System", "InvalidCastException", "Specified cast is not valid.");
-    return static_cast<Action*>(result);
-}
-
-template<class Action>
-void AddTo(Action*& field, Action* action)
-{
-    Action* combined = CheckedAction<Action>(mr::DelegateCombine(field, action));
-    field = combined;
-}
-
-template<class Action>
-void RemoveFrom(Action*& field, Action* action)
-{
-    Action* remaining = CheckedAction<Action>(mr::DelegateRemove(field, action));
-    field = remaining;
 }
 }  // namespace
 
@@ -67,10 +46,10 @@ void SceneManagerInternalActiveSceneChanged(Scene previous, Scene next)
         action->Invoke(previous, next);
 }
 
-void SceneManagerAddSceneLoaded(Events::SceneLoadModeAction* action) { AddTo(Statics().sceneLoaded, action); }
-void SceneManagerRemoveSceneLoaded(Events::SceneLoadModeAction* action) { RemoveFrom(Statics().sceneLoaded, action); }
-void SceneManagerAddSceneUnloaded(Events::SceneAction* action) { AddTo(Statics().sceneUnloaded, action); }
-void SceneManagerRemoveSceneUnloaded(Events::SceneAction* action) { RemoveFrom(Statics().sceneUnloaded, action); }
-void SceneManagerAddActiveSceneChanged(Events::SceneChangeAction* action) { AddTo(Statics().activeSceneChanged, action); }
-void SceneManagerRemoveActiveSceneChanged(Events::SceneChangeAction* action) { RemoveFrom(Statics().activeSceneChanged, action); }
+void SceneManagerAddSceneLoaded(Events::SceneLoadModeAction* action) { quarnapi::AddToEvent(Statics().sceneLoaded, action); }
+void SceneManagerRemoveSceneLoaded(Events::SceneLoadModeAction* action) { quarnapi::RemoveFromEvent(Statics().sceneLoaded, action); }
+void SceneManagerAddSceneUnloaded(Events::SceneAction* action) { quarnapi::AddToEvent(Statics().sceneUnloaded, action); }
+void SceneManagerRemoveSceneUnloaded(Events::SceneAction* action) { quarnapi::RemoveFromEvent(Statics().sceneUnloaded, action); }
+void SceneManagerAddActiveSceneChanged(Events::SceneChangeAction* action) { quarnapi::AddToEvent(Statics().activeSceneChanged, action); }
+void SceneManagerRemoveActiveSceneChanged(Events::SceneChangeAction* action) { quarnapi::RemoveFromEvent(Statics().activeSceneChanged, action); }
 }

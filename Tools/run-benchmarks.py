@@ -50,6 +50,7 @@ PAIRS = [
     # managed code on live objects against a plain reference comparison.
     ("ScriptingAPIBenchmarks", "BM_InternalCall_ResolvedWrapperCall", "BM_InternalCall_DirectNativeCall", 1.5, "time"),
     ("ScriptingAPIBenchmarks", "BM_EngineObject_EqualityOfLiveObjects", "BM_EngineObject_PointerCompare", 2.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_ColorGetter_ThroughValueForm", "BM_ColorGetter_DirectNativeCall", 2.0, "time"),
     # GetComponent<T> through the fast path against the collecting search of
     # GetComponent(Type); a transform.position get and set pair through the
     # wrappers against the same engine calls made directly.

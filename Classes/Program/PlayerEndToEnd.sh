@@ -55,6 +55,7 @@ startup_lines() {
   # A script warning reaches the engine log with the script's managed stack
   # trace; the logger's filter drops the plain log.
   count "SampleScript: a warning through the script logger" 1
+  count "SampleScript: a warning through the default logger" 1
   has "SampleScript:Start()"
   lacks "SampleScript: filtered out"
   # Input and the shell's on-screen keyboard through the scripting API.

@@ -13,6 +13,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
+#include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -85,6 +86,9 @@ void SampleScript::Start()
         logger->set_filterLogType(QuarnEngine::LogType::Warning);
         logger->LogWarning(mr::StringFromUtf8("SampleScript"), mr::StringFromUtf8("a warning through the script logger"));
         logger->Log(QuarnEngine::LogType::Log, mr::StringFromUtf8("SampleScript: filtered out"));
+        // The static entry point, over the default logger, with this script
+        // as the entry's context.
+        QuarnEngine::ScriptDebug::ReportWarningWithContext(mr::StringFromUtf8("SampleScript: a warning through the default logger"), this);
     }
     // Input and the on-screen keyboard through the API.
     if (mr::LookupInternalCall("QuarnEngine.TouchScreenKeyboard::get_text") != nullptr)

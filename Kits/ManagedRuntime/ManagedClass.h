@@ -57,6 +57,9 @@ enum ManagedTypeAttributes : uint32_t
     kTypeAttrNotPublic = 0x0,
     kTypeAttrPublic = 0x1,
     kTypeAttrNestedPublic = 0x2,
+    // Fields laid out in declaration order (value types always are): the
+    // class has marshalling operations (ManagedMarshal.h).
+    kTypeAttrSequentialLayout = 0x8,
     kTypeAttrInterface = 0x20,
     kTypeAttrAbstract = 0x80,
     kTypeAttrSealed = 0x100,

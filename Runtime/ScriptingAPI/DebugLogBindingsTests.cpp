@@ -1,11 +1,14 @@
 // Script messages from a script's side: the logger's filter over every log
 // type, filter and enabled state, the engine sink's internal calls with their
-// modes, place and context instance IDs (also from a worker thread), and
-// managed exceptions logged with their context.
+// modes, place and context instance IDs (also from a worker thread), managed
+// exceptions logged with their context, and the static entry points of
+// ScriptDebug over the default logger, end to end.
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "Runtime/Mono/ManagedExceptionLog.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/ScriptLogger.h"
 
 using apitest::RaisedBy;
@@ -249,4 +253,179 @@ TEST_F(ScriptingAPI_DebugLog, OnlyALiveContextOnTheMainThreadGivesItsInstanceID)
     EXPECT_EQ("worker", entries[4].message);
     EXPECT_EQ(0, entries[4].instanceID);
     EXPECT_EQ(0, entries[5].instanceID);
+}
+
+// --- The static entry points over the default logger ---
+
+namespace
+{
+class ScriptingAPI_ScriptDebug : public ScriptingAPI_DebugLog
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingAPI_DebugLog::SetUp();
+        m_Logger = quarnapi::DefaultScriptLoggerField();
+        ASSERT_NE(nullptr, m_Logger);
+    }
+    void TearDown() override
+    {
+        // The default logger lives for the whole run: every test leaves it
+        // as the static constructor made it.
+        quarnapi::DefaultScriptLoggerField() = m_Logger;
+        DefaultLogger()->set_filterLogType(ScriptLogType::Log);
+        DefaultLogger()->set_logEnabled(Bool::From(true));
+        ScriptingAPI_DebugLog::TearDown();
+    }
+    QuarnEngine::ScriptLogger* DefaultLogger() { return reinterpret_cast<QuarnEngine::ScriptLogger*>(m_Logger); }
+    static System::Exception* NewException(const char* message)
+    {
+        return static_cast<System::Exception*>(mr::ExceptionNewByName("System", "InvalidOperationException", message));
+    }
+
+    QuarnEngine::IScriptLogger* m_Logger = nullptr;
+};
+}  // namespace
+
+TEST_F(ScriptingAPI_ScriptDebug, TheStaticConstructorMakesOneEnabledLoggerOverTheEngineSink)
+{
+    QuarnEngine::IScriptLogger* logger = QuarnEngine::ScriptDebug::GetLogger();
+    EXPECT_EQ(logger, QuarnEngine::ScriptDebug::GetLogger());
+    ASSERT_EQ(mr::ClassOf<QuarnEngine::ScriptLogger>(), logger->klass);
+    EXPECT_TRUE(DefaultLogger()->get_logEnabled().IsTrue());
+    EXPECT_EQ(ScriptLogType::Log, DefaultLogger()->get_filterLogType());
+    ASSERT_NE(nullptr, DefaultLogger()->get_logHandler());
+    EXPECT_EQ(mr::ClassOf<QuarnEngine::DebugLogHandler>(), DefaultLogger()->get_logHandler()->klass);
+    // The class names its field and its nine operations.
+    ManagedClass* klass = mr::ClassOf<QuarnEngine::ScriptDebug>();
+    EXPECT_NE(nullptr, mr::ClassGetFieldByName(klass, "s_Logger"));
+    for (const char* name : {"LogToDefaultLogger", "ReportError", "ReportErrorWithContext", "ReportWarning", "ReportWarningWithContext",
+                             "ReportWarningFormat", "ReportException", "ReportExceptionWithContext", "GetLogger"})
+        EXPECT_NE(nullptr, mr::ClassFindMethod(klass, name, -1)) << name;
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, EachOperationLogsAtItsTypeWithItsContext)
+{
+    GameObject* holder = MakeGameObject("Holder");
+    QuarnEngine::Object* context = ContextOf(holder);
+    const int id = holder->GetInstanceID();
+    auto* args = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 2));
+    args->Data()[0] = Text("a");
+    args->Data()[1] = Text("b");
+
+    QuarnEngine::ScriptDebug::LogToDefaultLogger(Text("log"));
+    QuarnEngine::ScriptDebug::ReportError(Text("error"));
+    QuarnEngine::ScriptDebug::ReportErrorWithContext(Text("error here"), context);
+    QuarnEngine::ScriptDebug::ReportWarning(Text("warning"));
+    QuarnEngine::ScriptDebug::ReportWarningWithContext(Text("warning here"), context);
+    QuarnEngine::ScriptDebug::ReportWarningFormat(context, Text("{1} then {0}"), args);
+    QuarnEngine::ScriptDebug::ReportException(NewException("thrown"));
+    QuarnEngine::ScriptDebug::ReportExceptionWithContext(NewException("thrown here"), context);
+
+    const struct
+    {
+        const char* message;
+        int mode;
+        int instanceID;
+    } expected[] = {
+        {"log", 0x4400, 0},
+        {"error", 0x4100, 0},
+        {"error here", 0x4100, id},
+        {"warning", 0x4200, 0},
+        {"warning here", 0x4200, id},
+        {"b then a", 0x4200, id},
+        {"InvalidOperationException: thrown", kLogModeManagedException, 0},
+        {"InvalidOperationException: thrown here", kLogModeManagedException, id},
+    };
+    const std::vector<ScriptLogEntry> entries = Entries();
+    ASSERT_EQ(std::size(expected), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].message, entries[i].message) << i;
+        EXPECT_EQ(expected[i].mode, entries[i].mode) << expected[i].message;
+        EXPECT_EQ(expected[i].instanceID, entries[i].instanceID) << expected[i].message;
+    }
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, ANullMessageLogsTheFixedTextAtLogLevel)
+{
+    QuarnEngine::ScriptDebug::LogToDefaultLogger(nullptr);
+    // MonoBehaviour.print is the same road.
+    QuarnEngine::MonoBehaviour::Print(nullptr);
+    const std::vector<ScriptLogEntry> entries = Entries();
+    ASSERT_EQ(2u, entries.size());
+    for (const ScriptLogEntry& entry : entries)
+    {
+        EXPECT_EQ(quarnapi::kNullMessageText, entry.message);
+        EXPECT_EQ(0x4400, entry.mode);
+        EXPECT_EQ(0, entry.instanceID);
+    }
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, FilterErrorDropsWarningsAndLogsButNotExceptions)
+{
+    DefaultLogger()->set_filterLogType(ScriptLogType::Error);
+    QuarnEngine::ScriptDebug::LogToDefaultLogger(Text("dropped log"));
+    QuarnEngine::ScriptDebug::ReportWarning(Text("dropped warning"));
+    QuarnEngine::ScriptDebug::ReportWarningFormat(nullptr, Text("dropped {0}"), Args("format"));
+    QuarnEngine::ScriptDebug::ReportError(Text("kept error"));
+    QuarnEngine::ScriptDebug::ReportException(NewException("kept exception"));
+    std::vector<std::string> messages;
+    for (const ScriptLogEntry& entry : Entries())
+        messages.push_back(entry.message);
+    EXPECT_EQ((std::vector<std::string>{"kept error", "InvalidOperationException: kept exception"}), messages);
+
+    // Disabled, not even exceptions pass.
+    Clear();
+    DefaultLogger()->set_logEnabled(Bool::From(false));
+    QuarnEngine::ScriptDebug::ReportError(Text("dropped error"));
+    QuarnEngine::ScriptDebug::ReportException(NewException("dropped exception"));
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, AFormatWithAMissingArgumentRaisesAndLogsNothing)
+{
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(RaisedBy([&] {
+                  QuarnEngine::ScriptDebug::ReportWarningFormat(nullptr, Text("{0} and {1}"), Args("only one"));
+              })));
+    EXPECT_EQ("FormatException", apitest::ClassNameOf(RaisedBy([&] {
+                  QuarnEngine::ScriptDebug::ReportWarningFormat(nullptr, Text("{0"), Args("broken"));
+              })));
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, AWorkerThreadLogsWithoutTheContextsID)
+{
+    GameObject* holder = MakeGameObject("Holder");
+    QuarnEngine::Object* context = ContextOf(holder);
+    std::thread worker([&] {
+        ScopedManagedThreadAttach attach;
+        ASSERT_TRUE(attach.CanRunManagedCode());
+        QuarnEngine::ScriptDebug::ReportWarningWithContext(Text("from a worker"), context);
+        QuarnEngine::ScriptDebug::ReportExceptionWithContext(NewException("on a worker"), context);
+    });
+    worker.join();
+    QuarnEngine::ScriptDebug::ReportWarningWithContext(Text("from the main thread"), context);
+    const std::vector<ScriptLogEntry> entries = Entries();
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_EQ("from a worker", entries[0].message);
+    EXPECT_EQ(0x4200, entries[0].mode);
+    EXPECT_EQ(0, entries[0].instanceID);
+    EXPECT_EQ(0, entries[1].instanceID);
+    EXPECT_EQ(holder->GetInstanceID(), entries[2].instanceID);
+}
+
+TEST_F(ScriptingAPI_ScriptDebug, AMissingLoggerRaisesNullReference)
+{
+    quarnapi::DefaultScriptLoggerField() = nullptr;
+    EXPECT_EQ(nullptr, QuarnEngine::ScriptDebug::GetLogger());
+    const std::function<void()> operations[] = {
+        [&] { QuarnEngine::ScriptDebug::LogToDefaultLogger(Text("lost")); },
+        [&] { QuarnEngine::ScriptDebug::ReportErrorWithContext(Text("lost"), nullptr); },
+        [&] { QuarnEngine::ScriptDebug::ReportWarningFormat(nullptr, Text("lost"), Args("x")); },
+        [&] { QuarnEngine::ScriptDebug::ReportException(NewException("lost")); },
+    };
+    for (const auto& operation : operations)
+        EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy(operation)));
+    EXPECT_TRUE(Entries().empty());
 }

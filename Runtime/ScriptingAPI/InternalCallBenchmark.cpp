@@ -1,7 +1,10 @@
 // The cost of the internal-call frame once it is warm: a wrapper call whose
 // slot holds its native function against the same native function called
-// directly, and the engine-object equality of managed code on two live
-// objects against a plain comparison of the two references.
+// directly, a Color property getter through the value form (a cleared local
+// filled through its address by the INTERNAL_get_ wrapper) against the same
+// native function called directly with a local, and the engine-object
+// equality of managed code on two live objects against a plain comparison of
+// the two references.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,6 +59,60 @@ void BM_InternalCall_ResolvedWrapperCall(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_InternalCall_ResolvedWrapperCall);
+
+__attribute__((noinline)) void GetColorNative(ManagedObject* self, QuarnEngine::Color* value)
+{
+    const float shade = self != nullptr ? 0.5f : 0.25f;
+    *value = QuarnEngine::Color{shade, 0.25f, 0.75f, 1.0f};
+}
+
+typedef void GetColorCall(ManagedObject* self, QuarnEngine::Color* value);
+GetColorCall* volatile s_DirectGetColor = &GetColorNative;
+
+// A class of the API's shape with a colour property.
+struct Painted : ManagedObject
+{
+    void INTERNAL_get_color(QuarnEngine::Color& value)
+    {
+        quarnapi::InternalCall<"Benchmarks.Painted::INTERNAL_get_color(QuarnEngine.Color&)", GetColorCall>()(this, &value);
+    }
+    __attribute__((noinline)) QuarnEngine::Color get_color() { return quarnapi::GetThroughAddress(this, &Painted::INTERNAL_get_color); }
+};
+
+void BM_ColorGetter_DirectNativeCall(benchmark::State& state)
+{
+    GetColorCall* get = s_DirectGetColor;
+    Painted painted{};
+    float total = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            QuarnEngine::Color value;
+            get(&painted, &value);
+            total += value.r;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ColorGetter_DirectNativeCall);
+
+void BM_ColorGetter_ThroughValueForm(benchmark::State& state)
+{
+    mr::RegisterInternalCall("Benchmarks.Painted::INTERNAL_get_color", reinterpret_cast<const void*>(&GetColorNative));
+    Painted painted{};
+    // The first call resolves the slot.
+    float total = painted.get_color().r;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+            total += painted.get_color().r;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_ColorGetter_ThroughValueForm);
 
 bool EnsureEngineAssembly()
 {

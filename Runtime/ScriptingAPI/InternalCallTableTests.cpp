@@ -139,3 +139,40 @@ TEST(ScriptingAPI_InternalCallTable, EveryWrapperSignatureOfTheEngineAssemblyRes
     std::printf("Wrapper signatures resolving: %zu; not resolving (not built yet): %zu\n%s", resolved.size(), unresolved.size(),
                 listing.c_str());
 }
+
+TEST(ScriptingAPI_InternalCallTable, EveryWrapperSignatureIsUniqueAndWrittenByTheNamingRules)
+{
+    ASSERT_TRUE(apitest::EnsureScriptingAPITestRuntime());
+    ManagedImage* image = mr::ImageFind("QuarnEngine.dll");
+    ASSERT_NE(nullptr, image);
+    ManagedClass* marker = mr::ClassOf<QuarnEngine::InternalCallMarkerAttribute>();
+    std::map<std::string, int> seen;
+    for (int c = 0; c < mr::ImageGetClassCount(image); ++c)
+    {
+        ManagedClass* klass = mr::ImageGetClass(image, c);
+        for (int m = 0; m < mr::ClassGetMethodCount(klass); ++m)
+        {
+            const ManagedMethod* method = mr::ClassGetMethodAt(klass, m);
+            if (!mr::MethodHasAttribute(method, marker))
+                continue;
+            const std::string signature = SignatureOf(method);
+            ++seen[signature];
+            EXPECT_EQ(std::string::npos, signature.find(' ')) << signature;
+            EXPECT_EQ(')', signature.back()) << signature;
+            const std::string name = method->name;
+            // INTERNAL_CALL_ methods are static; the value forms of accessors
+            // are instance calls whose last parameter is by reference.
+            if (name.rfind("INTERNAL_CALL_", 0) == 0)
+                EXPECT_FALSE(mr::MethodIsInstance(method)) << signature;
+            if (name.rfind("INTERNAL_get_", 0) == 0 || name.rfind("INTERNAL_set_", 0) == 0)
+                EXPECT_NE(std::string::npos, signature.find("&)")) << signature;
+        }
+    }
+    for (const auto& [signature, count] : seen)
+        EXPECT_EQ(1, count) << "two wrappers share " << signature;
+    for (const char* expected : {"QuarnEngine.Transform::INTERNAL_get_position(QuarnEngine.Vector3&)",
+                                 "QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)",
+                                 "QuarnEngine.DebugLogHandler::Internal_LogException(System.Exception,QuarnEngine.Object)"})
+        EXPECT_EQ(1u, seen.count(expected)) << expected;
+    EXPECT_GE(seen.size(), 100u);
+}

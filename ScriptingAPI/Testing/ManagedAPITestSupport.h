@@ -7,8 +7,10 @@
 
 #include <string>
 
+#include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 
 // The loaded assembly; null when the runtime could not start.
@@ -23,4 +25,28 @@ inline ManagedImage* LoadQuarnEngineForTests()
         return mr::ImageLoad("QuarnEngine");
     }();
     return image;
+}
+
+// The managed exception a body raised (null when it returned), its class
+// name and its message.
+template<class F>
+inline ManagedObject* ManagedExceptionRaisedBy(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const mr::RaisedException& raised)
+    {
+        return raised.Exception();
+    }
+    return nullptr;
+}
+inline std::string ManagedClassNameOf(const ManagedObject* object)
+{
+    return object != nullptr ? object->klass->name : "(none)";
+}
+inline std::string ManagedExceptionMessageOf(const ManagedObject* object)
+{
+    return object != nullptr ? mr::StringToUtf8(mr::ExceptionGetMessage(object)) : "(none)";
 }
