@@ -64,30 +64,22 @@ float Quaternion::Dot(Quaternion a, Quaternion b)
 
 Quaternion Quaternion::AngleAxis(float angle, Vector3 axis)
 {
-    Quaternion value;
-    INTERNAL_CALL_AngleAxis(angle, axis, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_AngleAxis, angle, axis);
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 {
-    Quaternion value;
-    INTERNAL_CALL_LookRotation(forward, upwards, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_LookRotation, forward, upwards);
 }
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t)
 {
-    Quaternion value;
-    INTERNAL_CALL_Lerp(a, b, t, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_Lerp, a, b, t);
 }
 
 Quaternion Quaternion::Inverse(Quaternion rotation)
 {
-    Quaternion value;
-    INTERNAL_CALL_Inverse(rotation, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_Inverse, rotation);
 }
 
 ManagedString* Quaternion::ToString() const
@@ -153,16 +145,12 @@ Vector3 Quaternion::RotateVector(Quaternion rotation, Vector3 point)
 
 Vector3 Quaternion::Internal_ToEulerRad(Quaternion rotation)
 {
-    Vector3 value;
-    INTERNAL_CALL_Internal_ToEulerRad(rotation, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_Internal_ToEulerRad, rotation);
 }
 
 Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
-    Quaternion value;
-    INTERNAL_CALL_Internal_FromEulerRad(euler, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_Internal_FromEulerRad, euler);
 }
 
 void Quaternion::INTERNAL_CALL_AngleAxis(float angle, Vector3& axis, Quaternion& value)
@@ -245,9 +233,7 @@ Bool Matrix4x4::Equals(ManagedObject* other) const
 
 Matrix4x4 Matrix4x4::Inverse(Matrix4x4 m)
 {
-    Matrix4x4 value;
-    INTERNAL_CALL_Inverse(m, value);
-    return value;
+    return quarnapi::CallForResult(&INTERNAL_CALL_Inverse, m);
 }
 
 Matrix4x4 Matrix4x4::GetInverse() const { return Inverse(*this); }

@@ -76,7 +76,7 @@ struct Painted : ManagedObject
     {
         quarnapi::InternalCall<"Benchmarks.Painted::INTERNAL_get_color(QuarnEngine.Color&)", GetColorCall>()(this, &value);
     }
-    __attribute__((noinline)) QuarnEngine::Color get_color() { return quarnapi::GetThroughAddress(this, &Painted::INTERNAL_get_color); }
+    QuarnEngine::Color get_color() { return quarnapi::GetThroughAddress(this, &Painted::INTERNAL_get_color); }
 };
 
 void BM_ColorGetter_DirectNativeCall(benchmark::State& state)
