@@ -47,7 +47,9 @@ PAIRS = [
     ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", None, "time"),
     # The internal-call frame: a wrapper whose slot is filled against the
     # same native function called directly; the engine-object equality of
-    # managed code on live objects against a plain reference comparison.
+    # managed code on live objects against a plain reference comparison; a
+    # Color property getter through the value form (a cleared local filled
+    # through its address) against its native function called directly.
     ("ScriptingAPIBenchmarks", "BM_InternalCall_ResolvedWrapperCall", "BM_InternalCall_DirectNativeCall", 1.5, "time"),
     ("ScriptingAPIBenchmarks", "BM_EngineObject_EqualityOfLiveObjects", "BM_EngineObject_PointerCompare", 2.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_ColorGetter_ThroughValueForm", "BM_ColorGetter_DirectNativeCall", 2.0, "time"),
