@@ -64,7 +64,7 @@ using namespace CallableTests;
 
 namespace
 {
-std::vector<std::string>& Journal()
+std::vector<std::string>& CallableJournal()
 {
     static std::vector<std::string> journal;
     return journal;
@@ -72,13 +72,13 @@ std::vector<std::string>& Journal()
 
 void CounterStep(Counter* counter, int32_t value)
 {
-    Journal().push_back("counter " + std::to_string(counter->id) + ":" + std::to_string(value));
+    CallableJournal().push_back("counter " + std::to_string(counter->id) + ":" + std::to_string(value));
 }
-void StaticStep(int32_t value) { Journal().push_back("static:" + std::to_string(value)); }
+void StaticStep(int32_t value) { CallableJournal().push_back("static:" + std::to_string(value)); }
 void RaisingStep(int32_t) { mr::RaiseNamed("System", "InvalidOperationException", "step refused"); }
 
 // What the native callbacks received.
-struct NativeSeen
+struct NativeCallSeen
 {
     std::string condition;
     std::string trace;
@@ -88,30 +88,30 @@ struct NativeSeen
     const float* samples = nullptr;
     int32_t flag = -1;
 };
-NativeSeen g_Seen;
+NativeCallSeen g_NativeCallSeen;
 
-void NativeLog(const char* condition, const char* trace, int32_t type)
+void NativeLogCallback(const char* condition, const char* trace, int32_t type)
 {
-    g_Seen.conditionNull = condition == nullptr;
-    g_Seen.traceNull = trace == nullptr;
-    g_Seen.condition = condition != nullptr ? condition : "";
-    g_Seen.trace = trace != nullptr ? trace : "";
-    g_Seen.type = type;
-    Journal().push_back("native log");
+    g_NativeCallSeen.conditionNull = condition == nullptr;
+    g_NativeCallSeen.traceNull = trace == nullptr;
+    g_NativeCallSeen.condition = condition != nullptr ? condition : "";
+    g_NativeCallSeen.trace = trace != nullptr ? trace : "";
+    g_NativeCallSeen.type = type;
+    CallableJournal().push_back("native log");
 }
 void NativeRaisingLog(const char*, const char*, int32_t)
 {
     mr::RaiseNamed("System", "InvalidOperationException", "callee failed");
 }
-void NativeSamples(float* samples)
+void NativeSampleCallback(float* samples)
 {
-    g_Seen.samples = samples;
+    g_NativeCallSeen.samples = samples;
     if (samples != nullptr)
         samples[1] = 0.5f;
 }
-int32_t NativeFlag(int32_t flag)
+int32_t NativeFlagCallback(int32_t flag)
 {
-    g_Seen.flag = flag;
+    g_NativeCallSeen.flag = flag;
     return flag != 0 ? 5 : 0;
 }
 
@@ -140,8 +140,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(EnsureCallableTestAssembly());
-        Journal().clear();
-        g_Seen = NativeSeen();
+        CallableJournal().clear();
+        g_NativeCallSeen = NativeCallSeen();
     }
     static Counter* NewCounter(int32_t id)
     {
@@ -160,42 +160,42 @@ TEST_F(ScriptingAPI_CallableObject, ACombinedListInvokesInTheOrderOfCombination)
     Step* third = mr::DelegateFromFunction<Step>(NewCounter(3), &CounterStep);
     Step* all = mr::Combine(mr::Combine(first, second), third);
     all->Invoke(7);
-    EXPECT_EQ((std::vector<std::string>{"counter 1:7", "static:7", "counter 3:7"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"counter 1:7", "static:7", "counter 3:7"}), CallableJournal());
 
     // A list combined onto a list keeps both orders; removing a part keeps
     // the rest in place.
-    Journal().clear();
+    CallableJournal().clear();
     mr::Combine(third, all)->Invoke(1);
-    EXPECT_EQ((std::vector<std::string>{"counter 3:1", "counter 1:1", "static:1", "counter 3:1"}), Journal());
-    Journal().clear();
+    EXPECT_EQ((std::vector<std::string>{"counter 3:1", "counter 1:1", "static:1", "counter 3:1"}), CallableJournal());
+    CallableJournal().clear();
     mr::Remove(all, second)->Invoke(2);
-    EXPECT_EQ((std::vector<std::string>{"counter 1:2", "counter 3:2"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"counter 1:2", "counter 3:2"}), CallableJournal());
 
     // A part that raises stops the parts after it; the exception reaches the caller.
-    Journal().clear();
+    CallableJournal().clear();
     Step* stopping = mr::Combine(mr::Combine(first, mr::DelegateFromStatic<Step>(&RaisingStep)), third);
     EXPECT_EQ("InvalidOperationException", ManagedClassNameOf(ManagedExceptionRaisedBy([&] { stopping->Invoke(3); })));
-    EXPECT_EQ((std::vector<std::string>{"counter 1:3"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"counter 1:3"}), CallableJournal());
 }
 
 TEST_F(ScriptingAPI_CallableObject, TheNativeCallFormPassesStringsAsUtf8)
 {
-    LogCallback* callback = mr::DelegateForFunctionPointer<LogCallback>(reinterpret_cast<void*>(&NativeLog));
+    LogCallback* callback = mr::DelegateForFunctionPointer<LogCallback>(reinterpret_cast<void*>(&NativeLogCallback));
     callback->Invoke(Text("Caf\xc3\xa9 \xf0\x9f\x8e\xb2 ready"), Text(""), 2);
-    EXPECT_EQ("Caf\xc3\xa9 \xf0\x9f\x8e\xb2 ready", g_Seen.condition);
-    EXPECT_FALSE(g_Seen.traceNull);
-    EXPECT_EQ("", g_Seen.trace);
-    EXPECT_EQ(2, g_Seen.type);
+    EXPECT_EQ("Caf\xc3\xa9 \xf0\x9f\x8e\xb2 ready", g_NativeCallSeen.condition);
+    EXPECT_FALSE(g_NativeCallSeen.traceNull);
+    EXPECT_EQ("", g_NativeCallSeen.trace);
+    EXPECT_EQ(2, g_NativeCallSeen.type);
 
     callback->Invoke(nullptr, Text("trace"), 0);
-    EXPECT_TRUE(g_Seen.conditionNull);
-    EXPECT_EQ("trace", g_Seen.trace);
+    EXPECT_TRUE(g_NativeCallSeen.conditionNull);
+    EXPECT_EQ("trace", g_NativeCallSeen.trace);
 
     // A native part sits in a combined list like any other.
-    LogCallback* managed = mr::DelegateFromStatic<LogCallback>(+[](ManagedString*, ManagedString*, int32_t) { Journal().push_back("managed log"); });
-    Journal().clear();
+    LogCallback* managed = mr::DelegateFromStatic<LogCallback>(+[](ManagedString*, ManagedString*, int32_t) { CallableJournal().push_back("managed log"); });
+    CallableJournal().clear();
     mr::Combine(managed, callback)->Invoke(Text("a"), Text("b"), 3);
-    EXPECT_EQ((std::vector<std::string>{"managed log", "native log"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"managed log", "native log"}), CallableJournal());
 
     // A callee that raises: the exception passes, and the copies are freed
     // all the same (the sanitizer builds see a leak otherwise).
@@ -210,14 +210,14 @@ TEST_F(ScriptingAPI_CallableObject, TheNativeCallFormPassesStringsAsUtf8)
 TEST_F(ScriptingAPI_CallableObject, TheNativeCallFormPassesFloatArraysByTheirFirstElementAndBooleansAs32Bits)
 {
     auto* samples = static_cast<ManagedArrayOf<float>*>(mr::ArrayNew(mr::ClassOf<float>(), 4));
-    SampleCallback* fill = mr::DelegateForFunctionPointer<SampleCallback>(reinterpret_cast<void*>(&NativeSamples));
+    SampleCallback* fill = mr::DelegateForFunctionPointer<SampleCallback>(reinterpret_cast<void*>(&NativeSampleCallback));
     fill->Invoke(samples);
-    EXPECT_EQ(samples->Data(), g_Seen.samples);
+    EXPECT_EQ(samples->Data(), g_NativeCallSeen.samples);
     EXPECT_EQ(0.5f, samples->Data()[1]) << "the native writes into the managed array";
     fill->Invoke(nullptr);
-    EXPECT_EQ(nullptr, g_Seen.samples);
+    EXPECT_EQ(nullptr, g_NativeCallSeen.samples);
 
-    FlagCallback* flag = mr::DelegateForFunctionPointer<FlagCallback>(reinterpret_cast<void*>(&NativeFlag));
+    FlagCallback* flag = mr::DelegateForFunctionPointer<FlagCallback>(reinterpret_cast<void*>(&NativeFlagCallback));
     const struct
     {
         uint8_t stored;
@@ -229,7 +229,7 @@ TEST_F(ScriptingAPI_CallableObject, TheNativeCallFormPassesFloatArraysByTheirFir
         Bool value;
         std::memcpy(&value, &c.stored, 1);
         const Bool result = flag->Invoke(value);
-        EXPECT_EQ(c.passed, g_Seen.flag) << int(c.stored);
+        EXPECT_EQ(c.passed, g_NativeCallSeen.flag) << int(c.stored);
         EXPECT_EQ(c.result, result.IsTrue()) << int(c.stored);
     }
 }
@@ -245,13 +245,13 @@ TEST_F(ScriptingAPI_CallableObject, AStaticEventCombinesRemovesAndIsNullWhenEmpt
     quarnapi::AddToEvent(field, second);
     quarnapi::AddToEvent(field, first);
     field->Invoke(4);
-    EXPECT_EQ((std::vector<std::string>{"counter 1:4", "static:4", "counter 1:4"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"counter 1:4", "static:4", "counter 1:4"}), CallableJournal());
 
     // Removing takes the last occurrence out.
-    Journal().clear();
+    CallableJournal().clear();
     quarnapi::RemoveFromEvent(field, first);
     field->Invoke(5);
-    EXPECT_EQ((std::vector<std::string>{"counter 1:5", "static:5"}), Journal());
+    EXPECT_EQ((std::vector<std::string>{"counter 1:5", "static:5"}), CallableJournal());
     quarnapi::RemoveFromEvent(field, second);
     quarnapi::RemoveFromEvent(field, second);
     EXPECT_EQ(first, field);

@@ -24,7 +24,7 @@ using QuarnEngine::Vector3;
 namespace
 {
 // What the test natives saw and what they write.
-struct NativeJournal
+struct ValueFormJournal
 {
     const ManagedObject* self = nullptr;
     Color seen{};
@@ -34,46 +34,46 @@ struct NativeJournal
     Color written{};
     int calls = 0;
 };
-NativeJournal g_Native;
+ValueFormJournal g_ValueFormNative;
 
 void NativeGetTint(ManagedObject* self, Color* value)
 {
-    ++g_Native.calls;
-    g_Native.self = self;
-    g_Native.seen = *value;
-    g_Native.address = value;
-    if (g_Native.write)
-        *value = g_Native.written;
+    ++g_ValueFormNative.calls;
+    g_ValueFormNative.self = self;
+    g_ValueFormNative.seen = *value;
+    g_ValueFormNative.address = value;
+    if (g_ValueFormNative.write)
+        *value = g_ValueFormNative.written;
 }
 
 void NativeSetTint(ManagedObject* self, Color* value)
 {
-    ++g_Native.calls;
-    g_Native.self = self;
-    g_Native.seen = *value;
-    g_Native.address = value;
+    ++g_ValueFormNative.calls;
+    g_ValueFormNative.self = self;
+    g_ValueFormNative.seen = *value;
+    g_ValueFormNative.address = value;
     // A native may scribble on what it was given: it is the wrapper's copy.
     value->r = -1.0f;
 }
 
 void NativeMix(ManagedObject* self, Color* a, Color* b, Color* result)
 {
-    ++g_Native.calls;
-    g_Native.self = self;
-    g_Native.seen = *a;
-    g_Native.seenSecond = *b;
-    g_Native.address = result;
+    ++g_ValueFormNative.calls;
+    g_ValueFormNative.self = self;
+    g_ValueFormNative.seen = *a;
+    g_ValueFormNative.seenSecond = *b;
+    g_ValueFormNative.address = result;
     a->g = -1.0f;
-    if (g_Native.write)
+    if (g_ValueFormNative.write)
         *result = Color{a->r + b->r, b->g, a->b + b->b, 1.0f};
     else
-        g_Native.written = *result;
+        g_ValueFormNative.written = *result;
 }
 
 void NativeStaticSpot(Vector3* value)
 {
-    ++g_Native.calls;
-    if (g_Native.write)
+    ++g_ValueFormNative.calls;
+    if (g_ValueFormNative.write)
         *value = Vector3{1.0f, 2.0f, 3.0f};
 }
 
@@ -109,7 +109,7 @@ struct Tinted : ManagedObject
     static Vector3 get_spot() { return quarnapi::GetThroughAddress(&Tinted::INTERNAL_get_spot); }
 };
 
-bool SameColor(const Color& a, const Color& b)
+bool SameColorBits(const Color& a, const Color& b)
 {
     return std::memcmp(&a, &b, sizeof(Color)) == 0;
 }
@@ -125,7 +125,7 @@ protected:
         mr::RegisterInternalCallTyped<TintCall>("Tests.Tinted::INTERNAL_set_tint", &NativeSetTint);
         mr::RegisterInternalCallTyped<MixCall>("Tests.Tinted::INTERNAL_CALL_Mix", &NativeMix);
         mr::RegisterInternalCallTyped<SpotCall>("Tests.Tinted::INTERNAL_get_spot", &NativeStaticSpot);
-        g_Native = NativeJournal();
+        g_ValueFormNative = ValueFormJournal();
     }
 };
 }  // namespace
@@ -133,23 +133,23 @@ protected:
 TEST_F(ScriptingAPI_InternalCall, AGetterPassesAClearedLocalAndGivesZeroWhenTheNativeWritesNothing)
 {
     Tinted tinted{};
-    g_Native.write = false;
+    g_ValueFormNative.write = false;
     // Whatever the stack held before, the native sees a cleared value.
     {
         volatile Color junk{7.0f, 7.0f, 7.0f, 7.0f};
         (void)junk;
     }
     const Color got = tinted.get_tint();
-    EXPECT_EQ(1, g_Native.calls);
-    EXPECT_EQ(&tinted, g_Native.self);
-    EXPECT_TRUE(SameColor(Color{}, g_Native.seen));
-    EXPECT_TRUE(SameColor(Color{}, got));
+    EXPECT_EQ(1, g_ValueFormNative.calls);
+    EXPECT_EQ(&tinted, g_ValueFormNative.self);
+    EXPECT_TRUE(SameColorBits(Color{}, g_ValueFormNative.seen));
+    EXPECT_TRUE(SameColorBits(Color{}, got));
     const Vector3 spot = Tinted::get_spot();
     EXPECT_TRUE(spot.x == 0.0f && spot.y == 0.0f && spot.z == 0.0f);
 
-    g_Native.write = true;
-    g_Native.written = Color{0.25f, 0.5f, 0.75f, 1.0f};
-    EXPECT_TRUE(SameColor(g_Native.written, tinted.get_tint()));
+    g_ValueFormNative.write = true;
+    g_ValueFormNative.written = Color{0.25f, 0.5f, 0.75f, 1.0f};
+    EXPECT_TRUE(SameColorBits(g_ValueFormNative.written, tinted.get_tint()));
     const Vector3 written = Tinted::get_spot();
     EXPECT_TRUE(written.x == 1.0f && written.y == 2.0f && written.z == 3.0f);
 }
@@ -159,9 +159,9 @@ TEST_F(ScriptingAPI_InternalCall, ASetterPassesTheAddressOfACopy)
     Tinted tinted{};
     const Color value{0.1f, 0.2f, 0.3f, 0.4f};
     tinted.set_tint(value);
-    EXPECT_EQ(&tinted, g_Native.self);
-    EXPECT_TRUE(SameColor(value, g_Native.seen));
-    EXPECT_NE(static_cast<const void*>(&value), g_Native.address);
+    EXPECT_EQ(&tinted, g_ValueFormNative.self);
+    EXPECT_TRUE(SameColorBits(value, g_ValueFormNative.seen));
+    EXPECT_NE(static_cast<const void*>(&value), g_ValueFormNative.address);
     // The native wrote into the copy, not into the caller's value.
     EXPECT_EQ(0.1f, value.r);
 }
@@ -171,17 +171,17 @@ TEST_F(ScriptingAPI_InternalCall, AMethodPassesTheInstanceCopiesAndAClearedResul
     Tinted tinted{};
     const Color a{0.5f, 0.5f, 0.0f, 1.0f};
     const Color b{0.25f, 0.125f, 0.5f, 1.0f};
-    g_Native.write = false;
-    g_Native.written = Color{9.0f, 9.0f, 9.0f, 9.0f};
-    EXPECT_TRUE(SameColor(Color{}, tinted.Mix(a, b)));
-    EXPECT_TRUE(SameColor(Color{}, g_Native.written)) << "the result is cleared before the call";
-    EXPECT_EQ(&tinted, g_Native.self);
-    EXPECT_TRUE(SameColor(a, g_Native.seen));
-    EXPECT_TRUE(SameColor(b, g_Native.seenSecond));
+    g_ValueFormNative.write = false;
+    g_ValueFormNative.written = Color{9.0f, 9.0f, 9.0f, 9.0f};
+    EXPECT_TRUE(SameColorBits(Color{}, tinted.Mix(a, b)));
+    EXPECT_TRUE(SameColorBits(Color{}, g_ValueFormNative.written)) << "the result is cleared before the call";
+    EXPECT_EQ(&tinted, g_ValueFormNative.self);
+    EXPECT_TRUE(SameColorBits(a, g_ValueFormNative.seen));
+    EXPECT_TRUE(SameColorBits(b, g_ValueFormNative.seenSecond));
 
-    g_Native.write = true;
+    g_ValueFormNative.write = true;
     const Color mixed = tinted.Mix(a, b);
-    EXPECT_TRUE(SameColor((Color{0.75f, 0.125f, 0.5f, 1.0f}), mixed));
+    EXPECT_TRUE(SameColorBits((Color{0.75f, 0.125f, 0.5f, 1.0f}), mixed));
     EXPECT_EQ(0.5f, a.g) << "the native wrote into the wrapper's copy";
 }
 

@@ -255,7 +255,7 @@ protected:
 };
 
 template<class T>
-T ReadAt(const std::vector<unsigned char>& native, size_t offset)
+T ReadNativeAt(const std::vector<unsigned char>& native, size_t offset)
 {
     T value;
     std::memcpy(&value, native.data() + offset, sizeof(T));
@@ -277,12 +277,12 @@ TEST_F(ScriptingAPI_Marshalling, ValueFieldsCrossInDeclarationOrderWithBooleansA
     value.level = -3;
     std::vector<unsigned char> native(32, 0xAB);
     mr::MarshalToNative(klass, &value, native.data());
-    EXPECT_EQ(1, ReadAt<int32_t>(native, 0));
-    EXPECT_EQ(1.5f, ReadAt<float>(native, 4));
-    EXPECT_EQ(-2.0f, ReadAt<float>(native, 8));
-    EXPECT_EQ(0, ReadAt<int32_t>(native, 12));
-    EXPECT_EQ(0.125, ReadAt<double>(native, 16));
-    EXPECT_EQ(-3, ReadAt<int8_t>(native, 24));
+    EXPECT_EQ(1, ReadNativeAt<int32_t>(native, 0));
+    EXPECT_EQ(1.5f, ReadNativeAt<float>(native, 4));
+    EXPECT_EQ(-2.0f, ReadNativeAt<float>(native, 8));
+    EXPECT_EQ(0, ReadNativeAt<int32_t>(native, 12));
+    EXPECT_EQ(0.125, ReadNativeAt<double>(native, 16));
+    EXPECT_EQ(-3, ReadNativeAt<int8_t>(native, 24));
 
     // Back: a non-zero 32-bit boolean is true.
     const int32_t seven = 7;
