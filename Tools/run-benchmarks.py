@@ -143,10 +143,15 @@ PAIRS = [
     # them straight through their callbacks (no target: the ratio shows what preparing, sorting
     # and setting the passes and lights of the base and additive passes costs per node).
     ("RenderLoopsBenchmarks", "BM_ForwardFrame1000", "BM_DrawNodesDirectly1000", None, "time"),
+    # 100,000 evaluations of a three-key particle curve through its polynomial form
+    # against AnimationCurve::Evaluate times the scalar (the form must not be slower); the
+    # general evaluation (mode test, two polynomials blended by the draw) has no target.
+    ("ParticlesBenchmarks", "BM_MinMaxCurve_Polynomial100000", "BM_MinMaxCurve_AnimationCurve100000", 1.0, "time"),
+    ("ParticlesBenchmarks", "BM_MinMaxCurve_GeneralEvaluate100000", "BM_MinMaxCurve_AnimationCurve100000", None, "time"),
     # One step of 10,000 vegetation wind records (gusts, blends, phases, the fifteen
     # shader vectors) against a loop writing the same 60 floats of each record (no
     # target: the ratio is what the step itself costs over storing its results).
-    ("WindZoneBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", None, "time"),
+    ("ParticlesBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Particles/ParticleBuffer.h"
+#include "Runtime/Particles/ParticleSystemModules.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+
+using namespace serializetest;
+
+namespace
+{
+const char* const kExpectedOrder[kParticleModuleCount] = {
+    "InitialModule", "ShapeModule", "EmissionModule", "SizeModule", "RotationModule", "ColorModule",
+    "UVModule", "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule",
+    "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule",
+    "CollisionModule", "TriggerModule", "SubModule",
+};
+
+// A module list as a system holds it, in a test-owned wrapper for the
+// serialization helpers.
+struct ModuleRecords
+{
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    ParticleSystemModules* modules;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { modules->Transfer(transfer); }
+};
+
+// A size module record written before the module had its switch.
+struct SizeModuleWithoutSwitch
+{
+    static const char* GetTypeString() { return "SizeModule"; }
+    float other = 3.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(other, "other"); }
+};
+}
+
+TEST(Particles_ParticleSystemModule, NewSystemHasOnlyInitialShapeAndEmissionEnabled)
+{
+    ParticleBuffer buffer;
+    ParticleSystemModules modules(buffer);
+    int shared = 0;
+    for (int i = 0; i < kParticleModuleCount; ++i)
+    {
+        EXPECT_STREQ(GetParticleModuleClassName(i), kExpectedOrder[i]);
+        EXPECT_EQ(modules.Get(i).enabled, i <= kParticleEmissionModule) << kExpectedOrder[i];
+        EXPECT_EQ(IsParticleModuleEnabledByDefault(i), i <= kParticleEmissionModule) << kExpectedOrder[i];
+        shared += IsParticleModuleSharedWithRenderer(i) ? 1 : 0;
+    }
+    EXPECT_EQ(shared, 8);
+    EXPECT_EQ(&modules.Get(kParticleInitialModule), buffer.sharedModules.initial);
+    EXPECT_EQ(&modules.Get(kParticleColorBySpeedModule), buffer.sharedModules.colorBySpeed);
+    EXPECT_EQ(&modules.Get(kParticleShapeModule), &modules.shape);
+}
+
+TEST(Particles_ParticleSystemModule, RecordsInTheFixedOrder)
+{
+    ParticleBuffer buffer;
+    ParticleSystemModules modules(buffer);
+    modules.Get(kParticleColorModule).enabled = true;
+    modules.Get(kParticleEmissionModule).enabled = false;
+    ModuleRecords records{ &modules };
+
+    TypeTree tree;
+    BuildTypeTree(records, tree);
+    TypeTreeIterator field = tree.Root().Children();
+    for (int i = 0; i < kParticleModuleCount; ++i, field = field.Next())
+    {
+        EXPECT_STREQ(field.Name(), kExpectedOrder[i]);
+        EXPECT_STREQ(field.Type(), kExpectedOrder[i]);
+        EXPECT_STREQ(field.Children().Name(), "enabled");
+        EXPECT_STREQ(field.Children().Type(), "bool");
+    }
+
+    const std::vector<uint8_t> bytes = WriteBytes(records);
+    ASSERT_EQ(bytes.size(), 4u * kParticleModuleCount);   // one byte and its alignment each
+    EXPECT_EQ(bytes[4 * kParticleColorModule], 1);
+    EXPECT_EQ(bytes[4 * kParticleEmissionModule], 0);
+
+    ParticleBuffer otherBuffer;
+    ParticleSystemModules other(otherBuffer);
+    ModuleRecords otherRecords{ &other };
+    ASSERT_FALSE(ReadBytes<BinaryReadTransfer>(bytes, otherRecords).failed);
+    for (int i = 0; i < kParticleModuleCount; ++i)
+        EXPECT_EQ(other.Get(i).enabled, modules.Get(i).enabled) << kExpectedOrder[i];
+}
+
+TEST(Particles_ParticleSystemModule, RecordWithoutTheSwitchKeepsTheDefault)
+{
+    SizeModuleWithoutSwitch stored;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(stored);
+    for (bool before : { false, true })
+    {
+        SizeModule module;
+        module.enabled = before;
+        ASSERT_FALSE(ReadWithTypeTree(tree, bytes, module).failed);
+        EXPECT_EQ(module.enabled, before);
+    }
+}
