@@ -87,31 +87,16 @@ inline float TwitchPeriod(float rate, float scale)
 }
 }
 
-VegetationWindRandomState& GetVegetationWindRandom()
+ParticleRandom& GetVegetationWindRandom()
 {
-    // Seed 0 under x = seed, y = 1812433253 x + 1, z = 1812433253 y + 1,
-    // w = 1812433253 z + 1; set up once, thread-safely, at the first draw.
-    static VegetationWindRandomState state = [] {
-        VegetationWindRandomState seeded;
-        seeded.x = 0u;
-        seeded.y = 1812433253u * seeded.x + 1u;
-        seeded.z = 1812433253u * seeded.y + 1u;
-        seeded.w = 1812433253u * seeded.z + 1u;
-        return seeded;
-    }();
+    // Set up once, thread-safely, at the first draw.
+    static ParticleRandom state;
     return state;
 }
 
 float DrawVegetationWindRandom()
 {
-    VegetationWindRandomState& s = GetVegetationWindRandom();
-    const uint32_t t = s.x ^ (s.x << 11);
-    s.x = s.y;
-    s.y = s.z;
-    s.z = s.w;
-    s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
-    // The float nearest 1/8388607: both ends of [0, 1] can be drawn.
-    return static_cast<float>(s.w & 0x7FFFFFu) * 1.1920930376163597e-07f;
+    return GetVegetationWindRandom().NextFloat();
 }
 
 VegetationWindState::VegetationWindState()

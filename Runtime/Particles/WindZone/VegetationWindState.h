@@ -20,6 +20,7 @@
 
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Particles/ParticleRandom.h"
 
 // A quantity sampled at effective strength 0, 1/9, ..., 1 (sample k at k/9).
 enum { kVegetationWindStrengthSamples = 10 };
@@ -151,13 +152,9 @@ private:
     void WriteDisabledOutputs();
 };
 
-// The one xorshift-128 generator of the gust draws, shared by every record.
-// It starts at seed 0, (0, 1, 0x6C078966, 0x714ACB3F), on first use and is
-// never reseeded by the engine; tests may set the words.
-struct VegetationWindRandomState
-{
-    uint32_t x, y, z, w;
-};
-VegetationWindRandomState& GetVegetationWindRandom();
+// The one generator of the gust draws, shared by every record. It starts at
+// seed 0, (0, 1, 0x6C078966, 0x714ACB3F), on first use and is never reseeded
+// by the engine; tests may set its words.
+ParticleRandom& GetVegetationWindRandom();
 // The next draw in [0, 1]: (w & 0x7FFFFF) times the float nearest 1/8388607.
 float DrawVegetationWindRandom();

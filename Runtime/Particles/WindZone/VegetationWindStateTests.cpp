@@ -11,14 +11,13 @@
 
 namespace
 {
-const VegetationWindRandomState kSeedZero = { 0u, 1u, 0x6C078966u, 0x714ACB3Fu };
 
 // Restarts the shared generator at seed 0 for the test's duration and puts
 // the previous words back afterwards.
 struct ScopedWindRandom
 {
-    VegetationWindRandomState saved;
-    ScopedWindRandom() : saved(GetVegetationWindRandom()) { GetVegetationWindRandom() = kSeedZero; }
+    ParticleRandom saved;
+    ScopedWindRandom() : saved(GetVegetationWindRandom()) { GetVegetationWindRandom() = ParticleRandom(0u); }
     ~ScopedWindRandom() { GetVegetationWindRandom() = saved; }
 };
 
@@ -324,7 +323,7 @@ void ExpectSameBits(const VegetationWindState& state, const ReferenceWind& ref, 
 }
 }
 
-TEST(WindZone_VegetationWindState, NewRecordHasNeverBeenStepped)
+TEST(Particles_VegetationWindState, NewRecordHasNeverBeenStepped)
 {
     VegetationWindState state;
     EXPECT_EQ(state.lastTime, -1.0);
@@ -332,7 +331,7 @@ TEST(WindZone_VegetationWindState, NewRecordHasNeverBeenStepped)
     EXPECT_EQ(state.outputs[kWindOutputFrondRipple], Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
-TEST(WindZone_VegetationWindState, GoldenStepsMatchIndependentReferenceBitForBit)
+TEST(Particles_VegetationWindState, GoldenStepsMatchIndependentReferenceBitForBit)
 {
     const VegetationWindSettings settings = MakeSettings();
     for (int stepsPerSecond : { 30, 60 })
@@ -374,7 +373,7 @@ TEST(WindZone_VegetationWindState, GoldenStepsMatchIndependentReferenceBitForBit
     }
 }
 
-TEST(WindZone_VegetationWindState, GeneratorFirstFiveDraws)
+TEST(Particles_VegetationWindState, GeneratorFirstFiveDraws)
 {
     ScopedWindRandom random;
     const uint32_t expectedW[] = { 0x714AC516u, 0x714AC336u, 0x215638C0u, 0x06621CE6u, 0x21270B49u };
@@ -387,19 +386,20 @@ TEST(WindZone_VegetationWindState, GeneratorFirstFiveDraws)
     }
 }
 
-TEST(WindZone_VegetationWindState, GeneratorReachesBothEnds)
+TEST(Particles_VegetationWindState, GeneratorReachesBothEnds)
 {
     ScopedWindRandom random;
-    VegetationWindRandomState& words = GetVegetationWindRandom();
+    ParticleRandom& words = GetVegetationWindRandom();
     // With x = 0, t = 0 and w' = w ^ (w >> 19): 0x7FFFF0 ^ 0xF = 0x7FFFFF.
-    words = { 0u, 0u, 0u, 0x7FFFF0u };
+    words.x = words.y = words.z = 0u;
+    words.w = 0x7FFFF0u;
     EXPECT_EQ(DrawVegetationWindRandom(), 0x7FFFFF * 1.1920930376163597e-07f);
     EXPECT_EQ(0x7FFFFF * 1.1920930376163597e-07f, 1.0f);
-    words = { 0u, 0u, 0u, 0u };
+    words.w = 0u;
     EXPECT_EQ(DrawVegetationWindRandom(), 0.0f);
 }
 
-TEST(WindZone_VegetationWindState, FirstStepHasZeroTimeStepAndDrawsOnceWithoutAGust)
+TEST(Particles_VegetationWindState, FirstStepHasZeroTimeStepAndDrawsOnceWithoutAGust)
 {
     ScopedWindRandom random;
     VegetationWindSettings settings = MakeSettings();
@@ -424,7 +424,7 @@ TEST(WindZone_VegetationWindState, FirstStepHasZeroTimeStepAndDrawsOnceWithoutAG
     EXPECT_EQ(GetVegetationWindRandom().w, 0x714AC336u);
 }
 
-TEST(WindZone_VegetationWindState, GustChanceIsPerEligibleStepAtAnyStepLength)
+TEST(Particles_VegetationWindState, GustChanceIsPerEligibleStepAtAnyStepLength)
 {
     struct Case
     {
@@ -462,7 +462,7 @@ TEST(WindZone_VegetationWindState, GustChanceIsPerEligibleStepAtAnyStepLength)
     }
 }
 
-TEST(WindZone_VegetationWindState, GustTargetIsCutToWhatTheStrengthLeaves)
+TEST(Particles_VegetationWindState, GustTargetIsCutToWhatTheStrengthLeaves)
 {
     ScopedWindRandom random;
     VegetationWindSettings settings = MakeSettings();
@@ -477,7 +477,7 @@ TEST(WindZone_VegetationWindState, GustTargetIsCutToWhatTheStrengthLeaves)
     EXPECT_EQ(state.gustTarget, static_cast<double>(1.0f - 0.7f));
 }
 
-TEST(WindZone_VegetationWindState, GustRisesHoldsFallsAndEnds)
+TEST(Particles_VegetationWindState, GustRisesHoldsFallsAndEnds)
 {
     ScopedWindRandom random;
     VegetationWindSettings settings = MakeSettings();
@@ -519,7 +519,7 @@ TEST(WindZone_VegetationWindState, GustRisesHoldsFallsAndEnds)
     EXPECT_EQ(state.gust, 0.0f);   // past its end the fall turns negative and is clamped
 }
 
-TEST(WindZone_VegetationWindState, GustKeepsItsValueWhileGustsAreOff)
+TEST(Particles_VegetationWindState, GustKeepsItsValueWhileGustsAreOff)
 {
     VegetationWindState state = MakeRecord(MakeSettings());
     state.gust = 0.4f;
@@ -530,7 +530,7 @@ TEST(WindZone_VegetationWindState, GustKeepsItsValueWhileGustsAreOff)
     EXPECT_EQ(state.outputs[kWindOutputWindVector].w, 0.4f);   // still adds to the strength
 }
 
-TEST(WindZone_VegetationWindState, DisabledStepWritesDisabledOutputsAndKeepsEverythingElse)
+TEST(Particles_VegetationWindState, DisabledStepWritesDisabledOutputsAndKeepsEverythingElse)
 {
     ScopedWindRandom random;
     VegetationWindSettings settings = MakeSettings();
@@ -543,7 +543,7 @@ TEST(WindZone_VegetationWindState, DisabledStepWritesDisabledOutputsAndKeepsEver
     for (Vector4f& output : state.outputs)
         output = Vector4f(7.0f, 7.0f, 7.0f, 7.0f);
     const VegetationWindState before = state;
-    const VegetationWindRandomState wordsBefore = GetVegetationWindRandom();
+    const ParticleRandom wordsBefore = GetVegetationWindRandom();
 
     state.Advance(false, 2.0);
     EXPECT_EQ(state.lastTime, 2.0);
@@ -574,7 +574,7 @@ TEST(WindZone_VegetationWindState, DisabledStepWritesDisabledOutputsAndKeepsEver
     EXPECT_EQ(state.phaseSteps[0], static_cast<float>(0.25 * state.phaseRates[0][9]));
 }
 
-TEST(WindZone_VegetationWindState, DirectionWindows)
+TEST(Particles_VegetationWindState, DirectionWindows)
 {
     VegetationWindSettings settings = MakeSettings();
     settings.directionResponseTime = 1.0f;
@@ -628,7 +628,7 @@ TEST(WindZone_VegetationWindState, DirectionWindows)
     }
 }
 
-TEST(WindZone_VegetationWindState, StrengthWindows)
+TEST(Particles_VegetationWindState, StrengthWindows)
 {
     VegetationWindSettings settings = MakeSettings();
     settings.strengthResponseTime = 2.0f;
@@ -654,7 +654,7 @@ TEST(WindZone_VegetationWindState, StrengthWindows)
     EXPECT_EQ(instant.strength, 0.8f);
 }
 
-TEST(WindZone_VegetationWindState, StrengthTableEndsAndClamp)
+TEST(Particles_VegetationWindState, StrengthTableEndsAndClamp)
 {
     struct Case
     {
@@ -690,7 +690,7 @@ TEST(WindZone_VegetationWindState, StrengthTableEndsAndClamp)
     }
 }
 
-TEST(WindZone_VegetationWindState, GlobalDivisorTwitchRatesAndAnchor)
+TEST(Particles_VegetationWindState, GlobalDivisorTwitchRatesAndAnchor)
 {
     {
         VegetationWindSettings settings = MakeSettings();
@@ -754,7 +754,7 @@ TEST(WindZone_VegetationWindState, GlobalDivisorTwitchRatesAndAnchor)
     }
 }
 
-TEST(WindZone_VegetationWindState, AdherenceFlagsScaleByDisplacement)
+TEST(Particles_VegetationWindState, AdherenceFlagsScaleByDisplacement)
 {
     for (uint8_t flag : { 0, 1 })
     {
@@ -769,7 +769,7 @@ TEST(WindZone_VegetationWindState, AdherenceFlagsScaleByDisplacement)
     }
 }
 
-TEST(WindZone_VegetationWindState, NonFiniteInputLeavesTheRecordUnchanged)
+TEST(Particles_VegetationWindState, NonFiniteInputLeavesTheRecordUnchanged)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
