@@ -49,7 +49,8 @@ void FindKeySegment(const uint16_t* times, int count, uint32_t time, int& outInd
 
 ColorRGBA32 EvaluateParticleGradient(const Gradient& gradient, float t)
 {
-    const uint32_t time = t > 1.0f ? 65535u : static_cast<uint32_t>(std::max(t, 0.0f) * 65535.0f + 0.5f);
+    // NaN counts as 0.
+    const uint32_t time = t > 1.0f ? 65535u : (t > 0.0f ? static_cast<uint32_t>(t * 65535.0f + 0.5f) : 0u);
     const int colorKeys = std::min<int>(gradient.m_NumColorKeys, Gradient::kMaxKeys);
     const int alphaKeys = std::min<int>(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
 

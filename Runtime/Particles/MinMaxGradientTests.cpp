@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Particles/MinMaxGradient.h"
@@ -164,6 +165,7 @@ TEST(Particles_MinMaxGradient, GradientEvaluation)
                              static_cast<uint8_t>(30 + ((220 * 71) >> 8)), 183);
     const Case cases[] = {
         { -1.0f, ColorRGBA32(255, 0, 10, 255) },   // clamped to the first keys
+        { std::numeric_limits<float>::quiet_NaN(), ColorRGBA32(255, 0, 10, 255) },
         { 0.0f, ColorRGBA32(255, 0, 10, 255) },
         { 0.5f, middle },
         { 1.0f, ColorRGBA32(40, 40, 250, 128) },

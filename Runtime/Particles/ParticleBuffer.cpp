@@ -123,6 +123,8 @@ void ParticleBuffer::CopyParticle(size_t dst, size_t src)
 
 void ParticleBuffer::KillParticle(size_t i, size_t& countInOut, ParticleDeathRecorder* recorder)
 {
+    if (i >= countInOut)
+        return;
     if (recorder != nullptr)
         recorder->RecordDeath(*this, i);
     const size_t last = countInOut - 1;

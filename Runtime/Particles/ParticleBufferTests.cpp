@@ -181,6 +181,13 @@ TEST(Particles_ParticleBuffer, KillMovesTheLastParticleInAfterRecordingTheDeath)
         EXPECT_EQ(recorder.dying, std::vector<float>{ static_cast<float>(c.kill) }) << c.kill;
         EXPECT_EQ(buffer.size[0][c.kill == 2 ? 1 : c.kill], c.after[c.kill == 2 ? 1 : c.kill] * 2.0f);
     }
+
+    // An index past the count kills nothing.
+    ParticleBuffer buffer;
+    AddTaggedParticles(buffer, { 0, 1 });
+    size_t count = 2;
+    buffer.KillParticle(2, count);
+    EXPECT_EQ(count, 2u);
 }
 
 TEST(Particles_ParticleBuffer, MovedParticlesTakeTheirTriggerBit)

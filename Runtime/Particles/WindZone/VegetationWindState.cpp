@@ -191,6 +191,9 @@ void VegetationWindState::Advance(bool enabled, double time)
         s = 1.0f;
     if (s < 0.0f)
         s = 0.0f;
+    // Only settings that hold a NaN get here with one; the tables need an index.
+    if (std::isnan(s))
+        s = 0.0f;
 
     offset[0] = static_cast<float>(offset[0] + timeStep * (offsetScale * (direction.x * s)));
     offset[1] = static_cast<float>(offset[1] + timeStep * (offsetScale * (direction.y * s)));
