@@ -52,6 +52,8 @@
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/ShellServices.h"
+#include "Runtime/Player/Services/TargetFrameRate.h"
+#include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/Serialize/Loading/AssetBundleManagerInterface.h"
 #include "Runtime/Serialize/Loading/AsyncReadRequest.h"
 #include "Runtime/Serialize/Loading/GarbageCollectSharedAssets.h"
@@ -227,6 +229,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetScriptClassNameResolver", "Runtime/Player/PlayerScriptingServices.cpp",
               GetScriptClassNameResolver() != nullptr),
     NOT_BUILT_UNASKED("SetScriptCollisionRecordFunction", kPhysics),
+    INSTALLED("SetScriptDisplayServices", "Classes/ShellEngineServices.cpp", GetScriptDisplayServices() != nullptr),
     NOT_BUILT("SetScriptGUIHost", kIMGUI, GetScriptGUIHost() != nullptr),
     INSTALLED("SetScriptInstanceRangeQuery", "Runtime/Player/PlayerScriptingServices.cpp",
               GetScriptInstanceRangeQuery() != nullptr),
@@ -258,6 +261,8 @@ const PlayerInterface kInterfaces[] = {
               GetSpriteRenderDataInvalidator() != nullptr),
     INSTALLED("SetStackTraceProvider", "Runtime/Mono/MonoManager.cpp", GetStackTraceProvider() != nullptr),
     NOT_BUILT("SetSubstanceSystem", kProcedural, GetSubstanceSystem() != nullptr),
+    INSTALLED("SetTargetFrameRateListener", "Runtime/Player/EngineEntryPoints.cpp",
+              GetTargetFrameRateListener() != nullptr),
     INSTALLED("SetTextureSettingsInterface", "Runtime/Textures/TextureLayerInterfaces.cpp",
               GetTextureSettingsInterface() != nullptr),
     INSTALLED("SetTimeManagerInterface", "Runtime/Player/Services/TimeManager.cpp",

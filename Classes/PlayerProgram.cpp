@@ -19,6 +19,7 @@
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
 #include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -275,6 +276,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         display.SetFramesInFlight(HeadlessDisplayGLES::kPlayerFramesInFlight);
         PrintConsole("Player host: headless\n");
         status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
+        // Without a desktop the URLs scripts opened are only recorded.
+        for (const std::string& url : ShellGetOpenedURLs())
+            PrintConsole("Player host: opened URL %s\n", url.c_str());
     }
     StopMotionSensors();
     SetShellTouchReceiver(previousReceiver);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Kits/Shell/SdlInput.h"
+#include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellOpenURL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -33,6 +35,14 @@ enum
 };
 
 const uint32_t kTimerInit = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
+
+// The desktop's opener of URLs: SDL starts the desktop's URL program with
+// the URL as its one argument (no command line is ever formed from it).
+void OpenURLOnDesktop(const char* url)
+{
+    if (SDL_OpenURL(url) != 0)
+        LogFormat(kLogModeWarning, 0, "Windowed host: the desktop could not open the URL (%s)", SDL_GetError());
+}
 
 uint32_t TimerMsForInterval(int32_t interval)
 {
@@ -87,6 +97,9 @@ SdlLifeCycle::SdlLifeCycle(const char* bundlePath, int width, int height, int pr
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
         m_Input->OpenConnectedControllers();
     m_PreviousHost = SetShellHost(this);
+    m_PreviousURLOpener = ShellSetURLOpener(&OpenURLOnDesktop);
+    m_URLOpenerInstalled = true;
+    ApplyIdleTimer();
 }
 
 void SdlLifeCycle::ReleaseEngineMemory()
@@ -102,6 +115,8 @@ void SdlLifeCycle::ReleaseEngineMemory()
 SdlLifeCycle::~SdlLifeCycle()
 {
     StopTimer();
+    if (m_URLOpenerInstalled)
+        ShellSetURLOpener(m_PreviousURLOpener);
     if (GetShellHost() == this)
         SetShellHost(m_PreviousHost);
     ReleaseEngineMemory();
@@ -155,10 +170,31 @@ void SdlLifeCycle::SetDisplayLinkPaused(bool paused)
     m_LinkPausedForTimer.store(paused);
 }
 
+void SdlLifeCycle::ApplyIdleTimer()
+{
+    // SDL holds the screen saver off from its start; the application's idle
+    // timer decides instead: running, the desktop may blank the screen.
+    const bool allowed = !ShellIsIdleTimerDisabled();
+    if (m_ScreenSaverApplied && allowed == m_ScreenSaverAllowed)
+        return;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+    m_ScreenSaverAllowed = allowed;
+    m_ScreenSaverApplied = true;
+}
+
+bool SdlLifeCycle::IsScreenSaverAllowed() const
+{
+    return SDL_IsScreenSaverEnabled() == SDL_TRUE;
+}
+
 void SdlLifeCycle::AcceptInput()
 {
     if (m_Input == nullptr)
         return;
+    ApplyIdleTimer();
     SDL_PumpEvents();
     struct Range
     {

@@ -65,6 +65,10 @@ public:
     // How many frames the window showed; the window's pixel at (x, y) from
     // its renderer (false when it cannot be read).
     int GetShownFrameCount() const { return m_ShownFrames; }
+    // SDL's screen-saver switch, which follows the application's idle timer
+    // (ShellDevice.h) at every frame's input: allowed while the timer runs.
+    bool IsScreenSaverAllowed() const;
+    void ApplyIdleTimer();
     bool ReadWindowPixel(int x, int y, uint8_t outRgba[4]) const;
     uint32_t GetWindowID() const;
 
@@ -100,4 +104,10 @@ private:
     bool m_SdlStarted;
     bool m_Active;
     bool m_InBackground;
+    // The opener of URLs the window installs (the desktop's) and the one it
+    // replaced.
+    void (*m_PreviousURLOpener)(const char* url) = nullptr;
+    bool m_URLOpenerInstalled = false;
+    bool m_ScreenSaverApplied = false;
+    bool m_ScreenSaverAllowed = false;
 };

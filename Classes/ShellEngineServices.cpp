@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "Classes/Quarn/DisplayManager.h"
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
+#include "Kits/Shell/ShellScreen.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
+#include "Runtime/Player/DisplayEntryPoints.h"
 #include "Runtime/Player/Services/ShellServices.h"
+#include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
 
 namespace
@@ -45,6 +49,43 @@ bool KeyboardIsActive() { return ShellGetKeyboard().IsActive(); }
 bool KeyboardIsDone() { return ShellGetKeyboard().IsDone(); }
 bool KeyboardIsCanceled() { return ShellGetKeyboard().IsCanceled(); }
 void KeyboardSetInputHidden(bool hidden) { ShellGetKeyboard().SetInputHidden(hidden); }
+
+// A script's display handle is a screen of the shell; no handle is the main
+// screen. A screen with a display connection answers from its surface (made
+// when missing); the main screen without one is the player's own display,
+// the engine's display 0, whose surface has one size.
+void ScriptDisplaySize(void* display, bool system, int32_t* outWidth, int32_t* outHeight)
+{
+    const void* screen = display != nullptr ? display : ShellGetMainScreen();
+    if (screen != nullptr && ShellIsDisplayAvailable(screen))
+    {
+        int width = 0;
+        int height = 0;
+        if (system)
+            ShellGetDisplaySystemResolution(screen, &width, &height);
+        else
+            ShellGetDisplayRenderingResolution(screen, &width, &height);
+        *outWidth = width;
+        *outHeight = height;
+        return;
+    }
+    if (display != nullptr && display != ShellGetMainScreen())
+        return;
+    if (const DisplayRecord* record = GetDisplayRecord(0))
+    {
+        *outWidth = record->renderingWidth;
+        *outHeight = record->renderingHeight;
+    }
+}
+void ScriptDisplaySystemSize(void* display, int32_t* outWidth, int32_t* outHeight)
+{
+    ScriptDisplaySize(display, true, outWidth, outHeight);
+}
+void ScriptDisplayRenderingSize(void* display, int32_t* outWidth, int32_t* outHeight)
+{
+    ScriptDisplaySize(display, false, outWidth, outHeight);
+}
+const ScriptDisplayServices kScriptDisplayServices = {&ScriptDisplaySystemSize, &ScriptDisplayRenderingSize};
 }  // namespace
 
 void InstallShellEngineServices(const char* bundlePath)
@@ -58,10 +99,12 @@ void InstallShellEngineServices(const char* bundlePath)
     SetShellKeyboardServices(ShellKeyboardServices{&KeyboardShow, &KeyboardResetVisibleState, &KeyboardShowNow, &KeyboardHide,
                                                    &KeyboardSetText, &KeyboardGetText, &KeyboardIsActive, &KeyboardIsDone,
                                                    &KeyboardIsCanceled, &KeyboardSetInputHidden});
+    SetScriptDisplayServices(&kScriptDisplayServices);
 }
 
 void UninstallShellEngineServices()
 {
+    SetScriptDisplayServices(nullptr);
     ClearShellKeyboardServices();
     UninstallPlayerPrefsStore();
     ClearPlayerFolderShellServices();

@@ -8,7 +8,9 @@
 //   ("Library/Preferences/UserDefaults" of the application's container);
 // - the engine's keyboard functions over the shell's on-screen keyboard, a
 //   stand-in that the headless host scripts and the window's SDL text input
-//   types into (Kits/Shell/ShellKeyboard.h).
+//   types into (Kits/Shell/ShellKeyboard.h);
+// - the sizes of the displays scripts ask for: a screen's display
+//   connection, or the player's own display for the main screen.
 // Main thread only.
 #pragma once
 

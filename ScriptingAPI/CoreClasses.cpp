@@ -374,14 +374,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CullingGroup)
     builder.Field("m_Ptr", &CullingGroup::m_Ptr);
     builder.Method("SendEvents", &MissingBody<"QuarnEngine.CullingGroup::SendEvents", void, CullingGroup*, void*, int32_t>, kInternalStatic);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Display)
-{
-    builder.Name("QuarnEngine", "Display").Attributes(kSealedClass);
-    builder.Field("nativeDisplay", &Display::nativeDisplay);
-    builder.Method("FireDisplaysUpdated", &MissingBody<"QuarnEngine.Display::FireDisplaysUpdated", void>, kInternalStatic);
-    builder.Method("RecreateDisplayList", &MissingBody<"QuarnEngine.Display::RecreateDisplayList", void, ManagedArrayOf<void*>*>,
-                   kInternalStatic);
-}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WWW)
 {
     builder.Name("QuarnEngine", "WWW").Attributes(kSealedClass);
@@ -435,6 +427,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WaitForSeconds)
 {
     builder.Name("QuarnEngine", "WaitForSeconds").Base<YieldInstruction>().Attributes(kSealedClass);
     builder.Field("m_Seconds", &WaitForSeconds::m_Seconds);
+    builder.Method(".ctor", &WaitForSeconds::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
 }
 
 // --- Attributes ---
@@ -496,11 +489,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Bounds)
     builder.Name("QuarnEngine", "Bounds").Attributes(kValueType);
     builder.Field("m_Center", &Bounds::m_Center).Field("m_Extents", &Bounds::m_Extents);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LayerMask)
-{
-    builder.Name("QuarnEngine", "LayerMask").Attributes(kValueType);
-    builder.Field("m_Mask", &LayerMask::m_Mask);
-}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Keyframe)
 {
     builder.Name("QuarnEngine", "Keyframe").Attributes(kValueType);
@@ -514,12 +502,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BoneWeight)
     builder.Field("m_Weight2", &BoneWeight::m_Weight2).Field("m_Weight3", &BoneWeight::m_Weight3);
     builder.Field("m_BoneIndex0", &BoneWeight::m_BoneIndex0).Field("m_BoneIndex1", &BoneWeight::m_BoneIndex1);
     builder.Field("m_BoneIndex2", &BoneWeight::m_BoneIndex2).Field("m_BoneIndex3", &BoneWeight::m_BoneIndex3);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Resolution)
-{
-    builder.Name("QuarnEngine", "Resolution").Attributes(kValueType);
-    builder.Field("m_Width", &Resolution::m_Width).Field("m_Height", &Resolution::m_Height);
-    builder.Field("m_RefreshRate", &Resolution::m_RefreshRate);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GradientColorKey)
 {
@@ -566,13 +548,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LogType)
 
 // --- Classes whose static methods the engine calls ---
 
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Application)
-{
-    builder.Name("QuarnEngine", "Application").Attributes(kSealedClass);
-    builder.Method("CallLogCallback",
-                   &MissingBody<"QuarnEngine.Application::CallLogCallback", void, ManagedString*, ManagedString*, LogType, Bool>,
-                   kInternalStatic);
-}
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AttributeHelperEngine)
 {
     builder.Name("QuarnEngine", "AttributeHelperEngine").Attributes(kStaticClass);

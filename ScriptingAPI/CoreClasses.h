@@ -423,6 +423,21 @@ struct CullingGroup : ManagedObject
 struct Display : ManagedObject
 {
     void* nativeDisplay;
+
+    // The sizes of the display's surface (Screen.h).
+    int32_t get_systemWidth();
+    int32_t get_systemHeight();
+    int32_t get_renderingWidth();
+    int32_t get_renderingHeight();
+    static Display* get_main();
+    static ManagedArrayOf<Display*>* get_displays();
+    // The engine replaces the list with one display per native handle.
+    static void RecreateDisplayList(ManagedArrayOf<void*>* nativeDisplays);
+
+    // Internal calls.
+    static void GetSystemExtImpl(void* display, int32_t& width, int32_t& height);
+    static void GetRenderingExtImpl(void* display, int32_t& width, int32_t& height);
+    static int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
 };
 struct WWW : ManagedObject
 {
@@ -449,6 +464,9 @@ struct WaitForFixedUpdate : YieldInstruction {};
 struct WaitForSeconds : YieldInstruction
 {
     float m_Seconds;
+
+    // Runs the base constructor, then keeps the seconds (Application.h).
+    void Construct(float seconds);
 };
 
 // --- Attributes ---
@@ -488,6 +506,13 @@ struct Bounds
 struct LayerMask
 {
     int32_t m_Mask;
+
+    // Screen.h: the layer of a name (-1 unknown), and the mask of the named
+    // layers (unknown names skipped; null raises ArgumentNullException).
+    static int32_t NameToLayer(ManagedString* layerName);
+    static int32_t GetMask(ManagedArrayOf<ManagedString*>* layerNames);
+    static LayerMask FromInt(int32_t mask) { return LayerMask{mask}; }
+    static int32_t ToInt(LayerMask mask) { return mask.m_Mask; }
 };
 // As the engine's curves store a key: time, value, in slope, out slope.
 struct Keyframe
@@ -513,6 +538,12 @@ struct Resolution
     int32_t m_Width;
     int32_t m_Height;
     int32_t m_RefreshRate;
+
+    int32_t GetWidth() const { return m_Width; }
+    int32_t GetHeight() const { return m_Height; }
+    int32_t GetRefreshRate() const { return m_RefreshRate; }
+    // Width, height and refresh rate through one composite format (Screen.h).
+    ManagedString* ToString();
 };
 struct GradientColorKey
 {
@@ -563,7 +594,24 @@ enum class LogType : int32_t
 
 // --- Classes whose static methods the engine calls ---
 
-struct Application : ManagedObject {};
+struct Application : ManagedObject
+{
+    // Internal calls (Application.h).
+    static void Quit();
+    static Bool CanStreamedLevelBeLoadedByName(ManagedString* levelName);
+    static Bool get_isPlaying();
+    static Bool get_isEditor();
+    static int32_t get_platform();
+    static ManagedString* get_streamingAssetsPath();
+    static ManagedString* get_persistentDataPath();
+    static ManagedString* get_version();
+    static ManagedString* get_cloudProjectId();
+    static void OpenURL(ManagedString* url);
+    static void set_targetFrameRate(int32_t rate);
+    static int32_t get_systemLanguage();
+
+    static Bool CanStreamedLevelBeLoaded(ManagedString* levelName);
+};
 struct AttributeHelperEngine : ManagedObject {};
 struct AudioSettings : ManagedObject {};
 struct SendMouseEvents : ManagedObject {};

@@ -3,9 +3,11 @@
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ScriptDebug.h"
+#include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -24,6 +26,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddScriptDebugClasses(assembly);
     AddInputClasses(assembly);
     AddTouchScreenKeyboardClasses(assembly);
+    AddApplicationClasses(assembly);
+    AddScreenClasses(assembly);
 }
 }  // namespace
 

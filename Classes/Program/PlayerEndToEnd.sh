@@ -61,6 +61,16 @@ startup_lines() {
   # Input and the shell's on-screen keyboard through the scripting API.
   count "SampleScript: touches 0" 1
   count "SampleScript: keyboard active True, text Hero" 1
+  # The application, the screen, the display and the device through the
+  # scripting API: the bundle's version, its streaming-assets folder, the
+  # build list's scene, the headless screen of the Data's size at 60 Hz, the
+  # idle timer turned off, the OpenGL ES renderer and the built-in layers.
+  count "SampleScript: platform 8, version 1.0, editor False, playing True" 1
+  count "SampleScript: scene Sample can be loaded True, Missing False" 1
+  count "SampleScript: layer UI 5, mask of Default, UI and an unknown layer 33" 1
+  grep -qE '^SampleScript: device type 1, graphics' "$OUT" || fail "no device line"
+  # The frame clock counts the first update's frame.
+  grep -qE '^SampleScript: first update in frame [1-9][0-9]*$' "$OUT" || fail "no first frame count"
 }
 
 case "$CASE" in
@@ -79,6 +89,9 @@ case "$CASE" in
     # not shown.
     has "Player host: headless"
     has "Player ran 5 frames, 4 presented"
+    count "SampleScript: screen 128x128, 128 x 128 @ 60Hz, display 128x128, sleep timeout -1" 1
+    count "SampleScript: streaming assets in $WORK/bundle/Data/Raw" 1
+    grep -qE '^SampleScript: device type 1, graphics llvmpipe' "$OUT" || fail "not the OpenGL ES renderer of llvmpipe"
     # Each shown frame was written as PNG.
     for i in 1 2 3 4; do
       [ "$(head -c 8 "$WORK/frame$i.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "frame$i.png is not a PNG"
@@ -160,6 +173,7 @@ case "$CASE" in
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     has "Player host: window 320x240"
+    count "SampleScript: screen 320x240, 320 x 240 @ 60Hz, display 320x240, sleep timeout -1" 1
     count "SampleScript: Update 4" 1
     lacks "SampleScript: Update 5"
     has "-> applicationWillTerminate()"
@@ -257,7 +271,16 @@ case "$CASE" in
       startup_lines
       has "SampleScript: runs before this one: $run"
       has "SampleScript: persistent data in $container/Documents"
+      has "SampleScript: streaming assets in $WORK/copy/Data/Raw"
     done
+    # A script's URL is handed to the shell as one text; headless, it is only
+    # recorded. A text that is no URL opens nothing.
+    (cd "$WORK" && QUARN_SAMPLE_OPEN_URL='https://example.org/level?id=2&x=%20' "$WORK/copy/Quarn" -frames 2 >"$OUT" 2>&1) ||
+      fail "URL run failed"
+    count "Player host: opened URL https://example.org/level?id=2&x=%20" 1
+    (cd "$WORK" && QUARN_SAMPLE_OPEN_URL='https://example.org/$(touch x); rm' "$WORK/copy/Quarn" -frames 2 >"$OUT" 2>&1) ||
+      fail "second URL run failed"
+    lacks "Player host: opened URL"
     [ -f "$container/Library/Preferences/UserDefaults" ] || fail "no preferences in $container/Library/Preferences"
     [ -d "$container/Documents" ] || fail "no documents folder in $container"
     ;;

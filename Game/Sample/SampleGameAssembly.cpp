@@ -6,14 +6,17 @@
 
 #include "Kits/BaseLib/StringFormat.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ScriptDebug.h"
+#include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -101,29 +104,48 @@ void SampleScript::Start()
         std::fflush(stdout);
         keyboard->Destroy();
     }
-    // The run count kept in the player preferences.
-    typedef int32_t GetInt(ManagedString* key, int32_t defaultValue);
-    typedef Bool TrySetInt(ManagedString* key, int32_t value);
-    typedef void Save();
-    // A host without preferences (a test of the script alone) skips it.
-    GetInt* getInt = reinterpret_cast<GetInt*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::GetInt"));
-    TrySetInt* setInt = reinterpret_cast<TrySetInt*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::TrySetInt"));
-    Save* save = reinterpret_cast<Save*>(mr::LookupInternalCall("QuarnEngine.PlayerPrefs::Save"));
-    if (getInt == nullptr || setInt == nullptr || save == nullptr)
+    // The run count kept in the player preferences. A host without
+    // preferences (a test of the script alone) skips it.
+    if (mr::LookupInternalCall("QuarnEngine.PlayerPrefs::GetInt") == nullptr)
         return;
     ManagedString* key = mr::StringFromUtf8("SampleRuns");
-    const int32_t runs = getInt(key, 0);
+    const int32_t runs = QuarnEngine::PlayerPrefs::GetInt(key, 0);
     std::printf("SampleScript: runs before this one: %d\n", static_cast<int>(runs));
     std::fflush(stdout);
-    setInt(key, runs + 1);
-    save();
-    typedef ManagedString* PersistentDataPath();
-    if (PersistentDataPath* path = reinterpret_cast<PersistentDataPath*>(
-            mr::LookupInternalCall("QuarnEngine.Application::get_persistentDataPath")))
-    {
-        std::printf("SampleScript: persistent data in %s\n", mr::StringToUtf8(path()).c_str());
-        std::fflush(stdout);
-    }
+    QuarnEngine::PlayerPrefs::SetInt(key, runs + 1);
+    QuarnEngine::PlayerPrefs::Save();
+    std::printf("SampleScript: persistent data in %s\n", mr::StringToUtf8(QuarnEngine::Application::get_persistentDataPath()).c_str());
+    // The application, the screen and the device as scripts see them.
+    std::printf("SampleScript: platform %d, version %s, editor %s, playing %s\n", static_cast<int>(QuarnEngine::Application::get_platform()),
+                mr::StringToUtf8(QuarnEngine::Application::get_version()).c_str(),
+                QuarnEngine::Application::get_isEditor().IsTrue() ? "True" : "False",
+                QuarnEngine::Application::get_isPlaying().IsTrue() ? "True" : "False");
+    std::printf("SampleScript: streaming assets in %s\n", mr::StringToUtf8(QuarnEngine::Application::get_streamingAssetsPath()).c_str());
+    std::printf("SampleScript: scene Sample can be loaded %s, Missing %s\n",
+                QuarnEngine::Application::CanStreamedLevelBeLoaded(mr::StringFromUtf8("Sample")).IsTrue() ? "True" : "False",
+                QuarnEngine::Application::CanStreamedLevelBeLoaded(mr::StringFromUtf8("Missing")).IsTrue() ? "True" : "False");
+    // The display link keeps its rate; the screen never dims while playing.
+    QuarnEngine::Application::set_targetFrameRate(30);
+    QuarnEngine::Screen::set_sleepTimeout(-1);
+    QuarnEngine::Resolution resolution = QuarnEngine::Screen::get_currentResolution();
+    QuarnEngine::Display* display = QuarnEngine::Display::get_main();
+    std::printf("SampleScript: screen %dx%d, %s, display %dx%d, sleep timeout %d\n", static_cast<int>(QuarnEngine::Screen::get_width()),
+                static_cast<int>(QuarnEngine::Screen::get_height()), mr::StringToUtf8(resolution.ToString()).c_str(),
+                static_cast<int>(display->get_renderingWidth()), static_cast<int>(display->get_renderingHeight()),
+                static_cast<int>(QuarnEngine::Screen::get_sleepTimeout()));
+    std::printf("SampleScript: device type %d, graphics %s\n", static_cast<int>(QuarnEngine::SystemInfo::get_deviceType()),
+                mr::StringToUtf8(QuarnEngine::SystemInfo::get_graphicsDeviceName()).c_str());
+    ManagedArrayOf<ManagedString*>* layers =
+        static_cast<ManagedArrayOf<ManagedString*>*>(mr::ArrayNew(mr::ClassOf<ManagedString>(), 3));
+    layers->Set(0, mr::StringFromUtf8("Default"));
+    layers->Set(1, mr::StringFromUtf8("UI"));
+    layers->Set(2, mr::StringFromUtf8("No Such Layer"));
+    std::printf("SampleScript: layer UI %d, mask of Default, UI and an unknown layer %d\n",
+                static_cast<int>(QuarnEngine::LayerMask::NameToLayer(mr::StringFromUtf8("UI"))),
+                static_cast<int>(QuarnEngine::LayerMask::GetMask(layers)));
+    if (const char* url = std::getenv("QUARN_SAMPLE_OPEN_URL"))
+        QuarnEngine::Application::OpenURL(mr::StringFromUtf8(url));
+    std::fflush(stdout);
 }
 
 void SampleScript::Greet() { Say("invoked Greet"); }
@@ -135,6 +157,12 @@ void SampleScript::Update()
     int32_t frame = s_Updates;
     ManagedString* line = baselib::StringFormat(mr::StringFromUtf8("Update {0}"), mr::ValueBox(mr::ClassOf<int32_t>(), &frame));
     Say(mr::StringToUtf8(line).c_str());
+    // The frame clock: counted from the first frame, never 0 in an update.
+    if (s_Updates == 1 && mr::LookupInternalCall("QuarnEngine.Time::get_frameCount") != nullptr)
+    {
+        std::printf("SampleScript: first update in frame %d\n", static_cast<int>(QuarnEngine::Time::get_frameCount()));
+        std::fflush(stdout);
+    }
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

@@ -53,7 +53,6 @@ EngineExitFunction s_Exit = nullptr;
 bool s_PendingEvents[kPendingEventCount] = {};
 bool s_ActiveStateNote = false;
 bool s_ManagedRuntimeStarted = false;
-int32_t s_TargetFrameRate = -1;
 AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 
 // The asset catalog's data assets, one file each, in this folder of the
@@ -125,21 +124,22 @@ public:
     bool IsDisplayActive(int32_t displayIndex) override { return displayIndex == 0; }
 };
 ShellPlatformSteps s_PlatformSteps;
-}  // namespace
 
-void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks) { s_Shell = callbacks; }
-const EngineShellCallbacks& GetEngineShellCallbacks() { return s_Shell; }
-PlayerLoopPlatform& GetEnginePlatformSteps() { return s_PlatformSteps; }
-void SetEngineExitFunction(EngineExitFunction function) { s_Exit = function; }
-
-int32_t GetTargetFrameRate() { return s_TargetFrameRate; }
-
-void SetTargetFrameRate(int32_t rate)
+void NotifyShellOfFramerate(int32_t rate)
 {
-    s_TargetFrameRate = rate;
     if (s_Shell.framerateChange != nullptr)
         s_Shell.framerateChange(rate);
 }
+}  // namespace
+
+void SetEngineShellCallbacks(const EngineShellCallbacks& callbacks)
+{
+    s_Shell = callbacks;
+    SetTargetFrameRateListener(&NotifyShellOfFramerate);
+}
+const EngineShellCallbacks& GetEngineShellCallbacks() { return s_Shell; }
+PlayerLoopPlatform& GetEnginePlatformSteps() { return s_PlatformSteps; }
+void SetEngineExitFunction(EngineExitFunction function) { s_Exit = function; }
 
 void EngineResetFeatureSwitches() {}
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Player/Services/TargetFrameRate.h"
+
 class PlayerLoopPlatform;
 
 struct EngineShellCallbacks
@@ -79,7 +81,6 @@ void EngineDeliverPendingEvents();
 // completions (once it exists) and the pending events.
 PlayerLoopPlatform& GetEnginePlatformSteps();
 
-// The engine's target frame rate (-1 until a script sets it); the setter
-// tells the shell.
-int32_t GetTargetFrameRate();
-void SetTargetFrameRate(int32_t rate);
+// The engine's target frame rate (-1 until a script sets it) is
+// Services/TargetFrameRate.h; while shell callbacks are installed, setting it
+// tells the shell through framerateChange.

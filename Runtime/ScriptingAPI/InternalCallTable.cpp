@@ -6,6 +6,7 @@
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
+#include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
 #include "Runtime/ScriptingAPI/InputBindings.h"
@@ -13,6 +14,9 @@
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
+#include "Runtime/ScriptingAPI/ScreenBindings.h"
+#include "Runtime/ScriptingAPI/SystemInfoBindings.h"
+#include "Runtime/ScriptingAPI/TimeBindings.h"
 #include "Runtime/ScriptingAPI/TouchScreenKeyboardBindings.h"
 #include "Runtime/ScriptingAPI/TransformBindings.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
@@ -177,26 +181,26 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Random::RandomRangeInt", Native(&RandomRangeInt)},
         {"QuarnEngine.Random::GetRandomUnitCircle", Native(&RandomGetRandomUnitCircle)},
         // QuarnEngine.Time
-        {"QuarnEngine.Time::get_time", kNotBuiltYet},
-        {"QuarnEngine.Time::get_timeSinceLevelLoad", kNotBuiltYet},
-        {"QuarnEngine.Time::get_deltaTime", kNotBuiltYet},
-        {"QuarnEngine.Time::get_unscaledTime", kNotBuiltYet},
-        {"QuarnEngine.Time::get_unscaledDeltaTime", kNotBuiltYet},
-        {"QuarnEngine.Time::get_frameCount", kNotBuiltYet},
-        {"QuarnEngine.Time::get_realtimeSinceStartup", kNotBuiltYet},
+        {"QuarnEngine.Time::get_time", Native(&TimeGetTime)},
+        {"QuarnEngine.Time::get_timeSinceLevelLoad", Native(&TimeGetTimeSinceLevelLoad)},
+        {"QuarnEngine.Time::get_deltaTime", Native(&TimeGetDeltaTime)},
+        {"QuarnEngine.Time::get_unscaledTime", Native(&TimeGetUnscaledTime)},
+        {"QuarnEngine.Time::get_unscaledDeltaTime", Native(&TimeGetUnscaledDeltaTime)},
+        {"QuarnEngine.Time::get_frameCount", Native(&TimeGetFrameCount)},
+        {"QuarnEngine.Time::get_realtimeSinceStartup", Native(&TimeGetRealtimeSinceStartup)},
         // QuarnEngine.Application
         {"QuarnEngine.Application::Quit", Native(&ApplicationQuit)},
-        {"QuarnEngine.Application::CanStreamedLevelBeLoadedByName", kNotBuiltYet},
-        {"QuarnEngine.Application::get_isPlaying", kNotBuiltYet},
-        {"QuarnEngine.Application::get_isEditor", kNotBuiltYet},
-        {"QuarnEngine.Application::get_platform", kNotBuiltYet},
-        {"QuarnEngine.Application::get_streamingAssetsPath", kNotBuiltYet},
+        {"QuarnEngine.Application::CanStreamedLevelBeLoadedByName", Native(&ApplicationCanStreamedLevelBeLoadedByName)},
+        {"QuarnEngine.Application::get_isPlaying", Native(&ApplicationGetIsPlaying)},
+        {"QuarnEngine.Application::get_isEditor", Native(&ApplicationGetIsEditor)},
+        {"QuarnEngine.Application::get_platform", Native(&ApplicationGetPlatform)},
+        {"QuarnEngine.Application::get_streamingAssetsPath", Native(&ApplicationGetStreamingAssetsPath)},
         {"QuarnEngine.Application::get_persistentDataPath", Native(&ApplicationGetPersistentDataPath)},
-        {"QuarnEngine.Application::get_version", kNotBuiltYet},
-        {"QuarnEngine.Application::get_cloudProjectId", kNotBuiltYet},
-        {"QuarnEngine.Application::OpenURL", kNotBuiltYet},
-        {"QuarnEngine.Application::set_targetFrameRate", kNotBuiltYet},
-        {"QuarnEngine.Application::get_systemLanguage", kNotBuiltYet},
+        {"QuarnEngine.Application::get_version", Native(&ApplicationGetVersion)},
+        {"QuarnEngine.Application::get_cloudProjectId", Native(&ApplicationGetCloudProjectId)},
+        {"QuarnEngine.Application::OpenURL", Native(&ApplicationOpenURL)},
+        {"QuarnEngine.Application::set_targetFrameRate", Native(&ApplicationSetTargetFrameRate)},
+        {"QuarnEngine.Application::get_systemLanguage", Native(&ApplicationGetSystemLanguage)},
         {"QuarnEngine.Application::get_isShowingSplashScreen", kNotBuiltYet},
         // QuarnEngine.PlayerPrefs
         {"QuarnEngine.PlayerPrefs::TrySetInt", Native(&PlayerPrefsTrySetInt)},
@@ -205,31 +209,31 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.PlayerPrefs::GetFloat", Native(&PlayerPrefsGetFloat)},
         {"QuarnEngine.PlayerPrefs::Save", Native(&PlayerPrefsSave)},
         // QuarnEngine.Screen
-        {"QuarnEngine.Screen::get_currentResolution", kNotBuiltYet},
-        {"QuarnEngine.Screen::SetResolution", kNotBuiltYet},
-        {"QuarnEngine.Screen::get_width", kNotBuiltYet},
-        {"QuarnEngine.Screen::get_height", kNotBuiltYet},
-        {"QuarnEngine.Screen::get_dpi", kNotBuiltYet},
-        {"QuarnEngine.Screen::set_fullScreen", kNotBuiltYet},
-        {"QuarnEngine.Screen::get_sleepTimeout", kNotBuiltYet},
-        {"QuarnEngine.Screen::set_sleepTimeout", kNotBuiltYet},
+        {"QuarnEngine.Screen::get_currentResolution", Native(&ScreenGetCurrentResolution)},
+        {"QuarnEngine.Screen::SetResolution", Native(&ScreenSetResolution)},
+        {"QuarnEngine.Screen::get_width", Native(&ScreenGetWidth)},
+        {"QuarnEngine.Screen::get_height", Native(&ScreenGetHeight)},
+        {"QuarnEngine.Screen::get_dpi", Native(&ScreenGetDpi)},
+        {"QuarnEngine.Screen::set_fullScreen", Native(&ScreenSetFullScreen)},
+        {"QuarnEngine.Screen::get_sleepTimeout", Native(&ScreenGetSleepTimeout)},
+        {"QuarnEngine.Screen::set_sleepTimeout", Native(&ScreenSetSleepTimeout)},
         // QuarnEngine.Cursor
-        {"QuarnEngine.Cursor::set_visible", kNotBuiltYet},
-        {"QuarnEngine.Cursor::get_lockState", kNotBuiltYet},
+        {"QuarnEngine.Cursor::set_visible", Native(&CursorSetVisible)},
+        {"QuarnEngine.Cursor::get_lockState", Native(&CursorGetLockState)},
         // QuarnEngine.Display
-        {"QuarnEngine.Display::GetSystemExtImpl", kNotBuiltYet},
-        {"QuarnEngine.Display::GetRenderingExtImpl", kNotBuiltYet},
-        {"QuarnEngine.Display::RelativeMouseAtImpl", kNotBuiltYet},
+        {"QuarnEngine.Display::GetSystemExtImpl", Native(&DisplayGetSystemExtImpl)},
+        {"QuarnEngine.Display::GetRenderingExtImpl", Native(&DisplayGetRenderingExtImpl)},
+        {"QuarnEngine.Display::RelativeMouseAtImpl", Native(&DisplayRelativeMouseAtImpl)},
         // QuarnEngine.SystemInfo
-        {"QuarnEngine.SystemInfo::get_operatingSystem", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_graphicsDeviceName", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_supportsImageEffects", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_deviceUniqueIdentifier", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_deviceName", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_deviceModel", kNotBuiltYet},
-        {"QuarnEngine.SystemInfo::get_deviceType", kNotBuiltYet},
+        {"QuarnEngine.SystemInfo::get_operatingSystem", Native(&SystemInfoGetOperatingSystem)},
+        {"QuarnEngine.SystemInfo::get_graphicsDeviceName", Native(&SystemInfoGetGraphicsDeviceName)},
+        {"QuarnEngine.SystemInfo::get_supportsImageEffects", Native(&SystemInfoGetSupportsImageEffects)},
+        {"QuarnEngine.SystemInfo::get_deviceUniqueIdentifier", Native(&SystemInfoGetDeviceUniqueIdentifier)},
+        {"QuarnEngine.SystemInfo::get_deviceName", Native(&SystemInfoGetDeviceName)},
+        {"QuarnEngine.SystemInfo::get_deviceModel", Native(&SystemInfoGetDeviceModel)},
+        {"QuarnEngine.SystemInfo::get_deviceType", Native(&SystemInfoGetDeviceType)},
         // QuarnEngine.LayerMask
-        {"QuarnEngine.LayerMask::NameToLayer", kNotBuiltYet},
+        {"QuarnEngine.LayerMask::NameToLayer", Native(&LayerMaskNameToLayer)},
         // QuarnEngine.DebugLogHandler
         {"QuarnEngine.DebugLogHandler::Internal_Log", Native(&DebugLogHandlerInternalLog)},
         {"QuarnEngine.DebugLogHandler::Internal_LogException", Native(&DebugLogHandlerInternalLogException)},

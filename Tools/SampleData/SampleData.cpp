@@ -24,6 +24,7 @@
 //
 // The files go into <bundle folder>/Data. Exit status 0 when written.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,28 @@
 
 namespace
 {
+// The bundle's information record: the version scripts read.
+const char* const kSampleInfoPlist =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    "\t<key>CFBundleExecutable</key>\n\t<string>Quarn</string>\n"
+    "\t<key>CFBundleShortVersionString</key>\n\t<string>1.0</string>\n"
+    "\t<key>CFBundleVersion</key>\n\t<string>1</string>\n"
+    "</dict>\n"
+    "</plist>\n";
+
+bool WriteInfoPlist(const std::string& bundle)
+{
+    std::FILE* file = std::fopen(PlayerJoinPath(bundle, "Info.plist").c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const size_t length = std::strlen(kSampleInfoPlist);
+    const bool written = std::fwrite(kSampleInfoPlist, 1, length, file) == length;
+    return std::fclose(file) == 0 && written;
+}
+
 Object* Make(int32_t classID)
 {
     Object* object =
@@ -108,6 +131,7 @@ void SetUpPlayerSettings(PlayerSettings& settings)
     settings.m_ActiveColorSpace = 0;
     settings.m_RenderingPath = 1;
     settings.m_MobileRenderingPath = 1;
+    settings.cloudProjectId = "quarn-sample";
 }
 
 // One quality level, without shadows.
@@ -350,7 +374,7 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) &&
-                 WriteDefaultResourcesFile(PlayerJoinPath(data, kDefaultResourcesFileName));
+                 WriteDefaultResourcesFile(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle);
             DestroyLitScene(litAssets, lit);
             DestroyFirstPicture(assets, picture);
         }

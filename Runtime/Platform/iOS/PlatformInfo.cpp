@@ -7,7 +7,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "Kits/Shell/ShellBundleInfo.h"
 #include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellVendorIdentifier.h"
 
@@ -217,6 +219,23 @@ bool PlatformSetFileFlags(const char* path, uint32_t mask, uint32_t values)
     if ((mask & kBitChangeExcludeFromBackup) == 0 && (values & meaningful) == 0)
         return true;
     return ShellSetExcludeFromBackup(path, (values & meaningful) != 0);
+}
+
+std::string GetApplicationVersion()
+{
+    std::string version;
+    if (ShellGetBundleInfoString("CFBundleShortVersionString", version) ||
+        ShellGetBundleInfoString("CFBundleVersion", version))
+        return version;
+    return std::string();
+}
+
+void OpenURL(const std::string& url)
+{
+    // A text cut short by a NUL would open another URL than the one asked.
+    if (url.find('\0') != std::string::npos)
+        return;
+    ShellOpenURL(url.c_str());
 }
 
 bool IsIdleTimerEnabled()

@@ -68,6 +68,14 @@ const char* GetPlayerPlatformName(); // "iPhonePlayer"
 // answers whether that worked; otherwise true without doing anything.
 bool PlatformSetFileFlags(const char* path, uint32_t mask, uint32_t values);
 
+// The application's version text from the bundle's information record:
+// "CFBundleShortVersionString", else "CFBundleVersion"; "" when it states
+// neither. The shell reads the record once and keeps it.
+std::string GetApplicationVersion();
+// Asks the application to open the URL (UTF-8); a text that does not make a
+// URL opens nothing. Nothing is reported back.
+void OpenURL(const std::string& url);
+
 // The application's idle timer (the screen manager's sleep timeout).
 bool IsIdleTimerEnabled();
 void SetIdleTimerEnabled(bool enabled);

@@ -129,6 +129,9 @@ public:
     int32_t GetRequestedHeight() const { return m_RequestedHeight; }
     int32_t GetRequestedFullscreen() const { return m_RequestedFullscreen; }
     int32_t GetRequestedRefreshRate() const { return m_RequestedRefreshRate; }
+    // Only the full-screen field of the request (-1 none, 1 full screen,
+    // anything else windowed).
+    void SetRequestedFullscreen(int32_t fullscreen) { m_RequestedFullscreen = fullscreen; }
 
 protected:
     int32_t m_RequestedWidth;

@@ -101,6 +101,8 @@ public:
     float GetSmoothDeltaTime() const { return m_ActiveTime.smoothDeltaTime; }
     float GetInvDeltaTime() const { return m_ActiveTime.invDeltaTime; }
     double GetTimeSinceLevelLoad() const { return m_DynamicTime.curFrameTime + m_LevelLoadOffset; }
+    // Added to a time line's time, it gives the time since the level loaded.
+    double GetLevelLoadOffset() const { return m_LevelLoadOffset; }
     int32_t GetRenderedFrameCount() const { return m_RenderedFrameCount; }
     double GetCachedRealtimeSinceStartup() const { return m_RealtimeSinceStartup; }
     double GetUnscaledDeltaTime() const { return m_UnscaledDeltaTime; }
