@@ -1,7 +1,8 @@
 // The player loop against a recording hook table and recording services: the
 // order of one whole frame, frames over a sequence of clock readings (a
-// stall, time scale 0), the rendering and present rules, re-entry, a lost
-// device, batch mode and a frame with nothing installed.
+// stall, time scale 0), the frame clock as scripts read it, the rendering and
+// present rules, re-entry, a lost device, batch mode and a frame with nothing
+// installed.
 #include "Runtime/Player/PlayerLoop.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/Application.h"
 
 using gotest::Journal;
 using gotest::Record;
@@ -609,6 +612,110 @@ TEST_F(Player_PlayerLoop, FramesOverASequenceOfClockReadings)
             EXPECT_GT(time->GetFixedTime() + time->GetFixedDeltaTime(), time->GetFrameTime());
     }
     EXPECT_EQ(time->GetFrameCount(), static_cast<int32_t>(std::size(frames)));
+}
+
+namespace
+{
+// What a script reads of the frame clock, through the scripting API's Time
+// calls: in the fixed steps (a module slot that runs after the fixed-update
+// scripts) and in the update scripts.
+struct ScriptClockReading
+{
+    float time;
+    float timeAgain;
+    float delta;
+    float sinceLoad;
+    float unscaled;
+    float unscaledDelta;
+    int32_t frame;
+    float realtime;
+    float realtimeAfterWork;
+};
+std::vector<ScriptClockReading> s_FixedReadings;
+std::vector<ScriptClockReading> s_UpdateReadings;
+// How long the update script works between its two real-time reads.
+double s_UpdateWorkSeconds = 0.0;
+
+ScriptClockReading ReadScriptClock(double workSeconds)
+{
+    ScriptClockReading reading;
+    reading.time = QuarnEngine::Time::get_time();
+    reading.delta = QuarnEngine::Time::get_deltaTime();
+    reading.sinceLoad = QuarnEngine::Time::get_timeSinceLevelLoad();
+    reading.unscaled = QuarnEngine::Time::get_unscaledTime();
+    reading.unscaledDelta = QuarnEngine::Time::get_unscaledDeltaTime();
+    reading.frame = QuarnEngine::Time::get_frameCount();
+    reading.realtime = QuarnEngine::Time::get_realtimeSinceStartup();
+    // The script works a while: only the real time moves.
+    s_LoopTestClock += workSeconds;
+    reading.realtimeAfterWork = QuarnEngine::Time::get_realtimeSinceStartup();
+    reading.timeAgain = QuarnEngine::Time::get_time();
+    return reading;
+}
+
+void ReadScriptClockInFixedStep()
+{
+    s_FixedReadings.push_back(ReadScriptClock(0.0));
+}
+}  // namespace
+
+TEST_F(Player_PlayerLoop, ScriptsReadTheFrameClockThroughTheTimeCalls)
+{
+    RegisterAllInternalCalls();
+    InstallEverything();
+    GetPlayerLoopHookTable().SetHook(kHookDirectorPhase0, &ReadScriptClockInFixedStep);
+    GameObject* go = Make<GameObject>("go");
+    gotest::TestBehaviour* behaviour = Make<gotest::TestBehaviour>("b");
+    go->AddComponentInternal(behaviour);
+    go->SetActive(true);
+    behaviour->onUpdate = [] { s_UpdateReadings.push_back(ReadScriptClock(s_UpdateWorkSeconds)); };
+    s_FixedReadings.clear();
+    s_UpdateReadings.clear();
+
+    // The first frame: its update already counts a frame.
+    Frame(0.0);
+    ASSERT_EQ(s_UpdateReadings.size(), 1u);
+    EXPECT_GE(s_UpdateReadings[0].frame, 1);
+    EXPECT_EQ(s_UpdateReadings[0].frame, time->GetFrameCount());
+    Frame(0.0);
+
+    // 50 ms: two fixed steps of 0.02 each, then the update at the frame's
+    // time with the frame's delta.
+    s_FixedReadings.clear();
+    s_UpdateReadings.clear();
+    s_UpdateWorkSeconds = 0.25;
+    Frame(0.05);
+    s_UpdateWorkSeconds = 0.0;
+    ASSERT_EQ(s_FixedReadings.size(), 2u);
+    ASSERT_EQ(s_UpdateReadings.size(), 1u);
+    const ScriptClockReading& update = s_UpdateReadings[0];
+    for (const ScriptClockReading& fixed : s_FixedReadings)
+    {
+        EXPECT_EQ(fixed.delta, 0.02f) << "the fixed step inside the fixed loop";
+        EXPECT_LE(fixed.time, update.time);
+        EXPECT_EQ(fixed.frame, update.frame);
+    }
+    EXPECT_NEAR(s_FixedReadings[1].time - s_FixedReadings[0].time, 0.02f, 1e-6f);
+    EXPECT_NEAR(update.delta, 0.05f, 1e-6f);
+    EXPECT_NEAR(update.unscaledDelta, 0.05f, 1e-6f);
+    EXPECT_EQ(update.time, static_cast<float>(time->GetFrameTime()));
+    // Time stands still within a frame; real time is read at each call.
+    EXPECT_EQ(update.timeAgain, update.time);
+    EXPECT_NEAR(update.realtimeAfterWork - update.realtime, 0.25f, 1e-5f);
+    EXPECT_GE(update.realtime, update.unscaled);
+
+    // A level finished loading: the next frame's time since the load is 0,
+    // the one after that has moved by one first step.
+    time->DidFinishLoadingLevel();
+    s_UpdateReadings.clear();
+    Frame(0.05);
+    Frame(0.05);
+    ASSERT_EQ(s_UpdateReadings.size(), 2u);
+    EXPECT_EQ(s_UpdateReadings[0].sinceLoad, 0.0f);
+    EXPECT_NEAR(s_UpdateReadings[1].sinceLoad, 0.02f, 1e-6f);
+    EXPECT_GT(s_UpdateReadings[1].time, s_UpdateReadings[1].sinceLoad);
+    EXPECT_EQ(s_UpdateReadings[1].frame, s_UpdateReadings[0].frame + 1);
+    behaviour->onUpdate = nullptr;
 }
 
 TEST_F(Player_PlayerLoop, AFrameWithoutRenderingSkipsEveryRenderingStep)

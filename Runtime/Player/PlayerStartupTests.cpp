@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/Services/BuildSettings.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/Application.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 
 TEST(Player_PlayerStartup, DataPathsAreJoinedWithOneSlash)
@@ -79,6 +82,42 @@ TEST(Player_EngineEntryPoints, TargetFrameRateForTheShellIsThirtyWhenUnsetAndAtM
         EXPECT_EQ(EngineGetTargetFrameRate(), c.shell) << "target " << c.target;
     }
     SetTargetFrameRate(previous);
+}
+
+std::vector<int32_t>& ShellHeardRates()
+{
+    static std::vector<int32_t> rates;
+    return rates;
+}
+void ShellHearsRate(int32_t rate)
+{
+    ShellHeardRates().push_back(rate);
+}
+
+TEST(Player_EngineEntryPoints, AScriptsTargetFrameRateRetimesTheShellsDisplayLink)
+{
+    RegisterAllInternalCalls();
+    const EngineShellCallbacks previous = GetEngineShellCallbacks();
+    const int32_t previousRate = GetTargetFrameRate();
+    EngineShellCallbacks callbacks;
+    callbacks.framerateChange = &ShellHearsRate;
+    SetEngineShellCallbacks(callbacks);
+    ShellHeardRates().clear();
+    const struct
+    {
+        int32_t target;
+        int displayLink;
+    } cases[] = {{0, 30}, {-1, 30}, {120, 60}, {24, 24}};
+    for (const auto& c : cases)
+    {
+        QuarnEngine::Application::set_targetFrameRate(c.target);
+        ASSERT_FALSE(ShellHeardRates().empty());
+        EXPECT_EQ(ShellHeardRates().back(), c.target);
+        EXPECT_EQ(EngineGetTargetFrameRate(), c.displayLink) << "target " << c.target;
+    }
+    EXPECT_EQ(ShellHeardRates().size(), std::size(cases));
+    SetEngineShellCallbacks(previous);
+    SetTargetFrameRate(previousRate);
 }
 
 class Player_EngineGraphicsAPIs : public ::testing::Test
