@@ -11,8 +11,10 @@
 
 #include "Classes/Testing/LifeCycleTestSupport.h"
 #include "Classes/Testing/XvfbTestSupport.h"
+#include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
+#include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellTouch.h"
 
 namespace
@@ -117,6 +119,41 @@ TEST_F(Shell_SdlLifeCycle, InputPumpingHandlesPendingTouchesAndLeavesOtherEvents
     EXPECT_EQ(receiver.began, 1);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION), 0);
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_APP_LOWMEMORY, SDL_APP_LOWMEMORY), 1);
+}
+
+TEST_F(Shell_SdlLifeCycle, TheIdleTimerIsTheWindowsScreenSaverSwitch)
+{
+    const bool wasDisabled = ShellIsIdleTimerDisabled();
+    ShellSetIdleTimerDisabled(false);
+    SdlLifeCycle host("/bundle", 64, 48);
+    ASSERT_TRUE(host.IsReady());
+    EXPECT_TRUE(host.IsScreenSaverAllowed()) << "the idle timer runs at start: the desktop may blank the screen";
+    // A script's sleep timeout of -1 turns the idle timer off; the next
+    // frame's input holds the screen saver off, and any other timeout lets
+    // it run again.
+    const bool steps[] = {true, false, true};
+    for (bool disabled : steps)
+    {
+        ShellSetIdleTimerDisabled(disabled);
+        host.AcceptInput();
+        EXPECT_EQ(host.IsScreenSaverAllowed(), !disabled);
+    }
+    ShellSetIdleTimerDisabled(wasDisabled);
+}
+
+// The window hands a URL to the desktop's opener; the text is recorded
+// first, and the opener before the window is back when it goes.
+TEST_F(Shell_SdlLifeCycle, TheWindowInstallsTheDesktopsURLOpenerWhileItLives)
+{
+    const ShellURLOpener before = ShellSetURLOpener(nullptr);
+    {
+        SdlLifeCycle host("/bundle", 64, 48);
+        ASSERT_TRUE(host.IsReady());
+        const ShellURLOpener installed = ShellSetURLOpener(nullptr);
+        EXPECT_NE(installed, nullptr);
+        ShellSetURLOpener(installed);
+    }
+    EXPECT_EQ(ShellSetURLOpener(before), nullptr);
 }
 
 TEST_F(Shell_SdlLifeCycle, TheWindowsTextInputTypesIntoTheShownKeyboard)
