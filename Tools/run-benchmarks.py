@@ -58,6 +58,11 @@ PAIRS = [
     # wrappers against the same engine calls made directly.
     ("ScriptingAPIBenchmarks", "BM_GetComponent_FastPath", "BM_GetComponent_CollectingSearch", 1.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_TransformPosition_GetSetThroughWrappers", "BM_TransformPosition_GetSetEngineDirect", 2.0, "time"),
+    # Time.deltaTime and PlayerPrefs.GetInt through their wrappers against the
+    # same engine calls made directly (the key's conversion to UTF-8 is the
+    # wrapper's share of a preference read).
+    ("ScriptingAPIBenchmarks", "BM_Time_DeltaTimeThroughWrapper", "BM_Time_DeltaTimeEngineDirect", 2.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_PlayerPrefs_GetIntThroughWrapper", "BM_PlayerPrefs_GetIntEngineDirect", 1.5, "time"),
     # A script message the logger filters out (no text, no formatting, no
     # trace) against one it passes into the engine log with its trace.
     ("ScriptingAPIBenchmarks", "BM_ScriptLogger_FilteredOutLog", "BM_ScriptLogger_EnabledLog", 0.01, "time"),

@@ -82,6 +82,19 @@ std::string ManagedStringToUtf8(const ManagedString* string)
     if (string == nullptr || string->Length() <= 0)
         return std::string();
     const size_t units = static_cast<size_t>(string->Length());
+    // ASCII text (keys, names, paths) is copied straight into the result:
+    // no scratch buffer, and short texts stay in the string's own storage.
+    const char16_t* chars = string->Chars();
+    size_t ascii = 0;
+    while (ascii < units && chars[ascii] < 0x80)
+        ++ascii;
+    if (ascii == units)
+    {
+        std::string text(units, '\0');
+        for (size_t i = 0; i < units; ++i)
+            text[i] = static_cast<char>(chars[i]);
+        return text;
+    }
     char* buffer = static_cast<char*>(QUARN_MALLOC_ALIGNED(kMemTempAlloc, units * 4, 16));
     const size_t written = mr::Utf16ToUtf8(string->Chars(), units, buffer);
     std::string text(buffer, written);
