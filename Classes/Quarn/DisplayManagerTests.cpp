@@ -1,6 +1,8 @@
 #include "Classes/Quarn/DisplayManager.h"
 
 #include "Classes/Quarn/Testing/DisplayTestSupport.h"
+#include "Classes/ShellEngineServices.h"
+#include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -216,6 +218,51 @@ TEST(Shell_DisplayManager, ScreensConnectAndDisconnectWithTheEnginesDisplayList)
     EXPECT_EQ(manager.GetDisplayCount(), 1);
     EXPECT_EQ(GetDisplayListCount(), 1);
     EXPECT_EQ(ShellGetDisplayCount(), 1);
+}
+
+TEST(Shell_DisplayManager, ScriptsMeasureTheSurfacesOfTheShellsScreens)
+{
+    LogCapture log;
+    displaytest::FakeDisplay display(2, 64, 48);
+    InstallShellEngineServices(nullptr);
+    ShellScreenDesc desc;
+    desc.boundsWidth = 40;
+    desc.boundsHeight = 30;
+    desc.scale = 2;
+    desc.nativeScale = 2;
+    ShellScreen* second = ShellConnectScreen(desc);
+    ASSERT_EQ(DisplayManager::Instance()[second]->GetSurface(), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        void* handle;
+        int32_t width;
+        int32_t height;
+    };
+    int unknown = 0;
+    const Case cases[] = {
+        {"a second screen, its surface made on the question", second, 80, 60},
+        {"no handle: the main screen", nullptr, 64, 48},
+        {"the main screen by its handle", ShellGetMainScreen(), 64, 48},
+        {"a handle that is no screen", &unknown, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int32_t width = -1;
+        int32_t height = -1;
+        DisplayGetRenderingExtImpl(c.handle, width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        DisplayGetSystemExtImpl(c.handle, width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+    EXPECT_NE(DisplayManager::Instance()[second]->GetSurface(), nullptr);
+    ShellDisconnectScreen(second);
+    UninstallShellEngineServices();
+    EXPECT_EQ(GetScriptDisplayServices(), nullptr);
 }
 
 class Shell_DisplayDisconnect : public cameratest::CameraTest

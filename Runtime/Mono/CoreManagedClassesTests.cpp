@@ -36,7 +36,6 @@ const char* const kMethodsWithoutBodies[] = {
     "AudioSettings::InvokeOnAudioConfigurationChanged",
     "CullingGroup::SendEvents",
     "Display::FireDisplaysUpdated",
-    "Display::RecreateDisplayList",
     "ADBannerView::FireBannerFailedToLoad",
     "ADBannerView::FireBannerWasClicked",
     "ADBannerView::FireBannerWasLoaded",

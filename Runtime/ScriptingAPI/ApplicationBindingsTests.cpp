@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellOpenURL.h"
@@ -363,5 +365,27 @@ TEST_F(ScriptingAPI_PlayerPrefs, AStoreThatRefusesAWriteRaisesTheStoreException)
     // Reads still answer their defaults.
     EXPECT_EQ(ScriptPrefs::GetInt(AppText("k"), 5), 5);
     InstallPlayerPrefsStore();
+}
+// --- Yield instructions ---
+
+TEST(ScriptingAPI_YieldInstructions, WaitForSecondsKeepsItsSecondsAndTheOthersHoldNothing)
+{
+    ASSERT_TRUE(apitest::EnsureScriptingAPITestRuntime());
+    ManagedMethod* constructor = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::WaitForSeconds>(), ".ctor", 1);
+    ASSERT_NE(constructor, nullptr);
+    ManagedObject* wait = mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::WaitForSeconds>());
+    float seconds = 2.5f;
+    void* arguments[] = {&seconds};
+    ManagedObject* exception = nullptr;
+    mr::RuntimeInvoke(constructor, wait, arguments, 1, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(static_cast<QuarnEngine::WaitForSeconds*>(wait)->m_Seconds, 2.5f);
+    EXPECT_EQ(quarnapi::NewWaitForSeconds(0.25f)->m_Seconds, 0.25f);
+    for (ManagedClass* klass : {mr::ClassOf<QuarnEngine::WaitForEndOfFrame>(), mr::ClassOf<QuarnEngine::WaitForFixedUpdate>()})
+    {
+        ManagedObject* instruction = mr::ObjectNewConstructed(klass);
+        ASSERT_NE(instruction, nullptr);
+        EXPECT_NE(mr::IsInstance(instruction, mr::ClassOf<QuarnEngine::YieldInstruction>()), nullptr);
+    }
 }
 }  // namespace
