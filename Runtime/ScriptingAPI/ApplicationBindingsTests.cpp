@@ -94,6 +94,13 @@ TEST_F(ScriptingAPI_Application, ThePlayersFactsAreFixed)
 TEST_F(ScriptingAPI_Application, FoldersComeFromTheBundleAndTheApplicationsContainer)
 {
     EXPECT_EQ(AppUtf8(Application::get_streamingAssetsPath()), m_Bundle + "/Data/Raw");
+    {
+        // One "/" between the parts, whatever the bundle's name ends with.
+        shelltest::ScopedEnvironment slash("QUARN_BUNDLE", (m_Bundle + "/").c_str());
+        ShellForgetPaths();
+        EXPECT_EQ(AppUtf8(Application::get_streamingAssetsPath()), m_Bundle + "/Data/Raw");
+    }
+    ShellForgetPaths();
     const std::string first = AppUtf8(Application::get_persistentDataPath());
     EXPECT_EQ(first, Container() + "/Documents");
     EXPECT_TRUE(shelltest::IsFolderPresent(first));
