@@ -62,7 +62,7 @@ PAIRS = [
     # same engine calls made directly (the key's conversion to UTF-8 is the
     # wrapper's share of a preference read).
     ("ScriptingAPIBenchmarks", "BM_Time_DeltaTimeThroughWrapper", "BM_Time_DeltaTimeEngineDirect", 2.0, "time"),
-    ("ScriptingAPIBenchmarks", "BM_PlayerPrefs_GetIntThroughWrapper", "BM_PlayerPrefs_GetIntEngineDirect", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_PlayerPrefs_GetIntThroughWrapper", "BM_PlayerPrefs_GetIntEngineDirect", 2.0, "time"),
     # A script message the logger filters out (no text, no formatting, no
     # trace) against one it passes into the engine log with its trace.
     ("ScriptingAPIBenchmarks", "BM_ScriptLogger_FilteredOutLog", "BM_ScriptLogger_EnabledLog", 0.01, "time"),

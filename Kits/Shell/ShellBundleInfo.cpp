@@ -11,7 +11,8 @@ const char* const kShellBundleInfoFileName = "Info.plist";
 
 namespace
 {
-// One XML element or text run of the file.
+// A reading position in a property list's text: just enough XML for the
+// records the platform writes (no attributes read, no CDATA).
 struct XmlCursor
 {
     const std::string& text;
@@ -78,7 +79,7 @@ struct XmlCursor
     }
 
     // Skips the element whose opening tag was just read, nested ones too.
-    bool SkipElement(const std::string& name)
+    bool SkipElement()
     {
         int depth = 1;
         while (depth > 0)
@@ -102,7 +103,6 @@ struct XmlCursor
             else if (!empty)
                 ++depth;
         }
-        (void)name;
         return true;
     }
 
@@ -187,7 +187,7 @@ bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::st
                 return false;
             outValues.emplace_back(key, value);
         }
-        else if (!cursor.SkipElement(name))
+        else if (!cursor.SkipElement())
             return false;
     }
 }
