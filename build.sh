@@ -20,6 +20,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   flex bison
   libsdl2-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   xvfb
 )
 
