@@ -62,6 +62,7 @@
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Text/SystemFontLookup.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -261,6 +262,8 @@ const PlayerInterface kInterfaces[] = {
               GetSpriteRenderDataInvalidator() != nullptr),
     INSTALLED("SetStackTraceProvider", "Runtime/Mono/MonoManager.cpp", GetStackTraceProvider() != nullptr),
     NOT_BUILT("SetSubstanceSystem", kProcedural, GetSubstanceSystem() != nullptr),
+    INSTALLED("SetSystemFontLookup", "Classes/ShellEngineServices.cpp (fontconfig, Kits/Shell/ShellSystemFonts.cpp)",
+              GetSystemFontLookup() != nullptr),
     INSTALLED("SetTargetFrameRateListener", "Runtime/Player/EngineEntryPoints.cpp",
               GetTargetFrameRateListener() != nullptr),
     INSTALLED("SetTextureSettingsInterface", "Runtime/Textures/TextureLayerInterfaces.cpp",

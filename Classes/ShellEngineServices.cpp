@@ -6,12 +6,14 @@
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellScreen.h"
+#include "Kits/Shell/ShellSystemFonts.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
 #include "Runtime/Player/Services/ShellServices.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/Serialize/Loading/PlayerFolderPaths.h"
+#include "Runtime/Text/SystemFontLookup.h"
 
 namespace
 {
@@ -46,6 +48,19 @@ void KeyboardHide() { ShellGetKeyboard().Hide(); }
 void KeyboardSetText(const char* text) { ShellGetKeyboard().SetText(text); }
 std::string KeyboardGetText() { return ShellGetKeyboard().GetText(); }
 bool KeyboardIsActive() { return ShellGetKeyboard().IsActive(); }
+// The font engine's installed-font lookup over the shell's catalogue.
+SystemFontAnswer FindInstalledFont(const char* familyName, bool bold, bool italic)
+{
+    const ShellSystemFont found = ShellFindSystemFont(familyName, bold, italic);
+    SystemFontAnswer answer;
+    answer.fontName = found.fontName;
+    answer.familyName = found.familyName;
+    answer.styleName = found.styleName;
+    answer.path = found.path;
+    answer.bold = found.bold;
+    answer.italic = found.italic;
+    return answer;
+}
 bool KeyboardIsDone() { return ShellGetKeyboard().IsDone(); }
 bool KeyboardIsCanceled() { return ShellGetKeyboard().IsCanceled(); }
 void KeyboardSetInputHidden(bool hidden) { ShellGetKeyboard().SetInputHidden(hidden); }
@@ -100,11 +115,13 @@ void InstallShellEngineServices(const char* bundlePath)
                                                    &KeyboardSetText, &KeyboardGetText, &KeyboardIsActive, &KeyboardIsDone,
                                                    &KeyboardIsCanceled, &KeyboardSetInputHidden});
     SetScriptDisplayServices(&kScriptDisplayServices);
+    SetSystemFontLookup(&FindInstalledFont);
 }
 
 void UninstallShellEngineServices()
 {
     SetScriptDisplayServices(nullptr);
+    SetSystemFontLookup(nullptr);
     ClearShellKeyboardServices();
     UninstallPlayerPrefsStore();
     ClearPlayerFolderShellServices();

@@ -49,6 +49,7 @@
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -121,7 +122,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_FlareLayer, &RegisterClassFromTable<CLASS_FlareLayer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Font, &RegisterClassFromTable<CLASS_Font>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Font, &TextRenderingPrivate::Font::RegisterClass, &TextRenderingPrivate::Font::InitializeClass, nullptr, &TextRenderingPrivate::Font::CleanupClass);
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUITexture, &GUITexture::RegisterClass, &GUITexture::InitializeClass, nullptr, &GUITexture::CleanupClass);

@@ -72,12 +72,14 @@ max_len_of() {
         SpriteOutlineFuzz) echo 4200 ;;
         LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz) echo 4096 ;;
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
+        # Whole font files: the built-in font's is about 400 KiB.
+        FontFuzz) echo 524288 ;;
         *) echo 65536 ;;
     esac
 }
 timeout_of() {
     case "$1" in
-        Texture2DFuzz|SpriteOutlineFuzz) echo 20 ;;
+        Texture2DFuzz|SpriteOutlineFuzz|FontFuzz) echo 20 ;;
         *) echo 10 ;;
     esac
 }

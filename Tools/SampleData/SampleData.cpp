@@ -8,7 +8,9 @@
 //   sprite shader, its material, texture, sprite and render texture, the
 //   diffuse and the broken shader with their materials, the cube and the
 //   quad);
-// - "quarn default resources", the built-in shaders found by file name;
+// - "quarn default resources", the built-in shaders found by file name and
+//   the built-in font "Arial.ttf" with its texture and material
+//   (DefaultFontResources.h);
 // - "level0" with "sharedassets0.assets": a small hierarchy of game objects,
 //   one with the sample game's SampleScript component (whose script asset is
 //   a shared asset), and the first picture's scene (two cameras, two
@@ -60,6 +62,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
+#include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
@@ -374,7 +377,7 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) &&
-                 WriteDefaultResourcesFile(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle);
+                 WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle);
             DestroyLitScene(litAssets, lit);
             DestroyFirstPicture(assets, picture);
         }

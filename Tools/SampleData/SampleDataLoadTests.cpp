@@ -42,7 +42,10 @@
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
@@ -51,7 +54,7 @@
 namespace
 {
 const char* const kWrittenFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                     "sharedassets0.assets"};
+                                     "sharedassets0.assets", "quarn default resources"};
 
 std::string ProgramFolder()
 {
@@ -289,3 +292,39 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), lights[0]->GetColor());
 }
 }  // namespace
+
+TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDrawsGlyphs)
+{
+    using TextRenderingPrivate::Font;
+    const char* const file = "quarn default resources";
+    Font* font = Load<Font>(file, 10102);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetName(), "Arial");
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_EQ(font->m_FontSize, 16);
+    EXPECT_EQ(font->m_CharacterPadding, 1);
+    // Its own face named itself first.
+    EXPECT_EQ(font->m_FontNames, (std::vector<std::string>{"Liberation Sans", "Arial"}));
+    EXPECT_GT(font->m_Ascent, 0.0f);
+
+    Texture2D* texture = Load<Texture2D>(file, 10103);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 256);
+    EXPECT_EQ(texture->GetHeight(), 256);
+    Material* material = Load<Material>(file, 10100);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(font->m_DefaultMaterial.Dereference(), material);
+    EXPECT_EQ(font->ResolveTexture(), texture->GetInstanceID());
+    Shader* shader = material->GetShaderPPtr().Dereference();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader, Load<Shader>(file, 10101));
+    const auto& texEnvs = material->GetSavedProperties().m_TexEnvs;
+    auto mainTex = texEnvs.find(FastPropertyName("_MainTex"));
+    ASSERT_NE(mainTex, texEnvs.end());
+    EXPECT_EQ(mainTex->second.m_Texture.GetInstanceID(), texture->GetInstanceID());
+
+    TextRenderingPrivate::RenderedGlyph glyph;
+    ASSERT_TRUE(TextRenderingPrivate::RenderGlyph(*font, 'A', 0, 1.0f, 0, glyph));
+    EXPECT_NE(glyph.bitmap, nullptr);
+    EXPECT_GT(glyph.advance, 0.0f);
+}

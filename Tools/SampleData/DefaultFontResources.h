@@ -1,0 +1,33 @@
+// The built-in font of "quarn default resources": the dynamic font
+// "Arial.ttf" (10102: size 16, padding 1, the name "Arial", the bytes of
+// Liberation Sans Regular from Debian's fonts-liberation2), its 256 x 256
+// Alpha8 glyph texture (10103) and its material (10100) over the built-in
+// shader "Font.shader" (10101) with that texture as _MainTex.
+#pragma once
+
+#include <string>
+
+class Object;
+class SerializedFileBuilder;
+
+// Where the font's bytes are read from.
+extern const char* const kDefaultFontFilePath;
+
+// Adds the three objects; false (with a message) when the font file cannot
+// be read. The objects made live until the builder has written.
+class DefaultFontResources
+{
+public:
+    DefaultFontResources() = default;
+    ~DefaultFontResources();
+    DefaultFontResources(const DefaultFontResources&) = delete;
+    DefaultFontResources& operator=(const DefaultFontResources&) = delete;
+
+    bool AddTo(SerializedFileBuilder& builder);
+
+private:
+    Object* m_Made[4] = {};
+};
+
+// Writes "quarn default resources": the built-in shaders and the font.
+bool WriteSampleDefaultResources(const std::string& path);
