@@ -80,6 +80,10 @@ PAIRS = [
     # The same look-ups through the buckets (no target).
     ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/0", "BM_UnorderedMap_Find/0", None, "time"),
     ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/1", "BM_UnorderedMap_Find/1", None, "time"),
+    # RenderGlyph over printable ASCII at 32 pixels (face lookup, transform,
+    # size, load and render) against FT_Load_Char with FT_LOAD_RENDER on the
+    # same face.
+    ("TextBenchmarks", "BM_RenderGlyph_PrintableAscii32px", "BM_FreeTypeLoadChar_PrintableAscii32px", 1.5, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

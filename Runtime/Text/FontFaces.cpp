@@ -511,6 +511,8 @@ bool RenderGlyph(Font& font, uint32_t character, int size, float scale, int styl
 {
     if (size == 0)
         size = font.m_FontSize;
+    if (size > Font::kMaxFontSize)
+        size = Font::kMaxFontSize;
     FT_Face face =
         FindFaceForCharacter(font.GetFaceCache(), font.m_FontNames, font.m_FallbackFonts, style, character);
     if (face == nullptr)

@@ -74,8 +74,8 @@ struct RenderedGlyph
     float advance = 0.0f;
 };
 
-// Rasterises the character at size (0: the font's m_FontSize) times scale
-// in the style (bit 0 bold, bit 1 italic: made synthetically when the face
+// Rasterises the character at size (0: the font's m_FontSize; at most 500)
+// times scale in the style (bit 0 bold, bit 1 italic: made synthetically when the face
 // lacks them). False (out untouched) when no face draws it or FreeType
 // refuses the glyph; true with the outputs written otherwise.
 bool RenderGlyph(Font& font, uint32_t character, int size, float scale, int style, RenderedGlyph& out);
