@@ -440,7 +440,7 @@ TEST_F(Text_FontFaces, ScaleDividesTheMetricsOfTheScaledRaster)
 TEST_F(Text_FontFaces, ItalicIsShearedOnlyWhenTheFaceIsUpright)
 {
     Font* font = MakeDynamicFont(fonttest::kDejaVuSansPath, 32, {"DejaVu Sans"});
-    RenderedGlyph upright, italic, boldItalic;
+    RenderedGlyph upright, italic;
     ASSERT_TRUE(RenderGlyph(*font, 'l', 0, 1.0f, 0, upright));
     const int uprightWidth = upright.width;
     ASSERT_TRUE(RenderGlyph(*font, 'l', 0, 1.0f, 2, italic));
@@ -454,7 +454,6 @@ TEST_F(Text_FontFaces, ItalicIsShearedOnlyWhenTheFaceIsUpright)
     const float plainAdvance = plain.advance;
     ASSERT_TRUE(RenderGlyph(*boldFont, 'M', 0, 1.0f, 1, bold));
     EXPECT_EQ(bold.advance, plainAdvance);
-    (void)boldItalic;
 }
 
 TEST_F(Text_FontFaces, ACharacterNoFaceHasDrawsNothing)

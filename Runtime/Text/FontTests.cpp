@@ -129,7 +129,7 @@ std::vector<uint8_t> StaticFontBytes(bool big)
     return s.Bytes();
 }
 
-// The dynamic font "D": three bytes of data, sixe 20, two names; the glyph
+// The dynamic font "D": three bytes of data, size 20, two names; the glyph
 // record it holds in memory is not written.
 void FillDynamicFont(Font& font)
 {
