@@ -105,6 +105,22 @@ public:
         return (m_SupportBits[bit >> 5] >> (bit & 31)) & 1u;
     }
 
+    // Sets or clears one support bit after ResolveAll: a module that writes
+    // many transforms at once switches a message off for classes whose
+    // handlers would only undo its work, and on again afterwards. Nothing
+    // outside the table.
+    void SetMessageSupported(int32_t classID, int messageIndex, bool supported)
+    {
+        if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
+            static_cast<uint32_t>(messageIndex) >= static_cast<uint32_t>(m_MessageCount))
+            return;
+        const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(m_ClassCount) * messageIndex;
+        if (supported)
+            m_SupportBits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_SupportBits[bit >> 5] &= ~(1u << (bit & 31));
+    }
+
     // Calls the class's handler of the message, else its generic handler.
     void DeliverMessage(int32_t classID, Object* receiver, int messageIndex, MessageData& data) const;
     // Whether the object of the class will really handle the message.

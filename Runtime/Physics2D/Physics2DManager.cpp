@@ -1,0 +1,584 @@
+#include "Runtime/Physics2D/Physics2DManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
+
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/TimeManager.h"
+
+namespace
+{
+class ContactFilter2D : public b2ContactFilter
+{
+public:
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override
+    {
+        return Physics2DShouldCollide(fixtureA, fixtureB);
+    }
+};
+
+struct Physics2DState
+{
+    Physics2DManager* manager = nullptr;
+    b2World* world = nullptr;
+    b2Body* groundBody = nullptr;
+    ContactFilter2D filter;
+};
+
+Physics2DState* s_State = nullptr;
+Physics2DManager* s_Manager = nullptr;
+Collider2DAccess* s_ColliderAccess = nullptr;
+Physics2DStepHooks s_StepHooks;
+Physics2DTimeSource s_TimeSource = nullptr;
+
+Physics2DTime TimeFromTimeManager()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return Physics2DTime{0.02f, 0.0, 0.0, 1.0f};
+    return Physics2DTime{time->GetFixedDeltaTime(), time->GetCurTime(), time->GetFixedTime(), time->GetInvDeltaTime()};
+}
+
+void CreateWorld(Physics2DState& state, const Vector2f& gravity)
+{
+    b2Vec2 g(gravity.x, gravity.y);
+    if (!g.IsValid())
+        g.Set(0.0f, -9.81f);
+    state.world = QUARN_NEW(b2World, kMemPhysics)(g);
+    state.world->SetContactFilter(&state.filter);
+    b2BodyDef ground;
+    state.groundBody = state.world->CreateBody(&ground);
+}
+
+void DestroyWorld(Physics2DState& state)
+{
+    if (state.world == nullptr)
+        return;
+    // Rigid bodies still holding bodies of this world forget them: the world
+    // frees its bodies and joints itself.
+    for (b2Body* body = state.world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
+            rigidbody->ForgetBodyOfDestroyedWorld();
+    }
+    QUARN_DELETE(state.world, kMemPhysics);
+    state.world = nullptr;
+    state.groundBody = nullptr;
+}
+
+Vector2f CurrentGravity()
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        return settings->GetGravity();
+    return Vector2f(0.0f, -9.81f);
+}
+
+inline bool IsFiniteValue(float value)
+{
+    return std::isfinite(value);
+}
+
+// Rz(angle) as a quaternion.
+inline Quaternionf RotationZ(float angle)
+{
+    return Quaternionf(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+}
+
+inline Vector3f CurrentWorldPosition(Transform& transform)
+{
+    return transform.GetPosition();
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Installable pieces
+
+Collider2DAccess* GetCollider2DAccess()
+{
+    return s_ColliderAccess;
+}
+
+Collider2DAccess* SetCollider2DAccess(Collider2DAccess* access)
+{
+    Collider2DAccess* previous = s_ColliderAccess;
+    s_ColliderAccess = access;
+    return previous;
+}
+
+const Physics2DStepHooks& GetPhysics2DStepHooks()
+{
+    return s_StepHooks;
+}
+
+void SetPhysics2DStepHooks(const Physics2DStepHooks& hooks)
+{
+    s_StepHooks = hooks;
+}
+
+Physics2DTime GetPhysics2DTime()
+{
+    return s_TimeSource != nullptr ? s_TimeSource() : TimeFromTimeManager();
+}
+
+Physics2DTimeSource SetPhysics2DTimeSource(Physics2DTimeSource source)
+{
+    Physics2DTimeSource previous = s_TimeSource;
+    s_TimeSource = source;
+    return previous;
+}
+
+// ---------------------------------------------------------------------------
+// The state
+
+b2World* GetPhysics2DWorld()
+{
+    return s_State != nullptr ? s_State->world : nullptr;
+}
+
+b2Body* GetPhysics2DGroundBody()
+{
+    return s_State != nullptr ? s_State->groundBody : nullptr;
+}
+
+Physics2DManager* GetPhysics2DManager()
+{
+    return s_State != nullptr ? s_State->manager : nullptr;
+}
+
+void CreatePhysics2DState(const Vector2f& gravity)
+{
+    if (s_State != nullptr)
+        return;
+    s_State = QUARN_NEW(Physics2DState, kMemPhysics)();
+    s_State->manager = s_Manager;
+    CreateWorld(*s_State, gravity);
+}
+
+void DestroyPhysics2DState()
+{
+    if (s_State == nullptr)
+        return;
+    DestroyWorld(*s_State);
+    s_State->manager = nullptr;
+    QUARN_DELETE(s_State, kMemPhysics);
+    s_State = nullptr;
+}
+
+void ResetPhysics2DWorldIfEmpty()
+{
+    if (s_State == nullptr || s_State->world == nullptr)
+        return;
+    b2World& world = *s_State->world;
+    b2Body* ground = s_State->groundBody;
+    if (world.GetBodyCount() > 1 || world.GetJointCount() != 0 || world.IsLocked())
+        return;
+    if (ground != nullptr && (ground->GetFixtureList() != nullptr || ground->GetJointList() != nullptr))
+        return;
+    DestroyWorld(*s_State);
+    CreateWorld(*s_State, CurrentGravity());
+}
+
+bool Physics2DShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    const bool dynamicA = fixtureA->GetBody()->GetType() == b2_dynamicBody;
+    const bool dynamicB = fixtureB->GetBody()->GetType() == b2_dynamicBody;
+    if (!dynamicA && !dynamicB && !fixtureA->IsSensor() && !fixtureB->IsSensor())
+        return false;
+    Collider2D* colliderA = reinterpret_cast<Collider2D*>(fixtureA->GetUserData().pointer);
+    Collider2D* colliderB = reinterpret_cast<Collider2D*>(fixtureB->GetUserData().pointer);
+    Collider2DAccess* access = s_ColliderAccess;
+    if (colliderA == nullptr || colliderB == nullptr || access == nullptr)
+        return true;
+    if (!access->IsEnabled(*colliderA) || !access->IsEnabled(*colliderB))
+        return false;
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+    {
+        if (settings->GetIgnoreLayerCollision(access->GetLayer(*colliderA), access->GetLayer(*colliderB)))
+            return false;
+    }
+    Physics2DManager* manager = GetPhysics2DManager();
+    return manager == nullptr || !manager->IsCollisionIgnored(colliderA, colliderB);
+}
+
+// ---------------------------------------------------------------------------
+// The module
+
+void InitializePhysics2DModule()
+{
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = QUARN_NEW(Physics2DManager, kMemPhysics2D)();
+    SetIPhysics2D(s_Manager);
+    if (s_State != nullptr)
+        s_State->manager = s_Manager;
+}
+
+namespace
+{
+void RegisteredPhysics2DModule()
+{
+}
+}  // namespace
+
+void CleanupPhysics2DModule()
+{
+    if (s_Manager == nullptr)
+        return;
+    if (GetIPhysics2D() == s_Manager)
+        SetIPhysics2D(nullptr);
+    if (s_State != nullptr)
+        s_State->manager = nullptr;
+    QUARN_DELETE(s_Manager, kMemPhysics2D);
+    s_Manager = nullptr;
+}
+
+void RegisterPhysics2DModule()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializedModule.Contains(&InitializePhysics2DModule))
+        callbacks.initializedModule.Register(&InitializePhysics2DModule);
+    if (!callbacks.registeredModule.Contains(&RegisteredPhysics2DModule))
+        callbacks.registeredModule.Register(&RegisteredPhysics2DModule);
+    if (!callbacks.cleanupModule.Contains(&CleanupPhysics2DModule))
+        callbacks.cleanupModule.Register(&CleanupPhysics2DModule);
+}
+
+// ---------------------------------------------------------------------------
+// Physics2DManager
+
+size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Collider2D*>& pair) const
+{
+    const size_t a = std::hash<const void*>()(pair.first);
+    const size_t b = std::hash<const void*>()(pair.second);
+    return a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+}
+
+Physics2DManager::Physics2DManager()
+    : m_IgnoredPairs(32), m_ColliderClassIDs(kMemPhysics2D), m_TransformMessagesEnabled(true),
+      m_RebuildInterpolationList(true)
+{
+    dynamic_array<int32_t> derived(kMemTempAlloc);
+    ClassRegistry::CollectDerivedClassIDs(CLASS_Collider2D, derived, true);
+    for (int32_t classID : derived)
+        m_ColliderClassIDs.push_back(classID);
+}
+
+Physics2DManager::~Physics2DManager()
+{
+    for (Physics2DList& list : m_DepthLists)
+        list.Clear();
+    m_InterpolationList.Clear();
+}
+
+void Physics2DManager::AddRigidbody(Rigidbody2D& body)
+{
+    Transform* transform = body.GetTransformPtr();
+    const int32_t depth = transform != nullptr ? std::min(transform->GetDepth(), kDepthListCount - 1) : 0;
+    m_DepthLists[depth].PushBack(body.GetDepthNode());
+    body.SetDepthListIndex(depth);
+    m_RebuildInterpolationList = true;
+}
+
+void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
+{
+    body.GetDepthNode().Unlink();
+    body.GetInterpolationNode().Unlink();
+    body.SetDepthListIndex(-1);
+    m_RebuildInterpolationList = true;
+}
+
+size_t Physics2DManager::CountDepthList(int32_t depth) const
+{
+    if (depth < 0 || depth >= kDepthListCount)
+        return 0;
+    size_t count = 0;
+    for (const Physics2DListNode* n = m_DepthLists[depth].head.next; n != &m_DepthLists[depth].head; n = n->next)
+        ++count;
+    return count;
+}
+
+size_t Physics2DManager::CountInterpolationList() const
+{
+    size_t count = 0;
+    for (const Physics2DListNode* n = m_InterpolationList.head.next; n != &m_InterpolationList.head; n = n->next)
+        ++count;
+    return count;
+}
+
+std::pair<Collider2D*, Collider2D*> Physics2DManager::OrderedPair(Collider2D* a, Collider2D* b) const
+{
+    bool swap;
+    if (s_ColliderAccess != nullptr)
+        swap = s_ColliderAccess->GetInstanceID(*b) < s_ColliderAccess->GetInstanceID(*a);
+    else
+        swap = std::less<Collider2D*>()(b, a);
+    return swap ? std::make_pair(b, a) : std::make_pair(a, b);
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return;
+    const std::pair<Collider2D*, Collider2D*> key = OrderedPair(a, b);
+    if (ignore)
+        m_IgnoredPairs[key] = 1;
+    else if (m_IgnoredPairs.erase(key) == 0)
+        return;
+    if (s_ColliderAccess != nullptr)
+    {
+        s_ColliderAccess->Refilter(*a);
+        s_ColliderAccess->Refilter(*b);
+    }
+}
+
+bool Physics2DManager::IsCollisionIgnored(Collider2D* a, Collider2D* b) const
+{
+    if (a == nullptr || b == nullptr || a == b)
+        return false;
+    return m_IgnoredPairs.find(OrderedPair(a, b)) != m_IgnoredPairs.end();
+}
+
+void Physics2DManager::RemoveIgnoredPairsOf(Collider2D* collider)
+{
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();)
+    {
+        if (it->first.first == collider || it->first.second == collider)
+            it = m_IgnoredPairs.erase(it);
+        else
+            ++it;
+    }
+}
+
+void Physics2DManager::SetTransformMessagesEnabled(bool enabled)
+{
+    if (MessageHandler* handler = GetMessageHandlerPtr())
+    {
+        for (int32_t classID : m_ColliderClassIDs)
+            handler->SetMessageSupported(classID, kOnTransformChanged.messageID, enabled);
+    }
+    m_TransformMessagesEnabled = enabled;
+}
+
+void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
+{
+    b2Body* body = rigidbody.GetBody();
+    Transform* transform = rigidbody.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    b2Vec2 position = body->GetPosition();
+    float angle = body->GetAngle();
+    if (!IsFiniteValue(position.x) || !IsFiniteValue(position.y) || !IsFiniteValue(angle))
+    {
+        // A pose that went non-finite in the step starts again at the origin
+        // rather than spreading into the hierarchy.
+        body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
+        if (body->GetType() != b2_staticBody)
+            body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        if (!body->IsFixedRotation())
+            body->SetAngularVelocity(0.0f);
+        rigidbody.RecreateJointsOnBody();
+        position = body->GetPosition();
+        angle = body->GetAngle();
+    }
+
+    Vector3f worldPosition;
+    Quaternionf q;
+    transform->GetPositionAndRotation(worldPosition, q);
+    if (q.w < 0.0f)
+        q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+    const float theta = 2.0f * std::atan2(q.z, q.w);
+    const Quaternionf rotation = RotationZ(angle - theta) * q;
+    const Vector3f newPosition(position.x, position.y, worldPosition.z);
+
+    rigidbody.SetWritingTransform(true);
+    transform->SetPositionAndRotationNotify(newPosition, rotation);
+    rigidbody.GetPoseC() = Physics2DPose{newPosition, rotation};
+    rigidbody.GetPoseB() = Physics2DPose{newPosition, rotation};
+    rigidbody.SetWritingTransform(false);
+}
+
+void Physics2DManager::Simulate()
+{
+    b2World* world = GetPhysics2DWorld();
+    if (world == nullptr || world->IsLocked())
+        return;
+    const Physics2DTime time = GetPhysics2DTime();
+    const float dt = time.fixedDeltaTime;
+
+    for (Physics2DListNode* n = m_InterpolationList.head.next; n != &m_InterpolationList.head; n = n->next)
+    {
+        Rigidbody2D& rigidbody = *n->owner;
+        if (!rigidbody.IsBodyActive())
+            continue;
+        if (rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
+        {
+            rigidbody.GetPoseA() = rigidbody.GetPoseC();
+            rigidbody.SetInterpolationPoseValid(true);
+        }
+        else
+        {
+            rigidbody.SetInterpolationPoseValid(false);
+        }
+    }
+
+    int32_t velocityIterations = 8, positionIterations = 3;
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+    {
+        velocityIterations = settings->GetVelocityIterations();
+        positionIterations = settings->GetPositionIterations();
+    }
+    if (IsFiniteValue(dt) && dt > 0.0f)
+        world->Step(dt, velocityIterations, positionIterations);
+
+    SetTransformMessagesEnabled(false);
+    const bool rebuild = m_RebuildInterpolationList;
+    if (rebuild)
+        m_InterpolationList.Clear();
+    for (Physics2DList& list : m_DepthLists)
+    {
+        Physics2DListNode* n = list.head.next;
+        while (n != &list.head)
+        {
+            // A write-back may refile other bodies; step on first.
+            Physics2DListNode* next = n->next;
+            Rigidbody2D& rigidbody = *n->owner;
+            if (rigidbody.IsBodyActive())
+            {
+                rigidbody.FinishPendingMoves();
+                if (rebuild && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
+                    m_InterpolationList.PushBack(rigidbody.GetInterpolationNode());
+                if (rigidbody.GetBody()->IsAwake())
+                    WriteBack(rigidbody);
+            }
+            n = next;
+        }
+    }
+    m_RebuildInterpolationList = false;
+    SetTransformMessagesEnabled(true);
+
+    if (s_StepHooks.breakJoints != nullptr)
+        s_StepHooks.breakJoints();
+    if (s_StepHooks.processContacts != nullptr)
+    {
+        const bool wasBlocked = IsImmediateDestroyBlocked();
+        SetImmediateDestroyBlocked(true);
+        s_StepHooks.processContacts();
+        SetImmediateDestroyBlocked(wasBlocked);
+    }
+}
+
+void Physics2DManager::Interpolate()
+{
+    if (m_InterpolationList.IsEmpty())
+        return;
+    SetTransformMessagesEnabled(false);
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int messageIndex = kOnTransformChanged.messageID;
+    const bool rigidbodySupported = handler != nullptr && handler->HasMessage(CLASS_Rigidbody2D, messageIndex);
+    if (handler != nullptr)
+        handler->SetMessageSupported(CLASS_Rigidbody2D, messageIndex, false);
+
+    const Physics2DTime time = GetPhysics2DTime();
+    // In double: after hours of play single-precision times lose a good part
+    // of a step.
+    const float delta = static_cast<float>(time.currentTime - time.fixedTime);
+    const float dt = time.fixedDeltaTime;
+    const float ratio = delta / dt;
+    const float alpha = std::min(ratio, 1.0f);
+
+    for (Physics2DListNode* n = m_InterpolationList.head.next; n != &m_InterpolationList.head; n = n->next)
+    {
+        Rigidbody2D& rigidbody = *n->owner;
+        if (!rigidbody.IsBodyActive() || rigidbody.GetInterpolate() == Rigidbody2D::kInterpolateNone ||
+            !rigidbody.IsInterpolationPoseValid() || !rigidbody.GetBody()->IsAwake())
+            continue;
+        Transform* transform = rigidbody.GetTransformPtr();
+        if (transform == nullptr)
+            continue;
+        b2Body* body = rigidbody.GetBody();
+        const Physics2DPose& a = rigidbody.GetPoseA();
+        const Physics2DPose& c = rigidbody.GetPoseC();
+        Vector3f position;
+        Quaternionf rotation;
+        if (rigidbody.GetInterpolate() == Rigidbody2D::kExtrapolate)
+        {
+            b2Vec2 velocity = body->GetLinearVelocity();
+            if (rigidbody.IsLinearMovePending())
+                velocity.Set(rigidbody.GetSavedLinearVelocity().x, rigidbody.GetSavedLinearVelocity().y);
+            position = Vector3f(c.position.x + delta * velocity.x, c.position.y + delta * velocity.y, 0.0f);
+            const float omega = body->GetAngularVelocity();
+            if (std::fabs(omega) > 1e-5f)
+            {
+                rotation = RotationZ(omega * delta) * c.rotation;
+                const float length = Magnitude(rotation);
+                rotation = length < 1e-5f ? Quaternionf() : rotation / length;
+            }
+            else
+            {
+                rotation = c.rotation;
+            }
+        }
+        else
+        {
+            const float t = ratio < 0.0f ? 0.0f : alpha;
+            position = Vector3f(t * c.position.x + (1.0f - t) * a.position.x,
+                                t * c.position.y + (1.0f - t) * a.position.y, 0.0f);
+            rotation = Slerp(a.rotation, c.rotation, t);
+        }
+        position.z = CurrentWorldPosition(*transform).z;
+        rigidbody.SetWritingTransform(true);
+        transform->SetPositionAndRotationNotify(position, rotation);
+        rigidbody.GetPoseB() = Physics2DPose{position, rotation};
+        rigidbody.SetWritingTransform(false);
+    }
+
+    if (handler != nullptr)
+        handler->SetMessageSupported(CLASS_Rigidbody2D, messageIndex, rigidbodySupported);
+    SetTransformMessagesEnabled(true);
+}
+
+// The collider-dependent slots: no 2D collider class exists in this build,
+// so no fixture carries a collider and nothing can be hit, reported or
+// marked.
+ScriptingObjectPtr Physics2DManager::CreateScriptCollision2D(const void*)
+{
+    return nullptr;
+}
+
+bool Physics2DManager::GetRayIntersection(const Physics2DRay&, int32_t, RaycastHit2D&, float)
+{
+    return false;
+}
+
+GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D&)
+{
+    return nullptr;
+}
+
+int32_t Physics2DManager::BatchCircleCast(const BatchCircleCastRequest2D*, int32_t, BatchCircleCastResult2D*, int32_t,
+                                          int32_t)
+{
+    return 0;
+}
+
+int32_t Physics2DManager::CollidersFromInstanceIDs(const int32_t*, int32_t, Collider2D**)
+{
+    return 0;
+}
+
+void Physics2DManager::TestSegmentsAgainstColliders(ParticleSegment2D*, int32_t, Collider2D* const*, int32_t)
+{
+}

@@ -1,0 +1,226 @@
+// Test support for 2D physics: a fixture with a class registry, message
+// handler and manager context of its own, the module's manager, the world
+// (gravity (0, -9.81)), a settings object at manager index 16 and a stepped
+// clock; helpers that build game objects with rigid bodies; and a collider
+// class double that counts the transform changes it is sent. Included by
+// tests and benchmarks only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/Component.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+
+namespace physics2dtest
+{
+enum : int32_t
+{
+    kTestColliderClassID = 1300,
+};
+
+// Stands in for the collider classes: class 53 (abstract) and one concrete
+// class below it that counts "OnTransformChanged".
+class Collider2DBaseDouble : public Component
+{
+    QUARN_DECLARE_OBJECT_CLASS(Collider2DBaseDouble, Component, CLASS_Collider2D)
+public:
+    Collider2DBaseDouble(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterClass()
+    {
+        static ClassRecord s_Record;
+        const ClassRecord* base = ClassRegistry::EnsureClassRegistered(CLASS_Component);
+        ClassRegistry::RegisterClassType(CLASS_Collider2D, &s_Record, base, "Collider2D",
+                                         static_cast<int32_t>(sizeof(Collider2DBaseDouble)), nullptr, true, false);
+    }
+};
+
+class CountingCollider : public Collider2DBaseDouble
+{
+    QUARN_DECLARE_OBJECT_CLASS(CountingCollider, Collider2DBaseDouble, kTestColliderClassID)
+public:
+    CountingCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2DBaseDouble(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<CountingCollider>(false); }
+    uint32_t GetMessageInterest() const override { return kInterestTransformChanged; }
+
+    static void Handle(Object* receiver, int, MessageData&) { ++static_cast<CountingCollider*>(receiver)->changes; }
+
+    int changes = 0;
+};
+
+inline Physics2DTime& TestClock()
+{
+    static Physics2DTime clock{0.02f, 0.0, 0.0, 50.0f};
+    return clock;
+}
+
+inline Physics2DTime ReadTestClock()
+{
+    return TestClock();
+}
+
+class Physics2DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        basetest::EnsureObjectCore();
+        m_Tables = ClassRegistry::CreateTables();
+        m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+        m_PreviousHierarchy = GetTransformHierarchyInterface();
+        m_PreviousContext = GetManagerContext();
+        GetManagerContext() = ManagerContext();
+        EditorExtension::RegisterClass();
+        Component::RegisterClass();
+        GameObject::RegisterClass();
+        Transform::RegisterClass();
+        GameManager::RegisterClass();
+        GlobalGameManager::RegisterClass();
+        Physics2DSettings::RegisterClass();
+        Rigidbody2D::RegisterClass();
+        Collider2DBaseDouble::RegisterClass();
+        CountingCollider::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+
+        GameObject::InitializeClass();
+        MessageHandler::Create();
+        Rigidbody2D::InitializeClass();
+        GetMessageHandler().AddMessageHandler(kTestColliderClassID, kOnTransformChanged, &CountingCollider::Handle,
+                                              kMessageParameterInt);
+        GetMessageHandler().ResolveAll();
+
+        TestClock() = Physics2DTime{0.02f, 0.0, 0.0, 50.0f};
+        m_PreviousClock = SetPhysics2DTimeSource(&ReadTestClock);
+        m_PreviousInterface = GetIPhysics2D();
+        InitializePhysics2DModule();
+        Physics2DSettings::InitializeClass();
+        settings = Make<Physics2DSettings>();
+        settings->Reset();
+        GetManagerContext().SetManager(ManagerContext::kPhysics2DSettings, settings);
+        manager = GetPhysics2DManager();
+        world = GetPhysics2DWorld();
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it))
+                DeleteObject(object);
+        }
+        m_Created.clear();
+        GetManagerContext() = ManagerContext();
+        Physics2DSettings::CleanupClass();
+        CleanupPhysics2DModule();
+        SetIPhysics2D(m_PreviousInterface);
+        SetPhysics2DTimeSource(m_PreviousClock);
+        GameObject::CleanupClass();
+        SetTransformHierarchyInterface(m_PreviousHierarchy);
+        GetManagerContext() = m_PreviousContext;
+        ClassRegistry::ExchangeTables(m_PreviousTables);
+        ClassRegistry::DestroyTables(m_Tables);
+    }
+
+    template<class T>
+    T* Make()
+    {
+        T* object = static_cast<T*>(
+            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        EXPECT_NE(object, nullptr);
+        if (object != nullptr)
+            m_Created.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // A named, active game object with a transform.
+    Transform* MakeNode(const char* name, Transform* parent = nullptr, bool active = true)
+    {
+        GameObject* go = Make<GameObject>();
+        go->SetName(name);
+        Transform* transform = Make<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        if (parent != nullptr)
+            transform->SetParent(parent, Transform::kLocalPositionStays);
+        if (active)
+            go->SetActive(true);
+        return transform;
+    }
+
+    // A rigid body on the transform's game object, set up as a loaded one:
+    // its fields (through the callback) then its awake.
+    template<class Setup>
+    Rigidbody2D* AddBody(Transform& transform, Setup setup)
+    {
+        Rigidbody2D* body = Make<Rigidbody2D>();
+        body->Reset();
+        setup(*body);
+        transform.GetGameObject().AddComponentInternal(body);
+        body->AwakeFromLoad(kAwakeFromLoadDefault);
+        return body;
+    }
+    Rigidbody2D* AddBody(Transform& transform)
+    {
+        return AddBody(transform, [](Rigidbody2D&) {});
+    }
+
+    CountingCollider* AddCountingCollider(Transform& transform)
+    {
+        CountingCollider* collider = Make<CountingCollider>();
+        transform.GetGameObject().AddComponentInternal(collider);
+        return collider;
+    }
+
+    // A chain of nodes, each the child of the one before, each with a body.
+    std::vector<Rigidbody2D*> MakeChain(int depth, float x = 0.0f)
+    {
+        std::vector<Rigidbody2D*> bodies;
+        Transform* parent = nullptr;
+        for (int i = 0; i < depth; ++i)
+        {
+            Transform* node = MakeNode(("chain" + std::to_string(i)).c_str(), parent);
+            if (parent == nullptr)
+                node->SetPosition(Vector3f(x, 0.0f, 0.0f));
+            bodies.push_back(AddBody(*node));
+            parent = node;
+        }
+        return bodies;
+    }
+
+    // One fixed step at the clock's step, the clock advanced as the loop
+    // advances it.
+    void Step()
+    {
+        TestClock().fixedTime += TestClock().fixedDeltaTime;
+        TestClock().currentTime = TestClock().fixedTime;
+        manager->Simulate();
+    }
+
+    Physics2DSettings* settings = nullptr;
+    Physics2DManager* manager = nullptr;
+    b2World* world = nullptr;
+
+private:
+    ClassRegistryTables* m_Tables = nullptr;
+    ClassRegistryTables* m_PreviousTables = nullptr;
+    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
+    ManagerContext m_PreviousContext;
+    Physics2DTimeSource m_PreviousClock = nullptr;
+    IPhysics2D* m_PreviousInterface = nullptr;
+    std::vector<InstanceID> m_Created;
+};
+}  // namespace physics2dtest
