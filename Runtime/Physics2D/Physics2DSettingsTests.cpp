@@ -18,13 +18,6 @@ class Physics2D_Settings : public Physics2DTest
 {
 };
 
-template<class T>
-void Append(std::vector<uint8_t>& bytes, T value)
-{
-    const size_t at = bytes.size();
-    bytes.resize(at + sizeof(T));
-    std::memcpy(bytes.data() + at, &value, sizeof(T));
-}
 
 // The stored form of the first layout (version 1): the query policies under
 // their ray-cast names.
@@ -65,19 +58,19 @@ bool ReadOlder(SettingsV1& older, Physics2DSettings& settings)
 TEST_F(Physics2D_Settings, DefaultsWriteTheGoldenBytes)
 {
     std::vector<uint8_t> expected;
-    Append(expected, 0.0f);
-    Append(expected, -9.81f);
-    Append(expected, int32_t(0));  // m_FileID
-    Append(expected, int64_t(0));  // m_PathID
-    Append(expected, int32_t(8));
-    Append(expected, int32_t(3));
+    physics2dtest::Append(expected, 0.0f);
+    physics2dtest::Append(expected, -9.81f);
+    physics2dtest::Append(expected, int32_t(0));  // m_FileID
+    physics2dtest::Append(expected, int64_t(0));  // m_PathID
+    physics2dtest::Append(expected, int32_t(8));
+    physics2dtest::Append(expected, int32_t(3));
     for (float value : {1.0f, 0.2f, 8.0f, 100.0f, 360.0f, 0.01f, 0.2f, 0.75f, 0.5f, 0.01f, 2.0f})
-        Append(expected, value);
+        physics2dtest::Append(expected, value);
     for (uint8_t value : {1, 1, 0, 0})  // three bools, one pad byte
-        Append(expected, value);
-    Append(expected, int32_t(32));
+        physics2dtest::Append(expected, value);
+    physics2dtest::Append(expected, int32_t(32));
     for (int i = 0; i < 32; ++i)
-        Append(expected, 0xFFFFFFFFu);
+        physics2dtest::Append(expected, 0xFFFFFFFFu);
     EXPECT_EQ(serializetest::WriteObjectBytes(*settings), expected);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ public:
 
     int changes = 0;
 };
+
+// Appends a value's bytes (golden-byte expectations).
+template<class T>
+void Append(std::vector<uint8_t>& bytes, T value)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
+}
 
 inline Physics2DTime& TestClock()
 {
@@ -161,8 +171,8 @@ protected:
         return transform;
     }
 
-    // A rigid body on the transform's game object, set up as a loaded one:
-    // its fields (through the callback) then its awake.
+    // A rigid body on the transform's game object, set up as one loaded
+    // from a file: its fields (through the callback), then its awake.
     template<class Setup>
     Rigidbody2D* AddBody(Transform& transform, Setup setup)
     {
@@ -170,7 +180,7 @@ protected:
         body->Reset();
         setup(*body);
         transform.GetGameObject().AddComponentInternal(body);
-        body->AwakeFromLoad(kAwakeFromLoadDefault);
+        body->AwakeFromLoad(kAwakeFromLoadFromFile);
         return body;
     }
     Rigidbody2D* AddBody(Transform& transform)

@@ -1,0 +1,348 @@
+#include <box2d/b2_body.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+
+#include <cmath>
+#include <map>
+
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
+
+namespace
+{
+using physics2dtest::Physics2DTest;
+using physics2dtest::TestClock;
+
+class Physics2D_Manager : public Physics2DTest
+{
+};
+
+// Colliders as the manager sees them, by address.
+class ColliderAccessDouble : public Collider2DAccess
+{
+public:
+    struct Record
+    {
+        InstanceID id = 0;
+        bool enabled = true;
+        int32_t layer = 0;
+        int refilters = 0;
+    };
+
+    ColliderAccessDouble() : m_Previous(SetCollider2DAccess(this)) {}
+    ~ColliderAccessDouble() override { SetCollider2DAccess(m_Previous); }
+
+    Collider2D* Add(InstanceID id, int32_t layer = 0)
+    {
+        Collider2D* collider = reinterpret_cast<Collider2D*>(&m_Storage[m_Count++]);
+        records[collider].id = id;
+        records[collider].layer = layer;
+        return collider;
+    }
+
+    InstanceID GetInstanceID(const Collider2D& c) override { return records[&c].id; }
+    bool IsEnabled(const Collider2D& c) override { return records[&c].enabled; }
+    int32_t GetLayer(const Collider2D& c) override { return records[&c].layer; }
+    void Refilter(Collider2D& c) override { ++records[&c].refilters; }
+
+    std::map<const Collider2D*, Record> records;
+
+private:
+    Collider2DAccess* m_Previous;
+    char m_Storage[8] = {};
+    int m_Count = 0;
+};
+
+Quaternionf AxisAngle(float x, float y, float z, float radians)
+{
+    const float s = std::sin(radians * 0.5f);
+    return Quaternionf(x * s, y * s, z * s, std::cos(radians * 0.5f));
+}
+
+void ExpectNear(const Quaternionf& a, const Quaternionf& b, float tolerance = 1e-5f)
+{
+    // q and -q are one rotation.
+    const float sign = (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(a.x, sign * b.x, tolerance);
+    EXPECT_NEAR(a.y, sign * b.y, tolerance);
+    EXPECT_NEAR(a.z, sign * b.z, tolerance);
+    EXPECT_NEAR(a.w, sign * b.w, tolerance);
+}
+
+int s_CallOrder = 0;
+int s_JointsCalledAt = 0;
+int s_ContactsCalledAt = 0;
+bool s_BlockedDuringContacts = false;
+void BreakJoints() { s_JointsCalledAt = ++s_CallOrder; }
+void ProcessContacts()
+{
+    s_ContactsCalledAt = ++s_CallOrder;
+    s_BlockedDuringContacts = IsImmediateDestroyBlocked();
+}
+}  // namespace
+
+TEST_F(Physics2D_Manager, ABodyFallsAndIsWrittenBack)
+{
+    Transform* node = MakeNode("faller");
+    node->SetPosition(Vector3f(1.0f, 2.0f, 7.0f));
+    Rigidbody2D* body = AddBody(*node);
+    ASSERT_NE(body->GetBody(), nullptr);
+    EXPECT_EQ(manager->CountDepthList(0), 1u);
+    for (int i = 0; i < 10; ++i)
+        Step();
+    const Vector3f position = node->GetPosition();
+    EXPECT_EQ(position.x, 1.0f);
+    EXPECT_LT(position.y, 2.0f - 0.15f);
+    EXPECT_EQ(position.z, 7.0f) << "z stays the transform's";
+    EXPECT_EQ(position.y, body->GetBody()->GetPosition().y);
+    EXPECT_EQ(body->GetPoseB().position.y, position.y);
+    EXPECT_EQ(body->GetPoseC().position.y, position.y);
+}
+
+TEST_F(Physics2D_Manager, ChainsAreWrittenParentsFirstDeepOnesInTheLastList)
+{
+    for (int depth : {1, 10, 70})
+    {
+        SCOPED_TRACE(depth);
+        std::vector<Rigidbody2D*> chain = MakeChain(depth, static_cast<float>(depth));
+        // Each child starts with a sideways push its parent lacks, so that a
+        // wrong order would show.
+        for (size_t i = 1; i < chain.size(); ++i)
+            chain[i]->SetVelocity(Vector2f(0.5f * static_cast<float>(i), 0.0f));
+        for (int i = 0; i < 5; ++i)
+            Step();
+        for (Rigidbody2D* body : chain)
+        {
+            const Vector3f position = body->GetTransformPtr()->GetPosition();
+            EXPECT_NEAR(position.x, body->GetBody()->GetPosition().x, 2e-5f);
+            EXPECT_NEAR(position.y, body->GetBody()->GetPosition().y, 2e-5f);
+        }
+    }
+    EXPECT_EQ(manager->CountDepthList(0), 3u);
+    EXPECT_EQ(manager->CountDepthList(9), 2u);
+    EXPECT_EQ(manager->CountDepthList(62), 1u);
+    EXPECT_EQ(manager->CountDepthList(63), 7u) << "depths 63 to 69";
+}
+
+TEST_F(Physics2D_Manager, WriteBackKeepsATiltAboutX)
+{
+    Transform* node = MakeNode("tilted");
+    const Quaternionf tilt = AxisAngle(1.0f, 0.0f, 0.0f, 0.5f);
+    node->SetRotation(tilt);
+    Rigidbody2D* body = AddBody(*node, [](Rigidbody2D& b) { b.SetGravityScale(0.0f); });
+    body->GetBody()->SetAngularVelocity(10.0f);
+    Step();
+    const float angle = body->GetBody()->GetAngle();
+    EXPECT_GT(angle, 0.19f);
+    ExpectNear(node->GetRotation(), AxisAngle(0.0f, 0.0f, 1.0f, angle) * tilt);
+}
+
+TEST_F(Physics2D_Manager, ASleepingBodyKeepsWhatAScriptSet)
+{
+    Transform* node = MakeNode("sleeper");
+    Rigidbody2D* body = AddBody(*node, [](Rigidbody2D& b) { b.SetSleepingMode(Rigidbody2D::kStartAsleep); });
+    ASSERT_TRUE(body->IsBodySleeping());
+    node->SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
+    const Vector3f poseC = body->GetPoseC().position;
+    Step();
+    EXPECT_EQ(node->GetPosition().x, 5.0f);
+    EXPECT_EQ(node->GetPosition().y, 5.0f);
+    EXPECT_EQ(body->GetPoseC().position.x, poseC.x);
+    EXPECT_EQ(body->GetPoseC().position.y, poseC.y);
+}
+
+TEST_F(Physics2D_Manager, ANonFinitePoseStartsAgainAtTheOrigin)
+{
+    Transform* node = MakeNode("broken");
+    node->SetPosition(Vector3f(3.0f, 4.0f, 2.0f));
+    Rigidbody2D* body = AddBody(*node);
+    body->GetBody()->SetLinearVelocity(b2Vec2(NAN, 0.0f));
+    Step();
+    EXPECT_EQ(node->GetPosition().x, 0.0f);
+    EXPECT_EQ(node->GetPosition().y, 0.0f);
+    EXPECT_EQ(node->GetPosition().z, 2.0f);
+    EXPECT_EQ(body->GetBody()->GetLinearVelocity().x, 0.0f);
+    EXPECT_EQ(body->GetBody()->GetAngle(), 0.0f);
+}
+
+TEST_F(Physics2D_Manager, CollidersHearNoTransformChangeDuringWriteBack)
+{
+    Transform* parent = MakeNode("parent");
+    AddBody(*parent);
+    Transform* child = MakeNode("child", parent);
+    physics2dtest::CountingCollider* collider = AddCountingCollider(*child);
+    ASSERT_EQ(manager->GetColliderClassIDs().size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(collider->changes, 0);
+    EXPECT_TRUE(manager->AreTransformMessagesEnabled());
+    child->SetPositionNotify(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(collider->changes, 1) << "messages are on again after the step";
+}
+
+TEST_F(Physics2D_Manager, InterpolationOnASteppedClock)
+{
+    Transform* node = MakeNode("smooth");
+    Rigidbody2D* body = AddBody(*node, [](Rigidbody2D& b) {
+        b.SetInterpolate(Rigidbody2D::kInterpolate);
+        b.SetGravityScale(0.0f);
+    });
+    body->SetVelocity(Vector2f(10.0f, 0.0f));
+    Step();
+    Step();
+    ASSERT_EQ(manager->CountInterpolationList(), 1u);
+    const float a = body->GetPoseA().position.x;
+    const float c = body->GetPoseC().position.x;
+    ASSERT_NEAR(c - a, 0.2f, 1e-5f);
+    struct Case
+    {
+        double delta;
+        float expected;
+    };
+    for (const Case& k : {Case{-0.01, a}, Case{0.0, a}, Case{0.01, 0.5f * c + 0.5f * a}, Case{0.03, c}})
+    {
+        SCOPED_TRACE(k.delta);
+        TestClock().currentTime = TestClock().fixedTime + k.delta;
+        manager->Interpolate();
+        EXPECT_NEAR(node->GetPosition().x, k.expected, 1e-5f);
+        EXPECT_NEAR(body->GetPoseB().position.x, k.expected, 1e-5f);
+    }
+    // The interpolation's own writes do not teleport the body.
+    EXPECT_EQ(body->GetBody()->GetPosition().x, c);
+
+    body->SetInterpolate(Rigidbody2D::kExtrapolate);
+    Step();
+    const float c2 = body->GetPoseC().position.x;
+    TestClock().currentTime = TestClock().fixedTime + 0.03;
+    manager->Interpolate();
+    EXPECT_NEAR(node->GetPosition().x, c2 + 0.3f, 1e-5f) << "extrapolation is not clamped";
+}
+
+TEST_F(Physics2D_Manager, InterpolationStaysExactAfterHoursOfPlay)
+{
+    Transform* node = MakeNode("late");
+    Rigidbody2D* body = AddBody(*node, [](Rigidbody2D& b) {
+        b.SetInterpolate(Rigidbody2D::kInterpolate);
+        b.SetGravityScale(0.0f);
+    });
+    body->SetVelocity(Vector2f(10.0f, 0.0f));
+    TestClock().fixedTime = 36000.0;
+    Step();
+    Step();
+    const float a = body->GetPoseA().position.x, c = body->GetPoseC().position.x;
+    TestClock().currentTime = TestClock().fixedTime + 0.005;
+    manager->Interpolate();
+    EXPECT_NEAR(node->GetPosition().x, 0.25f * c + 0.75f * a, 1e-4f);
+}
+
+TEST_F(Physics2D_Manager, IgnoredPairs)
+{
+    ColliderAccessDouble access;
+    Collider2D* low = access.Add(10);
+    Collider2D* high = access.Add(20);
+    manager->IgnoreCollision(low, low, true);
+    manager->IgnoreCollision(low, nullptr, true);
+    EXPECT_EQ(manager->GetIgnoredPairCount(), 0u);
+    EXPECT_EQ(access.records[low].refilters, 0);
+
+    manager->IgnoreCollision(high, low, true);
+    EXPECT_TRUE(manager->IsCollisionIgnored(low, high));
+    EXPECT_TRUE(manager->IsCollisionIgnored(high, low));
+    EXPECT_EQ(manager->GetIgnoredPairCount(), 1u);
+    EXPECT_EQ(access.records[low].refilters, 1);
+    EXPECT_EQ(access.records[high].refilters, 1);
+
+    manager->IgnoreCollision(low, high, false);
+    EXPECT_FALSE(manager->IsCollisionIgnored(low, high));
+    EXPECT_EQ(access.records[low].refilters, 2);
+    manager->IgnoreCollision(low, high, false);
+    EXPECT_EQ(access.records[low].refilters, 2) << "un-ignoring an absent pair refilters nothing";
+
+    manager->IgnoreCollision(low, high, true);
+    manager->RemoveIgnoredPairsOf(high);
+    EXPECT_EQ(manager->GetIgnoredPairCount(), 0u);
+}
+
+TEST_F(Physics2D_Manager, ContactFilterRulesInOrder)
+{
+    ColliderAccessDouble access;
+    Collider2D* a = access.Add(1, 3);
+    Collider2D* b = access.Add(2, 5);
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2Body* dynamicBody = world->CreateBody(&def);
+    def.type = b2_staticBody;
+    b2Body* staticBody = world->CreateBody(&def);
+    b2CircleShape circle;
+    circle.m_radius = 1.0f;
+    b2FixtureDef fixture;
+    fixture.shape = &circle;
+    fixture.userData.pointer = reinterpret_cast<uintptr_t>(a);
+    b2Fixture* onDynamic = dynamicBody->CreateFixture(&fixture);
+    b2Fixture* onStatic = staticBody->CreateFixture(&fixture);
+    fixture.userData.pointer = reinterpret_cast<uintptr_t>(b);
+    b2Fixture* onStaticB = staticBody->CreateFixture(&fixture);
+
+    EXPECT_FALSE(Physics2DShouldCollide(onStatic, onStaticB)) << "no dynamic body, no sensor";
+    onStatic->SetSensor(true);
+    EXPECT_TRUE(Physics2DShouldCollide(onStatic, onStaticB)) << "a sensor";
+    onStatic->SetSensor(false);
+
+    onStaticB->GetUserData().pointer = reinterpret_cast<uintptr_t>(b);
+    EXPECT_TRUE(Physics2DShouldCollide(onDynamic, onStaticB));
+    access.records[b].enabled = false;
+    EXPECT_FALSE(Physics2DShouldCollide(onDynamic, onStaticB)) << "a disabled collider";
+    access.records[b].enabled = true;
+    settings->SetLayerCollisionEntry(3, ~(1u << 5));
+    EXPECT_FALSE(Physics2DShouldCollide(onDynamic, onStaticB)) << "the layer matrix";
+    settings->SetLayerCollisionEntry(3, ~0u);
+    manager->IgnoreCollision(a, b, true);
+    EXPECT_FALSE(Physics2DShouldCollide(onDynamic, onStaticB)) << "an ignored pair";
+    manager->IgnoreCollision(a, b, false);
+    EXPECT_TRUE(Physics2DShouldCollide(onDynamic, onStaticB));
+    world->DestroyBody(dynamicBody);
+    world->DestroyBody(staticBody);
+}
+
+TEST_F(Physics2D_Manager, JointsThenContactsWithDestructionBlocked)
+{
+    const Physics2DStepHooks previous = GetPhysics2DStepHooks();
+    Physics2DStepHooks hooks;
+    hooks.breakJoints = &BreakJoints;
+    hooks.processContacts = &ProcessContacts;
+    SetPhysics2DStepHooks(hooks);
+    s_CallOrder = 0;
+    SetImmediateDestroyBlocked(false);
+    Step();
+    SetPhysics2DStepHooks(previous);
+    EXPECT_EQ(s_JointsCalledAt, 1);
+    EXPECT_EQ(s_ContactsCalledAt, 2);
+    EXPECT_TRUE(s_BlockedDuringContacts);
+    EXPECT_FALSE(IsImmediateDestroyBlocked()) << "restored";
+}
+
+TEST_F(Physics2D_Manager, AnEmptyWorldIsMadeAfreshAfterASceneChange)
+{
+    settings->SetGravity(Vector2f(0.0f, -3.0f));
+    ResetPhysics2DWorldIfEmpty();
+    ASSERT_NE(GetPhysics2DWorld(), nullptr);
+    EXPECT_EQ(GetPhysics2DWorld()->GetGravity().y, -3.0f);
+    EXPECT_EQ(GetPhysics2DWorld()->GetBodyCount(), 1);
+
+    Transform* node = MakeNode("survivor");
+    AddBody(*node);
+    b2World* before = GetPhysics2DWorld();
+    settings->SetGravity(Vector2f(0.0f, -5.0f));
+    ResetPhysics2DWorldIfEmpty();
+    EXPECT_EQ(GetPhysics2DWorld(), before);
+    EXPECT_EQ(before->GetGravity().y, -3.0f) << "a world with a body survives";
+}
+
+TEST_F(Physics2D_Manager, TheColliderSlotsFindNothingWithoutColliders)
+{
+    RaycastHit2D hit;
+    EXPECT_FALSE(manager->GetRayIntersection(Physics2DRay{}, -1, hit, 10.0f));
+    EXPECT_EQ(manager->GetHitGameObject(hit), nullptr);
+    EXPECT_EQ(manager->CreateScriptCollision2D(nullptr), nullptr);
+}
