@@ -43,6 +43,7 @@
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/PlayerForwardServices.h"
@@ -75,7 +76,7 @@ const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
 const char kParticles[] = "particles";
 const char kPhysics[] = "3D physics";
-const char kPhysics2D[] = "2D physics";
+const char kPhysics2D[] = "2D colliders, contacts, joints and queries";
 const char kText[] = "text rendering";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
@@ -133,6 +134,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),
+    NOT_BUILT("SetCollider2DAccess", kPhysics2D, GetCollider2DAccess() != nullptr),
     LEFT_TO_HOST("SetConsolePrintHook",
                  "the shell prints to the system log when standard output is not a stream; tests capture the "
                  "console; without a hook lines go to standard output"),
@@ -171,7 +173,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
     NOT_BUILT("SetIParticleSystem", kParticles, GetIParticleSystem() != nullptr),
     NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),
-    NOT_BUILT("SetIPhysics2D", kPhysics2D, GetIPhysics2D() != nullptr),
+    INSTALLED("SetIPhysics2D", "Runtime/Physics2D/Physics2DManager.cpp", GetIPhysics2D() != nullptr),
     NOT_BUILT("SetIRaycast", kPhysics, GetIRaycast() != nullptr),
     NOT_BUILT("SetITextRendering", kText, GetITextRendering() != nullptr),
     INSTALLED("SetInternalCallRegistrationFunction", "Runtime/Player/EngineEntryPoints.cpp",
@@ -187,6 +189,9 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
+    NOT_BUILT("SetPhysics2DStepHooks", kPhysics2D,
+              GetPhysics2DStepHooks().breakJoints != nullptr || GetPhysics2DStepHooks().processContacts != nullptr),
+    LEFT_TO_HOST("SetPhysics2DTimeSource", "tests step a clock of their own; without one 2D physics reads the time manager"),
     LEFT_TO_HOST("SetPlayerDataArchiveHandlerFactory",
                  "tests put a stand-in in place; by default the archive file system mounts the data archive"),
     INSTALLED("SetPlayerFolderShellServices", "Classes/ShellEngineServices.cpp", ArePlayerFolderShellServicesInstalled()),
@@ -332,10 +337,12 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookPhysicsSyncTransforms", kPhysics, HookSet(kHookPhysicsSyncTransforms)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase0", kDirector, HookSet(kHookDirectorPhase0)),
     NOT_BUILT("PlayerLoopHookTable::kHookPhysicsSimulate", kPhysics, HookSet(kHookPhysicsSimulate)),
-    NOT_BUILT("PlayerLoopHookTable::kHookPhysics2DStep", kPhysics2D, HookSet(kHookPhysics2DStep)),
+    INSTALLED("PlayerLoopHookTable::kHookPhysics2DStep", "Runtime/Physics2D/Physics2DSettings.cpp",
+              HookSet(kHookPhysics2DStep)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase1", kDirector, HookSet(kHookDirectorPhase1)),
     NOT_BUILT("PlayerLoopHookTable::kHookPhysicsMoveTransforms", kPhysics, HookSet(kHookPhysicsMoveTransforms)),
-    NOT_BUILT("PlayerLoopHookTable::kHookPhysics2DInterpolate", kPhysics2D, HookSet(kHookPhysics2DInterpolate)),
+    INSTALLED("PlayerLoopHookTable::kHookPhysics2DInterpolate", "Runtime/Physics2D/Physics2DSettings.cpp",
+              HookSet(kHookPhysics2DInterpolate)),
     NOT_BUILT("PlayerLoopHookTable::kHookIMGUIInput", kIMGUI, HookSet(kHookIMGUIInput)),
     NOT_BUILT("PlayerLoopHookTable::kHookWindZonesUpdate", kWind, HookSet(kHookWindZonesUpdate)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase2", kDirector, HookSet(kHookDirectorPhase2)),

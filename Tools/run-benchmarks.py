@@ -69,6 +69,11 @@ PAIRS = [
     # Input.GetTouch over ten touches (wrapper, bounds check, copy) against
     # copying the ten 68-byte records.
     ("ScriptingAPIBenchmarks", "BM_Input_GetTouchOverTenTouches", "BM_Input_CopyTouchRecords", 8.0, "time"),
+    # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
+    # depth lists, write-back parents first, transform messages switched
+    # off) against the library's step of the same world and a plain loop
+    # writing the same poses.
+    ("Physics2DBenchmarks", "BM_Physics2D_Simulate500BodiesInChains", "BM_Physics2D_WorldStepAndPlainWriteBack", 1.3, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

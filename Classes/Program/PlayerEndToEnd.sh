@@ -81,6 +81,9 @@ case "$CASE" in
     startup_lines
     for i in 1 2 3 4 5; do count "SampleScript: Update $i" 1; done
     lacks "SampleScript: Update 6"
+    # The hero's 2D rigid body fell in the first frame's fixed step, and the
+    # script saw its transform move.
+    count "SampleScript: the hero falls under 2D gravity" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
     has "-> applicationWillTerminate()"

@@ -26,6 +26,7 @@ namespace
 {
 int s_Updates = 0;
 int s_CancelledQuits = 0;
+bool s_SawFall = false;
 
 int EnvironmentNumber(const char* name)
 {
@@ -162,6 +163,17 @@ void SampleScript::Update()
     {
         std::printf("SampleScript: first update in frame %d\n", static_cast<int>(QuarnEngine::Time::get_frameCount()));
         std::fflush(stdout);
+    }
+    // The hero carries a 2D rigid body: once a fixed step has run, the 2D
+    // world has moved its transform down from where the scene put it (y 0).
+    if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)
+    {
+        QuarnEngine::Transform* transform = GetComponent<QuarnEngine::Transform>();
+        if (transform != nullptr && transform->get_position().y < 0.0f)
+        {
+            s_SawFall = true;
+            Say("the hero falls under 2D gravity");
+        }
     }
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {

@@ -152,7 +152,7 @@ QUARN_IMPLEMENT_OBJECT_SERIALIZE(Rigidbody2D)
 
 void Rigidbody2D::RegisterClass()
 {
-    RegisterObjectClass<Rigidbody2D>(false);
+    RegisterObjectClass<Rigidbody2D>(true);
 }
 
 void Rigidbody2D::InitializeClass()

@@ -31,6 +31,7 @@
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
@@ -108,6 +109,7 @@ void CleanupEngine()
         ShaderPassContext::DestroyGlobal();
     }
     ClassRegistry::RunCleanupCallbacks();
+    GetGlobalCallbacks().cleanupModule.Invoke();
     DestroyMeshVertexFormatManager();
     s_GraphicsInitialized = false;
     StopBatchDeleteThread();
@@ -203,6 +205,10 @@ bool InitializeEngine()
     MessageHandler::Create();
     GetManagerContext().Initialize();
     GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
+    // The engine's modules publish their interfaces before the class
+    // start-ups that use them (the 2D world takes the 2D module's manager).
+    RegisterPhysics2DModule();
+    GetGlobalCallbacks().initializedModule.Invoke();
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();
     GetMessageHandler().ResolveAll();

@@ -202,6 +202,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {ManagerContext::kBuildSettings, CLASS_BuildSettings},
         {ManagerContext::kResourceManager, CLASS_ResourceManager},
         {ManagerContext::kQualitySettings, CLASS_QualitySettings},
+        {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
         {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
     };
     for (const Entry& entry : entries)
@@ -252,16 +253,19 @@ struct Node
     const char* name;
     int parent;
     bool script;
+    // A 2D rigid body: the hero falls under the 2D world's gravity, which
+    // its script observes.
+    bool body;
 };
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
-        {"World", -1, false},
-        {"Ground", 0, false},
-        {"Hero", 0, true},
-        {"Sun", -1, false},
+        {"World", -1, false, false},
+        {"Ground", 0, false, false},
+        {"Hero", 0, true, true},
+        {"Sun", -1, false, false},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(false);
@@ -292,6 +296,16 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         go->AddComponentInternal(transform);
         if (node.parent >= 0)
             transform->SetParent(transforms[static_cast<size_t>(node.parent)], Transform::kLocalPositionStays);
+        if (node.body)
+        {
+            // Added while the game object is inactive: the body is made in
+            // the player's world when the scene is loaded, not here.
+            go->SetActive(false);
+            Object* rigidbody = Make(CLASS_Rigidbody2D);
+            if (rigidbody == nullptr)
+                return false;
+            go->AddComponentInternal(static_cast<Component*>(rigidbody));
+        }
         if (node.script)
         {
             MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
