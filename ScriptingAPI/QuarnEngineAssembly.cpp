@@ -6,6 +6,7 @@
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptLogger.h"
@@ -28,6 +29,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddTouchScreenKeyboardClasses(assembly);
     AddApplicationClasses(assembly);
     AddScreenClasses(assembly);
+    AddPhysics2DClasses(assembly);
 }
 }  // namespace
 

@@ -52,6 +52,8 @@ startup_lines() {
   # The scripts' math values and random numbers reach the engine.
   count "SampleScript: seeded draw 0.41586, rotation (0.0, 0.0, 270.0)" 1
   count "SampleScript: Hero's parent is World with 2 children" 1
+  # The hero's 2D rigid body through the scripting API.
+  count "SampleScript: Hero's 2D body has mass 1" 1
   # A script warning reaches the engine log with the script's managed stack
   # trace; the logger's filter drops the plain log.
   count "SampleScript: a warning through the script logger" 1
@@ -82,7 +84,7 @@ case "$CASE" in
     for i in 1 2 3 4 5; do count "SampleScript: Update $i" 1; done
     lacks "SampleScript: Update 6"
     # The hero's 2D rigid body fell in the first frame's fixed step, and the
-    # script saw its transform move.
+    # script saw its transform move and its velocity point down.
     count "SampleScript: the hero falls under 2D gravity" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1

@@ -13,6 +13,7 @@
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ScriptDebug.h"
@@ -81,6 +82,12 @@ void SampleScript::Start()
             std::fflush(stdout);
         }
         Invoke(mr::StringFromUtf8("Greet"), 0.0f);
+        // The hero's 2D rigid body through its own internal calls.
+        if (QuarnEngine::Rigidbody2D* body = GetComponent<QuarnEngine::Rigidbody2D>())
+        {
+            std::printf("SampleScript: Hero's 2D body has mass %g\n", static_cast<double>(body->get_mass()));
+            std::fflush(stdout);
+        }
     }
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
@@ -169,7 +176,9 @@ void SampleScript::Update()
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)
     {
         QuarnEngine::Transform* transform = GetComponent<QuarnEngine::Transform>();
-        if (transform != nullptr && transform->get_position().y < 0.0f)
+        QuarnEngine::Rigidbody2D* body = GetComponent<QuarnEngine::Rigidbody2D>();
+        if (transform != nullptr && body != nullptr && transform->get_position().y < 0.0f &&
+            body->get_velocity().y < 0.0f)
         {
             s_SawFall = true;
             Say("the hero falls under 2D gravity");

@@ -14,6 +14,7 @@
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
+#include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
 #include "Runtime/ScriptingAPI/SystemInfoBindings.h"
 #include "Runtime/ScriptingAPI/TimeBindings.h"
@@ -457,13 +458,13 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapArea", kNotBuiltYet},
         {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapAreaAll", kNotBuiltYet},
         // QuarnEngine.Rigidbody2D
-        {"QuarnEngine.Rigidbody2D::INTERNAL_get_position", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::INTERNAL_get_velocity", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::INTERNAL_set_velocity", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::get_mass", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::set_mass", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::set_gravityScale", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody2D::set_isKinematic", kNotBuiltYet},
+        {"QuarnEngine.Rigidbody2D::INTERNAL_get_position", Native(&Rigidbody2DGetPosition)},
+        {"QuarnEngine.Rigidbody2D::INTERNAL_get_velocity", Native(&Rigidbody2DGetVelocity)},
+        {"QuarnEngine.Rigidbody2D::INTERNAL_set_velocity", Native(&Rigidbody2DSetVelocity)},
+        {"QuarnEngine.Rigidbody2D::get_mass", Native(&Rigidbody2DGetMass)},
+        {"QuarnEngine.Rigidbody2D::set_mass", Native(&Rigidbody2DSetMass)},
+        {"QuarnEngine.Rigidbody2D::set_gravityScale", Native(&Rigidbody2DSetGravityScale)},
+        {"QuarnEngine.Rigidbody2D::set_isKinematic", Native(&Rigidbody2DSetIsKinematic)},
         // QuarnEngine.Collider2D
         {"QuarnEngine.Collider2D::get_isTrigger", kNotBuiltYet},
         {"QuarnEngine.Collider2D::set_isTrigger", kNotBuiltYet},
