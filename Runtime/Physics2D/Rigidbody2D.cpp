@@ -264,6 +264,8 @@ void Rigidbody2D::DestroyBody(int32_t mode)
     ApplyConstraints(true);
     if (!m_Body->GetWorld()->IsLocked())
         m_Body->GetWorld()->DestroyBody(m_Body);
+    else
+        m_Body->GetUserData().pointer = 0;  // the world keeps it; nothing may find this component through it
     m_Body = nullptr;
     m_FreezeXJoint = nullptr;
     m_FreezeYJoint = nullptr;
