@@ -9,10 +9,12 @@
 #include <box2d/b2_world.h>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/AnimatorMoveMessage.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -80,6 +82,12 @@ void OnLayersChangedMessage(Object* receiver, int, MessageData&)
     Rigidbody2D* rigidbody = static_cast<Rigidbody2D*>(receiver);
     if (rigidbody->GetBody() != nullptr)
         rigidbody->GetBody()->SetAwake(true);
+}
+
+void OnAnimatorMoveBuiltinMessage(Object* receiver, int, MessageData& data)
+{
+    if (AnimatorMoveBuiltinData* move = static_cast<AnimatorMoveBuiltinData*>(data.GetPointer()))
+        static_cast<Rigidbody2D*>(receiver)->OnAnimatorMoveBuiltin(*move);
 }
 
 bool IsWorldUnlocked(b2Body* body)
@@ -163,6 +171,8 @@ void Rigidbody2D::InitializeClass()
     handler->AddMessageHandler(CLASS_Rigidbody2D, kOnTransformChanged, &OnTransformChangedMessage,
                                kMessageParameterInt);
     handler->AddMessageHandler(CLASS_Rigidbody2D, kOnLayersChanged, &OnLayersChangedMessage, kMessageParameterNone);
+    handler->AddMessageHandler(CLASS_Rigidbody2D, kOnAnimatorMoveBuiltin, &OnAnimatorMoveBuiltinMessage,
+                               kMessageParameterAnimatorMoveBuiltin);
 }
 
 void Rigidbody2D::Reset()
@@ -762,4 +772,58 @@ void Rigidbody2D::OnTransformChanged(uint32_t changeMask)
     }
     if (!moveMode && (changeMask & (kChangeScale | kChangePosition | kChangeRotation)) != 0)
         RecreateJointsOnBody();
+}
+
+// ---------------------------------------------------------------------------
+// Root motion
+
+void Rigidbody2D::OnAnimatorMoveBuiltin(AnimatorMoveBuiltinData& move)
+{
+    if (m_Body == nullptr || move.handled || m_Body->GetWorld()->IsLocked())
+        return;
+    const float angle = AngleAboutZ(move.rotation);
+    if (m_Body->GetType() == b2_kinematicBody)
+    {
+        const b2Vec2 target(m_Body->GetPosition().x + move.deltaPosition.x,
+                            m_Body->GetPosition().y + move.deltaPosition.y);
+        if (IsFiniteVector(target) && std::isfinite(angle))
+            m_Body->SetTransform(target, angle);
+    }
+    else
+    {
+        const Vector2f velocity = GetVelocity();
+        const Vector3f rootVelocity = move.deltaPosition * GetPhysics2DTime().inverseDeltaTime;
+        const float weight = move.gravityWeight;
+        if (m_GravityScale > 0.0f)
+        {
+            Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+            const Vector2f gravity = settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, -9.81f);
+            const float scale = m_GravityScale * m_Mass * -(1.0f - weight);
+            AddForce(Vector2f(gravity.x * scale, gravity.y * scale));
+        }
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            // In the transform's frame, the body keeps its own vertical
+            // velocity by the gravity weight and takes the root motion's for
+            // the rest.
+            Transform* transform = GetTransformPtr();
+            const Quaternionf frame = transform != nullptr ? transform->GetRotation() : Quaternionf();
+            const Quaternionf inverse = Inverse(frame);
+            Vector3f root = RotateVectorByQuat(inverse, rootVelocity);
+            const Vector3f own = RotateVectorByQuat(inverse, Vector3f(velocity.x, velocity.y, 0.0f));
+            root.y = weight * own.y + (1.0f - weight) * root.y;
+            const Vector3f result = RotateVectorByQuat(frame, root);
+            const b2Vec2 linear(result.x, result.y);
+            if (IsFiniteVector(linear))
+            {
+                if (linear.x != 0.0f || linear.y != 0.0f)
+                    m_Body->SetAwake(true);
+                m_Body->SetLinearVelocity(linear);
+            }
+        }
+        if (std::isfinite(angle))
+            MoveRotation(angle);
+    }
+    m_Body->SetAwake(true);
+    move.handled = true;
 }

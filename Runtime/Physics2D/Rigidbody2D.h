@@ -25,6 +25,7 @@
 class b2Body;
 class b2Joint;
 class Transform;
+struct AnimatorMoveBuiltinData;
 
 struct Physics2DPose
 {
@@ -119,6 +120,9 @@ public:
 
     // "OnTransformChanged".
     void OnTransformChanged(uint32_t changeMask);
+    // "OnAnimatorMoveBuiltin": root motion as a teleport (kinematic) or as
+    // velocities that keep the body's own fall by the gravity weight.
+    void OnAnimatorMoveBuiltin(AnimatorMoveBuiltinData& move);
 
     // The game object's own active rigid body unless excluded, else the
     // nearest such one of its ancestors.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Runtime/Core/GameObjects/AnimatorMoveMessage.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
@@ -262,4 +263,40 @@ TEST_F(Physics2D_Rigidbody2D, DeactivationRemovesTheBody)
     node->GetGameObject().SetActive(true);
     body->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_NE(body->GetBody(), nullptr);
+}
+
+TEST_F(Physics2D_Rigidbody2D, RootMotionMovesKinematicBodiesAndDrivesDynamicOnes)
+{
+    auto send = [](Transform& node, AnimatorMoveBuiltinData& move) {
+        MessageData data;
+        data.SetPointer(&move, kMessageParameterAnimatorMoveBuiltin);
+        node.GetGameObject().SendMessageToComponents(kOnAnimatorMoveBuiltin, data);
+    };
+    const Quaternionf quarterTurn(0.0f, 0.0f, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f));
+
+    Transform* kinematicNode = MakeNode("kinematic");
+    Rigidbody2D* kinematic = AddBody(*kinematicNode, [](Rigidbody2D& b) { b.SetIsKinematic(true); });
+    AnimatorMoveBuiltinData move;
+    move.deltaPosition = Vector3f(0.5f, -0.25f, 0.0f);
+    move.rotation = quarterTurn;
+    send(*kinematicNode, move);
+    EXPECT_TRUE(move.handled);
+    EXPECT_EQ(kinematic->GetBody()->GetPosition().x, 0.5f);
+    EXPECT_EQ(kinematic->GetBody()->GetPosition().y, -0.25f);
+    EXPECT_NEAR(kinematic->GetBody()->GetAngle(), 0.5f * 3.14159265f, 1e-5f);
+    send(*kinematicNode, move);
+    EXPECT_EQ(kinematic->GetBody()->GetPosition().x, 0.5f) << "a handled move is left alone";
+
+    Transform* dynamicNode = MakeNode("dynamic");
+    Rigidbody2D* dynamic = AddBody(*dynamicNode);
+    dynamic->SetVelocity(Vector2f(0.0f, -3.0f));
+    AnimatorMoveBuiltinData walk;
+    walk.deltaPosition = Vector3f(0.1f, 0.2f, 0.0f);
+    walk.gravityWeight = 1.0f;
+    walk.rotation = Quaternionf();
+    send(*dynamicNode, walk);
+    EXPECT_TRUE(walk.handled);
+    EXPECT_NEAR(dynamic->GetBody()->GetLinearVelocity().x, 5.0f, 1e-5f) << "delta x inverse delta time";
+    EXPECT_EQ(dynamic->GetBody()->GetLinearVelocity().y, -3.0f) << "full gravity weight keeps the body's own fall";
+    EXPECT_TRUE(dynamic->IsAngularMovePending());
 }
