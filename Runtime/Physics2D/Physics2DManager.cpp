@@ -267,7 +267,8 @@ size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Colli
 }
 
 Physics2DManager::Physics2DManager()
-    : m_IgnoredPairs(32), m_ColliderClassIDs(kMemPhysics2D), m_TransformMessagesEnabled(true),
+    : m_IgnoredPairs(32), m_ColliderClassIDs(kMemPhysics2D), m_ColliderMessageSupport(kMemPhysics2D),
+      m_TransformMessagesEnabled(true),
       m_RebuildInterpolationList(true)
 {
     dynamic_array<int32_t> derived(kMemTempAlloc);
@@ -364,10 +365,21 @@ void Physics2DManager::RemoveIgnoredPairsOf(Collider2D* collider)
 
 void Physics2DManager::SetTransformMessagesEnabled(bool enabled)
 {
+    if (enabled == m_TransformMessagesEnabled)
+        return;
     if (MessageHandler* handler = GetMessageHandlerPtr())
     {
-        for (int32_t classID : m_ColliderClassIDs)
-            handler->SetMessageSupported(classID, kOnTransformChanged.messageID, enabled);
+        const int messageIndex = kOnTransformChanged.messageID;
+        m_ColliderMessageSupport.resize_initialized(m_ColliderClassIDs.size(), 0);
+        for (size_t i = 0; i < m_ColliderClassIDs.size(); ++i)
+        {
+            // Switching on gives a class back what it had: a collider class
+            // without a handler of the message stays without one.
+            if (!enabled)
+                m_ColliderMessageSupport[i] = handler->HasMessage(m_ColliderClassIDs[i], messageIndex) ? 1 : 0;
+            handler->SetMessageSupported(m_ColliderClassIDs[i], messageIndex,
+                                         enabled && m_ColliderMessageSupport[i] != 0);
+        }
     }
     m_TransformMessagesEnabled = enabled;
 }

@@ -175,6 +175,9 @@ private:
     Physics2DList m_DepthLists[kDepthListCount];
     Physics2DList m_InterpolationList;
     dynamic_array<int32_t> m_ColliderClassIDs;
+    // Each collider class's support of "OnTransformChanged" before the
+    // manager last switched it off.
+    dynamic_array<uint8_t> m_ColliderMessageSupport;
     bool m_TransformMessagesEnabled;
     bool m_RebuildInterpolationList;
 };

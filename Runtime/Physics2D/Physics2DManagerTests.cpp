@@ -172,11 +172,15 @@ TEST_F(Physics2D_Manager, CollidersHearNoTransformChangeDuringWriteBack)
     AddBody(*parent);
     Transform* child = MakeNode("child", parent);
     physics2dtest::CountingCollider* collider = AddCountingCollider(*child);
-    ASSERT_EQ(manager->GetColliderClassIDs().size(), 1u);
+    ASSERT_EQ(manager->GetColliderClassIDs().size(), 2u);
     for (int i = 0; i < 3; ++i)
         Step();
     EXPECT_EQ(collider->changes, 0);
     EXPECT_TRUE(manager->AreTransformMessagesEnabled());
+    const int message = kOnTransformChanged.messageID;
+    EXPECT_TRUE(GetMessageHandler().HasMessage(physics2dtest::kTestColliderClassID, message));
+    EXPECT_FALSE(GetMessageHandler().HasMessage(physics2dtest::kSilentColliderClassID, message))
+        << "a class without a handler gets none";
     child->SetPositionNotify(Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(collider->changes, 1) << "messages are on again after the step";
 }

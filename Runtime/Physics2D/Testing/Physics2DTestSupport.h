@@ -32,6 +32,7 @@ namespace physics2dtest
 enum : int32_t
 {
     kTestColliderClassID = 1300,
+    kSilentColliderClassID = 1301,
 };
 
 // Stands in for the collider classes: class 53 (abstract) and one concrete
@@ -72,6 +73,15 @@ void Append(std::vector<uint8_t>& bytes, T value)
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
+// A collider class that handles no transform change.
+class SilentCollider : public Collider2DBaseDouble
+{
+    QUARN_DECLARE_OBJECT_CLASS(SilentCollider, Collider2DBaseDouble, kSilentColliderClassID)
+public:
+    SilentCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2DBaseDouble(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<SilentCollider>(false); }
+};
+
 inline Physics2DTime& TestClock()
 {
     static Physics2DTime clock{0.02f, 0.0, 0.0, 50.0f};
@@ -104,6 +114,7 @@ protected:
         Rigidbody2D::RegisterClass();
         Collider2DBaseDouble::RegisterClass();
         CountingCollider::RegisterClass();
+        SilentCollider::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
 
         GameObject::InitializeClass();
