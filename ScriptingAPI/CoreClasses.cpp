@@ -4,6 +4,7 @@
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CameraEvents.h"
+#include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/EngineObject.h"
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/ManagedBehaviour.h"
@@ -13,6 +14,7 @@
 #include "ScriptingAPI/NativeHandles.h"
 #include "ScriptingAPI/QuarnException.h"
 #include "ScriptingAPI/SceneManagerEvents.h"
+#include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/StackTraceUtility.h"
 #include "ScriptingAPI/UnhandledExceptionHandler.h"
 
@@ -407,6 +409,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssetBundleRequest)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ResourceRequest)
 {
     builder.Name("QuarnEngine", "ResourceRequest").Base<AsyncOperation>().Attributes(kPublicClass);
+    builder.Field("m_Path", &ResourceRequest::m_Path).Field("m_Type", &ResourceRequest::m_Type);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Coroutine)
 {
@@ -554,9 +557,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AttributeHelperEngine)
     builder.Method("GetParentTypeDisallowingMultipleInclusion",
                    &MissingBody<"QuarnEngine.AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion", System::Type*, System::Type*>,
                    kInternalStatic);
-    builder.Method("GetRequiredComponents",
-                   &MissingBody<"QuarnEngine.AttributeHelperEngine::GetRequiredComponents", ManagedArrayOf<System::Type*>*, System::Type*>,
-                   kInternalStatic);
+    builder.Method("GetRequiredComponents", &quarnapi::AttributeHelperGetRequiredComponents, kInternalStatic);
     builder.Method("CheckIsEditorScript", &MissingBody<"QuarnEngine.AttributeHelperEngine::CheckIsEditorScript", Bool, System::Type*>,
                    kInternalStatic);
 }
@@ -575,12 +576,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SendMouseEvents)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SetupCoroutine)
 {
     builder.Name("QuarnEngine", "SetupCoroutine").Attributes(kSealedClass);
-    builder.Method("InvokeMoveNext",
-                   &MissingBody<"QuarnEngine.SetupCoroutine::InvokeMoveNext", void, System::Collections::IEnumerator*, void*>,
-                   kInternalStatic);
-    builder.Method("InvokeMember",
-                   &MissingBody<"QuarnEngine.SetupCoroutine::InvokeMember", ManagedObject*, ManagedObject*, ManagedString*, ManagedObject*>,
-                   kInternalStatic);
+    builder.Method("InvokeMoveNext", &quarnapi::SetupCoroutineInvokeMoveNext, kInternalStatic);
+    builder.Method("InvokeMember", &quarnapi::SetupCoroutineInvokeMember, kInternalStatic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::StackTraceUtility)
 {

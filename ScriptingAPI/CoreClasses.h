@@ -31,6 +31,7 @@ struct Random;
 // --- Engine objects: the native pointer is the first field ---
 
 struct Component;
+struct Coroutine;
 struct Transform;
 struct TransformChildEnumerator;
 struct Vector3;
@@ -271,6 +272,14 @@ struct MonoBehaviour : Behaviour
     Bool IsInvokingAny();
     // The message at log level through the default script logger.
     static void Print(ManagedObject* message);
+    // Coroutines (Coroutines.h).
+    Coroutine* StartCoroutine(System::Collections::IEnumerator* routine);
+    Coroutine* StartCoroutine(ManagedString* methodName);
+    Coroutine* StartCoroutine(ManagedString* methodName, ManagedObject* value);
+    void StopCoroutine(ManagedString* methodName);
+    void StopCoroutine(System::Collections::IEnumerator* routine);
+    void StopCoroutine(Coroutine* routine);
+    void StopAllCoroutines();
 
     // --- Internal calls ---
 
@@ -451,10 +460,25 @@ struct YieldInstruction : ManagedObject {};
 struct AsyncOperation : YieldInstruction
 {
     void* m_Ptr;
+
+    // Internal calls (ManagedScenes.h).
+    Bool get_isDone();
+    float get_progress();
+    int32_t get_priority();
+    void set_priority(int32_t value);
+    Bool get_allowSceneActivation();
+    void set_allowSceneActivation(Bool value);
 };
 struct AssetBundleCreateRequest : AsyncOperation {};
 struct AssetBundleRequest : AsyncOperation {};
-struct ResourceRequest : AsyncOperation {};
+struct ResourceRequest : AsyncOperation
+{
+    ManagedString* m_Path;
+    System::Type* m_Type;
+
+    // Load (m_Path, m_Type), looked up again on every call.
+    Object* get_asset();
+};
 struct Coroutine : YieldInstruction
 {
     void* m_Ptr;
@@ -645,6 +669,17 @@ struct TrackedHandle : ManagedObject
 // loading members come with the resources bindings.
 struct Resources : ManagedObject
 {
+    // Loading and unloading (ManagedResources.h).
+    static Object* Load(ManagedString* path);
+    static Object* Load(ManagedString* path, System::Type* systemTypeInstance);
+    template<class T>
+    static T* Load(ManagedString* path);
+    static Object* GetBuiltinResource(System::Type* type, ManagedString* path);
+    template<class T>
+    static T* GetBuiltinResource(ManagedString* path);
+    static void UnloadAsset(Object* assetToUnload);
+    static AsyncOperation* UnloadUnusedAssets();
+
     // Null gives null; else a new array of T holding each element cast to T
     // (null elements stay null, another class raises InvalidCastException).
     template<class T>
@@ -732,13 +767,39 @@ namespace SceneManagement
 struct Scene
 {
     int32_t m_Handle;
+
+    // ManagedScenes.h.
+    ManagedString* GetName();
+    int32_t GetBuildIndex();
+    int32_t GetHandle() { return m_Handle; }
+    Bool Equals(ManagedObject* other);
+    int32_t GetHashCode() { return m_Handle; }
+
+    // --- Internal calls ---
+
+    static ManagedString* GetNameInternal(int32_t sceneHandle);
+    static int32_t GetBuildIndexInternal(int32_t sceneHandle);
 };
 enum class LoadSceneMode : int32_t
 {
     Single = 0,
     Additive = 1,
 };
-struct SceneManager : ManagedObject {};
+struct SceneManager : ManagedObject
+{
+    // ManagedScenes.h.
+    static Scene GetActiveScene();
+    static void LoadScene(ManagedString* sceneName);
+    static void LoadScene(ManagedString* sceneName, LoadSceneMode mode);
+    static AsyncOperation* LoadSceneAsync(ManagedString* sceneName);
+    static AsyncOperation* LoadSceneAsync(ManagedString* sceneName, LoadSceneMode mode);
+
+    // --- Internal calls ---
+
+    static void INTERNAL_CALL_GetActiveScene(Scene& value);
+    static AsyncOperation* LoadSceneAsyncNameIndexInternal(ManagedString* sceneName, int32_t sceneBuildIndex, Bool isAdditive,
+                                                           Bool mustCompleteNextFrame);
+};
 }
 
 namespace Serialization

@@ -5,8 +5,12 @@
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/ManagedScenes.h"
+#include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptLogger.h"
@@ -23,6 +27,10 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
 {
     AddCoreClasses(assembly);
     AddMathClasses(assembly);
+    AddCoroutineClasses(assembly);
+    AddResourceClasses(assembly);
+    AddSceneClasses(assembly);
+    AddAttributeClasses(assembly);
     AddLoggingClasses(assembly);
     AddScriptDebugClasses(assembly);
     AddInputClasses(assembly);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -69,8 +70,11 @@ void Unlink(Coroutine* coroutine)
     coroutine->inList = false;
 }
 
+std::atomic<int> s_LiveRecords{0};
+
 void FreeRecord(Coroutine* coroutine)
 {
+    s_LiveRecords.fetch_sub(1, std::memory_order_relaxed);
     QUARN_DELETE(coroutine, kMemMono);
 }
 
@@ -438,6 +442,7 @@ Coroutine* CreateCoroutine(MonoBehaviour& behaviour, ManagedObject* enumerator, 
     if (coroutine == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(coroutine), 0, sizeof(Coroutine));
+    s_LiveRecords.fetch_add(1, std::memory_order_relaxed);
     coroutine->enumerator = enumerator;
     coroutine->enumeratorHandle = ManagedGCHandleNewPinned(enumerator);
     coroutine->method = method;
@@ -564,6 +569,11 @@ int CountCoroutines(const MonoBehaviour& behaviour)
     for (const Coroutine* coroutine = behaviour.GetFirstCoroutine(); coroutine != nullptr; coroutine = coroutine->next)
         ++count;
     return count;
+}
+
+int CountLiveCoroutineRecords()
+{
+    return s_LiveRecords.load(std::memory_order_relaxed);
 }
 
 void InstallCoroutineScheduler()

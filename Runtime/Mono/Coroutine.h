@@ -106,6 +106,9 @@ void CoroutineReleaseFromManaged(Coroutine* coroutine);
 
 // The number of coroutines in the behaviour's list.
 int CountCoroutines(const MonoBehaviour& behaviour);
+// The number of coroutine records alive, in any list or none (held by a
+// managed Coroutine, by a pending step or by a wait), for leak checks.
+int CountLiveCoroutineRecords();
 
 // Installs the scheduler as the script components' coroutine pair; the
 // removal clears the pair when it is still the scheduler's.

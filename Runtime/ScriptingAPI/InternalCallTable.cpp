@@ -3,8 +3,10 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingHandleCalls.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
+#include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
+#include "Runtime/ScriptingAPI/CoroutineBindings.h"
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
@@ -14,7 +16,9 @@
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
+#include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
+#include "Runtime/ScriptingAPI/SceneBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
 #include "Runtime/ScriptingAPI/SystemInfoBindings.h"
 #include "Runtime/ScriptingAPI/TimeBindings.h"
@@ -126,43 +130,43 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.ScriptableObject::CreateInstance", Native(&ScriptableObjectCreateInstance)},
         {"QuarnEngine.ScriptableObject::CreateInstanceFromType", Native(&ScriptableObjectCreateInstanceFromType)},
         // QuarnEngine.MonoBehaviour
-        {"QuarnEngine.MonoBehaviour::StartCoroutine_Auto", kNotBuiltYet},
-        {"QuarnEngine.MonoBehaviour::StartCoroutine", kNotBuiltYet},
-        {"QuarnEngine.MonoBehaviour::StopCoroutine", kNotBuiltYet},
-        {"QuarnEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", kNotBuiltYet},
-        {"QuarnEngine.MonoBehaviour::StopCoroutine_Auto", kNotBuiltYet},
-        {"QuarnEngine.MonoBehaviour::StopAllCoroutines", kNotBuiltYet},
+        {"QuarnEngine.MonoBehaviour::StartCoroutine_Auto", Native(&MonoBehaviourStartCoroutineAuto)},
+        {"QuarnEngine.MonoBehaviour::StartCoroutine", Native(&MonoBehaviourStartCoroutine)},
+        {"QuarnEngine.MonoBehaviour::StopCoroutine", Native(&MonoBehaviourStopCoroutine)},
+        {"QuarnEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", Native(&MonoBehaviourStopCoroutineViaEnumeratorAuto)},
+        {"QuarnEngine.MonoBehaviour::StopCoroutine_Auto", Native(&MonoBehaviourStopCoroutineAuto)},
+        {"QuarnEngine.MonoBehaviour::StopAllCoroutines", Native(&MonoBehaviourStopAllCoroutines)},
         // QuarnEngine.Coroutine
         {"QuarnEngine.Coroutine::ReleaseCoroutine", Native(&CoroutineReleaseCoroutine)},
         // QuarnEngine.Resources
-        {"QuarnEngine.Resources::Load", kNotBuiltYet},
-        {"QuarnEngine.Resources::GetBuiltinResource", kNotBuiltYet},
-        {"QuarnEngine.Resources::UnloadAsset", kNotBuiltYet},
-        {"QuarnEngine.Resources::UnloadUnusedAssets", kNotBuiltYet},
+        {"QuarnEngine.Resources::Load", Native(&ResourcesLoad)},
+        {"QuarnEngine.Resources::GetBuiltinResource", Native(&ResourcesGetBuiltinResource)},
+        {"QuarnEngine.Resources::UnloadAsset", Native(&ResourcesUnloadAsset)},
+        {"QuarnEngine.Resources::UnloadUnusedAssets", Native(&ResourcesUnloadUnusedAssets)},
         // QuarnEngine.TextAsset
-        {"QuarnEngine.TextAsset::get_text", kNotBuiltYet},
-        {"QuarnEngine.TextAsset::get_bytes", kNotBuiltYet},
+        {"QuarnEngine.TextAsset::get_text", Native(&TextAssetGetText)},
+        {"QuarnEngine.TextAsset::get_bytes", Native(&TextAssetGetBytes)},
         // QuarnEngine.SceneManagement.SceneManager
-        {"QuarnEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", kNotBuiltYet},
-        {"QuarnEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", kNotBuiltYet},
+        {"QuarnEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", Native(&SceneManagerGetActiveScene)},
+        {"QuarnEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", Native(&SceneManagerLoadSceneAsyncNameIndexInternal)},
         // QuarnEngine.SceneManagement.Scene
-        {"QuarnEngine.SceneManagement.Scene::GetNameInternal", kNotBuiltYet},
-        {"QuarnEngine.SceneManagement.Scene::GetBuildIndexInternal", kNotBuiltYet},
+        {"QuarnEngine.SceneManagement.Scene::GetNameInternal", Native(&SceneGetNameInternal)},
+        {"QuarnEngine.SceneManagement.Scene::GetBuildIndexInternal", Native(&SceneGetBuildIndexInternal)},
         // QuarnEngine.AsyncOperation
         {"QuarnEngine.AsyncOperation::InternalDestroy", Native(&AsyncOperationInternalDestroy)},
-        {"QuarnEngine.AsyncOperation::get_isDone", kNotBuiltYet},
-        {"QuarnEngine.AsyncOperation::get_progress", kNotBuiltYet},
-        {"QuarnEngine.AsyncOperation::get_priority", kNotBuiltYet},
-        {"QuarnEngine.AsyncOperation::set_priority", kNotBuiltYet},
-        {"QuarnEngine.AsyncOperation::get_allowSceneActivation", kNotBuiltYet},
-        {"QuarnEngine.AsyncOperation::set_allowSceneActivation", kNotBuiltYet},
+        {"QuarnEngine.AsyncOperation::get_isDone", Native(&AsyncOperationGetIsDone)},
+        {"QuarnEngine.AsyncOperation::get_progress", Native(&AsyncOperationGetProgress)},
+        {"QuarnEngine.AsyncOperation::get_priority", Native(&AsyncOperationGetPriority)},
+        {"QuarnEngine.AsyncOperation::set_priority", Native(&AsyncOperationSetPriority)},
+        {"QuarnEngine.AsyncOperation::get_allowSceneActivation", Native(&AsyncOperationGetAllowSceneActivation)},
+        {"QuarnEngine.AsyncOperation::set_allowSceneActivation", Native(&AsyncOperationSetAllowSceneActivation)},
         // QuarnEngine.AssetBundleCreateRequest
-        {"QuarnEngine.AssetBundleCreateRequest::get_assetBundle", kNotBuiltYet},
-        {"QuarnEngine.AssetBundleCreateRequest::get_compatibilityChecks", kNotBuiltYet},
-        {"QuarnEngine.AssetBundleCreateRequest::set_compatibilityChecks", kNotBuiltYet},
+        {"QuarnEngine.AssetBundleCreateRequest::get_assetBundle", Native(&AssetBundleCreateRequestGetAssetBundle)},
+        {"QuarnEngine.AssetBundleCreateRequest::get_compatibilityChecks", Native(&AssetBundleCreateRequestGetCompatibilityChecks)},
+        {"QuarnEngine.AssetBundleCreateRequest::set_compatibilityChecks", Native(&AssetBundleCreateRequestSetCompatibilityChecks)},
         // QuarnEngine.AssetBundleRequest
-        {"QuarnEngine.AssetBundleRequest::get_asset", kNotBuiltYet},
-        {"QuarnEngine.AssetBundleRequest::get_allAssets", kNotBuiltYet},
+        {"QuarnEngine.AssetBundleRequest::get_asset", Native(&AssetBundleRequestGetAsset)},
+        {"QuarnEngine.AssetBundleRequest::get_allAssets", Native(&AssetBundleRequestGetAllAssets)},
         // QuarnEngine.Hash128
         {"QuarnEngine.Hash128::Internal_Hash128ToString", Native(&Hash128InternalHash128ToString)},
         // QuarnEngine.UnhandledExceptionHandler

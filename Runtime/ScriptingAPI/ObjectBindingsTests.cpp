@@ -53,6 +53,7 @@ void RegisterTestAssembly()
         assembly.Add<TestHandle>();
         assembly.Add<StandInAttributeHelper>();
         AddGameObjectTestClasses(assembly);
+        AddCoroutineTestClasses(assembly);
     });
 }
 }  // namespace apitest

@@ -95,6 +95,8 @@ struct LookalikeTransform : QuarnEngine::Component {};
 typedef System::Collections::Generic::List<QuarnEngine::Component*> ComponentList;
 typedef System::Collections::Generic::List<MarkedScript*> MarkedList;
 void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
+// The coroutine script of the coroutine tests (CoroutineBindingsTests.cpp).
+void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
 
 // Stands in for the API's attribute helper, whose body belongs to the
 // attribute bindings: no script class here requires other components.
