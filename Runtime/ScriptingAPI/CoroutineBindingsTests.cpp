@@ -444,4 +444,7 @@ TEST_F(ScriptingAPI_Coroutine, RealtimeWaitEndsOnceTheRealTimeReachesItsEnd)
     EXPECT_EQ((std::vector<std::string>{"--", "--", "--", "RealtimeSleeper woke", "--"}), Journal());
     Finalize(waiting);
     EXPECT_EQ(0, LiveRecords());
+    // The time bindings are not this test's: the name is left unregistered
+    // again (the wrapper keeps its slot).
+    RegisterInternalCall("QuarnEngine.Time::get_realtimeSinceStartup", nullptr);
 }
