@@ -42,6 +42,8 @@
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 
+class AsyncOperation;
+
 ManagedObject* ResourcesLoad(ManagedString* path, ManagedObject* type);
 ManagedObject* ResourcesGetBuiltinResource(ManagedObject* type, ManagedString* path);
 void ResourcesUnloadAsset(ManagedObject* asset);
@@ -53,4 +55,4 @@ ManagedArray* TextAssetGetBytes(ManagedObject* self);
 // The managed AsyncOperation of the scripting API for a native operation,
 // holding the caller's reference to it (given up by its finalizer); null
 // for null.
-ManagedObject* WrapAsyncOperation(class AsyncOperation* operation);
+ManagedObject* WrapAsyncOperation(AsyncOperation* operation);
