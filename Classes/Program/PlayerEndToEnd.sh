@@ -73,6 +73,11 @@ startup_lines() {
   grep -qE '^SampleScript: device type 1, graphics' "$OUT" || fail "no device line"
   # The frame clock counts the first update's frame.
   grep -qE '^SampleScript: first update in frame [1-9][0-9]*$' "$OUT" || fail "no first frame count"
+  # Resources, the text asset (its text ends at its zero byte) and the
+  # active scene through the scripting API.
+  count "SampleScript: text asset says \"Hello from the sample's resources\" (47 bytes)" 1
+  count "SampleScript: active scene Sample (0)" 1
+  count "SampleScript: coroutine step 1" 1
 }
 
 case "$CASE" in
@@ -88,6 +93,9 @@ case "$CASE" in
     count "SampleScript: the hero falls under 2D gravity" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
+    # The coroutine started by name goes on in the next two frames.
+    count "SampleScript: coroutine step 2" 1
+    count "SampleScript: coroutine done" 1
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
     # Headless frames are rendered and shown off-screen; the first frame is

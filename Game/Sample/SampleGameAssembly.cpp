@@ -49,7 +49,11 @@ void Say(const char* text)
     std::fflush(stdout);
 }
 
-void RegisterSampleGame(mr::AssemblyBuilder& assembly) { assembly.Add<SampleScript>(); }
+void RegisterSampleGame(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SampleScript>();
+    AddSampleAssetClasses(assembly);
+}
 }  // namespace
 
 void SampleScript::Awake() { Say("Awake"); }
@@ -89,6 +93,7 @@ void SampleScript::Start()
             std::fflush(stdout);
         }
     }
+    ShowDataAndStartCountdown();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -212,6 +217,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("Update", &SampleScript::Update).Method("OnApplicationQuit", &SampleScript::OnApplicationQuit);
     builder.Method("OnApplicationPause", &SampleScript::OnApplicationPause);
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
+    builder.Method("Countdown", &SampleScript::Countdown);
 }
 
 void RegisterSampleGameAssembly()

@@ -16,7 +16,12 @@
 // place in the scene, "SampleScript: <name>'s parent is <parent> with N
 // children" (GetComponent<Transform>, the parent and its child count), and
 // invokes its Greet ("SampleScript: invoked Greet") on the next pass of
-// delayed calls (MonoBehaviour.Invoke). What it does beyond
+// delayed calls (MonoBehaviour.Invoke). It reads the text asset of the
+// data's resources ("SampleScript: text asset says "<text>" (N bytes)", the
+// text ending at the asset's zero byte), names the active scene
+// ("SampleScript: active scene <name> (<build index>)") and starts a
+// coroutine by name that prints "SampleScript: coroutine step 1" at once,
+// "step 2" and "coroutine done" in the next two frames. What it does beyond
 // that is set by environment variables, so that the player's end-to-end
 // tests can drive it:
 //   QUARN_SAMPLE_QUIT_AT_FRAME=n  Update asks the application to quit on its
@@ -38,8 +43,14 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void OnApplicationPause(Bool paused);
     void OnApplicationFocus(Bool focus);
     void Greet();
+    // The text asset of the data's resources, the active scene and a
+    // coroutine of three steps (SampleAssets.cpp).
+    void ShowDataAndStartCountdown();
+    System::Collections::IEnumerator* Countdown();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 
 // Makes "SampleGame.dll" loadable by name (once per process).
 void RegisterSampleGameAssembly();
+// The coroutine's iterator class (SampleAssets.cpp).
+void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);

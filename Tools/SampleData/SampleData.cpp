@@ -37,6 +37,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -56,6 +58,7 @@
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -111,6 +114,7 @@ MonoManager* s_Scripting = nullptr;
 // The built-in resource file, where the player's remap of
 // "library/quarn default resources" looks.
 const char kDefaultResourcesFileName[] = "quarn default resources";
+const char kGreetingText[] = "Hello from the sample's resources\0 and the rest";
 
 // An asset of "globalgamemanagers.assets" that scene objects may refer to.
 struct ManagersAsset
@@ -232,6 +236,19 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The sample's scripts have no mouse handlers, so the player
             // sends no mouse events to them.
             build->usesOnMouseEvents = false;
+            break;
+        }
+        case CLASS_ResourceManager:
+        {
+            // A text asset scripts load by path; what follows its zero byte
+            // is in its bytes only.
+            TextAsset* greeting = static_cast<TextAsset*>(Make(CLASS_TextAsset));
+            if (greeting == nullptr)
+                return false;
+            greeting->SetName("Greeting");
+            greeting->SetScriptText(kGreetingText, sizeof(kGreetingText) - 1);
+            builder.AddAsset(*greeting);
+            static_cast<ResourceManager*>(manager)->AddResource("texts/greeting", PPtr<Object>(greeting));
             break;
         }
         default: break;
