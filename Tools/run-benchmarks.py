@@ -74,6 +74,10 @@ PAIRS = [
     # off) against the library's step of the same world and a plain loop
     # writing the same poses.
     ("Physics2DBenchmarks", "BM_Physics2D_Simulate500BodiesInChains", "BM_Physics2D_WorldStepAndPlainWriteBack", 1.3, "time"),
+    # Resources.Load of an asset already loaded (path conversion and folding,
+    # dependency table, wrapper and class check) against the catalogue's
+    # lookup of the path alone.
+    ("ScriptingAPIBenchmarks", "BM_Resources_LoadOfALoadedAsset", "BM_Resources_CatalogueLookup", 5.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),
