@@ -9,6 +9,7 @@
 // unit), and its UTF-8 form must decode to the same text again.
 //
 // Built and run by run-fuzz.sh.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
