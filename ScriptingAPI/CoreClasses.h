@@ -469,8 +469,19 @@ struct AsyncOperation : YieldInstruction
     Bool get_allowSceneActivation();
     void set_allowSceneActivation(Bool value);
 };
-struct AssetBundleCreateRequest : AsyncOperation {};
-struct AssetBundleRequest : AsyncOperation {};
+// The bundle requests' internal calls (ManagedScenes.h).
+struct AssetBundleCreateRequest : AsyncOperation
+{
+    // Waits for the load; the bundle, or null.
+    Object* get_assetBundle();
+    int32_t get_compatibilityChecks();
+    void set_compatibilityChecks(int32_t checks);
+};
+struct AssetBundleRequest : AsyncOperation
+{
+    Object* get_asset();
+    ManagedArrayOf<Object*>* get_allAssets();
+};
 struct ResourceRequest : AsyncOperation
 {
     ManagedString* m_Path;

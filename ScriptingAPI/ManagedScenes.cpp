@@ -152,6 +152,44 @@ void AsyncOperation::set_allowSceneActivation(Bool value)
     quarnapi::InternalCall<"QuarnEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)", SetBoolCall>()(this, value);
 }
 
+// --- Bundle requests ---
+
+namespace
+{
+typedef Object* BundleCall(AssetBundleCreateRequest* self);
+typedef int32_t GetChecksCall(AssetBundleCreateRequest* self);
+typedef void SetChecksCall(AssetBundleCreateRequest* self, int32_t checks);
+typedef Object* AssetCall(AssetBundleRequest* self);
+typedef ManagedArrayOf<Object*>* AllAssetsCall(AssetBundleRequest* self);
+}  // namespace
+
+Object* AssetBundleCreateRequest::get_assetBundle()
+{
+    return quarnapi::InternalCall<"QuarnEngine.AssetBundleCreateRequest::get_assetBundle()", BundleCall>()(this);
+}
+
+int32_t AssetBundleCreateRequest::get_compatibilityChecks()
+{
+    return quarnapi::InternalCall<"QuarnEngine.AssetBundleCreateRequest::get_compatibilityChecks()", GetChecksCall>()(this);
+}
+
+void AssetBundleCreateRequest::set_compatibilityChecks(int32_t checks)
+{
+    quarnapi::InternalCall<"QuarnEngine.AssetBundleCreateRequest::set_compatibilityChecks(QuarnEngine.AssetBundleCreateRequest/"
+                           "CompatibilityCheck)",
+                           SetChecksCall>()(this, checks);
+}
+
+Object* AssetBundleRequest::get_asset()
+{
+    return quarnapi::InternalCall<"QuarnEngine.AssetBundleRequest::get_asset()", AssetCall>()(this);
+}
+
+ManagedArrayOf<Object*>* AssetBundleRequest::get_allAssets()
+{
+    return quarnapi::InternalCall<"QuarnEngine.AssetBundleRequest::get_allAssets()", AllAssetsCall>()(this);
+}
+
 namespace quarnapi
 {
 void AddSceneClasses(mr::AssemblyBuilder& assembly)
@@ -184,6 +222,17 @@ void AddSceneClasses(mr::AssemblyBuilder& assembly)
         QUARN_INTERNAL_CALL_METHOD("set_priority", &AsyncOperation::set_priority, kAccessor);
         QUARN_INTERNAL_CALL_METHOD("get_allowSceneActivation", &AsyncOperation::get_allowSceneActivation, kAccessor);
         QUARN_INTERNAL_CALL_METHOD("set_allowSceneActivation", &AsyncOperation::set_allowSceneActivation, kAccessor);
+    }
+    {
+        auto builder = assembly.Extend<AssetBundleCreateRequest>();
+        QUARN_INTERNAL_CALL_METHOD("get_assetBundle", &AssetBundleCreateRequest::get_assetBundle, kAccessor);
+        QUARN_INTERNAL_CALL_METHOD("get_compatibilityChecks", &AssetBundleCreateRequest::get_compatibilityChecks, kAccessor);
+        QUARN_INTERNAL_CALL_METHOD("set_compatibilityChecks", &AssetBundleCreateRequest::set_compatibilityChecks, kAccessor);
+    }
+    {
+        auto builder = assembly.Extend<AssetBundleRequest>();
+        QUARN_INTERNAL_CALL_METHOD("get_asset", &AssetBundleRequest::get_asset, kAccessor);
+        QUARN_INTERNAL_CALL_METHOD("get_allAssets", &AssetBundleRequest::get_allAssets, kAccessor);
     }
 }
 }  // namespace quarnapi
