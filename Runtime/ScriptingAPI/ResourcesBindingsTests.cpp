@@ -16,6 +16,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Serialize/Loading/PreloadManager.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "ScriptingAPI/ManagedResources.h"
@@ -226,4 +227,24 @@ TEST_F(ScriptingAPI_Resources, ARequestCannotBeMarshalled)
     EXPECT_EQ("MarshalDirectiveException", apitest::ClassNameOf(raised));
     EXPECT_EQ("Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not supported.",
               MessageOf(raised));
+}
+
+TEST_F(ScriptingAPI_Resources, CollectingUnusedAssetsIsAnOperationOfTheLoadingQueue)
+{
+    ASSERT_NE(nullptr, qe::Resources::Load(Text("texts/notes")));
+    qe::AsyncOperation* collection = qe::Resources::UnloadUnusedAssets();
+    ASSERT_NE(nullptr, collection);
+    EXPECT_EQ(mr::ClassOf<qe::AsyncOperation>(), collection->klass);
+    EXPECT_FALSE(collection->get_isDone().IsTrue());
+    GetPreloadManager().CompleteAllBlocking();
+    EXPECT_TRUE(collection->get_isDone().IsTrue());
+    EXPECT_EQ(1.0f, collection->get_progress());
+    // Nothing but the catalogue refers to the text asset: it went, and loads
+    // again from its file.
+    EXPECT_EQ(nullptr, Object::IDToPointer(IDInFile(2)));
+    qe::Object* again = qe::Resources::Load(Text("texts/notes"));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(IDInFile(2), again->GetInstanceIdentifier());
+    collection->klass->finalizer(collection);
+    GetPreloadManager().Stop();
 }
