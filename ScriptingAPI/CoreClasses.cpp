@@ -408,7 +408,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AssetBundleRequest)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ResourceRequest)
 {
-    builder.Name("QuarnEngine", "ResourceRequest").Base<AsyncOperation>().Attributes(kPublicClass);
+    // Sequential like its base; its marshalling refuses m_Type.
+    builder.Name("QuarnEngine", "ResourceRequest").Base<AsyncOperation>().Attributes(kPublicClass | kTypeAttrSequentialLayout);
     builder.Field("m_Path", &ResourceRequest::m_Path).Field("m_Type", &ResourceRequest::m_Type);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Coroutine)

@@ -1,6 +1,5 @@
 #include "ScriptingAPI/ManagedResources.h"
 
-#include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "ScriptingAPI/InternalCall.h"
 
@@ -74,12 +73,6 @@ ManagedArrayOf<uint8_t>* TextAsset::get_bytes()
 
 namespace quarnapi
 {
-void MarshalResourceRequest(ResourceRequest*)
-{
-    mr::RaiseNamed("System.Runtime.InteropServices", "MarshalDirectiveException",
-                   "Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not supported.");
-}
-
 void AddResourceClasses(mr::AssemblyBuilder& assembly)
 {
     {

@@ -13,10 +13,10 @@
 //                                     asked; the request keeps only those two
 //   TextAsset::get_text, get_bytes    the internal calls; ToString is the text
 //
-// The request's fields cannot cross into native code: its marshalling
-// (MarshalResourceRequest) raises MarshalDirectiveException "Cannot marshal
-// field 'm_Type' of type 'ResourceRequest': Reference type field marshaling
-// is not supported.".
+// The request has sequential layout, but its type field cannot cross into
+// native code: its marshalling (Kits/ManagedRuntime/ManagedMarshal.h) raises
+// MarshalDirectiveException "Cannot marshal field 'm_Type' of type
+// 'ResourceRequest': Reference type field marshaling is not supported.".
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"
@@ -48,8 +48,6 @@ T* Resources::GetBuiltinResource(ManagedString* path)
 
 namespace quarnapi
 {
-[[noreturn]] void MarshalResourceRequest(QuarnEngine::ResourceRequest* request);
-
 // Gives Resources and ResourceRequest their members and adds TextAsset
 // (after AddCoreClasses).
 void AddResourceClasses(mr::AssemblyBuilder& assembly);

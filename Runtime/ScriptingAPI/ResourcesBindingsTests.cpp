@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedMarshal.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
@@ -223,7 +224,10 @@ TEST_F(ScriptingAPI_Resources, UnloadingTakesSingleAssetsOnlyAndTheyLoadAgain)
 
 TEST_F(ScriptingAPI_Resources, ARequestCannotBeMarshalled)
 {
-    ManagedObject* raised = RaisedBy([] { quarnapi::MarshalResourceRequest(mr::New<qe::ResourceRequest>()); });
+    qe::ResourceRequest* request = mr::New<qe::ResourceRequest>();
+    request->m_Path = Text("texts/notes");
+    std::vector<unsigned char> native(mr::MarshalNativeSize(mr::ClassOf<qe::ResourceRequest>()) + 16);
+    ManagedObject* raised = RaisedBy([&] { mr::MarshalToNative(mr::ClassOf<qe::ResourceRequest>(), request, native.data()); });
     EXPECT_EQ("MarshalDirectiveException", apitest::ClassNameOf(raised));
     EXPECT_EQ("Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not supported.",
               MessageOf(raised));
