@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/FileOperations.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/BuildSettings.h"
@@ -18,6 +20,9 @@
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
+#include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Tools/DataBuilder/SceneBuilder.h"
 #include "ScriptingAPI/ManagedScenes.h"
 
 namespace qe = QuarnEngine;
@@ -185,4 +190,112 @@ TEST_F(ScriptingAPI_Scenes, OperationHandlesReadTheirOperationAndRefuseNegativeP
     EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(raised));
     EXPECT_EQ("GetRef", MessageOf(raised));
     EXPECT_EQ("GetRef", MessageOf(RaisedBy([] { AsyncOperationSetPriority(nullptr, 1); })));
+}
+
+namespace
+{
+// Two scenes the data builder writes ("level0" and "level1" with their
+// shared-assets files), loaded through the scripting API by name.
+class ScriptingAPI_SceneLoads : public ScriptingAPI_Scenes
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingAPI_Scenes::SetUp();
+        PreloadData::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+        m_PersistentManager.Create();
+        m_Folder = sceneloadtest::MakeFreshFolder("quarn-script-scenes");
+        ASSERT_FALSE(m_Folder.empty());
+        SetCurrentDirectoryPath(m_Folder.c_str());
+        BuildSettings* settings = GetBuildSettingsPtr();
+        ASSERT_NE(nullptr, settings);
+        settings->scenes = {"Assets/Scenes/Menu.scene", "Assets/Scenes/Cave.scene"};
+        settings->AwakeFromLoad(kAwakeFromLoadFromFile);
+        WriteScene(0, {"Title"});
+        WriteScene(1, {"Rock", "Bat", "Pool"});
+    }
+
+    void TearDown() override
+    {
+        // The handles first: a load still held keeps its scene.
+        for (ManagedObject* handle : m_Handles)
+            handle->klass->finalizer(handle);
+        m_Handles.clear();
+        DestroyPreloadManager();
+        m_Scenes->ForgetAllScenes();
+        while (m_Scenes->GetSceneCount() > 0)
+            m_Scenes->RemoveScene(m_Scenes->GetSceneAt(m_Scenes->GetSceneCount() - 1));
+        m_Scenes->ClearDontDestroyOnLoad();
+        sceneloadtest::DestroyAllLoadedObjects();
+        ResetCurrentDirectory();
+        ScriptingAPI_Scenes::TearDown();
+        m_PersistentManager.Destroy();
+        sceneloadtest::RemoveFolder(m_Folder);
+    }
+
+    void WriteScene(int32_t buildIndex, const std::vector<const char*>& roots)
+    {
+        SceneBuilder scene(buildIndex);
+        scene.GetSceneFile().SetWriteTypeTrees(false);
+        scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+        std::vector<GameObject*> made;
+        for (const char* name : roots)
+        {
+            GameObject* root = MakeGameObject(name);
+            scene.AddSceneGameObject(*root);
+            made.push_back(root);
+        }
+        ASSERT_TRUE(scene.Write(m_Folder));
+        for (GameObject* root : made)
+            DestroyObjectWithChecks(root);
+    }
+
+    // The player's frames: one loading-queue update each until the load is
+    // done and nothing else waits.
+    static bool RunFrames(qe::AsyncOperation* operation)
+    {
+        for (int frame = 0; frame < 20000; ++frame)
+        {
+            GetPreloadManager().Update();
+            if (operation->get_isDone().IsTrue() && !GetPreloadManager().HasPendingOperations())
+                return true;
+            Thread::Sleep(0.001);
+        }
+        return false;
+    }
+
+    std::string m_Folder;
+
+private:
+    sceneloadtest::OwnPersistentManager m_PersistentManager;
+};
+}  // namespace
+
+TEST_F(ScriptingAPI_SceneLoads, ABuildSceneLoadsByNameAndBecomesTheActiveScene)
+{
+    LogCapture log;
+    qe::AsyncOperation* cave = Keep(sm::SceneManager::LoadSceneAsync(Text("Cave")));
+    ASSERT_NE(nullptr, cave);
+    ASSERT_TRUE(RunFrames(cave));
+    EXPECT_EQ(1.0f, cave->get_progress());
+    sm::Scene active = sm::SceneManager::GetActiveScene();
+    ASSERT_NE(0, active.GetHandle());
+    EXPECT_EQ("Cave", Utf8(active.GetName()));
+    EXPECT_EQ(1, active.GetBuildIndex());
+    LoadedScene* loaded = m_Scenes->GetScene(active.GetHandle());
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(kSceneLoaded, loaded->GetLoadState());
+    EXPECT_EQ(3u, loaded->GetRootCount());
+
+    // Added beside it: two scenes, the first stays active.
+    qe::AsyncOperation* menu = Keep(sm::SceneManager::LoadSceneAsync(Text("Menu"), sm::LoadSceneMode::Additive));
+    ASSERT_NE(nullptr, menu);
+    ASSERT_TRUE(RunFrames(menu));
+    EXPECT_EQ(2u, m_Scenes->GetSceneCount());
+    EXPECT_EQ(active.GetHandle(), sm::SceneManager::GetActiveScene().GetHandle());
+    EXPECT_EQ("Menu", Utf8(sm::Scene::GetNameInternal(m_Scenes->GetSceneAt(1)->GetHandle())));
+    EXPECT_EQ(1u, m_Scenes->GetSceneAt(1)->GetRootCount());
+    for (const std::string& message : log.Messages())
+        ADD_FAILURE() << "logged: " << message;
 }
