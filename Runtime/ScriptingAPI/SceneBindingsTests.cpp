@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/Archive/ArchiveWriter.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Files/FileOperations.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
@@ -298,4 +303,92 @@ TEST_F(ScriptingAPI_SceneLoads, ABuildSceneLoadsByNameAndBecomesTheActiveScene)
     EXPECT_EQ(1u, m_Scenes->GetSceneAt(1)->GetRootCount());
     for (const std::string& message : log.Messages())
         ADD_FAILURE() << "logged: " << message;
+}
+
+namespace
+{
+std::string ReadWhole(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, read);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// A scene bundle: its first file ("BuildPlayer-Level1.sharedAssets") holds
+// the PreloadData and the bundle object, its second the scene.
+bool WriteSceneBundle(const std::string& archive, const std::string& shared, const std::string& level)
+{
+    ArchiveWriter writer;
+    if (!writer.Open(archive.c_str(), true) || !writer.BeginChunkedBlock(kCompressionLz4, 1, 4096))
+        return false;
+    const std::pair<const char*, const std::string*> files[] = {{"BuildPlayer-Level1.sharedAssets", &shared},
+                                                                 {"BuildPlayer-Level1", &level}};
+    uint64_t offset = 0;
+    for (const auto& file : files)
+    {
+        if (!writer.AddData(file.second->data(), file.second->size()) ||
+            !writer.AddNode(file.first, kArchiveNodeSerializedFile, offset, file.second->size()))
+            return false;
+        offset += file.second->size();
+    }
+    uint32_t crc = 0;
+    return writer.Finish(crc);
+}
+}  // namespace
+
+TEST_F(ScriptingAPI_SceneLoads, ASceneOfALoadedBundleLoadsByNameWithTheBundlesSharedAssets)
+{
+    AssetBundle::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+    {
+        SceneBuilder scene(5);
+        scene.GetSceneFile().SetWriteTypeTrees(false);
+        scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+        AssetBundle* bundle = Make<AssetBundle>();
+        bundle->m_AssetBundleName.Assign("scenes", kMemString);
+        bundle->m_IsStreamedSceneAssetBundle = true;
+        bundle->m_Container.emplace("Assets/Scenes/Level1.unity", AssetInfo());
+        scene.AddSharedAsset(*bundle, false);
+        GameObject* root = MakeGameObject("Lake");
+        scene.AddSceneGameObject(*root);
+        ASSERT_TRUE(scene.Write(m_Folder));
+        DestroyObjectWithChecks(root);
+        DeleteObject(bundle);
+    }
+    const std::string archive = m_Folder + "/scenes.bundle";
+    ASSERT_TRUE(WriteSceneBundle(archive, ReadWhole(m_Folder + "/" + SceneBuilder::SharedAssetsFileName(5)),
+                                 ReadWhole(m_Folder + "/" + SceneBuilder::SceneFileName(5))));
+    auto* load = new AssetBundleLoadFromAsyncOperation(archive);
+    load->SetCompatibilityChecks(kAssetBundleCheckRuntime);
+    ASSERT_EQ(0, load->OpenArchive(archive, 0));
+    load->IntegrateMainThread();
+    ASSERT_EQ(0, load->GetError()) << load->GetErrorMessage();
+    AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointer(load->GetAssetBundleInstanceID()));
+    ASSERT_NE(nullptr, bundle);
+
+    LogCapture log;
+    qe::AsyncOperation* level = Keep(sm::SceneManager::LoadSceneAsync(Text("Level1"), sm::LoadSceneMode::Additive));
+    ASSERT_NE(nullptr, level);
+    ASSERT_EQ(1u, m_Scenes->GetSceneCount());
+    LoadedScene* scene = m_Scenes->GetSceneAt(0);
+    EXPECT_EQ("archive:/BuildPlayer-Level1/BuildPlayer-Level1.sharedAssets", scene->GetSharedAssetsPath());
+    ASSERT_TRUE(RunFrames(level));
+    sm::Scene active = sm::SceneManager::GetActiveScene();
+    EXPECT_EQ(scene->GetHandle(), active.GetHandle());
+    EXPECT_EQ("Level1", Utf8(active.GetName()));
+    EXPECT_EQ(-1, active.GetBuildIndex());
+    EXPECT_EQ(1u, scene->GetRootCount());
+    for (const std::string& message : log.Messages())
+        ADD_FAILURE() << "logged: " << message;
+
+    load->Release();
+    load->Release();
+    bundle->Unload(false);
 }
