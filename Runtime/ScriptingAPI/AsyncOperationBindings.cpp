@@ -55,6 +55,21 @@ void AsyncOperationSetAllowSceneActivation(ManagedObject* self, Bool allow)
     RequireOperation(self).SetAllowSceneActivation(BoolArgument(allow));
 }
 
+ManagedObject* WrapAsyncOperation(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ManagedClass* klass = GetCoreManagedClasses().asyncOperation;
+    ManagedObject* wrapper = klass != nullptr ? ManagedObjectNew(klass) : nullptr;
+    if (wrapper == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    ManagedObjectSetNative(wrapper, operation);
+    return wrapper;
+}
+
 // --- AssetBundleCreateRequest ---
 
 ManagedObject* AssetBundleCreateRequestGetAssetBundle(ManagedObject* self)

@@ -31,6 +31,8 @@
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 
+class AsyncOperation;
+
 Bool AsyncOperationGetIsDone(ManagedObject* self);
 float AsyncOperationGetProgress(ManagedObject* self);
 int32_t AsyncOperationGetPriority(ManagedObject* self);
@@ -44,3 +46,8 @@ void AssetBundleCreateRequestSetCompatibilityChecks(ManagedObject* self, int32_t
 
 ManagedObject* AssetBundleRequestGetAsset(ManagedObject* self);
 ManagedArray* AssetBundleRequestGetAllAssets(ManagedObject* self);
+
+// The managed AsyncOperation of the scripting API for a native operation,
+// holding the caller's reference to it (given up by its finalizer, or at
+// once when no managed object can be made); null for null.
+ManagedObject* WrapAsyncOperation(AsyncOperation* operation);

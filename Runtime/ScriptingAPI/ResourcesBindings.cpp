@@ -14,8 +14,8 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ComponentSearch.h"
-#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
 #include "Runtime/Serialize/Loading/BuiltinResourceManager.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
@@ -133,21 +133,6 @@ void ResourcesUnloadAsset(ManagedObject* asset)
         return;
     }
     DeleteObjectLocked(object);
-}
-
-ManagedObject* WrapAsyncOperation(AsyncOperation* operation)
-{
-    if (operation == nullptr)
-        return nullptr;
-    ManagedClass* klass = GetCoreManagedClasses().asyncOperation;
-    ManagedObject* wrapper = klass != nullptr ? ManagedObjectNew(klass) : nullptr;
-    if (wrapper == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    ManagedObjectSetNative(wrapper, operation);
-    return wrapper;
 }
 
 ManagedObject* ResourcesUnloadUnusedAssets()

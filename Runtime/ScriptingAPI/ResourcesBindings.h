@@ -42,8 +42,6 @@
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 
-class AsyncOperation;
-
 ManagedObject* ResourcesLoad(ManagedString* path, ManagedObject* type);
 ManagedObject* ResourcesGetBuiltinResource(ManagedObject* type, ManagedString* path);
 void ResourcesUnloadAsset(ManagedObject* asset);
@@ -51,8 +49,3 @@ ManagedObject* ResourcesUnloadUnusedAssets();
 
 ManagedString* TextAssetGetText(ManagedObject* self);
 ManagedArray* TextAssetGetBytes(ManagedObject* self);
-
-// The managed AsyncOperation of the scripting API for a native operation,
-// holding the caller's reference to it (given up by its finalizer); null
-// for null.
-ManagedObject* WrapAsyncOperation(AsyncOperation* operation);

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
-#include "Runtime/ScriptingAPI/ResourcesBindings.h"
 
 namespace
 {

@@ -22,7 +22,6 @@
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
-#include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
