@@ -37,12 +37,6 @@ void ScriptableObjectBaseConstruct(ManagedObject* self)
     // script object's constructor runs first.
     ScriptableObject::Internal_CreateScriptableObject(static_cast<ScriptableObject*>(self));
 }
-
-template<class T>
-void AddAttributeWithoutArguments(mr::AssemblyBuilder& assembly)
-{
-    assembly.Add<T>();
-}
 }  // namespace
 
 namespace QuarnEngine
@@ -182,8 +176,8 @@ void AddAttributeClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<InspectorTextAreaAttribute>();
     assembly.Add<InspectorTooltipAttribute>();
     assembly.Add<HelpLinkAttribute>();
-    AddAttributeWithoutArguments<UndocumentedAttribute>(assembly);
-    AddAttributeWithoutArguments<ThreadSafeMarkerAttribute>(assembly);
+    assembly.Add<UndocumentedAttribute>();
+    assembly.Add<ThreadSafeMarkerAttribute>();
     assembly.Add<ParameterDefaultAttribute>();
     assembly.Add<ComponentRequirementAttribute>();
     assembly.Add<AnimatorStateInfo>();
