@@ -14,7 +14,9 @@
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "ScriptingAPI/Coroutines.h"
 
 namespace qe = QuarnEngine;
@@ -202,7 +204,7 @@ float& FakeRealtime()
     static float seconds = 0.0f;
     return seconds;
 }
-float FakeRealtimeSinceStartup()
+double FakeClock()
 {
     return FakeRealtime();
 }
@@ -418,7 +420,18 @@ TEST_F(ScriptingAPI_Coroutine, SetupCoroutineStepsIteratorsAndCallsMethodsByName
 
 TEST_F(ScriptingAPI_Coroutine, RealtimeWaitEndsOnceTheRealTimeReachesItsEnd)
 {
-    RegisterInternalCall("QuarnEngine.Time::get_realtimeSinceStartup", reinterpret_cast<const void*>(&FakeRealtimeSinceStartup));
+    // The time manager on a clock of the test's own.
+    TimeManager::RegisterClass();
+    sceneloadtest::RegisterPlayerClassTree();
+    ClassRegistry::BuildDerivedRanges();
+    TimeManager* time = Make<TimeManager>();
+    ASSERT_NE(nullptr, time);
+    FakeRealtime() = 0.0f;
+    time->SetClock(&FakeClock);
+    time->ResetTime(false);
+    // The frames stay the fixture's clock's.
+    SetTimeManagerInterface(&m_Time);
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
     FakeRealtime() = 10.0f;
     qe::RealtimeWait* now = mr::New<qe::RealtimeWait>();
     now->Construct(0.0f);
@@ -444,7 +457,5 @@ TEST_F(ScriptingAPI_Coroutine, RealtimeWaitEndsOnceTheRealTimeReachesItsEnd)
     EXPECT_EQ((std::vector<std::string>{"--", "--", "--", "RealtimeSleeper woke", "--"}), Journal());
     Finalize(waiting);
     EXPECT_EQ(0, LiveRecords());
-    // The time bindings are not this test's: the name is left unregistered
-    // again (the wrapper keeps its slot).
-    RegisterInternalCall("QuarnEngine.Time::get_realtimeSinceStartup", nullptr);
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, nullptr);
 }
