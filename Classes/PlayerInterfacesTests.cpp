@@ -392,7 +392,10 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     // Four shown frames (the first frame is never shown).
     char program[] = "Quarn", frames[] = "-headless-frames", five[] = "5";
     char* argv[] = {program, frames, five};
-    const int status = RunPlayer(3, argv, bundle.c_str(), ReadPlayerOptions(3, argv));
+    PlayerOptions options;
+    std::string refusal;
+    ASSERT_TRUE(ParsePlayerOptions(3, argv, options, refusal)) << refusal;
+    const int status = RunPlayer(3, argv, bundle.c_str(), options);
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(host.checked) << "no frame was shown";
     for (const std::string& problem : host.problems)

@@ -96,41 +96,46 @@ void ResolveHeadlessSize(int& width, int& height, void* user)
                              settings->defaultScreenHeight, width, height);
 }
 
-int IntOption(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], name) == 0)
-            return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
-
 // The headless run's frames as PNG files: a path with "%d" gets the frame's
 // number (from 1), so each frame has its own file; otherwise each frame
-// replaces the previous one.
+// replaces the previous one. A missing folder is made; the first frame that
+// cannot be written ends the run (as a termination) and fails it.
 class PngFrameWriter : public ShellHost
 {
 public:
-    explicit PngFrameWriter(const char* path) : m_Path(path), m_Count(0), m_Previous(SetShellHost(this)) {}
+    explicit PngFrameWriter(const char* path)
+        : m_Path(path), m_Count(0), m_Failed(false), m_Previous(SetShellHost(this))
+    {
+    }
     ~PngFrameWriter() override { SetShellHost(m_Previous); }
+
+    bool Failed() const { return m_Failed; }
 
     void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override
     {
         ++m_Count;
-        const size_t at = m_Path.find("%d");
-        if (at == std::string::npos)
-        {
-            ShellWriteFramePNG(m_Path.c_str(), rgbaTopDown, width, height);
+        if (m_Failed)
             return;
-        }
-        const std::string path = m_Path.substr(0, at) + std::to_string(m_Count) + m_Path.substr(at + 2);
-        ShellWriteFramePNG(path.c_str(), rgbaTopDown, width, height);
+        const size_t at = m_Path.find("%d");
+        const std::string path =
+            at == std::string::npos ? m_Path : m_Path.substr(0, at) + std::to_string(m_Count) + m_Path.substr(at + 2);
+        std::error_code folderError;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, folderError))
+            std::filesystem::create_directories(folder, folderError);
+        std::string error;
+        if (ShellWriteFramePNG(path.c_str(), rgbaTopDown, width, height, &error))
+            return;
+        m_Failed = true;
+        PrintConsole("Player: frame %d could not be written to %s (%s); the run ends\n", m_Count, path.c_str(),
+                     error.c_str());
+        LifeCycleHost::RequestTerminate();
     }
 
 private:
     std::string m_Path;
     int m_Count;
+    bool m_Failed;
     ShellHost* m_Previous;
 };
 
@@ -161,27 +166,6 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
     if (batchMode || (quarnHost != nullptr && std::strcmp(quarnHost, "headless") == 0))
         return kPlayerHostHeadless;
     return IsSet(x11Display) || IsSet(waylandDisplay) ? kPlayerHostWindowed : kPlayerHostHeadless;
-}
-
-PlayerOptions ReadPlayerOptions(int argc, char** argv)
-{
-    PlayerOptions options;
-    options.frameLimit = IntOption(argc, argv, "-frames", 0);
-    options.headlessFrameLimit = IntOption(argc, argv, "-headless-frames", 0);
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "-frame-output") == 0)
-            options.frameOutput = argv[i + 1];
-    }
-    const int width = IntOption(argc, argv, "-screen-width", 0);
-    const int height = IntOption(argc, argv, "-screen-height", 0);
-    options.widthGiven = InScreenRange(width);
-    options.heightGiven = InScreenRange(height);
-    if (options.widthGiven)
-        options.width = width;
-    if (options.heightGiven)
-        options.height = height;
-    return options;
 }
 
 void ChooseHeadlessScreenSize(const PlayerOptions& options, int settingsWidth, int settingsHeight, int& outWidth,
@@ -279,6 +263,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         // Without a desktop the URLs scripts opened are only recorded.
         for (const std::string& url : ShellGetOpenedURLs())
             PrintConsole("Player host: opened URL %s\n", url.c_str());
+        if (writer != nullptr && writer->Failed() && status == 0)
+            status = kPlayerExitFrameNotWritten;
     }
     StopMotionSensors();
     SetShellTouchReceiver(previousReceiver);

@@ -12,31 +12,15 @@
 // the frame limit (both a termination: "-> applicationWillTerminate()" and
 // the engine's shutdown), or when the window is closed (a termination).
 //
-// Options: "-frames N" (frame limit on either host; 0 or absent: none),
-// "-headless-frames N" (frame limit when the run is headless and no
-// "-frames" is given), "-screen-width W", "-screen-height H" (320 x 240 by
-// default), "-frame-output PATH" (a headless run writes every shown frame
-// there as PNG; "%d" in the path is the frame's number, from 1),
-// "-batchmode". A headless run without "-screen-width" or "-screen-height"
-// takes that side from the loaded player settings' default screen size; a
-// window keeps 320 x 240. The bundle folder is QUARN_BUNDLE, else the
-// folder of the executable.
+// The options are PlayerOptions.h's. A headless run without "-screen-width"
+// or "-screen-height" takes that side from the loaded player settings'
+// default screen size; a window keeps 320 x 240. The bundle folder is
+// QUARN_BUNDLE, else the folder of the executable.
 #pragma once
 
 #include <string>
 
-struct PlayerOptions
-{
-    int frameLimit = 0;
-    int headlessFrameLimit = 0;
-    // Where a headless run writes its shown frames as PNG (empty: nowhere).
-    std::string frameOutput;
-    int width = 320;
-    int height = 240;
-    // Whether the command line named the side (in range).
-    bool widthGiven = false;
-    bool heightGiven = false;
-};
+#include "Classes/PlayerOptions.h"
 
 enum PlayerHostKind
 {
@@ -61,6 +45,5 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
 void ChooseHeadlessScreenSize(const PlayerOptions& options, int settingsWidth, int settingsHeight, int& outWidth,
                               int& outHeight);
 
-// The options and bundle folder from the command line and the environment.
-PlayerOptions ReadPlayerOptions(int argc, char** argv);
+// The bundle folder from the environment, else the program's own folder.
 const char* DefaultBundlePath(const char* argv0);

@@ -34,19 +34,21 @@ TEST(Shell_PlayerProgram, TheWindowedHostNeedsADisplayGraphicsAndNoHeadlessReque
     }
 }
 
-TEST(Shell_PlayerProgram, OptionsKeepSizesInRangeBothFrameLimitsAndTheFrameOutput)
+TEST(Shell_PlayerProgram, OptionsKeepSizesBothFrameLimitsAndTheFrameOutput)
 {
     char program[] = "Quarn", frames[] = "-frames", five[] = "5", headless[] = "-headless-frames", ten[] = "10",
-         width[] = "-screen-width", huge[] = "100000", height[] = "-screen-height", small[] = "64",
+         width[] = "-screen-width", wide[] = "4096", height[] = "-screen-height", small[] = "64",
          output[] = "-frame-output", path[] = "out/frame%d.png";
-    char* argv[] = {program, frames, five, headless, ten, width, huge, height, small, output, path};
-    const PlayerOptions options = ReadPlayerOptions(11, argv);
+    char* argv[] = {program, frames, five, headless, ten, width, wide, height, small, output, path};
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayerOptions(11, argv, options, error)) << error;
     EXPECT_EQ(options.frameLimit, 5);
     EXPECT_EQ(options.headlessFrameLimit, 10);
-    EXPECT_EQ(options.width, 320) << "a width beyond 4096 keeps the default";
+    EXPECT_EQ(options.width, 4096);
     EXPECT_EQ(options.height, 64);
     EXPECT_EQ(options.frameOutput, "out/frame%d.png");
-    EXPECT_FALSE(options.widthGiven);
+    EXPECT_TRUE(options.widthGiven);
     EXPECT_TRUE(options.heightGiven);
 }
 
@@ -69,8 +71,8 @@ TEST(Shell_PlayerProgram, HeadlessSizeTakesTheSettingsSidesTheCommandLineLeavesO
         // Settings sides out of range keep the defaults.
         {nullptr, nullptr, 0, -5, 320, 240},
         {nullptr, nullptr, 5000, 4096, 320, 4096},
-        // A command-line side out of range counts as not given.
-        {"0", "99999", 128, 96, 128, 96},
+        // The command line's sides at the ends of their range.
+        {"1", "4096", 128, 96, 1, 4096},
     };
     for (const Case& c : cases)
     {
@@ -87,7 +89,9 @@ TEST(Shell_PlayerProgram, HeadlessSizeTakesTheSettingsSidesTheCommandLineLeavesO
             argv.push_back(heightName);
             argv.push_back(height.data());
         }
-        const PlayerOptions options = ReadPlayerOptions(static_cast<int>(argv.size()), argv.data());
+        PlayerOptions options;
+        std::string error;
+        ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << error;
         int outWidth = 0, outHeight = 0;
         ChooseHeadlessScreenSize(options, c.settingsWidth, c.settingsHeight, outWidth, outHeight);
         EXPECT_EQ(outWidth, c.expectedWidth) << (c.width ? c.width : "-") << " " << c.settingsWidth;

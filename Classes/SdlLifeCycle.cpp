@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "Kits/Shell/SdlInput.h"
 #include "Kits/Shell/ShellDevice.h"
@@ -44,6 +46,8 @@ void OpenURLOnDesktop(const char* url)
         LogFormat(kLogModeWarning, 0, "Windowed host: the desktop could not open the URL (%s)", SDL_GetError());
 }
 
+bool IsSet(const char* text) { return text != nullptr && text[0] != '\0'; }
+
 uint32_t TimerMsForInterval(int32_t interval)
 {
     const int32_t ms = (interval > 0 ? interval : 1) * 1000 / 60;
@@ -63,11 +67,8 @@ SdlLifeCycle::SdlLifeCycle(const char* bundlePath, int width, int height, int pr
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(kTimerInit) != 0)
-    {
-        LogFormat(kLogModeError, 0, "Windowed host: SDL could not start its video (%s)", SDL_GetError());
+    if (!StartVideoWithWindows())
         return;
-    }
     m_SdlStarted = true;
     m_EventBase = SDL_RegisterEvents(kSdlEventCount);
     if (m_EventBase == static_cast<uint32_t>(-1))
@@ -100,6 +101,31 @@ SdlLifeCycle::SdlLifeCycle(const char* bundlePath, int width, int height, int pr
     m_PreviousURLOpener = ShellSetURLOpener(&OpenURLOnDesktop);
     m_URLOpenerInstalled = true;
     ApplyIdleTimer();
+}
+
+bool SdlLifeCycle::StartVideoWithWindows()
+{
+    // Only a driver that shows windows will do: left to itself SDL falls
+    // back to one that draws nowhere when the display named cannot be
+    // reached, and the run would show nothing.
+    const char* const drivers[] = {IsSet(std::getenv("DISPLAY")) ? "x11" : nullptr,
+                                   IsSet(std::getenv("WAYLAND_DISPLAY")) ? "wayland" : nullptr};
+    std::string failures;
+    for (const char* driver : drivers)
+    {
+        if (driver == nullptr)
+            continue;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        const bool started = SDL_InitSubSystem(kTimerInit) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (started)
+            return true;
+        failures += std::string(failures.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    if (failures.empty())
+        failures = "no display is named";
+    LogFormat(kLogModeError, 0, "Windowed host: SDL could not start its video (%s)", failures.c_str());
+    return false;
 }
 
 void SdlLifeCycle::ReleaseEngineMemory()

@@ -73,6 +73,10 @@ public:
     uint32_t GetWindowID() const;
 
 private:
+    // SDL's video on a driver that shows windows (x11 when DISPLAY is set,
+    // wayland when WAYLAND_DISPLAY is), with its timer and events; false
+    // (logged) when none starts.
+    bool StartVideoWithWindows();
     static uint32_t TimerTick(uint32_t intervalMs, void* user);
     void HandleEvent(const SDL_Event& event);
     void HandleWindowEvent(const SDL_Event& event);

@@ -4,8 +4,9 @@
 #   PlayerEndToEnd.sh <bin folder> <case>
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
-# fresh-folder. The windowed cases start their own X server (Xvfb) and are skipped (exit status
-# 77) without one.
+# fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
+# shared-frame-folder, no-x-server. The windowed cases start their own X server (Xvfb) and are
+# skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
 CASE="$2"
@@ -41,6 +42,22 @@ start_xvfb() {
 
 make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleData failed"; }
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
+# The same, killed after a minute (status 137): a hang fails the case.
+play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
+# Every PNG of a folder is whole: its last chunk is there and libpng reads
+# every row (the background pixel of the far corner is checked), and no
+# temporary file is left beside them.
+whole_pngs() {
+  local n=0
+  for f in "$1"/*.png; do
+    [ -e "$f" ] || continue
+    n=$((n + 1))
+    [ "$(tail -c 8 "$f" | od -An -tx1 | tr -d ' \n')" = "49454e44ae426082" ] || fail "$f lacks its end chunk"
+    "$BIN/FramePixelCheck" "$f" 128 128 2 127,127=64,64,64 >>"$OUT" 2>&1 || fail "$f cannot be read whole"
+  done
+  [ "$n" -gt 0 ] || fail "no frames in $1"
+  ! ls "$1" | grep -v '\.png$' | grep -q . || fail "files left beside the frames: $(ls "$1" | grep -v '\.png$' | head -3)"
+}
 
 startup_lines() {
   has "-> applicationDidFinishLaunching()"
@@ -296,6 +313,113 @@ case "$CASE" in
     lacks "Player host: opened URL"
     [ -f "$container/Library/Preferences/UserDefaults" ] || fail "no preferences in $container/Library/Preferences"
     [ -d "$container/Documents" ] || fail "no documents folder in $container"
+    ;;
+  damaged-scene)
+    # One flipped byte in level0 drops the Transform of a game object whose
+    # camera the scene loads: the repair gives it a whole Transform, so the
+    # run plays on (it used to read before the transform records and crash
+    # or hang). Several runs, since the fault depended on stale memory.
+    make_data
+    [ "$(od -An -tx1 -j 1868 -N 1 "$WORK/bundle/Data/level0" | tr -d ' ')" = "0e" ] ||
+      fail "byte 1868 of level0 is not 0x0e: the sample scene changed, pick the byte anew"
+    printf '\x0c' | dd of="$WORK/bundle/Data/level0" bs=1 seek=1868 conv=notrunc status=none
+    for run in 1 2 3 4; do
+      play_bounded -frames 5; status=$?
+      [ $status -eq 0 ] || fail "run $run: exit status $status"
+      has "Transform component could not be found on game object. Adding one!"
+      has "Player ran 5 frames, 4 presented"
+    done
+    ;;
+  missing-scene)
+    make_data
+    rm -f "$WORK/bundle/Data/level0"
+    play_bounded -frames 5; status=$?
+    [ $status -eq 1 ] || fail "exit status $status, expected 1"
+    has "The first scene \"level0\" was not found ($WORK/bundle/Data/level0), quitting player!"
+    has "   first scene loading failed"
+    lacks "SampleScript: Awake"
+    lacks "Player ran"
+    ;;
+  unreadable-scene)
+    # A level0 that is no serialized file at all.
+    make_data
+    head -c 40 /dev/zero >"$WORK/bundle/Data/level0"
+    play_bounded -frames 5; status=$?
+    [ $status -eq 1 ] || fail "exit status $status, expected 1"
+    grep -qF "The first scene \"level0\" could not be loaded ($WORK/bundle/Data/level0): " "$OUT" ||
+      fail "no message naming level0 and why"
+    has "   first scene loading failed"
+    lacks "Player ran"
+    ;;
+  bad-options)
+    make_data
+    while IFS='|' read -r args message; do
+      # shellcheck disable=SC2086
+      play_bounded $args; status=$?
+      [ $status -eq 2 ] || fail "'$args': exit status $status, expected 2"
+      has "Quarn: $message"
+      has "Usage: Quarn [options]"
+      lacks "applicationDidFinishLaunching"
+    done <<'LIST'
+-frames -1|-frames does not take '-1'; it takes a whole number from 1 to 2147483647
+-frames 0|-frames does not take '0'; it takes a whole number from 1 to 2147483647
+-frames abc|-frames does not take 'abc'; it takes a whole number from 1 to 2147483647
+-frames 1e12|-frames does not take '1e12'; it takes a whole number from 1 to 2147483647
+-frames 99999999999|-frames does not take '99999999999'; it takes a whole number from 1 to 2147483647
+-frames|-frames lacks its value; it takes a whole number from 1 to 2147483647
+-headless-frames 0|-headless-frames does not take '0'; it takes a whole number from 1 to 2147483647
+-screen-width 0|-screen-width does not take '0'; it takes a whole number from 1 to 4096
+-screen-width -1|-screen-width does not take '-1'; it takes a whole number from 1 to 4096
+-screen-height 100000|-screen-height does not take '100000'; it takes a whole number from 1 to 4096
+-frame-output|-frame-output lacks its value; it takes a path
+-frame 5|unknown option '-frame'
+LIST
+    ;;
+  unwritable-frames)
+    make_data -pack
+    # A missing folder is made.
+    play_bounded -frames 3 -frame-output "$WORK/made/here/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    whole_pngs "$WORK/made/here"
+    # A folder that cannot be made (a file is in the way): the first failed
+    # write ends the run with status 3.
+    : >"$WORK/blocked"
+    play_bounded -frames 50 -frame-output "$WORK/blocked/frame%d.png"; status=$?
+    [ $status -eq 3 ] || fail "exit status $status, expected 3"
+    has "Player: frame 1 could not be written to $WORK/blocked/frame1.png (No such file or directory); the run ends"
+    count "Player: frame 1 could not be written to $WORK/blocked/frame1.png (No such file or directory); the run ends" 1
+    lacks "Player: frame 2 could not"
+    has "-> applicationWillTerminate()"
+    lacks "Player ran 50 frames"
+    ;;
+  shared-frame-folder)
+    # Two players write the same frame names into one folder at once: every
+    # file there is whole, whichever player wrote it last.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    for run in 1 2 3 4; do
+      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
+        >"$WORK/first.txt" 2>&1 &
+      first=$!
+      QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -frames 12 -frame-output "$WORK/frames/frame%d.png" \
+        >"$OUT" 2>&1; second=$?
+      wait "$first"; status=$?
+      [ $status -eq 0 ] && [ $second -eq 0 ] || { cat "$WORK/first.txt" >>"$OUT"; fail "run $run: exit statuses $status and $second"; }
+      whole_pngs "$WORK/frames"
+    done
+    ;;
+  no-x-server)
+    # DISPLAY names a display no server answers: no window can be opened, so
+    # the run is headless and bounded as the README promises.
+    n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    make_data -pack
+    DISPLAY=":$n" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" -headless-frames 3 >"$OUT" 2>&1; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    has "No window could be opened; the player runs headless"
+    has "Player host: headless"
+    lacks "Player host: window"
+    has "Player ran 3 frames, 2 presented"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -1,7 +1,13 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
 // the core library and the assemblies of managed code are made loadable
-// before the engine starts the managed runtime and its scripting manager.
+// before the engine starts the managed runtime and its scripting manager. A
+// command line the player refuses ends it before anything starts, with its
+// message, the usage text and exit status 2.
+#include <cstdio>
+#include <string>
+
+#include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
@@ -9,8 +15,15 @@
 
 int main(int argc, char** argv)
 {
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "Quarn: %s\n\n%s", error.c_str(), PlayerUsageText().c_str());
+        return kPlayerExitBadCommandLine;
+    }
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSampleGameAssembly();
-    return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), ReadPlayerOptions(argc, argv));
+    return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
 }

@@ -6,8 +6,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,24 +34,56 @@ void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, in
         s_Host->PresentFrame(rgbaTopDown, width, height);
 }
 
-bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height)
+bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height, std::string* outError)
 {
+    std::string error;
     if (path == nullptr || path[0] == '\0' || rgbaTopDown == nullptr || width <= 0 || height <= 0)
-        return false;
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    const int written = png_image_write_to_file(&image, path, 0, rgbaTopDown, width * 4, nullptr);
-    if (written == 0)
+        error = "no path or no pixels";
+    // The frame goes to a file of its own in the same folder and takes the
+    // final name only once it is whole, so a reader (or another writer of
+    // the same name) never sees a part of it.
+    std::string temporary = error.empty() ? std::string(path) + ".XXXXXX" : std::string();
+    int fd = error.empty() ? mkstemp(temporary.data()) : -1;
+    if (error.empty() && fd < 0)
+        error = std::strerror(errno);
+    FILE* file = nullptr;
+    if (fd >= 0)
     {
-        LogFormat(kLogModeError, 0, "Headless host: could not write the frame to %s (%s)", path, image.message);
-        png_image_free(&image);
-        return false;
+        fchmod(fd, 0644);
+        file = fdopen(fd, "wb");
+        if (file == nullptr)
+        {
+            error = std::strerror(errno);
+            close(fd);
+        }
     }
-    return true;
+    if (file != nullptr)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGBA;
+        if (png_image_write_to_stdio(&image, file, 0, rgbaTopDown, width * 4, nullptr) == 0)
+            error = image.message;
+        png_image_free(&image);
+        if (std::fflush(file) != 0 && error.empty())
+            error = std::strerror(errno);
+        if (std::fclose(file) != 0 && error.empty())
+            error = std::strerror(errno);
+        if (error.empty() && std::rename(temporary.c_str(), path) != 0)
+            error = std::strerror(errno);
+        if (!error.empty())
+            unlink(temporary.c_str());
+    }
+    if (error.empty())
+        return true;
+    LogFormat(kLogModeError, 0, "Headless host: could not write the frame to %s (%s)", path != nullptr ? path : "",
+              error.c_str());
+    if (outError != nullptr)
+        *outError = error;
+    return false;
 }
 
 HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)

@@ -145,6 +145,9 @@ private:
     int m_PresentCount;
 };
 
-// Writes RGBA pixels (rows from the top) as an 8-bit RGBA PNG file. False
-// when the file cannot be written (logged with the path).
-bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height);
+// Writes RGBA pixels (rows from the top) as an 8-bit RGBA PNG file: into a
+// temporary file beside it, renamed to the path once whole. False when the
+// file cannot be written (logged with the path; the reason also in
+// outError when given); nothing is left behind then.
+bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height,
+                        std::string* outError = nullptr);

@@ -216,7 +216,13 @@ void EngineStartGraphics()
 
 void EngineFinishStartup()
 {
-    PlayerFinishStartup();
+    if (!PlayerFinishStartup())
+    {
+        // Nothing to play: the engine goes down in order before the process
+        // ends as on any other start-up failure.
+        ShutdownEngine(true);
+        return StartupFailed("first scene loading failed");
+    }
     if (HasGfxDevice())
         GetGfxDevice().ClearStats();
 }

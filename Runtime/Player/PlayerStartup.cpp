@@ -345,11 +345,32 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void PlayerFinishStartup()
+std::string CheckFirstSceneFile()
+{
+    const std::string path = ToAbsolutePath("level0");
+    if (!IsExistingFile(path.c_str()))
+        return "The first scene \"level0\" was not found (" + path + "), quitting player!";
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr)
+        return std::string();
+    const std::string error = persistent->GetLoadError("level0");
+    if (error.empty())
+        return std::string();
+    return "The first scene \"level0\" could not be loaded (" + path + "): " + error + " Quitting player!";
+}
+
+bool PlayerFinishStartup()
 {
     if (RuntimeSceneManager* scenes = GetSceneManager())
         scenes->CreateAndActivateScene();
+    const std::string error = CheckFirstSceneFile();
+    if (!error.empty())
+    {
+        PrintConsole("%s\n", error.c_str());
+        return false;
+    }
     PlayerLoadFirstScene(false);
+    return true;
 }
 
 AsyncOperation* PlayerLoadFirstScene(bool background)

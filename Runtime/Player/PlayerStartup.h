@@ -56,7 +56,13 @@ bool IsEngineGraphicsInitialized();
 // tested.
 std::string CheckGPURequirements(const GfxDeviceCaps& caps, int32_t renderer);
 
-void PlayerFinishStartup();
+// The first runtime scene, then the first scene's load. False (with the
+// reason printed) when "level0" is missing or cannot be read as a serialized
+// file: the player cannot go on without it.
+bool PlayerFinishStartup();
+// Empty when "level0" exists and opens as a serialized file; otherwise the
+// message naming the file and why.
+std::string CheckFirstSceneFile();
 // Loads the build settings' first scene as "level0" (load mode 2). In the
 // background it returns the load's operation (with the caller's reference),
 // else null once the scene is loaded.

@@ -524,6 +524,8 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
 
 namespace
 {
+// The record, built when the transform has none yet. Callers take it before
+// they read the node index: building the record is what gives the index.
 TransformHierarchy& HierarchyOf(const Transform& transform)
 {
     return const_cast<Transform&>(transform).EnsureHierarchy();
@@ -532,23 +534,27 @@ TransformHierarchy& HierarchyOf(const Transform& transform)
 
 Vector3f Transform::GetPosition() const
 {
-    return CalculateWorldPosition(HierarchyOf(*this), m_Index);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return CalculateWorldPosition(h, m_Index);
 }
 
 Quaternionf Transform::GetRotation() const
 {
-    return CalculateWorldRotation(HierarchyOf(*this), m_Index);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return CalculateWorldRotation(h, m_Index);
 }
 
 void Transform::GetPositionAndRotation(Vector3f& outPosition, Quaternionf& outRotation) const
 {
-    CalculateWorldPositionAndRotation(HierarchyOf(*this), m_Index, outPosition, outRotation);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    CalculateWorldPositionAndRotation(h, m_Index, outPosition, outRotation);
 }
 
 Matrix3x3f Transform::GetWorldScaleMatrix() const
 {
     Matrix3x3f result;
-    CalculateWorldScaleMatrix(HierarchyOf(*this), m_Index, result);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    CalculateWorldScaleMatrix(h, m_Index, result);
     return result;
 }
 
@@ -560,14 +566,16 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 int32_t Transform::GetWorldTransformType() const
 {
-    return TransformHierarchy::GetWorldTransformType(HierarchyOf(*this), m_Index);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return TransformHierarchy::GetWorldTransformType(h, m_Index);
 }
 
 void Transform::GetLocalToWorldMatrixInto(Matrix4x4f& out) const
 {
     Matrix3x3f m;
     Vector3f t;
-    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    CalculateWorldRotationScaleAndPosition(h, m_Index, m, t);
     for (int c = 0; c < 3; ++c)
     {
         out.Get(0, c) = m.Get(0, c);
@@ -612,7 +620,8 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
     Matrix3x3f m, inverse;
     Vector3f t;
-    CalculateWorldRotationScaleAndPosition(HierarchyOf(*this), m_Index, m, t);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    CalculateWorldRotationScaleAndPosition(h, m_Index, m, t);
     InvertRotationScale(m, inverse);
     return RigidMatrix(inverse, -inverse.MultiplyVector3(t));
 }
@@ -640,22 +649,26 @@ Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
-    return CalculateTransformPoint(HierarchyOf(*this), m_Index, point);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return CalculateTransformPoint(h, m_Index, point);
 }
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    return TransformHierarchy::InverseTransformPoint(HierarchyOf(*this), m_Index, point);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return TransformHierarchy::InverseTransformPoint(h, m_Index, point);
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const
 {
-    return CalculateTransformDirection(HierarchyOf(*this), m_Index, direction);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return CalculateTransformDirection(h, m_Index, direction);
 }
 
 Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 {
-    return TransformHierarchy::InverseTransformDirection(HierarchyOf(*this), m_Index, direction);
+    const TransformHierarchy& h = HierarchyOf(*this);
+    return TransformHierarchy::InverseTransformDirection(h, m_Index, direction);
 }
 
 void Transform::SetWorldPositionInternal(const Vector3f& position, bool& changed)

@@ -110,7 +110,8 @@ void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32
 
 void Transform::NotifyTransformChanged(uint32_t mask)
 {
-    SendTransformChanged(EnsureHierarchy(), m_Index, mask);
+    TransformHierarchy& hierarchy = EnsureHierarchy();
+    SendTransformChanged(hierarchy, m_Index, mask);
 }
 
 void Transform::FlushChangeMasks()
@@ -155,7 +156,8 @@ void Transform::FlushChangeMasks()
 
 void Transform::SendHierarchyChangeMessages(uint32_t mask)
 {
-    SendTransformChanged(EnsureHierarchy(), m_Index, mask);
+    TransformHierarchy& hierarchy = EnsureHierarchy();
+    SendTransformChanged(hierarchy, m_Index, mask);
     if ((mask & kReparented) != 0)
     {
         if (GameObject* go = GetGameObjectPtr())

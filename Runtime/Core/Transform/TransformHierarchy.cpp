@@ -20,6 +20,14 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
+// Walks up the parent chain end at -1 and at any index outside the record,
+// so that a node index gone wrong ends the walk instead of reading outside
+// the arrays: one unsigned comparison, as cheap as the test against -1.
+inline bool IsNode(const TransformHierarchy& hierarchy, int32_t node)
+{
+    return static_cast<uint32_t>(node) < hierarchy.capacity;
+}
+
 // Ancestors of a node from node 0 down to the node itself, for the inverse
 // conversions that must run top-down. Trees deeper than the inline buffer
 // use the temporary allocator.
@@ -29,7 +37,7 @@ public:
     NodePath(const TransformHierarchy& hierarchy, int32_t node) : m_Heap(kMemTempAlloc)
     {
         int32_t depth = 0;
-        for (int32_t n = node; n != -1; n = hierarchy.parentIndex[n])
+        for (int32_t n = node; IsNode(hierarchy, n); n = hierarchy.parentIndex[n])
             ++depth;
         m_Count = depth;
         int32_t* nodes = m_Inline;
@@ -39,7 +47,7 @@ public:
             nodes = m_Heap.data();
         }
         int32_t i = depth;
-        for (int32_t n = node; n != -1; n = hierarchy.parentIndex[n])
+        for (int32_t n = node; IsNode(hierarchy, n); n = hierarchy.parentIndex[n])
             nodes[--i] = n;
         m_Nodes = nodes;
     }
@@ -281,7 +289,7 @@ void TransformHierarchy::FreeChain(TransformHierarchy& h, int32_t first, int32_t
 
 void TransformHierarchy::AddToDeepCounts(TransformHierarchy& h, int32_t node, int32_t delta)
 {
-    for (int32_t n = node; n != -1; n = h.parentIndex[n])
+    for (int32_t n = node; IsNode(h, n); n = h.parentIndex[n])
         h.deepChildCount[n] = static_cast<uint32_t>(static_cast<int32_t>(h.deepChildCount[n]) + delta);
 }
 
@@ -355,7 +363,7 @@ void TransformHierarchy::SetLocalTRS(TransformHierarchy& h, int32_t node, const 
 int32_t TransformHierarchy::GetWorldTransformType(const TransformHierarchy& h, int32_t node)
 {
     int32_t type = h.transformType[node];
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const int32_t t = h.transformType[a];
         type = ((type | t) & (kUniformScaleTransform | kNonUniformScaleTransform)) |
@@ -372,7 +380,7 @@ int32_t TransformHierarchy::GetWorldTransformType(const TransformHierarchy& h, i
 Vector3f CalculateWorldPosition(const TransformHierarchy& h, int32_t node)
 {
     __m128 p = _mm_load_ps(h.localTRS[node].position);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
         p = TransformPointStep(h.localTRS[a], p);
     return StoreVector(p);
 }
@@ -380,7 +388,7 @@ Vector3f CalculateWorldPosition(const TransformHierarchy& h, int32_t node)
 Quaternionf CalculateWorldRotation(const TransformHierarchy& h, int32_t node)
 {
     __m128 r = _mm_load_ps(h.localTRS[node].rotation);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         r = QuatMultiply(_mm_load_ps(trs.rotation), _mm_xor_ps(r, ScaleSignFlips(_mm_load_ps(trs.scale))));
@@ -393,7 +401,7 @@ void CalculateWorldPositionAndRotation(const TransformHierarchy& h, int32_t node
 {
     __m128 p = _mm_load_ps(h.localTRS[node].position);
     __m128 r = _mm_load_ps(h.localTRS[node].rotation);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         p = TransformPointStep(trs, p);
@@ -407,7 +415,7 @@ void CalculateWorldRotationAndScale(const TransformHierarchy& h, int32_t node, M
 {
     __m128 c0, c1, c2;
     RotationScaleColumns(h.localTRS[node], c0, c1, c2);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         const __m128 q = _mm_load_ps(trs.rotation);
@@ -425,7 +433,7 @@ void CalculateWorldRotationScaleAndPosition(const TransformHierarchy& h, int32_t
     __m128 c0, c1, c2;
     RotationScaleColumns(h.localTRS[node], c0, c1, c2);
     __m128 t = _mm_load_ps(h.localTRS[node].position);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         const __m128 q = _mm_load_ps(trs.rotation);
@@ -444,7 +452,7 @@ void CalculateWorldScaleMatrix(const TransformHierarchy& h, int32_t node, Matrix
     __m128 c0, c1, c2;
     RotationScaleColumns(h.localTRS[node], c0, c1, c2);
     __m128 r = _mm_load_ps(h.localTRS[node].rotation);
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         const __m128 q = _mm_load_ps(trs.rotation);
@@ -461,7 +469,7 @@ void CalculateWorldScaleMatrix(const TransformHierarchy& h, int32_t node, Matrix
 Vector3f CalculateTransformPoint(const TransformHierarchy& h, int32_t node, const Vector3f& point)
 {
     __m128 p = LoadVector(point);
-    for (int32_t a = node; a != -1; a = h.parentIndex[a])
+    for (int32_t a = node; IsNode(h, a); a = h.parentIndex[a])
         p = TransformPointStep(h.localTRS[a], p);
     return StoreVector(p);
 }
@@ -469,7 +477,7 @@ Vector3f CalculateTransformPoint(const TransformHierarchy& h, int32_t node, cons
 Vector3f CalculateTransformDirection(const TransformHierarchy& h, int32_t node, const Vector3f& direction)
 {
     __m128 d = QuatRotate(_mm_load_ps(h.localTRS[node].rotation), LoadVector(direction));
-    for (int32_t a = h.parentIndex[node]; a != -1; a = h.parentIndex[a])
+    for (int32_t a = h.parentIndex[node]; IsNode(h, a); a = h.parentIndex[a])
     {
         const TransformTRS& trs = h.localTRS[a];
         d = QuatRotate(_mm_load_ps(trs.rotation), _mm_xor_ps(d, StrictlyNegativeSigns(_mm_load_ps(trs.scale))));

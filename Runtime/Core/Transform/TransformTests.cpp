@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -171,6 +175,42 @@ TEST_F(Core_Transform, RecordIsBuiltOnAwakeAndGrowsRenumberingDepthFirst)
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(h->transforms[i], expected[i]) << i;
     ExpectRecordConsistent(*root);
+}
+
+// A transform queried before any record was built for its tree (a component
+// repaired into a game object while loading, used by another component's
+// awake before its own): the query builds the record first and reads the
+// node it got, never the index of a transform without one.
+TEST_F(Core_Transform, WorldQueriesOfATreeWithoutARecordBuildItFirst)
+{
+    using Query = std::function<std::vector<float>(Transform&)>;
+    const std::pair<const char*, Query> queries[] = {
+        {"GetPosition", [](Transform& t) { const Vector3f v = t.GetPosition(); return std::vector<float>{v.x, v.y, v.z}; }},
+        {"GetRotation", [](Transform& t) { const Quaternionf q = t.GetRotation(); return std::vector<float>{q.x, q.y, q.z, q.w}; }},
+        {"GetWorldScaleLossy", [](Transform& t) { const Vector3f v = t.GetWorldScaleLossy(); return std::vector<float>{v.x, v.y, v.z}; }},
+        {"GetLocalToWorldMatrix", [](Transform& t) { const Matrix4x4f m = t.GetLocalToWorldMatrix(); return std::vector<float>(m.m_Data, m.m_Data + 16); }},
+        {"TransformPoint", [](Transform& t) { const Vector3f v = t.TransformPoint(Vector3f(1, 2, 3)); return std::vector<float>{v.x, v.y, v.z}; }},
+        {"InverseTransformPoint", [](Transform& t) { const Vector3f v = t.InverseTransformPoint(Vector3f(1, 2, 3)); return std::vector<float>{v.x, v.y, v.z}; }},
+        {"TransformDirection", [](Transform& t) { const Vector3f v = t.TransformDirection(Vector3f(0, 1, 0)); return std::vector<float>{v.x, v.y, v.z}; }},
+    };
+    Transform* root = MakeNode("root");
+    Transform* child = MakeNode("child", root);
+    Transform* leaf = MakeNode("leaf", child);
+    root->SetLocalPosition(Vector3f(1, 0, 0));
+    child->SetLocalPosition(Vector3f(0, 2, 0));
+    child->SetLocalRotation(AxisAngle(0, 0, 1, 90));
+    leaf->SetLocalPosition(Vector3f(0, 0, 3));
+    leaf->SetLocalScale(Vector3f(2, 2, 2));
+    for (const auto& [name, query] : queries)
+    {
+        const std::vector<float> expected = query(*leaf);
+        root->DetachHierarchy();
+        ASSERT_EQ(leaf->GetHierarchyInternal(), nullptr);
+        ASSERT_EQ(leaf->GetIndexInternal(), -1);
+        EXPECT_EQ(query(*leaf), expected) << name;
+        EXPECT_NE(leaf->GetHierarchyInternal(), nullptr) << name;
+        ExpectRecordConsistent(*leaf);
+    }
 }
 
 TEST_F(Core_Transform, WorldQueriesMatchComposedMatrices)

@@ -1,0 +1,188 @@
+#include "Classes/PlayerOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+constexpr int kMaxScreenSide = 4096;
+
+const PlayerOptionInfo kOptions[] = {
+    {"frames", PlayerOptionValue::kWholeNumber, "N", 1, INT_MAX,
+     "stop after N frames on either host (none: run until a script quits, the window closes or a terminate "
+     "signal)"},
+    {"headless-frames", PlayerOptionValue::kWholeNumber, "N", 1, INT_MAX,
+     "the same, only when the run is headless and -frames is not given"},
+    {"frame-output", PlayerOptionValue::kPath, "PATH", 0, 0,
+     "a headless run writes each shown frame there as PNG; \"%d\" in the path is the frame's number from 1"},
+    {"screen-width", PlayerOptionValue::kWholeNumber, "W", 1, kMaxScreenSide,
+     "width of the window or the headless screen"},
+    {"screen-height", PlayerOptionValue::kWholeNumber, "H", 1, kMaxScreenSide,
+     "height of the window or the headless screen"},
+    {"batchmode", PlayerOptionValue::kNone, "", 0, 0, "no graphics, always headless"},
+    {"automated", PlayerOptionValue::kNone, "", 0, 0, "an automated run (no interactive session)"},
+    {"runNativeTests", PlayerOptionValue::kNone, "", 0, 0, "the engine's native-tests flag"},
+    {"stackTraceLogType", PlayerOptionValue::kEngineValues, "KIND", 0, 0,
+     "stack traces of every log type: None, ScriptOnly or Full"},
+    {"debugallocator", PlayerOptionValue::kEngineValues, "MODE", 0, 0,
+     "the engine's debug allocator; its protection mode 0, 1 or 2"},
+    {"force-gfx-direct", PlayerOptionValue::kNone, "", 0, 0, "graphics commands on the main thread"},
+    {"force-gfx-st", PlayerOptionValue::kNone, "", 0, 0, "graphics on one render thread"},
+    {"force-gfx-mt", PlayerOptionValue::kNone, "", 0, 0, "graphics on a render thread"},
+    {"force-gfx-jobs", PlayerOptionValue::kNone, "", 0, 0, "graphics jobs"},
+    {"no-extensions", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end ignores its extensions"},
+    {"force-clamped", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end's clamped mode"},
+    {"fmoddebuglevel", PlayerOptionValue::kEngineValues, "LEVEL", 0, 0, "the audio kit's debug level"},
+    {"fmodprofiler", PlayerOptionValue::kNone, "", 0, 0, "the audio kit's profiler"},
+};
+
+const PlayerOptionInfo* FindOption(const char* argument)
+{
+    if (argument[0] != '-')
+        return nullptr;
+    for (const PlayerOptionInfo& option : kOptions)
+    {
+        if (strcasecmp(argument + 1, option.name) == 0)
+            return &option;
+    }
+    return nullptr;
+}
+
+// A whole decimal number, optionally signed, nothing else; false beyond the
+// range of long long.
+bool ReadWholeNumber(const char* text, long long& out)
+{
+    const char* digits = text[0] == '-' || text[0] == '+' ? text + 1 : text;
+    if (digits[0] == '\0')
+        return false;
+    for (const char* c = digits; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    out = std::strtoll(text, &end, 10);
+    return errno == 0 && end != nullptr && *end == '\0';
+}
+
+std::string Refuse(const PlayerOptionInfo& option, const char* problem)
+{
+    return std::string("-") + option.name + " " + problem + "; it takes " + DescribePlayerOptionValue(option);
+}
+
+bool Store(const PlayerOptionInfo& option, const char* value, PlayerOptions& out, std::string& outError)
+{
+    if (option.value == PlayerOptionValue::kPath)
+    {
+        if (value[0] == '\0')
+        {
+            outError = Refuse(option, "has an empty value");
+            return false;
+        }
+        out.frameOutput = value;
+        return true;
+    }
+    long long number = 0;
+    if (!ReadWholeNumber(value, number) || number < option.minimum || number > option.maximum)
+    {
+        outError = Refuse(option, (std::string("does not take '") + value + "'").c_str());
+        return false;
+    }
+    const int side = static_cast<int>(number);
+    if (std::strcmp(option.name, "frames") == 0)
+        out.frameLimit = side;
+    else if (std::strcmp(option.name, "headless-frames") == 0)
+        out.headlessFrameLimit = side;
+    else if (std::strcmp(option.name, "screen-width") == 0)
+    {
+        out.width = side;
+        out.widthGiven = true;
+    }
+    else if (std::strcmp(option.name, "screen-height") == 0)
+    {
+        out.height = side;
+        out.heightGiven = true;
+    }
+    return true;
+}
+}  // namespace
+
+std::span<const PlayerOptionInfo> PlayerOptionTable() { return kOptions; }
+
+std::string DescribePlayerOptionValue(const PlayerOptionInfo& option)
+{
+    switch (option.value)
+    {
+    case PlayerOptionValue::kNone: return std::string();
+    case PlayerOptionValue::kWholeNumber:
+        return "a whole number from " + std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+    case PlayerOptionValue::kPath: return "a path";
+    case PlayerOptionValue::kEngineValues: return "the engine's values";
+    }
+    return std::string();
+}
+
+bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& outError)
+{
+    PlayerOptions options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i] != nullptr ? argv[i] : "";
+        const PlayerOptionInfo* option = FindOption(argument);
+        if (option == nullptr)
+        {
+            outError = argument[0] == '-' ? std::string("unknown option '") + argument + "'"
+                                          : std::string("unexpected argument '") + argument + "'";
+            return false;
+        }
+        switch (option->value)
+        {
+        case PlayerOptionValue::kNone: break;
+        case PlayerOptionValue::kEngineValues:
+            while (i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '-')
+                ++i;
+            break;
+        case PlayerOptionValue::kWholeNumber:
+        case PlayerOptionValue::kPath:
+            if (i + 1 >= argc || argv[i + 1] == nullptr || FindOption(argv[i + 1]) != nullptr)
+            {
+                outError = Refuse(*option, "lacks its value");
+                return false;
+            }
+            if (!Store(*option, argv[++i], options, outError))
+                return false;
+            break;
+        }
+    }
+    out = options;
+    return true;
+}
+
+std::string PlayerUsageText()
+{
+    std::string text = "Usage: Quarn [options]\n"
+                       "The bundle folder is QUARN_BUNDLE, else the player's own folder. Options:\n";
+    for (const PlayerOptionInfo& option : kOptions)
+    {
+        std::string line = std::string("  -") + option.name;
+        if (option.valueName[0] != '\0')
+            line += std::string(" ") + option.valueName;
+        if (line.size() < 32)
+            line.append(32 - line.size(), ' ');
+        else
+            line += ' ';
+        line += option.help;
+        const std::string accepted = DescribePlayerOptionValue(option);
+        if (option.value == PlayerOptionValue::kWholeNumber)
+            line += " (" + accepted + ")";
+        text += line + "\n";
+    }
+    text += "Exit status: 0 when the run ended normally, 1 when the player could not start (Data missing or "
+            "damaged, no graphics device, a first scene that does not load), 2 for a refused command line, 3 when "
+            "a frame could not be written.\n";
+    return text;
+}

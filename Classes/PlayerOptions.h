@@ -1,0 +1,75 @@
+// The player's command-line options: one table that both the parser and the
+// usage text read. Every option is written with one leading dash and matched
+// ignoring letter case, as the engine's own command line does. A player
+// option with a value takes the next argument whatever it is, so that
+// "-frames -1" is reported as a value out of range; given twice, the later one
+// holds. The engine's options (batch mode, graphics threading, stack traces,
+// ...) are listed too, so that a misspelled option is reported instead of
+// being ignored; their values are the engine's business.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+struct PlayerOptions
+{
+    // Frames after which the run ends (0: no limit).
+    int frameLimit = 0;
+    // The same for a headless run without "-frames" (0: no limit).
+    int headlessFrameLimit = 0;
+    // Where a headless run writes its shown frames as PNG (empty: nowhere).
+    std::string frameOutput;
+    int width = 320;
+    int height = 240;
+    // Whether the command line named the side.
+    bool widthGiven = false;
+    bool heightGiven = false;
+};
+
+enum class PlayerOptionValue
+{
+    // A flag: no value.
+    kNone,
+    // One whole decimal number from `minimum` to `maximum`.
+    kWholeNumber,
+    // One non-empty path.
+    kPath,
+    // The engine's values: the arguments up to the next one starting with a
+    // dash (none needed).
+    kEngineValues,
+};
+
+struct PlayerOptionInfo
+{
+    // Without its dash.
+    const char* name;
+    PlayerOptionValue value;
+    // What the usage text shows for the value ("N", "PATH"); empty for a flag.
+    const char* valueName;
+    long long minimum;
+    long long maximum;
+    const char* help;
+};
+
+// Every option the player accepts, in the order of the usage text.
+std::span<const PlayerOptionInfo> PlayerOptionTable();
+
+// The accepted values of one option as the usage text and the error messages
+// state them ("a whole number from 1 to 4096", "a path"); empty for a flag.
+std::string DescribePlayerOptionValue(const PlayerOptionInfo& option);
+
+// Reads the arguments after the program's name into `out`. False with a
+// message naming the argument and what it accepts when an option is unknown,
+// lacks its value or has one out of range.
+bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& outError);
+
+// The usage text: one line per option with its value and help.
+std::string PlayerUsageText();
+
+// Exit statuses besides 0 (the run ended normally) and 1 (the player could
+// not start: Data missing or damaged, no graphics device, a first scene that
+// does not load): a refused command line, and a frame that could not be
+// written.
+constexpr int kPlayerExitBadCommandLine = 2;
+constexpr int kPlayerExitFrameNotWritten = 3;

@@ -1,0 +1,137 @@
+#include "Classes/PlayerOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+bool Parse(std::vector<std::string> arguments, PlayerOptions& options, std::string& error)
+{
+    arguments.insert(arguments.begin(), "Quarn");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    return ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(Shell_PlayerOptions, BadValuesAreRefusedWithTheOptionAndItsRange)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-frames", "-1"}, "-frames does not take '-1'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "0"}, "-frames does not take '0'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "abc"}, "-frames does not take 'abc'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "1e12"}, "-frames does not take '1e12'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "2147483648"},
+         "-frames does not take '2147483648'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "99999999999999999999999"},
+         "-frames does not take '99999999999999999999999'; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", ""}, "-frames does not take ''; it takes a whole number from 1 to 2147483647"},
+        {{"-frames"}, "-frames lacks its value; it takes a whole number from 1 to 2147483647"},
+        {{"-frames", "-batchmode"}, "-frames lacks its value; it takes a whole number from 1 to 2147483647"},
+        {{"-headless-frames", "5x"},
+         "-headless-frames does not take '5x'; it takes a whole number from 1 to 2147483647"},
+        {{"-screen-width", "0"}, "-screen-width does not take '0'; it takes a whole number from 1 to 4096"},
+        {{"-screen-width", "-1"}, "-screen-width does not take '-1'; it takes a whole number from 1 to 4096"},
+        {{"-screen-height", "100000"},
+         "-screen-height does not take '100000'; it takes a whole number from 1 to 4096"},
+        {{"-frame-output"}, "-frame-output lacks its value; it takes a path"},
+        {{"-frame-output", ""}, "-frame-output has an empty value; it takes a path"},
+        {{"-frame", "5"}, "unknown option '-frame'"},
+        {{"--frames", "5"}, "unknown option '--frames'"},
+        {{"-batchmode", "5"}, "unexpected argument '5'"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        options.frameLimit = 77;
+        std::string error;
+        EXPECT_FALSE(Parse(c.arguments, options, error)) << c.message;
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(options.frameLimit, 77) << "a refused command line leaves the options as they were";
+    }
+}
+
+TEST(Shell_PlayerOptions, OptionsMatchIgnoringCaseTheLaterOneHoldsAndEngineOptionsPass)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"-FRAMES", "3", "-batchmode", "-stackTraceLogType", "Full", "-frames", "+7",
+                       "-force-gfx-direct", "-frame-output", "-", "-Screen-Width", "1"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.frameLimit, 7);
+    EXPECT_EQ(options.frameOutput, "-");
+    EXPECT_EQ(options.width, 1);
+    EXPECT_TRUE(options.widthGiven);
+    EXPECT_FALSE(options.heightGiven);
+    EXPECT_EQ(options.height, 240);
+
+    PlayerOptions none;
+    ASSERT_TRUE(Parse({}, none, error));
+    EXPECT_EQ(none.frameLimit, 0);
+    EXPECT_EQ(none.headlessFrameLimit, 0);
+    EXPECT_TRUE(none.frameOutput.empty());
+}
+
+TEST(Shell_PlayerOptions, TheUsageTextNamesEveryOptionWithItsRange)
+{
+    const std::string usage = PlayerUsageText();
+    for (const PlayerOptionInfo& option : PlayerOptionTable())
+    {
+        std::string head = std::string("  -") + option.name;
+        if (option.valueName[0] != '\0')
+            head += std::string(" ") + option.valueName;
+        EXPECT_NE(usage.find(head + " "), std::string::npos) << head;
+        if (option.value == PlayerOptionValue::kWholeNumber)
+            EXPECT_NE(usage.find(DescribePlayerOptionValue(option)), std::string::npos) << option.name;
+    }
+    EXPECT_NE(usage.find("Exit status:"), std::string::npos);
+}
+
+// The README's options table: rows starting "| `-" whose first cell is the
+// option with its value and whose second cell states what it accepts.
+TEST(Shell_PlayerOptions, TheReadmeListsEveryOptionWithItsValues)
+{
+    std::ifstream file(std::filesystem::path(QUARN_SOURCE_DIR) / "README.md");
+    ASSERT_TRUE(file.good());
+    std::vector<std::string> rows;
+    std::string line;
+    while (std::getline(file, line))
+    {
+        if (line.rfind("| `-", 0) == 0)
+            rows.push_back(line);
+    }
+    ASSERT_FALSE(rows.empty()) << "the README has no options table";
+    for (const PlayerOptionInfo& option : PlayerOptionTable())
+    {
+        std::string head = std::string("| `-") + option.name;
+        if (option.valueName[0] != '\0')
+            head += std::string(" ") + option.valueName;
+        head += "` |";
+        const std::string* found = nullptr;
+        for (const std::string& row : rows)
+        {
+            if (row.rfind(head, 0) == 0)
+                found = &row;
+        }
+        ASSERT_NE(found, nullptr) << "the README does not list " << head;
+        if (option.value == PlayerOptionValue::kWholeNumber)
+        {
+            std::ostringstream range;
+            range << option.minimum << " to " << option.maximum;
+            EXPECT_NE(found->find(range.str()), std::string::npos) << *found << " lacks " << range.str();
+        }
+    }
+    EXPECT_EQ(rows.size(), PlayerOptionTable().size()) << "the README lists an option the player does not have";
+}
+}  // namespace
