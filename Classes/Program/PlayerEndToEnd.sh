@@ -315,20 +315,36 @@ case "$CASE" in
     [ -d "$container/Documents" ] || fail "no documents folder in $container"
     ;;
   damaged-scene)
-    # One flipped byte in level0 drops the Transform of a game object whose
-    # camera the scene loads: the repair gives it a whole Transform, so the
-    # run plays on (it used to read before the transform records and crash
-    # or hang). Several runs, since the fault depended on stale memory.
+    # One changed byte in level0 (0x0e to 0x0c) points the camera's game
+    # object at a component that is not there: the camera is dropped from its
+    # list and then re-added by its own consistency check, whose awake asks
+    # for the position of a Transform not awoken yet. That read the node
+    # index before the transform's record was built (-1, before the arrays)
+    # and crashed or hung; now the run plays on. Several runs, since the
+    # fault depended on stale memory.
     make_data
-    [ "$(od -An -tx1 -j 1868 -N 1 "$WORK/bundle/Data/level0" | tr -d ' ')" = "0e" ] ||
-      fail "byte 1868 of level0 is not 0x0e: the sample scene changed, pick the byte anew"
-    printf '\x0c' | dd of="$WORK/bundle/Data/level0" bs=1 seek=1868 conv=notrunc status=none
+    [ "$(od -An -tx1 -j 2156 -N 1 "$WORK/bundle/Data/level0" | tr -d ' ')" = "0e" ] ||
+      fail "byte 2156 of level0 is not 0x0e: the sample scene changed, pick the byte anew"
+    printf '\x0c' | dd of="$WORK/bundle/Data/level0" bs=1 seek=2156 conv=notrunc status=none
     for run in 1 2 3 4; do
       play_bounded -frames 5; status=$?
       [ $status -eq 0 ] || fail "run $run: exit status $status"
-      has "Transform component could not be found on game object. Adding one!"
+      has "Component Camera could not be loaded when loading game object. Cleaning up!"
+      has "CheckConsistency: GameObject does not reference component Camera. Fixing."
       has "Player ran 5 frames, 4 presented"
     done
+    # A byte of the first game object's component list changed: its Transform
+    # is lost and a whole one added in its place.
+    make_data
+    python3 - "$WORK/bundle/Data/level0" <<'PY' || fail "cannot change level0"
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(1217); value = f.read(1)[0]; f.seek(1217); f.write(bytes([value ^ 2]))
+PY
+    play_bounded -frames 5; status=$?
+    [ $status -eq 0 ] || fail "lost Transform: exit status $status"
+    has "Transform component could not be found on game object. Adding one!"
+    has "Player ran 5 frames, 4 presented"
     ;;
   missing-scene)
     make_data
@@ -386,8 +402,7 @@ LIST
     : >"$WORK/blocked"
     play_bounded -frames 50 -frame-output "$WORK/blocked/frame%d.png"; status=$?
     [ $status -eq 3 ] || fail "exit status $status, expected 3"
-    has "Player: frame 1 could not be written to $WORK/blocked/frame1.png (No such file or directory); the run ends"
-    count "Player: frame 1 could not be written to $WORK/blocked/frame1.png (No such file or directory); the run ends" 1
+    count "Player: frame 1 could not be written to $WORK/blocked/frame1.png (Not a directory); the run ends" 1
     lacks "Player: frame 2 could not"
     has "-> applicationWillTerminate()"
     lacks "Player ran 50 frames"

@@ -79,10 +79,12 @@ bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width,
     }
     if (error.empty())
         return true;
-    LogFormat(kLogModeError, 0, "Headless host: could not write the frame to %s (%s)", path != nullptr ? path : "",
-              error.c_str());
+    // A caller that takes the reason reports the failure itself.
     if (outError != nullptr)
         *outError = error;
+    else
+        LogFormat(kLogModeError, 0, "Headless host: could not write the frame to %s (%s)",
+                  path != nullptr ? path : "", error.c_str());
     return false;
 }
 

@@ -147,7 +147,7 @@ private:
 
 // Writes RGBA pixels (rows from the top) as an 8-bit RGBA PNG file: into a
 // temporary file beside it, renamed to the path once whole. False when the
-// file cannot be written (logged with the path; the reason also in
-// outError when given); nothing is left behind then.
+// file cannot be written: the reason goes to outError when given, else it
+// is logged with the path; nothing is left behind then.
 bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height,
                         std::string* outError = nullptr);

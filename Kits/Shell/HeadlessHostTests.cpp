@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -134,3 +136,61 @@ TEST(ShellKit_HeadlessHost, KeepsPresentedFramesAndWritesThemAsPNGWhenAsked)
     std::remove(single.c_str());
     rmdir(folder);
 }
+
+namespace
+{
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A frame reaches its name only whole: it is written beside it and renamed,
+// so an existing file is replaced at once and a failed write leaves nothing
+// behind and tells why.
+TEST(ShellKit_HeadlessHost, FramesAreWrittenBesideTheirNameAndRenamedWhole)
+{
+    char folder[] = "/tmp/quarn-host-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/frame.png";
+    const uint8_t first[4] = {1, 2, 3, 255};
+    const uint8_t second[4] = {9, 8, 7, 255};
+    std::string error;
+    ASSERT_TRUE(ShellWriteFramePNG(path.c_str(), first, 1, 1, &error)) << error;
+    ASSERT_TRUE(ShellWriteFramePNG(path.c_str(), second, 1, 1, &error)) << error;
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"frame.png"});
+    int width = 0, height = 0;
+    const std::vector<uint8_t> read = ReadPNG(path, width, height);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(std::memcmp(read.data(), second, 4), 0);
+
+    // A folder in the way of the name, a missing folder, a file as folder.
+    const std::string blocker = std::string(folder) + "/blocker";
+    ASSERT_TRUE(std::filesystem::create_directory(std::string(folder) + "/taken.png"));
+    { std::FILE* file = std::fopen(blocker.c_str(), "w"); ASSERT_NE(file, nullptr); std::fclose(file); }
+    struct Case
+    {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {std::string(folder) + "/taken.png", "Is a directory"},
+        {std::string(folder) + "/missing/frame.png", "No such file or directory"},
+        {blocker + "/frame.png", "Not a directory"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        error.clear();
+        EXPECT_FALSE(ShellWriteFramePNG(c.path.c_str(), first, 1, 1, &error)) << c.path;
+        EXPECT_EQ(error, c.reason) << c.path;
+        EXPECT_TRUE(log.Entries().empty()) << "the caller that takes the reason reports it";
+    }
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"blocker", "frame.png", "taken.png"}))
+        << "no temporary file is left behind";
+    std::filesystem::remove_all(folder);
+}
+}  // namespace
