@@ -12,16 +12,17 @@ constexpr int kMaxScreenSide = 4096;
 
 const PlayerOptionInfo kOptions[] = {
     {"frames", PlayerOptionValue::kWholeNumber, "N", 1, INT_MAX,
-     "stop after N frames on either host (none: run until a script quits, the window closes or a terminate "
-     "signal)"},
+     "stop after N frames (none: until a script quits, the window closes or SIGTERM/SIGINT)",
+     &PlayerOptions::frameLimit},
     {"headless-frames", PlayerOptionValue::kWholeNumber, "N", 1, INT_MAX,
-     "the same, only when the run is headless and -frames is not given"},
+     "the same, only for a headless run without -frames", &PlayerOptions::headlessFrameLimit},
     {"frame-output", PlayerOptionValue::kPath, "PATH", 0, 0,
-     "a headless run writes each shown frame there as PNG; \"%d\" in the path is the frame's number from 1"},
+     "a headless run writes each shown frame there as PNG (\"%d\": the frame's number from 1)", nullptr,
+     &PlayerOptions::frameOutput},
     {"screen-width", PlayerOptionValue::kWholeNumber, "W", 1, kMaxScreenSide,
-     "width of the window or the headless screen"},
+     "width of the window or the headless screen", &PlayerOptions::width, nullptr, &PlayerOptions::widthGiven},
     {"screen-height", PlayerOptionValue::kWholeNumber, "H", 1, kMaxScreenSide,
-     "height of the window or the headless screen"},
+     "height of the window or the headless screen", &PlayerOptions::height, nullptr, &PlayerOptions::heightGiven},
     {"batchmode", PlayerOptionValue::kNone, "", 0, 0, "no graphics, always headless"},
     {"automated", PlayerOptionValue::kNone, "", 0, 0, "an automated run (no interactive session)"},
     {"runNativeTests", PlayerOptionValue::kNone, "", 0, 0, "the engine's native-tests flag"},
@@ -83,30 +84,20 @@ bool Store(const PlayerOptionInfo& option, const char* value, PlayerOptions& out
             outError = Refuse(option, "has an empty value");
             return false;
         }
-        out.frameOutput = value;
-        return true;
+        out.*option.text = value;
     }
-    long long number = 0;
-    if (!ReadWholeNumber(value, number) || number < option.minimum || number > option.maximum)
+    else
     {
-        outError = Refuse(option, (std::string("does not take '") + value + "'").c_str());
-        return false;
+        long long number = 0;
+        if (!ReadWholeNumber(value, number) || number < option.minimum || number > option.maximum)
+        {
+            outError = Refuse(option, (std::string("does not take '") + value + "'").c_str());
+            return false;
+        }
+        out.*option.number = static_cast<int>(number);
     }
-    const int side = static_cast<int>(number);
-    if (std::strcmp(option.name, "frames") == 0)
-        out.frameLimit = side;
-    else if (std::strcmp(option.name, "headless-frames") == 0)
-        out.headlessFrameLimit = side;
-    else if (std::strcmp(option.name, "screen-width") == 0)
-    {
-        out.width = side;
-        out.widthGiven = true;
-    }
-    else if (std::strcmp(option.name, "screen-height") == 0)
-    {
-        out.height = side;
-        out.heightGiven = true;
-    }
+    if (option.given != nullptr)
+        out.*option.given = true;
     return true;
 }
 }  // namespace
@@ -181,8 +172,10 @@ std::string PlayerUsageText()
             line += " (" + accepted + ")";
         text += line + "\n";
     }
-    text += "Exit status: 0 when the run ended normally, 1 when the player could not start (Data missing or "
-            "damaged, no graphics device, a first scene that does not load), 2 for a refused command line, 3 when "
-            "a frame could not be written.\n";
+    text += "Exit status: 0 the run ended (a script quit, the frame limit, a closed window, a signal)\n"
+            "             1 the player could not start (Data missing or damaged, no graphics device, no first "
+            "scene)\n"
+            "             2 the command line was refused\n"
+            "             3 a frame could not be written\n";
     return text;
 }

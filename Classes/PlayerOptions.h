@@ -50,6 +50,11 @@ struct PlayerOptionInfo
     long long minimum;
     long long maximum;
     const char* help;
+    // Where a player option's value goes; null for the engine's options.
+    int PlayerOptions::*number;
+    std::string PlayerOptions::*text;
+    // Set when the option is given; may be null.
+    bool PlayerOptions::*given;
 };
 
 // Every option the player accepts, in the order of the usage text.

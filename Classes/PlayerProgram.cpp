@@ -210,6 +210,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyData));
     EngineResetFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
+    // A request left from an earlier run in this process (a failed frame
+    // write ends its run through one) does not end this one.
+    LifeCycleHost::ClearTerminateRequest();
     std::signal(SIGTERM, &OnTerminateSignal);
     std::signal(SIGINT, &OnTerminateSignal);
 

@@ -1,16 +1,18 @@
 // The player program on Linux: the program entry's steps (version flags and
 // the system-log hook, the command line, module registration, feature
 // switches, broken pipes ignored), then the application controller driven
-// by a host: the windowed host (SdlLifeCycle) when a display is there and
-// QUARN_HOST is not "headless", else the headless host (HeadlessLifeCycle)
-// on the real clock. Both render through the OpenGL ES device into the
+// by a host: the windowed host (SdlLifeCycle) when a display is there,
+// QUARN_HOST is not "headless" and a window opens, else the headless host
+// (HeadlessLifeCycle) on the real clock. Both render through the OpenGL ES device into the
 // player's display (PlayerDisplay); "-batchmode" runs headless without
 // graphics on the null device.
 //
 // The run ends when a script quits (the engine shuts down, then
 // "-> applicationQuit()"), on a terminate signal (SIGTERM, SIGINT) or at
 // the frame limit (both a termination: "-> applicationWillTerminate()" and
-// the engine's shutdown), or when the window is closed (a termination).
+// the engine's shutdown), when the window is closed (a termination), or
+// when a headless run's frame cannot be written (a termination; exit status
+// 3).
 //
 // The options are PlayerOptions.h's. A headless run without "-screen-width"
 // or "-screen-height" takes that side from the loaded player settings'
@@ -35,8 +37,9 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
                                 bool batchMode);
 
 // Runs the player; returns the process's exit status (0 after a quit, a
-// terminate signal, a closed window or the frame limit). Start-up failures
-// end the process inside the engine with status 1.
+// terminate signal, a closed window or the frame limit; 3 when a frame could
+// not be written). Start-up failures (the first scene among them) end the
+// process inside the engine with status 1.
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
 
 // The headless screen size: a side the options name as given, else the

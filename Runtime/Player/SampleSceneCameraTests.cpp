@@ -1,5 +1,6 @@
 // The data builder's sample scenes carry a camera each, stored in the
-// camera's own form and loaded back as a Camera.
+// camera's own form and loaded back as a Camera; the player's check of its
+// first scene file runs over the same folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Files/FileOperations.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Tools/DataBuilder/SampleScene.h"
@@ -85,4 +87,24 @@ TEST_F(Player_SampleSceneCameras, EachSampleSceneLoadsOneCameraWithItsDefaults)
         EXPECT_EQ(camera.GetCullingMask(), 0xFFFFFFFFu);
         EXPECT_TRUE(camera.GetEnabled());
     }
+}
+
+// The player's check of its first scene before loading it: a missing or
+// unreadable "level0" is named with its path and why; a sound one passes.
+class Player_FirstSceneCheck : public Player_SampleSceneCameras
+{
+};
+
+TEST_F(Player_FirstSceneCheck, AMissingOrUnreadableLevel0IsNamedWithItsPathAndWhy)
+{
+    const std::string path = m_Folder + "/level0";
+    EXPECT_EQ(CheckFirstSceneFile(), "The first scene \"level0\" was not found (" + path + "), quitting player!");
+
+    const std::vector<uint8_t> zeros(40, 0);
+    ASSERT_TRUE(WriteBytesToFile(zeros.data(), zeros.size(), path.c_str()));
+    EXPECT_EQ(CheckFirstSceneFile(), "The first scene \"level0\" could not be loaded (" + path +
+                                         "): Unknown error occurred while loading 'level0'. Quitting player!");
+
+    ASSERT_TRUE(WriteSampleScenes(m_Folder));
+    EXPECT_EQ(CheckFirstSceneFile(), "");
 }

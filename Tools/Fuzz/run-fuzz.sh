@@ -74,6 +74,7 @@ max_len_of() {
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.
         FontFuzz) echo 524288 ;;
+        SceneLoadFuzz) echo 8192 ;;
         *) echo 65536 ;;
     esac
 }
@@ -91,6 +92,12 @@ asan_options_of() {
         # path worth fuzzing too), so that no run spends its time filling
         # gigabytes.
         Texture2DFuzz) echo "$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=256" ;;
+        # The player's engine runs for the whole process and the managed
+        # runtime's metadata and objects live in the collector's heap, which
+        # the leak checker does not scan (the collector shows its blocks only
+        # at the runtime's clean-up, which a fuzzing process never reaches):
+        # every one of them would count as a leak.
+        SceneLoadFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }

@@ -186,7 +186,7 @@ bool CreateFirstPictureAssets(FirstPictureAssets& out)
     {
         std::string error;
         out.sprite = Quarn::CreateSpriteFromScript(
-            out.texture, Rectf(0.0f, 0.0f, kFirstPictureTextureSize, kFirstPictureTextureSize), Vector2f(0.5f, 0.5f),
+            out.texture, Rectf{0.0f, 0.0f, kFirstPictureTextureSize, kFirstPictureTextureSize}, Vector2f(0.5f, 0.5f),
             16.0f, 0, Quarn::kSpriteMeshTypeFullRect, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &error);
         if (out.sprite == nullptr)
             LogCreationError("the sprite cannot be made: " + error);
@@ -252,7 +252,7 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
     {
         out.inset->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         out.inset->SetTexture(assets.target);
-        out.inset->SetPixelInset(Rectf(0.0f, 0.0f, kFirstPictureTargetSize, kFirstPictureTargetSize));
+        out.inset->SetPixelInset(Rectf{0.0f, 0.0f, kFirstPictureTargetSize, kFirstPictureTargetSize});
     }
     if (out.offscreenCamera == nullptr || out.spriteA == nullptr || out.spriteB == nullptr ||
         out.onscreenCamera == nullptr || out.inset == nullptr)

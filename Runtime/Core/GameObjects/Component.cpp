@@ -60,7 +60,16 @@ void Component::CheckConsistency()
         return;
     LogFormat(kLogModeError, m_GameObject->GetInstanceID(),
               "CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
-    m_GameObject->AddComponentInternal(this);
+    GameObject* gameObject = m_GameObject;
+    const bool secondTransform = IsTransformClassID(GetClassID()) && gameObject->GetTransform() != nullptr;
+    gameObject->AddComponentInternal(this);
+    // A transform coming back to a game object whose own check already gave
+    // it a new one: the two become one, so that the children this transform
+    // brings hang under the game object's transform and none is left behind
+    // under a transform that goes when the game object goes.
+    if (secondTransform && gameObject->EnsureSingleTransform(false, false) > 1 && !gameObject->IsPersistent())
+        LogFormat(kLogModeError, gameObject->GetInstanceID(),
+                  "GameObject has multiple Transform components! Merged into single one.");
 }
 
 const char* Component::GetName() const

@@ -177,6 +177,13 @@ TEST_F(Core_Transform, RecordIsBuiltOnAwakeAndGrowsRenumberingDepthFirst)
     ExpectRecordConsistent(*root);
 }
 
+namespace
+{
+std::vector<float> QueryFloats(const Vector3f& v) { return {v.x, v.y, v.z}; }
+std::vector<float> QueryFloats(const Quaternionf& q) { return {q.x, q.y, q.z, q.w}; }
+std::vector<float> QueryFloats(const Matrix4x4f& m) { return std::vector<float>(m.m_Data, m.m_Data + 16); }
+}  // namespace
+
 // A transform queried before any record was built for its tree (a component
 // repaired into a game object while loading, used by another component's
 // awake before its own): the query builds the record first and reads the
@@ -185,13 +192,13 @@ TEST_F(Core_Transform, WorldQueriesOfATreeWithoutARecordBuildItFirst)
 {
     using Query = std::function<std::vector<float>(Transform&)>;
     const std::pair<const char*, Query> queries[] = {
-        {"GetPosition", [](Transform& t) { const Vector3f v = t.GetPosition(); return std::vector<float>{v.x, v.y, v.z}; }},
-        {"GetRotation", [](Transform& t) { const Quaternionf q = t.GetRotation(); return std::vector<float>{q.x, q.y, q.z, q.w}; }},
-        {"GetWorldScaleLossy", [](Transform& t) { const Vector3f v = t.GetWorldScaleLossy(); return std::vector<float>{v.x, v.y, v.z}; }},
-        {"GetLocalToWorldMatrix", [](Transform& t) { const Matrix4x4f m = t.GetLocalToWorldMatrix(); return std::vector<float>(m.m_Data, m.m_Data + 16); }},
-        {"TransformPoint", [](Transform& t) { const Vector3f v = t.TransformPoint(Vector3f(1, 2, 3)); return std::vector<float>{v.x, v.y, v.z}; }},
-        {"InverseTransformPoint", [](Transform& t) { const Vector3f v = t.InverseTransformPoint(Vector3f(1, 2, 3)); return std::vector<float>{v.x, v.y, v.z}; }},
-        {"TransformDirection", [](Transform& t) { const Vector3f v = t.TransformDirection(Vector3f(0, 1, 0)); return std::vector<float>{v.x, v.y, v.z}; }},
+        {"GetPosition", [](Transform& t) { return QueryFloats(t.GetPosition()); }},
+        {"GetRotation", [](Transform& t) { return QueryFloats(t.GetRotation()); }},
+        {"GetWorldScaleLossy", [](Transform& t) { return QueryFloats(t.GetWorldScaleLossy()); }},
+        {"GetLocalToWorldMatrix", [](Transform& t) { return QueryFloats(t.GetLocalToWorldMatrix()); }},
+        {"TransformPoint", [](Transform& t) { return QueryFloats(t.TransformPoint(Vector3f(1, 2, 3))); }},
+        {"InverseTransformPoint", [](Transform& t) { return QueryFloats(t.InverseTransformPoint(Vector3f(1, 2, 3))); }},
+        {"TransformDirection", [](Transform& t) { return QueryFloats(t.TransformDirection(Vector3f(0, 1, 0))); }},
     };
     Transform* root = MakeNode("root");
     Transform* child = MakeNode("child", root);

@@ -35,6 +35,14 @@ namespace sampletest
 class PlayerHarness
 {
 public:
+    PlayerHarness() = default;
+    PlayerHarness(const PlayerHarness&) = delete;
+    PlayerHarness& operator=(const PlayerHarness&) = delete;
+    // A harness that was never stopped (a benchmark's, which lives until the
+    // process ends with the engine still up) still takes its temporary
+    // folder with it; the engine itself is left to the process's end.
+    ~PlayerHarness() { RemoveFolder(); }
+
     // Empty when started; otherwise why not (no OpenGL ES context here, ...).
     std::string Start(int screenWidth, int screenHeight)
     {
@@ -93,12 +101,7 @@ public:
         if (m_QueryInstalled)
             SetSelectedRenderingAPIQuery(m_PreviousQuery);
         m_QueryInstalled = false;
-        if (!m_Folder.empty())
-        {
-            std::error_code error;
-            std::filesystem::remove_all(m_Folder, error);
-            m_Folder.clear();
-        }
+        RemoveFolder();
     }
 
     HeadlessDisplayGLES& Display() { return *m_Display; }
@@ -109,6 +112,15 @@ public:
 
 private:
     static int SelectOpenGLES3() { return 3; }
+
+    void RemoveFolder()
+    {
+        if (m_Folder.empty())
+            return;
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+        m_Folder.clear();
+    }
 
     bool MakeGlobalManagers()
     {
