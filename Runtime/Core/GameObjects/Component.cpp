@@ -63,13 +63,17 @@ void Component::CheckConsistency()
     GameObject* gameObject = m_GameObject;
     const bool secondTransform = IsTransformClassID(GetClassID()) && gameObject->GetTransform() != nullptr;
     gameObject->AddComponentInternal(this);
-    // A transform coming back to a game object whose own check already gave
-    // it a new one: the two become one, so that the children this transform
-    // brings hang under the game object's transform and none is left behind
-    // under a transform that goes when the game object goes.
-    if (secondTransform && gameObject->EnsureSingleTransform(false, false) > 1 && !gameObject->IsPersistent())
-        LogFormat(kLogModeError, gameObject->GetInstanceID(),
-                  "GameObject has multiple Transform components! Merged into single one.");
+    // A Transform coming back to a game object whose own check gave it a new
+    // one: this one, loaded with its place, values and children, is kept and
+    // the new one is merged into it and deleted, so that no child is left
+    // under a Transform that goes when the game object goes.
+    if (secondTransform)
+    {
+        gameObject->MoveComponentToFront(this);
+        if (gameObject->EnsureSingleTransform(false, false) > 1 && !gameObject->IsPersistent())
+            LogFormat(kLogModeError, gameObject->GetInstanceID(),
+                      "GameObject has multiple Transform components! Merged into single one.");
+    }
 }
 
 const char* Component::GetName() const

@@ -804,6 +804,17 @@ int GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
     return count;
 }
 
+void GameObject::MoveComponentToFront(const Component* component)
+{
+    const int index = GetComponentIndex(component);
+    if (index <= 0)
+        return;
+    const ComponentPair moved = m_Component[index];
+    for (int k = index; k > 0; --k)
+        m_Component[k] = m_Component[k - 1];
+    m_Component[0] = moved;
+}
+
 Component* GameObject::AddMissingTransform()
 {
     Object* created = nullptr;

@@ -111,6 +111,9 @@ public:
     void AddComponentInternal(Component* component);
     // Appends the pair and links the component; nothing else.
     void AddComponentRaw(Component* component);
+    // Moves the component's entry to the front of the list, the others
+    // keeping their order; nothing when it is not listed.
+    void MoveComponentToFront(const Component* component);
     // Removes the entry, unlinks the component, sends "OnDidRemoveComponent"
     // to the remaining components and updates the message interest.
     void RemoveComponentAtIndex(size_t index);

@@ -559,32 +559,33 @@ TEST_F(Core_GameObjectConsistency, SurplusTransformOfTheSameClassIsMergedAndDele
 
 // A game object whose list lost its Transform gets a new one from its own
 // check; the loaded Transform, which still names the game object, then comes
-// back through the component's check. The two become one, with the children
-// the loaded one brought: none is left under a Transform that goes with the
-// game object.
-TEST_F(Core_GameObjectConsistency, TransformReenteredBesideARepairedOneIsMergedIntoIt)
+// back through the component's check. It is kept, with its children, and the
+// new one is merged into it and deleted: no child is left under a Transform
+// that goes with the game object.
+TEST_F(Core_GameObjectConsistency, TransformReenteredBesideARepairedOneIsKeptAndTheRepairMerged)
 {
     GameObject* go = Make<GameObject>("Go");
+    TestComponent* component = Make<TestComponent>("c");
+    go->AddComponentInternal(component);
     TestTransform* loaded = Make<TestTransform>("loaded");
     loaded->SetGameObjectInternal(go);
     TestTransform* x = nullptr;
     MakeWithTransform("X", &x);
     x->SetParent(loaded);
-    const InstanceID loadedID = loaded->GetInstanceID();
 
     LogCapture log;
     go->CheckConsistency();
+    const InstanceID repairedID = go->GetTransform()->GetInstanceID();
     Track(go->GetTransform());
     loaded->CheckConsistency();
     ASSERT_EQ(log.Messages().size(), 3u);
     EXPECT_EQ(log.Messages()[0], "Transform component could not be found on game object. Adding one!");
     EXPECT_EQ(log.Messages()[2], "GameObject has multiple Transform components! Merged into single one.");
-    EXPECT_EQ(Object::IDToPointer(loadedID), nullptr) << "the surplus Transform is deleted";
-    EXPECT_EQ(go->CountComponentsOfClass(CLASS_Transform), 1);
-    TestTransform* kept = static_cast<TestTransform*>(go->GetTransform());
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->children, (std::vector<TestTransform*>{x}));
-    EXPECT_EQ(x->parent, kept);
+    EXPECT_EQ(Object::IDToPointer(repairedID), nullptr) << "the repair's Transform is deleted";
+    EXPECT_EQ(go->GetTransform(), loaded);
+    EXPECT_EQ(ClassIDs(*go), (std::vector<int32_t>{CLASS_Transform, kTestComponentClassID}));
+    EXPECT_EQ(loaded->children, (std::vector<TestTransform*>{x}));
+    EXPECT_EQ(x->parent, loaded);
 }
 
 TEST_F(Core_GameObjectConsistency, PrefabWithTwoTransformsIsLeftAlone)
