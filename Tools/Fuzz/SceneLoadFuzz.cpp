@@ -7,7 +7,8 @@
 // player's first-scene step (the file is checked, then loaded: objects read,
 // repaired by their consistency checks and awoken, the previous scene
 // unloaded) and one player-loop frame, in which the scripts run and the
-// cameras are updated.
+// cameras are updated; then the scene's objects are unloaded as the next
+// scene load unloads them.
 //
 // The sample bundle is written by the SampleData program of the same build
 // (bin/SampleData beside bin/fuzz) into a temporary folder, which also holds
@@ -32,6 +33,8 @@
 #include "Classes/ShellEngineServices.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -136,5 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!CheckFirstSceneFile().empty() || !PlayerFinishStartup())
         return 0;
     EngineRunFrame();
+    // The scene goes again as the next scene load would take it, so that
+    // every input stands alone: a fault in taking a damaged scene down is
+    // the fault of the input that made it.
+    UnloadPreviousSceneObjects();
+    // What stays linked as active must still be alive: a game object
+    // destroyed while linked is read here, by the input that left it.
+    for (GameObjectListNode* head : {GameObject::GetActiveTaggedList(), GameObject::GetActiveUntaggedList()})
+    {
+        for (GameObjectListNode* node = head != nullptr ? head->next : nullptr; node != nullptr && node != head;
+             node = node->next)
+        {
+            if (node->owner == nullptr || !node->owner->IsActive())
+                Fail("a game object linked as active is not active");
+        }
+    }
     return 0;
 }

@@ -427,6 +427,12 @@ void GameObject::WillDestroy()
         if (Component* component = m_Component[i].component)
             component->WillDestroyGameObject();
     }
+    // A game object on its way out leaves the active lists whatever its
+    // cached state says: repaired data can leave one linked while its
+    // hierarchy already counts it inactive, and deactivation then passes it
+    // by; linked once freed, its node would be written through by its
+    // neighbours' unlinking.
+    Unlink();
 }
 
 void GameObject::ReactivateAfterParentChange()

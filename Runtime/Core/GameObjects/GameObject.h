@@ -130,7 +130,8 @@ public:
     bool IsActive() const;
     void SetActive(bool active);
     void DeactivateWithMode(int32_t mode);
-    // Marks the game object as being destroyed and tells the components.
+    // Marks the game object as being destroyed, tells the components and
+    // takes it out of the active lists.
     void WillDestroy();
     bool IsDestroying() const { return m_IsDestroying; }
     bool IsActivating() const { return m_IsActivating; }

@@ -362,6 +362,22 @@ TEST_F(Core_GameObject, BeingDestroyedForbidsActivation)
     EXPECT_FALSE(go->IsSelfActive());
 }
 
+// A game object about to be destroyed leaves the active lists even when its
+// cached state no longer says active (a deactivation would pass it by).
+TEST_F(Core_GameObject, BeingDestroyedLeavesTheActiveListsWhateverTheCacheSays)
+{
+    GameObject* kept = Make<GameObject>("kept");
+    GameObject* doomed = Make<GameObject>("doomed");
+    kept->SetActive(true);
+    doomed->SetActive(true);
+    GameObjectListNode* untagged = GameObject::GetActiveUntaggedList();
+    ASSERT_EQ(ListNames(untagged), (Lines{"doomed", "kept"}));
+    doomed->WillDestroy();
+    EXPECT_EQ(ListNames(untagged), (Lines{"kept"}));
+    doomed->DeactivateWithMode(0);
+    EXPECT_EQ(ListNames(untagged), (Lines{"kept"}));
+}
+
 TEST_F(Core_GameObject, QueriesFindTheFirstMatchInListOrder)
 {
     GameObject* go = Make<GameObject>("Go");
