@@ -44,6 +44,28 @@ make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleDa
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # The same, killed after a minute (status 137): a hang fails the case.
 play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
+# Flips bit 1 of one byte of a serialized file: the path ID of the first
+# Camera entry (class 20) of a component list in the object data
+# (camera-entry), or the second byte of the first object's data, the high
+# byte of a game object's component count (component-count).
+damage() {
+  python3 - "$1" "$2" <<'PY' || fail "cannot damage $1 ($2)"
+import re, sys
+path, which = sys.argv[1], sys.argv[2]
+with open(path, "r+b") as f:
+    data = f.read()
+    start = int.from_bytes(data[12:16], "big")
+    if which == "camera-entry":
+        entry = re.compile(rb"\x14\x00\x00\x00\x00\x00\x00\x00.\x00{7}", re.S).search(data, start)
+        if entry is None:
+            sys.exit("no camera entry")
+        at = entry.start() + 8
+    else:
+        at = start + 1
+    f.seek(at)
+    f.write(bytes([data[at] ^ 2]))
+PY
+}
 # Every PNG of a folder is whole: its last chunk is there and libpng reads
 # every row (the background pixel of the far corner is checked), and no
 # temporary file is left beside them.
@@ -315,17 +337,16 @@ case "$CASE" in
     [ -d "$container/Documents" ] || fail "no documents folder in $container"
     ;;
   damaged-scene)
-    # One changed byte in level0 (0x0e to 0x0c) points the camera's game
-    # object at a component that is not there: the camera is dropped from its
-    # list and then re-added by its own consistency check, whose awake asks
-    # for the position of a Transform not awoken yet. That read the node
-    # index before the transform's record was built (-1, before the arrays)
-    # and crashed or hung; now the run plays on. Several runs, since the
-    # fault depended on stale memory.
+    # One byte of level0 changed, found by what it means rather than where it
+    # is: the path ID of the camera's entry in its game object's component
+    # list (bit 1 flipped) points it at no object, so the camera is dropped
+    # from the list and then re-added by its own consistency check, whose
+    # awake asks for the position of a Transform not awoken yet. That read
+    # the node index before the transform's record was built (-1, before the
+    # arrays) and crashed or hung; now the run plays on. Several runs, since
+    # the fault depended on stale memory.
     make_data
-    [ "$(od -An -tx1 -j 2156 -N 1 "$WORK/bundle/Data/level0" | tr -d ' ')" = "0e" ] ||
-      fail "byte 2156 of level0 is not 0x0e: the sample scene changed, pick the byte anew"
-    printf '\x0c' | dd of="$WORK/bundle/Data/level0" bs=1 seek=2156 conv=notrunc status=none
+    damage "$WORK/bundle/Data/level0" camera-entry
     for run in 1 2 3 4; do
       play_bounded -frames 5; status=$?
       [ $status -eq 0 ] || fail "run $run: exit status $status"
@@ -333,17 +354,15 @@ case "$CASE" in
       has "CheckConsistency: GameObject does not reference component Camera. Fixing."
       has "Player ran 5 frames, 4 presented"
     done
-    # A byte of the first game object's component list changed: its Transform
-    # is lost and a whole one added in its place.
+    # The first game object's component count damaged: its list cannot be
+    # read, so it gets a whole new Transform, and its loaded Transform, which
+    # still names it, comes back and is kept with its children.
     make_data
-    python3 - "$WORK/bundle/Data/level0" <<'PY' || fail "cannot change level0"
-import sys
-with open(sys.argv[1], "r+b") as f:
-    f.seek(1217); value = f.read(1)[0]; f.seek(1217); f.write(bytes([value ^ 2]))
-PY
+    damage "$WORK/bundle/Data/level0" component-count
     play_bounded -frames 5; status=$?
     [ $status -eq 0 ] || fail "lost Transform: exit status $status"
     has "Transform component could not be found on game object. Adding one!"
+    has "GameObject has multiple Transform components! Merged into single one."
     has "Player ran 5 frames, 4 presented"
     ;;
   missing-scene)

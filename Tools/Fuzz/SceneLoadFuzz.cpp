@@ -16,10 +16,11 @@
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes the sample's own level0 there and two damaged copies that broke
-// the player: a component-list entry of the camera's game object pointing
-// nowhere (the camera is re-added by its own check and asks for the
-// position of a transform not awoken yet), and the first game object's
-// Transform lost (a whole one is added).
+// the player (each one bit flipped, found by what it means): a component-list
+// entry of the camera's game object pointing nowhere (the camera is re-added
+// by its own check and asks for the position of a transform not awoken yet),
+// and the first game object's component count (its Transform is lost, a
+// whole one added, and the loaded one comes back with its children).
 //
 // Built and run by run-fuzz.sh.
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,21 +73,48 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
-// The sample's level0 with one byte changed (exclusive or).
-std::vector<uint8_t> Changed(size_t offset, uint8_t mask)
+// The sample's level0 with bit 1 of one byte flipped; unchanged when the
+// offset is beyond it.
+std::vector<uint8_t> Changed(size_t offset)
 {
     std::vector<uint8_t> bytes = s_SampleLevel0;
     if (offset < bytes.size())
-        bytes[offset] ^= mask;
+        bytes[offset] ^= 0x02;
     return bytes;
+}
+
+// Where a serialized file's object data starts (its header's big-endian
+// data offset).
+size_t DataOffset(const std::vector<uint8_t>& file)
+{
+    if (file.size() < 16)
+        return file.size();
+    return (size_t(file[12]) << 24) | (size_t(file[13]) << 16) | (size_t(file[14]) << 8) | size_t(file[15]);
+}
+
+// The path ID's low byte of the first Camera entry (class 20, file 0) of a
+// component list in the object data; beyond the file when there is none.
+size_t CameraEntryPathID(const std::vector<uint8_t>& file)
+{
+    for (size_t at = DataOffset(file); at + 16 <= file.size(); ++at)
+    {
+        static const uint8_t kHead[8] = {0x14, 0, 0, 0, 0, 0, 0, 0};
+        bool match = std::memcmp(&file[at], kHead, sizeof(kHead)) == 0;
+        for (size_t k = 9; match && k < 16; ++k)
+            match = file[at + k] == 0;
+        if (match)
+            return at + 8;
+    }
+    return file.size();
 }
 
 int WriteSeeds(const char* folder)
 {
     const std::string base = std::string(folder) + "/seed-level0";
     int written = WriteSeedFile(base + ".bin", s_SampleLevel0) ? 1 : 0;
-    written += WriteSeedFile(base + "-camera-entry-lost.bin", Changed(2156, 0x02)) ? 1 : 0;
-    written += WriteSeedFile(base + "-transform-lost.bin", Changed(1217, 0x02)) ? 1 : 0;
+    written += WriteSeedFile(base + "-camera-entry-lost.bin", Changed(CameraEntryPathID(s_SampleLevel0))) ? 1 : 0;
+    // The high byte of the first game object's component count.
+    written += WriteSeedFile(base + "-transform-lost.bin", Changed(DataOffset(s_SampleLevel0) + 1)) ? 1 : 0;
     return written;
 }
 
