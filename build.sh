@@ -42,16 +42,21 @@ BUILD_DIR="${QUARN_BUILD_DIR:-build}"
 BUILD_TYPE="${QUARN_BUILD_TYPE:-RelWithDebInfo}"
 JOBS="${QUARN_JOBS:-$(nproc)}"
 
+# Builds the given targets (and what they link), or everything without any.
 configure_and_build() {
   install_missing
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${QUARN_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$BUILD_DIR" -j "$JOBS"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j "$JOBS" "${targets[@]}"
 }
 
 case "${1:-test}" in
   build) configure_and_build ;;
   run)
-    configure_and_build
+    # Only the player and the sample data program: tests and benchmarks are
+    # built by "test" and "build".
+    configure_and_build Quarn SampleData
     shift || true
     # The sample bundle: Data with the global managers and their assets, the
     # built-in shaders, level0 (the sample game's script and the first
@@ -68,8 +73,14 @@ case "${1:-test}" in
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
     rm -rf "$BUILD_DIR/frames"
     mkdir -p "$BUILD_DIR/frames"
-    QUARN_BUNDLE="$BUNDLE" exec "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
-      -frame-output "$BUILD_DIR/frames/frame%d.png" "$@"
+    status=0
+    QUARN_BUNDLE="$BUNDLE" "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
+      -frame-output "$BUILD_DIR/frames/frame%d.png" "$@" || status=$?
+    written=$(find "$BUILD_DIR/frames" -maxdepth 1 -name 'frame*.png' | wc -l)
+    if [ "$written" -gt 0 ]; then
+      echo "Frames written: $written PNG files in $(cd "$BUILD_DIR/frames" && pwd)"
+    fi
+    exit "$status"
     ;;
   test)
     configure_and_build

@@ -34,6 +34,7 @@ function(quarn_area NAME)
     message(FATAL_ERROR "area ${NAME} has no sources")
   endif()
   add_library(Quarn${NAME} STATIC ${lib_srcs})
+  quarn_batch_library(Quarn${NAME})
   target_include_directories(Quarn${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(Quarn${NAME} PUBLIC ${A_LINKS})
   quarn_record_layer(${NAME} FOLDERS ${A_FOLDERS} LINKS ${A_LINKS} TEST_LINKS ${A_TEST_LINKS})
@@ -85,6 +86,61 @@ set(QUARN_UNITY_SKIP
   Runtime/Serialize/Loading/ObjectLoadingTests.cpp
   Runtime/Serialize/Loading/PreloadManagerOperationTests.cpp
   Runtime/Serialize/Loading/ResourceManagerTests.cpp)
+
+# The engine libraries are compiled several files per translation unit too
+# (the headers they share are parsed once per batch instead of once per file),
+# which halves the processor time of a clean build of the player. Files whose
+# file-local names (anonymous-namespace helpers, constants, call typedefs)
+# clash with those of another file of their library are compiled on their own.
+# QUARN_BATCH_LIBRARIES=OFF compiles every library file on its own.
+option(QUARN_BATCH_LIBRARIES "Compile the engine libraries in batches of files" ON)
+set(QUARN_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library files compiled together in one translation unit")
+set(QUARN_LIBRARY_BATCH_SKIP
+  Classes/QuarnAppController.cpp
+  Classes/ShellExceptionHandlers.cpp
+  Kits/ManagedRuntime/ManagedMetadata.cpp
+  Kits/Shell/ShellVendorIdentifier.cpp
+  Runtime/Camera/RenderLoops/CameraRenderLoop.cpp
+  Runtime/Core/Memory/TLSF.cpp
+  Runtime/Core/SceneManager/PlayerSceneLoading.cpp
+  Runtime/Core/Transform/Transform.cpp
+  Runtime/Core/Utilities/SpookyHash.cpp
+  Runtime/Core/Utilities/UTF16String.cpp
+  Runtime/Files/Archive/ArchiveWriter.cpp
+  Runtime/Files/AssetBundles/BundleCache.cpp
+  Runtime/GfxDevice/GfxDevice.cpp
+  Runtime/GfxDevice/GpuProgram.cpp
+  Runtime/Lighting/LightmapSettingsServices.cpp
+  Runtime/Lighting/Lights/RenderSettings.cpp
+  Runtime/Lighting/Lights/SharedLightData.cpp
+  Runtime/Meshes/TransformBatchVertices.cpp
+  Runtime/Player/PlayerLoopServices.cpp
+  Runtime/Player/PlayerScriptingServices.cpp
+  Runtime/Serialize/Loading/AsyncReadRequest.cpp
+  Runtime/Shaders/ShaderProgram.cpp
+  Runtime/Textures/Texture2D.cpp
+  Runtime/Textures/Texture2DAsyncUpload.cpp
+  Runtime/Textures/TextureFormat.cpp
+  ScriptingAPI/Input.cpp
+  ScriptingAPI/ManagedGameObject.cpp
+  ScriptingAPI/ManagedTransform.cpp
+  ScriptingAPI/MathClasses.cpp
+  ScriptingAPI/RotationValues.cpp
+  ScriptingAPI/SceneManagerEvents.cpp
+  ScriptingAPI/TouchScreenKeyboard.cpp
+  Tools/DataBuilder/GlobalManagersBuilder.cpp
+  Tools/SampleData/SampleLitScene.cpp
+  )
+
+function(quarn_batch_library TARGET)
+  if(QUARN_BATCH_LIBRARIES AND QUARN_LIBRARY_BATCH_SIZE GREATER 1)
+    set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_LIBRARY_BATCH_SIZE})
+    foreach(file IN LISTS QUARN_LIBRARY_BATCH_SKIP)
+      set_property(SOURCE ${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${TARGET}
+                   PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
 
 function(quarn_speed_up_tests TARGET)
   cmake_parse_arguments(A "KEEP_OPTIMIZATION" "" "" ${ARGN})
