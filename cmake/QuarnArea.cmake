@@ -116,17 +116,26 @@ set(QUARN_LIBRARY_BATCH_SKIP
   Runtime/Meshes/TransformBatchVertices.cpp
   Runtime/Player/PlayerLoopServices.cpp
   Runtime/Player/PlayerScriptingServices.cpp
+  Runtime/ScriptingAPI/TransformBindings.cpp
   Runtime/Serialize/Loading/AsyncReadRequest.cpp
   Runtime/Shaders/ShaderProgram.cpp
+  Runtime/Text/FontFaces.cpp
   Runtime/Textures/Texture2D.cpp
   Runtime/Textures/Texture2DAsyncUpload.cpp
   Runtime/Textures/TextureFormat.cpp
+  ScriptingAPI/CoreClasses.cpp
+  ScriptingAPI/EngineObject.cpp
   ScriptingAPI/Input.cpp
   ScriptingAPI/ManagedGameObject.cpp
+  ScriptingAPI/ManagedResources.cpp
+  ScriptingAPI/ManagedRigidbody2D.cpp
+  ScriptingAPI/ManagedScenes.cpp
   ScriptingAPI/ManagedTransform.cpp
   ScriptingAPI/MathClasses.cpp
   ScriptingAPI/RotationValues.cpp
   ScriptingAPI/SceneManagerEvents.cpp
+  ScriptingAPI/Screen.cpp
+  ScriptingAPI/ScriptingAttributes.cpp
   ScriptingAPI/TouchScreenKeyboard.cpp
   Tools/DataBuilder/GlobalManagersBuilder.cpp
   Tools/SampleData/SampleLitScene.cpp
