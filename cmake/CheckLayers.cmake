@@ -4,6 +4,9 @@
 # breaks the layering all the same). Tests, benchmarks and test support may
 # also include what the area's TEST_LINKS bring.
 #
+# It also checks that the layer table of docs/architecture.md has a row for
+# every area.
+#
 #   cmake -DLAYERS=<layers file written at configure time> -DROOT=<source root> -P CheckLayers.cmake
 #
 # The layers file has one line per area: name|folders|links|test links, each
@@ -87,6 +90,29 @@ foreach(name IN LISTS areas)
     endforeach()
   endforeach()
 endforeach()
+
+# The layer table of docs/architecture.md names every area (a library area
+# as itself, a program as "<name> (tool)" or "<name> (program)").
+set(table ${ROOT}/docs/architecture.md)
+if(NOT EXISTS ${table})
+  message(SEND_ERROR "no layer table: ${table} is missing")
+  math(EXPR failures "${failures} + 1")
+else()
+  file(STRINGS ${table} rows REGEX "^\\| ")
+  foreach(name IN LISTS areas)
+    set(found FALSE)
+    foreach(row IN LISTS rows)
+      if(row MATCHES "^\\| ${name}( \\((tool|program)\\))? \\|")
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT found)
+      message(SEND_ERROR "docs/architecture.md: the layer table has no row for the area ${name}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endif()
 
 list(LENGTH areas count)
 if(failures GREATER 0)

@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, readme-frame. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -270,6 +270,17 @@ case "$CASE" in
         24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
+    ;;
+  readme-frame)
+    # The README's picture of a frame (docs/run-frame.png, written by
+    # Tools/update-readme-frame.sh) still shows what the run command shows:
+    # the first picture, the lit cube's two faces and the error shader's
+    # magenta quad.
+    frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
+    [ -f "$frame" ] || fail "no $frame"
+    "$BIN/FramePixelCheck" "$frame" 128 128 2 \
+      24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 >>"$OUT" 2>&1 ||
+      fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)
     # The run command's frames show the sample's lit cube in the upper-left
