@@ -38,6 +38,8 @@ const PlayerOptionInfo kOptions[] = {
     {"force-clamped", PlayerOptionValue::kNone, "", 0, 0, "the graphics back end's clamped mode"},
     {"fmoddebuglevel", PlayerOptionValue::kEngineValues, "LEVEL", 0, 0, "the audio kit's debug level"},
     {"fmodprofiler", PlayerOptionValue::kNone, "", 0, 0, "the audio kit's profiler"},
+    {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
+    {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };
 
 const PlayerOptionInfo* FindOption(const char* argument)
@@ -132,7 +134,10 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
         }
         switch (option->value)
         {
-        case PlayerOptionValue::kNone: break;
+        case PlayerOptionValue::kNone:
+            if (option->given != nullptr)
+                options.*option->given = true;
+            break;
         case PlayerOptionValue::kEngineValues:
             while (i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '-')
                 ++i;

@@ -25,6 +25,8 @@ struct PlayerOptions
     // Whether the command line named the side.
     bool widthGiven = false;
     bool heightGiven = false;
+    // "-h" or "--help": print the usage text and exit with 0, running nothing.
+    bool help = false;
 };
 
 enum class PlayerOptionValue

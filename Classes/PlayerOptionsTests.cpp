@@ -83,6 +83,32 @@ TEST(Shell_PlayerOptions, OptionsMatchIgnoringCaseTheLaterOneHoldsAndEngineOptio
     EXPECT_TRUE(none.frameOutput.empty());
 }
 
+TEST(Shell_PlayerOptions, HelpIsAskedForWithHOrDoubleDashHelpAndNothingElse)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool parses;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"-h"}, true, true},
+        {{"--help"}, true, true},
+        {{"--HELP"}, true, true},
+        {{"-frames", "3", "-h"}, true, true},
+        {{"-help"}, false, false},
+        {{"-hh"}, false, false},
+        {{"-batchmode"}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(c.arguments, options, error), c.parses) << c.arguments[0] << ": " << error;
+        EXPECT_EQ(options.help, c.help) << c.arguments[0];
+    }
+}
+
 TEST(Shell_PlayerOptions, TheUsageTextNamesEveryOptionWithItsRange)
 {
     const std::string usage = PlayerUsageText();

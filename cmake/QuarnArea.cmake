@@ -97,6 +97,7 @@ option(QUARN_BATCH_LIBRARIES "Compile the engine libraries in batches of files" 
 set(QUARN_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library files compiled together in one translation unit")
 set(QUARN_LIBRARY_BATCH_SKIP
   Classes/QuarnAppController.cpp
+  Classes/SdlLifeCycle.cpp
   Classes/ShellExceptionHandlers.cpp
   Kits/ManagedRuntime/ManagedMetadata.cpp
   Kits/Shell/ShellVendorIdentifier.cpp

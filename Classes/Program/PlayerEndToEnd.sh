@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, readme-frame. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -396,6 +396,21 @@ case "$CASE" in
       fail "no message naming level0 and why"
     has "   first scene loading failed"
     lacks "Player ran"
+    ;;
+  help)
+    # -h and --help print the usage text (every option of the README's table)
+    # and exit with 0 before anything starts; another option beside them is
+    # still checked first.
+    for flag in -h --help -H; do
+      play_bounded $flag; status=$?
+      [ $status -eq 0 ] || fail "'$flag': exit status $status, expected 0"
+      has "Usage: Quarn [options]"
+      grep -q -- "^  -frames N " "$OUT" || fail "'$flag': the usage lacks -frames"
+      grep -q -- "^  --help " "$OUT" || fail "'$flag': the usage lacks --help"
+      lacks "applicationDidFinishLaunching"
+    done
+    play_bounded -h -frames 0; status=$?
+    [ $status -eq 2 ] || fail "'-h -frames 0': exit status $status, expected 2"
     ;;
   bad-options)
     make_data

@@ -3,7 +3,8 @@
 // the core library and the assemblies of managed code are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its
-// message, the usage text and exit status 2.
+// message, the usage text and exit status 2; "-h" or "--help" prints the usage
+// text and ends it with 0.
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "Quarn: %s\n\n%s", error.c_str(), PlayerUsageText().c_str());
         return kPlayerExitBadCommandLine;
+    }
+    if (options.help)
+    {
+        std::fputs(PlayerUsageText().c_str(), stdout);
+        return 0;
     }
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
