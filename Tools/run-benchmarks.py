@@ -172,6 +172,9 @@ PAIRS = [
     ("ParticlesBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
+    # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of
+    # its UTF-16 units (no target: the ratio shows what finding the composed sequences costs).
+    ("ShellKitBenchmarks", "BM_EmojiFilter1MB", "BM_PlainUtf16Walk1MB", None, "time"),
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their

@@ -100,6 +100,7 @@ HeadlessHost::HeadlessHost(const HeadlessHostConfig& config)
     desc.scale = config.scale;
     desc.nativeScale = config.scale;
     m_Screen = ShellConnectScreen(desc);
+    ShellGetKeyboard().SetViewSize(config.screenWidth, config.screenHeight);
 }
 
 HeadlessHost::~HeadlessHost()
@@ -213,7 +214,8 @@ ShellGameController* HeadlessHost::GetController(int index) const
 void HeadlessHost::ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        m_KeyboardScript.push_back(KeyboardStep{steps[i].frame, steps[i].action, steps[i].text != nullptr ? steps[i].text : ""});
+        m_KeyboardScript.push_back(KeyboardStep{steps[i].frame, steps[i].action, steps[i].text != nullptr ? steps[i].text : "",
+                                                steps[i].keyboardFrame});
 }
 
 int HeadlessHost::DeliverKeyboardForFrame(int frame)
@@ -232,6 +234,12 @@ int HeadlessHost::DeliverKeyboardForFrame(int frame)
         case kHeadlessKeyboardDone: taken = keyboard.PressDone(); break;
         case kHeadlessKeyboardCancel: taken = keyboard.PressCancel(); break;
         case kHeadlessKeyboardSystemHide: taken = keyboard.SystemHide(); break;
+        case kHeadlessKeyboardPaste: taken = keyboard.Paste(step.text.c_str()); break;
+        case kHeadlessKeyboardChangeFrame:
+            taken = keyboard.IsActive();
+            if (taken)
+                keyboard.KeyboardDidChangeFrame(step.keyboardFrame);
+            break;
         }
         if (taken)
             ++delivered;

@@ -11,6 +11,7 @@
 
 #include "Kits/Shell/ShellGameController.h"
 #include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
@@ -44,6 +45,8 @@ enum HeadlessKeyboardAction
     kHeadlessKeyboardDone,
     kHeadlessKeyboardCancel,
     kHeadlessKeyboardSystemHide,
+    kHeadlessKeyboardPaste,         // pastes the text
+    kHeadlessKeyboardChangeFrame,   // the system moves the keyboard to the frame
 };
 
 struct HeadlessKeyboardStep
@@ -51,6 +54,7 @@ struct HeadlessKeyboardStep
     int frame = 0;
     HeadlessKeyboardAction action = kHeadlessKeyboardType;
     const char* text = nullptr;  // kept by the host
+    ShellKeyboardRect keyboardFrame;  // kHeadlessKeyboardChangeFrame
 };
 
 struct HeadlessHostConfig
@@ -103,8 +107,9 @@ public:
     ShellGameController* GetController(int index) const override;
 
     // The user's actions on the process's on-screen keyboard
-    // (ShellKeyboard.h); an action the keyboard refuses (it is not shown) is
-    // not counted.
+    // (ShellKeyboard.h); an action the keyboard refuses (it is not shown, or
+    // the text holds an emoji) is not counted. The host's screen is the
+    // keyboard's view, with the system keyboard over its lower third.
     void ScriptKeyboard(const HeadlessKeyboardStep* steps, size_t count);
     int DeliverKeyboardForFrame(int frame);
 
@@ -136,6 +141,7 @@ private:
         int frame;
         HeadlessKeyboardAction action;
         std::string text;
+        ShellKeyboardRect keyboardFrame;
     };
     dynamic_array<KeyboardStep> m_KeyboardScript;
     std::string m_OutputPath;

@@ -92,6 +92,9 @@ SdlInput::SdlInput(ShellView* view, float pixelsPerPoint)
       m_PreviousClass(ShellSetGameControllerClass(this))
 {
     ShellKeyboard& keyboard = ShellGetKeyboard();
+    // The system keyboard covers the window's lower third (its default).
+    if (m_View != nullptr && m_View->GetBoundsWidth() > 0.0f && m_View->GetBoundsHeight() > 0.0f)
+        keyboard.SetViewSize(m_View->GetBoundsWidth(), m_View->GetBoundsHeight());
     keyboard.SetVisibilityListener(&FollowKeyboard, this);
     FollowKeyboard(keyboard.GetVisibleState() == ShellKeyboard::kShown, this);
 }

@@ -10,7 +10,8 @@
 // controller class while this object lives. While the on-screen keyboard
 // (ShellKeyboard.h) is shown, SDL's text input runs and types into it:
 // return ends a single-line text as done (a multi-line one gets a line
-// feed), escape cancels, backspace deletes the last character.
+// feed), escape cancels, backspace deletes the last character; the system
+// keyboard is reported over the lower third of the view.
 //
 // SDL must be initialised with its events (and game controllers, for them)
 // by the caller. Main thread only.

@@ -1,6 +1,13 @@
 // The installed-font lookup over fontconfig, on a folder of fonts of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
 #include "Kits/Shell/ShellSystemFonts.h"
 #include "Kits/Shell/Testing/FontFolderFixture.h"
 
@@ -63,5 +70,56 @@ TEST(Shell_SystemFonts, ForgettingTheConfigurationReadsTheFontsNamedNow)
     shelltest::FontFolderFixture other;
     EXPECT_EQ(ShellFindSystemFont("DejaVu Sans", false, false).path, other.PathOf("DejaVuSans.ttf"));
     EXPECT_NE(other.PathOf("DejaVuSans.ttf"), first);
+}
+}  // namespace
+
+namespace
+{
+TEST(Shell_SystemFonts, AFaceWhosePathIsOver255BytesIsNotAnswered)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/quarn-deep-fonts-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    const std::string root = made;
+    // A folder 255 bytes deep or more, holding the only DejaVu Sans Mono.
+    std::string deep = root;
+    while (deep.size() < 260)
+        deep += "/" + std::string(40, 'd');
+    std::error_code error;
+    fs::create_directories(deep, error);
+    ASSERT_FALSE(error);
+    fs::copy_file(std::string(shelltest::kDejaVuFolder) + "DejaVuSansMono.ttf", deep + "/DejaVuSansMono.ttf", error);
+    ASSERT_FALSE(error);
+    fs::copy_file(std::string(shelltest::kDejaVuFolder) + "DejaVuSans.ttf", root + "/DejaVuSans.ttf", error);
+    ASSERT_FALSE(error);
+    std::ofstream(root + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                        << "<fontconfig>\n<dir>" << root << "</dir>\n<cachedir>" << root
+                                        << "/cache</cachedir>\n</fontconfig>\n";
+    const char* old = std::getenv("FONTCONFIG_FILE");
+    const std::string oldValue = old != nullptr ? old : "";
+    setenv("FONTCONFIG_FILE", (root + "/fonts.conf").c_str(), 1);
+    ShellForgetSystemFonts();
+
+    const ShellSystemFont mono = ShellFindSystemFont("DejaVu Sans Mono", false, false);
+    const ShellSystemFont sans = ShellFindSystemFont("DejaVu Sans", false, false);
+
+    if (old != nullptr)
+        setenv("FONTCONFIG_FILE", oldValue.c_str(), 1);
+    else
+        unsetenv("FONTCONFIG_FILE");
+    ShellForgetSystemFonts();
+    fs::remove_all(root, error);
+
+    // The empty answer: four empty strings and both flags false.
+    EXPECT_EQ(mono.path, "");
+    EXPECT_EQ(mono.fontName, "");
+    EXPECT_EQ(mono.familyName, "");
+    EXPECT_EQ(mono.styleName, "");
+    EXPECT_FALSE(mono.bold);
+    EXPECT_FALSE(mono.italic);
+    // The shallow face of the same folder tree is answered.
+    EXPECT_EQ(sans.path, root + "/DejaVuSans.ttf");
+    EXPECT_EQ(sans.fontName, "DejaVuSans");
 }
 }  // namespace
