@@ -9,6 +9,7 @@
 #include "Classes/ShellFrameDriving.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellNotifications.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -189,6 +190,8 @@ bool QuarnAppController::DidFinishLaunching(const LaunchOptions* options)
     m_Engine.StartNoGraphics(m_Platform.GetBundlePath());
     SelectRenderingAPI();
     PreStartQuarn();
+    // The keyboard is set up last (it asserts when one exists already).
+    ShellGetKeyboard().Initialize();
     return true;
 }
 

@@ -186,6 +186,12 @@ TEST_F(Shell_SdlLifeCycle, TheWindowsTextInputTypesIntoTheShownKeyboard)
         keyboard.ResetVisibleState();
         keyboard.ShowNow();
         EXPECT_TRUE(SDL_IsTextInputActive()) << "the window takes text while the keyboard is shown";
+        // The system keyboard covers the window's lower third, the text
+        // field's toolbar sits on it.
+        EXPECT_EQ(keyboard.GetKeyboardArea(), (ShellKeyboardRect{0, 32, 64, 16}));
+        EXPECT_EQ(keyboard.GetToolbarFrame(), (ShellKeyboardRect{0, -8, 64, 40}));
+        // An emoji typed into the window is refused.
+        push(SDL_TEXTINPUT, "\xF0\x9F\x98\x80", 0);
         push(SDL_TEXTINPUT, "s!", 0);
         push(SDL_KEYDOWN, nullptr, SDLK_BACKSPACE);
         push(SDL_KEYDOWN, nullptr, SDLK_RETURN);
