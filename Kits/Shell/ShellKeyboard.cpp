@@ -308,9 +308,28 @@ void ShellKeyboard::Reset()
 {
     const VisibilityListener listener = m_Listener;
     void* user = m_ListenerUser;
-    *this = ShellKeyboard();
+    *this = ShellKeyboard(kUncounted);
     m_Listener = listener;
     m_ListenerUser = user;
+}
+
+namespace
+{
+int s_KeyboardCount = 0;
+}
+
+ShellKeyboard::InstanceMark::InstanceMark(bool counted) : m_Counted(counted)
+{
+    if (!m_Counted)
+        return;
+    if (++s_KeyboardCount > 1)
+        DebugLog("You can have only one instance of KeyboardDelegate", 0, __FILE__, __LINE__, kLogModeAssert);
+}
+
+ShellKeyboard::InstanceMark::~InstanceMark()
+{
+    if (m_Counted)
+        --s_KeyboardCount;
 }
 
 ShellKeyboard& ShellGetKeyboard()

@@ -60,6 +60,10 @@ struct ShellKeyboardRequest
 class ShellKeyboard
 {
 public:
+    // There is one keyboard per process (ShellGetKeyboard); making another
+    // asserts.
+    ShellKeyboard() = default;
+
     enum VisibleState : int32_t
     {
         kOpening = 0,
@@ -147,6 +151,21 @@ public:
     void Reset();
 
 private:
+    // Counts the keyboards made; copying one keeps the count.
+    class InstanceMark
+    {
+    public:
+        explicit InstanceMark(bool counted = true);
+        ~InstanceMark();
+        InstanceMark(const InstanceMark&) = delete;
+        InstanceMark& operator=(const InstanceMark&) { return *this; }
+
+    private:
+        bool m_Counted;
+    };
+    enum UncountedTag { kUncounted };
+    explicit ShellKeyboard(UncountedTag) : m_Mark(false) {}
+
     void UpdateInputHidden();
     void Notify(bool shown);
     void ShowUI();
@@ -174,6 +193,7 @@ private:
     ShellKeyboardRect m_TextViewFrame{0.0, 480.0, 480.0, 30.0};
     ShellKeyboardRect m_ToolbarFrame{0.0, 160.0, 320.0, 40.0};
     ShellKeyboardRect m_TextFieldFrame{0.0, 0.0, 120.0, 30.0};
+    InstanceMark m_Mark;
     VisibilityListener m_Listener = nullptr;
     void* m_ListenerUser = nullptr;
 };

@@ -458,3 +458,15 @@ TEST_F(ShellKit_Keyboard, TheHeadlessHostPastesAndMovesTheKeyboard)
     EXPECT_EQ(1, host.DeliverInputForFrame(4));
     EXPECT_EQ(keyboard.QueryArea(), ShellKeyboardRect{});
 }
+
+TEST_F(ShellKit_Keyboard, ASecondKeyboardAsserts)
+{
+    ShellGetKeyboard().Reset();
+    LogCapture log;
+    {
+        ShellKeyboard second;
+        (void)second;
+    }
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "You can have only one instance of KeyboardDelegate");
+}
