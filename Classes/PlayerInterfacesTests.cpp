@@ -407,6 +407,13 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     // was shown by the shell at the next repaint.
     EXPECT_EQ(ShellGetKeyboard().GetVisibleState(), ShellKeyboard::kShown);
     EXPECT_EQ(ShellGetKeyboard().GetText(), "Hero");
+    // Over the lower third of the player's screen, its text field's toolbar
+    // above it.
+    const double width = host.shownWidth, height = host.shownHeight;
+    EXPECT_EQ(ShellGetKeyboard().GetKeyboardArea(),
+              (ShellKeyboardRect{0, height - height / 3.0, width, height / 3.0}));
+    EXPECT_EQ(ShellGetKeyboard().QueryArea(),
+              (ShellKeyboardRect{0, height - height / 3.0 - 40.0, width, height / 3.0 + 40.0}));
     ShellGetKeyboard().Reset();
 
     // The sample's preferences went to the shell's store under the new home.

@@ -18,6 +18,7 @@
 #include "Classes/ShellExceptionHandlers.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellTouch.h"
@@ -94,6 +95,8 @@ void ResolveHeadlessSize(int& width, int& height, void* user)
         return;
     ChooseHeadlessScreenSize(*static_cast<PlayerOptions*>(user), settings->defaultScreenWidth,
                              settings->defaultScreenHeight, width, height);
+    // The on-screen keyboard lies over the lower third of that screen.
+    ShellGetKeyboard().SetViewSize(width, height);
 }
 
 // The headless run's frames as PNG files: a path with "%d" gets the frame's
