@@ -158,6 +158,15 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GameObject)
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "GameObject").Base<Object>().Attributes(kSealedClass);
     builder.Method("AddComponent", static_cast<Component* (G::*)(System::Type*)>(&G::AddComponent));
+    builder.Method(".ctor", static_cast<void (G::*)()>(&G::Construct), kAccessor);
+    builder.Method(".ctor", static_cast<void (G::*)(ManagedString*)>(&G::Construct), kAccessor);
+    builder.Method(".ctor", static_cast<void (G::*)(ManagedString*, ManagedArrayOf<System::Type*>*)>(&G::Construct), kAccessor);
+    builder.Method("GetComponents", static_cast<ManagedArrayOf<Component*>* (G::*)(System::Type*)>(&G::GetComponents), kPublic);
+    builder.Method("GetComponentsInChildren", &G::GetComponentsInChildren, kPublic);
+    builder.Method("GetComponentsInParent", &G::GetComponentsInParent, kPublic);
+    builder.Method("SendMessage", static_cast<void (G::*)(ManagedString*, ManagedObject*)>(&G::SendMessage), kPublic);
+    builder.Method("SendMessage", static_cast<void (G::*)(ManagedString*, SendMessageOptions)>(&G::SendMessage), kPublic);
+    builder.Method("get_gameObject", &G::get_gameObject, kAccessor);
 
     QUARN_INTERNAL_CALL_METHOD("Internal_CreateGameObject", &G::Internal_CreateGameObject, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("Internal_AddComponentWithType", &G::Internal_AddComponentWithType, kMethodAttrPrivate);
@@ -175,7 +184,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GameObject)
     QUARN_INTERNAL_CALL_METHOD("get_tag", &G::get_tag, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("set_tag", &G::set_tag, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("FindGameObjectWithTag", &G::FindGameObjectWithTag, kPublic);
-    QUARN_INTERNAL_CALL_METHOD("SendMessage", &G::SendMessage, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessage", static_cast<void (G::*)(ManagedString*, ManagedObject*, SendMessageOptions)>(&G::SendMessage),
+                               kPublic);
     QUARN_INTERNAL_CALL_METHOD("Find", &G::Find, kPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
@@ -184,8 +194,32 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
     const uint32_t kPublic = kMethodAttrPublic;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Component").Base<Object>().Attributes(kPublicClass);
-    builder.Method("GetComponentInChildren", &C::GetComponentInChildren);
+    typedef ManagedArrayOf<Component*>* (C::*Search)(System::Type*);
+    typedef ManagedArrayOf<Component*>* (C::*SearchInactive)(System::Type*, Bool);
+    typedef void (C::*Message)(ManagedString*, ManagedObject*);
+    typedef void (C::*NameOnly)(ManagedString*);
+    typedef void (C::*WithOptions)(ManagedString*, SendMessageOptions);
+    typedef void (C::*Internal)(ManagedString*, ManagedObject*, SendMessageOptions);
+    builder.Method("GetComponent", static_cast<Component* (C::*)(System::Type*)>(&C::GetComponent), kPublic);
+    builder.Method("GetComponentInChildren", static_cast<Component* (C::*)(System::Type*, Bool)>(&C::GetComponentInChildren));
+    builder.Method("GetComponentInChildren", static_cast<Component* (C::*)(System::Type*)>(&C::GetComponentInChildren), kPublic);
     builder.Method("GetComponentInParent", &C::GetComponentInParent);
+    builder.Method("GetComponentsInChildren", static_cast<Search>(&C::GetComponentsInChildren), kPublic);
+    builder.Method("GetComponentsInChildren", static_cast<SearchInactive>(&C::GetComponentsInChildren), kPublic);
+    builder.Method("GetComponentsInParent", static_cast<Search>(&C::GetComponentsInParent), kPublic);
+    builder.Method("GetComponentsInParent", static_cast<SearchInactive>(&C::GetComponentsInParent), kPublic);
+    builder.Method("GetComponents", static_cast<Search>(&C::GetComponents), kPublic);
+    builder.Method("GetComponents", static_cast<void (C::*)(System::Type*, ManagedObject*)>(&C::GetComponents), kPublic);
+    builder.Method("get_tag", &C::get_tag, kAccessor).Method("set_tag", &C::set_tag, kAccessor);
+    builder.Method("SendMessage", static_cast<Message>(&C::SendMessage), kPublic);
+    builder.Method("SendMessage", static_cast<NameOnly>(&C::SendMessage), kPublic);
+    builder.Method("SendMessage", static_cast<WithOptions>(&C::SendMessage), kPublic);
+    builder.Method("SendMessageUpwards", static_cast<Message>(&C::SendMessageUpwards), kPublic);
+    builder.Method("SendMessageUpwards", static_cast<NameOnly>(&C::SendMessageUpwards), kPublic);
+    builder.Method("SendMessageUpwards", static_cast<WithOptions>(&C::SendMessageUpwards), kPublic);
+    builder.Method("BroadcastMessage", static_cast<Message>(&C::BroadcastMessage), kPublic);
+    builder.Method("BroadcastMessage", static_cast<NameOnly>(&C::BroadcastMessage), kPublic);
+    builder.Method("BroadcastMessage", static_cast<WithOptions>(&C::BroadcastMessage), kPublic);
 
     QUARN_INTERNAL_CALL_METHOD("get_transform", &C::get_transform, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_gameObject", &C::get_gameObject, kAccessor);
@@ -193,9 +227,9 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
     QUARN_INTERNAL_CALL_METHOD("GetComponent", static_cast<Component* (C::*)(ManagedString*)>(&C::GetComponent), kPublic);
     QUARN_INTERNAL_CALL_METHOD("GetComponentsForListInternal", &C::GetComponentsForListInternal, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("CompareTag", &C::CompareTag, kPublic);
-    QUARN_INTERNAL_CALL_METHOD("SendMessage", &C::SendMessage, kPublic);
-    QUARN_INTERNAL_CALL_METHOD("SendMessageUpwards", &C::SendMessageUpwards, kPublic);
-    QUARN_INTERNAL_CALL_METHOD("BroadcastMessage", &C::BroadcastMessage, kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessage", static_cast<Internal>(&C::SendMessage), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("SendMessageUpwards", static_cast<Internal>(&C::SendMessageUpwards), kPublic);
+    QUARN_INTERNAL_CALL_METHOD("BroadcastMessage", static_cast<Internal>(&C::BroadcastMessage), kPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Behaviour)
 {
@@ -481,17 +515,35 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color)
     builder.Name("QuarnEngine", "Color").Attributes(kValueType);
     builder.Field("r", &Color::r, kPublicField).Field("g", &Color::g, kPublicField);
     builder.Field("b", &Color::b, kPublicField).Field("a", &Color::a, kPublicField);
+    builder.Method("Lerp", &Color::Lerp).Method("ToString", &Color::ToString);
+    builder.Method("GetHashCode", &Color::GetHashCode).Method("Equals", &Color::Equals);
+    builder.Method("get_red", &Color::Red, kMethodAttrPublic).Method("get_blue", &Color::Blue, kMethodAttrPublic);
+    builder.Method("get_white", &Color::White, kMethodAttrPublic).Method("get_black", &Color::Black, kMethodAttrPublic);
+    builder.Method("get_yellow", &Color::Yellow, kMethodAttrPublic).Method("get_magenta", &Color::Magenta, kMethodAttrPublic);
+    builder.Method("get_gray", &Color::Gray, kMethodAttrPublic).Method("get_clear", &Color::Clear, kMethodAttrPublic);
+    builder.Method("op_Multiply", +[](Color c, float d) { return c * d; }, kMethodAttrPublic);
+    builder.Method("op_Equality", +[](Color a, Color b) { return Bool::From(a == b); }, kMethodAttrPublic);
+    builder.Method("op_Inequality", +[](Color a, Color b) { return Bool::From(a != b); }, kMethodAttrPublic);
+    builder.Method("op_Implicit", +[](Color c) { return c.ToVector4(); }, kMethodAttrPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Color32)
 {
     builder.Name("QuarnEngine", "Color32").Attributes(kValueType);
     builder.Field("r", &Color32::r, kPublicField).Field("g", &Color32::g, kPublicField);
     builder.Field("b", &Color32::b, kPublicField).Field("a", &Color32::a, kPublicField);
+    builder.Method("Lerp", &Color32::Lerp).Method("ToString", &Color32::ToString);
+    builder.Method("op_Implicit", &Color32::FromColor, kMethodAttrPublic).Method("op_Implicit", &Color32::ToColor, kMethodAttrPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Bounds)
 {
     builder.Name("QuarnEngine", "Bounds").Attributes(kValueType);
     builder.Field("m_Center", &Bounds::m_Center).Field("m_Extents", &Bounds::m_Extents);
+    builder.Method("get_size", &Bounds::GetSize, kMethodAttrPublic).Method("set_size", &Bounds::SetSize, kMethodAttrPublic);
+    builder.Method("get_min", &Bounds::GetMin, kMethodAttrPublic).Method("get_max", &Bounds::GetMax, kMethodAttrPublic);
+    builder.Method("SetMinMax", &Bounds::SetMinMax, kMethodAttrPublic).Method("Encapsulate", &Bounds::Encapsulate, kMethodAttrPublic);
+    builder.Method("GetHashCode", &Bounds::GetHashCode).Method("Equals", &Bounds::Equals).Method("ToString", &Bounds::ToString);
+    builder.Method("op_Equality", +[](Bounds a, Bounds b) { return Bool::From(a == b); }, kMethodAttrPublic);
+    builder.Method("op_Inequality", +[](Bounds a, Bounds b) { return Bool::From(a != b); }, kMethodAttrPublic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Keyframe)
 {
@@ -555,12 +607,10 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::LogType)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AttributeHelperEngine)
 {
     builder.Name("QuarnEngine", "AttributeHelperEngine").Attributes(kStaticClass);
-    builder.Method("GetParentTypeDisallowingMultipleInclusion",
-                   &MissingBody<"QuarnEngine.AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion", System::Type*, System::Type*>,
+    builder.Method("GetParentTypeDisallowingMultipleInclusion", &quarnapi::AttributeHelperGetParentTypeDisallowingMultipleInclusion,
                    kInternalStatic);
     builder.Method("GetRequiredComponents", &quarnapi::AttributeHelperGetRequiredComponents, kInternalStatic);
-    builder.Method("CheckIsEditorScript", &MissingBody<"QuarnEngine.AttributeHelperEngine::CheckIsEditorScript", Bool, System::Type*>,
-                   kInternalStatic);
+    builder.Method("CheckIsEditorScript", &quarnapi::AttributeHelperCheckIsEditorScript, kInternalStatic);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AudioSettings)
 {

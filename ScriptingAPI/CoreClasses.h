@@ -183,6 +183,26 @@ struct GameObject : Object
     template<class T>
     void FindComponentsInParent(Bool includeInactive, System::Collections::Generic::List<T*>* results);
 
+    // --- The script side's untyped forms ---
+
+    // Object's constructor, then Internal_CreateGameObject (a null name
+    // gives "New Game Object"); the last form then adds each type of the
+    // array in order, a null array raising NullReferenceException once the
+    // object exists.
+    void Construct();
+    void Construct(ManagedString* name);
+    void Construct(ManagedString* name, ManagedArrayOf<System::Type*>* componentTypes);
+    // GetComponentsInternal as a Component array: (type, false, false, true,
+    // false, null); children (type, false, true, inactive, false, null);
+    // parents the same upwards. Any other array raises InvalidCastException.
+    ManagedArrayOf<Component*>* GetComponents(System::Type* type);
+    ManagedArrayOf<Component*>* GetComponentsInChildren(System::Type* type, Bool includeInactive);
+    ManagedArrayOf<Component*>* GetComponentsInParent(System::Type* type, Bool includeInactive);
+    // RequireReceiver with a value; a null value with options.
+    void SendMessage(ManagedString* methodName, ManagedObject* value);
+    void SendMessage(ManagedString* methodName, SendMessageOptions options);
+    GameObject* get_gameObject() { return this; }
+
     // --- Internal calls ---
 
     static void Internal_CreateGameObject(GameObject* self, ManagedString* name);
@@ -242,6 +262,30 @@ struct Component : Object
     ManagedArrayOf<T*>* FindComponentsInParent(Bool includeInactive);
     template<class T>
     void FindComponentsInParent(Bool includeInactive, System::Collections::Generic::List<T*>* results);
+
+    // --- The script side's untyped forms, on the game object ---
+
+    Component* GetComponent(System::Type* type);
+    Component* GetComponentInChildren(System::Type* type);
+    ManagedArrayOf<Component*>* GetComponentsInChildren(System::Type* type);
+    ManagedArrayOf<Component*>* GetComponentsInChildren(System::Type* type, Bool includeInactive);
+    ManagedArrayOf<Component*>* GetComponentsInParent(System::Type* type);
+    ManagedArrayOf<Component*>* GetComponentsInParent(System::Type* type, Bool includeInactive);
+    ManagedArrayOf<Component*>* GetComponents(System::Type* type);
+    // Fills the list through GetComponentsForListInternal on this component.
+    void GetComponents(System::Type* type, ManagedObject* results);
+    ManagedString* get_tag();
+    void set_tag(ManagedString* tag);
+    // The short message forms: RequireReceiver, a null value.
+    void SendMessage(ManagedString* methodName, ManagedObject* value);
+    void SendMessage(ManagedString* methodName);
+    void SendMessage(ManagedString* methodName, SendMessageOptions options);
+    void SendMessageUpwards(ManagedString* methodName, ManagedObject* value);
+    void SendMessageUpwards(ManagedString* methodName);
+    void SendMessageUpwards(ManagedString* methodName, SendMessageOptions options);
+    void BroadcastMessage(ManagedString* methodName, ManagedObject* value);
+    void BroadcastMessage(ManagedString* methodName);
+    void BroadcastMessage(ManagedString* methodName, SendMessageOptions options);
 
     // --- Internal calls ---
 
@@ -519,25 +563,88 @@ struct InternalCallMarkerAttribute : System::Attribute {};
 
 // --- Values (the math values are in MathValues.h) ---
 
+// The bounds and colour values (ColorValues.cpp). Equality: == is the
+// vectors' tolerant ==, Equals is exact (NaN equal to NaN) and false for any
+// other class. Every float-to-byte step turns NaN into 0.
 struct Color
 {
     float r;
     float g;
     float b;
     float a;
+
+    Color() = default;
+    constexpr Color(float inR, float inG, float inB, float inA) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr Color(float inR, float inG, float inB) : r(inR), g(inG), b(inB), a(1.0f) {}
+
+    // t clamped to [0, 1] first.
+    static Color Lerp(Color a, Color b, float t);
+    Vector4 ToVector4() const { return Vector4(r, g, b, a); }
+    int32_t GetHashCode() const;
+    Bool Equals(ManagedObject* other) const;
+    // "RGBA(r, g, b, a)", three decimals.
+    ManagedString* ToString() const;
+
+    static constexpr Color Red() { return Color(1.0f, 0.0f, 0.0f, 1.0f); }
+    static constexpr Color Blue() { return Color(0.0f, 0.0f, 1.0f, 1.0f); }
+    static constexpr Color White() { return Color(1.0f, 1.0f, 1.0f, 1.0f); }
+    static constexpr Color Black() { return Color(0.0f, 0.0f, 0.0f, 1.0f); }
+    static constexpr Color Yellow() { return Color(1.0f, 0.92156863f, 0.015686275f, 1.0f); }
+    static constexpr Color Magenta() { return Color(1.0f, 0.0f, 1.0f, 1.0f); }
+    static constexpr Color Gray() { return Color(0.5f, 0.5f, 0.5f, 1.0f); }
+    static constexpr Color Clear() { return Color(0.0f, 0.0f, 0.0f, 0.0f); }
 };
+// Read as one little-endian word, r is the lowest byte and a the highest.
 struct Color32
 {
     uint8_t r;
     uint8_t g;
     uint8_t b;
     uint8_t a;
+
+    Color32() = default;
+    constexpr Color32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+
+    // Each channel clamped to [0, 1], times 255, truncated, low 8 bits.
+    static Color32 FromColor(Color color);
+    // Each byte divided by 255.
+    static Color ToColor(Color32 color);
+    // a + (b - a) * t per channel, t clamped to [0, 1], truncated.
+    static Color32 Lerp(Color32 a, Color32 b, float t);
+    // "RGBA(r, g, b, a)".
+    ManagedString* ToString() const;
 };
+// Axis-aligned box: the centre and half the size.
 struct Bounds
 {
     Vector3 m_Center;
     Vector3 m_Extents;
+
+    Bounds() = default;
+    // The extents are half the size.
+    Bounds(Vector3 center, Vector3 size);
+
+    Vector3 GetCenter() const { return m_Center; }
+    void SetCenter(Vector3 value) { m_Center = value; }
+    Vector3 GetExtents() const { return m_Extents; }
+    void SetExtents(Vector3 value) { m_Extents = value; }
+    Vector3 GetSize() const;
+    void SetSize(Vector3 value);
+    Vector3 GetMin() const;
+    Vector3 GetMax() const;
+    // The extents first, then centre = min + extents.
+    void SetMinMax(Vector3 min, Vector3 max);
+    void Encapsulate(Vector3 point);
+    int32_t GetHashCode() const;
+    Bool Equals(ManagedObject* other) const;
+    // "Center: (x, y, z), Extents: (x, y, z)".
+    ManagedString* ToString() const;
 };
+Color operator*(Color color, float d);
+bool operator==(Color a, Color b);
+bool operator!=(Color a, Color b);
+bool operator==(const Bounds& a, const Bounds& b);
+bool operator!=(const Bounds& a, const Bounds& b);
 struct LayerMask
 {
     int32_t m_Mask;

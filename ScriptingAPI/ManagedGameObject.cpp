@@ -27,9 +27,68 @@ typedef GameObject* GameObjectCall(Component* self);
 typedef Component* ByNameCall(Component* self, ManagedString* type);
 typedef void ForListCall(Component* self, System::Type* searchType, ManagedObject* results);
 typedef Bool CompareTagCall(Component* self, ManagedString* tag);
+
+// A search's result taken as a Component array: null passes, any other
+// array raises InvalidCastException.
+ManagedArrayOf<Component*>* AsComponentArray(ManagedArrayOf<Component*>* found)
+{
+    if (found != nullptr && mr::IsInstance(found, mr::ArrayClassOf(mr::ClassOf<Component>())) == nullptr)
+        mr::RaiseInvalidCast();
+    return found;
+}
+
+Bool Flag(bool value)
+{
+    return Bool::From(value);
+}
 }  // namespace
 
 // --- GameObject ---
+
+void GameObject::Construct()
+{
+    Construct(nullptr);
+}
+
+void GameObject::Construct(ManagedString* name)
+{
+    if (ManagedObjectFunction base = mr::ClassOf<Object>()->constructor)
+        base(this);
+    Internal_CreateGameObject(this, name);
+}
+
+void GameObject::Construct(ManagedString* name, ManagedArrayOf<System::Type*>* componentTypes)
+{
+    Construct(name);
+    mr::CheckNull(componentTypes);
+    for (int32_t i = 0; i < componentTypes->length; ++i)
+        Internal_AddComponentWithType(componentTypes->Get(i));
+}
+
+ManagedArrayOf<Component*>* GameObject::GetComponents(System::Type* type)
+{
+    return AsComponentArray(GetComponentsInternal(type, Flag(false), Flag(false), Flag(true), Flag(false), nullptr));
+}
+
+ManagedArrayOf<Component*>* GameObject::GetComponentsInChildren(System::Type* type, Bool includeInactive)
+{
+    return AsComponentArray(GetComponentsInternal(type, Flag(false), Flag(true), includeInactive, Flag(false), nullptr));
+}
+
+ManagedArrayOf<Component*>* GameObject::GetComponentsInParent(System::Type* type, Bool includeInactive)
+{
+    return AsComponentArray(GetComponentsInternal(type, Flag(false), Flag(true), includeInactive, Flag(true), nullptr));
+}
+
+void GameObject::SendMessage(ManagedString* methodName, ManagedObject* value)
+{
+    SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+}
+
+void GameObject::SendMessage(ManagedString* methodName, SendMessageOptions options)
+{
+    SendMessage(methodName, nullptr, options);
+}
 
 Component* GameObject::AddComponent(System::Type* componentType)
 {
@@ -136,6 +195,93 @@ GameObject* GameObject::Find(ManagedString* name)
 }
 
 // --- Component ---
+
+Component* Component::GetComponent(System::Type* type)
+{
+    return mr::CheckNull(get_gameObject())->GetComponent(type);
+}
+
+Component* Component::GetComponentInChildren(System::Type* type)
+{
+    return GetComponentInChildren(type, Flag(false));
+}
+
+ManagedArrayOf<Component*>* Component::GetComponentsInChildren(System::Type* type)
+{
+    return GetComponentsInChildren(type, Flag(false));
+}
+
+ManagedArrayOf<Component*>* Component::GetComponentsInChildren(System::Type* type, Bool includeInactive)
+{
+    return mr::CheckNull(get_gameObject())->GetComponentsInChildren(type, includeInactive);
+}
+
+ManagedArrayOf<Component*>* Component::GetComponentsInParent(System::Type* type)
+{
+    return GetComponentsInParent(type, Flag(false));
+}
+
+ManagedArrayOf<Component*>* Component::GetComponentsInParent(System::Type* type, Bool includeInactive)
+{
+    return mr::CheckNull(get_gameObject())->GetComponentsInParent(type, includeInactive);
+}
+
+ManagedArrayOf<Component*>* Component::GetComponents(System::Type* type)
+{
+    return mr::CheckNull(get_gameObject())->GetComponents(type);
+}
+
+void Component::GetComponents(System::Type* type, ManagedObject* results)
+{
+    GetComponentsForListInternal(type, results);
+}
+
+ManagedString* Component::get_tag()
+{
+    return mr::CheckNull(get_gameObject())->get_tag();
+}
+
+void Component::set_tag(ManagedString* tag)
+{
+    mr::CheckNull(get_gameObject())->set_tag(tag);
+}
+
+void Component::SendMessage(ManagedString* methodName, ManagedObject* value)
+{
+    SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessage(ManagedString* methodName)
+{
+    SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessage(ManagedString* methodName, SendMessageOptions options)
+{
+    SendMessage(methodName, nullptr, options);
+}
+void Component::SendMessageUpwards(ManagedString* methodName, ManagedObject* value)
+{
+    SendMessageUpwards(methodName, value, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessageUpwards(ManagedString* methodName)
+{
+    SendMessageUpwards(methodName, nullptr, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessageUpwards(ManagedString* methodName, SendMessageOptions options)
+{
+    SendMessageUpwards(methodName, nullptr, options);
+}
+void Component::BroadcastMessage(ManagedString* methodName, ManagedObject* value)
+{
+    BroadcastMessage(methodName, value, SendMessageOptions::RequireReceiver);
+}
+void Component::BroadcastMessage(ManagedString* methodName)
+{
+    BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+}
+void Component::BroadcastMessage(ManagedString* methodName, SendMessageOptions options)
+{
+    BroadcastMessage(methodName, nullptr, options);
+}
 
 Component* Component::GetComponentInChildren(System::Type* type, Bool includeInactive)
 {

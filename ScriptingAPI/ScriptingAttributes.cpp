@@ -139,32 +139,83 @@ namespace quarnapi
 ManagedArrayOf<System::Type*>* AttributeHelperGetRequiredComponents(System::Type* klass)
 {
     std::vector<System::Type*> required;
+    bool listMade = false;
     System::Type* requirementType = TypeOf<ComponentRequirementAttribute>();
     ManagedClass* scriptBase = mr::ClassOf<MonoBehaviour>();
-    for (System::Type* type = klass; type != nullptr; type = baselib::TypeGetBaseType(type))
+    System::Type* type = klass;
+    while (type != nullptr && baselib::TypeGetClass(type) != scriptBase)
     {
-        if (baselib::TypeGetClass(type) == scriptBase)
-            break;
         ManagedArray* attributes = baselib::TypeGetCustomAttributes(type, requirementType, false);
+        if (attributes != nullptr && mr::ObjectGetClass(attributes)->elementClass != mr::ClassOf<ComponentRequirementAttribute>())
+            mr::RaiseNamedFormat("System", "InvalidCastException", "The attributes of the class are not ComponentRequirementAttribute values.");
+        System::Type* baseType = baselib::TypeGetBaseType(type);
         const int32_t count = attributes != nullptr ? mr::ArrayLength(attributes) : 0;
         for (int32_t i = 0; i < count; ++i)
         {
             const ComponentRequirementAttribute* attribute =
                 static_cast<const ComponentRequirementAttribute*>(mr::ArrayGetReference(attributes, i));
+            if (!listMade && count == 1 && baseType != nullptr && baselib::TypeGetClass(baseType) == scriptBase)
+            {
+                ManagedArrayOf<System::Type*>* three =
+                    static_cast<ManagedArrayOf<System::Type*>*>(mr::ArrayNew(mr::ClassOf<System::Type>(), 3));
+                three->Set(0, attribute->m_Type0);
+                three->Set(1, attribute->m_Type1);
+                three->Set(2, attribute->m_Type2);
+                return three;
+            }
+            listMade = true;
             for (System::Type* requiredType : {attribute->m_Type0, attribute->m_Type1, attribute->m_Type2})
             {
                 if (requiredType != nullptr)
                     required.push_back(requiredType);
             }
         }
+        type = baseType;
     }
-    if (required.empty())
+    if (!listMade)
         return nullptr;
     ManagedArrayOf<System::Type*>* result =
         static_cast<ManagedArrayOf<System::Type*>*>(mr::ArrayNew(mr::ClassOf<System::Type>(), static_cast<int32_t>(required.size())));
     for (size_t i = 0; i < required.size(); ++i)
         result->Set(static_cast<int32_t>(i), required[i]);
     return result;
+}
+
+namespace
+{
+// True when the class itself (bases not counted) carries an attribute of the kind.
+bool CarriesOwnAttribute(System::Type* type, System::Type* attributeType)
+{
+    ManagedArray* attributes = baselib::TypeGetCustomAttributes(type, attributeType, false);
+    return attributes != nullptr && mr::ArrayLength(attributes) > 0;
+}
+}  // namespace
+
+System::Type* AttributeHelperGetParentTypeDisallowingMultipleInclusion(System::Type* klass)
+{
+    std::vector<System::Type*> chain;
+    ManagedClass* scriptBase = mr::ClassOf<MonoBehaviour>();
+    for (System::Type* type = klass; type != nullptr && baselib::TypeGetClass(type) != scriptBase; type = baselib::TypeGetBaseType(type))
+        chain.push_back(type);
+    System::Type* marker = TypeOf<SingleInstanceOnlyAttribute>();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        if (CarriesOwnAttribute(*it, marker))
+            return *it;
+    }
+    return nullptr;
+}
+
+Bool AttributeHelperCheckIsEditorScript(System::Type* klass)
+{
+    ManagedClass* scriptBase = mr::ClassOf<MonoBehaviour>();
+    System::Type* marker = TypeOf<EditModeExecutionAttribute>();
+    for (System::Type* type = klass; type != nullptr && baselib::TypeGetClass(type) != scriptBase; type = baselib::TypeGetBaseType(type))
+    {
+        if (CarriesOwnAttribute(type, marker))
+            return Bool::From(true);
+    }
+    return Bool::From(false);
 }
 
 void AddAttributeClasses(mr::AssemblyBuilder& assembly)
@@ -180,6 +231,8 @@ void AddAttributeClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<ThreadSafeMarkerAttribute>();
     assembly.Add<ParameterDefaultAttribute>();
     assembly.Add<ComponentRequirementAttribute>();
+    assembly.Add<SingleInstanceOnlyAttribute>();
+    assembly.Add<EditModeExecutionAttribute>();
     assembly.Add<AnimatorStateInfo>();
     assembly.Add<Director::AnimatorControllerPlayable>();
 
@@ -281,6 +334,14 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ComponentRequirementAttribute)
     builder.Field("m_Type2", &A::m_Type2, kFieldAttrPublic);
     builder.Method(".ctor", static_cast<void (A::*)(System::Type*)>(&A::Construct), kConstructor);
     builder.Method(".ctor", static_cast<void (A::*)(System::Type*, System::Type*)>(&A::Construct), kConstructor);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SingleInstanceOnlyAttribute)
+{
+    builder.Name("QuarnEngine", "SingleInstanceOnlyAttribute").Base<System::Attribute>().Attributes(kPublicSealed);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::EditModeExecutionAttribute)
+{
+    builder.Name("QuarnEngine", "EditModeExecutionAttribute").Base<System::Attribute>().Attributes(kPublicSealed);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimatorStateInfo)
 {

@@ -21,12 +21,20 @@
 //                                   the required component types, the third
 //                                   (and an absent second) null
 //
+//   SingleInstanceOnlyAttribute, EditModeExecutionAttribute
+//                                   class markers read by the helper below
+//
 //   AttributeHelperEngine::GetRequiredComponents (type)
-//                                   the types of every
-//                                   ComponentRequirementAttribute declared on
-//                                   the class and its bases below
-//                                   MonoBehaviour, first, second, third, nulls
-//                                   skipped; null when there is none
+//                                   a direct script class with one
+//                                   ComponentRequirementAttribute: its three
+//                                   types, nulls kept; otherwise the types of
+//                                   every such attribute declared on the class
+//                                   and its bases below MonoBehaviour, most
+//                                   derived first, nulls skipped; null when
+//                                   there is none (callers skip null entries)
+//   GetParentTypeDisallowingMultipleInclusion, CheckIsEditorScript (type)
+//                                   the marked class nearest MonoBehaviour;
+//                                   whether any class of the chain is marked
 //   StateMachineBehaviour           fourteen overridable handlers, two each of
 //                                   OnStateEnter, OnStateExit, OnStateUpdate,
 //                                   OnStateMove, OnStateIK (animator, state
@@ -95,6 +103,10 @@ struct ComponentRequirementAttribute : System::Attribute
     void Construct(System::Type* first);
     void Construct(System::Type* first, System::Type* second);
 };
+// A script class that allows one such component per game object.
+struct SingleInstanceOnlyAttribute : System::Attribute {};
+// A script class that runs in edit mode.
+struct EditModeExecutionAttribute : System::Attribute {};
 
 // What a state-machine handler receives of the state (the animator fills it).
 struct AnimatorStateInfo
@@ -152,6 +164,11 @@ extern const StateMachineBehaviourVTable kStateMachineBehaviourTable;
 namespace quarnapi
 {
 ManagedArrayOf<System::Type*>* AttributeHelperGetRequiredComponents(System::Type* klass);
+// The class nearest MonoBehaviour on the chain from klass (MonoBehaviour not
+// included) that carries SingleInstanceOnlyAttribute itself; null when none.
+System::Type* AttributeHelperGetParentTypeDisallowingMultipleInclusion(System::Type* klass);
+// True when a class on that chain carries EditModeExecutionAttribute itself.
+Bool AttributeHelperCheckIsEditorScript(System::Type* klass);
 
 // Adds the attribute classes and gives StateMachineBehaviour its handlers
 // (after AddCoreClasses).
@@ -169,5 +186,7 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UndocumentedAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ThreadSafeMarkerAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ParameterDefaultAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ComponentRequirementAttribute);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SingleInstanceOnlyAttribute);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::EditModeExecutionAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AnimatorStateInfo);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimatorControllerPlayable);

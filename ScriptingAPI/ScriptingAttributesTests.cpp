@@ -28,6 +28,16 @@ namespace attributetest
 struct Marked : QuarnEngine::MonoBehaviour {};
 struct MarkedMore : Marked {};
 struct Plain : QuarnEngine::MonoBehaviour {};
+// Single-instance marks on a base and its subclass, and on a subclass only.
+struct SingleBase : QuarnEngine::MonoBehaviour {};
+struct SingleDerived : SingleBase {};
+struct SingleBelow : Plain {};
+// An edit-mode mark inherited by a subclass.
+struct EditorBase : QuarnEngine::MonoBehaviour {};
+struct EditorDerived : EditorBase {};
+// One requirement naming only its first type, on a class two levels down.
+struct RequiresAnimator : QuarnEngine::MonoBehaviour {};
+struct RequiresAnimatorBelow : Plain {};
 
 // A state-machine script that overrides one handler.
 struct EnterOnly : QuarnEngine::StateMachineBehaviour {};
@@ -61,6 +71,13 @@ const qe::CustomYieldInstructionVTable kCountdownTable = {{}, &CountdownKeepWait
 QUARN_DECLARE_MANAGED_TYPE(attributetest::Marked);
 QUARN_DECLARE_MANAGED_TYPE(attributetest::MarkedMore);
 QUARN_DECLARE_MANAGED_TYPE(attributetest::Plain);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::SingleBase);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::SingleDerived);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::SingleBelow);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::EditorBase);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::EditorDerived);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::RequiresAnimator);
+QUARN_DECLARE_MANAGED_TYPE(attributetest::RequiresAnimatorBelow);
 QUARN_DECLARE_MANAGED_TYPE(attributetest::EnterOnly);
 QUARN_DECLARE_MANAGED_TYPE(attributetest::Countdown);
 
@@ -83,6 +100,40 @@ QUARN_DEFINE_MANAGED_TYPE(attributetest::MarkedMore)
 QUARN_DEFINE_MANAGED_TYPE(attributetest::Plain)
 {
     builder.Name("AttributeTests", "Plain").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::SingleBase)
+{
+    builder.Name("AttributeTests", "SingleBase").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::SingleInstanceOnlyAttribute>();
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::SingleDerived)
+{
+    builder.Name("AttributeTests", "SingleDerived").Base<attributetest::SingleBase>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::SingleInstanceOnlyAttribute>();
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::SingleBelow)
+{
+    builder.Name("AttributeTests", "SingleBelow").Base<attributetest::Plain>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::SingleInstanceOnlyAttribute>();
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::EditorBase)
+{
+    builder.Name("AttributeTests", "EditorBase").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::EditModeExecutionAttribute>();
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::EditorDerived)
+{
+    builder.Name("AttributeTests", "EditorDerived").Base<attributetest::EditorBase>().Attributes(kTypeAttrPublic);
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::RequiresAnimator)
+{
+    builder.Name("AttributeTests", "RequiresAnimator").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::ComponentRequirementAttribute>(mr::TypeOf<qe::Animator>());
+}
+QUARN_DEFINE_MANAGED_TYPE(attributetest::RequiresAnimatorBelow)
+{
+    builder.Name("AttributeTests", "RequiresAnimatorBelow").Base<attributetest::Plain>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::ComponentRequirementAttribute>(mr::TypeOf<qe::Animator>());
 }
 QUARN_DEFINE_MANAGED_TYPE(attributetest::EnterOnly)
 {
@@ -108,6 +159,13 @@ bool LoadAttributeTestAssembly()
             assembly.Add<attributetest::Marked>();
             assembly.Add<attributetest::MarkedMore>();
             assembly.Add<attributetest::Plain>();
+            assembly.Add<attributetest::SingleBase>();
+            assembly.Add<attributetest::SingleDerived>();
+            assembly.Add<attributetest::SingleBelow>();
+            assembly.Add<attributetest::EditorBase>();
+            assembly.Add<attributetest::EditorDerived>();
+            assembly.Add<attributetest::RequiresAnimator>();
+            assembly.Add<attributetest::RequiresAnimatorBelow>();
             assembly.Add<attributetest::EnterOnly>();
             assembly.Add<attributetest::Countdown>();
         });
@@ -235,6 +293,58 @@ TEST_F(ManagedAPI_ScriptingAttributes, RequiredComponentsWalkTheClassAndItsBases
     ASSERT_NE(nullptr, one);
     EXPECT_EQ(nullptr, one->m_Type1);
     EXPECT_EQ(nullptr, one->m_Type2);
+}
+
+TEST_F(ManagedAPI_ScriptingAttributes, ADirectScriptClassWithOneRequirementGivesAllThreeSlots)
+{
+    struct Case
+    {
+        System::Type* type;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {quarnapi::TypeOf<attributetest::RequiresAnimator>(), 3},
+        {quarnapi::TypeOf<attributetest::Marked>(), 3},
+        {quarnapi::TypeOf<attributetest::RequiresAnimatorBelow>(), 1},
+    };
+    for (const Case& c : cases)
+    {
+        ManagedArrayOf<System::Type*>* required = quarnapi::AttributeHelperGetRequiredComponents(c.type);
+        ASSERT_NE(nullptr, required);
+        ASSERT_EQ(c.length, required->length);
+        for (int32_t i = 1; i < c.length; ++i)
+            EXPECT_EQ(nullptr, required->Get(i));
+    }
+    EXPECT_EQ(quarnapi::TypeOf<qe::Animator>(),
+              quarnapi::AttributeHelperGetRequiredComponents(quarnapi::TypeOf<attributetest::RequiresAnimatorBelow>())->Get(0));
+    EXPECT_EQ(nullptr, quarnapi::AttributeHelperGetRequiredComponents(nullptr));
+}
+
+TEST_F(ManagedAPI_ScriptingAttributes, TheSingleInstanceClassIsTheMarkedOneNearestTheScriptBase)
+{
+    struct Case
+    {
+        System::Type* type;
+        System::Type* expected;
+    };
+    const Case cases[] = {
+        {quarnapi::TypeOf<attributetest::SingleDerived>(), quarnapi::TypeOf<attributetest::SingleBase>()},
+        {quarnapi::TypeOf<attributetest::SingleBase>(), quarnapi::TypeOf<attributetest::SingleBase>()},
+        {quarnapi::TypeOf<attributetest::SingleBelow>(), quarnapi::TypeOf<attributetest::SingleBelow>()},
+        {quarnapi::TypeOf<attributetest::Plain>(), nullptr},
+        {quarnapi::TypeOf<qe::MonoBehaviour>(), nullptr},
+        {nullptr, nullptr},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        EXPECT_EQ(cases[i].expected, quarnapi::AttributeHelperGetParentTypeDisallowingMultipleInclusion(cases[i].type)) << i;
+}
+
+TEST_F(ManagedAPI_ScriptingAttributes, AnEditModeMarkOnAnyClassOfTheChainMakesAnEditorScript)
+{
+    EXPECT_TRUE(quarnapi::AttributeHelperCheckIsEditorScript(quarnapi::TypeOf<attributetest::EditorDerived>()).IsTrue());
+    EXPECT_TRUE(quarnapi::AttributeHelperCheckIsEditorScript(quarnapi::TypeOf<attributetest::EditorBase>()).IsTrue());
+    EXPECT_FALSE(quarnapi::AttributeHelperCheckIsEditorScript(quarnapi::TypeOf<attributetest::Plain>()).IsTrue());
+    EXPECT_FALSE(quarnapi::AttributeHelperCheckIsEditorScript(quarnapi::TypeOf<attributetest::SingleBase>()).IsTrue());
 }
 
 TEST_F(ManagedAPI_ScriptingAttributes, AStateMachineScriptHearsOnlyTheHandlerItOverrides)

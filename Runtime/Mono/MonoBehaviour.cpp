@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/BehaviourManager.h"
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
@@ -818,6 +819,17 @@ ManagedObject* GetRequiredComponentsOfClass(ManagedClass* klass)
     ScriptingInvocation invocation(method);
     invocation.arguments.AddObject(ManagedClassGetTypeObject(klass));
     return invocation.Invoke(nullptr);
+}
+
+ManagedClass* GetDisallowMultipleClassOf(ManagedClass* klass)
+{
+    ManagedMethod* method = GetCoreManagedClasses().getParentTypeDisallowingMultipleInclusion;
+    if (klass == nullptr || method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(ManagedClassGetTypeObject(klass));
+    ManagedObject* type = invocation.Invoke(nullptr);
+    return type != nullptr ? mr::TypeObjectGetClass(type) : nullptr;
 }
 
 ManagedObject* InstanceIDToManagedObject(InstanceID instanceID, uint32_t transferFlags)

@@ -231,6 +231,11 @@ private:
 // type object (an array of type objects). Null for a null class, without
 // the method, or when it raised (the exception is logged).
 ManagedObject* GetRequiredComponentsOfClass(ManagedClass* klass);
+// The class, the given one or a base, that allows one such component per
+// game object: the managed GetParentTypeDisallowingMultipleInclusion of
+// AttributeHelperEngine. Null for a null class, without the method, when
+// none is marked, or when it raised (the exception is logged).
+ManagedClass* GetDisallowMultipleClassOf(ManagedClass* klass);
 
 // The managed wrapper of the object with that ID, for the script-field
 // readers. With kSerializedFileLoadMode (the loading path) the object is

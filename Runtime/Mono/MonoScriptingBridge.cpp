@@ -345,6 +345,11 @@ Object* MonoScriptingBridge::CreateScriptAssetForClass(ScriptingClassPtr klass)
     return CreateMonoScriptForClass(klass);
 }
 
+ScriptingClassPtr MonoScriptingBridge::GetDisallowMultipleClass(ScriptingClassPtr klass)
+{
+    return GetDisallowMultipleClassOf(klass);
+}
+
 size_t MonoScriptingBridge::GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max)
 {
     ManagedArray* types = reinterpret_cast<ManagedArray*>(GetRequiredComponentsOfClass(klass));

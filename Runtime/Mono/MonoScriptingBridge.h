@@ -88,6 +88,8 @@ public:
     Object* CreateScriptAssetForClass(ScriptingClassPtr klass) override;
     // The classes of the types GetRequiredComponentsOfClass answers.
     size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) override;
+    // The class GetDisallowMultipleClassOf answers.
+    ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass) override;
 };
 
 // The process's bridge, which the scripting manager installs.
