@@ -57,6 +57,9 @@ PAIRS = [
     # GetComponent(Type); a transform.position get and set pair through the
     # wrappers against the same engine calls made directly.
     ("ScriptingAPIBenchmarks", "BM_GetComponent_FastPath", "BM_GetComponent_CollectingSearch", 1.0, "time"),
+    # GetComponent<T> through the fast path against GetComponents(Type)[0]
+    # on an object with eight components.
+    ("ScriptingAPIBenchmarks", "BM_GetComponent_FastPathAmongEight", "BM_GetComponents_FirstOfArrayAmongEight", 1.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_TransformPosition_GetSetThroughWrappers", "BM_TransformPosition_GetSetEngineDirect", 2.0, "time"),
     # Time.deltaTime and PlayerPrefs.GetInt through their wrappers against the
     # same engine calls made directly (the key's conversion to UTF-8 is the

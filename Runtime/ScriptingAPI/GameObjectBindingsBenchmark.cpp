@@ -137,6 +137,20 @@ public:
         return static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(m_Transform));
     }
     bool Ready() const { return m_Script != nullptr; }
+    // More script components after the first; false when one was refused.
+    bool AddScripts(int count)
+    {
+        ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&QuietLookupConsole);
+        bool added = true;
+        for (int i = 0; i < count && added; ++i)
+        {
+            std::string error;
+            added = AddComponent(*m_Hero, CLASS_MonoBehaviour, mr::ClassOf<LookupScript>(), &error) != nullptr;
+        }
+        SetConsolePrintHook(previous);
+        return added;
+    }
     Transform& NativeTransform() { return *m_Transform; }
 
 private:
@@ -201,6 +215,62 @@ void BM_GetComponent_CollectingSearch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_GetComponent_CollectingSearch);
+
+// The transform and seven script components: eight in all.
+constexpr int kExtraScripts = 6;
+
+void BM_GetComponent_FastPathAmongEight(benchmark::State& state)
+{
+    if (!EnsureLookupRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    LookupWorld world;
+    QuarnEngine::GameObject* hero = world.ManagedHero();
+    if (!world.Ready() || !world.AddScripts(kExtraScripts) || hero->GetComponent<QuarnEngine::MonoBehaviour>() == nullptr)
+    {
+        state.SkipWithError("no script components to find");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kLookups; ++i)
+        {
+            QuarnEngine::MonoBehaviour* found = hero->GetComponent<QuarnEngine::MonoBehaviour>();
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_GetComponent_FastPathAmongEight);
+
+void BM_GetComponents_FirstOfArrayAmongEight(benchmark::State& state)
+{
+    if (!EnsureLookupRuntime())
+    {
+        state.SkipWithError("managed runtime did not start");
+        return;
+    }
+    LookupWorld world;
+    QuarnEngine::GameObject* hero = world.ManagedHero();
+    System::Type* type = quarnapi::TypeOf<QuarnEngine::MonoBehaviour>();
+    if (!world.Ready() || !world.AddScripts(kExtraScripts) || hero->GetComponents(type)->length != kExtraScripts + 1)
+    {
+        state.SkipWithError("no script components to find");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kLookups; ++i)
+        {
+            QuarnEngine::Component* found = hero->GetComponents(type)->Get(0);
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_GetComponents_FirstOfArrayAmongEight);
 
 void BM_TransformPosition_GetSetThroughWrappers(benchmark::State& state)
 {

@@ -625,3 +625,90 @@ TEST_F(ScriptingAPI_GameObject, TheComponentCallsAndAComponentWithoutGameObject)
               apitest::ClassNameOf(RaisedBy([&] { loose->GetComponentInParent(TypeOf<qe::Component>()); })));
     EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy([&] { loose->FindComponentsInChildren<qe::Component>(); })));
 }
+
+TEST_F(ScriptingAPI_GameObject, TheScriptSidesConstructorsMakeTheObjectBeforeAddingItsComponents)
+{
+    qe::GameObject* unnamed = mr::New<qe::GameObject>();
+    unnamed->Construct();
+    EXPECT_EQ("New Game Object", mr::StringToUtf8(unnamed->get_name()));
+    EXPECT_NE(nullptr, unnamed->get_transform());
+    EXPECT_EQ(unnamed, unnamed->get_gameObject());
+
+    qe::GameObject* rigged = mr::New<qe::GameObject>();
+    ManagedArrayOf<System::Type*>* types =
+        static_cast<ManagedArrayOf<System::Type*>*>(mr::ArrayNew(mr::ClassOf<System::Type>(), 2));
+    types->Set(0, TypeOf<MarkedScript>());
+    types->Set(1, TypeOf<ReceiverScript>());
+    rigged->Construct(Text("Rigged"), types);
+    GameObject* native = static_cast<GameObject*>(rigged->GetNativePointer());
+    ASSERT_NE(nullptr, native);
+    ASSERT_EQ(3u, native->GetComponentCount());
+    EXPECT_EQ(mr::ClassOf<MarkedScript>(), WrapperOf(&native->GetComponentAtIndex(1))->klass);
+    EXPECT_EQ(mr::ClassOf<ReceiverScript>(), WrapperOf(&native->GetComponentAtIndex(2))->klass);
+
+    qe::GameObject* halfMade = mr::New<qe::GameObject>();
+    EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy([&] { halfMade->Construct(Text("HalfMade"), nullptr); })));
+    EXPECT_EQ(halfMade, qe::GameObject::Find(Text("HalfMade")));
+}
+
+TEST_F(ScriptingAPI_GameObject, TheUntypedSearchesGiveComponentArraysAndComponentsForwardThem)
+{
+    MakeTree();
+    qe::GameObject* root = Managed(m_Root);
+    ManagedArrayOf<qe::Component*>* none = root->GetComponents(TypeOf<qe::Camera>());
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0, none->length);
+    EXPECT_EQ(mr::ArrayClassOf(mr::ClassOf<qe::Component>()), none->klass);
+
+    const std::vector<std::string> active = {"Root", "On", "OnKid"};
+    const std::vector<std::string> all = {"Root", "Off", "OffKid", "On", "OnKid", "OnOff"};
+    qe::Component* rootTransform = root->get_transform();
+    EXPECT_EQ(active, Owners(root->GetComponentsInChildren(TypeOf<MarkedScript>(), Bool::From(false))));
+    EXPECT_EQ(all, Owners(root->GetComponentsInChildren(TypeOf<MarkedScript>(), Bool::From(true))));
+    EXPECT_EQ(active, Owners(rootTransform->GetComponentsInChildren(TypeOf<MarkedScript>())));
+    EXPECT_EQ(all, Owners(rootTransform->GetComponentsInChildren(TypeOf<MarkedScript>(), Bool::From(true))));
+    EXPECT_EQ(std::vector<std::string>{"Root"}, Owners(rootTransform->GetComponents(TypeOf<MarkedScript>())));
+
+    qe::Component* onKid = Managed(Node("On/OnKid")->GetTransform());
+    EXPECT_EQ((std::vector<std::string>{"OnKid", "On", "Root"}), Owners(onKid->GetComponentsInParent(TypeOf<MarkedScript>())));
+    EXPECT_EQ("OnKid", OwnerOf(onKid->GetComponent(TypeOf<MarkedScript>())));
+    EXPECT_EQ("On", OwnerOf(Managed(Node("On")->GetTransform())->GetComponentInChildren(TypeOf<MarkedScript>())));
+
+    apitest::ComponentList* list = mr::New<apitest::ComponentList>();
+    onKid->GetComponents(TypeOf<MarkedScript>(), list);
+    EXPECT_EQ(std::vector<std::string>{"OnKid"}, Owners(list));
+
+    onKid->set_tag(Text("Player"));
+    EXPECT_EQ("Player", mr::StringToUtf8(onKid->get_tag()));
+    qe::Component* loose = Managed(Make<Transform>());
+    EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy([&] { loose->get_tag(); })));
+    EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(RaisedBy([&] { loose->GetComponents(TypeOf<qe::Component>()); })));
+}
+
+TEST_F(ScriptingAPI_GameObject, TheShortMessageFormsPassRequireReceiverAndANullValue)
+{
+    MakeTree();
+    LogCapture log;
+    qe::GameObject* on = Managed(Node("On"));
+    qe::Component* onKid = Managed(Node("On/OnKid")->GetTransform());
+    // Without a value the receivers are called as with a null one: methods
+    // without a parameter hear them.
+    on->SendMessage(Text("Take"), Text("gem"));
+    on->SendMessage(Text("Ping"), qe::SendMessageOptions::DontRequireReceiver);
+    onKid->SendMessage(Text("Take"), Text("a"));
+    onKid->SendMessage(Text("Ping"));
+    onKid->SendMessage(Text("Tick"), qe::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ((std::vector<std::string>{"On.Take=gem", "On.Ping", "OnKid.Take=a", "OnKid.Ping", "OnKid.Tick"}), Journal());
+    Journal().clear();
+    onKid->SendMessageUpwards(Text("Take"), Text("up"));
+    onKid->SendMessageUpwards(Text("Ping"));
+    EXPECT_EQ((std::vector<std::string>{"OnKid.Take=up", "On.Take=up", "Root.Take=up", "OnKid.Ping", "On.Ping", "Root.Ping"}), Journal());
+    Journal().clear();
+    qe::Component* onTransform = Managed(Node("On")->GetTransform());
+    onTransform->BroadcastMessage(Text("Take"), Text("down"));
+    onTransform->BroadcastMessage(Text("Ping"), qe::SendMessageOptions::DontRequireReceiver);
+    onTransform->BroadcastMessage(Text("Nobody"));
+    onTransform->SendMessageUpwards(Text("Nobody"), qe::SendMessageOptions::RequireReceiver);
+    EXPECT_EQ((std::vector<std::string>{"On.Take=down", "OnKid.Take=down", "On.Ping", "OnKid.Ping"}), Journal());
+    EXPECT_EQ(0u, log.Size()) << (log.Size() != 0 ? log.Messages()[0] : "");
+}
