@@ -30,8 +30,6 @@ const char* const kAbsentFromTheEngineAssembly[] = {
 // that gets its body leaves this list.
 const char* const kMethodsWithoutBodies[] = {
     "Application::CallLogCallback",
-    "AttributeHelperEngine::CheckIsEditorScript",
-    "AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion",
     "AudioSettings::InvokeOnAudioConfigurationChanged",
     "CullingGroup::SendEvents",
     "Display::FireDisplaysUpdated",

@@ -105,8 +105,7 @@ public:
         m_Transform->Reset();
         m_Hero->AddComponentInternal(m_Transform);
         m_Hero->SetActive(true);
-        // The API assembly alone has no body for the attribute helper the
-        // adding rules ask: its refusal is not part of the measurement.
+        // Whatever the adding rules log is not part of the measurement.
         SetConsolePrintHook(&QuietLookupConsole);
         std::string error;
         m_Script = AddComponent(*m_Hero, CLASS_MonoBehaviour, mr::ClassOf<LookupScript>(), &error);

@@ -18,6 +18,7 @@
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/ScriptingAttributes.h"
 
 namespace qe = QuarnEngine;
 using apitest::Journal;
@@ -96,6 +97,15 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::MarkedScript)
 {
     builder.Name("ApiTests", "MarkedScript").Base<apitest::ReceiverScript>().Attributes(kTypeAttrPublic).Implements<apitest::IMarker>();
 }
+QUARN_DEFINE_MANAGED_TYPE(apitest::SingleScript)
+{
+    builder.Name("ApiTests", "SingleScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.ClassAttribute<qe::SingleInstanceOnlyAttribute>();
+}
+QUARN_DEFINE_MANAGED_TYPE(apitest::SingleScriptBelow)
+{
+    builder.Name("ApiTests", "SingleScriptBelow").Base<apitest::SingleScript>().Attributes(kTypeAttrPublic);
+}
 QUARN_DEFINE_MANAGED_TYPE(apitest::NewableSettings)
 {
     builder.Name("ApiTests", "NewableSettings").Base<QuarnEngine::ScriptableObject>().Attributes(kTypeAttrPublic);
@@ -113,6 +123,8 @@ void apitest::AddGameObjectTestClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<IMarker>();
     assembly.Add<ReceiverScript>();
     assembly.Add<MarkedScript>();
+    assembly.Add<SingleScript>();
+    assembly.Add<SingleScriptBelow>();
     assembly.Add<NewableSettings>();
     assembly.Add<LookalikeTransform>();
     assembly.Add<ComponentList>();
@@ -711,4 +723,15 @@ TEST_F(ScriptingAPI_GameObject, TheShortMessageFormsPassRequireReceiverAndANullV
     onTransform->SendMessageUpwards(Text("Nobody"), qe::SendMessageOptions::RequireReceiver);
     EXPECT_EQ((std::vector<std::string>{"On.Take=down", "OnKid.Take=down", "On.Ping", "OnKid.Ping"}), Journal());
     EXPECT_EQ(0u, log.Size()) << (log.Size() != 0 ? log.Messages()[0] : "");
+}
+
+TEST_F(ScriptingAPI_GameObject, TheAttributeHelpersSingleInstanceClassRefusesASecondScriptOfIt)
+{
+    GameObject* hero = MakeGameObject("Hero");
+    AddScriptOf(*hero, mr::ClassOf<apitest::SingleScript>());
+    AddScriptOf(*hero, mr::ClassOf<ReceiverScript>());
+    std::string error;
+    EXPECT_EQ(nullptr, AddComponent(*hero, CLASS_MonoBehaviour, mr::ClassOf<apitest::SingleScriptBelow>(), &error));
+    EXPECT_EQ("Can't add 'SingleScriptBelow' to Hero because a 'SingleScript' is already added to the game object!", error);
+    EXPECT_EQ(3u, hero->GetComponentCount());
 }

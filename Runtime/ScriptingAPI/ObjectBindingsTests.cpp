@@ -31,11 +31,6 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::TestSettings)
 {
     builder.Name("ApiTests", "TestSettings").Base<QuarnEngine::ScriptableObject>().Attributes(kTypeAttrPublic);
 }
-QUARN_DEFINE_MANAGED_TYPE(apitest::StandInAttributeHelper)
-{
-    builder.Name("QuarnEngine", "AttributeHelperEngine").Attributes(kTypeAttrPublic);
-    builder.Method("GetRequiredComponents", &apitest::StandInAttributeHelper::GetRequiredComponents);
-}
 QUARN_DEFINE_MANAGED_TYPE(apitest::TestHandle)
 {
     builder.Name("ApiTests", "TestHandle").Base<QuarnEngine::TrackedHandle>().Attributes(kTypeAttrPublic);
@@ -51,7 +46,6 @@ void RegisterTestAssembly()
         assembly.Add<TestScript>();
         assembly.Add<TestSettings>();
         assembly.Add<TestHandle>();
-        assembly.Add<StandInAttributeHelper>();
         AddGameObjectTestClasses(assembly);
         AddCoroutineTestClasses(assembly);
     });

@@ -81,6 +81,9 @@ inline bool& ReparentOnDisable()
 }
 // A receiver that implements IMarker.
 struct MarkedScript : ReceiverScript {};
+// A script class marked for one instance per game object, and a subclass.
+struct SingleScript : QuarnEngine::MonoBehaviour {};
+struct SingleScriptBelow : SingleScript {};
 // A script object whose constructor runs the API's ScriptableObject
 // constructor, as a compiled script class's does.
 struct NewableSettings : QuarnEngine::ScriptableObject
@@ -98,12 +101,6 @@ void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
 // The coroutine script of the coroutine tests (CoroutineBindingsTests.cpp).
 void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
 
-// Stands in for the API's attribute helper, whose body belongs to the
-// attribute bindings: no script class here requires other components.
-struct StandInAttributeHelper : ManagedObject
-{
-    static ManagedArrayOf<System::Type*>* GetRequiredComponents(System::Type*) { return nullptr; }
-};
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
 void RegisterTestAssembly();
@@ -336,9 +333,10 @@ private:
 QUARN_DECLARE_MANAGED_TYPE(apitest::TestScript);
 QUARN_DECLARE_MANAGED_TYPE(apitest::TestSettings);
 QUARN_DECLARE_MANAGED_TYPE(apitest::TestHandle);
-QUARN_DECLARE_MANAGED_TYPE(apitest::StandInAttributeHelper);
 QUARN_DECLARE_MANAGED_TYPE(apitest::IMarker);
 QUARN_DECLARE_MANAGED_TYPE(apitest::ReceiverScript);
 QUARN_DECLARE_MANAGED_TYPE(apitest::MarkedScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::SingleScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::SingleScriptBelow);
 QUARN_DECLARE_MANAGED_TYPE(apitest::NewableSettings);
 QUARN_DECLARE_MANAGED_TYPE(apitest::LookalikeTransform);
