@@ -66,6 +66,13 @@ void apitest::ReceiverScript::Tock()
     Note(this, "Tock");
 }
 
+void apitest::ReceiverScript::Vanish()
+{
+    Note(this, "Vanish");
+    if (OwnerName(this) == "On")
+        qe::Object::DestroyImmediate(get_gameObject(), Bool::From(false));
+}
+
 void apitest::ReceiverScript::OnDisable()
 {
     if (ReparentOnDisable())
@@ -91,6 +98,7 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::ReceiverScript)
     typedef apitest::ReceiverScript R;
     builder.Name("ApiTests", "ReceiverScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Method("Ping", &R::Ping).Method("Take", &R::Take).Method("Tick", &R::Tick).Method("Tock", &R::Tock);
+    builder.Method("Vanish", &R::Vanish);
     builder.Method("OnDisable", &R::OnDisable);
 }
 QUARN_DEFINE_MANAGED_TYPE(apitest::MarkedScript)
@@ -734,4 +742,22 @@ TEST_F(ScriptingAPI_GameObject, TheAttributeHelpersSingleInstanceClassRefusesASe
     EXPECT_EQ(nullptr, AddComponent(*hero, CLASS_MonoBehaviour, mr::ClassOf<apitest::SingleScriptBelow>(), &error));
     EXPECT_EQ("Can't add 'SingleScriptBelow' to Hero because a 'SingleScript' is already added to the game object!", error);
     EXPECT_EQ(3u, hero->GetComponentCount());
+}
+
+TEST_F(ScriptingAPI_GameObject, MessagesStopWhenAReceiverDestroysItsGameObject)
+{
+    MakeTree();
+    // On has a second receiver after its first, which destroys On (and OnKid).
+    AddScriptOf(*Node("On"), mr::ClassOf<ReceiverScript>());
+    qe::Component* onKid = Managed(Node("On/OnKid")->GetTransform());
+    onKid->SendMessageUpwards(Text("Vanish"));
+    EXPECT_EQ((std::vector<std::string>{"OnKid.Vanish", "On.Vanish"}), Journal());
+    EXPECT_EQ(m_Root, Node("On"));
+
+    MakeTree();
+    AddScriptOf(*Node("On"), mr::ClassOf<ReceiverScript>());
+    Journal().clear();
+    Managed(m_Root->GetTransform())->BroadcastMessage(Text("Vanish"));
+    EXPECT_EQ((std::vector<std::string>{"Root.Vanish", "On.Vanish"}), Journal());
+    EXPECT_EQ(m_Root, Node("On"));
 }

@@ -70,6 +70,8 @@ struct ReceiverScript : QuarnEngine::MonoBehaviour
     void Take(ManagedObject* value);
     void Tick();
     void Tock();
+    // Journals, then destroys its game object at once when that is named "On".
+    void Vanish();
     // Moves its transform to the top of the hierarchy while
     // ReparentOnDisable() is set.
     void OnDisable();
