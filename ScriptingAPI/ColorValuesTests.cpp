@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedMarshal.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
@@ -213,4 +214,32 @@ TEST_F(ColorValues, TextFormsOfTheThreeRecords)
               Text(Bounds(Vector3(1.0f, -2.0f, 3.0f), Vector3(1.0f, 2.0f, 3.0f)).ToString()));
     EXPECT_EQ("RGBA(1.000, 0.922, 0.016, 1.000)", Text(Color::Yellow().ToString()));
     EXPECT_EQ("RGBA(255, 0, 127, 9)", Text(Color32(255, 0, 127, 9).ToString()));
+}
+
+TEST_F(ColorValues, TheThreeRecordsMarshalAsTheirFieldsInOrder)
+{
+    const Bounds box(Vector3(1.0f, -2.0f, 3.5f), Vector3(4.0f, 6.0f, 8.0f));
+    const Color color(0.25f, kChannelNaN, -1.0f, 2.0f);
+    const Color32 bytes(1, 2, 254, 255);
+    EXPECT_EQ(24u, mr::MarshalNativeSize(mr::ClassOf<Bounds>()));
+    EXPECT_EQ(16u, mr::MarshalNativeSize(mr::ClassOf<Color>()));
+    EXPECT_EQ(4u, mr::MarshalNativeSize(mr::ClassOf<Color32>()));
+
+    float boxNative[6] = {};
+    mr::MarshalToNative(mr::ClassOf<Bounds>(), &box, boxNative);
+    const float boxExpected[6] = {1.0f, -2.0f, 3.5f, 2.0f, 3.0f, 4.0f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(FloatBits(boxExpected[i]), FloatBits(boxNative[i])) << i;
+    Bounds boxBack{};
+    mr::MarshalFromNative(mr::ClassOf<Bounds>(), boxNative, &boxBack);
+    EXPECT_TRUE(box.Equals(Box(boxBack)).value);
+
+    Color colorNative{};
+    mr::MarshalToNative(mr::ClassOf<Color>(), &color, &colorNative);
+    ExpectSameBits(color, colorNative);
+    Color32 bytesNative{};
+    mr::MarshalToNative(mr::ClassOf<Color32>(), &bytes, &bytesNative);
+    Color32 bytesBack{};
+    mr::MarshalFromNative(mr::ClassOf<Color32>(), &bytesNative, &bytesBack);
+    ExpectBytes(bytes, bytesBack);
 }
