@@ -86,6 +86,16 @@ void SampleScript::Start()
             std::fflush(stdout);
         }
         Invoke(mr::StringFromUtf8("Greet"), 0.0f);
+        // The hero's components through the untyped search, and the box and
+        // colour values scripts compute with.
+        ManagedArrayOf<QuarnEngine::Component*>* components =
+            mr::CheckNull(get_gameObject())->GetComponents(quarnapi::TypeOf<QuarnEngine::Component>());
+        QuarnEngine::Bounds box(QuarnEngine::Vector3(0.0f, 0.0f, 0.0f), QuarnEngine::Vector3(2.0f, 4.0f, 6.0f));
+        box.Encapsulate(QuarnEngine::Vector3(5.0f, 0.0f, 0.0f));
+        const QuarnEngine::Color32 tint = QuarnEngine::Color32::FromColor(QuarnEngine::Color::Yellow());
+        std::printf("SampleScript: Hero has %d components, box %s, tint %s\n", static_cast<int>(components->length),
+                    mr::StringToUtf8(box.ToString()).c_str(), mr::StringToUtf8(tint.ToString()).c_str());
+        std::fflush(stdout);
         // The hero's 2D rigid body through its own internal calls.
         if (QuarnEngine::Rigidbody2D* body = GetComponent<QuarnEngine::Rigidbody2D>())
         {
