@@ -144,11 +144,13 @@ ManagedArrayOf<System::Type*>* StandInAttributeHelper::GetRequiredComponents(Sys
     ManagedClass* klass = mr::TypeObjectGetClass(type);
     if (klass == mr::ClassOf<NotAScript>())
         mr::RaiseNamed("System", "InvalidOperationException", "no requirements today");
-    ManagedClass* const required[] = {mr::ClassOf<QuarnEngine::Transform>(), mr::ClassOf<QuarnEngine::Behaviour>()};
-    const int32_t count = klass == mr::ClassOf<OrderScript>() ? 2 : 0;
+    // An empty slot between the two, as a direct script class's single
+    // requirement leaves them: the engine skips it.
+    ManagedClass* const required[] = {mr::ClassOf<QuarnEngine::Transform>(), nullptr, mr::ClassOf<QuarnEngine::Behaviour>()};
+    const int32_t count = klass == mr::ClassOf<OrderScript>() ? 3 : 0;
     ManagedArray* types = ManagedArrayNew(mr::ClassOf<System::Type>(), count);
     for (int32_t i = 0; i < count; ++i)
-        ManagedArraySetReference(types, i, ManagedClassGetTypeObject(required[i]));
+        ManagedArraySetReference(types, i, required[i] != nullptr ? ManagedClassGetTypeObject(required[i]) : nullptr);
     return reinterpret_cast<ManagedArrayOf<System::Type*>*>(types);
 }
 

@@ -67,7 +67,7 @@ struct StandInSetupCoroutine : ManagedObject
     static ManagedObject* InvokeMember(ManagedObject* behaviour, ManagedString* name, ManagedObject* argument);
     static void InvokeMoveNext(ManagedObject* enumerator, void* result);
 };
-// GetRequiredComponents answers Transform and Behaviour for OrderScript,
+// GetRequiredComponents answers Transform, an empty slot and Behaviour for OrderScript,
 // raises for NotAScript and answers an empty array otherwise.
 struct StandInAttributeHelper : ManagedObject
 {
