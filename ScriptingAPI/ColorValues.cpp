@@ -41,12 +41,15 @@ uint8_t TruncateToByte(float value)
     return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFu);
 }
 
-// A NaN channel gives 0 (the clamp alone would turn it into 1).
+// The unit clamp under which a NaN stays NaN (and so ends as 0 in a byte).
+float ClampUnitKeepingNaN(float value)
+{
+    return std::isnan(value) ? value : Mathf::ClampUnit(value);
+}
+
 uint8_t ChannelToByte(float channel)
 {
-    if (std::isnan(channel))
-        return 0;
-    return TruncateToByte(Mathf::ClampUnit(channel) * 255.0f);
+    return TruncateToByte(ClampUnitKeepingNaN(channel) * 255.0f);
 }
 
 uint8_t LerpByte(uint8_t a, uint8_t b, float t)
@@ -59,7 +62,7 @@ uint8_t LerpByte(uint8_t a, uint8_t b, float t)
 
 Color Color::Lerp(Color a, Color b, float t)
 {
-    t = Mathf::ClampUnit(t);
+    t = ClampUnitKeepingNaN(t);
     return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
 }
 
@@ -95,7 +98,7 @@ Color Color32::ToColor(Color32 color)
 
 Color32 Color32::Lerp(Color32 a, Color32 b, float t)
 {
-    t = Mathf::ClampUnit(t);
+    t = ClampUnitKeepingNaN(t);
     return Color32(LerpByte(a.r, b.r, t), LerpByte(a.g, b.g, t), LerpByte(a.b, b.b, t), LerpByte(a.a, b.a, t));
 }
 

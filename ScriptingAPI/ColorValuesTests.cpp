@@ -195,6 +195,8 @@ TEST_F(ColorValues, Color32LerpAndConversionBack)
     ExpectBytes(Color32(127, 127, 127, 127), Color32::Lerp(Color32(0, 0, 0, 0), Color32(255, 255, 255, 255), 0.5f));
     ExpectBytes(Color32(10, 200, 0, 255), Color32::Lerp(Color32(200, 10, 0, 0), Color32(10, 200, 0, 255), 3.0f));
     ExpectBytes(Color32(105, 105, 0, 127), Color32::Lerp(Color32(200, 10, 0, 0), Color32(10, 200, 0, 255), 0.5f));
+    // A NaN factor stays NaN through the clamp and ends as 0 in every byte.
+    ExpectBytes(Color32(0, 0, 0, 0), Color32::Lerp(Color32(200, 10, 0, 0), Color32(10, 200, 0, 255), kChannelNaN));
 
     ExpectSameBits(Color(1.0f, 0.0f, 127.0f / 255.0f, 51.0f / 255.0f), Color32::ToColor(Color32(255, 0, 127, 51)));
 }

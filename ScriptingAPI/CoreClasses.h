@@ -577,7 +577,7 @@ struct Color
     constexpr Color(float inR, float inG, float inB, float inA) : r(inR), g(inG), b(inB), a(inA) {}
     constexpr Color(float inR, float inG, float inB) : r(inR), g(inG), b(inB), a(1.0f) {}
 
-    // t clamped to [0, 1] first.
+    // t clamped to [0, 1] first (a NaN stays NaN).
     static Color Lerp(Color a, Color b, float t);
     Vector4 ToVector4() const { return Vector4(r, g, b, a); }
     int32_t GetHashCode() const;
