@@ -194,6 +194,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Component)
     const uint32_t kPublic = kMethodAttrPublic;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Component").Base<Object>().Attributes(kPublicClass);
+    builder.Constructor(&quarnapi::ComponentConstruct);
+    builder.InstanceMethod(".ctor", &quarnapi::ComponentConstruct, kMethodAttrPublic | kMethodAttrSpecialName);
     typedef ManagedArrayOf<Component*>* (C::*Search)(System::Type*);
     typedef ManagedArrayOf<Component*>* (C::*SearchInactive)(System::Type*, Bool);
     typedef void (C::*Message)(ManagedString*, ManagedObject*);
@@ -236,6 +238,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Behaviour)
     typedef QuarnEngine::Behaviour B;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Behaviour").Base<Component>().Attributes(kPublicClass);
+    builder.Constructor(&quarnapi::BehaviourConstruct);
+    builder.InstanceMethod(".ctor", &quarnapi::BehaviourConstruct, kMethodAttrPublic | kMethodAttrSpecialName);
     QUARN_INTERNAL_CALL_METHOD("get_enabled", &B::get_enabled, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("set_enabled", &B::set_enabled, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_isActiveAndEnabled", &B::get_isActiveAndEnabled, kAccessor);

@@ -32,3 +32,19 @@ TEST(ManagedAPI_CoreClasses, BitStreamAssemblyIsEditorAssemblyAndCoroutineConstr
             EXPECT_EQ(0, fields[i]) << klass->name << " byte " << i;
     }
 }
+
+TEST(ManagedAPI_CoreClasses, BehaviourAndComponentConstructorsInitialiseTheObjectClassAndLeaveTheWrapperUnbound)
+{
+    ASSERT_NE(nullptr, LoadQuarnEngineForTests());
+    for (ManagedClass* klass : {mr::ClassOf<QuarnEngine::Component>(), mr::ClassOf<QuarnEngine::Behaviour>()})
+    {
+        ManagedMethod* constructor = mr::ClassFindMethodFiltered(klass, ".ctor", 0, kMethodFilterThisClassOnly | kMethodFilterRejectStatic);
+        ASSERT_NE(nullptr, constructor) << klass->name;
+        ManagedObject* object = mr::ObjectNew(klass);
+        ManagedObject* exception = nullptr;
+        mr::RuntimeInvoke(constructor, object, nullptr, 0, &exception);
+        EXPECT_EQ(nullptr, exception) << klass->name;
+        EXPECT_EQ(kClassInitDone, mr::ClassOf<QuarnEngine::Object>()->initState) << klass->name;
+        EXPECT_EQ(nullptr, static_cast<QuarnEngine::Object*>(object)->m_CachedPtr) << klass->name;
+    }
+}

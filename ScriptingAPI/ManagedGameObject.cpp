@@ -43,6 +43,22 @@ Bool Flag(bool value)
 }
 }  // namespace
 
+namespace quarnapi
+{
+void ComponentConstruct(ManagedObject* self)
+{
+    ManagedClass* objectClass = mr::ClassOf<Object>();
+    mr::ClassEnsureInitialized(objectClass);
+    if (ManagedObjectFunction base = objectClass->constructor)
+        base(self);
+}
+
+void BehaviourConstruct(ManagedObject* self)
+{
+    ComponentConstruct(self);
+}
+}  // namespace quarnapi
+
 // --- GameObject ---
 
 void GameObject::Construct()
@@ -52,8 +68,7 @@ void GameObject::Construct()
 
 void GameObject::Construct(ManagedString* name)
 {
-    if (ManagedObjectFunction base = mr::ClassOf<Object>()->constructor)
-        base(this);
+    quarnapi::ComponentConstruct(this);
     Internal_CreateGameObject(this, name);
 }
 

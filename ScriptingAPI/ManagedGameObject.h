@@ -44,6 +44,12 @@ struct ComponentResultRecord
     void* End() { return reinterpret_cast<char*>(this) + sizeof(ManagedObject*); }
 };
 
+// The constructors of Component and Behaviour (Behaviour's runs
+// Component's): QuarnEngine.Object's class initialised and its constructor
+// run. GameObject's constructors begin the same way.
+void ComponentConstruct(ManagedObject* self);
+void BehaviourConstruct(ManagedObject* self);
+
 // The result of a typed search (its element class is T's) as an array of T.
 template<class T>
 inline ManagedArrayOf<T*>* AsArrayOf(ManagedArrayOf<QuarnEngine::Component*>* found)
