@@ -714,6 +714,15 @@ bool BuildClassMembers(ManagedImage* image, std::vector<ManagedClass*>& created)
 
 void FreeClassMembers(ManagedClass* klass)
 {
+    // Function tables are built for every class of an image before any
+    // members, so a class refused before its members has one all the same.
+    // A class registered with a table owns the copy built from it; one
+    // without shares its base's. The base is not looked at: a refused
+    // image's classes go in any order.
+    if (klass->definition != nullptr && klass->definition->vtable != nullptr && klass->vtable != nullptr)
+        RuntimeFree(const_cast<void*>(klass->vtable));
+    klass->vtable = nullptr;
+    klass->vtableSize = 0;
     ManagedClassMembers* members = klass->members;
     if (members == nullptr)
         return;
@@ -741,9 +750,6 @@ void FreeClassMembers(ManagedClass* klass)
     RuntimeFree(members->implementations);
     RuntimeFree(members->instances);
     RuntimeFree(members);
-    if (klass->definition != nullptr && klass->definition->vtable != nullptr && klass->vtable != nullptr &&
-        (klass->parent == nullptr || klass->vtable != klass->parent->vtable))
-        RuntimeFree(const_cast<void*>(klass->vtable));
     RuntimeFree(klass->genericArguments);
     klass->members = nullptr;
 }
