@@ -104,9 +104,13 @@ __attribute__((always_inline)) inline ManagedObject* RuntimeInvoke(ManagedMethod
         (method->parameterCount == 0 || (arguments != nullptr && argumentCount >= method->parameterCount)), 1))
     {
         const ManagedClass* declaring = method->klass;
-        const ManagedClass* klass = static_cast<ManagedObject*>(target)->klass;
+        // A value type's method is given the value's data, which has no
+        // class to read: only a reference class's target is an object.
+        const ManagedClass* klass = (declaring->flags & (kClassValueType | kClassGenericDefinition)) == 0
+                                        ? static_cast<ManagedObject*>(target)->klass
+                                        : nullptr;
         // The target's own class needs no look at the depth table.
-        if (__builtin_expect((declaring->flags & (kClassValueType | kClassGenericDefinition)) == 0 &&
+        if (__builtin_expect(klass != nullptr &&
                              (klass == declaring || (declaring->depth <= klass->depth && klass->supertypes[declaring->depth] == declaring)), 1))
         {
             *exceptionOut = nullptr;
