@@ -236,6 +236,14 @@ protected:
             if (object != nullptr && object->GetClassID() == CLASS_GameObject)
                 DestroyObjectWithChecks(object);
         }
+        // Script assets the engine made for classes that had none (adding
+        // such a class as a component makes one) are objects of the test
+        // too, and go before their manager.
+        if (m_Manager != nullptr)
+        {
+            for (const PPtr<MonoScript>& script : m_Manager->GetScripts())
+                m_Created.push_back(script.GetInstanceID());
+        }
         GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
         SetDelayedCallManager(m_PreviousDelayed);
         for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
