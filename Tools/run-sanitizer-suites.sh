@@ -22,6 +22,7 @@ esac
 # The collector behind managed code scans thread stacks for references: keep
 # frames on the real stack. Leaks are checked at the end of every test.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:detect_leaks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/Tools/lsan-suppressions.txt}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 # Reports that lie wholly inside a third-party library are suppressed (see
 # the file for each entry and why).
