@@ -198,18 +198,6 @@ const MarshalPlan& CheckedPlan(ManagedClass* klass)
     return *plan;
 }
 
-char* Utf8Copy(const ManagedString* string)
-{
-    if (string == nullptr)
-        return nullptr;
-    const size_t units = static_cast<size_t>(string->Length());
-    char* text = static_cast<char*>(std::malloc(units * kMaxUtf8BytesPerUnit + 1));
-    if (text == nullptr)
-        throw std::bad_alloc();
-    text[Utf16ToUtf8(string->Chars(), units, text)] = '\0';
-    return text;
-}
-
 void ToNative(const MarshalPlan& plan, const char* managed, char* native)
 {
     for (const MarshalStep& step : plan.steps)
@@ -229,7 +217,7 @@ void ToNative(const MarshalPlan& plan, const char* managed, char* native)
         }
         case kStepString:
         {
-            char* text = Utf8Copy(*reinterpret_cast<ManagedString* const*>(from));
+            char* text = StringToMallocUtf8(*reinterpret_cast<ManagedString* const*>(from));
             std::memcpy(to, &text, sizeof(text));
             break;
         }

@@ -18,13 +18,9 @@ NativeCallStrings::~NativeCallStrings()
 
 const char* NativeCallStrings::Copy(const ManagedString* string)
 {
-    if (string == nullptr)
-        return nullptr;
-    const size_t units = static_cast<size_t>(string->Length());
-    char* text = static_cast<char*>(std::malloc(units * kMaxUtf8BytesPerUnit + 1));
+    char* text = StringToMallocUtf8(string);
     if (text == nullptr)
-        throw std::bad_alloc();
-    text[Utf16ToUtf8(string->Chars(), units, text)] = '\0';
+        return nullptr;
     if (m_Count >= m_Capacity)
     {
         const int more = m_Capacity * 2 - kInline;

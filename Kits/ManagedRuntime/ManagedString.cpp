@@ -1,6 +1,8 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -201,6 +203,18 @@ std::string StringToUtf8(const ManagedString* string)
         return text;
     text.resize(static_cast<size_t>(string->length) * kMaxUtf8BytesPerUnit);
     text.resize(Utf16ToUtf8(string->Chars(), static_cast<size_t>(string->length), text.data()));
+    return text;
+}
+
+char* StringToMallocUtf8(const ManagedString* string)
+{
+    if (string == nullptr)
+        return nullptr;
+    const size_t units = static_cast<size_t>(string->Length());
+    char* text = static_cast<char*>(std::malloc(units * kMaxUtf8BytesPerUnit + 1));
+    if (text == nullptr)
+        throw std::bad_alloc();
+    text[Utf16ToUtf8(string->Chars(), units, text)] = '\0';
     return text;
 }
 

@@ -28,6 +28,10 @@ enum { kMaxUtf8BytesPerUnit = 3 };
 size_t Utf16ToUtf8(const char16_t* units, size_t count, char* out);
 // The same into a new std::string; null gives the empty string.
 std::string StringToUtf8(const ManagedString* string);
+// The same into a zero-terminated block from malloc, which the caller frees
+// with std::free (for native code that takes C strings); null gives null.
+// Throws std::bad_alloc when no memory is left.
+char* StringToMallocUtf8(const ManagedString* string);
 
 bool StringEquals(const ManagedString* a, const ManagedString* b);
 bool StringEqualsUtf8(const ManagedString* string, const char* utf8);
