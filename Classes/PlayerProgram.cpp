@@ -16,6 +16,7 @@
 #include "Classes/SdlLifeCycle.h"
 #include "Classes/ShellEngineServices.h"
 #include "Classes/ShellExceptionHandlers.h"
+#include "Kits/Audio/AudioKitHooks.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
@@ -243,6 +244,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         SdlLifeCycle window(bundlePath, options.width, options.height, processors);
         if (window.IsReady())
         {
+            // The window plays sound through SDL's playback devices.
+            AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_SDL);
             PrintConsole("Player host: window %dx%d\n", options.width, options.height);
             status = RunOnHost(window, display, options.frameLimit);
             ran = true;
@@ -255,6 +258,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     if (!ran)
     {
         PlayerOptions sizeOptions = options;
+        // Headless there is no audio device: the engine falls back to the
+        // kit's silent mixing.
+        AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_NONE);
         HeadlessLifeCycle headless(bundlePath, processors);
         headless.SetRealTime(true);
         std::unique_ptr<PngFrameWriter> writer;

@@ -178,6 +178,10 @@ PAIRS = [
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of
     # its UTF-16 units (no target: the ratio shows what finding the composed sequences costs).
     ("ShellKitBenchmarks", "BM_EmojiFilter1MB", "BM_PlainUtf16Walk1MB", None, "time"),
+    # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
+    # eight units that each add a buffer of their own, against a plain loop adding the same
+    # eight buffers block by block.
+    ("AudioKitBenchmarks", "BM_AudioKit_Mix10sThroughNestedGroups", "BM_AudioKit_PlainLoopAddingTheSameBuffers", 2.0, "time"),
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
