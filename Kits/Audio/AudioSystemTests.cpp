@@ -417,3 +417,109 @@ TEST(AudioKit_System, DebugLevelIsKept)
     EXPECT_EQ(FMOD_DEBUG_LEVEL_ERROR, level);
     FMOD::Debug_SetLevel(FMOD_DEBUG_LEVEL_NONE);
 }
+
+namespace
+{
+FMOD_RESULT CopyThrough(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
+                        int outChannels)
+{
+    std::memcpy(out, in, sizeof(float) * length * inChannels);
+    return FMOD_OK;
+}
+
+// The engine's start-up on a fresh system, call by call with the values it
+// passes; the result is the master group.
+FMOD::ChannelGroup* StartLikeTheEngine(FMOD::System* system)
+{
+    unsigned int version = 0;
+    EXPECT_EQ(FMOD_OK, system->getVersion(&version));
+    int drivers = -1;
+    EXPECT_EQ(FMOD_OK, system->getNumDrivers(&drivers));
+    if (drivers == 0)
+    {
+        EXPECT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_NOSOUND));
+    }
+    int driver = -1;
+    system->getDriver(&driver);
+    FMOD_CAPS caps = 0;
+    FMOD_SPEAKERMODE panelMode = FMOD_SPEAKERMODE_RAW;
+    EXPECT_EQ(FMOD_OK, system->getDriverCaps(driver, &caps, nullptr, &panelMode));
+    EXPECT_EQ(FMOD_OK, system->setSpeakerMode(FMOD_SPEAKERMODE_STEREO));
+    unsigned int length = 0;
+    int buffers = 0;
+    EXPECT_EQ(FMOD_OK, system->getDSPBufferSize(&length, &buffers));
+    EXPECT_EQ(FMOD_OK, system->setDSPBufferSize(length, buffers));
+    int rate = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_MAX;
+    EXPECT_EQ(FMOD_OK, system->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr));
+    // A refused rate, then the current one, as the engine falls back.
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, system->setSoftwareFormat(200000, format, 0, 8, resampler));
+    EXPECT_EQ(FMOD_OK, system->setSoftwareFormat(rate, format, 0, 8, resampler));
+    EXPECT_EQ(FMOD_OK, system->setSoftwareChannels(32));
+    int platformRecord[3] = {1, 0, 1};
+    EXPECT_EQ(FMOD_OK, system->init(512, FMOD_INIT_NORMAL, platformRecord));
+    EXPECT_EQ(FMOD_OK, system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES));
+    FMOD::ChannelGroup* master = nullptr;
+    EXPECT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
+
+    FMOD_DSP_DESCRIPTION description = {};
+    std::strcpy(description.name, "MasterDSP");
+    description.read = &CopyThrough;
+    FMOD::DSP* masterDSP = nullptr;
+    EXPECT_EQ(FMOD_OK, system->createDSP(&description, &masterDSP));
+    EXPECT_EQ(FMOD_OK, master->addDSP(masterDSP, nullptr));
+    const char* names[] = {"FX_IgnoreVol", "FX_UseVol", "NoFX_IgnoreVol", "NoFX_UseVol"};
+    FMOD::ChannelGroup* groups[4] = {};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FMOD_OK, system->createChannelGroup(names[i], &groups[i]));
+    EXPECT_EQ(FMOD_OK, master->addGroup(groups[0]));
+    EXPECT_EQ(FMOD_OK, groups[0]->addGroup(groups[1]));
+    EXPECT_EQ(FMOD_OK, master->addGroup(groups[2]));
+    EXPECT_EQ(FMOD_OK, groups[2]->addGroup(groups[3]));
+
+    // The walk that looks for reverb units: every step answers.
+    FMOD::DSP* dspMaster = nullptr;
+    FMOD::DSP* dspMasterParent = nullptr;
+    FMOD::DSP* dspTarget = nullptr;
+    EXPECT_EQ(FMOD_OK, master->getDSPHead(&dspMaster));
+    EXPECT_EQ(masterDSP, dspMaster);
+    EXPECT_EQ(FMOD_OK, dspMaster->getOutput(0, &dspMasterParent, nullptr));
+    EXPECT_EQ(FMOD_OK, dspMaster->getInput(0, &dspTarget, nullptr));
+    EXPECT_EQ(FMOD_OK, dspTarget->getInput(0, &dspTarget, nullptr));
+    FMOD::DSP* fxHead = nullptr;
+    groups[0]->getDSPHead(&fxHead);
+    EXPECT_EQ(fxHead, dspTarget) << "the master head's input's input is the first child group";
+    int inputs = 0;
+    EXPECT_EQ(FMOD_OK, dspMasterParent->getNumInputs(&inputs));
+    EXPECT_EQ(1, inputs);
+    EXPECT_EQ(FMOD_OK, groups[1]->setVolume(1.0f));
+    EXPECT_EQ(FMOD_OK, groups[3]->setVolume(1.0f));
+    EXPECT_EQ(FMOD_OK, system->set3DSettings(0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(FMOD_OK, system->update());
+    return master;
+}
+}  // namespace
+
+TEST(AudioKit_System, TheEnginesStartUpRunsOnTheHeadlessAndRecordingOutputs)
+{
+    const FMOD_OUTPUTTYPE previous = AudioKitGetPlatformOutput();
+    const FMOD_OUTPUTTYPE platforms[] = {FMOD_OUTPUTTYPE_NONE, FMOD_OUTPUTTYPE_RECORDING};
+    for (FMOD_OUTPUTTYPE platform : platforms)
+    {
+        SCOPED_TRACE(platform);
+        AudioKitSetPlatformOutput(platform);
+        FMOD::System* system = nullptr;
+        ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+        AudioKitSetPlatformOutput(previous);
+        StartLikeTheEngine(system);
+        FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_UNKNOWN;
+        ASSERT_EQ(FMOD_OK, system->getOutput(&output));
+        EXPECT_EQ(platform == FMOD_OUTPUTTYPE_NONE ? FMOD_OUTPUTTYPE_NOSOUND : FMOD_OUTPUTTYPE_RECORDING, output);
+        // A reset closes and starts the same system again.
+        ASSERT_EQ(FMOD_OK, system->close());
+        ASSERT_EQ(FMOD_OK, system->init(512, FMOD_INIT_NORMAL, nullptr));
+        ASSERT_EQ(FMOD_OK, system->close());
+        ASSERT_EQ(FMOD_OK, system->release());
+    }
+}
