@@ -337,3 +337,38 @@ TEST(AudioKit_Mixer, SpectrumOfOneKilohertzPeaksInBin21ForEveryWindow)
             ASSERT_EQ(0.0f, spectrum[k]) << "above half the rate, window " << window;
     }
 }
+
+TEST(AudioKit_Mixer, DisconnectAllAndAddInputMoveAUnitsOutput)
+{
+    RecordingSystem kit;
+    float value = 0.5f;
+    FMOD::ChannelGroup* quiet = nullptr;
+    FMOD::ChannelGroup* feeder = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("quiet", &quiet));
+    ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("feeder", &feeder));
+    ASSERT_EQ(FMOD_OK, quiet->setVolume(0.5f));
+    FMOD::DSP* unit = kit.MakeUnit(&WriteConstant, &value);
+    ASSERT_EQ(FMOD_OK, feeder->addDSP(unit, nullptr));
+    ExpectAll(kit.Render(256), 0.5f, "straight into the master");
+
+    // Outputs only: the unit keeps its inputs and feeds the quiet group.
+    ASSERT_EQ(FMOD_OK, unit->disconnectAll(false, true));
+    int outputs = -1, inputs = -1;
+    ASSERT_EQ(FMOD_OK, unit->getNumOutputs(&outputs));
+    ASSERT_EQ(FMOD_OK, unit->getNumInputs(&inputs));
+    EXPECT_EQ(0, outputs);
+    EXPECT_EQ(1, inputs);
+    ExpectAll(kit.Render(256), 0.0f, "feeding nothing");
+    FMOD::DSP* quietHead = nullptr;
+    ASSERT_EQ(FMOD_OK, quiet->getDSPHead(&quietHead));
+    FMOD::DSPConnection* connection = nullptr;
+    ASSERT_EQ(FMOD_OK, quietHead->addInput(unit, &connection));
+    ASSERT_NE(nullptr, connection);
+    ExpectAll(kit.Render(256), 0.25f, "through the quiet group");
+    ASSERT_EQ(FMOD_OK, connection->setMix(0.5f));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, connection->setMix(NAN));
+    ExpectAll(kit.Render(256), 0.125f, "the connection's level");
+    ASSERT_EQ(FMOD_OK, quietHead->disconnectFrom(unit));
+    EXPECT_EQ(FMOD_ERR_DSP_NOTFOUND, quietHead->disconnectFrom(unit));
+    ExpectAll(kit.Render(256), 0.0f, "disconnected");
+}
