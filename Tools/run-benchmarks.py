@@ -173,6 +173,11 @@ PAIRS = [
     # shader vectors) against a loop writing the same 60 floats of each record (no
     # target: the ratio is what the step itself costs over storing its results).
     ("ParticlesBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", None, "time"),
+    # 10,000 stored float keys read by the binary reader in one block against the same keys
+    # read component by component; 10,000 small blob records from a chained allocator (one
+    # release) against the same sizes through MallocLabeled and FreeLabeled.
+    ("AnimationBenchmarks", "BM_AnimationCurve_BinaryRead10000FloatKeys", "BM_AnimationCurve_ComponentRead10000FloatKeys", 1.0, "time"),
+    ("AnimationBenchmarks", "BM_ChainedAllocator_10000SmallAllocations", "BM_MallocLabeled_10000SmallAllocations", 1.0, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

@@ -319,61 +319,12 @@ void StoreWrapper(ManagedObject** slot, ManagedClass* klass, const Record& recor
     StoreRecord(*slot, record);
 }
 
-// SInt32 key count, each key as time, value, in slope, out slope; then the
-// two infinity modes and the rotation order.
-template<class Transfer>
-void TransferCurveKeys(Transfer& transfer, AnimationCurve& curve)
-{
-    int32_t modes[3] = {curve.GetPreInfinity(), curve.GetPostInfinity(), curve.GetRotationOrder()};
-    if constexpr (Transfer::IsReading())
-    {
-        int32_t count = 0;
-        transfer.TransferBasicData(count);
-        if (!transfer.GetCachedReader().ValidateCount(count, sizeof(Keyframe)))
-            count = 0;
-        dynamic_array<Keyframe> keys(kMemTempAlloc);
-        keys.resize_uninitialized(static_cast<size_t>(count));
-        for (Keyframe& key : keys)
-        {
-            transfer.TransferBasicData(key.time);
-            transfer.TransferBasicData(key.value);
-            transfer.TransferBasicData(key.inSlope);
-            transfer.TransferBasicData(key.outSlope);
-        }
-        curve.Assign(keys.begin(), keys.end());
-        for (int32_t& mode : modes)
-            transfer.TransferBasicData(mode);
-        curve.SetPreInfinity(modes[0]);
-        curve.SetPostInfinity(modes[1]);
-        curve.SetRotationOrder(modes[2]);
-    }
-    else
-    {
-        int32_t count = curve.GetKeyCount();
-        transfer.TransferBasicData(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            Keyframe key = curve.GetKey(i);
-            transfer.TransferBasicData(key.time);
-            transfer.TransferBasicData(key.value);
-            transfer.TransferBasicData(key.inSlope);
-            transfer.TransferBasicData(key.outSlope);
-        }
-        for (int32_t& mode : modes)
-            transfer.TransferBasicData(mode);
-    }
-}
-
-// The stored form of a record through a byte stream.
+// The stored form of a record through a byte stream (a curve's is the
+// engine's curve routine: keys, the two infinity modes, the rotation order).
 template<class Transfer, class Record>
 void TransferRecord(Transfer& transfer, Record& record)
 {
     record.Transfer(transfer);
-}
-template<class Transfer>
-void TransferRecord(Transfer& transfer, AnimationCurve& record)
-{
-    TransferCurveKeys(transfer, record);
 }
 
 // Writes the object's record, or the kind's default (the field stays null).
@@ -992,19 +943,9 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
     }
     if (kind == kScriptFieldAnimationCurve)
     {
-        transfer.BeginTransfer(name, "AnimationCurve", address, flags);
-        transfer.BeginTransfer("m_Curve", "vector", nullptr, 0);
-        int32_t count = 0;
-        transfer.BeginArrayTransfer("Array", "Array", count, 0);
-        transfer.BeginTransfer("data", "Keyframe", nullptr, 0);
-        static const char* const kKeyNames[] = {"time", "value", "inSlope", "outSlope"};
-        DescribeFloats(transfer, kKeyNames, 4);
-        transfer.EndTransfer();
-        transfer.EndArrayTransfer();
-        transfer.EndTransfer();
-        DescribeBasic<int32_t>(transfer, "m_PreInfinity", "int", 0);
-        DescribeBasic<int32_t>(transfer, "m_PostInfinity", "int", 0);
-        DescribeBasic<int32_t>(transfer, "m_RotationOrder", "int", 0);
+        transfer.BeginTransfer(name, AnimationCurve::GetTypeString(), address, flags);
+        AnimationCurve shape(kMemTempAlloc);
+        shape.Transfer(transfer);
         transfer.EndTransfer();
         return;
     }
@@ -1243,67 +1184,6 @@ void ReadTolerantValueMembers(TypeTreeReadTransfer& transfer, ScriptFieldKind ki
         default:
             break;
     }
-}
-
-// A curve as its stored members, for reading by name.
-struct TolerantCurveKey
-{
-    float time = 0.0f;
-    float value = 0.0f;
-    float inSlope = 0.0f;
-    float outSlope = 0.0f;
-
-    static const char* GetTypeString() { return "Keyframe"; }
-    static constexpr bool kMightContainPPtr = false;
-    void Transfer(TypeTreeReadTransfer& transfer)
-    {
-        transfer.Transfer(time, "time");
-        transfer.Transfer(value, "value");
-        transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
-    }
-};
-
-struct TolerantCurve
-{
-    TolerantCurve() : keys(kMemTempAlloc) {}
-    dynamic_array<TolerantCurveKey> keys;
-    int32_t preInfinity = kWrapClamp;
-    int32_t postInfinity = kWrapClamp;
-    int32_t rotationOrder = 4;
-
-    static const char* GetTypeString() { return "AnimationCurve"; }
-    static constexpr bool kMightContainPPtr = false;
-    void Transfer(TypeTreeReadTransfer& transfer)
-    {
-        transfer.Transfer(keys, "m_Curve");
-        transfer.Transfer(preInfinity, "m_PreInfinity");
-        transfer.Transfer(postInfinity, "m_PostInfinity");
-        transfer.Transfer(rotationOrder, "m_RotationOrder");
-    }
-    void CopyTo(AnimationCurve& curve) const
-    {
-        dynamic_array<Keyframe> native(kMemTempAlloc);
-        native.resize_uninitialized(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i)
-        {
-            native[i].time = keys[i].time;
-            native[i].value = keys[i].value;
-            native[i].inSlope = keys[i].inSlope;
-            native[i].outSlope = keys[i].outSlope;
-        }
-        curve.Assign(native.begin(), native.end());
-        curve.SetPreInfinity(preInfinity);
-        curve.SetPostInfinity(postInfinity);
-        curve.SetRotationOrder(rotationOrder);
-    }
-};
-
-void TransferRecord(TypeTreeReadTransfer& transfer, AnimationCurve& record)
-{
-    TolerantCurve stored;
-    stored.Transfer(transfer);
-    stored.CopyTo(record);
 }
 
 void ReadTolerantWrapper(TypeTreeReadTransfer& transfer, const ScriptFieldCommandArgs& args, ManagedObject** slot)

@@ -47,6 +47,15 @@ struct KeyframeTpl
     KeyframeTpl() = default;
     // Both slopes zero.
     KeyframeTpl(float inTime, const T& inValue);
+
+    // Stored as "Keyframe": "time", then "value", "inSlope" and "outSlope"
+    // of the key's value type. The routine lives with the animation clips
+    // (Runtime/Animation/Clips/AnimationCurveTransfer.cpp), which instantiate
+    // it for every transfer function and all three key types.
+    static const char* GetTypeString() { return "Keyframe"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 typedef KeyframeTpl<float> Keyframe;
@@ -139,6 +148,15 @@ public:
 
     void InvalidateCache();
     const Cache& GetCache() const { return m_Cache; }
+
+    // The serialized form, type "AnimationCurve" version 2: "m_Curve" (the
+    // keys), "m_PreInfinity", "m_PostInfinity", "m_RotationOrder". Every read
+    // leaves both caches invalid. Defined, like the key's routine, with the
+    // animation clips for every transfer function and all three key types.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     // The second cache, reserved for the animation code's clamped evaluation.
     Cache& GetClampCache() { return m_ClampCache; }
 
