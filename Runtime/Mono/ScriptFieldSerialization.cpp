@@ -1331,18 +1331,7 @@ void ReadTolerantWrapperArray(TypeTreeReadTransfer& transfer, const ScriptFieldC
 {
     ReadTolerantArray<Record>(transfer, args, view, [&](ManagedArray* array, const dynamic_array<Record>& buffer) {
         for (size_t i = 0; i < buffer.size(); ++i)
-        {
-            if constexpr (std::is_same_v<Native, AnimationCurve>)
-            {
-                AnimationCurve curve(kMemTempAlloc);
-                buffer[i].CopyTo(curve);
-                StoreWrapper(ArraySlot(array, static_cast<int32_t>(i)), args.commandClass, curve);
-            }
-            else
-            {
-                StoreWrapper(ArraySlot(array, static_cast<int32_t>(i)), args.commandClass, buffer[i]);
-            }
-        }
+            StoreWrapper(ArraySlot(array, static_cast<int32_t>(i)), args.commandClass, buffer[i]);
         if constexpr (std::is_same_v<Native, GUIStyle>)
         {
             for (size_t i = 0; i < buffer.size(); ++i)
@@ -1392,7 +1381,7 @@ void TolerantScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransfer
                                                  ManagedObjectForReference(buffer[i].id, args.commandClass, transfer.GetFlags()));
                 });
             break;
-        case kScriptFieldAnimationCurve: ReadTolerantWrapperArray<TolerantCurve, AnimationCurve>(transfer, args, view); break;
+        case kScriptFieldAnimationCurve: ReadTolerantWrapperArray<AnimationCurve, AnimationCurve>(transfer, args, view); break;
         case kScriptFieldGradient: ReadTolerantWrapperArray<Gradient, Gradient>(transfer, args, view); break;
         case kScriptFieldRectOffset: ReadTolerantWrapperArray<RectOffset, RectOffset>(transfer, args, view); break;
         case kScriptFieldGUIStyle: ReadTolerantWrapperArray<GUIStyle, GUIStyle>(transfer, args, view); break;
