@@ -1836,6 +1836,55 @@ struct ColorLayout
 };
 }  // namespace
 
+TEST_F(Mono_ScriptFieldSerialization, CurveFieldsAreStoredByTheCurveRoutine)
+{
+    // The node of a curve field is the engine curve's own: version 2, its
+    // fields hidden, quaternion-free float keys.
+    const std::string tree = SfDumpTree(mr::ClassOf<WrapperFieldScript>(), NewFieldObject<WrapperFieldScript>());
+    EXPECT_NE(std::string::npos, tree.find("curve AnimationCurve -1 800 v2\n"
+                                           "  m_Curve vector -1 801\n"
+                                           "    Array Array -1 801\n"
+                                           "      size int 4 801\n"
+                                           "      data Keyframe 16 801\n"))
+        << tree;
+    EXPECT_NE(std::string::npos, tree.find("  m_RotationOrder int 4 801\n")) << tree;
+
+    // A field and an array element read back through the stored tree with
+    // their keys, modes and rotation order.
+    AnimationCurve sourceCurve;
+    sourceCurve.AddKey(Keyframe(0.0f, 1.0f));
+    sourceCurve.AddKey(Keyframe(2.0f, 3.0f));
+    sourceCurve.SetPostInfinity(kWrapRepeat);
+    sourceCurve.SetRotationOrder(1);
+    WrapperFieldScript* source = NewFieldObject<WrapperFieldScript>();
+    source->curve = SfWrap<QuarnEngine::AnimationCurve>(&sourceCurve);
+    source->curves = static_cast<ManagedArrayOf<QuarnEngine::AnimationCurve*>*>(
+        NewFieldArrayOf(mr::ClassOf<QuarnEngine::AnimationCurve>(), 1));
+    source->curves->Data()[0] = source->curve;
+    SfStored stored;
+    SfStoreScript(source, stored);
+
+    AnimationCurve targetCurve;
+    WrapperFieldScript* target = NewFieldObject<WrapperFieldScript>();
+    target->curve = SfWrap<QuarnEngine::AnimationCurve>(&targetCurve);
+    ASSERT_TRUE(SfReadTolerant(stored, target));
+    ASSERT_EQ(2, targetCurve.GetKeyCount());
+    EXPECT_EQ(3.0f, targetCurve.GetKey(1).value);
+    EXPECT_EQ(kWrapRepeat, targetCurve.GetPostInfinity());
+    EXPECT_EQ(1, targetCurve.GetRotationOrder());
+    ASSERT_NE(nullptr, target->curves);
+    ASSERT_EQ(1, ManagedArrayLength(target->curves));
+    const AnimationCurve* element = static_cast<const AnimationCurve*>(target->curves->Data()[0]->m_Ptr);
+    ASSERT_NE(nullptr, element);
+    ASSERT_EQ(2, element->GetKeyCount());
+    EXPECT_EQ(1, element->GetRotationOrder());
+
+    // The records made here belong to the test; the element's was made by
+    // the read and goes with its wrapper.
+    for (QuarnEngine::AnimationCurve* curve : {source->curve, target->curve})
+        curve->m_Ptr = nullptr;
+}
+
 TEST_F(Mono_ScriptFieldSerialization, TolerantReadOfTheOtherByteOrder)
 {
     // SInt64 reversed as a whole; Color32 bytes kept in stream order.
