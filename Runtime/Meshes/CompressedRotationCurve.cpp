@@ -13,7 +13,11 @@ void PackKeyTimes(PackedBitVector& times, const AnimationCurveQuat::KeyframeType
     uint32_t previous = 0;
     for (int i = 0; i < count; ++i)
     {
-        const uint32_t hundredths = static_cast<uint32_t>((keys[i].time - base) * 100.0f);
+        // Times that are not numbers count as 0, times beyond what 32 bits of
+        // hundredths hold as the largest: never an undefined conversion.
+        const float scaled = (keys[i].time - base) * 100.0f;
+        const uint32_t hundredths =
+            scaled >= 0.0f ? (scaled < 4294967296.0f ? static_cast<uint32_t>(scaled) : 0xFFFFFFFFu) : 0u;
         deltas[i] = hundredths - previous;
         previous = hundredths;
     }

@@ -223,7 +223,10 @@ void PackedBitVector::PackQuats(const float* quaternions, int count)
                 continue;
             const int bits = component == (largest + 1) % 4 ? 9 : 10;
             const float maxValue = static_cast<float>((1u << bits) - 1u);
-            const float t = std::clamp((q[component] + 1.0f) * 0.5f, 0.0f, 1.0f);
+            // A component that is not a number packs as -1, never through an
+            // undefined conversion.
+            const float half = (q[component] + 1.0f) * 0.5f;
+            const float t = half > 0.0f ? std::min(half, 1.0f) : 0.0f;
             WriteBits(m_Data.data(), position, static_cast<uint32_t>(maxValue * t), bits);
             position += static_cast<uint64_t>(bits);
         }

@@ -476,3 +476,28 @@ TEST(Animation_ClipCurveRecords, StoredPackedArraysThatDoNotHoldTheirValuesAreRe
             EXPECT_FALSE(record.m_Times.UnpackInts(unpacked)) << c.name;
     }
 }
+
+TEST(Animation_ClipCurveRecords, ValuesThatAreNotNumbersPackToDefinedBits)
+{
+    // A time that is not a number counts as 0, one beyond 32 bits of
+    // hundredths as the largest; a rotation component that is not a number
+    // packs as -1.
+    QuaternionCurve record = RotationCurve({0.0f, 1.0f});
+    dynamic_array<KeyframeTpl<Quaternionf>> keys(kMemTempAlloc);
+    keys.assign(record.curve.GetKeys().begin(), record.curve.GetKeys().end());
+    keys[0].time = std::numeric_limits<float>::quiet_NaN();
+    keys[1].time = 1e9f;
+    keys[1].value = Quaternionf(0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f);
+    record.curve.Assign(keys.begin(), keys.end());
+    CompressedAnimationCurve compressed;
+    CompressQuaternionCurve(compressed, record);
+    uint32_t deltas[2] = {};
+    ASSERT_TRUE(compressed.m_Times.UnpackInts(deltas));
+    EXPECT_EQ(0u, deltas[0]);
+    EXPECT_EQ(0xFFFFFFFFu, deltas[1]);
+    QuaternionCurve back;
+    ASSERT_TRUE(DecompressQuaternionCurve(compressed, back));
+    EXPECT_EQ(-1.0f, back.curve.GetKey(1).value.y);
+    // y takes the whole unit length: the rebuilt w is 0, not a NaN.
+    EXPECT_EQ(0.0f, back.curve.GetKey(1).value.w);
+}
