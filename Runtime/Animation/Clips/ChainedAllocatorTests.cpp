@@ -163,3 +163,22 @@ TEST(Animation_ChainedAllocator, EngineBlocksComeFromTheAnimationLabel)
     EXPECT_EQ(kMemAnimation, allocator.GetBlockLabel());
     EXPECT_NE(nullptr, allocator.Allocate(32, 16));
 }
+
+TEST(Animation_MotariAllocator, EachRequestComesAndGoesUnderItsLabel)
+{
+    CountingLabel label;
+    motari::memory::MotariAllocator allocator(label.Get());
+    EXPECT_EQ(label.Get(), allocator.GetMemoryLabel());
+    motari::memory::Allocator& base = allocator;
+    void* first = base.Allocate(24, 8);
+    void* second = base.Allocate(100, 64);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(0u, Address(second) % 64);
+    EXPECT_EQ(2u, label.counting.LiveBlocks());
+    base.Deallocate(first);
+    base.Deallocate(nullptr);
+    EXPECT_EQ(1u, label.counting.LiveBlocks());
+    base.Deallocate(second);
+    EXPECT_EQ(0u, label.counting.LiveBlocks());
+}

@@ -1,7 +1,8 @@
 // motari::memory::Allocator: the allocation interface of the animation
-// runtime's read-only data (clip and controller blobs, evaluation records).
-// Records come from an allocator the caller passes and go back to the same
-// one. Implementations say whether they are thread-safe.
+// runtime's data (clip and controller blobs, evaluation records). Records
+// come from an allocator the caller passes and go back to the same one.
+// Implementations say whether they are thread-safe; the chained allocator of
+// blobs is in ChainedAllocator.h.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,19 @@ public:
 
 protected:
     MemoryLabel m_Label;
+};
+
+// Allocates and frees each request through the labelled allocator under its
+// own label. Thread-safe as the memory manager is.
+class MotariAllocator : public Allocator
+{
+public:
+    explicit MotariAllocator(MemoryLabel label) : Allocator(label) {}
+
+    // Null when the memory manager refused the request (it has reported it).
+    void* Allocate(size_t size, size_t alignment) override;
+    // Null is ignored.
+    void Deallocate(void* p) override;
 };
 }  // namespace memory
 }  // namespace motari
