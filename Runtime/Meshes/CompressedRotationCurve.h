@@ -20,7 +20,9 @@
 struct QuaternionCurve
 {
     SmallString path{kMemAnimation};
-    AnimationCurveQuat curve{kMemAnimation};
+    // Keys start under the dynamic-array label, as every curve of a new
+    // clip record does.
+    AnimationCurveQuat curve{kMemDynamicArray};
 };
 
 struct CompressedAnimationCurve

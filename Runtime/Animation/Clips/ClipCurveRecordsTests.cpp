@@ -291,7 +291,15 @@ TEST(Animation_ClipCurveRecords, NewElementsStartEmpty)
     EXPECT_EQ(0, pptrs[0].classID);
     EXPECT_EQ(kInstanceIDNone, pptrs[0].script.instanceID);
     EXPECT_EQ(4, vectors[0].curve.GetRotationOrder());
+    EXPECT_EQ(kMemDynamicArray, vectors[0].curve.GetKeys().get_memory_label());
     EXPECT_TRUE(vectors[0].path.empty());
+    dynamic_array<QuaternionCurve> rotations(kMemAnimation);
+    rotations.resize_initialized(1);
+    EXPECT_EQ(0, rotations[0].curve.GetKeyCount());
+    EXPECT_EQ(kWrapClamp, rotations[0].curve.GetPostInfinity());
+    EXPECT_EQ(4, rotations[0].curve.GetRotationOrder());
+    EXPECT_EQ(kMemDynamicArray, rotations[0].curve.GetKeys().get_memory_label());
+    EXPECT_TRUE(rotations[0].path.empty());
 }
 
 TEST(Animation_ClipCurveRecords, CompressedCurveTypeTreeAlignsAfterBytesAndBitSizes)
