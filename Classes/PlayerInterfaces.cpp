@@ -74,7 +74,7 @@ const char kAnimation[] = "animation";
 const char kAudio[] = "audio";
 const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
-const char kParticles[] = "particles";
+const char kParticles[] = "particle rendering";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D colliders, contacts, joints and queries";
 const char kText[] = "text rendering";
@@ -171,7 +171,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetIAudio", kAudio, GetIAudio() != nullptr),
     NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
     NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
-    NOT_BUILT("SetIParticleSystem", kParticles, GetIParticleSystem() != nullptr),
+    INSTALLED("SetIParticleSystem", "Runtime/Particles/ParticlesModule.cpp", GetIParticleSystem() != nullptr),
     NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),
     INSTALLED("SetIPhysics2D", "Runtime/Physics2D/Physics2DManager.cpp", GetIPhysics2D() != nullptr),
     NOT_BUILT("SetIRaycast", kPhysics, GetIRaycast() != nullptr),
@@ -348,11 +348,13 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase2", kDirector, HookSet(kHookDirectorPhase2)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase3", kDirector, HookSet(kHookDirectorPhase3)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase4", kDirector, HookSet(kHookDirectorPhase4)),
-    NOT_BUILT("PlayerLoopHookTable::kHookParticlesBegin", kParticles, HookSet(kHookParticlesBegin)),
+    INSTALLED("PlayerLoopHookTable::kHookParticlesBegin", "Runtime/Particles/ParticlesModule.cpp",
+              HookSet(kHookParticlesBegin)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasSecondPass", kCanvas, HookSet(kHookCanvasSecondPass)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase5", kDirector, HookSet(kHookDirectorPhase5)),
     NOT_BUILT("PlayerLoopHookTable::kHookClothUpdate", kPhysics, HookSet(kHookClothUpdate)),
-    NOT_BUILT("PlayerLoopHookTable::kHookParticlesFinish", kParticles, HookSet(kHookParticlesFinish)),
+    INSTALLED("PlayerLoopHookTable::kHookParticlesFinish", "Runtime/Particles/ParticlesModule.cpp",
+              HookSet(kHookParticlesFinish)),
     NOT_BUILT("PlayerLoopHookTable::kHookGlobalIlluminationUpdate", kGI, HookSet(kHookGlobalIlluminationUpdate)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase6", kDirector, HookSet(kHookDirectorPhase6)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", kCanvas, HookSet(kHookCanvasRenderMode1Pass)),

@@ -178,6 +178,11 @@ PAIRS = [
     # release) against the same sizes through MallocLabeled and FreeLabeled.
     ("AnimationBenchmarks", "BM_AnimationCurve_BinaryRead10000FloatKeys", "BM_AnimationCurve_ComponentRead10000FloatKeys", 1.0, "time"),
     ("AnimationBenchmarks", "BM_ChainedAllocator_10000SmallAllocations", "BM_MallocLabeled_10000SmallAllocations", 1.0, "time"),
+    # 100 particle systems of 1,000 particles each through the particles
+    # module's two player-loop hooks (preparation, one update job per system,
+    # finish) against one plain loop on one thread over the same particles
+    # (integrate, age, kill, append the frame's births).
+    ("ParticlesBenchmarks", "BM_ParticleSystems_HooksInJobs100x1000/real_time", "BM_ParticleSystems_PlainLoop100x1000/real_time", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

@@ -14,6 +14,8 @@
 // live with the particle buffer and die with its last reference; the other
 // eight die with the system.
 
+#include <cstdint>
+
 class ParticleSystemModule
 {
 public:
@@ -91,11 +93,34 @@ QUARN_PARTICLE_MODULE_CLASS(ClampVelocityModule, false)
 QUARN_PARTICLE_MODULE_CLASS(SizeBySpeedModule, false)
 QUARN_PARTICLE_MODULE_CLASS(RotationBySpeedModule, false)
 QUARN_PARTICLE_MODULE_CLASS(ColorBySpeedModule, false)
-QUARN_PARTICLE_MODULE_CLASS(CollisionModule, false)
 QUARN_PARTICLE_MODULE_CLASS(TriggerModule, false)
 QUARN_PARTICLE_MODULE_CLASS(SubModule, false)
 
 #undef QUARN_PARTICLE_MODULE_CLASS
+
+// The collision module. The frame's collision budget reads its type and
+// quality; its stored form and its collision code join it with their Part.
+class CollisionModule : public ParticleSystemModule
+{
+public:
+    enum Type : int32_t
+    {
+        kTypePlanes = 0,
+        kTypeWorld = 1,
+    };
+    enum Quality : int32_t
+    {
+        kQualityHigh = 0,
+        kQualityMedium = 1,
+        kQualityLow = 2,
+    };
+
+    CollisionModule() : ParticleSystemModule(false), type(kTypePlanes), quality(kQualityHigh) {}
+    static const char* GetTypeString() { return "CollisionModule"; }
+
+    int32_t type;
+    int32_t quality;
+};
 
 // The eight modules the renderer's geometry job reads. Owned by the particle
 // buffer: deleted when its last reference is released.

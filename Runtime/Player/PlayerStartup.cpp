@@ -31,6 +31,7 @@
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -208,6 +209,7 @@ bool InitializeEngine()
     // The engine's modules publish their interfaces before the class
     // start-ups that use them (the 2D world takes the 2D module's manager).
     RegisterPhysics2DModule();
+    RegisterParticlesModule();
     GetGlobalCallbacks().initializedModule.Invoke();
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();

@@ -40,6 +40,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Services/BuildSettings.h"
@@ -141,7 +142,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AudioBehaviour, &RegisterClassFromTable<CLASS_AudioBehaviour>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_ParticleSystem, &RegisterClassFromTable<CLASS_ParticleSystem>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Motion, &RegisterClassFromTable<CLASS_Motion>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);

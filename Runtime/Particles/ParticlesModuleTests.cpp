@@ -1,0 +1,311 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Particles/Testing/ParticleTestSupport.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+
+namespace
+{
+using particlestest::ParticleTest;
+using particlestest::ParticleWorld;
+using particlestest::TestParticleEmitter;
+
+class Particles_ParticlesModule : public ParticleTest
+{
+protected:
+    ParticleSystemManager& Manager() { return GetParticleSystemManager(); }
+
+    // A listed system holding count particles of the given collision set-up.
+    ParticleSystem* CollidingSystem(size_t count, int32_t quality)
+    {
+        ParticleSystem* system = world->AddSystem(*world->MakeNode("colliding"), nullptr);
+        CollisionModule& collision = system->GetCollisionModule();
+        collision.enabled = true;
+        collision.type = CollisionModule::kTypeWorld;
+        collision.quality = quality;
+        system->GetBuffer().Reserve(((count + 63) / 64) * 64);
+        system->GetBuffer().Resize(count);
+        return system;
+    }
+};
+
+// Every particle byte of the systems, in order.
+std::vector<uint8_t> Snapshot(const std::vector<ParticleSystem*>& systems)
+{
+    std::vector<uint8_t> bytes;
+    auto append = [&bytes](const void* data, size_t size) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+    };
+    for (ParticleSystem* system : systems)
+    {
+        const ParticleBuffer& b = system->GetBuffer();
+        const size_t n = b.GetCount();
+        append(&n, sizeof(n));
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            append(b.position[axis].data(), n * sizeof(float));
+            append(b.velocity[axis].data(), n * sizeof(float));
+        }
+        append(b.agePercent.data(), n * sizeof(float));
+        append(b.randomSeed.data(), n * sizeof(uint32_t));
+        append(&system->GetState().boundsMin, sizeof(Vector3f));
+        append(&system->GetState().boundsMax, sizeof(Vector3f));
+        const float time = system->GetTime();
+        append(&time, sizeof(time));
+    }
+    return bytes;
+}
+
+// One scene of moving and still systems stepped for a number of frames.
+std::vector<uint8_t> RunScene(unsigned workers)
+{
+    ParticleWorld scene(workers);
+    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
+    std::vector<ParticleSystem*> systems;
+    std::vector<Transform*> nodes;
+    for (int i = 0; i < 24; ++i)
+    {
+        emitters.push_back(std::make_unique<TestParticleEmitter>());
+        TestParticleEmitter& emitter = *emitters.back();
+        emitter.rate = 20.0f + 13.0f * static_cast<float>(i);
+        emitter.startLifetime = 0.5f + 0.1f * static_cast<float>(i % 7);
+        emitter.gravity = Vector3f(0.0f, -9.81f * static_cast<float>(i % 3), 0.0f);
+        emitter.maxParticles = 200 + 50 * static_cast<uint32_t>(i % 5);
+        Transform* node = scene.MakeNode("scene");
+        node->SetPosition(Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+        nodes.push_back(node);
+        systems.push_back(scene.AddSystem(*node, &emitter, [i](ParticleSystem& s) {
+            s.GetMainSettings().moveWithTransform = (i % 2) == 0;
+            s.GetMainSettings().looping = (i % 4) != 3;
+            s.GetMainSettings().lengthInSec = 1.0f + static_cast<float>(i % 3);
+            s.GetMainSettings().randomSeed = 1000u + static_cast<uint32_t>(i);
+            if (i % 5 == 0)
+                s.GetModule(kParticleTriggerModule).enabled = true;
+        }));
+    }
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i]->SetPosition(Vector3f(static_cast<float>(i), 0.05f * static_cast<float>(frame), 0.0f));
+        scene.Frame(frame % 7 == 6 ? 0.1f : 1.0f / 60.0f);
+    }
+    ParticleSystem::SyncJobs(true);
+    return Snapshot(systems);
+}
+}  // namespace
+
+TEST_F(Particles_ParticlesModule, StartUpFillsTheHooksAndTheRenderCallback)
+{
+    EXPECT_TRUE(GetPlayerLoopHookTable().IsSet(kHookParticlesBegin));
+    EXPECT_TRUE(GetPlayerLoopHookTable().IsSet(kHookParticlesFinish));
+    EXPECT_TRUE(GetRendererCullCallbacks(kRendererParticle)->Contains(&ParticlesModule::RenderTimeCallback));
+    EXPECT_TRUE(GetEngineEventCallbackTable().levelLoaded.Contains(&ParticlesModule::OnSceneLoadIntegrated));
+    EXPECT_EQ(Manager().systems.capacity(), 32u);
+}
+
+TEST_F(Particles_ParticlesModule, AZeroDeltaTimeDoesNothing)
+{
+    TestParticleEmitter emitter;
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("paused"), &emitter);
+    world->Frame(0.0f);
+    EXPECT_FALSE(Manager().jobsScheduled);
+    EXPECT_EQ(system->GetTime(), 0.0f);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_TRUE(system->GetState().firstUpdate) << "not even prepared";
+    world->Frame(0.1f);
+    EXPECT_GT(system->GetParticleCount(), 0u);
+}
+
+TEST_F(Particles_ParticlesModule, SystemsWithoutAnActiveGameObjectAreDroppedAndTheMovedOneIsExamined)
+{
+    ParticleSystem* loose1 = world->Make<ParticleSystem>();
+    ParticleSystem* loose2 = world->Make<ParticleSystem>();
+    loose1->AddToUpdateList();
+    loose2->AddToUpdateList();
+    ParticleSystem* active = world->AddSystem(*world->MakeNode("active"), nullptr);
+    ASSERT_EQ(Manager().systems.size(), 3u);
+    world->Frame(0.02f);
+    ASSERT_EQ(Manager().systems.size(), 1u);
+    EXPECT_EQ(Manager().systems[0], active);
+    EXPECT_EQ(loose1->GetUpdateListIndex(), -1);
+    EXPECT_EQ(loose2->GetUpdateListIndex(), -1);
+    EXPECT_EQ(active->GetTime(), 0.02f) << "the system moved into the freed slot was updated";
+}
+
+TEST_F(Particles_ParticlesModule, CollisionBudgetsShareTheRaycastBudget)
+{
+    ParticleSystem* a = CollidingSystem(10, CollisionModule::kQualityMedium);
+    ParticleSystem* b = CollidingSystem(100, CollisionModule::kQualityMedium);
+    ParticleSystem* c = CollidingSystem(100, CollisionModule::kQualityMedium);
+    ParticleSystem* high = CollidingSystem(70, CollisionModule::kQualityHigh);
+    particlestest::TestClock().raycastBudget = 90;
+    ParticlesModule::ComputeCollisionBudgets();
+    EXPECT_EQ(a->FrameCollisionBudget(), 10);
+    EXPECT_EQ(b->FrameCollisionBudget(), 50);
+    EXPECT_EQ(c->FrameCollisionBudget(), 30);
+    EXPECT_EQ(high->FrameCollisionBudget(), 70) << "the highest quality casts for every particle";
+
+    // Planes only: no world casts.
+    c->GetCollisionModule().type = CollisionModule::kTypePlanes;
+    ParticlesModule::ComputeCollisionBudgets();
+    EXPECT_EQ(c->FrameCollisionBudget(), 0);
+    EXPECT_EQ(b->FrameCollisionBudget(), 80);
+}
+
+TEST_F(Particles_ParticlesModule, TheLowestQualityCollidesOnOneFrameInFive)
+{
+    ParticleSystem* low = CollidingSystem(20, CollisionModule::kQualityLow);
+    particlestest::TestClock().raycastBudget = 1000;
+    std::vector<int> budgets;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ParticlesModule::ComputeCollisionBudgets();
+        budgets.push_back(low->FrameCollisionBudget());
+    }
+    EXPECT_EQ(budgets, (std::vector<int>{0, 0, 0, 0, 20, 0, 0, 0, 0, 20}));
+}
+
+TEST_F(Particles_ParticlesModule, CollisionSystemsAreDoneWhenTheBeginHookReturns)
+{
+    world->SetWorkers(4);
+    TestParticleEmitter emitter;
+    emitter.rate = 1000.0f;
+    ParticleSystem* colliding = world->AddSystem(*world->MakeNode("colliding"), &emitter, [](ParticleSystem& s) {
+        s.GetModule(kParticleCollisionModule).enabled = true;
+    });
+    TestParticleEmitter plainEmitter;
+    ParticleSystem* plain = world->AddSystem(*world->MakeNode("plain"), &plainEmitter);
+    particlestest::TestClock().deltaTime = 0.1f;
+    GetPlayerLoopHookTable().Call(kHookParticlesBegin);
+    EXPECT_TRUE(Manager().jobsScheduled);
+    EXPECT_FALSE(Manager().collisionJobFence.IsScheduled());
+    EXPECT_GT(colliding->GetParticleCount(), 0u);
+    EXPECT_FLOAT_EQ(colliding->GetTime(), 0.1f);
+    // Slot 0 of the module's interface completes the rest.
+    ParticlesModule::InitializeInterface();
+    ASSERT_NE(GetIParticleSystem(), nullptr);
+    GetIParticleSystem()->FinishUpdate();
+    EXPECT_FALSE(Manager().jobsScheduled);
+    EXPECT_FLOAT_EQ(plain->GetTime(), 0.1f);
+    ParticlesModule::CleanupInterface();
+    EXPECT_EQ(GetIParticleSystem(), nullptr);
+}
+
+TEST_F(Particles_ParticlesModule, ASyncAtDeltaZeroSkipsTheFinishButFreesTheUpdateData)
+{
+    TestParticleEmitter child;
+    ParticleSystem* sub = world->AddSystem(*world->MakeNode("sub"), &child, [](ParticleSystem& s) {
+        s.GetMainSettings().playOnAwake = false;
+    });
+    TestParticleEmitter emitter;
+    emitter.subEmitters[kParticleSubEmitterDeath][0] = sub;
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("parent"), &emitter, [](ParticleSystem& s) {
+        s.GetModule(kParticleSubModule).enabled = true;
+    });
+    system->GetState().transformChangePending = true;
+    particlestest::TestClock().deltaTime = 0.05f;
+    GetPlayerLoopHookTable().Call(kHookParticlesBegin);
+    particlestest::TestClock().deltaTime = 0.0f;
+    ParticleSystem::SyncJobs(true);
+    EXPECT_FALSE(Manager().jobsScheduled);
+    EXPECT_TRUE(system->GetState().transformChangePending) << "no finish pass";
+    EXPECT_EQ(system->GetState().subEmitterSnapshots[kParticleSubEmitterDeath], nullptr);
+    EXPECT_EQ(system->GetState().subEmitterRequests, nullptr);
+}
+
+TEST_F(Particles_ParticlesModule, TheFinishHookRetiresStoppedEmptySystems)
+{
+    TestParticleEmitter emitter;
+    emitter.rate = 200.0f;
+    emitter.startLifetime = 0.1f;
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("retire"), &emitter);
+    ParticleSystem* other = world->AddSystem(*world->MakeNode("stays"), nullptr);
+    world->Frame(0.05f);
+    ASSERT_GT(system->GetParticleCount(), 0u);
+    system->Stop();
+    world->Frame(0.05f);
+    EXPECT_NE(system->GetUpdateListIndex(), -1) << "particles still alive";
+    world->Frame(0.2f);
+    EXPECT_EQ(system->GetUpdateListIndex(), -1);
+    EXPECT_FALSE(system->IsPlaying());
+    EXPECT_NE(other->GetUpdateListIndex(), -1) << "playing and empty stays";
+}
+
+TEST_F(Particles_ParticlesModule, TheSceneLoadPairAndTheRenderTimeCallbackCompleteTheUpdate)
+{
+    TestParticleEmitter emitter;
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("loaded"), &emitter);
+    particlestest::TestClock().deltaTime = 0.05f;
+    GetEngineEventCallbackTable().levelLoaded.Invoke();
+    EXPECT_FALSE(Manager().jobsScheduled);
+    EXPECT_FLOAT_EQ(system->GetTime(), 0.05f);
+
+    GetPlayerLoopHookTable().Call(kHookParticlesBegin);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    GetRendererCullCallbacks(kRendererParticle)->Invoke(nullptr, 0, nullptr, identity);
+    EXPECT_FALSE(Manager().jobsScheduled);
+    EXPECT_FLOAT_EQ(system->GetTime(), 0.1f);
+}
+
+TEST_F(Particles_ParticlesModule, JobListsAreSortedLargestFirstAndSpillPastTheStack)
+{
+    // More systems than the stack lists hold, some with collision modules.
+    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 130; ++i)
+    {
+        emitters.push_back(std::make_unique<TestParticleEmitter>());
+        emitters.back()->rate = static_cast<float>(i);
+        systems.push_back(world->AddSystem(*world->MakeNode("many"), emitters.back().get(), [i](ParticleSystem& s) {
+            s.GetModule(kParticleTriggerModule).enabled = i % 3 == 0;
+        }));
+    }
+    // Frames of 15/32 s: sixteen steps of 15/512 s each, exactly.
+    world->Frame(0.46875f);
+    world->Frame(0.46875f);
+    for (int i = 0; i < 130; ++i)
+        EXPECT_EQ(systems[i]->GetTime(), 0.9375f) << i;
+}
+
+TEST(Particles_ParticlesModuleDeterminism, OneAndFourWorkersGiveTheSameBytes)
+{
+    const std::vector<uint8_t> one = RunScene(1);
+    const std::vector<uint8_t> four = RunScene(4);
+    ASSERT_GT(one.size(), 1000u);
+    EXPECT_EQ(one.size(), four.size());
+    EXPECT_TRUE(one == four);
+    EXPECT_TRUE(RunScene(0) == one) << "jobs run on the main thread";
+}
+
+TEST(Particles_ParticlesModuleStress, ScriptCallsSyncWhilePlainJobsRun)
+{
+    ParticleWorld scene(4);
+    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 16; ++i)
+    {
+        emitters.push_back(std::make_unique<TestParticleEmitter>());
+        emitters.back()->rate = 500.0f;
+        systems.push_back(scene.AddSystem(*scene.MakeNode("stress"), emitters.back().get()));
+    }
+    particlestest::TestClock().deltaTime = 1.0f / 30.0f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        GetPlayerLoopHookTable().Call(kHookParticlesBegin);
+        // Script calls complete the jobs before touching a system.
+        ParticleSystem& target = *systems[frame % systems.size()];
+        ParticleSystem::SyncJobs(true);
+        if (frame % 3 == 0)
+            target.Stop();
+        else
+            target.Play(true);
+        target.SetTime(target.GetTime());
+        EXPECT_FALSE(GetParticleSystemManager().jobsScheduled);
+        GetPlayerLoopHookTable().Call(kHookParticlesFinish);
+    }
+}
