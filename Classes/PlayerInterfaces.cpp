@@ -187,6 +187,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetLocalFileSystemShellServices", "Classes/ShellEngineServices.cpp",
               AreLocalFileSystemShellServicesInstalled()),
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
+    LEFT_TO_HOST("SetParticleFrameClockSource",
+                 "tests step a clock of their own; without one particles read the time manager and quality settings"),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
     NOT_BUILT("SetPhysics2DStepHooks", kPhysics2D,

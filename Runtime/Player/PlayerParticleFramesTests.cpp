@@ -1,0 +1,155 @@
+// Particle systems through whole player-loop frames (no rendering), with the
+// player's time manager as the particles' clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Particles/Testing/ParticleWorld.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/Player/Services/TimeManager.h"
+
+namespace
+{
+double s_ParticleFrameClock = 0.0;
+
+double ReadParticleFramesClock()
+{
+    return s_ParticleFrameClock;
+}
+
+// What the begin hook left: whether jobs were in flight and the collision
+// system's time, read the moment the hook returned.
+struct BeginObservation
+{
+    bool jobsScheduled = false;
+    float collidingTime = -1.0f;
+    int calls = 0;
+};
+BeginObservation s_Observed;
+ParticleSystem* s_Colliding = nullptr;
+
+void ObservedBeginUpdate()
+{
+    ParticlesModule::BeginUpdate();
+    s_Observed.jobsScheduled = GetParticleSystemManager().jobsScheduled;
+    s_Observed.collidingTime = s_Colliding->GetTime();
+    ++s_Observed.calls;
+}
+
+class Player_ParticleFrames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedHooks = GetPlayerLoopHookTable();
+        GetPlayerLoopHookTable() = PlayerLoopHookTable();
+        m_SavedState = GetPlayerLoopState();
+        GetPlayerLoopState() = PlayerLoopState{};
+        world = std::make_unique<particlestest::ParticleWorld>(2);
+        // The particles read the player's time manager.
+        m_PreviousClock = SetParticleFrameClockSource(nullptr);
+        m_PreviousTimeInterface = GetTimeManagerInterface();
+        time = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        s_ParticleFrameClock = 10.0;
+        time->SetClock(&ReadParticleFramesClock);
+        time->ResetTime(true);
+        GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
+        delayedCalls = new DelayedCallManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        m_PreviousDelayedCalls = SetDelayedCallManager(delayedCalls);
+        m_PreviousParticles = GetIParticleSystem();
+        ParticlesModule::InitializeInterface();
+        for (void*& previous : m_PreviousServices)
+            previous = nullptr;
+        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
+        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
+        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
+        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
+        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        s_Observed = BeginObservation();
+    }
+
+    void TearDown() override
+    {
+        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
+        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
+        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
+        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
+        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        ParticlesModule::CleanupInterface();
+        SetIParticleSystem(m_PreviousParticles);
+        world.reset();
+        delayedCalls->ClearAll();
+        SetDelayedCallManager(m_PreviousDelayedCalls);
+        GetManagerContext().SetManager(ManagerContext::kTimeManager, nullptr);
+        delete delayedCalls;
+        delete time;
+        SetTimeManagerInterface(m_PreviousTimeInterface);
+        SetParticleFrameClockSource(m_PreviousClock);
+        GetPlayerLoopState() = m_SavedState;
+        GetPlayerLoopHookTable() = m_SavedHooks;
+        s_Colliding = nullptr;
+    }
+
+    void Frame(double seconds)
+    {
+        s_ParticleFrameClock += seconds;
+        PlayerLoop(false, false, nullptr);
+    }
+
+    std::unique_ptr<particlestest::ParticleWorld> world;
+    TimeManager* time = nullptr;
+    DelayedCallManager* delayedCalls = nullptr;
+
+private:
+    PlayerLoopHookTable m_SavedHooks;
+    PlayerLoopState m_SavedState{};
+    ParticleFrameClockSource m_PreviousClock = nullptr;
+    TimeManagerInterface* m_PreviousTimeInterface = nullptr;
+    DelayedCallManager* m_PreviousDelayedCalls = nullptr;
+    IParticleSystem* m_PreviousParticles = nullptr;
+    void* m_PreviousServices[5] = {};
+};
+}  // namespace
+
+TEST_F(Player_ParticleFrames, CollisionSystemsFinishInTheBeginHookAndTimeScaleZeroSchedulesNothing)
+{
+    particlestest::TestParticleEmitter emitter;
+    particlestest::TestParticleEmitter plainEmitter;
+    s_Colliding = world->AddSystem(*world->MakeNode("colliding"), &emitter, [](ParticleSystem& s) {
+        s.GetModule(kParticleCollisionModule).enabled = true;
+    });
+    ParticleSystem* plain = world->AddSystem(*world->MakeNode("plain"), &plainEmitter);
+    ASSERT_TRUE(GetPlayerLoopHookTable().IsSet(kHookParticlesBegin));
+    GetPlayerLoopHookTable().SetHook(kHookParticlesBegin, &ObservedBeginUpdate);
+
+    Frame(0.0);
+    Frame(0.0);
+    Frame(0.05);
+    ASSERT_GT(s_Observed.calls, 0);
+    EXPECT_TRUE(s_Observed.jobsScheduled) << "the plain group runs on past the begin hook";
+    EXPECT_GT(s_Observed.collidingTime, 0.0f) << "the collision group is done when the hook returns";
+    EXPECT_EQ(s_Colliding->GetTime(), s_Observed.collidingTime);
+    EXPECT_EQ(plain->GetTime(), s_Colliding->GetTime()) << "the finish hook completed the plain group";
+    EXPECT_FALSE(GetParticleSystemManager().jobsScheduled);
+    const float before = plain->GetTime();
+    const size_t particles = plain->GetParticleCount();
+
+    // Time scale 0: the frame's delta time is 0, no job is scheduled.
+    time->SetTimeScale(0.0f);
+    s_Observed = BeginObservation();
+    Frame(0.1);
+    Frame(0.1);
+    EXPECT_EQ(s_Observed.calls, 2);
+    EXPECT_FALSE(s_Observed.jobsScheduled);
+    EXPECT_EQ(plain->GetTime(), before);
+    EXPECT_EQ(plain->GetParticleCount(), particles);
+
+    time->SetTimeScale(1.0f);
+    Frame(0.05);
+    EXPECT_GT(plain->GetTime(), before);
+}
