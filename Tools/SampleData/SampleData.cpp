@@ -53,6 +53,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -273,16 +274,20 @@ struct Node
     // A 2D rigid body: the hero falls under the 2D world's gravity, which
     // its script observes.
     bool body;
+    // A particle system: loaded, played on awake and updated by the
+    // particles module's player-loop hooks every frame.
+    bool particles;
 };
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
-        {"World", -1, false, false},
-        {"Ground", 0, false, false},
-        {"Hero", 0, true, true},
-        {"Sun", -1, false, false},
+        {"World", -1, false, false, false},
+        {"Ground", 0, false, false, false},
+        {"Hero", 0, true, true, false},
+        {"Sun", -1, false, false, false},
+        {"Sparks", -1, false, false, true},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(false);
@@ -322,6 +327,19 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             if (rigidbody == nullptr)
                 return false;
             go->AddComponentInternal(static_cast<Component*>(rigidbody));
+        }
+        if (node.particles)
+        {
+            // Added while the game object is inactive: it plays when the
+            // player loads the scene.
+            go->SetActive(false);
+            ParticleSystem* particles = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+            if (particles == nullptr)
+                return false;
+            // Fixed stored bytes: the reset drew a seed from the clock.
+            particles->GetMainSettings().randomSeed = 0;
+            particles->GetMainSettings().lengthInSec = 2.0f;
+            go->AddComponentInternal(particles);
         }
         if (node.script)
         {

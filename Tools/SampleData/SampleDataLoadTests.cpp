@@ -37,6 +37,7 @@
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
@@ -248,6 +249,18 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 64.0f, 64.0f}),
               (std::vector<float>{inset.x, inset.y, inset.width, inset.height}));
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), insets[0]->GetGameObject().QueryComponent<Transform>()->GetLocalScale());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
+{
+    const std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
+    ASSERT_EQ(1u, systems.size());
+    const ParticleSystemMainSettings& main = systems[0]->GetMainSettings();
+    EXPECT_EQ(2.0f, main.lengthInSec);
+    EXPECT_TRUE(main.looping);
+    EXPECT_TRUE(main.playOnAwake);
+    EXPECT_TRUE(main.autoRandomSeed);
+    EXPECT_STREQ("Sparks", systems[0]->GetGameObject().GetName());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
