@@ -8,6 +8,7 @@
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
@@ -38,6 +39,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddApplicationClasses(assembly);
     AddScreenClasses(assembly);
     AddPhysics2DClasses(assembly);
+    AddParticleClasses(assembly);
 }
 }  // namespace
 

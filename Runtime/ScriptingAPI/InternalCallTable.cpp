@@ -17,6 +17,7 @@
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
+#include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/SceneBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
@@ -526,10 +527,10 @@ const InternalCallEntry* BuildTable(size_t& count)
         // QuarnEngine.SphereCollider
         {"QuarnEngine.SphereCollider::set_radius", kNotBuiltYet},
         // QuarnEngine.ParticleSystem
-        {"QuarnEngine.ParticleSystem::get_isPlaying", kNotBuiltYet},
-        {"QuarnEngine.ParticleSystem::set_time", kNotBuiltYet},
-        {"QuarnEngine.ParticleSystem::Internal_Play", kNotBuiltYet},
-        {"QuarnEngine.ParticleSystem::Internal_Stop", kNotBuiltYet},
+        {"QuarnEngine.ParticleSystem::get_isPlaying", Native(&ParticleSystemGetIsPlaying)},
+        {"QuarnEngine.ParticleSystem::set_time", Native(&ParticleSystemSetTime)},
+        {"QuarnEngine.ParticleSystem::Internal_Play", Native(&ParticleSystemInternalPlay)},
+        {"QuarnEngine.ParticleSystem::Internal_Stop", Native(&ParticleSystemInternalStop)},
         // QuarnEngine.ParticleSystem/EmissionModule
         {"QuarnEngine.ParticleSystem/EmissionModule::SetRate", kNotBuiltYet},
         {"QuarnEngine.ParticleSystem/EmissionModule::GetRate", kNotBuiltYet},
