@@ -96,6 +96,8 @@ startup_lines() {
   count "SampleScript: Hero has 3 components, box Center: (2.0, 0.0, 0.0), Extents: (3.0, 2.0, 3.0), tint RGBA(255, 235, 4, 255)" 1
   # The hero's 2D rigid body through the scripting API.
   count "SampleScript: Hero's 2D body has mass 1" 1
+  # The scene's particle system played on awake; scripts read it.
+  count "SampleScript: Sparks playing True" 1
   # A script warning reaches the engine log with the script's managed stack
   # trace; the logger's filter drops the plain log.
   count "SampleScript: a warning through the script logger" 1

@@ -13,6 +13,7 @@
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
@@ -101,6 +102,19 @@ void SampleScript::Start()
         {
             std::printf("SampleScript: Hero's 2D body has mass %g\n", static_cast<double>(body->get_mass()));
             std::fflush(stdout);
+        }
+        // The scene's particle system, found by name, through its own
+        // internal calls.
+        if (mr::LookupInternalCall("QuarnEngine.ParticleSystem::get_isPlaying") != nullptr)
+        {
+            QuarnEngine::GameObject* sparks = QuarnEngine::GameObject::Find(mr::StringFromUtf8("Sparks"));
+            QuarnEngine::ParticleSystem* particles =
+                sparks != nullptr ? sparks->GetComponent<QuarnEngine::ParticleSystem>() : nullptr;
+            if (particles != nullptr)
+            {
+                std::printf("SampleScript: Sparks playing %s\n", particles->get_isPlaying().IsTrue() ? "True" : "False");
+                std::fflush(stdout);
+            }
         }
     }
     ShowDataAndStartCountdown();
