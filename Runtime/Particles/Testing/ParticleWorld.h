@@ -102,8 +102,9 @@ public:
     template<class T>
     T* Make()
     {
-        T* object = static_cast<T*>(
-            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        Object* created =
+            ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault);
+        T* object = static_cast<T*>(created);
         if (object != nullptr)
             m_Created.push_back(object->GetInstanceID());
         return object;
