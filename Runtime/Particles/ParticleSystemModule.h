@@ -99,7 +99,7 @@ QUARN_PARTICLE_MODULE_CLASS(SubModule, false)
 #undef QUARN_PARTICLE_MODULE_CLASS
 
 // The collision module. The frame's collision budget reads its type and
-// quality; its stored form and its collision code join it with their Part.
+// quality; its stored form and its collision code join it later.
 class CollisionModule : public ParticleSystemModule
 {
 public:
