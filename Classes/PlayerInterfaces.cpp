@@ -63,6 +63,7 @@
 #include "Runtime/Serialize/Loading/SerializedFile.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Text/FontEvents.h"
 #include "Runtime/Text/SystemFontLookup.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
@@ -152,6 +153,8 @@ const PlayerInterface kInterfaces[] = {
     LEFT_TO_HOST("SetEngineExitFunction", "tests catch the start-up failures; without one the process exits"),
     INSTALLED("SetEngineShellCallbacks", "Classes/PlayerProgram.cpp",
               GetEngineShellCallbacks().quitApplication != nullptr && GetEngineShellCallbacks().gfxInited != nullptr),
+    INSTALLED("SetFontTextureRebuiltHandler", "Runtime/Player/PlayerTextServices.cpp",
+              TextRenderingPrivate::GetFontTextureRebuiltHandler() != nullptr),
     INSTALLED("SetForwardRenderLoopServices", "Runtime/Player/PlayerForwardServices.cpp",
               GetForwardRenderLoopServices() == &GetPlayerForwardServices()),
     INSTALLED("SetGLCapabilityDetectionGLES", "Runtime/GfxDevice/opengles/GfxDeviceCapsGLES.cpp",

@@ -203,6 +203,10 @@ struct GfxDeviceCaps
     bool hasDepthFiltering = true;
     // Largest texture width or height.
     int32_t maxTextureSize = 16384;
+    // Code that changes a texture a region at a time writes into the
+    // texture's CPU-side image and applies it, instead of patching regions
+    // on the device.
+    bool updatesTexturesThroughImage = false;
 
     // Back to the values of a new record.
     void Reset() { *this = GfxDeviceCaps(); }

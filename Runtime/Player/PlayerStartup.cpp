@@ -45,6 +45,7 @@
 #include "Runtime/Player/PlayerForwardServices.h"
 #include "Runtime/Player/PlayerScriptingServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
+#include "Runtime/Player/PlayerTextServices.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -90,6 +91,7 @@ void CleanupEngine()
         GetGfxDevice().FinishGpu();
     UninstallPlayerDeviceServices();
     UninstallPlayerTextureServices();
+    UninstallPlayerTextServices();
     UninstallPlayerRenderTextureServices();
     UninstallPlayerGrabPassServices();
     UninstallPlayerMaterialServices();
@@ -219,6 +221,7 @@ bool InitializeEngine()
     InstallCameraRenderSequence();
     InstallLightCameraCulling();
     InstallPlayerTextureServices();
+    InstallPlayerTextServices();
     InstallPlayerRenderTextureServices();
     TempRenderTexturePool::Create();
     InstallPlayerGrabPassServices();

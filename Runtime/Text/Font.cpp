@@ -10,6 +10,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Text/FontEvents.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -138,8 +139,12 @@ Font::Font(MemoryLabel label, ObjectCreationMode mode)
       m_FontRenderingMode(0),
       m_TexWidth(256),
       m_TexHeight(256),
+      m_PageSize(1),
+      m_PageIndex(0),
+      m_PackingPageSize(1),
       m_FaceCache(CreateFontFaceCache())
 {
+    ResetPagePacking();
 }
 
 Font::~Font()
@@ -330,8 +335,10 @@ float Font::GetGlyphAdvance(uint32_t character, int size, int style, float scale
     return info != nullptr ? info->advance * m_Tracking : 0.0f;
 }
 
-int Font::CharacterIndexAtWidth(const std::u16string& text, int size, int style, float width) const
+int Font::CharacterIndexAtWidth(const std::u16string& text, int size, int style, float width)
 {
+    RequestCharacters(reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()), size, style,
+                      nullptr, 0, 1.0f);
     float sum = 0.0f;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -426,7 +433,12 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
             m_FontNames.push_back("Arial");
         }
         LoadFaceFromMemory();
+        ResetDynamicTexture();
+        if (mode == kAwakeFromLoadDefault || (mode & 1) != 0)
+            InvokeTextureRebuilt();
     }
+    if ((mode & 1) == 0)
+        NotifyFontsChanged();
 }
 
 void Font::RegisterClass()

@@ -24,6 +24,7 @@
 // destroyed (closing every face) before its data goes. Main thread only.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,29 @@ class Texture;
 namespace TextRenderingPrivate
 {
 struct FontFaceCache;
+struct FormatChange;
+
+// A cell on a packing page, in page pixels.
+struct PackedCell
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A free corner of a packing page; ordered by x + y, then x.
+struct PackCorner
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator<(const PackCorner& other) const
+    {
+        const int64_t a = static_cast<int64_t>(x) + y;
+        const int64_t b = static_cast<int64_t>(other.x) + other.y;
+        return a != b ? a < b : x < other.x;
+    }
+};
 
 // One glyph record. index, uv, vert, advance and flipped are stored; size,
 // style, scale and the last-used frame live in memory only.
@@ -122,9 +146,10 @@ public:
     bool HasCharacter(uint32_t character, int size, int style);
     // The advance times the tracking; 0 without a record.
     float GetGlyphAdvance(uint32_t character, int size, int style, float scale) const;
-    // The index at which the summed advances first exceed width, the length
-    // when the whole text fits, -1 at a character without an advance.
-    int CharacterIndexAtWidth(const std::u16string& text, int size, int style, float width) const;
+    // Requests the text's glyphs (scale 1), then the index at which the
+    // summed advances first exceed width, the length when the whole text
+    // fits, -1 at a character without an advance.
+    int CharacterIndexAtWidth(const std::u16string& text, int size, int style, float width);
     // m_Texture's instance ID, else the material's _MainTex, else 0.
     InstanceID ResolveTexture() const;
 
@@ -161,9 +186,37 @@ public:
     std::vector<PPtr<Font>> m_FallbackFonts;
     int32_t m_FontRenderingMode;
 
+    // --- The dynamic texture (DynamicFontTexture.cpp) ---
+    // Makes every (character, size, style, scale) of the text present in the
+    // texture; changes (rich-text markup, or null) switch size and style at
+    // their positions. Rebuilds the texture (keeping this request's glyphs
+    // and those used this frame) when it is full, growing it when the
+    // estimate or a second failure asks for it. True at once for a static
+    // font; false when the texture cannot hold the glyphs.
+    bool RequestCharacters(const uint16_t* characters, int count, int size, int style, const FormatChange* changes,
+                           int changeCount, float scale);
+    // Rasterises one glyph and packs it; false when the pages are full.
+    bool AddGlyphToTexture(uint32_t character, int size, int style, float scale);
+    // Drops every glyph, re-creates and clears the texture, resets packing.
+    // False above the size limit (logged), or without a 2D texture.
+    bool ResetDynamicTexture();
+    // Doubles the narrower side (the height on a square) and grows the page
+    // size for glyphs of glyphSize pixels.
+    void GrowTexture(int glyphSize);
+    void ResetPagePacking();
+    bool RectFitsInPage(const PackedCell& cell) const;
+    // Tells the font's script-side listeners that texture coordinates taken
+    // before are stale (through the installed handler, FontEvents.h).
+    void InvokeTextureRebuilt();
+
     // The dynamic texture's size (the packing fills it).
     int32_t m_TexWidth;
     int32_t m_TexHeight;
+    int32_t m_PageSize;
+    int32_t m_PageIndex;
+    std::vector<PackedCell> m_PlacedCells;
+    std::set<PackCorner> m_FreeCorners;
+    std::set<PackCorner>::iterator m_Rover;
 
     FontFaceCache& GetFaceCache() { return *m_FaceCache; }
     const std::vector<CharacterInfo>& GetGlyphLookup() const { return m_GlyphLookup; }
@@ -174,6 +227,9 @@ public:
     static void CleanupClass();
 
 private:
+    // The page size the current packing state was laid out with.
+    int32_t m_PackingPageSize;
+
     const CharacterInfo* FindRecord(uint32_t character, int size, int style, float scale) const;
     void ConvertGridFont();
 

@@ -74,13 +74,15 @@ max_len_of() {
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.
         FontFuzz) echo 524288 ;;
+        # Settings and up to 4096 UTF-16 code units.
+        RichTextFuzz) echo 8204 ;;
         SceneLoadFuzz) echo 8192 ;;
         *) echo 65536 ;;
     esac
 }
 timeout_of() {
     case "$1" in
-        Texture2DFuzz|SpriteOutlineFuzz|FontFuzz) echo 20 ;;
+        Texture2DFuzz|SpriteOutlineFuzz|FontFuzz|RichTextFuzz) echo 20 ;;
         *) echo 10 ;;
     esac
 }

@@ -1,0 +1,20 @@
+// The text module's ties to the rest of the player: the device's second
+// callback list gets the reset of every font texture, and a dynamic font's
+// texture rebuild reaches the script side through the managed font's static
+// InvokeTextureRebuilt_Internal (with the font's managed object; nothing is
+// called when the font has no managed object or the API assembly has no
+// such method). The player's start-up installs both (InstallPlayerTextServices)
+// and its shut-down removes them. Main thread.
+#pragma once
+
+namespace TextRenderingPrivate
+{
+class Font;
+}
+
+// Calls the managed font's rebuilt event for the font.
+void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font);
+
+// Uninstall removes the handler when it is still the one installed.
+void InstallPlayerTextServices();
+void UninstallPlayerTextServices();
