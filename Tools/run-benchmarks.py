@@ -99,10 +99,11 @@ PAIRS = [
     # Text layout of 100 and 2000 characters with a texture rebuilt and
     # grown each time against the same on a warm texture (no target: the
     # rebuild rasterises every glyph again); best fit on a paragraph (a
-    # bisection of whole layouts) against one layout at the size it finds.
+    # bisection of whole layouts, about eight of them for sizes 6 to 40)
+    # against one layout at the size it finds.
     ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/100", "BM_TextLayout_WarmTexture/100", None, "time"),
     ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/2000", "BM_TextLayout_WarmTexture/2000", None, "time"),
-    ("TextBenchmarks", "BM_TextGenerator_BestFitParagraph", "BM_TextGenerator_OneLayoutAtTheFoundSize", 8.0, "time"),
+    ("TextBenchmarks", "BM_TextGenerator_BestFitParagraph", "BM_TextGenerator_OneLayoutAtTheFoundSize", 10.0, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

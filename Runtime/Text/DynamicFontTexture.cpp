@@ -71,6 +71,15 @@ int32_t NextPowerOfTwoAtLeast(int64_t value)
     return static_cast<int32_t>(p);
 }
 
+// floor(size x scale + 0.5), kept inside int's range (a NaN scale gives 0).
+int GlyphPixelSize(int32_t size, float scale)
+{
+    const double pixels = std::floor(static_cast<double>(size) * scale + 0.5);
+    if (!(pixels > 0.0))
+        return 0;
+    return pixels >= 1073741824.0 ? 1073741824 : static_cast<int>(pixels);
+}
+
 Texture2D* ResolveTexture2D(const PPtr<Texture>& reference)
 {
     Texture* texture = reference.Dereference();
@@ -577,7 +586,7 @@ bool Font::RequestCharacters(const uint16_t* characters, int count, int size, in
             return true;
         }
 
-        const int glyphSize = static_cast<int>(std::floor(static_cast<float>(wanted.LargestSize()) * scale + 0.5f));
+        const int glyphSize = GlyphPixelSize(wanted.LargestSize(), scale);
         if (rebuilt)
         {
             GrowTexture(glyphSize);
@@ -600,8 +609,7 @@ bool Font::RequestCharacters(const uint16_t* characters, int count, int size, in
             const double area = static_cast<double>(m_TexWidth) * m_TexHeight;
             const double density = total >= 1.0 ? total / area : 2.0;
             const double needed = std::floor(wanted.SumOfSquares() / density * 1.1 + 0.5);
-            const int grownSize =
-                static_cast<int>(std::floor(static_cast<float>(wanted.LargestSize()) * scale + 0.5f));
+            const int grownSize = GlyphPixelSize(wanted.LargestSize(), scale);
             // Past the limit the reset below fails; growing further changes nothing.
             while (static_cast<double>(m_TexWidth) * m_TexHeight < needed && m_TexWidth <= kMaxDynamicTextureSize &&
                    m_TexHeight <= kMaxDynamicTextureSize)

@@ -1,7 +1,7 @@
 // Text layout on a dynamic Liberation Sans font of size 16 whose Alpha8
 // texture lives on the null device: requesting and laying out 100 and 2000
 // characters of ordinary text on a warm texture (every glyph present),
-// against the same with a texture rebuilt and grown each time (48 pixels,
+// against the same with a texture rebuilt and grown each time (96 pixels,
 // from an empty 256 x 256 texture); and the generator's best fit (sizes 6 to
 // 40) on a paragraph against one layout at the size it finds.
 #include <fstream>
@@ -117,9 +117,9 @@ void BM_TextLayout_WarmTexture(benchmark::State& state)
 {
     LayoutBench bench;
     const std::u16string text = LayoutBench::Text(static_cast<size_t>(state.range(0)));
-    bench.Layout(text, 48);
+    bench.Layout(text, 96);
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench.Layout(text, 48));
+        benchmark::DoNotOptimize(bench.Layout(text, 96));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TextLayout_WarmTexture)->Arg(100)->Arg(2000);
@@ -135,9 +135,11 @@ void BM_TextLayout_RebuildAndGrow(benchmark::State& state)
         bench.font->m_TexWidth = 256;
         bench.font->m_TexHeight = 256;
         bench.font->ResetDynamicTexture();
-        benchmark::DoNotOptimize(bench.Layout(text, 48));
+        benchmark::DoNotOptimize(bench.Layout(text, 96));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    // The texture the requests ended with (grown from 256 x 256).
+    state.counters["texels"] = static_cast<double>(bench.font->m_TexWidth) * bench.font->m_TexHeight;
 }
 BENCHMARK(BM_TextLayout_RebuildAndGrow)->Arg(100)->Arg(2000);
 
