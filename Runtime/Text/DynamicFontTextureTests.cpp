@@ -303,23 +303,35 @@ TEST_F(Text_DynamicFontTexture, ARebuildKeepsThisFramesGlyphsAndGrowsOnlyWhenAsk
     TextRenderingPrivate::SetFontTextureRebuiltHandler(previous);
 }
 
+// A limit of 256 is the storage's own size; under a limit of 384 the
+// 256 x 256 storage keeps its size (not the limit) and the glyphs packed in it.
 TEST_F(Text_DynamicFontTexture, BeyondTheDeviceLimitTheResetFailsNamingFontAndLimit)
 {
-    GetGraphicsCapabilities().maxTextureSize = 256;
-    Font* font = MakeTexturedFont(fonttest::kDejaVuSansPath, 16, 1, 0, "Tiny");
-    LogCapture log;
-    EXPECT_FALSE(Request(*font, fonttest::U16("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), 60));
-    EXPECT_EQ(log.Count("Failed to update dynamic font (Tiny) texture; all the needed characters do not fit onto "
-                        "a single texture (max size 256). Try using less text or a smaller font size."),
-              1);
-    EXPECT_EQ(font->m_TexWidth, 256);
-    EXPECT_EQ(font->m_TexHeight, 256);
-    // The storage was never exceeded: every record lies inside it.
-    for (const CharacterInfo& info : font->m_CharacterRects)
+    for (int limit : {256, 384})
     {
-        const TexelRect r = TexelsOf(info, 256, 256);
-        EXPECT_LE(r.x + r.width, 256);
-        EXPECT_LE(r.y + r.height, 256);
+        GetGraphicsCapabilities().maxTextureSize = limit;
+        Font* font = MakeTexturedFont(fonttest::kDejaVuSansPath, 16, 1, 0, "Tiny");
+        LogCapture log;
+        EXPECT_FALSE(
+            Request(*font, fonttest::U16("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), 60));
+        EXPECT_EQ(log.Count("Failed to update dynamic font (Tiny) texture; all the needed characters do not fit onto "
+                            "a single texture (max size " +
+                            std::to_string(limit) + "). Try using less text or a smaller font size."),
+                  1);
+        EXPECT_EQ(font->m_TexWidth, 256);
+        EXPECT_EQ(font->m_TexHeight, 256);
+        EXPECT_EQ(TextureOf(*font)->GetHeight(), 256);
+        EXPECT_FALSE(font->m_CharacterRects.empty());
+        // The storage was never exceeded: every record lies inside it.
+        for (const CharacterInfo& info : font->m_CharacterRects)
+        {
+            const TexelRect r = TexelsOf(info, 256, 256);
+            EXPECT_LE(r.x + r.width, 256);
+            EXPECT_LE(r.y + r.height, 256);
+        }
+        // Glyphs already there are still found; a second request fails alike.
+        EXPECT_FALSE(Request(*font, fonttest::U16("xyz0123456789"), 60));
+        EXPECT_EQ(font->m_TexWidth, 256);
     }
 }
 
