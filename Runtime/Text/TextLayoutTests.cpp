@@ -432,3 +432,20 @@ TEST_F(Text_TextLayout, BestFitFindsTheLargestSizeThatFits)
     EXPECT_FALSE(generator.GetFits());
 }
 
+
+TEST_F(Text_TextLayout, WithoutPaddingQuadsAndTextureRectanglesGrowByHalfATexel)
+{
+    m_Font = MakeTexturedFont(fonttest::kDejaVuSansPath, 16, 0, 0, "Unpadded");
+    auto out = Lay(u"b");
+    Rectf vert, uv;
+    bool flipped = false;
+    ASSERT_TRUE(m_Font->FindGlyph('b', 16, 0, 1.0f, vert, uv, flipped));
+    EXPECT_EQ(out->vertices[0].position[0], SnapValue(vert.x) - 0.5f);
+    EXPECT_EQ(out->vertices[1].position[0], SnapValue(vert.x + vert.width) + 0.5f);
+    EXPECT_EQ(out->vertices[0].position[1], Ascent() + SnapValue(-vert.y) - 0.5f);
+    // uv height is negative: the rectangle grows by a texel downwards in v.
+    EXPECT_FLOAT_EQ(out->vertices[3].uv0[0], uv.x - 1.0f / 512.0f);
+    EXPECT_FLOAT_EQ(out->vertices[1].uv0[0], uv.x + uv.width + 1.0f / 512.0f);
+    EXPECT_FLOAT_EQ(out->vertices[3].uv0[1], uv.y + 1.0f / 512.0f);
+    EXPECT_FLOAT_EQ(out->vertices[0].uv0[1], uv.y + uv.height - 1.0f / 512.0f);
+}
