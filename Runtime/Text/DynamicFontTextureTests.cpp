@@ -432,3 +432,11 @@ TEST_F(Text_DynamicFontTexture, GrowthAlternatesSidesAndThePageSizeNeverShrinks)
     EXPECT_EQ(font->m_TexHeight, 1024);
     EXPECT_EQ(font->m_PageSize, 512);
 }
+
+TEST_F(Text_DynamicFontTexture, TheWidthQueryRequestsItsGlyphsFirst)
+{
+    Font* font = MakeTexturedFont(fonttest::kDejaVuSansPath, 16);
+    EXPECT_EQ(font->CharacterIndexAtWidth(u"ab", 0, 0, 1000.0f), 2);
+    EXPECT_NE(Record(*font, 'a', 16), nullptr);
+    EXPECT_EQ(font->CharacterIndexAtWidth(u"ab", 0, 0, 1.0f), 0);
+}
