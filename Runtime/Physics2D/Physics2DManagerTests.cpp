@@ -172,7 +172,8 @@ TEST_F(Physics2D_Manager, CollidersHearNoTransformChangeDuringWriteBack)
     AddBody(*parent);
     Transform* child = MakeNode("child", parent);
     physics2dtest::CountingCollider* collider = AddCountingCollider(*child);
-    ASSERT_EQ(manager->GetColliderClassIDs().size(), 2u);
+    // The three shapes and the two test classes.
+    ASSERT_EQ(manager->GetColliderClassIDs().size(), 5u);
     for (int i = 0; i < 3; ++i)
         Step();
     EXPECT_EQ(collider->changes, 0);

@@ -14,6 +14,7 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -94,6 +95,25 @@ bool IsWorldUnlocked(b2Body* body)
 {
     return body != nullptr && !body->GetWorld()->IsLocked();
 }
+
+// The enabled colliders of the transform's game object and of its active
+// descendants, parents first.
+void CollectHierarchyColliders(Transform* transform, dynamic_array<Collider2D*>& outColliders)
+{
+    if (transform == nullptr)
+        return;
+    GameObject* gameObject = transform->GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component& component = gameObject->GetComponentAtIndex(i);
+        if (ClassRegistry::IsDerivedFrom(component.GetClassID(), CLASS_Collider2D) && static_cast<Collider2D&>(component).GetEnabled())
+            outColliders.push_back(static_cast<Collider2D*>(&component));
+    }
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        CollectHierarchyColliders(&transform->GetChild(i), outColliders);
+}
 }  // namespace
 
 Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
@@ -116,7 +136,8 @@ Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
       m_WritingTransform(false),
       m_InterpolationPoseValid(false),
       m_LinearMovePending(false),
-      m_AngularMovePending(false)
+      m_AngularMovePending(false),
+      m_MassResetCount(0)
 {
     m_DepthNode.owner = this;
     m_InterpolationNode.owner = this;
@@ -271,6 +292,22 @@ void Rigidbody2D::DestroyBody(int32_t mode)
 {
     if (m_Body == nullptr)
         return;
+    if (m_Body->GetFixtureList() != nullptr && !m_Body->GetWorld()->IsLocked())
+    {
+        // The colliders move to the next body up the hierarchy (or the
+        // ground body); on an inactive game object they only lose their
+        // fixtures.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        GetAttachedColliders(colliders);
+        const bool active = IsActive();
+        for (Collider2D* collider : colliders)
+        {
+            if (active)
+                collider->Recreate(false, this);
+            else
+                collider->DestroyFixtures(false);
+        }
+    }
     ApplyConstraints(true);
     if (!m_Body->GetWorld()->IsLocked())
         m_Body->GetWorld()->DestroyBody(m_Body);
@@ -333,6 +370,15 @@ void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
     // A body added from code takes over the colliders of its game object
     // and descendants; the collider layer moves their fixtures when it
     // exists.
+    if ((mode & kAwakeAddedFromCode) != 0 && IsActive())
+    {
+        // A body added from code takes over the colliders of its game
+        // object and active descendants.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        CollectHierarchyColliders(GetTransformPtr(), colliders);
+        for (Collider2D* collider : colliders)
+            collider->Recreate(true, nullptr);
+    }
     if (mode == 0 || (mode & kAwakeAddedFromCode) != 0 || (mode & kAwakeAnimatedProperty) != 0)
         RefilterColliders();
 }
@@ -344,6 +390,7 @@ void Rigidbody2D::ResetMassData()
 {
     if (!IsWorldUnlocked(m_Body))
         return;
+    ++m_MassResetCount;
     if (m_Body->GetType() != b2_dynamicBody)
     {
         // The library's own reset gives static and kinematic bodies mass 0.
@@ -486,6 +533,12 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
     m_IsKinematic = kinematic;
     if (!IsWorldUnlocked(m_Body))
         return;
+    // The attached colliders are rebuilt (their fixtures' density follows
+    // the body), keeping their contacts.
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->Recreate(true, nullptr);
     m_Body->SetType(kinematic ? b2_kinematicBody : b2_dynamicBody);
     ResetMassData();
     if (!kinematic)
@@ -597,9 +650,31 @@ bool Rigidbody2D::IsBodySleeping() const
 
 void Rigidbody2D::RefilterColliders()
 {
-    // The colliders themselves are refiltered by the collider layer.
-    if (m_Body != nullptr)
-        m_Body->SetAwake(true);
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+    {
+        if (collider->GetEnabled() && collider->HasFixtures() && !collider->GetUsedByEffector())
+            collider->Refilter();
+    }
+    m_Body->SetAwake(true);
+}
+
+void Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& outColliders) const
+{
+    outColliders.clear();
+    if (m_Body == nullptr)
+        return;
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+        if (collider != nullptr && std::find(outColliders.begin(), outColliders.end(), collider) == outColliders.end())
+            outColliders.push_back(collider);
+    }
+    // The library lists a body's newest fixture first.
+    std::reverse(outColliders.begin(), outColliders.end());
 }
 
 void Rigidbody2D::RecreateJointsOnBody()

@@ -24,6 +24,7 @@
 
 class b2Body;
 class b2Joint;
+class Collider2D;
 class Transform;
 struct AnimatorMoveBuiltinData;
 
@@ -107,6 +108,11 @@ public:
 
     // The mass rule, applied after every library call that resets the mass.
     void ResetMassData();
+    // How many times the mass rule ran on a body; for tests and diagnostics.
+    uint32_t GetMassResetCount() const { return m_MassResetCount; }
+    // The colliders whose fixtures hang on the body, each once, in fixture
+    // order.
+    void GetAttachedColliders(dynamic_array<Collider2D*>& outColliders) const;
     // Rebuilds the freeze joints (only destroys them when destroying).
     void ApplyConstraints(bool destroying);
 
@@ -185,4 +191,5 @@ private:
     bool m_InterpolationPoseValid;
     bool m_LinearMovePending;
     bool m_AngularMovePending;
+    uint32_t m_MassResetCount;
 };

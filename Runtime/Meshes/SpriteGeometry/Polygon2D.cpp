@@ -80,6 +80,14 @@ void Polygon2D::ClearPaths()
         m_Paths.pop_back();
 }
 
+void Polygon2D::SetPathCount(size_t count)
+{
+    while (m_Paths.size() > count)
+        m_Paths.pop_back();
+    while (m_Paths.size() < count)
+        m_Paths.emplace_back(kMemPhysics2D);
+}
+
 void Polygon2D::GenerateFromSprite(Sprite& sprite, const Vector2f& offset, float alphaTolerance, bool holeDetection,
                                    float detail)
 {

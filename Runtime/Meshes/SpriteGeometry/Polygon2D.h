@@ -6,7 +6,11 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2.h"
 
+namespace Quarn
+{
 class Sprite;
+}
+using Quarn::Sprite;
 
 class Polygon2D
 {
@@ -30,6 +34,8 @@ public:
     const TPaths& GetPaths() const { return m_Paths; }
     // Removes every path (last first).
     void ClearPaths();
+    // Appends empty paths or drops paths from the end.
+    void SetPathCount(size_t count);
 
     // Replaces the paths by the sprite's physics outline (its stored physics
     // shape, else an outline traced from its pixels, in units) and adds the

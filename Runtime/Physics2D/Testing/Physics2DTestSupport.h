@@ -22,7 +22,11 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -35,29 +39,14 @@ enum : int32_t
     kSilentColliderClassID = 1301,
 };
 
-// Stands in for the collider classes: class 53 (abstract) and one concrete
-// class below it that counts "OnTransformChanged".
-class Collider2DBaseDouble : public Component
+// A collider class without a shape that counts "OnTransformChanged".
+class CountingCollider : public Collider2D
 {
-    QUARN_DECLARE_OBJECT_CLASS(Collider2DBaseDouble, Component, CLASS_Collider2D)
+    QUARN_DECLARE_OBJECT_CLASS(CountingCollider, Collider2D, kTestColliderClassID)
 public:
-    Collider2DBaseDouble(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
-    static void RegisterClass()
-    {
-        static ClassRecord s_Record;
-        const ClassRecord* base = ClassRegistry::EnsureClassRegistered(CLASS_Component);
-        ClassRegistry::RegisterClassType(CLASS_Collider2D, &s_Record, base, "Collider2D",
-                                         static_cast<int32_t>(sizeof(Collider2DBaseDouble)), nullptr, true, false);
-    }
-};
-
-class CountingCollider : public Collider2DBaseDouble
-{
-    QUARN_DECLARE_OBJECT_CLASS(CountingCollider, Collider2DBaseDouble, kTestColliderClassID)
-public:
-    CountingCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2DBaseDouble(label, mode) {}
+    CountingCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     static void RegisterClass() { RegisterObjectClass<CountingCollider>(false); }
-    uint32_t GetMessageInterest() const override { return kInterestTransformChanged; }
+    void CreateShapes(const Rigidbody2D*) override {}
 
     static void Handle(Object* receiver, int, MessageData&) { ++static_cast<CountingCollider*>(receiver)->changes; }
 
@@ -73,13 +62,15 @@ void Append(std::vector<uint8_t>& bytes, T value)
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-// A collider class that handles no transform change.
-class SilentCollider : public Collider2DBaseDouble
+// A collider class that handles no transform change (the collider layer's
+// own handlers are left out unless a test asks for them).
+class SilentCollider : public Collider2D
 {
-    QUARN_DECLARE_OBJECT_CLASS(SilentCollider, Collider2DBaseDouble, kSilentColliderClassID)
+    QUARN_DECLARE_OBJECT_CLASS(SilentCollider, Collider2D, kSilentColliderClassID)
 public:
-    SilentCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2DBaseDouble(label, mode) {}
+    SilentCollider(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
     static void RegisterClass() { RegisterObjectClass<SilentCollider>(false); }
+    void CreateShapes(const Rigidbody2D*) override {}
 };
 
 inline Physics2DTime& TestClock()
@@ -112,7 +103,10 @@ protected:
         GlobalGameManager::RegisterClass();
         Physics2DSettings::RegisterClass();
         Rigidbody2D::RegisterClass();
-        Collider2DBaseDouble::RegisterClass();
+        Collider2D::RegisterClass();
+        BoxCollider2D::RegisterClass();
+        CircleCollider2D::RegisterClass();
+        PolygonCollider2D::RegisterClass();
         CountingCollider::RegisterClass();
         SilentCollider::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
@@ -120,6 +114,8 @@ protected:
         GameObject::InitializeClass();
         MessageHandler::Create();
         Rigidbody2D::InitializeClass();
+        if (WithColliderHandlers())
+            Collider2D::InitializeClass();
         GetMessageHandler().AddMessageHandler(kTestColliderClassID, kOnTransformChanged, &CountingCollider::Handle,
                                               kMessageParameterInt);
         GetMessageHandler().ResolveAll();
@@ -145,6 +141,7 @@ protected:
         }
         m_Created.clear();
         GetManagerContext() = ManagerContext();
+        Collider2D::CleanupClass();
         Physics2DSettings::CleanupClass();
         CleanupPhysics2DModule();
         SetIPhysics2D(m_PreviousInterface);
@@ -155,6 +152,10 @@ protected:
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
     }
+
+    // Whether the collider layer's message handlers are registered (the
+    // manager's tests count messages with handlers of their own).
+    virtual bool WithColliderHandlers() const { return false; }
 
     template<class T>
     T* Make()
