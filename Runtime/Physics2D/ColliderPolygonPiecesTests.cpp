@@ -81,8 +81,8 @@ struct ConvexCase
     bool accepted;
 };
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+const float kPieceNaN = std::numeric_limits<float>::quiet_NaN();
+const float kPieceInf = std::numeric_limits<float>::infinity();
 }  // namespace
 
 TEST(Physics2D_ColliderPolygonPieces, ConvexTestFollowsTheLibraryRules)
@@ -97,8 +97,8 @@ TEST(Physics2D_ColliderPolygonPieces, ConvexTestFollowsTheLibraryRules)
         {"collinear", {{0, 0}, {1, 0}, {2, 0}}, false},
         {"concave points wrap to their hull", {{0, 0}, {2, 0}, {1, 0.5f}, {2, 2}, {0, 2}}, true},
         {"tiny area", {{0, 0}, {0.1f, 0}, {0.05f, 1e-6f}}, false},
-        {"not finite", {{0, 0}, {1, 0}, {kNaN, 1}}, false},
-        {"infinite", {{0, 0}, {kInf, 0}, {0, 1}}, false},
+        {"not finite", {{0, 0}, {1, 0}, {kPieceNaN, 1}}, false},
+        {"infinite", {{0, 0}, {kPieceInf, 0}, {0, 1}}, false},
         {"octagon", {{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}}, true},
         {"box scaled to zero on one axis", {{-0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {-0.5f, 0}}, false},
     };
@@ -172,7 +172,7 @@ TEST(Physics2D_ColliderPolygonPieces, PreparationTransformsWeldsAndDropsPaths)
     EXPECT_EQ(out[0], Vector2f(11.0f, 2.0f));
     EXPECT_EQ(out[2], Vector2f(12.0f, 3.0f));
 
-    const ColliderPath withNaN = MakePath({{0, 0}, {kNaN, 0}, {1, 1}});
+    const ColliderPath withNaN = MakePath({{0, 0}, {kPieceNaN, 0}, {1, 1}});
     PrepareColliderPath(withNaN.data(), withNaN.size(), Vector2f(), Identity(), out);
     EXPECT_TRUE(out.empty());
 
@@ -235,7 +235,7 @@ TEST(Physics2D_ColliderPolygonPieces, DroppedPathsLeaveTheOthers)
     // beside it stays.
     const ColliderPath square = MakePath({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     dynamic_array<b2PolygonShape> shapes =
-        Build(MakePaths({square, MakePath({{5, 5}, {kNaN, 6}, {6, 6}}), MakePath({{2e6f, 0}, {2e6f, 1}, {3e6f, 1}})}));
+        Build(MakePaths({square, MakePath({{5, 5}, {kPieceNaN, 6}, {6, 6}}), MakePath({{2e6f, 0}, {2e6f, 1}, {3e6f, 1}})}));
     EXPECT_NEAR(TotalArea(shapes), 1.0, 1e-5);
 
     // The offset first, then the matrix.
