@@ -43,6 +43,8 @@
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Collider2DRendererServices.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
 #include "Runtime/Player/EngineEntryPoints.h"
@@ -77,7 +79,7 @@ const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
 const char kParticles[] = "particle rendering";
 const char kPhysics[] = "3D physics";
-const char kPhysics2D[] = "2D colliders, contacts, joints and queries";
+const char kPhysics2D[] = "2D contacts, joints and queries";
 const char kText[] = "text rendering";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
@@ -135,7 +137,11 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),
-    NOT_BUILT("SetCollider2DAccess", kPhysics2D, GetCollider2DAccess() != nullptr),
+    INSTALLED("SetCollider2DAccess", "Runtime/Physics2D/Collider2D.cpp", GetCollider2DAccess() != nullptr),
+    NOT_BUILT("SetCollider2DContactHooks", kPhysics2D,
+              GetCollider2DContactHooks().markPairs != nullptr || GetCollider2DContactHooks().erasePairs != nullptr),
+    INSTALLED("SetCollider2DRendererServices", "Runtime/Player/PlayerPhysics2DServices.cpp",
+              GetCollider2DRendererServices() != nullptr),
     LEFT_TO_HOST("SetConsolePrintHook",
                  "the shell prints to the system log when standard output is not a stream; tests capture the "
                  "console; without a hook lines go to standard output"),
@@ -267,7 +273,8 @@ const PlayerInterface kInterfaces[] = {
               AreShellKeyboardServicesInstalled()),
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
     NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
-    NOT_BUILT("SetSpritePhysicsOutlineInterface", kPhysics2D, GetSpritePhysicsOutlineInterface() != nullptr),
+    INSTALLED("SetSpritePhysicsOutlineInterface", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
+              GetSpritePhysicsOutlineInterface() != nullptr),
     INSTALLED("SetSpriteRenderDataInvalidator", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
               GetSpriteRenderDataInvalidator() != nullptr),
     INSTALLED("SetStackTraceProvider", "Runtime/Mono/MonoManager.cpp", GetStackTraceProvider() != nullptr),

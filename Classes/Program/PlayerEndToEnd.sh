@@ -93,9 +93,9 @@ startup_lines() {
   count "SampleScript: Hero's parent is World with 2 children" 1
   # The hero's components through the untyped search; a box grown to a point
   # and yellow in bytes.
-  count "SampleScript: Hero has 3 components, box Center: (2.0, 0.0, 0.0), Extents: (3.0, 2.0, 3.0), tint RGBA(255, 235, 4, 255)" 1
+  count "SampleScript: Hero has 4 components, box Center: (2.0, 0.0, 0.0), Extents: (3.0, 2.0, 3.0), tint RGBA(255, 235, 4, 255)" 1
   # The hero's 2D rigid body through the scripting API.
-  count "SampleScript: Hero's 2D body has mass 1" 1
+  count "SampleScript: Hero's 2D body has mass 2" 1
   # The scene's particle system played on awake; scripts read it.
   count "SampleScript: Sparks playing True" 1
   # A script warning reaches the engine log with the script's managed stack

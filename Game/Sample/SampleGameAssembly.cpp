@@ -1,5 +1,6 @@
 #include "Game/Sample/SampleGameAssembly.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,7 @@ namespace
 int s_Updates = 0;
 int s_CancelledQuits = 0;
 bool s_SawFall = false;
+bool s_SawLanding = false;
 
 int EnvironmentNumber(const char* name)
 {
@@ -211,6 +213,19 @@ void SampleScript::Update()
         {
             s_SawFall = true;
             Say("the hero falls under 2D gravity");
+        }
+    }
+    // Its box collider comes to rest on the ground's collider (the valley's
+    // floor at y -3: the box's centre 1 above it) instead of falling on.
+    if (s_SawFall && !s_SawLanding)
+    {
+        QuarnEngine::Transform* transform = GetComponent<QuarnEngine::Transform>();
+        QuarnEngine::Rigidbody2D* body = GetComponent<QuarnEngine::Rigidbody2D>();
+        if (transform != nullptr && body != nullptr && transform->get_position().y > -2.1f &&
+            transform->get_position().y < -1.9f && std::fabs(body->get_velocity().y) < 0.01f)
+        {
+            s_SawLanding = true;
+            Say("the hero lands on the 2D ground");
         }
     }
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))

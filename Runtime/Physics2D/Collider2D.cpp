@@ -460,6 +460,12 @@ void Collider2D::Recreate(bool keepContacts, const Rigidbody2D* excluded)
     s_DeferredMassBody = outerOwed;
 }
 
+void Collider2D::ForgetFixturesOfDestroyedWorld()
+{
+    m_Fixtures.clear_dealloc();
+    m_BuildMatrix.SetIdentity();
+}
+
 void Collider2D::WakeTouchingBodies()
 {
     b2Body* body = GetFixtureBody();

@@ -99,6 +99,8 @@ public:
     bool OverlapPoint(const Vector2f& point) const;
     // Wakes both bodies of every contact of the fixtures' body.
     void WakeTouchingBodies();
+    // The world went with its bodies and fixtures: drop the pointers.
+    void ForgetFixturesOfDestroyedWorld();
 
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool trigger);

@@ -737,3 +737,17 @@ TEST_F(Physics2D_Collider2D, RigidBodiesTakeAndHandBackTheirColliders)
     EXPECT_EQ(BodyOf(*rootBox), GetPhysics2DGroundBody());
     EXPECT_EQ(BodyOf(*childCircle), GetPhysics2DGroundBody());
 }
+
+TEST_F(Physics2D_Collider2D, ADestroyedWorldTakesTheFixturesAlong)
+{
+    Transform* node = MakeNode("lost");
+    AddBody(*node);
+    PolygonCollider2D* polygon = Add<PolygonCollider2D>(*node);
+    BoxCollider2D* loose = Add<BoxCollider2D>(*MakeNode("loose"));
+    ASSERT_TRUE(polygon->HasFixtures());
+    ASSERT_TRUE(loose->HasFixtures());
+    DestroyPhysics2DState();
+    EXPECT_FALSE(polygon->HasFixtures());
+    EXPECT_FALSE(loose->HasFixtures());
+    CreatePhysics2DState(Vector2f(0.0f, -9.81f));
+}

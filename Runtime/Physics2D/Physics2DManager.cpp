@@ -14,6 +14,7 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -73,6 +74,14 @@ void DestroyWorld(Physics2DState& state)
     {
         if (Rigidbody2D* rigidbody = reinterpret_cast<Rigidbody2D*>(body->GetUserData().pointer))
             rigidbody->ForgetBodyOfDestroyedWorld();
+        // Colliders likewise forget their fixtures (each once: all of a
+        // collider's fixtures sit on one body).
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            Collider2D* collider = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+            if (collider != nullptr && collider->HasFixtures() && collider->GetFixtures()[0] == fixture)
+                collider->ForgetFixturesOfDestroyedWorld();
+        }
     }
     QUARN_DELETE(state.world, kMemPhysics);
     state.world = nullptr;

@@ -33,6 +33,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Player/PlayerPhysics2DServices.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
@@ -98,6 +99,7 @@ void CleanupEngine()
     UninstallPlayerForwardServices();
     UninstallForwardRenderLoop();
     UninstallPlayerScriptingServices();
+    UninstallPlayerPhysics2DServices();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
@@ -229,6 +231,7 @@ bool InitializeEngine()
     InstallForwardRenderLoop();
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
+    InstallPlayerPhysics2DServices();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the
     // unused-asset collection).

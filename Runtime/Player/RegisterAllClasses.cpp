@@ -41,7 +41,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/InputManager.h"
@@ -95,15 +99,15 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Shader, &Shader::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody2D, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr, &Rigidbody2D::CleanupClass);
-    RegisterClassCallbacks(CLASS_Collider2D, &RegisterClassFromTable<CLASS_Collider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Collider2D, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr, &Collider2D::CleanupClass);
     RegisterClassCallbacks(CLASS_Rigidbody, &RegisterClassFromTable<CLASS_Rigidbody>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PhysicsManager, &RegisterClassFromTable<CLASS_PhysicsManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Collider, &RegisterClassFromTable<CLASS_Collider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint, &RegisterClassFromTable<CLASS_Joint>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_CircleCollider2D, &RegisterClassFromTable<CLASS_CircleCollider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_HingeJoint, &RegisterClassFromTable<CLASS_HingeJoint>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_PolygonCollider2D, &RegisterClassFromTable<CLASS_PolygonCollider2D>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_BoxCollider2D, &RegisterClassFromTable<CLASS_BoxCollider2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimationClip, &RegisterClassFromTable<CLASS_AnimationClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);

@@ -70,6 +70,7 @@ max_len_of() {
         Texture2DFuzz) echo 8192 ;;
         TextureDecompressionFuzz) echo 40000 ;;
         SpriteOutlineFuzz) echo 4200 ;;
+        PolygonColliderFuzz) echo 4096 ;;
         LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz) echo 4096 ;;
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.

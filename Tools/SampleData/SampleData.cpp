@@ -54,6 +54,10 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -277,17 +281,51 @@ struct Node
     // A particle system: loaded, played on awake and updated by the
     // particles module's player-loop hooks every frame.
     bool particles;
+    // A 2D collider class (0: none).
+    int32_t collider;
 };
+
+// The 2D colliders of the sample: the hero is a 1 x 2 box whose body takes
+// its mass from it (density 1: mass 2, which the script reports); the ground
+// below it is a concave valley (cut into convex pieces when the scene is
+// played); the world holds a round boulder off to the side.
+Component* MakeSampleCollider(int32_t classID)
+{
+    Object* made = Make(classID);
+    if (made == nullptr)
+        return nullptr;
+    Collider2D* collider = static_cast<Collider2D*>(made);
+    collider->Reset();
+    if (classID == CLASS_BoxCollider2D)
+    {
+        static_cast<BoxCollider2D*>(collider)->SetSize(Vector2f(1.0f, 2.0f));
+    }
+    else if (classID == CLASS_CircleCollider2D)
+    {
+        static_cast<CircleCollider2D*>(collider)->SetRadius(0.75f);
+        collider->SetOffset(Vector2f(8.0f, -2.0f));
+    }
+    else if (classID == CLASS_PolygonCollider2D)
+    {
+        const Vector2f valley[] = {{-6.0f, -1.0f}, {6.0f, -1.0f}, {6.0f, 2.0f}, {5.0f, 2.0f},
+                                   {5.0f, 0.0f},   {-5.0f, 0.0f}, {-5.0f, 2.0f}, {-6.0f, 2.0f}};
+        Polygon2D::TPath path(kMemTempAlloc);
+        for (const Vector2f& point : valley)
+            path.push_back(point);
+        static_cast<PolygonCollider2D*>(collider)->SetPath(0, path);
+    }
+    return collider;
+}
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
     const Node nodes[] = {
-        {"World", -1, false, false, false},
-        {"Ground", 0, false, false, false},
-        {"Hero", 0, true, true, false},
-        {"Sun", -1, false, false, false},
-        {"Sparks", -1, false, false, true},
+        {"World", -1, false, false, false, CLASS_CircleCollider2D},
+        {"Ground", 0, false, false, false, CLASS_PolygonCollider2D},
+        {"Hero", 0, true, true, false, CLASS_BoxCollider2D},
+        {"Sun", -1, false, false, false, 0},
+        {"Sparks", -1, false, false, true, 0},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(false);
@@ -326,6 +364,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             Object* rigidbody = Make(CLASS_Rigidbody2D);
             if (rigidbody == nullptr)
                 return false;
+            static_cast<Rigidbody2D*>(rigidbody)->SetUseAutoMass(true);
             go->AddComponentInternal(static_cast<Component*>(rigidbody));
         }
         if (node.particles)
@@ -340,6 +379,18 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             particles->GetMainSettings().randomSeed = 0;
             particles->GetMainSettings().lengthInSec = 2.0f;
             go->AddComponentInternal(particles);
+        }
+        if (std::strcmp(node.name, "Ground") == 0)
+            transform->SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));
+        if (node.collider != 0)
+        {
+            // Added while the game object is inactive, like the body: the
+            // fixtures are made when the scene is played.
+            go->SetActive(false);
+            Component* collider = MakeSampleCollider(node.collider);
+            if (collider == nullptr)
+                return false;
+            go->AddComponentInternal(collider);
         }
         if (node.script)
         {

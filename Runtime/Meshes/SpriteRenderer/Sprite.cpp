@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 
+#include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
+
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -499,14 +501,45 @@ void Sprite::RegisterClass()
     RegisterObjectClass<Sprite>(false);
 }
 
+namespace
+{
+// The physics outline of a sprite for 2D polygon colliders: the sprite's
+// own outline (its mesh boundary for a polygon sprite, else traced from its
+// pixels), in units.
+class SpritePhysicsOutlineSource : public SpritePhysicsOutlineInterface
+{
+public:
+    void GetPhysicsOutline(Sprite& sprite, float alphaTolerance, bool holeDetection, Polygon2D::TPaths& outPaths,
+                           int extrude, float detail) override
+    {
+        const float clamped = alphaTolerance >= 0.0f ? (alphaTolerance <= 255.0f ? alphaTolerance : 255.0f) : 0.0f;
+        SpriteOutline outline;
+        sprite.GenerateOutline(static_cast<uint8_t>(clamped), holeDetection, outline, extrude == 0 ? 1 : extrude,
+                               detail);
+        for (size_t i = 0; i < outline.GetPathCount(); ++i)
+        {
+            const dynamic_array<Vector2f>& path = outline.GetPath(i);
+            if (path.empty())
+                continue;
+            outPaths.emplace_back(kMemPhysics2D).assign(path.begin(), path.end());
+        }
+    }
+};
+
+SpritePhysicsOutlineSource s_SpritePhysicsOutlineSource;
+}  // namespace
+
 void Sprite::InitializeClass()
 {
     SetSpriteRenderDataInvalidator(&Sprite::MarkAllSpritesUVDirty);
+    SetSpritePhysicsOutlineInterface(&s_SpritePhysicsOutlineSource);
 }
 
 void Sprite::CleanupClass()
 {
     SetSpriteRenderDataInvalidator(nullptr);
+    if (GetSpritePhysicsOutlineInterface() == &s_SpritePhysicsOutlineSource)
+        SetSpritePhysicsOutlineInterface(nullptr);
 }
 
 // ---------------------------------------------------------------------------
