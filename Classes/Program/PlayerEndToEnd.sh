@@ -94,7 +94,8 @@ startup_lines() {
   # The hero's components through the untyped search; a box grown to a point
   # and yellow in bytes.
   count "SampleScript: Hero has 4 components, box Center: (2.0, 0.0, 0.0), Extents: (3.0, 2.0, 3.0), tint RGBA(255, 235, 4, 255)" 1
-  # The hero's 2D rigid body through the scripting API.
+  # The hero's 2D rigid body through the scripting API: an auto-mass body
+  # whose mass comes from its 1 x 2 box collider's fixture.
   count "SampleScript: Hero's 2D body has mass 2" 1
   # The scene's particle system played on awake; scripts read it.
   count "SampleScript: Sparks playing True" 1
