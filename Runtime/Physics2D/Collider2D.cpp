@@ -423,6 +423,11 @@ void Collider2D::DestroyFixtures(bool keepContacts)
         return;
     if (s_ContactHooks.markPairs != nullptr)
         s_ContactHooks.markPairs(*this, keepContacts);
+    // The library resets the body's mass after each fixture it destroys; its
+    // reset passes over fixtures without density, so the mass is not summed
+    // again and again over the pieces still to go.
+    for (b2Fixture* fixture : m_Fixtures)
+        fixture->SetDensity(0.0f);
     for (b2Fixture* fixture : m_Fixtures)
         body->DestroyFixture(fixture);
     m_Fixtures.clear_dealloc();

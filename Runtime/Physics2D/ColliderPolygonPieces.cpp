@@ -3,10 +3,10 @@
 #include <GL/glu.h>
 #include <box2d/b2_polygon_shape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <unordered_map>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 
@@ -186,6 +186,7 @@ public:
         const size_t triangleCount = corners.size() / 3;
         m_Pieces.reserve(triangleCount);
         m_Edges.reserve(corners.size());
+        m_Owner.reserve(triangleCount);
         for (size_t t = 0; t < triangleCount; ++t)
         {
             MergePiece piece;
@@ -200,9 +201,15 @@ public:
                 std::swap(piece.v[1], piece.v[2]);
             const int32_t id = static_cast<int32_t>(m_Pieces.size());
             m_Pieces.push_back(piece);
+            m_Owner.push_back(id);
             for (int32_t k = 0; k < 3; ++k)
-                m_Edges[EdgeKey(piece.v[k], piece.v[(k + 1) % 3])] = id;
+                m_Edges.push_back(TriangleEdge{EdgeKey(piece.v[k], piece.v[(k + 1) % 3]), id});
         }
+        // Sorted by key (ties: the earlier triangle first), searched by
+        // halving.
+        std::sort(m_Edges.begin(), m_Edges.end(), [](const TriangleEdge& a, const TriangleEdge& b) {
+            return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
+        });
     }
 
     // Pieces in the order of their first triangle, each grown as far as it
@@ -222,10 +229,10 @@ public:
                 {
                     const int32_t a = piece.v[k];
                     const int32_t b = piece.v[(k + 1) % piece.count];
-                    auto it = m_Edges.find(EdgeKey(b, a));
-                    if (it == m_Edges.end())
+                    const int32_t triangle = FindEdgeTriangle(EdgeKey(b, a));
+                    if (triangle < 0)
                         continue;
-                    const int32_t j = it->second;
+                    const int32_t j = FindPiece(triangle);
                     if (j == static_cast<int32_t>(i) || !m_Pieces[j].alive)
                         continue;
                     grew = TryMerge(static_cast<int32_t>(i), k, j);
@@ -316,24 +323,54 @@ private:
         if (!IsAcceptedConvexPolygon(points, n))
             return false;
 
-        m_Edges.erase(EdgeKey(a, b));
-        m_Edges.erase(EdgeKey(b, a));
-        for (int32_t m = 0; m < pj.count; ++m)
-        {
-            const uint64_t key = EdgeKey(pj.v[m], pj.v[(m + 1) % pj.count]);
-            auto it = m_Edges.find(key);
-            if (it != m_Edges.end() && it->second == j)
-                it->second = i;
-        }
+        m_Owner[j] = i;
         std::memcpy(pi.v, loop, sizeof(int32_t) * n);
         pi.count = n;
         pj.alive = false;
         return true;
     }
 
+    // The triangle whose edge has the key; -1 when none.
+    int32_t FindEdgeTriangle(uint64_t key) const
+    {
+        size_t low = 0, high = m_Edges.size();
+        while (low < high)
+        {
+            const size_t middle = (low + high) / 2;
+            if (m_Edges[middle].key < key)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < m_Edges.size() && m_Edges[low].key == key ? m_Edges[low].triangle : -1;
+    }
+
+    // The piece a triangle went into (pieces are named by their first
+    // triangle; a merged piece names the one it joined).
+    int32_t FindPiece(int32_t triangle)
+    {
+        int32_t root = triangle;
+        while (m_Owner[root] != root)
+            root = m_Owner[root];
+        while (m_Owner[triangle] != root)
+        {
+            const int32_t next = m_Owner[triangle];
+            m_Owner[triangle] = root;
+            triangle = next;
+        }
+        return root;
+    }
+
+    struct TriangleEdge
+    {
+        uint64_t key;
+        int32_t triangle;
+    };
+
     const dynamic_array<Vector2f>& m_Positions;
     dynamic_array<MergePiece> m_Pieces;
-    std::unordered_map<uint64_t, int32_t> m_Edges;
+    dynamic_array<TriangleEdge> m_Edges = dynamic_array<TriangleEdge>(kMemTempAlloc);
+    dynamic_array<int32_t> m_Owner = dynamic_array<int32_t>(kMemTempAlloc);
 };
 }  // namespace
 

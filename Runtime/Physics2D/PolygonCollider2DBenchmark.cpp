@@ -1,8 +1,13 @@
 // Rebuilding a polygon collider whose outline has 200 points (a wavy ring of
 // 160 around two holes of 20) on a dynamic body: preparation, tessellation,
-// the merge into convex pieces, their checks, the fixtures and the mass;
-// against the GLU tessellation alone of the same prepared contours.
+// the merge into convex pieces, their checks, the fixtures and the mass, and
+// the world's pair update for the new fixtures (a step without time, as the
+// next fixed step would make it; without it the library's list of moved
+// proxies grows with every rebuild); against the GLU tessellation alone of
+// the same outline.
 #include <benchmark/benchmark.h>
+
+#include <box2d/b2_world.h>
 
 #include <cmath>
 
@@ -51,6 +56,7 @@ public:
     }
     ~PolygonBody() override { TearDown(); }
     void TestBody() override {}
+    void StepWithoutTime() { world->Step(0.0f, 8, 3); }
 
     PolygonCollider2D* collider = nullptr;
 };
@@ -64,7 +70,10 @@ void BM_PolygonCollider2D_Rebuild200PointsTwoHoles(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
         scene.collider->Recreate(true, nullptr);
+        scene.StepWithoutTime();
+    }
     state.counters["pieces"] = static_cast<double>(scene.collider->GetFixtures().size());
 }
 BENCHMARK(BM_PolygonCollider2D_Rebuild200PointsTwoHoles);
