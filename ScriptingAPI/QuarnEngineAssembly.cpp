@@ -7,6 +7,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
@@ -40,6 +41,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddScreenClasses(assembly);
     AddPhysics2DClasses(assembly);
     AddParticleClasses(assembly);
+    AddCollider2DClasses(assembly);
 }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
+#include "Runtime/ScriptingAPI/Collider2DBindings.h"
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/SceneBindings.h"
@@ -471,19 +472,19 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Rigidbody2D::set_gravityScale", Native(&Rigidbody2DSetGravityScale)},
         {"QuarnEngine.Rigidbody2D::set_isKinematic", Native(&Rigidbody2DSetIsKinematic)},
         // QuarnEngine.Collider2D
-        {"QuarnEngine.Collider2D::get_isTrigger", kNotBuiltYet},
-        {"QuarnEngine.Collider2D::set_isTrigger", kNotBuiltYet},
-        {"QuarnEngine.Collider2D::INTERNAL_get_offset", kNotBuiltYet},
-        {"QuarnEngine.Collider2D::INTERNAL_set_offset", kNotBuiltYet},
-        {"QuarnEngine.Collider2D::get_attachedRigidbody", kNotBuiltYet},
+        {"QuarnEngine.Collider2D::get_isTrigger", Native(&Collider2DGetIsTrigger)},
+        {"QuarnEngine.Collider2D::set_isTrigger", Native(&Collider2DSetIsTrigger)},
+        {"QuarnEngine.Collider2D::INTERNAL_get_offset", Native(&Collider2DGetOffset)},
+        {"QuarnEngine.Collider2D::INTERNAL_set_offset", Native(&Collider2DSetOffset)},
+        {"QuarnEngine.Collider2D::get_attachedRigidbody", Native(&Collider2DGetAttachedRigidbody)},
         // QuarnEngine.CircleCollider2D
-        {"QuarnEngine.CircleCollider2D::get_radius", kNotBuiltYet},
-        {"QuarnEngine.CircleCollider2D::set_radius", kNotBuiltYet},
+        {"QuarnEngine.CircleCollider2D::get_radius", Native(&CircleCollider2DGetRadius)},
+        {"QuarnEngine.CircleCollider2D::set_radius", Native(&CircleCollider2DSetRadius)},
         // QuarnEngine.BoxCollider2D
-        {"QuarnEngine.BoxCollider2D::INTERNAL_get_size", kNotBuiltYet},
-        {"QuarnEngine.BoxCollider2D::INTERNAL_set_size", kNotBuiltYet},
+        {"QuarnEngine.BoxCollider2D::INTERNAL_get_size", Native(&BoxCollider2DGetSize)},
+        {"QuarnEngine.BoxCollider2D::INTERNAL_set_size", Native(&BoxCollider2DSetSize)},
         // QuarnEngine.PolygonCollider2D
-        {"QuarnEngine.PolygonCollider2D::SetPath", kNotBuiltYet},
+        {"QuarnEngine.PolygonCollider2D::SetPath", Native(&PolygonCollider2DSetPath)},
         // QuarnEngine.Joint2D
         {"QuarnEngine.Joint2D::get_connectedBody", kNotBuiltYet},
         {"QuarnEngine.Joint2D::set_connectedBody", kNotBuiltYet},
