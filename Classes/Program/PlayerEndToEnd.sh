@@ -97,6 +97,8 @@ startup_lines() {
   # The hero's 2D rigid body through the scripting API: an auto-mass body
   # whose mass comes from its 1 x 2 box collider's fixture.
   count "SampleScript: Hero's 2D body has mass 2" 1
+  # The box collider through its own internal calls.
+  count "SampleScript: Hero's box collider 1 x 2, trigger False, on its own body True" 1
   # The scene's particle system played on awake; scripts read it.
   count "SampleScript: Sparks playing True" 1
   # A script warning reaches the engine log with the script's managed stack

@@ -13,6 +13,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
@@ -104,6 +105,16 @@ void SampleScript::Start()
         {
             std::printf("SampleScript: Hero's 2D body has mass %g\n", static_cast<double>(body->get_mass()));
             std::fflush(stdout);
+            // Its box collider through the colliders' internal calls.
+            if (QuarnEngine::BoxCollider2D* box = GetComponent<QuarnEngine::BoxCollider2D>())
+            {
+                const QuarnEngine::Vector2 size = box->get_size();
+                std::printf("SampleScript: Hero's box collider %g x %g, trigger %s, on its own body %s\n",
+                            static_cast<double>(size.x), static_cast<double>(size.y),
+                            box->get_isTrigger().IsTrue() ? "True" : "False",
+                            box->get_attachedRigidbody() == body ? "True" : "False");
+                std::fflush(stdout);
+            }
         }
         // The scene's particle system, found by name, through its own
         // internal calls.

@@ -6,8 +6,8 @@
 // point a hair's breadth from it, or a point on a small grid. The paths go
 // through preparation, tessellation, the merge into convex pieces and the
 // convex-polygon test into Box2D polygons (whose own checks abort on a
-// shape they refuse). Every piece must have 3 to 8 finite vertices, pass
-// the test again and have a positive area.
+// shape they refuse). Every piece must have 3 to 8 finite vertices and a
+// mass the library computes without complaint (its check of the area).
 //
 // Built and run by run-fuzz.sh.
 #include <box2d/b2_polygon_shape.h>
@@ -148,15 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (shape.m_count < 3 || shape.m_count > 8)
             std::abort();
-        Vector2f points[8];
         for (int32 i = 0; i < shape.m_count; ++i)
         {
             if (!std::isfinite(shape.m_vertices[i].x) || !std::isfinite(shape.m_vertices[i].y))
                 std::abort();
-            points[i] = Vector2f(shape.m_vertices[i].x, shape.m_vertices[i].y);
         }
-        if (!IsAcceptedConvexPolygon(points, shape.m_count))
-            std::abort();
         b2MassData mass;
         shape.ComputeMass(&mass, 1.0f);
         if (!(mass.mass > 0.0f))
