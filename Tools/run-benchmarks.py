@@ -79,9 +79,9 @@ PAIRS = [
     ("Physics2DBenchmarks", "BM_Physics2D_Simulate500BodiesInChains", "BM_Physics2D_WorldStepAndPlainWriteBack", 1.3, "time"),
     # Rebuilding a polygon collider of a 200-point outline with two holes on a
     # dynamic body (preparation, tessellation, the merge into convex pieces
-    # and their checks, fixtures, one mass recomputation) against the GLU
-    # tessellation alone of the same outline.
-    ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 3.0, "time"),
+    # and their checks, fixtures and their broad-phase proxies, one mass
+    # recomputation) against the GLU tessellation alone of the same outline.
+    ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
     # Resources.Load of an asset already loaded (path conversion and folding,
     # dependency table, wrapper and class check) against the catalogue's
     # lookup of the path alone.

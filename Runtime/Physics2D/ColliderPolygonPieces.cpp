@@ -168,14 +168,11 @@ bool RunPieceTessellator(const ColliderPaths& contours, TessOutput& output)
 struct MergePiece
 {
     int32_t v[kMaxColliderPieceVertices];
+    // The triangle across edge k (v[k] -> v[k + 1]); -1 on the outline.
+    int32_t across[kMaxColliderPieceVertices];
     int32_t count;
     bool alive;
 };
-
-inline uint64_t EdgeKey(int32_t a, int32_t b)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
-}
 
 class PieceMerger
 {
@@ -185,7 +182,6 @@ public:
     {
         const size_t triangleCount = corners.size() / 3;
         m_Pieces.reserve(triangleCount);
-        m_Edges.reserve(corners.size());
         m_Owner.reserve(triangleCount);
         for (size_t t = 0; t < triangleCount; ++t)
         {
@@ -199,17 +195,49 @@ public:
             // directions.
             if (Cross(piece.v[0], piece.v[1], piece.v[2]) < 0.0)
                 std::swap(piece.v[1], piece.v[2]);
-            const int32_t id = static_cast<int32_t>(m_Pieces.size());
+            m_Owner.push_back(static_cast<int32_t>(m_Pieces.size()));
             m_Pieces.push_back(piece);
-            m_Owner.push_back(id);
-            for (int32_t k = 0; k < 3; ++k)
-                m_Edges.push_back(TriangleEdge{EdgeKey(piece.v[k], piece.v[(k + 1) % 3]), id});
         }
-        // Sorted by key (ties: the earlier triangle first), searched by
-        // halving.
-        std::sort(m_Edges.begin(), m_Edges.end(), [](const TriangleEdge& a, const TriangleEdge& b) {
-            return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
-        });
+
+        // Every vertex's outgoing triangle edges, in triangle order: the
+        // neighbour across a -> b is the first triangle with b -> a.
+        dynamic_array<int32_t> start(kMemTempAlloc);
+        start.resize_initialized(positions.size() + 1, 0);
+        for (const MergePiece& piece : m_Pieces)
+        {
+            for (int32_t k = 0; k < 3; ++k)
+                ++start[static_cast<size_t>(piece.v[k]) + 1];
+        }
+        for (size_t v = 1; v < start.size(); ++v)
+            start[v] += start[v - 1];
+        dynamic_array<int32_t> fill(kMemTempAlloc);
+        fill.assign(start.begin(), start.end() - 1);
+        dynamic_array<OutgoingEdge> outgoing(kMemTempAlloc);
+        outgoing.resize_uninitialized(triangleCount * 3);
+        for (size_t t = 0; t < triangleCount; ++t)
+        {
+            const MergePiece& piece = m_Pieces[t];
+            for (int32_t k = 0; k < 3; ++k)
+                outgoing[static_cast<size_t>(fill[piece.v[k]]++)] =
+                    OutgoingEdge{piece.v[(k + 1) % 3], static_cast<int32_t>(t)};
+        }
+        for (MergePiece& piece : m_Pieces)
+        {
+            for (int32_t k = 0; k < 3; ++k)
+            {
+                const int32_t a = piece.v[k];
+                const int32_t b = piece.v[(k + 1) % 3];
+                piece.across[k] = -1;
+                for (int32_t e = start[b]; e < start[b + 1]; ++e)
+                {
+                    if (outgoing[e].to == a)
+                    {
+                        piece.across[k] = outgoing[e].triangle;
+                        break;
+                    }
+                }
+            }
+        }
     }
 
     // Pieces in the order of their first triangle, each grown as far as it
@@ -229,7 +257,7 @@ public:
                 {
                     const int32_t a = piece.v[k];
                     const int32_t b = piece.v[(k + 1) % piece.count];
-                    const int32_t triangle = FindEdgeTriangle(EdgeKey(b, a));
+                    const int32_t triangle = piece.across[k];
                     if (triangle < 0)
                         continue;
                     const int32_t j = FindPiece(triangle);
@@ -309,12 +337,21 @@ private:
             return false;
 
         int32_t loop[kMaxColliderPieceVertices * 2];
+        int32_t across[kMaxColliderPieceVertices * 2];
         int32_t n = 0;
-        // i from b around to a, then j strictly between a and b.
+        // i from b around to a, then j strictly between a and b; each
+        // vertex keeps the neighbour across the edge that leaves it.
         for (int32_t m = 0; m < pi.count; ++m)
-            loop[n++] = pi.v[(k + 1 + m) % pi.count];
+        {
+            loop[n] = pi.v[(k + 1 + m) % pi.count];
+            across[n++] = pi.across[(k + 1 + m) % pi.count];
+        }
+        across[n - 1] = pj.across[(q + 1) % pj.count];
         for (int32_t m = 2; m < pj.count; ++m)
-            loop[n++] = pj.v[(q + m) % pj.count];
+        {
+            loop[n] = pj.v[(q + m) % pj.count];
+            across[n++] = pj.across[(q + m) % pj.count];
+        }
         if (!IsConvexLoop(loop, n))
             return false;
         Vector2f points[kMaxColliderPieceVertices];
@@ -325,24 +362,10 @@ private:
 
         m_Owner[j] = i;
         std::memcpy(pi.v, loop, sizeof(int32_t) * n);
+        std::memcpy(pi.across, across, sizeof(int32_t) * n);
         pi.count = n;
         pj.alive = false;
         return true;
-    }
-
-    // The triangle whose edge has the key; -1 when none.
-    int32_t FindEdgeTriangle(uint64_t key) const
-    {
-        size_t low = 0, high = m_Edges.size();
-        while (low < high)
-        {
-            const size_t middle = (low + high) / 2;
-            if (m_Edges[middle].key < key)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low < m_Edges.size() && m_Edges[low].key == key ? m_Edges[low].triangle : -1;
     }
 
     // The piece a triangle went into (pieces are named by their first
@@ -361,15 +384,14 @@ private:
         return root;
     }
 
-    struct TriangleEdge
+    struct OutgoingEdge
     {
-        uint64_t key;
+        int32_t to;
         int32_t triangle;
     };
 
     const dynamic_array<Vector2f>& m_Positions;
     dynamic_array<MergePiece> m_Pieces;
-    dynamic_array<TriangleEdge> m_Edges = dynamic_array<TriangleEdge>(kMemTempAlloc);
     dynamic_array<int32_t> m_Owner = dynamic_array<int32_t>(kMemTempAlloc);
 };
 }  // namespace
