@@ -751,3 +751,25 @@ TEST_F(Physics2D_Collider2D, ADestroyedWorldTakesTheFixturesAlong)
     EXPECT_FALSE(loose->HasFixtures());
     CreatePhysics2DState(Vector2f(0.0f, -9.81f));
 }
+
+TEST_F(Physics2D_Collider2D, PathCountsBeyondTheBytesLeftAreRefused)
+{
+    PolygonCollider2D* polygon = Make<PolygonCollider2D>();
+    polygon->Reset();
+    Polygon2D::TPaths paths(kMemTempAlloc);
+    paths.push_back(Path({{1, 2}, {3, 4}, {5, 6}}));
+    polygon->SetPaths(paths);
+    const std::vector<uint8_t> good = serializetest::WriteObjectBytes(*polygon);
+    const size_t pathCountAt = good.size() - 4 - 4 - 24;
+    for (size_t at : {pathCountAt, pathCountAt + 4})
+    {
+        std::vector<uint8_t> bytes = good;
+        const int32_t huge = 0x40000000;
+        std::memcpy(bytes.data() + at, &huge, 4);
+        PolygonCollider2D* read = Make<PolygonCollider2D>();
+        read->Reset();
+        const serializetest::ReadResult result = serializetest::ReadBytes<BinaryReadTransfer>(bytes, *read);
+        EXPECT_TRUE(result.failed) << at;
+        EXPECT_LE(read->GetPolygon().GetTotalPointCount(), 3u) << at;
+    }
+}
