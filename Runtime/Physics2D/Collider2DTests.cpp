@@ -773,3 +773,40 @@ TEST_F(Physics2D_Collider2D, PathCountsBeyondTheBytesLeftAreRefused)
         EXPECT_LE(read->GetPolygon().GetTotalPointCount(), 3u) << at;
     }
 }
+
+// A circle on a dynamic body dropped onto a box on the ground body: it comes
+// to rest on the box, falls through when it is a trigger, and falls through
+// when the pair is ignored.
+TEST_F(Physics2D_Collider2D, ABodyComesToRestOnAColliderUnlessItIsATriggerOrIgnored)
+{
+    enum Kind
+    {
+        kSolid,
+        kTrigger,
+        kIgnored,
+    };
+    for (Kind kind : {kSolid, kTrigger, kIgnored})
+    {
+        SCOPED_TRACE(kind);
+        Transform* floor = MakeNode("floor");
+        floor->SetPosition(Vector3f(0.0f, -1.0f, 0.0f));
+        BoxCollider2D* box = Add<BoxCollider2D>(*floor, [](BoxCollider2D& b) { b.SetSize(Vector2f(10.0f, 1.0f)); });
+        Transform* ball = MakeNode("ball");
+        ball->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+        AddBody(*ball);
+        CircleCollider2D* circle = Add<CircleCollider2D>(*ball, [kind](CircleCollider2D& c) {
+            c.SetIsTrigger(kind == kTrigger);
+        });
+        if (kind == kIgnored)
+            manager->IgnoreCollision(box, circle, true);
+        for (int i = 0; i < 150; ++i)
+            Step();
+        const float y = ball->GetPosition().y;
+        if (kind == kSolid)
+            EXPECT_NEAR(y, -0.5f + 0.5f, 0.05f) << "resting on the box's top";
+        else
+            EXPECT_LT(y, -3.0f) << "fell through";
+        DeleteObject(&ball->GetGameObject());
+        DeleteObject(&floor->GetGameObject());
+    }
+}
