@@ -483,7 +483,7 @@ TEST_F(Physics2D_Collider2D, RebuildTable)
         EXPECT_TRUE(own->HasFixtures());
         EXPECT_TRUE(onChild->HasFixtures());
         EXPECT_EQ(BodyOf(*own), body->GetBody());
-        DeleteObject(&root->GetGameObject());
+        DestroyGameObjectHierarchy(root->GetGameObject());
     }
 }
 
@@ -806,7 +806,7 @@ TEST_F(Physics2D_Collider2D, ABodyComesToRestOnAColliderUnlessItIsATriggerOrIgno
             EXPECT_NEAR(y, -0.5f + 0.5f, 0.05f) << "resting on the box's top";
         else
             EXPECT_LT(y, -3.0f) << "fell through";
-        DeleteObject(&ball->GetGameObject());
-        DeleteObject(&floor->GetGameObject());
+        DestroyGameObjectHierarchy(ball->GetGameObject());
+        DestroyGameObjectHierarchy(floor->GetGameObject());
     }
 }

@@ -35,7 +35,8 @@ public:
 
     Collider2D* Add(InstanceID id, int32_t layer = 0)
     {
-        Collider2D* collider = reinterpret_cast<Collider2D*>(&m_Storage[m_Count++]);
+        // Distinct addresses with a collider's alignment; never dereferenced.
+        Collider2D* collider = reinterpret_cast<Collider2D*>(&m_Storage[kSlotBytes * m_Count++]);
         records[collider].id = id;
         records[collider].layer = layer;
         return collider;
@@ -50,7 +51,8 @@ public:
 
 private:
     Collider2DAccess* m_Previous;
-    char m_Storage[8] = {};
+    static constexpr size_t kSlotBytes = 16;
+    alignas(16) char m_Storage[kSlotBytes * 8] = {};
     int m_Count = 0;
 };
 
