@@ -44,10 +44,12 @@ make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleDa
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # The same, killed after a minute (status 137): a hang fails the case.
 play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
-# Flips bit 1 of one byte of a serialized file: the path ID of the first
-# Camera entry (class 20) of a component list in the object data
-# (camera-entry), or the second byte of the first object's data, the high
-# byte of a game object's component count (component-count).
+# Flips one bit of one byte of a serialized file: bit 7 of the path ID of
+# the first Camera entry (class 20) that follows a component list's
+# Transform entry in the object data, past every object of the scene
+# (camera-entry), or bit 1 of the second byte
+# of the first object's data, the high byte of a game object's component
+# count (component-count).
 damage() {
   python3 - "$1" "$2" <<'PY' || fail "cannot damage $1 ($2)"
 import re, sys
@@ -56,14 +58,20 @@ with open(path, "r+b") as f:
     data = f.read()
     start = int.from_bytes(data[12:16], "big")
     if which == "camera-entry":
-        entry = re.compile(rb"\x14\x00\x00\x00\x00\x00\x00\x00.\x00{7}", re.S).search(data, start)
+        # The entry right after a Transform entry (class 4), which heads every
+        # component list: a Transform whose own path ID is 20 would otherwise
+        # look like a Camera entry.
+        entry = re.compile(rb"\x04\x00\x00\x00\x00\x00\x00\x00.{8}\x14\x00\x00\x00\x00\x00\x00\x00(.)\x00{7}",
+                           re.S).search(data, start)
         if entry is None:
             sys.exit("no camera entry")
-        at = entry.start() + 8
+        at = entry.start(1)
+        flip = 0x80
     else:
         at = start + 1
+        flip = 2
     f.seek(at)
-    f.write(bytes([data[at] ^ 2]))
+    f.write(bytes([data[at] ^ flip]))
 PY
 }
 # Every PNG of a folder is whole: its last chunk is there and libpng reads
@@ -358,7 +366,7 @@ case "$CASE" in
   damaged-scene)
     # One byte of level0 changed, found by what it means rather than where it
     # is: the path ID of the camera's entry in its game object's component
-    # list (bit 1 flipped) points it at no object, so the camera is dropped
+    # list (bit 7 flipped) points it at no object, so the camera is dropped
     # from the list and then re-added by its own consistency check, whose
     # awake asks for the position of a Transform not awoken yet. That read
     # the node index before the transform's record was built (-1, before the
