@@ -196,6 +196,9 @@ PAIRS = [
     # finish) against one plain loop on one thread over the same particles
     # (integrate, age, kill, append the frame's births).
     ("ParticlesBenchmarks", "BM_ParticleSystems_HooksInJobs100x1000/real_time", "BM_ParticleSystems_PlainLoop100x1000/real_time", None, "time"),
+    # A stored clip with a 1 MB muscle clip read into a new clip against its bytes read as one
+    # block (no target: the ratio shows what the clip's fields and the blob's records add).
+    ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

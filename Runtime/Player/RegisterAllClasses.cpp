@@ -8,6 +8,8 @@
 // callbacks (see RegisterAllClassesTests.cpp).
 #include "Runtime/Player/RegisterAllClasses.h"
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -109,7 +111,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_PolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AnimationClip, &RegisterClassFromTable<CLASS_AnimationClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
@@ -120,7 +122,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUILayer, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, &motari::animation::BuildHumanNameLists, nullptr,
+                           &motari::animation::FreeHumanNameLists);
     RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Light, &Light::RegisterClass, &Light::InitializeClass, nullptr, &Light::CleanupClass);
@@ -148,7 +151,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Motion, &RegisterClassFromTable<CLASS_Motion>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Sprite, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);
     RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
