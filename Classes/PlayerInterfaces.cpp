@@ -5,6 +5,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
@@ -119,6 +120,8 @@ bool HookSet(int32_t slot) { return GetPlayerLoopHookTable().IsSet(slot); }
 
 const PlayerInterface kInterfaces[] = {
     // --- Setters of the lower layers ---
+    NOT_BUILT("SetAnimatedValueIndexLookup", kAnimation, GetAnimatedValueIndexLookup() != nullptr),
+    NOT_BUILT("SetAnimationEventDispatcher", kAnimation, GetAnimationEventDispatcher() != nullptr),
     NOT_BUILT("SetAnimationModuleInterface", kAnimation, GetAnimationModuleInterface() != nullptr),
     INSTALLED("SetAssetBundleKeptObjectsFunction", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
               GetAssetBundleKeptObjectsFunction() != nullptr),

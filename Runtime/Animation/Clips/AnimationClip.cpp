@@ -93,6 +93,11 @@ AnimatedValueIndexLookup SetAnimatedValueIndexLookup(AnimatedValueIndexLookup lo
     return previous;
 }
 
+AnimatedValueIndexLookup GetAnimatedValueIndexLookup()
+{
+    return s_AnimatedValueIndexLookup;
+}
+
 int32_t LookupAnimatedValueIndex(uint32_t nameHash)
 {
     if (s_AnimatedValueIndexLookup != nullptr)

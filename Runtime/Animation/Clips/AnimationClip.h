@@ -191,6 +191,7 @@ private:
 // muscle names.
 typedef int32_t (*AnimatedValueIndexLookup)(uint32_t nameHash);
 AnimatedValueIndexLookup SetAnimatedValueIndexLookup(AnimatedValueIndexLookup lookup);
+AnimatedValueIndexLookup GetAnimatedValueIndexLookup();
 int32_t LookupAnimatedValueIndex(uint32_t nameHash);
 // CRC-32 of a name, the hash the animator keys its value names by.
 uint32_t AnimatedValueNameHash(const char* name);
