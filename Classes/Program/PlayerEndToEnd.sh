@@ -128,9 +128,11 @@ startup_lines() {
   grep -qE '^SampleScript: device type 1, graphics' "$OUT" || fail "no device line"
   # The frame clock counts the first update's frame.
   grep -qE '^SampleScript: first update in frame [1-9][0-9]*$' "$OUT" || fail "no first frame count"
-  # Resources, the text asset (its text ends at its zero byte) and the
+  # Resources, the text asset (its text ends at its zero byte), the clip and the
   # active scene through the scripting API.
   count "SampleScript: text asset says \"Hello from the sample's resources\" (47 bytes)" 1
+  # The animation clip of the resources, read with its muscle clip.
+  count "SampleScript: resource Animations/Hop is Hop" 1
   count "SampleScript: active scene Sample (0)" 1
   count "SampleScript: coroutine step 1" 1
 }

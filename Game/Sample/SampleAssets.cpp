@@ -61,6 +61,8 @@ void SampleScript::ShowDataAndStartCountdown()
         std::printf("SampleScript: text asset says \"%s\" (%d bytes)\n", mr::StringToUtf8(greeting->get_text()).c_str(),
                     static_cast<int>(greeting->get_bytes()->length));
     }
+    if (QuarnEngine::Object* hop = QuarnEngine::Resources::Load(mr::StringFromUtf8("Animations/Hop")))
+        std::printf("SampleScript: resource Animations/Hop is %s\n", mr::StringToUtf8(hop->get_name()).c_str());
     QuarnEngine::SceneManagement::Scene active = QuarnEngine::SceneManagement::SceneManager::GetActiveScene();
     ManagedString* name = active.GetName();
     std::printf("SampleScript: active scene %s (%d)\n", name != nullptr ? mr::StringToUtf8(name).c_str() : "none",

@@ -28,12 +28,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -112,6 +115,66 @@ Object* Make(int32_t classID)
     }
     object->Reset();
     return object;
+}
+
+// "Hop": a clip scripts load by path. One float curve lifts the hero's
+// tint over a second, an event "Landed" sits at its end, and its muscle
+// clip samples that curve densely (31 frames at 30 per second) under one
+// binding.
+bool BuildSampleClip(AnimationClip& clip)
+{
+    clip.SetName("Hop");
+    clip.m_SampleRate = 30.0f;
+    clip.m_FloatCurves.resize(1);
+    FloatCurve& tint = clip.m_FloatCurves[0];
+    tint.attribute.assign("m_Color.a");
+    tint.path.assign("World/Hero");
+    tint.classID = 212;
+    tint.curve.AddKey(Keyframe(0.0f, 0.0f));
+    tint.curve.AddKey(Keyframe(1.0f, 1.0f));
+    AnimationEvent landed;
+    landed.time = 1.0f;
+    landed.functionName.assign("Landed");
+    clip.m_Events.push_back(landed);
+
+    using namespace motari::animation;
+    motari::memory::ChainedAllocator& allocator = clip.GetBlobAllocator();
+    void* blobMemory = allocator.Allocate(sizeof(ClipMuscleConstant), 16);
+    void* clipMemory = allocator.Allocate(sizeof(Clip), 16);
+    void* valuesMemory = allocator.Allocate(sizeof(ValueArrayConstant), 16);
+    const int32_t frames = 31;
+    float* samples = static_cast<float*>(allocator.Allocate(frames * sizeof(float), 16));
+    void* valueMemory = allocator.Allocate(sizeof(ValueConstant), 16);
+    ValueDelta* delta = static_cast<ValueDelta*>(allocator.Allocate(sizeof(ValueDelta), 16));
+    if (blobMemory == nullptr || clipMemory == nullptr || valuesMemory == nullptr || samples == nullptr ||
+        valueMemory == nullptr || delta == nullptr)
+        return false;
+    ClipMuscleConstant* blob = new (blobMemory) ClipMuscleConstant();
+    Clip* stores = new (clipMemory) Clip();
+    ValueArrayConstant* values = new (valuesMemory) ValueArrayConstant();
+    for (int32_t i = 0; i < frames; ++i)
+        samples[i] = static_cast<float>(i) / 30.0f;
+    stores->m_DenseClip.m_FrameCount = frames;
+    stores->m_DenseClip.m_CurveCount = 1;
+    stores->m_DenseClip.m_SampleRate = 30.0f;
+    stores->m_DenseClip.m_SampleArray.size = frames;
+    stores->m_DenseClip.m_SampleArray.data.Set(samples);
+    const uint32_t property = AnimatedValueNameHash("m_Color.a");
+    values->m_ValueArray.size = 1;
+    values->m_ValueArray.data.Set(new (valueMemory) ValueConstant{property, property, 10, 0});
+    stores->m_Binding.Set(values);
+    blob->m_Clip.Set(stores);
+    *delta = ValueDelta{0.0f, 1.0f};
+    blob->m_ValueArrayDelta.size = 1;
+    blob->m_ValueArrayDelta.data.Set(delta);
+    blob->m_StopTime = 1.0f;
+    clip.SetMuscleClip(blob, 4096);
+    GenericBinding binding;
+    binding.path = AnimatedValueNameHash("World/Hero");
+    binding.attribute = property;
+    binding.classID = 212;
+    clip.m_ClipBindingConstant.genericBindings.push_back(binding);
+    return true;
 }
 
 MonoManager* s_Scripting = nullptr;
@@ -254,6 +317,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             greeting->SetScriptText(kGreetingText, sizeof(kGreetingText) - 1);
             builder.AddAsset(*greeting);
             static_cast<ResourceManager*>(manager)->AddResource("texts/greeting", PPtr<Object>(greeting));
+            AnimationClip* hop = static_cast<AnimationClip*>(Make(CLASS_AnimationClip));
+            if (hop == nullptr || !BuildSampleClip(*hop))
+                return false;
+            builder.AddAsset(*hop);
+            static_cast<ResourceManager*>(manager)->AddResource("animations/hop", PPtr<Object>(hop));
             break;
         }
         default: break;

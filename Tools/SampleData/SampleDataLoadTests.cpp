@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
@@ -184,6 +186,25 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     ASSERT_NE(nullptr, guiShader);
     EXPECT_TRUE(guiShader->IsSupported());
     EXPECT_TRUE(spriteShader->IsSupported());
+}
+
+TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
+{
+    const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
+    ASSERT_EQ(1u, clips.size());
+    AnimationClip* hop = clips[0];
+    EXPECT_STREQ("Hop", hop->GetName());
+    ASSERT_EQ(1u, hop->m_FloatCurves.size());
+    EXPECT_STREQ("m_Color.a", hop->m_FloatCurves[0].attribute.c_str());
+    ASSERT_EQ(1u, hop->m_Events.size());
+    EXPECT_STREQ("Landed", hop->m_Events[0].functionName.c_str());
+    const motari::animation::ClipMuscleConstant* blob = hop->ValidMuscleClip();
+    ASSERT_NE(nullptr, blob);
+    ASSERT_NE(nullptr, blob->m_Clip.Get());
+    EXPECT_EQ(31, blob->m_Clip->m_DenseClip.m_FrameCount);
+    EXPECT_EQ(1.0f, hop->ClipLength());
+    EXPECT_EQ(1u, hop->m_ClipBindingConstant.genericBindings.size());
+    EXPECT_FALSE(hop->DrivesHumanoid());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelManagers)
