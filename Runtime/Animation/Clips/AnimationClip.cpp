@@ -324,7 +324,9 @@ void AnimationClip::DispatchEventsBetween(Object* animator, AnimatorStateInfo* s
     if (dispatcher == nullptr || m_Events.empty())
         return;
     // Loops k place the events at k * L + their time, for the loops the
-    // interval touches.
+    // interval touches. A stored length so short that the interval spans
+    // more loops than kMaxLoopPasses visits only the last of them in the
+    // direction of play (the count of calls stays bounded).
     const float length = MuscleClipDuration();
     double firstLoop = 0.0, lastLoop = 0.0;
     if (length > 0.0f && LoopsTime())
@@ -332,36 +334,40 @@ void AnimationClip::DispatchEventsBetween(Object* animator, AnimatorStateInfo* s
         firstLoop = std::floor(static_cast<double>(std::min(from, to)) / length);
         lastLoop = std::floor(static_cast<double>(std::max(from, to)) / length);
     }
-    auto fire = [&](size_t i) {
-        dispatcher(m_Events[i], animator, nullptr, stateInfo, clipInfo);
-    };
-    if (from < to)
+    constexpr double kMaxLoopPasses = 65536.0;
+    const bool forward = from < to;
+    if (lastLoop - firstLoop >= kMaxLoopPasses)
     {
-        for (double k = firstLoop; k <= lastLoop; k += 1.0)
+        if (forward)
+            firstLoop = lastLoop - (kMaxLoopPasses - 1.0);
+        else
+            lastLoop = firstLoop + (kMaxLoopPasses - 1.0);
+    }
+    const int64_t passes = static_cast<int64_t>(lastLoop - firstLoop) + 1;
+    for (int64_t pass = 0; pass < passes; ++pass)
+    {
+        const double k = forward ? firstLoop + static_cast<double>(pass) : lastLoop - static_cast<double>(pass);
+        const float offset = static_cast<float>(k * static_cast<double>(length));
+        if (forward)
         {
-            const float offset = static_cast<float>(k) * length;
             for (size_t i = 0; i < m_Events.size(); ++i)
             {
                 const float t = offset + m_Events[i].time;
                 if (t > to)
                     break;
                 if (from < t)
-                    fire(i);
+                    dispatcher(m_Events[i], animator, nullptr, stateInfo, clipInfo);
             }
         }
-    }
-    else
-    {
-        for (double k = lastLoop; k >= firstLoop; k -= 1.0)
+        else
         {
-            const float offset = static_cast<float>(k) * length;
             for (size_t i = m_Events.size(); i-- > 0;)
             {
                 if (i >= m_Events.size())
                     continue;
                 const float t = offset + m_Events[i].time;
                 if (t < from && to <= t)
-                    fire(i);
+                    dispatcher(m_Events[i], animator, nullptr, stateInfo, clipInfo);
                 if (t <= to)
                     break;
             }

@@ -403,6 +403,22 @@ TEST_F(Animation_Clip, DispatchFiresTheEventsOfThePlayedInterval)
         clip->DispatchEventsBetween(nullptr, nullptr, nullptr, c.reverse, c.from, c.to);
         EXPECT_EQ(c.fired, g_Fired);
     }
+
+    // A stored length far below the interval's does not make the call loop
+    // without end.
+    AnimationClip* clip = MakeClip();
+    clip->m_Events.resize(1);
+    void* memory = clip->GetBlobAllocator().Allocate(sizeof(ClipMuscleConstant), 16);
+    ClipMuscleConstant* blob = new (memory) ClipMuscleConstant();
+    blob->m_LoopTime = true;
+    blob->m_StopTime = 1e-30f;
+    clip->SetMuscleClip(blob, 1);
+    g_Fired.clear();
+    clip->DispatchEventsBetween(nullptr, nullptr, nullptr, false, 0.5f, 0.75f);
+    EXPECT_LE(g_Fired.size(), 65536u);
+    g_Fired.clear();
+    clip->DispatchEventsBetween(nullptr, nullptr, nullptr, false, 0.75f, 0.5f);
+    EXPECT_LE(g_Fired.size(), 65536u);
     SetAnimationEventDispatcher(previous);
 }
 
