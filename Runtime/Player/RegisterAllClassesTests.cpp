@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/BehaviourManager.h"
@@ -100,6 +101,10 @@ TEST(Player_RegisterAllClasses_Callbacks, EngineStartAndShutdownBringListsManage
     EXPECT_NE(GameObject::GetActiveTaggedList(), nullptr);
     EXPECT_NE(GameObject::GetActiveUntaggedList(), nullptr);
     EXPECT_NE(GetBehaviourManagerPtr(), nullptr);
+    // The animator class's start-up builds the human muscle and bone names.
+    size_t muscleCount = 0;
+    EXPECT_NE(motari::animation::GetMuscleNames(muscleCount), nullptr);
+    EXPECT_EQ(muscleCount, 92u);
     ClassRegistry::RunAfterGraphicsCallbacks();
     GetMessageHandler().ResolveAll();
     EXPECT_EQ(GetMessageHandler().GetMessageCount(), 71);
@@ -126,6 +131,7 @@ TEST(Player_RegisterAllClasses_Callbacks, EngineStartAndShutdownBringListsManage
     EXPECT_EQ(GameObject::GetActiveTaggedList(), nullptr);
     EXPECT_EQ(GetBehaviourManagerPtr(), nullptr);
     EXPECT_EQ(GetMessageHandlerPtr(), nullptr);
+    EXPECT_EQ(motari::animation::GetMuscleNames(muscleCount), nullptr);
 
     ClassRegistry::ExchangeTables(previous);
     ClassRegistry::DestroyTables(tables);
