@@ -137,6 +137,14 @@ TEST(Animation_MuscleClip, HandWrittenBlobReadsThroughEveryReaderAndWritesBack)
         EXPECT_EQ(0.75f, blob.m_ValueArrayDelta[0].m_Stop);
         EXPECT_EQ(0u, blob.m_ValueArrayReferencePose.size);
         EXPECT_EQ(little, WriteBytes(holder));
+
+        // Read again: the record is overwritten in place, its arrays take
+        // fresh storage.
+        const float* firstSamples = clip->m_DenseClip.m_SampleArray.begin();
+        ASSERT_FALSE(ReadAs(reader, little, big, holder).failed);
+        EXPECT_EQ(&blob, holder.blob);
+        EXPECT_NE(firstSamples, holder.blob->m_Clip->m_DenseClip.m_SampleArray.begin());
+        EXPECT_EQ(0.75f, holder.blob->m_Clip->m_DenseClip.m_SampleArray[1]);
     }
 }
 
