@@ -2,7 +2,8 @@
 // an option byte whose two low bits pick the reader (plain, byte-swapped, or
 // tree-guided in either byte order). Whatever was read must leave either no
 // muscle clip or one whose indexes fit its curves; the clip's queries
-// (time range, length, humanoid test) must answer; the clip is written,
+// (time range, length, humanoid test, events over played intervals) must
+// answer, events in bounded numbers; the clip is written,
 // read back with the plain reader, and must give the same bytes again.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
@@ -27,10 +28,18 @@ using namespace motari::animation;
 namespace
 {
 TypeTree* g_ClipTree = nullptr;
+uint64_t g_EventsFired = 0;
+
+bool CountEvent(AnimationEvent&, Object*, void*, AnimatorStateInfo*, AnimatorClipInfo*)
+{
+    ++g_EventsFired;
+    return true;
+}
 
 void Prepare()
 {
     RegisterClasses({&AnimationClip::RegisterClass});
+    SetAnimationEventDispatcher(&CountEvent);
     g_ClipTree = NewObjectTypeTree<AnimationClip>(CLASS_AnimationClip);
 }
 
@@ -131,6 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)clip->ClipLength();
     (void)clip->DrivesHumanoid();
     (void)clip->EffectiveSpeed();
+    // Events over a played interval, forward and back: each call hands out
+    // a bounded number of events whatever the stored length.
+    const float intervals[][2] = {{0.0f, 2.5f}, {2.5f, 0.0f}, {-1.0f, 1000.0f}};
+    for (const auto& interval : intervals)
+    {
+        g_EventsFired = 0;
+        clip->DispatchEventsBetween(nullptr, nullptr, nullptr, false, interval[0], interval[1]);
+        if (g_EventsFired > 65536u * static_cast<uint64_t>(clip->m_Events.size()))
+            Fail("an interval fired more events than its loops hold");
+    }
 
     // Packed rotations are re-quantised by every write: only uncompressed
     // clips must write the same bytes twice.
