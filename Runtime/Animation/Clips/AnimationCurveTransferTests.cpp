@@ -51,9 +51,10 @@ template<class T>
 void ExpectSameCurve(const AnimationCurveTpl<T>& expected, const AnimationCurveTpl<T>& actual, const std::string& context)
 {
     ASSERT_EQ(expected.GetKeyCount(), actual.GetKeyCount()) << context;
-    EXPECT_EQ(0, std::memcmp(expected.GetKeys().data(), actual.GetKeys().data(),
-                             sizeof(KeyframeTpl<T>) * static_cast<size_t>(expected.GetKeyCount())))
-        << context;
+    if (expected.GetKeyCount() > 0)
+        EXPECT_EQ(0, std::memcmp(expected.GetKeys().data(), actual.GetKeys().data(),
+                                 sizeof(KeyframeTpl<T>) * static_cast<size_t>(expected.GetKeyCount())))
+            << context;
     EXPECT_EQ(expected.GetPreInfinity(), actual.GetPreInfinity()) << context;
     EXPECT_EQ(expected.GetPostInfinity(), actual.GetPostInfinity()) << context;
     EXPECT_EQ(expected.GetRotationOrder(), actual.GetRotationOrder()) << context;
