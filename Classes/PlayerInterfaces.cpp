@@ -6,6 +6,7 @@
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Audio/AudioScriptingInterface.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
@@ -132,6 +133,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetAsyncResourceUploader", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetAsyncResourceUploader() != nullptr),
     INSTALLED("SetAsyncUploadService", "Runtime/GfxDevice/AsyncUploadManager.cpp", GetAsyncUploadService() != nullptr),
+    INSTALLED("SetAudioScriptingInterface", "Runtime/ScriptingAPI/AudioSettingsBindings.cpp",
+              GetAudioScriptingInterface() != nullptr),
     INSTALLED("SetAsyncUploadTextureLayer", "Runtime/Textures/TextureLayerInterfaces.cpp",
               GetAsyncUploadTextureLayer() != nullptr),
     INSTALLED("SetBuiltinBlackTextureQuery", "Runtime/Lighting/Lights/RenderSettings.cpp",
@@ -180,7 +183,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetGraphicsDeviceQueryInterface", "Runtime/GfxDevice/GfxDeviceFactory.cpp",
               GetGraphicsDeviceQueryInterface() != nullptr),
     NOT_BUILT("SetIAnimation", kAnimation, GetIAnimation() != nullptr),
-    NOT_BUILT("SetIAudio", kAudio, GetIAudio() != nullptr),
+    INSTALLED("SetIAudio", "Runtime/Audio/AudioModule.cpp", GetIAudio() != nullptr),
     NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
     NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
     INSTALLED("SetIParticleSystem", "Runtime/Particles/ParticlesModule.cpp", GetIParticleSystem() != nullptr),

@@ -208,6 +208,10 @@ PAIRS = [
     # eight units that each add a buffer of their own, against a plain loop adding the same
     # eight buffers block by block.
     ("AudioKitBenchmarks", "BM_AudioKit_Mix10sThroughNestedGroups", "BM_AudioKit_PlainLoopAddingTheSameBuffers", 2.0, "time"),
+    # Ten seconds at 48 kHz stereo through a native gain effect run by the adapter inside the
+    # kit's network on the recording output, against the same effect called directly on the same
+    # blocks (no target: what the kit's network and the adapter add).
+    ("AudioBenchmarks", "BM_GainThroughTheAdapter", "BM_GainCalledDirectly", None, "time"),
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their

@@ -139,6 +139,7 @@ namespace FMOD
 {
 FMOD_RESULT ChannelGroup::release()
 {
+    AUDIOKIT_CALL("ChannelGroup::release");
     GroupImpl* group = Impl(this);
     if (group->isMaster)
         return FMOD_ERR_BADCOMMAND;
@@ -159,6 +160,7 @@ FMOD_RESULT ChannelGroup::release()
 
 FMOD_RESULT ChannelGroup::getSystemObject(System** system)
 {
+    AUDIOKIT_CALL("ChannelGroup::getSystemObject");
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = Impl(this)->system;
@@ -167,6 +169,7 @@ FMOD_RESULT ChannelGroup::getSystemObject(System** system)
 
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
+    AUDIOKIT_CALL("ChannelGroup::setVolume");
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -181,6 +184,7 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
 
 FMOD_RESULT ChannelGroup::getVolume(float* volume)
 {
+    AUDIOKIT_CALL("ChannelGroup::getVolume");
     if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -191,6 +195,7 @@ FMOD_RESULT ChannelGroup::getVolume(float* volume)
 
 FMOD_RESULT ChannelGroup::getName(char* name, int namelen)
 {
+    AUDIOKIT_CALL("ChannelGroup::getName");
     if (name == nullptr || namelen <= 0)
         return FMOD_ERR_INVALID_PARAM;
     std::strncpy(name, Impl(this)->name, static_cast<size_t>(namelen) - 1);
@@ -200,6 +205,7 @@ FMOD_RESULT ChannelGroup::getName(char* name, int namelen)
 
 FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* child)
 {
+    AUDIOKIT_CALL("ChannelGroup::addGroup");
     if (child == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -218,6 +224,7 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* child)
 
 FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
 {
+    AUDIOKIT_CALL("ChannelGroup::getNumGroups");
     if (numgroups == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -228,6 +235,7 @@ FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
 
 FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** child)
 {
+    AUDIOKIT_CALL("ChannelGroup::getGroup");
     if (child == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -243,6 +251,7 @@ FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** child)
 
 FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** parent)
 {
+    AUDIOKIT_CALL("ChannelGroup::getParentGroup");
     if (parent == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -253,6 +262,7 @@ FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** parent)
 
 FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 {
+    AUDIOKIT_CALL("ChannelGroup::addDSP");
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -286,6 +296,7 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 
 FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 {
+    AUDIOKIT_CALL("ChannelGroup::getDSPHead");
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -296,6 +307,7 @@ FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 
 FMOD_RESULT ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
 {
+    AUDIOKIT_CALL("ChannelGroup::getWaveData");
     GroupImpl* group = Impl(this);
     MutexLock lock(group->system->mixLock);
     const FMOD_RESULT checked = CheckReadArguments(group, wavearray, numvalues, channeloffset);
@@ -307,6 +319,7 @@ FMOD_RESULT ChannelGroup::getWaveData(float* wavearray, int numvalues, int chann
 FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channeloffset,
                                       FMOD_DSP_FFT_WINDOW windowtype)
 {
+    AUDIOKIT_CALL("ChannelGroup::getSpectrum");
     if (static_cast<int>(windowtype) < 0 || windowtype >= FMOD_DSP_FFT_WINDOW_MAX)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);
@@ -332,6 +345,7 @@ FMOD_RESULT ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int c
 
 FMOD_RESULT ChannelGroup::setUserData(void* userdata)
 {
+    AUDIOKIT_CALL("ChannelGroup::setUserData");
     GroupImpl* group = Impl(this);
     MutexLock lock(group->system->mixLock);
     group->userData = userdata;
@@ -340,6 +354,7 @@ FMOD_RESULT ChannelGroup::setUserData(void* userdata)
 
 FMOD_RESULT ChannelGroup::getUserData(void** userdata)
 {
+    AUDIOKIT_CALL("ChannelGroup::getUserData");
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     GroupImpl* group = Impl(this);

@@ -119,6 +119,7 @@ namespace FMOD
 {
 FMOD_RESULT DSP::release()
 {
+    AUDIOKIT_CALL("DSP::release");
     Unit* unit = Impl(this);
     if (unit->kind != kUnitUser)
         return FMOD_ERR_BADCOMMAND;
@@ -146,6 +147,7 @@ FMOD_RESULT DSP::release()
 
 FMOD_RESULT DSP::getSystemObject(System** system)
 {
+    AUDIOKIT_CALL("DSP::getSystemObject");
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = Impl(this)->system;
@@ -154,6 +156,7 @@ FMOD_RESULT DSP::getSystemObject(System** system)
 
 FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 {
+    AUDIOKIT_CALL("DSP::addInput");
     if (target == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     Unit* unit = Impl(this);
@@ -167,6 +170,7 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 
 FMOD_RESULT DSP::disconnectFrom(DSP* target)
 {
+    AUDIOKIT_CALL("DSP::disconnectFrom");
     Unit* unit = Impl(this);
     MutexLock lock(unit->system->mixLock);
     if (target == nullptr)
@@ -193,6 +197,7 @@ FMOD_RESULT DSP::disconnectFrom(DSP* target)
 
 FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
+    AUDIOKIT_CALL("DSP::disconnectAll");
     Unit* unit = Impl(this);
     MutexLock lock(unit->system->mixLock);
     DisconnectAllOf(unit, inputs, outputs);
@@ -201,6 +206,7 @@ FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 
 FMOD_RESULT DSP::remove()
 {
+    AUDIOKIT_CALL("DSP::remove");
     Unit* unit = Impl(this);
     if (unit->kind != kUnitUser)
         return FMOD_ERR_BADCOMMAND;
@@ -211,6 +217,7 @@ FMOD_RESULT DSP::remove()
 
 FMOD_RESULT DSP::getNumInputs(int* numinputs)
 {
+    AUDIOKIT_CALL("DSP::getNumInputs");
     if (numinputs == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     Unit* unit = Impl(this);
@@ -221,6 +228,7 @@ FMOD_RESULT DSP::getNumInputs(int* numinputs)
 
 FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 {
+    AUDIOKIT_CALL("DSP::getNumOutputs");
     if (numoutputs == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     Unit* unit = Impl(this);
@@ -231,6 +239,7 @@ FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
+    AUDIOKIT_CALL("DSP::getInput");
     Unit* unit = Impl(this);
     MutexLock lock(unit->system->mixLock);
     if (index < 0 || index >= unit->inputs.Count())
@@ -250,6 +259,7 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
 
 FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 {
+    AUDIOKIT_CALL("DSP::getOutput");
     Unit* unit = Impl(this);
     MutexLock lock(unit->system->mixLock);
     if (index < 0 || index >= unit->outputs.Count())
@@ -269,12 +279,14 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
 
 FMOD_RESULT DSP::setActive(bool active)
 {
+    AUDIOKIT_CALL("DSP::setActive");
     Impl(this)->active.store(active);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getActive(bool* active)
 {
+    AUDIOKIT_CALL("DSP::getActive");
     if (active == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *active = Impl(this)->active.load();
@@ -283,12 +295,14 @@ FMOD_RESULT DSP::getActive(bool* active)
 
 FMOD_RESULT DSP::setBypass(bool bypass)
 {
+    AUDIOKIT_CALL("DSP::setBypass");
     Impl(this)->bypass.store(bypass);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getBypass(bool* bypass)
 {
+    AUDIOKIT_CALL("DSP::getBypass");
     if (bypass == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *bypass = Impl(this)->bypass.load();
@@ -297,6 +311,7 @@ FMOD_RESULT DSP::getBypass(bool* bypass)
 
 FMOD_RESULT DSP::reset()
 {
+    AUDIOKIT_CALL("DSP::reset");
     Unit* unit = Impl(this);
     MutexLock lock(unit->system->mixLock);
     if (unit->description.reset == nullptr)
@@ -306,6 +321,7 @@ FMOD_RESULT DSP::reset()
 
 FMOD_RESULT DSP::setParameter(int index, float value)
 {
+    AUDIOKIT_CALL("DSP::setParameter");
     Unit* unit = Impl(this);
     if (index < 0 || index >= unit->description.numparameters || !std::isfinite(value))
         return FMOD_ERR_INVALID_PARAM;
@@ -323,6 +339,7 @@ FMOD_RESULT DSP::setParameter(int index, float value)
 
 FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
+    AUDIOKIT_CALL("DSP::getParameter");
     Unit* unit = Impl(this);
     if (index < 0 || index >= unit->description.numparameters)
         return FMOD_ERR_INVALID_PARAM;
@@ -349,6 +366,7 @@ FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int value
 
 FMOD_RESULT DSP::getNumParameters(int* numparams)
 {
+    AUDIOKIT_CALL("DSP::getNumParameters");
     if (numparams == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *numparams = Impl(this)->description.numparameters;
@@ -357,6 +375,7 @@ FMOD_RESULT DSP::getNumParameters(int* numparams)
 
 FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
 {
+    AUDIOKIT_CALL("DSP::getInfo");
     const Unit* unit = Impl(this);
     if (name != nullptr)
         std::memcpy(name, unit->description.name, sizeof(unit->description.name));
@@ -373,12 +392,14 @@ FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* 
 
 FMOD_RESULT DSP::setUserData(void* userdata)
 {
+    AUDIOKIT_CALL("DSP::setUserData");
     Impl(this)->userData.store(userdata);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getUserData(void** userdata)
 {
+    AUDIOKIT_CALL("DSP::getUserData");
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = Impl(this)->userData.load();
@@ -387,6 +408,7 @@ FMOD_RESULT DSP::getUserData(void** userdata)
 
 FMOD_RESULT DSPConnection::getInput(DSP** input)
 {
+    AUDIOKIT_CALL("DSPConnection::getInput");
     if (input == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *input = static_cast<Connection*>(this)->input;
@@ -395,6 +417,7 @@ FMOD_RESULT DSPConnection::getInput(DSP** input)
 
 FMOD_RESULT DSPConnection::getOutput(DSP** output)
 {
+    AUDIOKIT_CALL("DSPConnection::getOutput");
     if (output == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *output = static_cast<Connection*>(this)->output;
@@ -403,6 +426,7 @@ FMOD_RESULT DSPConnection::getOutput(DSP** output)
 
 FMOD_RESULT DSPConnection::setMix(float volume)
 {
+    AUDIOKIT_CALL("DSPConnection::setMix");
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
     Connection* connection = static_cast<Connection*>(this);
@@ -413,6 +437,7 @@ FMOD_RESULT DSPConnection::setMix(float volume)
 
 FMOD_RESULT DSPConnection::getMix(float* volume)
 {
+    AUDIOKIT_CALL("DSPConnection::getMix");
     if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     Connection* connection = static_cast<Connection*>(this);

@@ -29,3 +29,15 @@ FMOD_RESULT AudioKitClearKeptFrames(FMOD::System* system);
 // No-sound output: keep up to `maxFrames` of what it mixes (the first ones;
 // 0, the default, keeps nothing). Takes effect at the next init.
 FMOD_RESULT AudioKitKeepNoSoundFrames(FMOD::System* system, unsigned int maxFrames);
+
+// Tests: every call of the engine-facing API (System_Create,
+// Memory_Initialize, Debug_SetLevel and the methods of System, ChannelGroup,
+// DSP and DSPConnection) first asks the hook, with the call's name as
+// "System::init"; a result other than FMOD_OK is returned at once and the
+// call does nothing else. Calls made while another call of the API runs on
+// the same thread (the kit's own, and those of callbacks it runs) do not
+// ask. The hook may be asked from the kit's mixer thread (units' calls
+// inside read callbacks of a mix that no API call started). Null, the
+// default, asks nothing.
+typedef FMOD_RESULT (*AudioKitCallHook)(const char* call, void* userData);
+void AudioKitSetCallHook(AudioKitCallHook hook, void* userData);

@@ -118,6 +118,7 @@ FMOD_RESULT Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLB
                               FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree,
                               FMOD_MEMORY_TYPE memtypeflags)
 {
+    AUDIOKIT_CALL("Memory_Initialize");
     if (gKitSystems.load() != 0)
         return FMOD_ERR_INITIALIZED;
     if (poolmem != nullptr || poollen != 0)
@@ -135,6 +136,7 @@ FMOD_RESULT Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLB
 
 FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL level)
 {
+    AUDIOKIT_CALL("Debug_SetLevel");
     gKitDebugLevel.store(level);
     return FMOD_OK;
 }

@@ -15,8 +15,36 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+// A call of the engine-facing API returns at once what the tests' call hook
+// answers, when that is not FMOD_OK. Only calls from outside the kit ask:
+// the kit's own use of its API (and whatever its callbacks call) does not.
+#define AUDIOKIT_CALL(name)                                               \
+    ::audiokit::CallScope audiokitCallScope;                              \
+    do                                                                    \
+    {                                                                     \
+        if (audiokitCallScope.outer)                                      \
+        {                                                                 \
+            const FMOD_RESULT injected = ::audiokit::AskCallHook(name);   \
+            if (injected != FMOD_OK)                                      \
+                return injected;                                          \
+        }                                                                 \
+    } while (0)
+
 namespace audiokit
 {
+// --- The tests' call hook (AudioKitHooks.h): asked first by every call of
+// the engine-facing API with the call's name. ---
+FMOD_RESULT AskCallHook(const char* call);
+// Marks the calling thread inside a call of the API while it lives.
+struct CallScope
+{
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    bool outer;
+};
+
 // --- Memory: every kit allocation goes through here (16-byte aligned). ---
 void* Allocate(size_t size, FMOD_MEMORY_TYPE type, const char* source);
 void* Reallocate(void* ptr, size_t size, FMOD_MEMORY_TYPE type, const char* source);

@@ -13,6 +13,8 @@
 namespace
 {
 std::atomic<int> gPlatformOutput{FMOD_OUTPUTTYPE_NONE};
+std::atomic<AudioKitCallHook> gCallHook{nullptr};
+std::atomic<void*> gCallHookData{nullptr};
 
 bool IsFiniteVector(const FMOD_VECTOR* v)
 {
@@ -30,8 +32,32 @@ bool AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE output)
 
 FMOD_OUTPUTTYPE AudioKitGetPlatformOutput() { return static_cast<FMOD_OUTPUTTYPE>(gPlatformOutput.load()); }
 
+void AudioKitSetCallHook(AudioKitCallHook hook, void* userData)
+{
+    gCallHookData.store(userData);
+    gCallHook.store(hook);
+}
+
 namespace audiokit
 {
+namespace
+{
+thread_local int tCallDepth = 0;
+}
+
+CallScope::CallScope() : outer(tCallDepth++ == 0) {}
+
+CallScope::~CallScope()
+{
+    --tCallDepth;
+}
+
+FMOD_RESULT AskCallHook(const char* call)
+{
+    const AudioKitCallHook hook = gCallHook.load(std::memory_order_acquire);
+    return hook != nullptr ? hook(call, gCallHookData.load()) : FMOD_OK;
+}
+
 int SpeakerModeChannels(FMOD_SPEAKERMODE mode)
 {
     switch (mode)
@@ -131,6 +157,7 @@ namespace FMOD
 {
 FMOD_RESULT System_Create(System** system)
 {
+    AUDIOKIT_CALL("System_Create");
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = nullptr;
@@ -148,6 +175,7 @@ FMOD_RESULT System_Create(System** system)
 
 FMOD_RESULT System::release()
 {
+    AUDIOKIT_CALL("System::release");
     SystemImpl* system = Impl(this);
     close();
     Delete(system, FMOD_MEMORY_NORMAL);
@@ -157,6 +185,7 @@ FMOD_RESULT System::release()
 
 FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
 {
+    AUDIOKIT_CALL("System::setOutput");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -169,6 +198,7 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
 
 FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
 {
+    AUDIOKIT_CALL("System::getOutput");
     if (output == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *output = Impl(this)->ResolveOutput()->Type();
@@ -177,6 +207,7 @@ FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
 
 FMOD_RESULT System::getNumDrivers(int* numdrivers)
 {
+    AUDIOKIT_CALL("System::getNumDrivers");
     if (numdrivers == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     AudioOutput* output = Impl(this)->ResolveOutput();
@@ -186,6 +217,7 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
 
 FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
 {
+    AUDIOKIT_CALL("System::getDriverInfo");
     AudioOutput* output = Impl(this)->ResolveOutput();
     if (output == nullptr)
         return FMOD_ERR_MEMORY;
@@ -205,6 +237,7 @@ FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* gu
 FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate,
                                   FMOD_SPEAKERMODE* controlpanelspeakermode)
 {
+    AUDIOKIT_CALL("System::getDriverCaps");
     AudioOutput* output = Impl(this)->ResolveOutput();
     if (output == nullptr)
         return FMOD_ERR_MEMORY;
@@ -216,6 +249,7 @@ FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutp
 
 FMOD_RESULT System::setDriver(int driver)
 {
+    AUDIOKIT_CALL("System::setDriver");
     SystemImpl* system = Impl(this);
     AudioOutput* output = system->ResolveOutput();
     if (output == nullptr)
@@ -238,6 +272,7 @@ FMOD_RESULT System::setDriver(int driver)
 
 FMOD_RESULT System::getDriver(int* driver)
 {
+    AUDIOKIT_CALL("System::getDriver");
     if (driver == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *driver = Impl(this)->driver;
@@ -246,6 +281,7 @@ FMOD_RESULT System::getDriver(int* driver)
 
 FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
 {
+    AUDIOKIT_CALL("System::setSoftwareChannels");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -257,6 +293,7 @@ FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
 
 FMOD_RESULT System::getSoftwareChannels(int* numsoftwarechannels)
 {
+    AUDIOKIT_CALL("System::getSoftwareChannels");
     if (numsoftwarechannels == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *numsoftwarechannels = Impl(this)->softwareChannels;
@@ -266,6 +303,7 @@ FMOD_RESULT System::getSoftwareChannels(int* numsoftwarechannels)
 FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
                                       int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod)
 {
+    AUDIOKIT_CALL("System::setSoftwareFormat");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -288,6 +326,7 @@ FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, 
 FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
                                       int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
 {
+    AUDIOKIT_CALL("System::getSoftwareFormat");
     const SystemImpl* system = Impl(this);
     if (samplerate != nullptr)
         *samplerate = system->m_Rate;
@@ -307,6 +346,7 @@ FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format
 
 FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 {
+    AUDIOKIT_CALL("System::setDSPBufferSize");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -319,6 +359,7 @@ FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 
 FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
 {
+    AUDIOKIT_CALL("System::getDSPBufferSize");
     const SystemImpl* system = Impl(this);
     if (bufferlength != nullptr)
         *bufferlength = system->blockLength;
@@ -332,6 +373,7 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLO
                                   FMOD_FILE_ASYNCREADCALLBACK userasyncread,
                                   FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel, int blockalign)
 {
+    AUDIOKIT_CALL("System::setFileSystem");
     SystemImpl* system = Impl(this);
     const bool none = useropen == nullptr && userclose == nullptr && userread == nullptr && userseek == nullptr;
     const bool all = useropen != nullptr && userclose != nullptr && userread != nullptr && userseek != nullptr;
@@ -349,6 +391,7 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLO
 
 FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 {
+    AUDIOKIT_CALL("System::setSpeakerMode");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -360,6 +403,7 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 
 FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
 {
+    AUDIOKIT_CALL("System::getSpeakerMode");
     if (speakermode == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *speakermode = Impl(this)->speakerMode;
@@ -368,12 +412,14 @@ FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
 
 FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
 {
+    AUDIOKIT_CALL("System::setCallback");
     Impl(this)->callback = callback;
     return FMOD_OK;
 }
 
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata)
 {
+    AUDIOKIT_CALL("System::init");
     SystemImpl* system = Impl(this);
     if (system->initialized.load())
         return FMOD_ERR_INITIALIZED;
@@ -411,6 +457,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
 
 FMOD_RESULT System::close()
 {
+    AUDIOKIT_CALL("System::close");
     SystemImpl* system = Impl(this);
     if (!system->initialized.load())
         return FMOD_OK;
@@ -425,6 +472,7 @@ FMOD_RESULT System::close()
 
 FMOD_RESULT System::update()
 {
+    AUDIOKIT_CALL("System::update");
     SystemImpl* system = Impl(this);
     if (!system->initialized.load())
         return FMOD_ERR_UNINITIALIZED;
@@ -447,6 +495,7 @@ FMOD_RESULT System::update()
 
 FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
 {
+    AUDIOKIT_CALL("System::set3DSettings");
     if (!std::isfinite(dopplerscale) || !std::isfinite(distancefactor) || !std::isfinite(rolloffscale) ||
         distancefactor <= 0.0f)
         return FMOD_ERR_INVALID_PARAM;
@@ -460,6 +509,7 @@ FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, floa
 
 FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
 {
+    AUDIOKIT_CALL("System::get3DSettings");
     SystemImpl* system = Impl(this);
     MutexLock lock(system->mixLock);
     if (dopplerscale != nullptr)
@@ -474,6 +524,7 @@ FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, fl
 FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                             const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
 {
+    AUDIOKIT_CALL("System::set3DListenerAttributes");
     if (listener < 0 || listener >= SystemImpl::kMaxListeners)
         return FMOD_ERR_INVALID_PARAM;
     if (!IsFiniteVector(pos) || !IsFiniteVector(vel) || !IsFiniteVector(forward) || !IsFiniteVector(up))
@@ -490,6 +541,7 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
 FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel,
                                             FMOD_VECTOR* forward, FMOD_VECTOR* up)
 {
+    AUDIOKIT_CALL("System::get3DListenerAttributes");
     if (listener < 0 || listener >= SystemImpl::kMaxListeners)
         return FMOD_ERR_INVALID_PARAM;
     SystemImpl* system = Impl(this);
@@ -503,6 +555,7 @@ FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD
 
 FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype)
 {
+    AUDIOKIT_CALL("System::setStreamBufferSize");
     if (filebuffersize == 0)
         return FMOD_ERR_INVALID_PARAM;
     if (filebuffersizetype != FMOD_TIMEUNIT_MS && filebuffersizetype != FMOD_TIMEUNIT_PCM &&
@@ -516,6 +569,7 @@ FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUN
 
 FMOD_RESULT System::getStreamBufferSize(unsigned int* filebuffersize, FMOD_TIMEUNIT* filebuffersizetype)
 {
+    AUDIOKIT_CALL("System::getStreamBufferSize");
     const SystemImpl* system = Impl(this);
     if (filebuffersize != nullptr)
         *filebuffersize = system->streamBufferSize;
@@ -526,6 +580,7 @@ FMOD_RESULT System::getStreamBufferSize(unsigned int* filebuffersize, FMOD_TIMEU
 
 FMOD_RESULT System::getVersion(unsigned int* version)
 {
+    AUDIOKIT_CALL("System::getVersion");
     if (version == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *version = FMOD_VERSION;
@@ -534,6 +589,7 @@ FMOD_RESULT System::getVersion(unsigned int* version)
 
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
 {
+    AUDIOKIT_CALL("System::getMasterChannelGroup");
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = Impl(this)->master;
@@ -542,6 +598,7 @@ FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
 
 FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 {
+    AUDIOKIT_CALL("System::createChannelGroup");
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = nullptr;
@@ -563,6 +620,7 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
 
 FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp)
 {
+    AUDIOKIT_CALL("System::createDSP");
     if (description == nullptr || dsp == nullptr || description->channels < 0 || description->channels > 16 ||
         description->numparameters < 0 || (description->numparameters > 0 && description->paramdesc == nullptr))
         return FMOD_ERR_INVALID_PARAM;
@@ -592,6 +650,7 @@ FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp
 
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
+    AUDIOKIT_CALL("System::getDSPClock");
     const uint64_t clock = Impl(this)->clock.load();
     if (hi != nullptr)
         *hi = static_cast<unsigned int>(clock >> 32);
@@ -602,12 +661,14 @@ FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 
 FMOD_RESULT System::setUserData(void* userdata)
 {
+    AUDIOKIT_CALL("System::setUserData");
     Impl(this)->userData = userdata;
     return FMOD_OK;
 }
 
 FMOD_RESULT System::getUserData(void** userdata)
 {
+    AUDIOKIT_CALL("System::getUserData");
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = Impl(this)->userData;

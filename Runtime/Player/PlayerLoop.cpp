@@ -277,7 +277,7 @@ void PlayerLoop(bool, bool performRendering, PlayerFrameObserver* observer)
         if (IsDeviceValid())
         {
             if (IAudio* audio = GetIAudio())
-                audio->AfterUpdate();
+                audio->UpdateMediaPlayers();
         }
         if (IsDeviceValid())
             CallHook(37);

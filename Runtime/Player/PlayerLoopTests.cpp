@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerLoopServices.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/Testing/AudioModuleTestSupport.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
@@ -225,15 +226,15 @@ public:
     bool otherDisplaysActive = false;
 };
 
-class RecordingAudio : public IAudio
+class RecordingAudio : public audiomoduletest::NullAudioModule
 {
 public:
-    void OnSceneLoadForAllSources() override { Record("audio:OnSceneLoadForAllSources"); }
-    void SetPaused(bool paused) override { Record("audio:SetPaused" + Flag(paused)); }
+    void SceneLoadMediaPlayers() override { Record("audio:SceneLoadMediaPlayers"); }
+    void SetSystemPause(bool paused) override { Record("audio:SetSystemPause" + Flag(paused)); }
     void FixedUpdate() override { Record("audio:FixedUpdate"); }
     void Update() override { Record("audio:Update"); }
-    void Quit() override { Record("audio:Quit"); }
-    void AfterUpdate() override { Record("audio:AfterUpdate"); }
+    void QuitMediaPlayers() override { Record("audio:QuitMediaPlayers"); }
+    void UpdateMediaPlayers() override { Record("audio:UpdateMediaPlayers"); }
 };
 
 class RecordingParticles : public IParticleSystem
@@ -507,7 +508,7 @@ TEST_F(Player_PlayerLoop, OneFrameRunsEveryStepInOrder)
         "render:UpdateSkinnedMeshes",
         "platform:SendQueuedMessages",
         "observer",
-        "audio:AfterUpdate", "hook 37",
+        "audio:UpdateMediaPlayers", "hook 37",
         "hook 38",
         "hook 41", "hook 42",
         // The render step.
@@ -725,7 +726,7 @@ TEST_F(Player_PlayerLoop, AFrameWithoutRenderingSkipsEveryRenderingStep)
     Settle();
     Frame(0.05, false);
     for (const char* line : {"render:UpdateVisibility", "render:UpdateSkinnedMeshes", "hook 34", "hook 37",
-                             "audio:AfterUpdate", "render:RenderAllCameras", "delayed 32", "hook 46",
+                             "audio:UpdateMediaPlayers", "render:RenderAllCameras", "delayed 32", "hook 46",
                              "device:FinishFrame", "device:ShowFrame", "screen:CaptureScreenshots"})
         EXPECT_EQ(Count(line), 0) << line;
     // The rest of the frame runs.
@@ -811,7 +812,7 @@ TEST_F(Player_PlayerLoop, ALostDeviceSkipsOnlyTheRenderStep)
               std::vector<std::string>{"Skipped rendering frame because GfxDevice is in invalid state (device lost)"});
     EXPECT_EQ(log.Types(), std::vector<LogType>{LogType_Log});
     EXPECT_EQ(Count("device:HandleInvalidState"), 1);
-    for (const char* line : {"render:RenderAllCameras", "hook 43(0)", "hook 34", "hook 37", "audio:AfterUpdate",
+    for (const char* line : {"render:RenderAllCameras", "hook 43(0)", "hook 34", "hook 37", "audio:UpdateMediaPlayers",
                              "render:UpdateSkinnedMeshes"})
         EXPECT_EQ(Count(line), 0) << line;
     // The rest of the frame, end-of-frame calls and present included.

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
+#include "Runtime/ScriptingAPI/AudioSettingsBindings.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
@@ -53,6 +54,7 @@ void InstallPlayerScriptingServices()
         return;
     SetScriptClassNameResolver(&ResolveLoadedScriptClassName);
     s_PreviousRangeQuery = SetScriptInstanceRangeQuery(&GetScriptInstanceRange);
+    InstallAudioSettingsScripting();
     s_Installed = true;
 }
 
@@ -65,6 +67,7 @@ void UninstallPlayerScriptingServices()
     if (current != &GetScriptInstanceRange)
         SetScriptInstanceRangeQuery(current);
     s_PreviousRangeQuery = nullptr;
+    UninstallAudioSettingsScripting();
     s_Installed = false;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -53,6 +54,7 @@
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/InputManager.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -214,6 +216,7 @@ bool InitializeEngine()
     // start-ups that use them (the 2D world takes the 2D module's manager).
     RegisterPhysics2DModule();
     RegisterParticlesModule();
+    RegisterAudioModule();
     GetGlobalCallbacks().initializedModule.Invoke();
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();
@@ -418,6 +421,13 @@ void PlayerSetPauseState(PlayerPauseState state, bool notify)
         }
     }
     s_PauseState = state;
+    // Audio pauses with the player; on resuming it follows the platform's
+    // own pause, which this platform does not have.
+    if (state != kPlayerSoftPaused)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->SetSystemPause(state == kPlayerPaused);
+    }
     if (state != kPlayerSoftPaused && notify && s_PauseListener != nullptr)
         s_PauseListener(state == kPlayerPaused);
 }
@@ -461,6 +471,8 @@ bool PlayerCleanup(bool force)
         s_PauseState = kPlayerRunning;
         return false;
     }
+    if (IAudio* audio = GetIAudio())
+        audio->QuitMediaPlayers();
     StopPreloadManager();
     DestroyPreloadManager();
     PlayerPrefs::Sync();

@@ -42,6 +42,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
@@ -84,7 +85,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GlobalGameManager, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Behaviour, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
     RegisterClassCallbacks(CLASS_GameManager, &GameManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AudioManager, &RegisterClassFromTable<CLASS_AudioManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_InputManager, &InputManager::RegisterClass, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     RegisterClassCallbacks(CLASS_EditorExtension, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Physics2DSettings, &Physics2DSettings::RegisterClass, &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);

@@ -266,6 +266,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     const Entry entries[] = {
         {ManagerContext::kPlayerSettings, CLASS_PlayerSettings},
         {ManagerContext::kInputManager, CLASS_InputManager},
+        {ManagerContext::kAudioManager, CLASS_AudioManager},
         {ManagerContext::kTagManager, CLASS_TagManager},
         {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
         {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},

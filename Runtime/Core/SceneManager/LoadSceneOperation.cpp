@@ -308,7 +308,7 @@ void LoadSceneOperation::ActivateSingle()
     }
 
     if (IAudio* audio = GetIAudio())
-        audio->OnSceneLoadForAllSources();
+        audio->SceneLoadMediaPlayers();
 
     UnloadPreviousSceneObjects();
 

@@ -40,6 +40,7 @@
 #include "Runtime/Files/Testing/ArchiveTestBuilders.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/Testing/AudioModuleTestSupport.h"
 #include "Runtime/Player/Services/ShellServices.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/Loading/AsyncReadManager.h"
@@ -224,15 +225,10 @@ public:
     void DidFinishLoadingLevel() override { s_Events.Add("time: level loaded"); }
 };
 
-class CountingAudio : public IAudio
+class CountingAudio : public audiomoduletest::NullAudioModule
 {
 public:
-    void OnSceneLoadForAllSources() override { s_Events.Add("audio: scene load"); }
-    void SetPaused(bool) override {}
-    void FixedUpdate() override {}
-    void Update() override {}
-    void Quit() override {}
-    void AfterUpdate() override {}
+    void SceneLoadMediaPlayers() override { s_Events.Add("audio: scene load"); }
 };
 
 void RecordKeyboardHide()

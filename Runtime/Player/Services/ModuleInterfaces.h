@@ -37,27 +37,60 @@ class IFramePacing;
 class IAudioPause;
 class IAssetGarbageCollection;
 
-// The audio module as the rest of the engine reaches it. Declared here are
-// the operations the engine core and the player call, in this order; the
-// module's further operations join this interface together with the module.
+// The audio module as the rest of the engine reaches it: 21 operations in
+// this slot order. The player loop calls 1-5, scene loading 6; 4-8 walk the
+// module's media players (none in this engine). Operations on objects a
+// module has not built answer null.
+class AudioClip;
+class AudioCustomFilter;
+class MonoBehaviour;
+class WWW;
+namespace FMOD
+{
+class DSP;
+}
+
 class IAudio
 {
 public:
     virtual ~IAudio() {}
 
-    // Scene loading: runs the per-scene-load operation of every audio source
-    // the module has registered, before the previous scenes are destroyed.
-    virtual void OnSceneLoadForAllSources() = 0;
-    // True pauses all audio, false resumes it.
-    virtual void SetPaused(bool paused) = 0;
-    // Once per fixed step of the player loop.
+    // 0: the pause a source may ignore; 1: the pause every source obeys
+    // (the player's pause). A repeated value changes nothing.
+    virtual void SetListenerPause(bool paused) = 0;
+    virtual void SetSystemPause(bool paused) = 0;
+    // 2: once per fixed step, first in the fixed-step group.
     virtual void FixedUpdate() = 0;
-    // Once per frame, after the late-update scripts.
+    // 3: once per frame, after the late-update scripts.
     virtual void Update() = 0;
-    // When the player quits.
-    virtual void Quit() = 0;
-    // Once per rendered frame while the graphics device is valid.
-    virtual void AfterUpdate() = 0;
+    // 4: first step of the player's shut-down.
+    virtual void QuitMediaPlayers() = 0;
+    // 5: once per frame before rendering, while the graphics device is valid.
+    virtual void UpdateMediaPlayers() = 0;
+    // 6: once per loaded scene, before the previous scenes are destroyed.
+    virtual void SceneLoadMediaPlayers() = 0;
+    // 7, 8: no caller.
+    virtual void PauseMediaPlayers() = 0;
+    virtual void ResumeMediaPlayers() = 0;
+    // 9: a clip fed by a download, or null.
+    virtual AudioClip* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int32_t audioType) = 0;
+    // 10: whether a path or URL names a file type this platform plays.
+    virtual bool IsSupportedAudioFile(const char* path) = 0;
+    // 11-15: the script audio filters of script components.
+    virtual FMOD::DSP* GetOrCreateFilterDSP(AudioCustomFilter* filter) = 0;
+    virtual AudioCustomFilter* CreateCustomFilter(MonoBehaviour& behaviour) = 0;
+    virtual void DestroyCustomFilter(AudioCustomFilter* filter) = 0;
+    virtual FMOD::DSP* GetFilterDSP(AudioCustomFilter* filter) = 0;
+    // The kit's result code, returned unlogged.
+    virtual int32_t SetDSPBypass(FMOD::DSP* dsp, bool bypass) = 0;
+    // 16: applies the audio settings (starting audio when needed).
+    virtual void ApplyAudioSettings(int32_t mode) = 0;
+    // 17-20: output devices by their 16-byte identifier (null or all zero:
+    // the default device), and whether audio is off.
+    virtual bool SetOutputDevice(const void* deviceGuid) = 0;
+    virtual void SetPreferredOutputDevice(const void* deviceGuid) = 0;
+    virtual int32_t GetOutputDeviceCount() = 0;
+    virtual bool IsAudioDisabled() = 0;
 };
 
 // The particle module as the rest of the engine reaches it.

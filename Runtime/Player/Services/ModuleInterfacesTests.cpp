@@ -2,18 +2,14 @@
 
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/ShellServices.h"
+#include "Runtime/Player/Services/Testing/AudioModuleTestSupport.h"
 
 namespace
 {
-class CountingAudio : public IAudio
+class CountingAudio : public audiomoduletest::NullAudioModule
 {
 public:
-    void OnSceneLoadForAllSources() override { ++calls; }
-    void SetPaused(bool) override {}
-    void FixedUpdate() override {}
-    void Update() override {}
-    void Quit() override {}
-    void AfterUpdate() override {}
+    void SceneLoadMediaPlayers() override { ++calls; }
     int calls = 0;
 };
 
@@ -51,7 +47,7 @@ TEST(Player_ModuleInterfaces, AModuleIsReachableFromRegistrationUntilItClearsIts
     CountingAudio audio;
     EXPECT_EQ(SetIAudio(&audio), nullptr);
     ASSERT_EQ(GetIAudio(), &audio);
-    GetIAudio()->OnSceneLoadForAllSources();
+    GetIAudio()->SceneLoadMediaPlayers();
     EXPECT_EQ(audio.calls, 1);
     // Slots are independent.
     EXPECT_EQ(GetIParticleSystem(), nullptr);

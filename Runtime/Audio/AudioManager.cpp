@@ -1,0 +1,719 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Kits/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioEffectWrapper.h"
+#include "Runtime/Audio/AudioKitFiles.h"
+#include "Runtime/Audio/AudioScriptingInterface.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/Core/Utilities/WordFormat.h"
+#include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+namespace
+{
+const char* const kAudioManagerSource = "Runtime/Audio/AudioManager.cpp";
+constexpr TransferMetaFlags kVolumeMetaFlags = 0x800;
+constexpr int32_t kSpeakerModeMatrixStereo = 7;
+
+// A checked kit call: a failure is logged with the call's text and the
+// caller goes on.
+bool CheckAudioCall(FMOD_RESULT result, int line, const char* text)
+{
+    if (result == FMOD_OK)
+        return true;
+    const std::string message = FormatString("%s(%d) : Error executing %s (%s)", kAudioManagerSource, line, text,
+                                             FMOD_ErrorString(result));
+    DebugLog(message.c_str(), 0, kAudioManagerSource, line, kLogModeError);
+    return false;
+}
+#define AUDIO_CHECK(call) CheckAudioCall((call), __LINE__, #call)
+
+// The kit's memory goes through the engine allocator, labelled by the kit's
+// memory type.
+MemoryLabel LabelForKitMemory(FMOD_MEMORY_TYPE type)
+{
+    switch (type & 0xFFFFu)
+    {
+    case FMOD_MEMORY_STREAM_FILE:
+    case FMOD_MEMORY_STREAM_DECODE: return kMemFMODStream;
+    case FMOD_MEMORY_SAMPLEDATA: return kMemFMODSample;
+    case FMOD_MEMORY_DSP_OUTPUTBUFFER: return kMemFMODExtraDSP;
+    default: return kMemFMOD;
+    }
+}
+
+void* KitAllocate(unsigned int size, FMOD_MEMORY_TYPE type, const char* source)
+{
+    return MallocLabeled(size, 16, LabelForKitMemory(type), kAllocateOptionNone, source, 0);
+}
+
+void* KitReallocate(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type, const char* source)
+{
+    return ReallocLabeled(ptr, size, 16, LabelForKitMemory(type), kAllocateOptionNone, source, 0);
+}
+
+void KitFree(void* ptr, FMOD_MEMORY_TYPE type, const char* source)
+{
+    FreeLabeled(ptr, LabelForKitMemory(type));
+}
+
+FMOD_RESULT KitSystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2)
+{
+    void* user = nullptr;
+    reinterpret_cast<FMOD::System*>(system)->getUserData(&user);
+    AudioManager* manager = static_cast<AudioManager*>(user);
+    if (manager == nullptr)
+        return FMOD_OK;
+    return static_cast<FMOD_RESULT>(manager->HandleSystemCallback(type, data1, data2));
+}
+
+// The master unit counts the frames the kit mixes into the host's DSP tick
+// and passes its input on unchanged.
+int32_t MasterDSPProcess(AudioEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels,
+                         int32_t outChannels)
+{
+    AudioPluginHostState* host = static_cast<AudioPluginHostState*>(state->effectData);
+    host->dspTick += length;
+    if (inChannels == outChannels)
+        std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(outChannels));
+    else
+        std::memset(out, 0, sizeof(float) * length * static_cast<size_t>(outChannels));
+    return 0;
+}
+
+AudioEffectDefinition MakeMasterDefinition()
+{
+    AudioEffectDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    definition.structSize = sizeof(AudioEffectDefinition);
+    definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+    std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+    definition.process = &MasterDSPProcess;
+    return definition;
+}
+
+float ClampFloat(float value, float low, float high)
+{
+    // NaN passes unchanged.
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
+// What the kit's output receives as its driver data: the audio-session
+// category (1 ambient, 2 solo ambient, 4 play and record) and two switches.
+struct AudioPlatformRecord
+{
+    uint32_t sessionCategory;
+    bool forceSpeakerOutput;
+    bool forceMixWithOthers;
+};
+}  // namespace
+
+QUARN_IMPLEMENT_MANAGER_GETTERS(AudioManager, ManagerContext::kAudioManager)
+
+AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+
+AudioManager::~AudioManager()
+{
+    if (m_Running)
+        CloseFMOD();
+    ReleaseGroupsAndMasterDSP();
+    if (m_FMODSystem != nullptr)
+    {
+        if (m_OutputInitialized)
+            m_FMODSystem->close();
+        m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+    }
+    QUARN_DELETE(m_MasterDefinition, kMemAudio);
+    for (AudioEffectWrapperRef* entry : m_EffectDefinitions)
+        QUARN_DELETE(entry, kMemAudio);
+}
+
+template<class TransferFunction>
+void AudioManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Settings.volume, "m_Volume", kVolumeMetaFlags);
+    transfer.Transfer(m_Settings.rolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_Settings.dopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_Settings.defaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_Settings.sampleRate, "m_SampleRate");
+    transfer.Transfer(m_Settings.dspBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_Settings.virtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_Settings.realVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_Settings.spatializerPlugin, "m_SpatializerPlugin");
+    transfer.Transfer(m_Settings.disableAudio, "m_DisableAudio");
+    transfer.Transfer(m_Settings.virtualizeEffects, "m_VirtualizeEffects");
+    transfer.Align();
+}
+
+QUARN_IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+void AudioManager::RegisterClass()
+{
+    RegisterObjectClass<AudioManager>(false);
+}
+
+void AudioManager::Reset()
+{
+    Super::Reset();
+    m_Settings = AudioManagerSettings();
+    std::memset(m_OutputDevice, 0, sizeof(m_OutputDevice));
+}
+
+void AudioManager::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Settings.volume = ClampFloat(m_Settings.volume, 0.0f, 1.0f);
+    m_Settings.rolloffScale = ClampFloat(m_Settings.rolloffScale, 0.0f, 10.0f);
+    m_Settings.dopplerFactor = ClampFloat(m_Settings.dopplerFactor, 0.0f, 10.0f);
+    m_Settings.defaultSpeakerMode = std::clamp(m_Settings.defaultSpeakerMode, 1, 7);
+    m_Settings.sampleRate = std::clamp(m_Settings.sampleRate, 0, 96000);
+    m_Settings.dspBufferSize = std::clamp(m_Settings.dspBufferSize, 0, 8192);
+    m_Settings.virtualVoiceCount = std::clamp(m_Settings.virtualVoiceCount, 1, 4095);
+    m_Settings.realVoiceCount = std::clamp(m_Settings.realVoiceCount, 1, 255);
+}
+
+bool AudioManager::InitCheck(int32_t result, const char* message)
+{
+    if (result == FMOD_OK)
+        return true;
+    const FMOD_RESULT code = static_cast<FMOD_RESULT>(result);
+    m_LastErrorText = FMOD_ErrorString(code);
+    m_LastErrorCode = result;
+    const std::string text = std::string(message) + m_LastErrorText;
+    DebugLog(text.c_str(), 0, kAudioManagerSource, 0, kLogModeError);
+    return false;
+}
+
+bool AudioManager::InitFMOD()
+{
+    if (m_Settings.disableAudio)
+        return false;
+    if (m_Running)
+        return true;
+
+    const std::string debugLevel = GetFirstCommandLineValue("fmoddebuglevel");
+    FMOD::Debug_SetLevel(static_cast<FMOD_DEBUGLEVEL>(std::atoi(debugLevel.c_str())));
+
+    if (m_FMODSystem == nullptr)
+    {
+        FMOD::Memory_Initialize(nullptr, 0, &KitAllocate, &KitReallocate, &KitFree, FMOD_MEMORY_ALL);
+        FMOD::System* system = nullptr;
+        if (!InitCheck(FMOD::System_Create(&system), "FMOD failed to initialize ... ") || system == nullptr)
+            return false;
+        m_FMODSystem = system;
+        m_FMODSystem->setUserData(this);
+        m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek,
+                                    nullptr, nullptr, -1);
+    }
+
+    // Whatever a start-up that stops half-way has built is taken down again.
+    struct FailedStart
+    {
+        AudioManager& manager;
+        bool done = false;
+        ~FailedStart()
+        {
+            if (done)
+                return;
+            manager.ReleaseGroupsAndMasterDSP();
+            if (manager.m_OutputInitialized)
+            {
+                manager.m_FMODSystem->close();
+                manager.m_OutputInitialized = false;
+            }
+        }
+    } failed{*this};
+
+    unsigned int version = 0;
+    AUDIO_CHECK(m_FMODSystem->getVersion(&version));
+    if (!InitOutput())
+        return false;
+    if (!InitCheck(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), "FMOD failed to initialize ... "))
+        return false;
+    if (!InitCheck(m_FMODSystem->setCallback(&KitSystemCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
+    if (!InitCheck(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
+                   "FMOD failed to setup channel groups ... "))
+        return false;
+
+    AudioPluginHostState& host = GetAudioPluginHostState();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    host.sampleRate = static_cast<uint32_t>(rate);
+    unsigned int bufferLength = 0;
+    m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
+    host.dspBufferSize = bufferLength;
+    host.dspTick = GetDSPClock();
+
+    if (m_MasterDefinition == nullptr)
+        m_MasterDefinition = QUARN_NEW(AudioEffectWrapperRef, kMemAudio)(MakeMasterDefinition());
+    m_MasterDSP = m_MasterDefinition->CreateDSP(m_FMODSystem, &host, nullptr);
+    if (m_MasterDSP != nullptr)
+        AUDIO_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+
+    const char* const groupsFailed = "FMOD failed to setup channel groups ... ";
+    if (!InitCheck(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupsFailed) ||
+        !InitCheck(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupsFailed) ||
+        !InitCheck(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
+                   groupsFailed) ||
+        !InitCheck(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupsFailed) ||
+        !InitCheck(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupsFailed) ||
+        !InitCheck(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupsFailed) ||
+        !InitCheck(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupsFailed) ||
+        !InitCheck(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupsFailed))
+        return false;
+
+    RerouteReverb();
+
+    m_ActiveSpeakerMode = m_Settings.defaultSpeakerMode;
+    m_ActiveSampleRate = m_Settings.sampleRate;
+    m_ActiveDSPBufferSize = m_Settings.dspBufferSize;
+    m_ActiveVirtualVoiceCount = m_Settings.virtualVoiceCount;
+    m_ActiveRealVoiceCount = m_Settings.realVoiceCount;
+    m_ActiveVirtualizeEffects = m_Settings.virtualizeEffects;
+    failed.done = true;
+    m_Running = true;
+    return true;
+}
+
+bool AudioManager::InitOutput()
+{
+    CheckConsistency();
+    int numDrivers = 0;
+    if (!InitCheck(m_FMODSystem->getNumDrivers(&numDrivers), "FMOD failed to get number of drivers ... "))
+        return false;
+    if (numDrivers == 0 &&
+        !InitCheck(m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND), "FMOD failed to initialize nosound device ... "))
+        return false;
+    int driver = 0;
+    m_FMODSystem->getDriver(&driver);
+    FMOD_CAPS caps = 0;
+    FMOD_SPEAKERMODE panelMode = FMOD_SPEAKERMODE_STEREO;
+    if (!InitCheck(m_FMODSystem->getDriverCaps(driver, &caps, nullptr, &panelMode),
+                   "FMOD failed to get driver capabilities ... "))
+        return false;
+    m_DriverCaps = caps;
+    m_ControlPanelSpeakerMode = panelMode;
+
+    m_ActiveSpeakerMode = m_Settings.defaultSpeakerMode;
+    m_ActiveSampleRate = m_Settings.sampleRate;
+    m_ActiveDSPBufferSize = m_Settings.dspBufferSize;
+    m_ActiveVirtualVoiceCount = m_Settings.virtualVoiceCount;
+    m_ActiveRealVoiceCount = m_Settings.realVoiceCount;
+    if (m_ControlPanelSpeakerMode < m_ActiveSpeakerMode && m_ActiveSpeakerMode != kSpeakerModeMatrixStereo)
+        m_ActiveSpeakerMode = m_ControlPanelSpeakerMode;
+
+    AudioPlatformRecord platform = {1, false, true};
+    if (const PlayerSettings* player = TryGetPlayerSettings())
+    {
+        platform.sessionCategory = player->prepareIOSForRecording ? 4 : player->overrideIPodMusic ? 2 : 1;
+        platform.forceMixWithOthers = !player->overrideIPodMusic;
+    }
+
+    if (m_FMODSystem->setSpeakerMode(static_cast<FMOD_SPEAKERMODE>(m_ActiveSpeakerMode)) != FMOD_OK)
+    {
+        DebugLog("FMOD could not set speaker mode to the one specified in the project settings. Falling back to "
+                 "stereo.",
+                 0, kAudioManagerSource, 0, kLogModeWarning);
+        if (!InitCheck(m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), "FMOD failed to set speaker mode ... "))
+            return false;
+    }
+    if (m_DefaultDSPBufferSize == 0)
+        m_FMODSystem->getDSPBufferSize(&m_DefaultDSPBufferSize, nullptr);
+    unsigned int bufferLength = 0;
+    int numBuffers = 0;
+    if (!InitCheck(m_FMODSystem->getDSPBufferSize(&bufferLength, &numBuffers), "FMOD failed to get number of DSP buffers"))
+        return false;
+    const unsigned int wantedLength =
+        m_Settings.dspBufferSize != 0 ? static_cast<unsigned int>(m_Settings.dspBufferSize) : m_DefaultDSPBufferSize;
+    if (!InitCheck(m_FMODSystem->setDSPBufferSize(wantedLength, numBuffers), "FMOD failed to set DSP Buffer size ... "))
+        return false;
+    int currentRate = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    if (!InitCheck(m_FMODSystem->getSoftwareFormat(&currentRate, &format, nullptr, nullptr, &resampler, nullptr),
+                   "FMOD failed to get driver capabilities ... "))
+        return false;
+    const int wantedRate = m_ActiveSampleRate != 0 ? m_ActiveSampleRate : currentRate;
+    FMOD_RESULT result = m_FMODSystem->setSoftwareFormat(wantedRate, format, 0, 8, resampler);
+    if (result == FMOD_ERR_INVALID_PARAM)
+        result = m_FMODSystem->setSoftwareFormat(currentRate, format, 0, 8, resampler);
+    if (!InitCheck(result, "FMOD failed to get driver capabilities ... "))
+        return false;
+    if (!InitCheck(m_FMODSystem->setSoftwareChannels(m_Settings.realVoiceCount),
+                   "FMOD failed to set software channel count ... "))
+        return false;
+    result = m_FMODSystem->init(m_Settings.virtualVoiceCount, FMOD_INIT_NORMAL, &platform);
+    if (result != FMOD_OK)
+    {
+        DebugLog("FMOD failed to initialize the output device, attempting to initialize the null output.", 0,
+                 kAudioManagerSource, 0, kLogModeError);
+        m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        result = m_FMODSystem->init(m_Settings.virtualVoiceCount, FMOD_INIT_NORMAL, &platform);
+    }
+    if (!InitCheck(result, "FMOD failed to initialize ... "))
+        return false;
+    m_OutputInitialized = true;
+    return true;
+}
+
+void AudioManager::RerouteReverb()
+{
+    FMOD::DSP* dspMaster = NULL;
+    if (!AUDIO_CHECK(m_ChannelGroup_FMODMaster->getDSPHead(&dspMaster)) || dspMaster == NULL)
+        return;
+    FMOD::DSP* dspMasterParent = NULL;
+    if (!AUDIO_CHECK(dspMaster->getOutput(0, &dspMasterParent, NULL)) || dspMasterParent == NULL)
+        return;
+    FMOD::DSP* dspTarget = NULL;
+    if (!AUDIO_CHECK(dspMaster->getInput(0, &dspTarget, NULL)) || dspTarget == NULL)
+        return;
+    if (!AUDIO_CHECK(dspTarget->getInput(0, &dspTarget, NULL)) || dspTarget == NULL)
+        return;
+    int numInputs = 0;
+    if (!AUDIO_CHECK(dspMasterParent->getNumInputs(&numInputs)))
+        return;
+    for (int n = 0; n < numInputs; ++n)
+    {
+        FMOD::DSP* dspToBeRerouted = NULL;
+        if (!AUDIO_CHECK(dspMasterParent->getInput(n, &dspToBeRerouted, NULL)) || dspToBeRerouted == NULL)
+            return;
+        char namebuf[32] = {};
+        if (!AUDIO_CHECK(dspToBeRerouted->getInfo(namebuf, NULL, NULL, NULL, NULL)))
+            return;
+        if (std::strcmp(namebuf, "SFX Reverb") == 0)
+        {
+            AUDIO_CHECK(dspToBeRerouted->disconnectAll(false, true));
+            AUDIO_CHECK(dspTarget->addInput(dspToBeRerouted, NULL));
+        }
+    }
+}
+
+void AudioManager::ReleaseGroupsAndMasterDSP()
+{
+    FMOD::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
+                                           &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
+    for (FMOD::ChannelGroup** group : groups)
+    {
+        if (*group != nullptr)
+            (*group)->release();
+        *group = nullptr;
+    }
+    if (m_MasterDSP != nullptr)
+        m_MasterDSP->release();
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+}
+
+void AudioManager::CloseFMOD()
+{
+    if (!m_Running)
+        return;
+    m_Running = false;
+    ReleaseGroupsAndMasterDSP();
+    if (m_OutputInitialized)
+        m_FMODSystem->close();
+    m_OutputInitialized = false;
+}
+
+void AudioManager::ResetSoundSystem()
+{
+    if (!m_Running)
+        return;
+    CloseFMOD();
+    InitFMOD();
+    NotifyConfigurationChanged(false);
+}
+
+void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_Settings.disableAudio)
+        return;
+    if (!m_Running)
+    {
+        InitFMOD();
+        m_ListenerPause = false;
+        if (!m_Running)
+            return;
+    }
+    else if (m_Settings.sampleRate != m_ActiveSampleRate || m_Settings.dspBufferSize != m_ActiveDSPBufferSize ||
+             m_Settings.defaultSpeakerMode != m_ActiveSpeakerMode ||
+             m_Settings.virtualVoiceCount != m_ActiveVirtualVoiceCount ||
+             m_Settings.realVoiceCount != m_ActiveRealVoiceCount)
+    {
+        ResetSoundSystem();
+        if (!m_Running)
+            return;
+    }
+    else if (m_Settings.virtualizeEffects != m_ActiveVirtualizeEffects)
+    {
+        // Playing sources read the flag when they update their effects.
+        m_ActiveVirtualizeEffects = m_Settings.virtualizeEffects;
+    }
+    m_EffectiveVolume = m_Settings.volume;
+    m_ChannelGroup_FX_UseVolume->setVolume(m_EffectiveVolume);
+    m_ChannelGroup_NoFX_UseVolume->setVolume(m_EffectiveVolume);
+    m_FMODSystem->set3DSettings(0.0f, 1.0f, m_Settings.rolloffScale);
+}
+
+void AudioManager::RefreshHostState()
+{
+    AudioPluginHostState& host = GetAudioPluginHostState();
+    int rate = 0;
+    if (m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
+        host.sampleRate = static_cast<uint32_t>(rate);
+    host.flags = (host.flags & ~3u) | 1u | (m_SystemPause ? 2u : 0u);
+}
+
+void AudioManager::Update()
+{
+    if (!m_Running)
+        return;
+    RefreshHostState();
+    m_FMODSystem->update();
+    if (m_ResetRequested)
+    {
+        m_ResetRequested = false;
+        ResetSoundSystem();
+    }
+    RunConfigurationChangeNotification();
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (!m_Running)
+        return;
+    // Listeners and playing sources take their fixed step here once they
+    // exist in this engine.
+}
+
+void AudioManager::SetSystemPause(bool paused)
+{
+    if (m_SystemPause == paused)
+        return;
+    m_SystemPause = paused;
+    UpdatePauseState();
+}
+
+void AudioManager::SetListenerPause(bool paused)
+{
+    if (m_ListenerPause == paused)
+        return;
+    m_ListenerPause = paused;
+    UpdatePauseState();
+}
+
+bool AudioManager::IsPaused(bool ignoreListenerPause) const
+{
+    return m_SystemPause || (!ignoreListenerPause && m_ListenerPause);
+}
+
+void AudioManager::UpdatePauseState()
+{
+    const bool paused = m_SystemPause || m_ListenerPause;
+    if (paused && m_PauseStartTicks == 0)
+    {
+        m_PauseStartTicks = GetDSPClock();
+    }
+    else if (!paused && m_PauseStartTicks != 0)
+    {
+        m_PausedDSPTicks += GetDSPClock() - m_PauseStartTicks;
+        m_PauseStartTicks = 0;
+    }
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (!m_Running)
+        return 0;
+    unsigned int hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+uint64_t AudioManager::GetScheduledStartTick(double time) const
+{
+    if (!m_Running || time == 0.0)
+        return 0;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (time > 0.0)
+        return static_cast<uint64_t>(time * rate) + m_PausedDSPTicks;
+    return static_cast<uint64_t>(-time * rate) + GetDSPClock();
+}
+
+void AudioManager::NotifyConfigurationChanged(bool deviceWasChanged)
+{
+    m_ChangePending = true;
+    m_DeviceWasChanged = m_DeviceWasChanged || deviceWasChanged;
+    RunConfigurationChangeNotification();
+}
+
+void AudioManager::RunConfigurationChangeNotification()
+{
+    if (!m_ChangePending)
+        return;
+    m_ChangePending = false;
+    const bool deviceWasChanged = m_DeviceWasChanged;
+    m_DeviceWasChanged = false;
+    const int32_t depth = m_NotificationDepth++;
+    if (depth < 2)
+    {
+        GetEngineEventCallbackTable().audioConfigurationChanged.Invoke();
+        if (AudioScriptingInterface* scripting = GetAudioScriptingInterface())
+            scripting->InvokeOnAudioConfigurationChanged(deviceWasChanged);
+    }
+    else
+    {
+        DebugLog("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls "
+                 "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                 "AudioSettings.SetConfiguration in response to device changes.",
+                 0, kAudioManagerSource, 0, kLogModeError);
+    }
+    --m_NotificationDepth;
+}
+
+const std::vector<AudioEffectWrapperRef*>& AudioManager::GetAudioEffectDefinitions()
+{
+    if (m_EffectDefinitions.capacity() < 1024)
+        m_EffectDefinitions.reserve(1024);
+    if (!m_Settings.disableAudio)
+        ScanAudioEffectDefinitions(m_EffectDefinitions);
+    return m_EffectDefinitions;
+}
+
+AudioEffectWrapperRef* AudioManager::GetSpatializerDefinition()
+{
+    if (m_Settings.spatializerPlugin.empty())
+        return nullptr;
+    std::vector<AudioEffectWrapperRef*> spatializers;
+    GetSpatializerEffectDefinitions(GetAudioEffectDefinitions(), spatializers);
+    for (AudioEffectWrapperRef* entry : spatializers)
+    {
+        if (m_Settings.spatializerPlugin == entry->GetName())
+            return entry;
+    }
+    return nullptr;
+}
+
+int32_t AudioManager::GetOutputDeviceCount()
+{
+    if (!m_Running)
+        return 0;
+    int numDrivers = 0;
+    if (!AUDIO_CHECK(m_FMODSystem->getNumDrivers (&numDrivers)))
+        return 0;
+    return numDrivers;
+}
+
+bool AudioManager::SetOutputDevice(const void* deviceGuid)
+{
+    m_LastDeviceResult = FMOD_OK;
+    if (!m_Running)
+    {
+        m_LastDeviceResult = FMOD_ERR_UNINITIALIZED;
+        return false;
+    }
+    static const uint8_t kZero[16] = {};
+    if (deviceGuid == nullptr || std::memcmp(deviceGuid, kZero, 16) == 0)
+    {
+        std::memset(m_OutputDevice, 0, sizeof(m_OutputDevice));
+        m_LastDeviceResult = m_FMODSystem->setDriver(0);
+        return m_LastDeviceResult == FMOD_OK;
+    }
+    uint8_t wanted[16];
+    std::memcpy(wanted, deviceGuid, 16);
+    int numDrivers = 0;
+    int current = 0;
+    FMOD_RESULT result = m_FMODSystem->getNumDrivers(&numDrivers);
+    if (result == FMOD_OK)
+        result = m_FMODSystem->getDriver(&current);
+    if (result != FMOD_OK)
+    {
+        m_LastDeviceResult = result;
+        return false;
+    }
+    char name[64];
+    FMOD_GUID guid;
+    if (m_FMODSystem->getDriverInfo(current, name, sizeof(name), &guid) == FMOD_OK &&
+        std::memcmp(&guid, wanted, 16) == 0)
+        return true;
+    for (int i = 0; i < numDrivers; ++i)
+    {
+        if (m_FMODSystem->getDriverInfo(i, name, sizeof(name), &guid) != FMOD_OK || std::memcmp(&guid, wanted, 16) != 0)
+            continue;
+        result = m_FMODSystem->setDriver(i);
+        if (result == FMOD_OK)
+        {
+            m_ChangePending = true;
+            m_DeviceWasChanged = true;
+            std::memcpy(m_OutputDevice, wanted, 16);
+            return true;
+        }
+        m_LastDeviceResult = result;
+        if (result == FMOD_ERR_OUTPUT_INIT)
+        {
+            m_FMODSystem->setDriver(current);
+            return false;
+        }
+    }
+    if (m_LastDeviceResult == FMOD_OK)
+        m_LastDeviceResult = FMOD_ERR_INVALID_PARAM;
+    return false;
+}
+
+void AudioManager::SetPreferredOutputDevice(const void* deviceGuid)
+{
+    if (deviceGuid == nullptr)
+        std::memset(m_PreferredOutputDevice, 0, sizeof(m_PreferredOutputDevice));
+    else
+        std::memcpy(m_PreferredOutputDevice, deviceGuid, sizeof(m_PreferredOutputDevice));
+}
+
+int32_t AudioManager::HandleSystemCallback(int32_t type, void* commandData1, void* commandData2)
+{
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_THREADCREATED)
+        return commandData2 != nullptr ? FMOD_ERR_INVALID_PARAM : FMOD_OK;
+    if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED || m_FMODSystem == nullptr)
+        return FMOD_OK;
+    int numDrivers = 0;
+    const FMOD_RESULT result = m_FMODSystem->getNumDrivers(&numDrivers);
+    if (result != FMOD_OK)
+        return result;
+    if (numDrivers < 1)
+        return FMOD_OK;
+    uint8_t current[16];
+    std::memcpy(current, m_OutputDevice, sizeof(current));
+    if (SetOutputDevice(current))
+    {
+        m_ChangePending = true;
+        m_DeviceWasChanged = true;
+    }
+    else
+    {
+        // The switch's own failure is what the message names.
+        const std::string message = FormatString(
+            "Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to "
+            "reset sound system.",
+            FMOD_ErrorString(static_cast<FMOD_RESULT>(m_LastDeviceResult)));
+        DebugLog(message.c_str(), 0, kAudioManagerSource, 0, kLogModeWarning);
+        m_ResetRequested = true;
+    }
+    return FMOD_OK;
+}

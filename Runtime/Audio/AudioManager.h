@@ -1,0 +1,180 @@
+// AudioManager (class 11, manager-context index 3): the project's audio
+// settings and the owner of the audio kit. It creates, configures,
+// re-configures and closes the kit's system, builds the fixed channel-group
+// tree every sound is routed into (master <- FX_IgnoreVol <- FX_UseVol,
+// master <- NoFX_IgnoreVol <- NoFX_UseVol; the master volume lives on the
+// two use-volume groups only), runs the per-frame and fixed-step audio work,
+// keeps the two pause flags and the DSP time scripts see, and tells the
+// engine and scripts when the configuration changed.
+//
+// Every kit call whose result matters is checked: a failure logs
+// "%s(%d) : Error executing %s (%s)" with this file, the line, the call's
+// text and the kit's text, and the caller goes on. Start-up steps log their
+// own message followed by the kit's text and stop.
+//
+// The manager runs only after a complete start-up: every operation tests
+// IsRunning(), and a start-up that stops half-way leaves no groups, no master
+// unit and a closed system behind (the kit object itself is kept and reused
+// by the next attempt). "m_DisableAudio" keeps it stopped for the whole run.
+//
+// Main thread only, except the master unit's process callback (the kit's
+// mixer thread), which only adds to the host DSP tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+
+class AudioEffectWrapperRef;
+namespace FMOD
+{
+class ChannelGroup;
+class DSP;
+class System;
+}
+
+// The serialized settings, in file order.
+struct AudioManagerSettings
+{
+    float volume = 1.0f;
+    float rolloffScale = 1.0f;
+    float dopplerFactor = 1.0f;
+    int32_t defaultSpeakerMode = 2;
+    int32_t sampleRate = 0;
+    int32_t dspBufferSize = 0;
+    int32_t virtualVoiceCount = 512;
+    int32_t realVoiceCount = 32;
+    std::string spatializerPlugin;
+    bool disableAudio = false;
+    bool virtualizeEffects = true;
+};
+
+class AudioManager : public GlobalGameManager
+{
+    QUARN_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager, CLASS_AudioManager)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    AudioManager(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    // Starts the kit when it is not running, else resets it when a setting
+    // that needs a restart changed; then pushes the volume and the 3D
+    // settings. Nothing when audio is disabled.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The clamps of the settings (NaN floats pass).
+    void CheckConsistency() override;
+    void Reset() override;
+
+    bool InitFMOD();
+    void CloseFMOD();
+    // Close, start again, tell everyone.
+    void ResetSoundSystem();
+    bool IsRunning() const { return m_Running; }
+
+    void Update();
+    void FixedUpdate();
+
+    void SetSystemPause(bool paused);
+    void SetListenerPause(bool paused);
+    bool IsPaused(bool ignoreListenerPause) const;
+    // The kit's DSP clock, 0 when not running.
+    uint64_t GetDSPClock() const;
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    // The DSP tick of a scheduled start: t > 0 is a script DSP time (t x rate
+    // plus the paused ticks), t < 0 a delay from now (|t| x rate plus the
+    // clock); the product is truncated. 0 for t = 0 or when not running.
+    uint64_t GetScheduledStartTick(double time) const;
+    float GetVolume() const { return m_EffectiveVolume; }
+
+    FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+
+    // The native effect definitions of the registered plugins, scanned anew.
+    const std::vector<AudioEffectWrapperRef*>& GetAudioEffectDefinitions();
+    bool HasSpatializerPlugin() const { return !m_Settings.spatializerPlugin.empty(); }
+    // The first spatializer definition named by "m_SpatializerPlugin".
+    AudioEffectWrapperRef* GetSpatializerDefinition();
+
+    int32_t GetOutputDeviceCount();
+    // Null or 16 zero bytes: the default device.
+    bool SetOutputDevice(const void* deviceGuid);
+    void SetPreferredOutputDevice(const void* deviceGuid);
+
+    // The kit's system callback (output-device changes): the kit's callback
+    // type and its two data arguments, the kit's result code.
+    int32_t HandleSystemCallback(int32_t type, void* commandData1, void* commandData2);
+    // Whether a reset waits for the next frame.
+    bool IsResetRequested() const { return m_ResetRequested; }
+    // Sets the change-pending flag and runs the notification.
+    void NotifyConfigurationChanged(bool deviceWasChanged);
+
+    const AudioManagerSettings& GetSettings() const { return m_Settings; }
+    AudioManagerSettings& GetSettingsForWriting() { return m_Settings; }
+    const std::string& GetLastErrorText() const { return m_LastErrorText; }
+    int32_t GetLastErrorCode() const { return m_LastErrorCode; }
+    // The speaker mode the last output initialisation gave the kit.
+    int32_t GetActiveSpeakerMode() const { return m_ActiveSpeakerMode; }
+
+    static void RegisterClass();
+
+private:
+    bool InitOutput();
+    bool InitCheck(int32_t result, const char* message);
+    void ReleaseGroupsAndMasterDSP();
+    void UpdatePauseState();
+    void RunConfigurationChangeNotification();
+    void RefreshHostState();
+    void RerouteReverb();
+
+    AudioManagerSettings m_Settings;
+
+    FMOD::System* m_FMODSystem = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
+    FMOD::DSP* m_MasterDSP = nullptr;
+    AudioEffectWrapperRef* m_MasterDefinition = nullptr;
+    bool m_Running = false;
+    bool m_OutputInitialized = false;
+
+    uint32_t m_DriverCaps = 0;
+    int32_t m_ControlPanelSpeakerMode = 2;
+    int32_t m_ActiveSpeakerMode = 2;
+    int32_t m_ActiveSampleRate = 0;
+    int32_t m_ActiveDSPBufferSize = 0;
+    int32_t m_ActiveVirtualVoiceCount = 512;
+    int32_t m_ActiveRealVoiceCount = 32;
+    bool m_ActiveVirtualizeEffects = false;
+    float m_EffectiveVolume = 1.0f;
+    std::string m_LastErrorText;
+    int32_t m_LastErrorCode = 0;
+    uint32_t m_DefaultDSPBufferSize = 0;
+
+    uint64_t m_PausedDSPTicks = 0;
+    uint64_t m_PauseStartTicks = 0;
+    bool m_ListenerPause = false;
+    bool m_SystemPause = false;
+
+    bool m_ChangePending = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetRequested = false;
+    int32_t m_LastDeviceResult = 0;
+    int32_t m_NotificationDepth = 0;
+
+    uint8_t m_OutputDevice[16] = {};
+    uint8_t m_PreferredOutputDevice[16] = {};
+    std::vector<AudioEffectWrapperRef*> m_EffectDefinitions;
+};
+
+QUARN_DECLARE_MANAGER_GETTERS(AudioManager)
