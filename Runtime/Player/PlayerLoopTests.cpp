@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "Kits/Audio/AudioKitHooks.h"
+#include "Runtime/Audio/AudioEffectWrapper.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/Testing/AudioTestSupport.h"
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -26,6 +31,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/Testing/AudioModuleTestSupport.h"
@@ -1064,4 +1070,56 @@ TEST(Player_PlayerLoopHookTable, SlotsHoldTheirKindOfHookAndSlot29NoneAtAll)
     EXPECT_TRUE(table.SetHook(15, nullptr));
     EXPECT_FALSE(table.IsSet(15));
     Journal().clear();
+}
+
+// The audio module and its manager driven by real frames: one kit update per
+// frame, fixed steps that reach the manager, and the player's pause reaching
+// the manager once however often it is repeated.
+uint32_t GetAudioPluginHostStateFlags()
+{
+    return GetAudioPluginHostState().flags;
+}
+
+TEST_F(Player_PlayerLoop, TheAudioModuleRunsInTheFramesAndPausesWithThePlayer)
+{
+    const FMOD_OUTPUTTYPE previousOutput = AudioKitGetPlatformOutput();
+    AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_RECORDING);
+    Object* previousManager = GetManagerContext().GetManager(ManagerContext::kAudioManager);
+    AudioManager* manager = new AudioManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    manager->Reset();
+    GetManagerContext().SetManager(ManagerContext::kAudioManager, manager);
+    manager->AwakeFromLoad(0);
+    ASSERT_TRUE(manager->IsRunning());
+    AudioModule module;
+    SetIAudio(&module);
+    BuildSettings buildSettings(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    GetManagerContext().SetManager(ManagerContext::kBuildSettings, &buildSettings);
+    Settle();
+
+    audiotest::KitCallScript script;
+    Frame(0.05);
+    Frame(0.05);
+    EXPECT_EQ(script.Count("System::update"), 2);
+    EXPECT_EQ(GetAudioPluginHostStateFlags() & 3u, 1u) << "playing, not paused";
+
+    const PlayerPauseState previousPause = PlayerGetPauseState();
+    PlayerSetPauseState(kPlayerRunning, false);
+    AudioKitRenderFrames(manager->GetFMODSystem(), 480);
+    PlayerSetPauseState(kPlayerPaused, true);
+    EXPECT_TRUE(manager->IsPaused(false));
+    AudioKitRenderFrames(manager->GetFMODSystem(), 4800);
+    PlayerSetPauseState(kPlayerPaused, true);  // the same state: the pause start stays
+    AudioKitRenderFrames(manager->GetFMODSystem(), 4800);
+    Frame(0.05);
+    EXPECT_EQ(GetAudioPluginHostStateFlags() & 3u, 3u) << "playing and paused";
+    PlayerSetPauseState(kPlayerRunning, true);
+    EXPECT_FALSE(manager->IsPaused(false));
+    EXPECT_EQ(manager->GetPausedDSPTicks(), 9600u);
+
+    PlayerSetPauseState(previousPause, false);
+    SetIAudio(nullptr);
+    GetManagerContext().SetManager(ManagerContext::kBuildSettings, nullptr);
+    GetManagerContext().SetManager(ManagerContext::kAudioManager, previousManager);
+    delete manager;
+    AudioKitSetPlatformOutput(previousOutput);
 }

@@ -1,6 +1,7 @@
 // Start-up rules that need no running engine: data paths, the GPU check,
 // the shell's frame-rate and graphics-API answers, and the pause state.
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/Testing/AudioModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -182,12 +183,21 @@ namespace
 {
 std::vector<bool> s_PauseHeard;
 void HearPause(bool paused) { s_PauseHeard.push_back(paused); }
+
+class PauseHearingAudio : public audiomoduletest::NullAudioModule
+{
+public:
+    void SetSystemPause(bool paused) override { heard.push_back(paused); }
+    std::vector<bool> heard;
+};
 }  // namespace
 
 TEST_F(Player_EngineGraphicsAPIs, PauseStateIgnoresSoftPauseWhilePausedAndListenersHearOnlyRunAndPause)
 {
     s_PauseHeard.clear();
     SetPlayerPauseListener(&HearPause);
+    PauseHearingAudio audio;
+    IAudio* previousAudio = SetIAudio(&audio);
     ASSERT_EQ(PlayerGetPauseState(), kPlayerRunning);
     PlayerSetPauseState(kPlayerSoftPaused, true);  // changes, nobody hears
     EXPECT_EQ(PlayerGetPauseState(), kPlayerSoftPaused);
@@ -200,6 +210,9 @@ TEST_F(Player_EngineGraphicsAPIs, PauseStateIgnoresSoftPauseWhilePausedAndListen
     PlayerSetPauseState(kPlayerPaused, true);
     PlayerSetPauseState(kPlayerRunning, true);
     EXPECT_EQ(s_PauseHeard, (std::vector<bool>{true, true, false}));
+    // Audio follows every change between running and paused.
+    EXPECT_EQ(audio.heard, (std::vector<bool>{true, false, true, false}));
     EXPECT_FALSE(EngineIsPaused());
     SetPlayerPauseListener(nullptr);
+    SetIAudio(previousAudio);
 }

@@ -3,7 +3,8 @@
 // lists is read, through whichever reader the file calls for (fast,
 // byte-swapped or tree-guided): materials (class 21) and script mappers
 // (class 94) into the engine's own classes, every other object into an
-// object of a class with fields of every stream kind.
+// object of a class with fields of every stream kind; audio managers (class
+// 11) into the engine's own class too.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes valid files of every version, byte order and type-tree form there
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
@@ -164,6 +167,13 @@ int WriteSeeds(const char* folder)
     }
     ScriptMapper mapper(kMemBaseObject, ObjectCreationMode::CreateDefault);
     mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(-4), "Standard");
+    // Audio settings off their defaults, the plugin name as a string field.
+    AudioManager audio(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    audio.Reset();
+    audio.GetSettingsForWriting().volume = 0.5f;
+    audio.GetSettingsForWriting().sampleRate = 44100;
+    audio.GetSettingsForWriting().spatializerPlugin = "Room";
+    audio.GetSettingsForWriting().virtualizeEffects = false;
     int written = 0;
     for (int32_t version = 8; version <= kSerializedFileVersionCurrent; ++version)
     {
@@ -185,6 +195,7 @@ int WriteSeeds(const char* folder)
                     builder.AddObject(3, script);
                 builder.AddObject(4, material);
                 builder.AddObject(5, mapper);
+                builder.AddObject(6, audio);
                 std::vector<uint8_t> bytes;
                 if (!builder.Write(bytes))
                     continue;
@@ -203,7 +214,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     StartTarget([] {
         RegisterClasses({&FuzzAsset::RegisterClass, &FuzzScript::RegisterClass, &Material::RegisterClass,
-                         &ScriptMapper::RegisterClass});
+                         &ScriptMapper::RegisterClass, &GameManager::RegisterClass, &GlobalGameManager::RegisterClass,
+                         &AudioManager::RegisterClass});
         RegisterBuiltinTypeTreeConverters();
     }, &WriteSeeds);
     return 0;
@@ -250,6 +262,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 ScriptMapper object(kMemBaseObject, ObjectCreationMode::CreateDefault);
                 file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+            }
+            else if (entry.classID == CLASS_AudioManager)
+            {
+                AudioManager object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+                object.CheckConsistency();
             }
             else if (entry.classID == 114)
             {
