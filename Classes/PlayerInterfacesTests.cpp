@@ -24,10 +24,12 @@
 
 #include "Classes/PlayerProgram.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/Audio/AudioKit.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/LocalFileSystem.h"
@@ -315,6 +317,15 @@ public:
         expect(GetFileSystem().GetLocalHandler()->GetCachesPath() == ShellGetCachesPath(),
                "the local file system's caches are the shell's");
         expect(GetDataFolderPath() == bundleData, "the data folder is the bundle's");
+        // Headless the kit offers no device: the audio manager of the
+        // sample's global managers starts on the no-sound output.
+        AudioManager* audio = GetAudioManagerPtr();
+        FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_UNKNOWN;
+        if (audio != nullptr && audio->IsRunning())
+            audio->GetFMODSystem()->getOutput(&output);
+        expect(output == FMOD_OUTPUTTYPE_NOSOUND, "the audio manager runs on the no-sound output");
+        expect(audio != nullptr && audio->GetChannelGroup_NoFX_UseVolume() != nullptr,
+               "the audio manager's channel groups exist");
     }
 
     bool checked = false;
