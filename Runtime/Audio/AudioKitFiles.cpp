@@ -39,7 +39,10 @@ std::string ResolveKitFile(const char* name)
 {
     if (name == nullptr || name[0] == '\0' || HasParentElement(name))
         return std::string();
-    FileSystem& files = GetFileSystem();
+    FileSystem* fileSystem = GetFileSystemPointer();
+    if (fileSystem == nullptr)
+        return std::string();
+    FileSystem& files = *fileSystem;
     const std::string absolute = files.ToAbsolute(name);
     FileSystemHandler* handler = files.FindHandler(absolute.c_str());
     if (handler != files.GetRootHandler() && handler != static_cast<FileSystemHandler*>(files.GetLocalHandler()))
