@@ -210,6 +210,11 @@ struct FMOD_GUID
 typedef struct FMOD_SYSTEM FMOD_SYSTEM;
 typedef struct FMOD_DSP FMOD_DSP;
 
+typedef struct FMOD_CHANNEL FMOD_CHANNEL;
+
+// The attenuation of a channel that asks for custom rolloff, at a distance.
+typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
+
 typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
                                             void* commanddata2);
 
@@ -332,6 +337,9 @@ public:
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
     FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
+    // Kept for channels that use custom rolloff; the kit plays no channels
+    // of its own yet, so nothing calls it.
+    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
 
     FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
     FMOD_RESULT close();

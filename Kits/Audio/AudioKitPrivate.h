@@ -291,6 +291,7 @@ public:
     enum { kMaxListeners = 8 };
     FMOD_VECTOR listener[kMaxListeners][4] = {};
     FMOD_SYSTEM_CALLBACK callback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     void* userData = nullptr;
 
     FMOD_FILE_OPENCALLBACK fileOpen = nullptr;

@@ -417,6 +417,13 @@ FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
     return FMOD_OK;
 }
 
+FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    AUDIOKIT_CALL("System::set3DRolloffCallback");
+    Impl(this)->rolloffCallback = callback;
+    return FMOD_OK;
+}
+
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata)
 {
     AUDIOKIT_CALL("System::init");

@@ -162,7 +162,8 @@ private:
             return result;
         RefreshFromHost(*state);
         const size_t sideChainSize = sizeof(float) * length * static_cast<size_t>(inChannels > 0 ? inChannels : 0);
-        const bool sideChain = state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateSideChainTarget) != 0;
+        const bool sideChain =
+            state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateSideChainTarget) != 0;
         // A block that does not follow the previous one: what the side-chain
         // holds belongs to another time and is dropped before processing.
         const bool gap = state->currentDSPTick - state->previousDSPTick != length;

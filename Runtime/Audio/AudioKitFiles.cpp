@@ -60,8 +60,8 @@ FMOD_RESULT AudioKitFileOpen(const char* name, int unicode, unsigned int* fileSi
     const std::string path = ResolveKitFile(name);
     if (path.empty())
     {
-        const std::string message =
-            FormatString("Audio file '%s' lies outside the player's data and is not opened.", name != nullptr ? name : "");
+        const std::string message = FormatString("Audio file '%s' lies outside the player's data and is not opened.",
+                                                 name != nullptr ? name : "");
         DebugLog(message.c_str(), 0, "Runtime/Audio/AudioKitFiles.cpp", 0, kLogModeError);
         return FMOD_ERR_FILE_NOTFOUND;
     }

@@ -76,6 +76,14 @@ FMOD_RESULT KitSystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type
     return static_cast<FMOD_RESULT>(manager->HandleSystemCallback(type, data1, data2));
 }
 
+// Channels with custom rolloff take their attenuation from their sound
+// channel's source; the engine has no sound channels yet, so no channel
+// carries one and every channel keeps full level.
+float RolloffCallback(FMOD_CHANNEL* channel, float distance)
+{
+    return 1.0f;
+}
+
 // The master unit counts the frames the kit mixes into the host's DSP tick
 // and passes its input on unchanged.
 int32_t MasterDSPProcess(AudioEffectState* state, float* in, float* out, uint32_t length, int32_t inChannels,
@@ -247,6 +255,8 @@ bool AudioManager::InitFMOD()
         return false;
     if (!InitCheck(m_FMODSystem->setCallback(&KitSystemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
+    if (!InitCheck(m_FMODSystem->set3DRolloffCallback(&RolloffCallback), "FMOD failed to setup channel callbacks ... "))
+        return false;
     if (!InitCheck(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster),
                    "FMOD failed to setup channel groups ... "))
         return false;
@@ -337,7 +347,8 @@ bool AudioManager::InitOutput()
         m_FMODSystem->getDSPBufferSize(&m_DefaultDSPBufferSize, nullptr);
     unsigned int bufferLength = 0;
     int numBuffers = 0;
-    if (!InitCheck(m_FMODSystem->getDSPBufferSize(&bufferLength, &numBuffers), "FMOD failed to get number of DSP buffers"))
+    if (!InitCheck(m_FMODSystem->getDSPBufferSize(&bufferLength, &numBuffers),
+                   "FMOD failed to get number of DSP buffers"))
         return false;
     const unsigned int wantedLength =
         m_Settings.dspBufferSize != 0 ? static_cast<unsigned int>(m_Settings.dspBufferSize) : m_DefaultDSPBufferSize;

@@ -55,8 +55,8 @@ void ExpectSameSettings(const AudioManagerSettings& a, const AudioManagerSetting
 bool ReadFromFile(const std::vector<uint8_t>& bytes, Object& object, bool& usedTypeTreeReader)
 {
     SerializedAssetFile* file = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
-    const bool opened = file->OpenFromMemory(bytes.data(), bytes.size(), "globalgamemanagers", ResourceImageGroup(), 0) ==
-                        kSerializedFileOpened;
+    const bool opened = file->OpenFromMemory(bytes.data(), bytes.size(), "globalgamemanagers", ResourceImageGroup(),
+                                             0) == kSerializedFileOpened;
     if (opened)
         file->ReadObject(1, 1, true, nullptr, &usedTypeTreeReader, object);
     file->Release();

@@ -80,13 +80,14 @@ TEST_F(Audio_Manager, StartUpBuildsTheGroupTreeInOrderAndTheMasterUnit)
         {"System_Create", "System::getVersion", "System::getNumDrivers", "System::getDriverCaps",
          "System::setSpeakerMode", "System::setDSPBufferSize", "System::setSoftwareFormat",
          "System::setSoftwareChannels", "System::init", "System::setStreamBufferSize", "System::setCallback",
-         "System::getMasterChannelGroup", "System::createDSP", "ChannelGroup::addDSP", "System::createChannelGroup",
-         "ChannelGroup::addGroup"});
+         "System::set3DRolloffCallback", "System::getMasterChannelGroup", "System::createDSP", "ChannelGroup::addDSP",
+         "System::createChannelGroup", "ChannelGroup::addGroup"});
     const std::vector<std::string> expected = {
         "System_Create", "System::getVersion", "System::getNumDrivers", "System::getDriverCaps",
         "System::setSpeakerMode", "System::setDSPBufferSize", "System::setSoftwareFormat",
         "System::setSoftwareChannels", "System::init", "System::setStreamBufferSize", "System::setCallback",
-        "System::getMasterChannelGroup", "System::createDSP", "ChannelGroup::addDSP", "System::createChannelGroup",
+        "System::set3DRolloffCallback", "System::getMasterChannelGroup", "System::createDSP", "ChannelGroup::addDSP",
+        "System::createChannelGroup",
         "System::createChannelGroup", "System::createChannelGroup", "System::createChannelGroup",
         "ChannelGroup::addGroup", "ChannelGroup::addGroup", "ChannelGroup::addGroup", "ChannelGroup::addGroup"};
     EXPECT_EQ(steps, expected);
@@ -129,6 +130,7 @@ TEST_F(Audio_Manager, AFailingStartUpStepLogsItsMessageAndLeavesNothingRunning)
         {"System::init", 0, FMOD_ERR_OUTPUT_INIT, "FMOD failed to initialize ... "},
         {"System::setStreamBufferSize", 1, FMOD_ERR_MEMORY, "FMOD failed to initialize ... "},
         {"System::setCallback", 1, FMOD_ERR_INTERNAL, "FMOD failed to setup system callbacks ... "},
+        {"System::set3DRolloffCallback", 1, FMOD_ERR_INTERNAL, "FMOD failed to setup channel callbacks ... "},
         {"System::getMasterChannelGroup", 1, FMOD_ERR_INTERNAL, "FMOD failed to setup channel groups ... "},
         {"System::createChannelGroup", 3, FMOD_ERR_MEMORY, "FMOD failed to setup channel groups ... "},
         {"ChannelGroup::addGroup", 4, FMOD_ERR_INTERNAL, "FMOD failed to setup channel groups ... "},
