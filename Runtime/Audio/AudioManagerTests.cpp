@@ -3,6 +3,7 @@
 
 #include "Runtime/Audio/AudioEffectWrapper.h"
 #include "Runtime/Audio/Testing/AudioTestSupport.h"
+#include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -466,4 +467,41 @@ TEST_F(Audio_Manager, DisabledAudioNeverCreatesTheSystem)
     EXPECT_FALSE(manager->InitFMOD());
     EXPECT_EQ(manager->GetFMODSystem(), nullptr);
     EXPECT_TRUE(script.Calls().empty());
+}
+
+// The spatializer named by the settings is found among the plugins'
+// definitions; its units get a data record with identity matrices.
+TEST_F(Audio_Manager, TheSpatializerNamedInTheSettingsComesFromThePlugins)
+{
+    static AudioEffectDefinition room = testeffects::MakeDefinition("Room");
+    room.flags = kAudioEffectIsSpatializer;
+    std::vector<AudioEffectDefinition*> offered = {&room};
+    static std::vector<AudioEffectDefinition*>* s_Offered = nullptr;
+    s_Offered = &offered;
+    ASSERT_TRUE(RegisterNativePlugin("Spatial", [](AudioEffectDefinition*** definitions) {
+        *definitions = s_Offered->data();
+        return static_cast<int32_t>(s_Offered->size());
+    }));
+    AudioManager* manager = StartManager();
+    EXPECT_FALSE(manager->HasSpatializerPlugin());
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    manager->GetSettingsForWriting().spatializerPlugin = "Room";
+    AudioEffectWrapperRef* spatializer = manager->GetSpatializerDefinition();
+    ASSERT_NE(spatializer, nullptr);
+    EXPECT_STREQ(spatializer->GetName(), "Room");
+
+    AudioSpatializerData* data = nullptr;
+    FMOD::DSP* dsp = spatializer->CreateDSP(manager->GetFMODSystem(), nullptr, nullptr, &data);
+    ASSERT_NE(dsp, nullptr);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(data->listenerMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(data->sourceMatrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    }
+    dsp->release();
+    manager->GetSettingsForWriting().spatializerPlugin = "Hall";
+    EXPECT_EQ(manager->GetSpatializerDefinition(), nullptr);
+    EXPECT_TRUE(UnregisterNativePlugin("Spatial"));
+    EXPECT_TRUE(manager->GetAudioEffectDefinitions().empty()) << "the vanished plugin's entry is removed";
 }
