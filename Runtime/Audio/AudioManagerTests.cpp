@@ -505,3 +505,35 @@ TEST_F(Audio_Manager, TheSpatializerNamedInTheSettingsComesFromThePlugins)
     EXPECT_TRUE(UnregisterNativePlugin("Spatial"));
     EXPECT_TRUE(manager->GetAudioEffectDefinitions().empty()) << "the vanished plugin's entry is removed";
 }
+
+// A reverb unit feeding the master's parent is moved at start-up to feed the
+// master head's input's input instead.
+TEST_F(Audio_Manager, StartUpReroutesReverbUnitsToTheMastersTarget)
+{
+    AudioManager* manager = StartManager();
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->GetChannelGroup_FMODMaster()->getDSPHead(&head));
+    FMOD::DSP* parent = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getOutput(0, &parent, nullptr));
+    FMOD_DSP_DESCRIPTION description = {};
+    std::strcpy(description.name, "SFX Reverb");
+    FMOD::DSP* reverb = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createDSP(&description, &reverb));
+    ASSERT_EQ(FMOD_OK, parent->addInput(reverb, nullptr));
+
+    manager->GetSettingsForWriting().realVoiceCount = 16;  // a reset starts the kit again
+    manager->AwakeFromLoad(0);
+    ASSERT_TRUE(manager->IsRunning());
+    ASSERT_EQ(FMOD_OK, manager->GetChannelGroup_FMODMaster()->getDSPHead(&head));
+    FMOD::DSP* target = nullptr;
+    ASSERT_EQ(FMOD_OK, head->getInput(0, &target, nullptr));
+    ASSERT_EQ(FMOD_OK, target->getInput(0, &target, nullptr));
+    FMOD::DSP* output = nullptr;
+    int outputs = 0;
+    ASSERT_EQ(FMOD_OK, reverb->getNumOutputs(&outputs));
+    ASSERT_EQ(outputs, 1);
+    ASSERT_EQ(FMOD_OK, reverb->getOutput(0, &output, nullptr));
+    EXPECT_EQ(output, target);
+    reverb->release();
+}
