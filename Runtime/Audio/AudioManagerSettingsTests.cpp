@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,6 +130,17 @@ TEST_F(Audio_ManagerSettings, DataBuilderFilesReadBackThroughEveryReader)
             builder.AddObject(1, *written);
             std::vector<uint8_t> bytes;
             ASSERT_TRUE(builder.Write(bytes));
+            // The object's bytes in the file, value by value in its byte order.
+            settingstest::StreamBuilder golden(bigEndian);
+            for (float value : {0.5f, 2.5f, 0.75f})
+                golden.Float(value);
+            for (int32_t value : {5, 44100, 1024, 100, 16})
+                golden.Int(value);
+            golden.String("Room");
+            golden.Bool(true);
+            golden.Bool(false);
+            golden.Pad();
+            EXPECT_NE(std::search(bytes.begin(), bytes.end(), golden.bytes.begin(), golden.bytes.end()), bytes.end());
             AudioManager* read = MakeManager();
             bool usedTypeTreeReader = true;
             ASSERT_TRUE(ReadFromFile(bytes, *read, usedTypeTreeReader));
