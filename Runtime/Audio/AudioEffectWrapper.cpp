@@ -96,12 +96,13 @@ private:
 
     static void RefreshFromHost(AudioEffectState& state)
     {
-        const AudioPluginHostState& host = *state.hostState;
+        AudioPluginHostState& host = *state.hostState;
         const uint32_t hostBits = kAudioEffectStatePlaying | kAudioEffectStatePaused;
-        state.flags = (state.flags & ~hostBits) | (host.flags & hostBits);
-        state.currentDSPTick = host.dspTick;
-        state.sampleRate = host.sampleRate;
-        state.dspBufferSize = host.dspBufferSize;
+        const uint32_t hostFlags = __atomic_load_n(&host.flags, __ATOMIC_RELAXED);
+        state.flags = (state.flags & ~hostBits) | (hostFlags & hostBits);
+        state.currentDSPTick = __atomic_load_n(&host.dspTick, __ATOMIC_RELAXED);
+        state.sampleRate = __atomic_load_n(&host.sampleRate, __ATOMIC_RELAXED);
+        state.dspBufferSize = __atomic_load_n(&host.dspBufferSize, __ATOMIC_RELAXED);
     }
 
     static FMOD_RESULT Create(FMOD_DSP_STATE* kitState)

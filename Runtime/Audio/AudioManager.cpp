@@ -90,7 +90,9 @@ int32_t MasterDSPProcess(AudioEffectState* state, float* in, float* out, uint32_
                          int32_t outChannels)
 {
     AudioPluginHostState* host = static_cast<AudioPluginHostState*>(state->effectData);
-    host->dspTick += length;
+    // One writer per field; the accesses are atomic so that readers on other
+    // threads see whole values.
+    __atomic_fetch_add(&host->dspTick, static_cast<uint64_t>(length), __ATOMIC_RELAXED);
     if (inChannels == outChannels)
         std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(outChannels));
     else
@@ -264,11 +266,11 @@ bool AudioManager::InitFMOD()
     AudioPluginHostState& host = GetAudioPluginHostState();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-    host.sampleRate = static_cast<uint32_t>(rate);
+    __atomic_store_n(&host.sampleRate, static_cast<uint32_t>(rate), __ATOMIC_RELAXED);
     unsigned int bufferLength = 0;
     m_FMODSystem->getDSPBufferSize(&bufferLength, nullptr);
-    host.dspBufferSize = bufferLength;
-    host.dspTick = GetDSPClock();
+    __atomic_store_n(&host.dspBufferSize, static_cast<uint32_t>(bufferLength), __ATOMIC_RELAXED);
+    __atomic_store_n(&host.dspTick, GetDSPClock(), __ATOMIC_RELAXED);
 
     if (m_MasterDefinition == nullptr)
         m_MasterDefinition = QUARN_NEW(AudioEffectWrapperRef, kMemAudio)(MakeMasterDefinition());
@@ -488,8 +490,9 @@ void AudioManager::RefreshHostState()
     AudioPluginHostState& host = GetAudioPluginHostState();
     int rate = 0;
     if (m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
-        host.sampleRate = static_cast<uint32_t>(rate);
-    host.flags = (host.flags & ~3u) | 1u | (m_SystemPause ? 2u : 0u);
+        __atomic_store_n(&host.sampleRate, static_cast<uint32_t>(rate), __ATOMIC_RELAXED);
+    const uint32_t flags = __atomic_load_n(&host.flags, __ATOMIC_RELAXED);
+    __atomic_store_n(&host.flags, (flags & ~3u) | 1u | (m_SystemPause ? 2u : 0u), __ATOMIC_RELAXED);
 }
 
 void AudioManager::Update()
