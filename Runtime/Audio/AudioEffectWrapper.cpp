@@ -31,7 +31,8 @@ public:
         std::memset(&description, 0, sizeof(description));
         std::memcpy(definition.name, source.name, sizeof(definition.name));
         definition.name[sizeof(definition.name) - 1] = '\0';
-        std::strncpy(description.name, definition.name, sizeof(description.name) - 1);
+        static_assert(sizeof(description.name) == sizeof(definition.name), "names of one length");
+        std::memcpy(description.name, definition.name, sizeof(description.name));
         const uint32_t count = source.parameters != nullptr ? source.parameterCount : 0;
         definition.parameterCount = count;
         parameters.assign(source.parameters, source.parameters + count);
