@@ -81,7 +81,7 @@ const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
 const char kParticles[] = "particle rendering";
 const char kPhysics[] = "3D physics";
-const char kPhysics2D[] = "2D contacts, joints and queries";
+const char kPhysics2D[] = "2D queries";
 const char kText[] = "text rendering";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
@@ -144,8 +144,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),
     INSTALLED("SetCollider2DAccess", "Runtime/Physics2D/Collider2D.cpp", GetCollider2DAccess() != nullptr),
-    NOT_BUILT("SetCollider2DContactHooks", kPhysics2D,
-              GetCollider2DContactHooks().markPairs != nullptr || GetCollider2DContactHooks().erasePairs != nullptr),
+    INSTALLED("SetCollider2DContactHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",
+              GetCollider2DContactHooks().markPairs != nullptr && GetCollider2DContactHooks().erasePairs != nullptr),
     INSTALLED("SetCollider2DRendererServices", "Runtime/Player/PlayerPhysics2DServices.cpp",
               GetCollider2DRendererServices() != nullptr),
     LEFT_TO_HOST("SetConsolePrintHook",
@@ -206,8 +206,8 @@ const PlayerInterface kInterfaces[] = {
                  "tests step a clock of their own; without one particles read the time manager and quality settings"),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
-    NOT_BUILT("SetPhysics2DStepHooks", kPhysics2D,
-              GetPhysics2DStepHooks().breakJoints != nullptr || GetPhysics2DStepHooks().processContacts != nullptr),
+    INSTALLED("SetPhysics2DStepHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",
+              GetPhysics2DStepHooks().breakJoints != nullptr && GetPhysics2DStepHooks().processContacts != nullptr),
     LEFT_TO_HOST("SetPhysics2DTimeSource", "tests step a clock of their own; without one 2D physics reads the time manager"),
     LEFT_TO_HOST("SetPlayerDataArchiveHandlerFactory",
                  "tests put a stand-in in place; by default the archive file system mounts the data archive"),

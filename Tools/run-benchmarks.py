@@ -81,6 +81,11 @@ PAIRS = [
     # dynamic body (preparation, tessellation, the merge into convex pieces
     # and their checks, fixtures and their broad-phase proxies, one mass
     # recomputation) against the GLU tessellation alone of the same outline.
+    # 300 steps of 1,000 boxes and circles (20 hinge chains among them)
+    # settling into a polygon valley, with receivers of the collision messages
+    # on 100 bodies: the manager's whole step against the library's step of the
+    # same world built with Box2D calls alone.
+    ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley", "BM_CollisionListener2D_LibraryStepSettlingValley", 1.1, "time"),
     ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
     # Resources.Load of an asset already loaded (path conversion and folding,
     # dependency table, wrapper and class check) against the catalogue's

@@ -43,6 +43,13 @@ Physics2DState* s_State = nullptr;
 Physics2DManager* s_Manager = nullptr;
 Collider2DAccess* s_ColliderAccess = nullptr;
 Physics2DStepHooks s_StepHooks;
+// The library's own do-nothing listener, for a world without a contact layer.
+b2ContactListener s_NoContactListener;
+
+b2ContactListener* CurrentContactListener()
+{
+    return s_StepHooks.contactListener != nullptr ? s_StepHooks.contactListener : &s_NoContactListener;
+}
 Physics2DTimeSource s_TimeSource = nullptr;
 
 Physics2DTime TimeFromTimeManager()
@@ -60,6 +67,7 @@ void CreateWorld(Physics2DState& state, const Vector2f& gravity)
         g.Set(0.0f, -9.81f);
     state.world = QUARN_NEW(b2World, kMemPhysics)(g);
     state.world->SetContactFilter(&state.filter);
+    state.world->SetContactListener(CurrentContactListener());
     b2BodyDef ground;
     state.groundBody = state.world->CreateBody(&ground);
 }
@@ -135,6 +143,8 @@ const Physics2DStepHooks& GetPhysics2DStepHooks()
 void SetPhysics2DStepHooks(const Physics2DStepHooks& hooks)
 {
     s_StepHooks = hooks;
+    if (s_State != nullptr && s_State->world != nullptr)
+        s_State->world->SetContactListener(CurrentContactListener());
 }
 
 Physics2DTime GetPhysics2DTime()

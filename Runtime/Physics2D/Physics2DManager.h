@@ -23,6 +23,7 @@
 #include "Runtime/Player/Services/Physics2DModuleInterface.h"
 
 class b2Body;
+class b2ContactListener;
 class b2Fixture;
 class b2World;
 class Collider2D;
@@ -96,6 +97,8 @@ struct Physics2DStepHooks
 {
     void (*breakJoints)() = nullptr;
     void (*processContacts)() = nullptr;
+    // Registered with the world (and with every world made afresh).
+    b2ContactListener* contactListener = nullptr;
 };
 const Physics2DStepHooks& GetPhysics2DStepHooks();
 void SetPhysics2DStepHooks(const Physics2DStepHooks& hooks);

@@ -107,6 +107,7 @@ public:
         m_PositionIterations = positionIterations;
     }
     void SetMinPenetrationForPenalty(float value) { m_MinPenetrationForPenalty = value; }
+    void SetChangeStopsCallbacks(bool stops) { m_ChangeStopsCallbacks = stops; }
     void SetLayerCollisionEntry(int32_t layer, uint32_t mask);
 
     // Writes the tuning values from the fields.

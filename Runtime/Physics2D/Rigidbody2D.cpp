@@ -288,10 +288,29 @@ void Rigidbody2D::CreateBodyIfMissing()
         manager->AddRigidbody(*this);
 }
 
+namespace
+{
+Rigidbody2DLinkHooks s_LinkHooks;
+}  // namespace
+
+const Rigidbody2DLinkHooks& GetRigidbody2DLinkHooks()
+{
+    return s_LinkHooks;
+}
+
+void SetRigidbody2DLinkHooks(const Rigidbody2DLinkHooks& hooks)
+{
+    s_LinkHooks = hooks;
+}
+
 void Rigidbody2D::DestroyBody(int32_t mode)
 {
     if (m_Body == nullptr)
         return;
+    if (s_LinkHooks.destroyJoints != nullptr)
+        s_LinkHooks.destroyJoints(*this, mode);
+    if (s_LinkHooks.erasePairs != nullptr)
+        s_LinkHooks.erasePairs(*this);
     if (m_Body->GetFixtureList() != nullptr && !m_Body->GetWorld()->IsLocked())
     {
         // The colliders move to the next body up the hierarchy (or the
@@ -682,6 +701,8 @@ void Rigidbody2D::RecreateJointsOnBody()
     // Joint components rebuild their own joints through the joint layer;
     // the only joints this component owns are the freeze joints, which
     // ApplyConstraints rebuilds.
+    if (s_LinkHooks.recreateJoints != nullptr)
+        s_LinkHooks.recreateJoints(*this);
 }
 
 Rigidbody2D* Rigidbody2D::FindRigidbody2D(GameObject* gameObject, const Rigidbody2D* excluded)

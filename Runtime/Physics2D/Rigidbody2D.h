@@ -28,6 +28,19 @@ class Collider2D;
 class Transform;
 struct AnimatorMoveBuiltinData;
 
+// What the joint and contact layers do for rigid bodies: when a body goes
+// (its joint components drop their joints, by the deactivation code; its
+// contact pairs are erased without reports) and when the joints attached to
+// a body are rebuilt. With none installed there is nothing to do.
+struct Rigidbody2DLinkHooks
+{
+    void (*destroyJoints)(Rigidbody2D& rigidbody, int32_t mode) = nullptr;
+    void (*recreateJoints)(Rigidbody2D& rigidbody) = nullptr;
+    void (*erasePairs)(Rigidbody2D& rigidbody) = nullptr;
+};
+const Rigidbody2DLinkHooks& GetRigidbody2DLinkHooks();
+void SetRigidbody2DLinkHooks(const Rigidbody2DLinkHooks& hooks);
+
 struct Physics2DPose
 {
     Vector3f position;

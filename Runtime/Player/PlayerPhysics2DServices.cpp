@@ -5,6 +5,7 @@
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 
 namespace
 {
@@ -34,10 +35,12 @@ PlayerColliderRendererServices s_ColliderRendererServices;
 void InstallPlayerPhysics2DServices()
 {
     SetCollider2DRendererServices(&s_ColliderRendererServices);
+    InstallCollisionListener2D();
 }
 
 void UninstallPlayerPhysics2DServices()
 {
     if (GetCollider2DRendererServices() == &s_ColliderRendererServices)
         SetCollider2DRendererServices(nullptr);
+    UninstallCollisionListener2D();
 }

@@ -47,6 +47,7 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -159,9 +160,9 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
     RegisterClassCallbacks(CLASS_CanvasGroup, &RegisterClassFromTable<CLASS_CanvasGroup>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AnchoredJoint2D, &RegisterClassFromTable<CLASS_AnchoredJoint2D>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Joint2D, &RegisterClassFromTable<CLASS_Joint2D>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_HingeJoint2D, &RegisterClassFromTable<CLASS_HingeJoint2D>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnchoredJoint2D, &AnchoredJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Joint2D, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr, &Joint2D::CleanupClass);
+    RegisterClassCallbacks(CLASS_HingeJoint2D, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SampleClip, &RegisterClassFromTable<CLASS_SampleClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioMixerGroup, &RegisterClassFromTable<CLASS_AudioMixerGroup>, nullptr, nullptr, nullptr);

@@ -109,6 +109,7 @@ protected:
         PolygonCollider2D::RegisterClass();
         CountingCollider::RegisterClass();
         SilentCollider::RegisterClass();
+        RegisterMoreClasses();
         ClassRegistry::BuildDerivedRanges();
 
         GameObject::InitializeClass();
@@ -118,6 +119,7 @@ protected:
             Collider2D::InitializeClass();
         GetMessageHandler().AddMessageHandler(kTestColliderClassID, kOnTransformChanged, &CountingCollider::Handle,
                                               kMessageParameterInt);
+        AddMoreHandlers();
         GetMessageHandler().ResolveAll();
 
         TestClock() = Physics2DTime{0.02f, 0.0, 0.0, 50.0f};
@@ -156,6 +158,10 @@ protected:
     // Whether the collider layer's message handlers are registered (the
     // manager's tests count messages with handlers of their own).
     virtual bool WithColliderHandlers() const { return false; }
+    // Classes and message handlers of a suite's own, registered before the
+    // class ranges and the message table are resolved.
+    virtual void RegisterMoreClasses() {}
+    virtual void AddMoreHandlers() {}
 
     template<class T>
     T* Make()

@@ -1,0 +1,135 @@
+// CollisionListener2D: the world's contact listener. Box2D reports contacts
+// per fixture pair while it steps; scripts get messages per collider pair,
+// once per step, after the step. The listener therefore only records during
+// the step: one ContactPair2D per pair of touching colliders (however many of
+// their fixtures touch), tracked through a small state machine; after the
+// step ProcessContacts turns the states into "OnCollisionEnter2D",
+// "OnCollisionStay2D", "OnCollisionExit2D" and the three trigger messages,
+// sent to the game objects of both colliders and of their rigid bodies.
+//
+// Main thread only: the callbacks run inside the world step, the pass right
+// after it.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <box2d/b2_world_callbacks.h>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Vector2.h"
+
+class Collider2D;
+class Rigidbody2D;
+
+// One touching collider pair (A: the lower instance ID). Collision messages
+// carry a pointer to a copy of it (parameter type 100007).
+struct ContactPair2D
+{
+    enum State : int32_t
+    {
+        kDropped = 0,
+        kEntered = 1,
+        kExited = 2,
+        kEnteredAndExited = 3,
+        kStaying = 4,
+        kRebuilt = 5,
+    };
+
+    Rigidbody2D* rigidbodyA;
+    Rigidbody2D* rigidbodyB;
+    Collider2D* colliderA;
+    Collider2D* colliderB;
+    int32_t pointCount;
+    int32_t fixtureContacts;
+    Vector2f normal;
+    Vector2f points[2];
+    float separations[2];
+    Vector2f relativeVelocity;
+    int32_t state;
+    uint8_t flip;
+    uint8_t trigger;
+    uint8_t enterReported;
+    uint8_t enabled;
+};
+
+// A contact seen from one side, as a script's Collision2D holds it: the other
+// party, the normal pointing from it towards the receiver and the velocity of
+// the receiver's contact point minus the other's.
+struct Collision2DView
+{
+    Rigidbody2D* otherRigidbody;
+    Collider2D* otherCollider;
+    Collider2D* receivingCollider;
+    Vector2f normal;
+    Vector2f relativeVelocity;
+    int32_t pointCount;
+    Vector2f points[2];
+    bool enabled;
+};
+Collision2DView ViewCollision2D(const ContactPair2D& report);
+
+class CollisionListener2D : public b2ContactListener
+{
+public:
+    CollisionListener2D();
+    ~CollisionListener2D() override;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // After each world step: states to messages.
+    void ProcessContacts();
+
+    // Every record naming the collider whose state is not 0 takes the state;
+    // every pending report naming it is cancelled (state 0).
+    void MarkColliderPairs(Collider2D& collider, int32_t state);
+    // Erases every record naming the collider; cancels its reports.
+    void RemoveColliderPairs(Collider2D& collider);
+    // Erases every record whose rigid body A or B is the body; cancels its
+    // reports.
+    void RemoveRigidbodyPairs(Rigidbody2D& rigidbody);
+
+    // Records and releases its containers (world reset, clean-up).
+    void Clear();
+
+    size_t GetPairCount() const { return m_Pairs.size(); }
+    // The record of two colliders (either order), or null; for tests.
+    const ContactPair2D* FindPair(Collider2D& a, Collider2D& b) const;
+
+    // Sensors of non-dynamic bodies against fixtures of other non-dynamic
+    // bodies: the library makes no contact between two non-dynamic bodies,
+    // so each step tests such overlaps itself and feeds the same records.
+    void UpdateStaticSensorOverlaps();
+
+private:
+    typedef uint64_t PairKey;
+    static PairKey MakeKey(Collider2D& a, Collider2D& b);
+    void Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor);
+    void End(Collider2D* colliderA, Collider2D* colliderB);
+    void SendReport(ContactPair2D& report);
+
+    std::unordered_map<PairKey, ContactPair2D> m_Pairs;
+    dynamic_array<ContactPair2D> m_Reports;
+    // Fixture pairs of non-dynamic bodies found overlapping at the last step
+    // (lower fixture address first).
+    struct SensorOverlap
+    {
+        void* fixtureA;
+        void* fixtureB;
+        Collider2D* colliderA;
+        Collider2D* colliderB;
+        bool operator==(const SensorOverlap& other) const
+        {
+            return fixtureA == other.fixtureA && fixtureB == other.fixtureB;
+        }
+    };
+    dynamic_array<SensorOverlap> m_SensorOverlaps;
+    bool m_Processing;
+};
+
+// The one listener of the player; installs itself as the world's listener,
+// the manager's contact step and the colliders' and rigid bodies' pair hooks.
+CollisionListener2D& GetCollisionListener2D();
+void InstallCollisionListener2D();
+void UninstallCollisionListener2D();

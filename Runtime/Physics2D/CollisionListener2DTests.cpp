@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
+#include "Runtime/Physics2D/Testing/Physics2DMessageRecorder.h"
+
+using namespace physics2dtest;
+
+namespace
+{
+class Physics2D_Contacts : public Physics2DTest
+{
+protected:
+    bool WithColliderHandlers() const override { return true; }
+    void RegisterMoreClasses() override { MessageRecorder::RegisterClass(); }
+    void AddMoreHandlers() override { MessageRecorder::AddHandlers(); }
+
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        InstallCollisionListener2D();
+        RecordedMessages().clear();
+    }
+    void TearDown() override
+    {
+        Physics2DTest::TearDown();
+        UninstallCollisionListener2D();
+        RecordedMessages().clear();
+        MessageRecorder::OnMessage() = nullptr;
+    }
+
+    template<class T>
+    T* AddCollider(Transform& transform, const Vector2f& offset = Vector2f(0.0f, 0.0f))
+    {
+        T* collider = Make<T>();
+        collider->Reset();
+        transform.GetGameObject().AddComponentInternal(collider);
+        collider->SetOffset(offset);
+        collider->AwakeFromLoad(4);
+        return collider;
+    }
+    BoxCollider2D* AddBox(Transform& transform, const Vector2f& size)
+    {
+        BoxCollider2D* box = AddCollider<BoxCollider2D>(transform);
+        box->SetSize(size);
+        return box;
+    }
+    void Listen(Transform& transform) { transform.GetGameObject().AddComponentInternal(Make<MessageRecorder>()); }
+
+    // A wide static ground at y = 0 and a dynamic unit box resting on it.
+    void MakeRestingBox()
+    {
+        ground = MakeNode("ground");
+        groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+        Listen(*ground);
+        hero = MakeNode("hero");
+        hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+        heroBody = AddBody(*hero);
+        heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
+        Listen(*hero);
+    }
+
+    std::vector<std::string> Heard()
+    {
+        std::vector<std::string> names;
+        for (const RecordedMessage& m : RecordedMessages())
+            names.push_back(m.message + "@" + m.receiver);
+        RecordedMessages().clear();
+        return names;
+    }
+
+    Transform* ground = nullptr;
+    Transform* hero = nullptr;
+    Rigidbody2D* heroBody = nullptr;
+    BoxCollider2D* groundBox = nullptr;
+    BoxCollider2D* heroBox = nullptr;
+};
+
+typedef std::vector<std::string> MessageList;
+
+TEST_F(Physics2D_Contacts, EnterThenStayPerStepThenExitAfterLeaving)
+{
+    MakeRestingBox();
+    Step();
+    // The ground's collider was made first: it is collider A of the pair.
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground", "OnCollisionEnter2D@hero"}));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 1u);
+    // Lifted clear by the collider's own offset: the pair is kept through
+    // the rebuild and ends at the next pass.
+    heroBox->SetOffset(Vector2f(0.0f, 3.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionExit2D@ground", "OnCollisionExit2D@hero"}));
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
+    Step();
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Physics2D_Contacts, OneRecordForAColliderPairTouchingThroughTwoPieces)
+{
+    ground = MakeNode("ground");
+    PolygonCollider2D* polygon = Make<PolygonCollider2D>();
+    polygon->Reset();
+    ground->GetGameObject().AddComponentInternal(polygon);
+    Polygon2D::TPaths paths(kMemTempAlloc);
+    Polygon2D::TPath left(kMemTempAlloc), right(kMemTempAlloc);
+    left.push_back(Vector2f(-2.0f, -0.5f)); left.push_back(Vector2f(0.0f, -0.5f));
+    left.push_back(Vector2f(0.0f, 0.5f)); left.push_back(Vector2f(-2.0f, 0.5f));
+    right.push_back(Vector2f(0.0f, -0.5f)); right.push_back(Vector2f(2.0f, -0.5f));
+    right.push_back(Vector2f(2.0f, 0.5f)); right.push_back(Vector2f(0.0f, 0.5f));
+    paths.push_back(left);
+    paths.push_back(right);
+    polygon->SetPaths(paths);
+    polygon->AwakeFromLoad(4);
+    ASSERT_GE(polygon->GetFixtures().size(), 2u);
+    Listen(*ground);
+    hero = MakeNode("hero");
+    hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    heroBody = AddBody(*hero);
+    heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
+    Listen(*hero);
+
+    Step();
+    const ContactPair2D* pair = GetCollisionListener2D().FindPair(*polygon, *heroBox);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_GE(pair->fixtureContacts, 2);
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground", "OnCollisionEnter2D@hero"}));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+}
+
+TEST_F(Physics2D_Contacts, SleepingPairHasNoStay)
+{
+    MakeRestingBox();
+    for (int i = 0; i < 100 && !heroBody->IsBodySleeping(); ++i)
+        Step();
+    ASSERT_TRUE(heroBody->IsBodySleeping());
+    RecordedMessages().clear();
+    Step();
+    EXPECT_TRUE(Heard().empty());
+    heroBody->SetAwake(false);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+}
+
+TEST_F(Physics2D_Contacts, DisablingOrDeactivatingATouchingColliderSendsNoExit)
+{
+    MakeRestingBox();
+    Step();
+    Heard();
+    heroBox->SetEnabled(false);
+    Step();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
+
+    heroBox->SetEnabled(true);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground", "OnCollisionEnter2D@hero"}));
+    ground->GetGameObject().SetActive(false);
+    Step();
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Physics2D_Contacts, OffsetChangeWhileTouchingKeepsThePair)
+{
+    MakeRestingBox();
+    Step();
+    Heard();
+    heroBox->SetOffset(Vector2f(0.05f, 0.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+}
+
+TEST_F(Physics2D_Contacts, TriggersReceiveTheOtherCollider)
+{
+    MakeRestingBox();
+    heroBox->SetIsTrigger(true);
+    Step();
+    ASSERT_EQ(RecordedMessages().size(), 2u);
+    EXPECT_EQ(RecordedMessages()[0].message, "OnTriggerEnter2D");
+    EXPECT_EQ(RecordedMessages()[0].receiver, "ground");
+    EXPECT_EQ(RecordedMessages()[0].object, heroBox);
+    EXPECT_EQ(RecordedMessages()[1].receiver, "hero");
+    EXPECT_EQ(RecordedMessages()[1].object, groundBox);
+}
+
+TEST_F(Physics2D_Contacts, CollisionViewsFromBothSides)
+{
+    MakeRestingBox();
+    Step();
+    ASSERT_EQ(RecordedMessages().size(), 2u);
+    const Collision2DView& fromGround = RecordedMessages()[0].collision;
+    const Collision2DView& fromHero = RecordedMessages()[1].collision;
+    // The ground (A's side) sees the hero as the other party; the normal
+    // points from the other party towards the receiver.
+    EXPECT_EQ(fromGround.otherCollider, heroBox);
+    EXPECT_EQ(fromGround.otherRigidbody, heroBody);
+    EXPECT_EQ(fromGround.receivingCollider, groundBox);
+    EXPECT_EQ(fromHero.otherCollider, groundBox);
+    EXPECT_EQ(fromHero.otherRigidbody, nullptr);
+    EXPECT_GE(fromGround.pointCount, 1);
+    EXPECT_NEAR(fromHero.normal.y, 1.0f, 1e-5f);
+    EXPECT_EQ(fromGround.normal.y, -fromHero.normal.y);
+    EXPECT_EQ(fromGround.relativeVelocity.y, -fromHero.relativeVelocity.y);
+    EXPECT_TRUE(fromHero.enabled);
+}
+
+TEST_F(Physics2D_Contacts, ChangeStopsCallbacksEndsAReportWhoseColliderChanged)
+{
+    struct Case
+    {
+        bool stops;
+        size_t expected;
+    } cases[] = {{true, 1u}, {false, 2u}};
+    for (const Case& c : cases)
+    {
+        RecordedMessages().clear();
+        settings->SetChangeStopsCallbacks(c.stops);
+        MakeRestingBox();
+        BoxCollider2D* other = heroBox;
+        MessageRecorder::OnMessage() = [other](const RecordedMessage& m) {
+            if (m.receiver == "ground")
+                other->SetEnabled(false);
+        };
+        Step();
+        MessageRecorder::OnMessage() = nullptr;
+        EXPECT_EQ(RecordedMessages().size(), c.expected) << c.stops;
+        ground->GetGameObject().SetActive(false);
+        hero->GetGameObject().SetActive(false);
+    }
+}
+
+TEST_F(Physics2D_Contacts, ImmediateDestructionIsRefusedDuringThePass)
+{
+    MakeRestingBox();
+    BoxCollider2D* target = heroBox;
+    MessageRecorder::OnMessage() = [target](const RecordedMessage& m) {
+        if (m.receiver == "hero")
+            DestroyObjectWithChecks(target);
+    };
+    SetImmediateDestroyBlocked(false);
+    LogCapture log;
+    Step();
+    MessageRecorder::OnMessage() = nullptr;
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "Destroying components immediately is not permitted during physics trigger/contact, "
+                                 "animation event callbacks or OnValidate. You must use Destroy instead.");
+    EXPECT_NE(Object::IDToPointer(target->GetInstanceID()), nullptr);
+    EXPECT_FALSE(IsImmediateDestroyBlocked());
+}
+
+TEST_F(Physics2D_Contacts, StaticSensorsMeetOtherStaticColliders)
+{
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    Listen(*ground);
+    Transform* zone = MakeNode("zone");
+    zone->SetPosition(Vector3f(0.0f, 0.5f, 0.0f));
+    BoxCollider2D* zoneBox = AddBox(*zone, Vector2f(1.0f, 1.0f));
+    zoneBox->SetIsTrigger(true);
+    Listen(*zone);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerEnter2D@ground", "OnTriggerEnter2D@zone"}));
+    Step();
+    EXPECT_TRUE(Heard().empty()) << "no rigid body is awake";
+    zoneBox->SetOffset(Vector2f(0.0f, 5.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerExit2D@ground", "OnTriggerExit2D@zone"}));
+}
+}  // namespace
