@@ -112,20 +112,19 @@ TEST_F(Physics2D_Contacts, OneRecordForAColliderPairTouchingThroughTwoPieces)
     PolygonCollider2D* polygon = Make<PolygonCollider2D>();
     polygon->Reset();
     ground->GetGameObject().AddComponentInternal(polygon);
+    // A shallow dip in the top edge: two convex pieces meeting under the box.
     Polygon2D::TPaths paths(kMemTempAlloc);
-    Polygon2D::TPath left(kMemTempAlloc), right(kMemTempAlloc);
-    left.push_back(Vector2f(-2.0f, -0.5f)); left.push_back(Vector2f(0.0f, -0.5f));
-    left.push_back(Vector2f(0.0f, 0.5f)); left.push_back(Vector2f(-2.0f, 0.5f));
-    right.push_back(Vector2f(0.0f, -0.5f)); right.push_back(Vector2f(2.0f, -0.5f));
-    right.push_back(Vector2f(2.0f, 0.5f)); right.push_back(Vector2f(0.0f, 0.5f));
-    paths.push_back(left);
-    paths.push_back(right);
+    Polygon2D::TPath outline(kMemTempAlloc);
+    for (Vector2f p : {Vector2f(-3.0f, -1.0f), Vector2f(3.0f, -1.0f), Vector2f(3.0f, 0.0f), Vector2f(0.0f, -0.2f),
+                       Vector2f(-3.0f, 0.0f)})
+        outline.push_back(p);
+    paths.push_back(outline);
     polygon->SetPaths(paths);
     polygon->AwakeFromLoad(4);
     ASSERT_GE(polygon->GetFixtures().size(), 2u);
     Listen(*ground);
     hero = MakeNode("hero");
-    hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    hero->SetPosition(Vector3f(0.0f, 0.33f, 0.0f));
     heroBody = AddBody(*hero);
     heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
     Listen(*hero);
@@ -259,22 +258,28 @@ TEST_F(Physics2D_Contacts, ImmediateDestructionIsRefusedDuringThePass)
     EXPECT_FALSE(IsImmediateDestroyBlocked());
 }
 
-TEST_F(Physics2D_Contacts, StaticSensorsMeetOtherStaticColliders)
+TEST_F(Physics2D_Contacts, KinematicSensorsMeetStaticColliders)
 {
+    // The library makes no contact between two bodies that are not dynamic;
+    // the listener's own pass finds the sensor's overlaps. The zone's collider
+    // is younger: its lower instance ID makes it collider A.
     ground = MakeNode("ground");
     groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
     Listen(*ground);
     Transform* zone = MakeNode("zone");
     zone->SetPosition(Vector3f(0.0f, 0.5f, 0.0f));
+    AddBody(*zone, [](Rigidbody2D& b) { b.SetIsKinematic(true); });
     BoxCollider2D* zoneBox = AddBox(*zone, Vector2f(1.0f, 1.0f));
     zoneBox->SetIsTrigger(true);
     Listen(*zone);
     Step();
-    EXPECT_EQ(Heard(), (MessageList{"OnTriggerEnter2D@ground", "OnTriggerEnter2D@zone"}));
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerEnter2D@zone", "OnTriggerEnter2D@ground"}));
     Step();
-    EXPECT_TRUE(Heard().empty()) << "no rigid body is awake";
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerStay2D@zone", "OnTriggerStay2D@ground"}));
     zoneBox->SetOffset(Vector2f(0.0f, 5.0f));
     Step();
-    EXPECT_EQ(Heard(), (MessageList{"OnTriggerExit2D@ground", "OnTriggerExit2D@zone"}));
+    EXPECT_EQ(Heard(), (MessageList{"OnTriggerExit2D@zone", "OnTriggerExit2D@ground"}));
+    Step();
+    EXPECT_TRUE(Heard().empty());
 }
 }  // namespace

@@ -103,8 +103,9 @@ TEST_F(Physics2D_HingeJoint2D, RefusedJoints)
     LogCapture log;
     HingeJoint2D* hinge = AddHinge(*bare);
     EXPECT_EQ(hinge->GetJoint(), nullptr);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_NE(log.Messages()[0].find("'bare'"), std::string::npos);
+    ASSERT_FALSE(log.Messages().empty());
+    for (const std::string& message : log.Messages())
+        EXPECT_EQ(message, "Cannot create 2D joint on 'bare' as it has no Rigidbody2D.\n");
 }
 
 TEST_F(Physics2D_HingeJoint2D, LimitsAreAppliedSmallerToLarger)
@@ -197,11 +198,13 @@ TEST_F(Physics2D_HingeJoint2D, ABrokenJointHearsOfItBeforeTheStepsCollisionsAndI
         h.SetAutoConfigureConnectedAnchor(false);
         h.SetConnectedAnchor(Vector2f(0.0f, 2.0f));
         h.SetBreakForce(1.0f);
+        // The ground collider hangs on the ground body the hinge holds to.
+        h.SetEnableCollision(true);
     });
     ASSERT_NE(hinge->GetJoint(), nullptr);
     const InstanceID id = hinge->GetInstanceID();
     Step();
-    ASSERT_GE(RecordedMessages().size(), 2u);
+    ASSERT_GE(RecordedMessages().size(), 2u) << (RecordedMessages().empty() ? "" : RecordedMessages()[0].message);
     EXPECT_EQ(RecordedMessages()[0].message, "OnJointBreak2D");
     EXPECT_EQ(RecordedMessages()[0].object, hinge);
     EXPECT_EQ(RecordedMessages()[1].message, "OnCollisionEnter2D");

@@ -168,7 +168,10 @@ void Joint2D::RegisterClass()
 
 void Joint2D::InitializeClass()
 {
+    // Files name the concrete joint's type: the conversion is entered for
+    // every joint class.
     RegisterAllowedNameConversion("Joint2D", "m_CollideConnected", "m_EnableCollision");
+    RegisterAllowedNameConversionInDerived("Joint2D", "m_CollideConnected", "m_EnableCollision");
     Physics2DStepHooks steps = GetPhysics2DStepHooks();
     steps.breakJoints = &Joint2D::BreakJoints;
     SetPhysics2DStepHooks(steps);
@@ -230,7 +233,11 @@ void Joint2D::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Joint2D::Deactivate(int32_t mode)
 {
-    DestroyJoint(mode == kWillDestroySingleComponentDeactivate || mode == kWillDestroyGameObjectDeactivate);
+    const bool destroying = mode == kWillDestroySingleComponentDeactivate || mode == kWillDestroyGameObjectDeactivate;
+    DestroyJoint(destroying);
+    // The object's ID is gone by the time its destructor runs.
+    if (destroying)
+        RemoveBreakableJoint(GetInstanceID());
     Super::Deactivate(mode);
 }
 
