@@ -2,7 +2,7 @@
 # Runs the player as a process on sample data made by SampleData and checks
 # its output and exit status.
 #   PlayerEndToEnd.sh <bin folder> <case>
-# Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit,
+# Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
 # shared-frame-folder, no-x-server, help, readme-frame. The windowed cases start their own X server (Xvfb) and are
@@ -188,6 +188,21 @@ case "$CASE" in
     has "No GlobalGameManagers file was found, quitting player!"
     has "   engine intialization failed"
     lacks "SampleScript:"
+    ;;
+  hero-lands)
+    # Two seconds of play at the script's 30 frames a second: the hero's box
+    # falls into the valley; its first contact reaches the script as a 2D
+    # collision message (once: later enters are not printed) before it comes
+    # to rest.
+    make_data
+    play_bounded -frames 60; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleScript: the hero falls under 2D gravity" 1
+    count "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" 1
+    count "SampleScript: the hero lands on the 2D ground" 1
+    collision=$(grep -nxF "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" "$OUT" | cut -d: -f1)
+    landing=$(grep -nxF "SampleScript: the hero lands on the 2D ground" "$OUT" | cut -d: -f1)
+    [ "$collision" -lt "$landing" ] || fail "the collision message comes after the landing"
     ;;
   script-quit)
     make_data

@@ -32,6 +32,7 @@ int s_Updates = 0;
 int s_CancelledQuits = 0;
 bool s_SawFall = false;
 bool s_SawLanding = false;
+bool s_SawCollision = false;
 
 int EnvironmentNumber(const char* name)
 {
@@ -200,6 +201,14 @@ void SampleScript::Start()
 
 void SampleScript::Greet() { Say("invoked Greet"); }
 
+void SampleScript::OnCollisionEnter2D(ManagedObject*)
+{
+    if (s_SawCollision)
+        return;
+    s_SawCollision = true;
+    Say("OnCollisionEnter2D: the hero's box meets the 2D ground");
+}
+
 void SampleScript::Update()
 {
     ++s_Updates;
@@ -268,6 +277,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationPause", &SampleScript::OnApplicationPause);
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
+    builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
 }
 
 void RegisterSampleGameAssembly()

@@ -43,6 +43,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void OnApplicationPause(Bool paused);
     void OnApplicationFocus(Bool focus);
     void Greet();
+    // The hero's box meets the valley: said once, the collision taken as any
+    // object (null until the scripting API defines Collision2D).
+    void OnCollisionEnter2D(ManagedObject* collision);
     // The text asset of the data's resources, the active scene and a
     // coroutine of three steps (SampleAssets.cpp).
     void ShowDataAndStartCountdown();

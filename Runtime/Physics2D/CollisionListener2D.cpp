@@ -51,6 +51,7 @@ const MessageIdentifier& MessageForReport(int32_t state, bool trigger)
 }
 
 CollisionListener2D* s_Listener = nullptr;
+ScriptCollision2DFactory s_ScriptCollisionFactory = nullptr;
 
 void MarkPairsHook(Collider2D& collider, bool keepContacts)
 {
@@ -103,6 +104,25 @@ Collision2DView ViewCollision2D(const ContactPair2D& report)
     view.points[1] = report.points[1];
     view.enabled = report.enabled != 0;
     return view;
+}
+
+ScriptCollision2DFactory SetScriptCollision2DFactory(ScriptCollision2DFactory factory)
+{
+    ScriptCollision2DFactory previous = s_ScriptCollisionFactory;
+    s_ScriptCollisionFactory = factory;
+    return previous;
+}
+
+ScriptCollision2DFactory GetScriptCollision2DFactory()
+{
+    return s_ScriptCollisionFactory;
+}
+
+ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record)
+{
+    if (record == nullptr || s_ScriptCollisionFactory == nullptr)
+        return nullptr;
+    return s_ScriptCollisionFactory(ViewCollision2D(*static_cast<const ContactPair2D*>(record)));
 }
 
 CollisionListener2D::CollisionListener2D()

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Core/Scripting/ScriptingTypes.h"
 
 class Collider2D;
 class Rigidbody2D;
@@ -67,6 +68,16 @@ struct Collision2DView
     bool enabled;
 };
 Collision2DView ViewCollision2D(const ContactPair2D& report);
+
+// Builds the script's Collision2D of a view; installed by the scripting
+// layer (null removes). Without one a collision message's script parameter
+// is null.
+typedef ScriptingObjectPtr (*ScriptCollision2DFactory)(const Collision2DView& view);
+ScriptCollision2DFactory SetScriptCollision2DFactory(ScriptCollision2DFactory factory);
+ScriptCollision2DFactory GetScriptCollision2DFactory();
+// The script's Collision2D of a collision message's record (a
+// ContactPair2D), as its receiver sees it; null for a null record.
+ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record);
 
 class CollisionListener2D : public b2ContactListener
 {

@@ -163,11 +163,11 @@ public:
                     return pair.second;
             return static_cast<b2Body*>(nullptr);
         };
-        for (const b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
         {
             if (joint->GetType() != e_revoluteJoint)
                 continue;
-            const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(joint);
+            b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
             b2RevoluteJointDef def;
             def.bodyA = find(revolute->GetBodyA());
             def.bodyB = find(revolute->GetBodyB());

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -584,9 +585,9 @@ void Physics2DManager::Interpolate()
 // The collider-dependent slots: no 2D collider class exists in this build,
 // so no fixture carries a collider and nothing can be hit, reported or
 // marked.
-ScriptingObjectPtr Physics2DManager::CreateScriptCollision2D(const void*)
+ScriptingObjectPtr Physics2DManager::CreateScriptCollision2D(const void* collisionRecord)
 {
-    return nullptr;
+    return CreateScriptCollision2DOfRecord(collisionRecord);
 }
 
 bool Physics2DManager::GetRayIntersection(const Physics2DRay&, int32_t, RaycastHit2D&, float)

@@ -48,6 +48,7 @@ void RegisterTestAssembly()
         assembly.Add<TestHandle>();
         AddGameObjectTestClasses(assembly);
         AddCoroutineTestClasses(assembly);
+        AddCollision2DTestClasses(assembly);
     });
 }
 }  // namespace apitest

@@ -102,6 +102,8 @@ typedef System::Collections::Generic::List<MarkedScript*> MarkedList;
 void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
 // The coroutine script of the coroutine tests (CoroutineBindingsTests.cpp).
 void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
+// Classes of the script Collision2D's layout (Collision2DRecordsTests.cpp).
+void AddCollision2DTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
