@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_world.h>
+#include <algorithm>
 #include <box2d/b2_fixture.h>
 #include <string>
 #include <vector>
@@ -104,6 +107,41 @@ TEST_F(Physics2D_Contacts, EnterThenStayPerStepThenExitAfterLeaving)
     EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
     Step();
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(Physics2D_Contacts, TouchingAndLeavingWithinOneStepGivesEnterThenExit)
+{
+    MakeRestingBox();
+    // The library's step alone: the contact begins; it then ends before any
+    // pass has reported it.
+    world->Step(0.02f, 8, 3);
+    b2Contact* contact = world->GetContactList();
+    ASSERT_NE(contact, nullptr);
+    ASSERT_TRUE(contact->IsTouching());
+    GetCollisionListener2D().EndContact(contact);
+    ASSERT_NE(GetCollisionListener2D().FindPair(*groundBox, *heroBox), nullptr);
+    EXPECT_EQ(GetCollisionListener2D().FindPair(*groundBox, *heroBox)->state, ContactPair2D::kEnteredAndExited);
+    GetCollisionListener2D().ProcessContacts();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground", "OnCollisionEnter2D@hero", "OnCollisionExit2D@ground",
+                                    "OnCollisionExit2D@hero"}));
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
+}
+
+TEST_F(Physics2D_Contacts, AColliderOnAChildHearsItselfAndItsBodyThroughTheRigidBody)
+{
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    hero = MakeNode("hero");
+    hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    heroBody = AddBody(*hero);
+    Listen(*hero);
+    Transform* foot = MakeNode("foot", hero);
+    heroBox = AddBox(*foot, Vector2f(1.0f, 1.0f));
+    Listen(*foot);
+    Step();
+    std::vector<std::string> heard = Heard();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (MessageList{"OnCollisionEnter2D@foot", "OnCollisionEnter2D@hero"}));
 }
 
 TEST_F(Physics2D_Contacts, OneRecordForAColliderPairTouchingThroughTwoPieces)
