@@ -47,7 +47,9 @@
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/PlayerForwardServices.h"
@@ -240,6 +242,8 @@ const PlayerInterface kInterfaces[] = {
               GetRendererMaterialServices() != nullptr),
     INSTALLED("SetRendererSceneServices", "Runtime/Camera/Culling/RendererSceneInstall.cpp",
               GetRendererSceneServices() != nullptr),
+    INSTALLED("SetRigidbody2DLinkHooks", "Runtime/Physics2D/Joint2D.cpp and Runtime/Physics2D/CollisionListener2D.cpp",
+              GetRigidbody2DLinkHooks().destroyJoints != nullptr && GetRigidbody2DLinkHooks().erasePairs != nullptr),
     INSTALLED("SetSceneLoadRenderingRefresh", "Runtime/Player/PlayerCameraServices.cpp",
               GetSceneLoadRenderingRefresh() != nullptr),
     INSTALLED("SetScreenBlitTextureFactoryInterface", "Runtime/Textures/TextureLayerInterfaces.cpp",
@@ -251,6 +255,8 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetScriptAudioHost", kAudio, GetScriptAudioHost() != nullptr),
     INSTALLED("SetScriptClassNameResolver", "Runtime/Player/PlayerScriptingServices.cpp",
               GetScriptClassNameResolver() != nullptr),
+    INSTALLED("SetScriptCollision2DFactory", "Runtime/Player/PlayerPhysics2DServices.cpp",
+              GetScriptCollision2DFactory() != nullptr),
     NOT_BUILT_UNASKED("SetScriptCollisionRecordFunction", kPhysics),
     INSTALLED("SetScriptDisplayServices", "Classes/ShellEngineServices.cpp", GetScriptDisplayServices() != nullptr),
     NOT_BUILT("SetScriptGUIHost", kIMGUI, GetScriptGUIHost() != nullptr),
