@@ -85,7 +85,7 @@ PAIRS = [
     # settling into a polygon valley, with receivers of the collision messages
     # on 100 bodies: the manager's whole step against the library's step of the
     # same world built with Box2D calls alone.
-    ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley", "BM_CollisionListener2D_LibraryStepSettlingValley", 1.1, "time"),
+    ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley/iterations:300", "BM_CollisionListener2D_LibraryStepSettlingValley/iterations:300", 1.1, "time"),
     ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
     # Resources.Load of an asset already loaded (path conversion and folding,
     # dependency table, wrapper and class check) against the catalogue's

@@ -259,6 +259,8 @@ void CollisionListener2D::ProcessContacts()
     if (m_Processing)
         return;
     m_Processing = true;
+    // At most one report per record, two for one that entered and exited.
+    m_Reports.reserve(m_Pairs.size() + 8);
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         ContactPair2D& record = it->second;
