@@ -133,6 +133,55 @@ TEST_F(Physics2D_HingeJoint2D, LimitsAreAppliedSmallerToLarger)
     EXPECT_TRUE(Revolute(*hinge)->IsMotorEnabled());
 }
 
+TEST_F(Physics2D_HingeJoint2D, ConsistencyChecks)
+{
+    HingeJoint2D* hinge = Make<HingeJoint2D>();
+    hinge->Reset();
+    EXPECT_EQ(hinge->GetBreakForce(), kJointInfinity);
+    EXPECT_TRUE(hinge->GetAutoConfigureConnectedAnchor());
+    EXPECT_EQ(hinge->GetMotor().m_MaximumMotorForce, 10000.0f);
+    EXPECT_EQ(hinge->GetLimits().m_UpperAngle, 359.0f);
+
+    hinge->SetBreakForce(-3.0f);
+    hinge->SetAnchor(Vector2f(std::numeric_limits<float>::quiet_NaN(), 1.0f));
+    hinge->SetConnectedAnchor(Vector2f(2.0f, kJointInfinity));
+    hinge->CheckConsistency();
+    EXPECT_EQ(hinge->GetBreakForce(), 0.0f);
+    EXPECT_EQ(hinge->GetAnchor(), Vector2f(0.0f, 0.0f));
+    EXPECT_EQ(hinge->GetConnectedAnchor(), Vector2f(0.0f, 0.0f));
+
+    JointMotor2D motor;
+    motor.m_MotorSpeed = -5e6f;
+    motor.m_MaximumMotorForce = 5e6f;
+    JointAngleLimits2D limits;
+    limits.m_LowerAngle = -2e6f;
+    limits.m_UpperAngle = 2e6f;
+    hinge->SetMotor(motor);
+    hinge->SetLimits(limits);
+    EXPECT_EQ(hinge->GetMotor().m_MotorSpeed, -1e6f);
+    EXPECT_EQ(hinge->GetMotor().m_MaximumMotorForce, 1e6f);
+    EXPECT_EQ(hinge->GetLimits().m_LowerAngle, -1e6f);
+    EXPECT_EQ(hinge->GetLimits().m_UpperAngle, 1e6f);
+    EXPECT_TRUE(hinge->GetUseMotor());
+    EXPECT_TRUE(hinge->GetUseLimits());
+}
+
+TEST_F(Physics2D_HingeJoint2D, AnimatedPropertiesReapplyMotorAndLimitsKeepingTheSwitches)
+{
+    Transform* node = MakeNode("animated");
+    AddBody(*node);
+    HingeJoint2D* hinge = AddHinge(*node);
+    ASSERT_NE(Revolute(*hinge), nullptr);
+    EXPECT_FALSE(Revolute(*hinge)->IsMotorEnabled());
+    hinge->AwakeFromLoad(0x10);
+    EXPECT_FALSE(hinge->GetUseMotor());
+    EXPECT_FALSE(hinge->GetUseLimits());
+    EXPECT_FALSE(Revolute(*hinge)->IsMotorEnabled());
+    EXPECT_FALSE(Revolute(*hinge)->IsLimitEnabled());
+    EXPECT_FLOAT_EQ(Revolute(*hinge)->GetMaxMotorTorque(), 10000.0f);
+    EXPECT_FLOAT_EQ(Revolute(*hinge)->GetUpperLimit(), 359.0f * 0.017453292f);
+}
+
 TEST_F(Physics2D_HingeJoint2D, BreakRuleForceFirstThenSignedTorque)
 {
     Transform* node = MakeNode("rule");
