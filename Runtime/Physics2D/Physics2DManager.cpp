@@ -582,35 +582,10 @@ void Physics2DManager::Interpolate()
     SetTransformMessagesEnabled(true);
 }
 
-// The collider-dependent slots: no 2D collider class exists in this build,
-// so no fixture carries a collider and nothing can be hit, reported or
-// marked.
+// The contact layer's slot: the script Collision2D of a contact record.
 ScriptingObjectPtr Physics2DManager::CreateScriptCollision2D(const void* collisionRecord)
 {
     return CreateScriptCollision2DOfRecord(collisionRecord);
 }
 
-bool Physics2DManager::GetRayIntersection(const Physics2DRay&, int32_t, RaycastHit2D&, float)
-{
-    return false;
-}
-
-GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D&)
-{
-    return nullptr;
-}
-
-int32_t Physics2DManager::BatchCircleCast(const BatchCircleCastRequest2D*, int32_t, BatchCircleCastResult2D*, int32_t,
-                                          int32_t)
-{
-    return 0;
-}
-
-int32_t Physics2DManager::CollidersFromInstanceIDs(const int32_t*, int32_t, Collider2D**)
-{
-    return 0;
-}
-
-void Physics2DManager::TestSegmentsAgainstColliders(ParticleSegment2D*, int32_t, Collider2D* const*, int32_t)
-{
-}
+// The query slots (5 to 9) live with the queries, in Physics2DQuerySlots.cpp.

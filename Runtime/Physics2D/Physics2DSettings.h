@@ -108,6 +108,8 @@ public:
     }
     void SetMinPenetrationForPenalty(float value) { m_MinPenetrationForPenalty = value; }
     void SetChangeStopsCallbacks(bool stops) { m_ChangeStopsCallbacks = stops; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    void SetQueriesStartInColliders(bool startIn) { m_QueriesStartInColliders = startIn; }
     void SetLayerCollisionEntry(int32_t layer, uint32_t mask);
 
     // Writes the tuning values from the fields.
