@@ -87,6 +87,14 @@ PAIRS = [
     # same world built with Box2D calls alone.
     ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley/iterations:300", "BM_CollisionListener2D_LibraryStepSettlingValley/iterations:300", 1.1, "time"),
     ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
+    # RaycastAll through one polygon collider of 50 pieces (filter, one entry
+    # per collider, the start-inside point test, the sort) against the
+    # world's ray cast with a callback that only collects; a circle cast
+    # among 1,000 circle colliders (filter, keep rules, sort, the hits'
+    # manifolds) against the broad-phase query of the same sweep and a
+    # time-of-impact loop over its proxies.
+    ("Physics2DBenchmarks", "BM_PhysicsQuery2D_RaycastAllThroughFiftyPieces", "BM_PhysicsQuery2D_WorldRayCastCollecting", 2.0, "time"),
+    ("Physics2DBenchmarks", "BM_PhysicsQuery2D_CircleCastAmongThousand", "BM_PhysicsQuery2D_BroadPhaseAndTimeOfImpact", 1.6, "time"),
     # Resources.Load of an asset already loaded (path conversion and folding,
     # dependency table, wrapper and class check) against the catalogue's
     # lookup of the path alone.
