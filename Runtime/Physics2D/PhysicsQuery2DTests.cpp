@@ -420,6 +420,26 @@ TEST_F(Physics2D_Query, CircleCastStartTable)
     }
 }
 
+// A box on a turned body: the cast sweeps against the body's own angle.
+TEST_F(Physics2D_Query, CircleCastMeetsATurnedBody)
+{
+    Transform* node = Node("diamond", Vector3f(5.0f, 0.0f, 0.0f));
+    node->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.7853982f));
+    AddBody(*node, [](Rigidbody2D& body) { body.SetIsKinematic(true); });
+    BoxCollider2D* diamond = Load<BoxCollider2D>(*node, [](BoxCollider2D& box) { box.SetSize(Vector2f(1.0f, 1.0f)); });
+    ASSERT_TRUE(diamond->HasFixtures());
+    ASSERT_NEAR(diamond->GetFixtures()[0]->GetBody()->GetAngle(), 0.7853982f, 1e-5f);
+    RaycastHit2D hit;
+    // The corner reaches 0.717 above the centre: a circle of 0.1 at 0.8 grazes
+    // it, one at 0.9 passes over.
+    ASSERT_EQ(Cast(Vector2f(0.0f, 0.8f), Vector2f(1.0f, 0.0f), 0.1f, 10.0f, hit), 1);
+    EXPECT_EQ(hit.collider, diamond);
+    EXPECT_NEAR(hit.point.y, 0.71f, 0.02f);
+    EXPECT_GT(hit.normal.y, 0.0f);
+    EXPECT_LT(hit.normal.x, 0.0f);
+    EXPECT_EQ(Cast(Vector2f(0.0f, 0.9f), Vector2f(1.0f, 0.0f), 0.1f, 10.0f, hit), 0);
+}
+
 TEST_F(Physics2D_Query, OverlapsComeBySmallestDepthFirst)
 {
     BoxCollider2D* high = Box("high", Vector3f(0.0f, 0.0f, 3.0f));
