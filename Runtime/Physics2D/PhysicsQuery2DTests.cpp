@@ -509,6 +509,46 @@ TEST_F(Physics2D_Query, OverlapAreaTakesItsCornersInAnyOrder)
     }
 }
 
+// Finite but extreme positions, lengths, radii and sizes reach the library
+// without tripping its checks.
+TEST_F(Physics2D_Query, ExtremeFiniteInputsAreAnswered)
+{
+    Box("box", Vector3f::zero);
+    Circle("round", Vector3f(3.0f, 0.0f, 0.0f), 0.5f);
+    const float big = 3.0e38f;
+    const Vector2f origins[] = {Vector2f::zero, Vector2f(-big, 0.0f), Vector2f(big, big), Vector2f(-1e20f, 1e-30f)};
+    const Vector2f directions[] = {Vector2f(1.0f, 0.0f), Vector2f(-1.0f, 1e-30f), Vector2f(big, -big),
+                                   Vector2f(1e-30f, 0.0f)};
+    const float lengths[] = {0.0f, 1e-20f, 5.0f, big, -big};
+    RaycastHit2DArray hits(kMemTempAlloc);
+    Collider2DArray colliders(kMemTempAlloc);
+    RaycastHit2D hit[4];
+    for (const Vector2f& origin : origins)
+    {
+        for (const Vector2f& direction : directions)
+        {
+            for (float length : lengths)
+            {
+                PhysicsQuery2D::RaycastAll(origin, direction, length, kAllLayers, Physics2DDepthRange(), true, hits);
+                PhysicsQuery2D::CircleCast(origin, direction, 0.5f, length, kAllLayers, Physics2DDepthRange(), true,
+                                           hit, 4);
+                PhysicsQuery2D::CircleCast(origin, direction, big, length, kAllLayers, Physics2DDepthRange(), true,
+                                           hit, 4);
+                PhysicsQuery2D::OverlapCircleAll(origin, std::fabs(length), kAllLayers, Physics2DDepthRange(),
+                                                 colliders);
+                PhysicsQuery2D::OverlapBoxAll(origin, Vector2f(length, big), length, kAllLayers,
+                                              Physics2DDepthRange(), colliders);
+                PhysicsQuery2D::OverlapAreaAll(origin, direction, kAllLayers, Physics2DDepthRange(), colliders);
+                PhysicsQuery2D::GetRayIntersectionAll(
+                    Physics2DRay{Vector3f(origin.x, origin.y, -big), Vector3f(direction.x, direction.y, 1.0f)}, length,
+                    kAllLayers, hits);
+            }
+        }
+    }
+    // Whatever came before, the plain queries still answer.
+    EXPECT_EQ(RayColliders(Vector2f(-5.0f, 0.0f), Vector2f(1.0f, 0.0f), 10.0f).size(), 2u);
+}
+
 // ---------------------------------------------------------------------------
 // The module's query slots
 
