@@ -650,6 +650,7 @@ public:
     }
     void ReleaseTriangleMesh(PhysicsKitMesh*) override {}
     void ReleaseConvexMesh(PhysicsKitMesh*) override { ++convexReleases; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
 
     std::vector<std::pair<int, std::vector<uint8_t>>> built;
     int convexObject = 0;

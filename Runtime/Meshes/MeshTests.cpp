@@ -340,6 +340,7 @@ public:
     PhysicsKitMesh* CreateMeshFromBakedData(int, const void*, size_t) override { return nullptr; }
     void ReleaseTriangleMesh(PhysicsKitMesh*) override { ++released; }
     void ReleaseConvexMesh(PhysicsKitMesh*) override { ++released; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
 
     int kitObjects[2] = {};
     std::vector<bool> cooked;

@@ -11,6 +11,8 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ParticleModuleBirth.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -98,6 +100,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_Buffer(ParticleBuffer::Create()),
       m_Modules(nullptr),
       m_BirthModules(nullptr),
+      m_OwnBirthModules(nullptr),
       m_FrameDelta(1.0f),
       m_LastCollisionQuality(0),
       m_CollisionSkipInterval(0),
@@ -106,6 +109,8 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
       m_UpdateListIndex(-1)
 {
     m_Modules = QUARN_NEW(ParticleSystemModules, kMemParticles)(*m_Buffer);
+    m_OwnBirthModules = QUARN_NEW(ParticleModuleBirth, kMemParticles)(*this);
+    m_BirthModules = m_OwnBirthModules;
 }
 
 ParticleSystem::~ParticleSystem()
@@ -118,6 +123,7 @@ ParticleSystem::~ParticleSystem()
         RemoveFromUpdateList();
     }
     ReleaseUpdateData();
+    QUARN_DELETE(m_OwnBirthModules, kMemParticles);
     QUARN_DELETE(m_Modules, kMemParticles);
     m_Buffer->Release();
 }
@@ -156,6 +162,16 @@ size_t ParticleSystem::GetParticleCount() const
 CollisionModule& ParticleSystem::GetCollisionModule()
 {
     return static_cast<CollisionModule&>(m_Modules->Get(kParticleCollisionModule));
+}
+
+InitialModule& ParticleSystem::GetInitialModule()
+{
+    return static_cast<InitialModule&>(m_Modules->Get(kParticleInitialModule));
+}
+
+void ParticleSystem::UseOwnBirthModules()
+{
+    m_BirthModules = m_OwnBirthModules;
 }
 
 uint32_t ParticleSystem::GetMaxParticles() const
@@ -208,6 +224,9 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     m_Modules->Transfer(transfer);
     if (transfer.IsReading())
     {
+        GetInitialModule().CheckConsistency();
+        m_Modules->shape.CheckConsistency();
+        m_Modules->emission.CheckConsistency();
         m_State.proceduralInvalidated = true;
         if (m_Main.scalingMode != scalingModeBefore)
             m_State.transformChangePending = true;

@@ -24,7 +24,9 @@
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+class InitialModule;
 class ParticleBuffer;
+class ParticleModuleBirth;
 class Transform;
 
 enum ParticleScalingMode : int32_t
@@ -237,9 +239,14 @@ public:
     ParticleSystemModule& GetModule(int index) { return m_Modules->Get(index); }
     bool IsModuleEnabled(int index) const { return m_Modules->Get(index).enabled; }
     CollisionModule& GetCollisionModule();
+    InitialModule& GetInitialModule();
+    ShapeModule& GetShapeModule() { return m_Modules->shape; }
+    EmissionModule& GetEmissionModule() { return m_Modules->emission; }
 
-    // The birth modules (not owned; null: no emission, no spawning).
+    // The birth modules: the system's own initial, shape and emission modules
+    // unless others are set (not owned; null: no emission, no spawning).
     void SetBirthModules(ParticleBirthModules* modules) { m_BirthModules = modules; }
+    void UseOwnBirthModules();
     ParticleBirthModules* GetBirthModules() const { return m_BirthModules; }
     void SetRendererTraits(const ParticleRendererTraits& traits) { m_RendererTraits = traits; }
     const ParticleRendererTraits& GetRendererTraits() const { return m_RendererTraits; }
@@ -267,6 +274,7 @@ private:
     ParticleSystemState m_State;
     ParticleSystemModules* m_Modules;
     ParticleBirthModules* m_BirthModules;
+    ParticleModuleBirth* m_OwnBirthModules;
     ParticleRendererTraits m_RendererTraits;
     float m_FrameDelta;
     int32_t m_LastCollisionQuality;

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/ParticleSystemModule.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {

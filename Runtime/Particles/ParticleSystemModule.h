@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+class InitialModule;
+
 class ParticleSystemModule
 {
 public:
@@ -77,10 +79,8 @@ bool IsParticleModuleSharedWithRenderer(int index);
         static const char* GetTypeString() { return #NAME; }             \
     };
 
-// Each module's own settings join its class as its subsystem part lands.
-QUARN_PARTICLE_MODULE_CLASS(InitialModule, true)
-QUARN_PARTICLE_MODULE_CLASS(ShapeModule, true)
-QUARN_PARTICLE_MODULE_CLASS(EmissionModule, true)
+// Each module's own settings join its class as it is built; the initial,
+// shape and emission modules have headers of their own.
 QUARN_PARTICLE_MODULE_CLASS(SizeModule, false)
 QUARN_PARTICLE_MODULE_CLASS(RotationModule, false)
 QUARN_PARTICLE_MODULE_CLASS(ColorModule, false)

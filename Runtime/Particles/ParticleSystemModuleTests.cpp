@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -76,9 +77,15 @@ TEST(Particles_ParticleSystemModule, RecordsInTheFixedOrder)
     }
 
     const std::vector<uint8_t> bytes = WriteBytes(records);
-    ASSERT_EQ(bytes.size(), 4u * kParticleModuleCount);   // one byte and its alignment each
-    EXPECT_EQ(bytes[4 * kParticleColorModule], 1);
-    EXPECT_EQ(bytes[4 * kParticleEmissionModule], 0);
+    // The initial, shape and emission records carry their settings; every
+    // other record is its switch and its alignment.
+    const size_t initialSize = WriteBytes(*buffer.sharedModules.initial).size();
+    const size_t shapeSize = WriteBytes(modules.shape).size();
+    const size_t emissionSize = WriteBytes(modules.emission).size();
+    const size_t settingsSize = initialSize + shapeSize + emissionSize;
+    ASSERT_EQ(bytes.size(), settingsSize + 4u * (kParticleModuleCount - 3));
+    EXPECT_EQ(bytes[settingsSize + 4 * (kParticleColorModule - 3)], 1);
+    EXPECT_EQ(bytes[initialSize + shapeSize], 0);
 
     ParticleBuffer otherBuffer;
     ParticleSystemModules other(otherBuffer);

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/ParticleSystemModules.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 

@@ -5,7 +5,9 @@
 // geometry job reads inside the particle buffer (they live as long as it),
 // the other eight on the particle heap until the holder is destroyed.
 
+#include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
+#include "Runtime/Particles/ShapeModule.h"
 
 class ParticleBuffer;
 

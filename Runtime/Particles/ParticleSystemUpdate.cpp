@@ -10,6 +10,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticlesModule.h"
 
@@ -23,7 +24,6 @@ constexpr float kLargeBacklogStep = 1.0f;
 constexpr float kMediumBacklog = 5.0f;
 constexpr float kMediumBacklogStep = 0.2f;
 constexpr float kDeathThreshold = 100.0f;
-constexpr uint32_t kStartSpeedConstant = 0x96AA4DE3u;
 constexpr uint32_t kRequestMargin = 5;
 constexpr float kBoundsSizeFactor = 0.71f;
 constexpr float kStretchMinSpeedSquared = 0.00001f;
@@ -327,24 +327,11 @@ void ParticleSystem::ApplyStepModules(size_t from, size_t to, float h)
 {
     if (from >= to)
         return;
-    ParticleBuffer& b = *m_Buffer;
     const Vector3f gravity = m_BirthModules != nullptr ? m_BirthModules->GetGravity() : Vector3f(0.0f, 0.0f, 0.0f);
-    const float g[3] = {gravity.x * h, gravity.y * h, gravity.z * h};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        float* velocity = b.velocity[axis].data();
-        float* animated = b.animatedVelocity[axis].data();
-        for (size_t i = from; i < to; ++i)
-        {
-            velocity[i] += g[axis];
-            animated[i] = 0.0f;
-        }
-    }
-    if (IsModuleEnabled(kParticleRotationModule) && b.usesAngularVelocity)
-    {
-        for (int axis = b.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-            std::fill(b.angularVelocity[axis].data() + from, b.angularVelocity[axis].data() + to, 0.0f);
-    }
+    // The rotation modules add their angular velocity afresh every step.
+    const bool clearAngularVelocity =
+        IsModuleEnabled(kParticleRotationModule) || IsModuleEnabled(kParticleRotationBySpeedModule);
+    InitialModule::Update(*m_Buffer, from, to, clearAngularVelocity, gravity * h);
 }
 
 namespace
@@ -477,7 +464,7 @@ void ParticleSystem::ApplySpawnSpeed(size_t start, size_t end, float t1)
     const float normalizedTime = t1 / m_Main.lengthInSec;
     for (size_t i = start; i < end; ++i)
     {
-        ParticleRandom random(b.randomSeed[i] + kStartSpeedConstant);
+        ParticleRandom random(b.randomSeed[i] + kParticleStartSpeedConstant);
         const float speed = m_BirthModules->EvaluateStartSpeed(random.NextFloat(), normalizedTime);
         b.velocity[0][i] *= speed;
         b.velocity[1][i] *= speed;

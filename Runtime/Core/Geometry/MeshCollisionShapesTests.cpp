@@ -54,6 +54,7 @@ public:
     PhysicsKitMesh* CreateMeshFromBakedData(int, const void*, size_t) override { return nullptr; }
     void ReleaseTriangleMesh(PhysicsKitMesh* triangleMesh) override { releasedTriangles.push_back(triangleMesh); }
     void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) override { releasedConvexes.push_back(convexMesh); }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
 
     static const int kKitObjects = 8;
     int kitObjects[kKitObjects] = {};

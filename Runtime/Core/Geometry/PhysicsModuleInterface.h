@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "Runtime/Core/Math/Vector3.h"
+
 class Mesh;
 class Matrix4x4f;
 // A cooked collision mesh of the physics kit, convex or triangle; only the
@@ -37,6 +39,8 @@ public:
     virtual PhysicsKitMesh* CreateMeshFromBakedData(int kind, const void* bytes, size_t byteCount) = 0;
     virtual void ReleaseTriangleMesh(PhysicsKitMesh* triangleMesh) = 0;
     virtual void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) = 0;
+    // The physics manager's gravity setting.
+    virtual Vector3f GetGravity() = 0;
 };
 
 // Installs the module's interface (null removes it); returns the previous one.
