@@ -212,6 +212,11 @@ PAIRS = [
     # A stored clip with a 1 MB muscle clip read into a new clip against its bytes read as one
     # block (no target: the ratio shows what the clip's fields and the blob's records add).
     ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", None, "time"),
+    # Spawning 10,000 particles through the initial module, the default cone
+    # and the start speed against a plain loop writing the same start records
+    # with constants (no target: the ratio shows what the draws, curves and
+    # cone cost).
+    ("ParticlesBenchmarks", "BM_ParticleBirth_InitialConeSpeed10000", "BM_ParticleBirth_PlainStartRecords10000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

@@ -2,6 +2,7 @@
 // player's time manager as the particles' clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
@@ -152,4 +153,25 @@ TEST_F(Player_ParticleFrames, CollisionSystemsFinishInTheBeginHookAndTimeScaleZe
     time->SetTimeScale(1.0f);
     Frame(0.05);
     EXPECT_GT(plain->GetTime(), before);
+}
+
+TEST_F(Player_ParticleFrames, DefaultSystemEmitsThroughItsOwnModules)
+{
+    ParticleSystem* sparks = world->AddModuleSystem(*world->MakeNode("sparks"));
+    Frame(0.0);
+    for (int frame = 0; frame < 64; ++frame)
+        Frame(1.0 / 64.0);
+    ParticleSystem::SyncJobs(false);
+    // Rate 10 for about a second; each particle leaves the unit disc at
+    // speed 5 within 25 degrees of the emitter's z axis.
+    const ParticleBuffer& b = sparks->GetBuffer();
+    EXPECT_GE(b.GetCount(), 9u);
+    EXPECT_LE(b.GetCount(), 10u);
+    for (size_t i = 0; i < b.GetCount(); ++i)
+    {
+        const Vector3f velocity(b.velocity[0][i], b.velocity[1][i], b.velocity[2][i]);
+        EXPECT_NEAR(Magnitude(velocity), 5.0f, 1e-4f);
+        EXPECT_GE(velocity.z, 5.0f * std::cos(25.0f * 3.1415927f / 180.0f) - 1e-4f);
+        EXPECT_GT(b.position[2][i], 0.0f);
+    }
 }

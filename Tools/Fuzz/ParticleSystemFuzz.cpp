@@ -1,20 +1,23 @@
 // libFuzzer target for the particle system's stored form and its update:
 // the input is a stored ParticleSystem after one option byte that picks the
 // reader (plain, byte-swapped, or tree-guided in either byte order). What was
-// read must satisfy the consistency rules; the system is then put on a game
-// object with the test emitter and run for a few frames through the
-// particles module's two player-loop hooks, with its jobs on a worker.
-// Every frame must leave at most the emitter's limit of particles, each
-// with an age of at most 100 percent after the kill scan.
+// read, the initial, shape and emission modules included, must satisfy the
+// consistency rules; the system is then put on a game object and run for a
+// few frames through the particles module's two player-loop hooks, with its
+// jobs on a worker, emitting through its own modules. Every frame must leave
+// at most the particle limit, each particle with an age of at most 100
+// percent after the kill scan and a size that is a number of at least 0.
 //
 // The update's cost grows with the stored speed times the frame time (a
-// speed of a million asks for a million seconds of simulation per second):
-// the target bounds the speed to 10 after reading, so that each frame stays
-// short.
+// speed of a million asks for a million seconds of simulation per second)
+// and with the particle limit: the target bounds the speed to 10 and the
+// limit to 256 after reading, so that each frame stays short.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
-// writes a default system, a non-looping world-space one and one with a
-// start delay, for the little-endian readers, then runs as usual.
+// writes a default system, a non-looping world-space one, one with a start
+// delay, and three with other shapes, bursts, per-distance emission, gravity
+// and three-axis sizes and rotations, for the little-endian readers, then
+// runs as usual.
 //
 // Built and run by run-fuzz.sh.
 #include <algorithm>
@@ -24,7 +27,10 @@
 #include <vector>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
@@ -32,6 +38,7 @@ using namespace fuzzsupport;
 
 namespace
 {
+const int32_t kFuzzParticleLimit = 256;
 particlestest::ParticleWorld* s_World = nullptr;
 const TypeTree* s_Tree = nullptr;
 
@@ -51,7 +58,7 @@ void Prepare()
 int WriteSeeds(const char* folder)
 {
     int written = 0;
-    for (int variant = 0; variant < 3; ++variant)
+    for (int variant = 0; variant < 6; ++variant)
     {
         ParticleSystem* system = NewSystem();
         ParticleSystemMainSettings& main = system->GetMainSettings();
@@ -65,6 +72,40 @@ int WriteSeeds(const char* folder)
         }
         if (variant == 2)
             system->SetStartDelay(0.05f);
+        InitialModule& initial = system->GetInitialModule();
+        ShapeModule& shape = system->GetShapeModule();
+        EmissionModule& emission = system->GetEmissionModule();
+        if (variant == 3)
+        {
+            shape.type = kShapeSphere;
+            emission.m_BurstCount = 2;
+            emission.time[1] = 0.5f;
+            emission.cntmax[1] = 60;
+            initial.gravityModifier = 0.5f;
+            initial.startLifetime.scalar = 0.4f;
+            initial.startLifetime.BuildPolynomials();
+        }
+        if (variant == 4)
+        {
+            shape.type = kShapeBox;
+            shape.randomDirection = true;
+            emission.m_Type = kParticleEmitOverDistance;
+            initial.size3D = true;
+            initial.startSizeY.scalar = 2.0f;
+            initial.startSizeY.BuildPolynomials();
+        }
+        if (variant == 5)
+        {
+            shape.type = kShapeConeVolume;
+            shape.angle = 40.0f;
+            emission.rate.scalar = 200.0f;
+            emission.rate.BuildPolynomials();
+            initial.startSpeed.scalar = -2.0f;
+            initial.startSpeed.BuildPolynomials();
+            initial.rotation3D = true;
+            initial.randomizeRotationDirection = 0.5f;
+            initial.maxNumParticles = 100;
+        }
         written += WriteReaderSeeds(folder, "variant" + std::to_string(variant), WriteObject(*system));
         DeleteObject(system);
     }
@@ -81,15 +122,40 @@ void CheckMainSettings(const ParticleSystemMainSettings& main)
         Fail("prewarm without looping survived the consistency rules");
 }
 
+void CheckBirthModules(ParticleSystem& system)
+{
+    const InitialModule& initial = system.GetInitialModule();
+    if (!(initial.startLifetime.scalar >= 0.05f && initial.startLifetime.scalar <= 100000.0f))
+        Fail("the start lifetime lies outside [0.05, 100000]");
+    if (!(std::fabs(initial.startSpeed.scalar) <= 100000.0f) || !(initial.startSize.scalar >= 0.0f))
+        Fail("a start speed or size survived the consistency rules");
+    if (initial.maxNumParticles < 0 || !(initial.randomizeRotationDirection >= 0.0f))
+        Fail("a particle limit or rotation share survived the consistency rules");
+    const ShapeModule& shape = system.GetShapeModule();
+    if (shape.type < 0 || shape.type > 14 || !(shape.angle >= 0.0f && shape.angle <= 90.0f) ||
+        !(shape.radius >= 0.01f) || !(shape.arc >= 0.0f && shape.arc <= 360.0f))
+        Fail("a shape setting survived the consistency rules");
+    const EmissionModule& emission = system.GetEmissionModule();
+    if (!(emission.rate.scalar >= 0.0f))
+        Fail("a negative emission rate survived the consistency rules");
+    for (int i = 0; i < emission.GetBurstCount(); ++i)
+    {
+        if (!(emission.time[i] >= 0.0f) || emission.cntmax[i] < emission.cnt[i])
+            Fail("a burst survived the consistency rules");
+    }
+}
+
 void CheckParticles(const ParticleSystem& system, uint32_t limit)
 {
     const ParticleBuffer& buffer = system.GetBuffer();
     if (buffer.GetCount() > limit)
-        Fail("more particles than the emitter allows");
+        Fail("more particles than the limit allows");
     for (size_t i = 0; i < buffer.GetCount(); ++i)
     {
         if (buffer.agePercent[i] > 100.0f)
             Fail("a dead particle survived the frame");
+        if (!(buffer.size[0][i] >= 0.0f))
+            Fail("a particle size is negative or not a number");
     }
 }
 }  // namespace
@@ -108,15 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParticleSystem* system = NewSystem();
     ReadObject(*system, *s_Tree, data + 1, size - 1, reader);
     CheckMainSettings(system->GetMainSettings());
+    CheckBirthModules(*system);
     ParticleSystemMainSettings& main = system->GetMainSettings();
     main.speed = std::min(main.speed, 10.0f);
-
-    particlestest::TestParticleEmitter emitter;
-    emitter.rate = 300.0f;
-    emitter.startLifetime = 0.2f;
-    emitter.maxParticles = 256;
-    emitter.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-    system->SetBirthModules(&emitter);
+    InitialModule& initial = system->GetInitialModule();
+    initial.maxNumParticles = std::min(initial.maxNumParticles, kFuzzParticleLimit);
+    const uint32_t limit = static_cast<uint32_t>(initial.maxNumParticles);
     Transform* node = s_World->MakeNode("fuzzed");
     node->GetGameObject().AddComponentInternal(system);
     system->AwakeFromLoad(kAwakeFromLoadFromFile);
@@ -124,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int frame = 0; frame < 4; ++frame)
     {
         s_World->Frame(1.0f / 30.0f);
-        CheckParticles(*system, emitter.maxParticles);
+        CheckParticles(*system, limit);
     }
     system->Stop();
     s_World->Frame(1.0f / 30.0f);

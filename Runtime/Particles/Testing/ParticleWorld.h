@@ -2,7 +2,8 @@
 // message handler and manager context of its own, the particles module
 // started (its hooks and manager), a clock the caller sets, a job queue with
 // a chosen number of workers, and helpers that build game objects with
-// particle systems fed by the test emitter. Never used by the player.
+// particle systems fed by their own modules or by the test emitter. Never
+// used by the player.
 #pragma once
 
 #include <memory>
@@ -142,6 +143,21 @@ public:
     ParticleSystem* AddSystem(Transform& node, TestParticleEmitter* emitter)
     {
         return AddSystem(node, emitter, [](ParticleSystem&) {});
+    }
+
+    // A particle system that emits through its own initial, shape and
+    // emission modules (seed 12345), set up as one loaded from a file.
+    template<class Setup>
+    ParticleSystem* AddModuleSystem(Transform& node, Setup setup)
+    {
+        return AddSystem(node, nullptr, [&setup](ParticleSystem& system) {
+            system.UseOwnBirthModules();
+            setup(system);
+        });
+    }
+    ParticleSystem* AddModuleSystem(Transform& node)
+    {
+        return AddModuleSystem(node, [](ParticleSystem&) {});
     }
 
     // One player-loop frame of the particle hooks with that delta time.
