@@ -37,6 +37,19 @@ EmissionModule::EmissionModule() : ParticleSystemModule(true), m_Type(kParticleE
     }
 }
 
+void EmissionModule::CopySettingsFrom(const EmissionModule& other)
+{
+    m_Type = other.m_Type;
+    rate = other.rate;
+    for (int i = 0; i < kMaxBursts; ++i)
+    {
+        time[i] = other.time[i];
+        cnt[i] = other.cnt[i];
+        cntmax[i] = other.cntmax[i];
+    }
+    m_BurstCount = other.m_BurstCount;
+}
+
 int EmissionModule::GetBurstCount() const
 {
     return std::clamp<int32_t>(m_BurstCount, 0, kMaxBursts);

@@ -36,6 +36,9 @@ public:
     bool IsPerDistance() const { return m_Type == kParticleEmitOverDistance; }
     int GetBurstCount() const;
     void SeedRandom(uint32_t seed) { m_Random.Seed(seed); }
+    // Copies the rate and the bursts of other (not the generator or the
+    // switch).
+    void CopySettingsFrom(const EmissionModule& other);
 
     // The particles released by a step from t0 to t1 of the cycle (seconds,
     // t1 < t0 when the cycle wrapped) of length dt; updates the spacing and

@@ -72,6 +72,25 @@ InitialModule::InitialModule()
     SetStartScalar(startRotation, 0.0f);
 }
 
+void InitialModule::CopySettingsFrom(const InitialModule& other)
+{
+    startLifetime = other.startLifetime;
+    startSpeed = other.startSpeed;
+    startColor = other.startColor;
+    startSize = other.startSize;
+    startSizeY = other.startSizeY;
+    startSizeZ = other.startSizeZ;
+    startRotationX = other.startRotationX;
+    startRotationY = other.startRotationY;
+    startRotation = other.startRotation;
+    randomizeRotationDirection = other.randomizeRotationDirection;
+    gravityModifier = other.gravityModifier;
+    maxNumParticles = other.maxNumParticles;
+    size3D = other.size3D;
+    rotation3D = other.rotation3D;
+    inheritVelocity = other.inheritVelocity;
+}
+
 void InitialModule::WriteRecord(ParticleBuffer& b, size_t i, float t, uint32_t r1, uint32_t r2, uint32_t r4,
                                 uint32_t r5, float lifetime)
 {

@@ -70,6 +70,8 @@ public:
     static const char* GetTypeString() { return "InitialModule"; }
 
     void ResetSeed(uint32_t randomSeed) { m_Random.Seed(randomSeed); }
+    // Copies the start settings of other (not the generator or the switch).
+    void CopySettingsFrom(const InitialModule& other);
 
     // Start records of particles [first, count) of the buffer, emitted
     // through matrix at normalized time t: position at the matrix's origin,

@@ -245,3 +245,19 @@ TEST_F(Particles_ParticleBirth, InitialModulePropertyBindings)
     EXPECT_EQ(Bindings::GetValue(*system, 25), 0.0f);
     Bindings::SetValue(*system, -1, 3.0f);
 }
+
+TEST_F(Particles_ParticleBirth, ResetRestoresTheDefaultBirthSettings)
+{
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("reset"));
+    system->GetInitialModule().gravityModifier = 3.0f;
+    SetBirthScalar(system->GetInitialModule().startSpeed, -1.0f);
+    system->GetShapeModule().type = kShapeLine;
+    system->GetEmissionModule().m_BurstCount = 2;
+    SetBirthScalar(system->GetEmissionModule().rate, 99.0f);
+    system->Reset();
+    EXPECT_EQ(system->GetInitialModule().gravityModifier, 0.0f);
+    EXPECT_EQ(system->GetInitialModule().startSpeed.scalar, 5.0f);
+    EXPECT_EQ(system->GetShapeModule().type, kShapeConeBase);
+    EXPECT_EQ(system->GetEmissionModule().m_BurstCount, 0);
+    EXPECT_EQ(system->GetEmissionModule().rate.Evaluate(0.0f, 0.0f), 10.0f);
+}

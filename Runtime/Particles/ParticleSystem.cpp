@@ -374,6 +374,9 @@ void ParticleSystem::Reset()
         m_Main.randomSeed = manager->generator.Next();
     for (int i = 0; i < kParticleModuleCount; ++i)
         m_Modules->Get(i).enabled = IsParticleModuleEnabledByDefault(i);
+    GetInitialModule().CopySettingsFrom(InitialModule());
+    m_Modules->shape.CopyFrom(ShapeModule());
+    m_Modules->emission.CopySettingsFrom(EmissionModule());
     CollisionModule& collision = GetCollisionModule();
     collision.type = CollisionModule::kTypePlanes;
     collision.quality = CollisionModule::kQualityHigh;
