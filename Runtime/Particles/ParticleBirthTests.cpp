@@ -261,3 +261,47 @@ TEST_F(Particles_ParticleBirth, ResetRestoresTheDefaultBirthSettings)
     EXPECT_EQ(system->GetEmissionModule().m_BurstCount, 0);
     EXPECT_EQ(system->GetEmissionModule().rate.Evaluate(0.0f, 0.0f), 10.0f);
 }
+
+TEST_F(Particles_ParticleBirth, LongSimulationsStayInsideEachTypesProceduralBounds)
+{
+    for (int32_t type = 0; type < kShapeTypeCount; ++type)
+    {
+        if (type == kShapeMesh || type == kShapeMeshRenderer || type == kShapeSkinnedMeshRenderer)
+            continue;
+        for (bool random : {false, true})
+        {
+            ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("bounded"), [&](ParticleSystem& s) {
+                s.GetShapeModule().type = type;
+                s.GetShapeModule().randomDirection = random;
+                s.GetShapeModule().radius = 0.5f;
+                s.GetShapeModule().length = 2.0f;
+                SetBirthScalar(s.GetEmissionModule().rate, 200.0f);
+                SetBirthScalar(s.GetInitialModule().startLifetime, 1.0f);
+                SetBirthScalar(s.GetInitialModule().startSpeed, 3.0f);
+            });
+            Vector3f lo, hi;
+            system->GetShapeModule().GetProceduralBounds(lo, hi, Vector3f(1.0f, 1.0f, 1.0f), 3.0f, 3.0f);
+            size_t outside = 0, seen = 0;
+            for (int frame = 0; frame < 96; ++frame)
+            {
+                world->Frame(1.0f / 32.0f);
+                ParticleSystem::SyncJobs(false);
+                const ParticleBuffer& b = system->GetBuffer();
+                seen += b.GetCount();
+                for (size_t i = 0; i < b.GetCount(); ++i)
+                {
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        const float p = b.position[axis][i];
+                        if (p < (&lo.x)[axis] - 1e-4f || p > (&hi.x)[axis] + 1e-4f)
+                            ++outside;
+                    }
+                }
+            }
+            EXPECT_GT(seen, 10000u);
+            EXPECT_EQ(outside, 0u) << "type " << type << (random ? " random" : "");
+            system->Stop();
+            system->ClearParticles(ParticleSystem::kClearNone);
+        }
+    }
+}
