@@ -404,11 +404,8 @@ void ShapeModule::CheckConsistency()
     boxY = ShapeAtLeastZero(boxY);
     boxZ = ShapeAtLeastZero(boxZ);
     arc = std::clamp(std::isnan(arc) ? 0.0f : arc, 0.0f, 360.0f);
-    if (Mesh* mesh = m_Mesh.Dereference())
-    {
-        const int32_t last = static_cast<int32_t>(mesh->GetSubMeshCount()) - 1;
-        m_MeshMaterialIndex = std::clamp<int32_t>(std::max(m_MeshMaterialIndex, 0), 0, std::max(last, 0));
-    }
+    // The submesh index is checked against the sampled mesh, which the mesh
+    // shapes cache when they sample one.
 }
 
 template<class TransferFunction>
