@@ -26,12 +26,49 @@ float ShapeAngle(float u)
     return (1.0f - u) * kShapeTwoPi;
 }
 
+// Sine and cosine of a shape angle (within a few turns of 0) with plain
+// double operations, so every processor gives the same bits: the angle is
+// reduced by the nearest multiple of pi/2 (pi/2 split in two parts, exact
+// for the few multiples shape angles need), then the sine and cosine series
+// of the remainder in [-pi/4, pi/4] are evaluated to double precision.
+// Larger angles take the general portable routine.
 void ShapeSinCos(float angle, float& sine, float& cosine)
 {
-    double s = 0.0, c = 0.0;
-    PortableSinCos(angle, s, c);
-    sine = static_cast<float>(s);
-    cosine = static_cast<float>(c);
+    const double x = angle;
+    if (!(std::fabs(x) <= 64.0))
+    {
+        double s = 0.0, c = 0.0;
+        PortableSinCos(x, s, c);
+        sine = static_cast<float>(s);
+        cosine = static_cast<float>(c);
+        return;
+    }
+    constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+    constexpr double kHalfPiHigh = 1.57079632673412561417e+00;
+    constexpr double kHalfPiLow = 6.07710050650619224932e-11;
+    const double q = std::floor(x * kTwoOverPi + 0.5);
+    const double r = (x - q * kHalfPiHigh) - q * kHalfPiLow;
+    const double z = r * r;
+    const double s = r + r * z *
+                             (-1.66666666666666324348e-01 +
+                              z * (8.33333333332248946124e-03 +
+                                   z * (-1.98412698298579493134e-04 +
+                                        z * (2.75573137070700676789e-06 +
+                                             z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const double c = 1.0 - 0.5 * z +
+                     z * z *
+                         (4.16666666666666019037e-02 +
+                          z * (-1.38888888888741095749e-03 +
+                               z * (2.48015872894767294178e-05 +
+                                    z * (-2.75573143513906633035e-07 +
+                                         z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    switch (static_cast<int>(q) & 3)
+    {
+        case 0: sine = static_cast<float>(s); cosine = static_cast<float>(c); break;
+        case 1: sine = static_cast<float>(c); cosine = static_cast<float>(-s); break;
+        case 2: sine = static_cast<float>(-s); cosine = static_cast<float>(-c); break;
+        default: sine = static_cast<float>(-c); cosine = static_cast<float>(s); break;
+    }
 }
 
 Vector3f ShapeNormalized(const Vector3f& d)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Math/PortableMath.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -368,5 +369,23 @@ TEST(Particles_ShapeModule, StoredForm)
         ASSERT_FALSE(serializetest::ReadWithTypeTree(firstTree, serializetest::WriteBytes(first), read).failed);
         EXPECT_EQ(read.randomDirection, row.expectRandom) << row.version << " " << row.type;
         EXPECT_EQ(read.radius, 3.0f);
+    }
+}
+
+TEST(Particles_ShapeModule, ShapeAnglesTurnAsThePortableSineAndCosine)
+{
+    // The circle edge's start point is (cos theta, sin theta) of its draw.
+    ShapeModule edge;
+    edge.type = kShapeCircleEdge;
+    ParticleBuffer b;
+    SampleShape(edge, b);
+    ParticleRandom draws(1234);
+    for (size_t i = 0; i < b.GetCount(); ++i)
+    {
+        const float theta = (1.0f - draws.NextFloat()) * 360.0f / 360.0f * (2.0f * 3.1415927f);
+        double s = 0.0, c = 0.0;
+        PortableSinCos(theta, s, c);
+        ASSERT_NEAR(b.position[0][i], static_cast<float>(c), 1.2e-7f) << theta;
+        ASSERT_NEAR(b.position[1][i], static_cast<float>(s), 1.2e-7f) << theta;
     }
 }
