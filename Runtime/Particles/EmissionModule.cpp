@@ -135,7 +135,8 @@ ParticleEmissionCount EmissionModule::ComputeEmission(EmissionState& state, cons
 
 void EmissionModule::CheckConsistency()
 {
-    rate.scalar = std::max(rate.scalar, 0.0f);
+    // A rate that is not a number counts as 0, as a negative one.
+    rate.scalar = rate.scalar > 0.0f ? rate.scalar : 0.0f;
     rate.BuildPolynomials();
     const int bursts = GetBurstCount();
     for (int i = 0; i < bursts; ++i)

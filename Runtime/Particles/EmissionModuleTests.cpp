@@ -257,6 +257,11 @@ TEST(Particles_EmissionModule, CheckConsistency)
     EXPECT_EQ(module.cntmax[0], 10);
     // Bursts past the count are left alone.
     EXPECT_EQ(module.cntmax[3], 5);
+
+    EmissionModule unknown;
+    SetEmissionRate(unknown, std::numeric_limits<float>::quiet_NaN());
+    unknown.CheckConsistency();
+    EXPECT_EQ(unknown.rate.scalar, 0.0f);
 }
 
 TEST(Particles_EmissionModule, StoredFormOrderAndFirstLayout)
