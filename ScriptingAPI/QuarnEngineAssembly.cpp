@@ -8,6 +8,9 @@
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
+#include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ManagedMesh.h"
+#include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
@@ -42,6 +45,9 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddPhysics2DClasses(assembly);
     AddParticleClasses(assembly);
     AddCollider2DClasses(assembly);
+    AddMaterialClasses(assembly);
+    AddRendererClasses(assembly);
+    AddMeshClasses(assembly);
 }
 }  // namespace
 

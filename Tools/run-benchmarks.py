@@ -99,6 +99,12 @@ PAIRS = [
     # dependency table, wrapper and class check) against the catalogue's
     # lookup of the path alone.
     ("ScriptingAPIBenchmarks", "BM_Resources_LoadOfALoadedAsset", "BM_Resources_CatalogueLookup", 5.0, "time"),
+    # Material.SetColor by property name (conversion and look-up of the name
+    # every call) against the same call by a cached ID; Mesh.SetVertices from
+    # a list of 10,000 vertices (its backing array handed over) against the
+    # vertices setter from an array of the same values.
+    ("ScriptingAPIBenchmarks", "BM_Material_SetColorByName", "BM_Material_SetColorByID", 3.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Mesh_SetVerticesFromList10000", "BM_Mesh_SetVerticesFromArray10000", 1.2, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

@@ -128,6 +128,9 @@ set(QUARN_LIBRARY_BATCH_SKIP
   ScriptingAPI/EngineObject.cpp
   ScriptingAPI/Input.cpp
   ScriptingAPI/ManagedGameObject.cpp
+  ScriptingAPI/ManagedMaterial.cpp
+  ScriptingAPI/ManagedMesh.cpp
+  ScriptingAPI/ManagedRenderer.cpp
   ScriptingAPI/ManagedResources.cpp
   ScriptingAPI/ManagedRigidbody2D.cpp
   ScriptingAPI/ManagedScenes.cpp

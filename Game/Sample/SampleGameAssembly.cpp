@@ -15,7 +15,10 @@
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
+#include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
@@ -51,6 +54,52 @@ void CallApplication(const char* name)
 void Say(const char* text)
 {
     std::printf("SampleScript: %s\n", text);
+    std::fflush(stdout);
+}
+
+// The lit cube's material and renderer as scripts see them, without
+// changing what the cube draws: its shared material's colour by name, a
+// copy of it tinted by property ID (the cube keeps the original), its
+// sorting order read back in 16 bits, the shaders found by name, and a
+// mesh the script builds from a list.
+void ShowGraphicsThroughScripts()
+{
+    if (mr::LookupInternalCall("QuarnEngine.Renderer::get_sharedMaterials") == nullptr)
+        return;
+    QuarnEngine::GameObject* cube = QuarnEngine::GameObject::Find(mr::StringFromUtf8("LitCube"));
+    QuarnEngine::Renderer* renderer = cube != nullptr ? cube->GetComponent<QuarnEngine::Renderer>() : nullptr;
+    QuarnEngine::Material* shared = renderer != nullptr ? renderer->get_sharedMaterial() : nullptr;
+    if (shared == nullptr)
+        return;
+    ManagedString* colorName = mr::StringFromUtf8("_Color");
+    const QuarnEngine::Color colour = shared->GetColor(colorName);
+    QuarnEngine::Material* copy = quarnapi::NewMaterial(shared);
+    copy->SetColor(QuarnEngine::Shader::PropertyToID(colorName), QuarnEngine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    const int32_t order = renderer->get_sortingOrder();
+    renderer->set_sortingOrder(40000);
+    const int32_t wrapped = renderer->get_sortingOrder();
+    renderer->set_sortingOrder(order);
+    std::printf("SampleScript: %s draws with %s, colour %s; a copy tinted %s, the shared one still %s; sorting order 40000 reads %d\n",
+                mr::StringToUtf8(cube->get_name()).c_str(), mr::StringToUtf8(shared->get_name()).c_str(),
+                mr::StringToUtf8(colour.ToString()).c_str(), mr::StringToUtf8(copy->GetColor(colorName).ToString()).c_str(),
+                mr::StringToUtf8(shared->GetColor(colorName).ToString()).c_str(), static_cast<int>(wrapped));
+    QuarnEngine::Shader* diffuse = QuarnEngine::Shader::Find(mr::StringFromUtf8("Sample/Diffuse"));
+    std::printf("SampleScript: Shader.Find Sample/Diffuse %s, supported %s; Missing %s\n", diffuse != nullptr ? "found" : "null",
+                diffuse != nullptr && diffuse->get_isSupported().IsTrue() ? "True" : "False",
+                QuarnEngine::Shader::Find(mr::StringFromUtf8("Missing")) != nullptr ? "found" : "null");
+
+    QuarnEngine::Mesh* mesh = quarnapi::NewMesh();
+    System::Collections::Generic::List<QuarnEngine::Vector3>* corners = mr::New<System::Collections::Generic::List<QuarnEngine::Vector3>>();
+    corners->Add(QuarnEngine::Vector3(0.0f, 0.0f, 0.0f));
+    corners->Add(QuarnEngine::Vector3(2.0f, 0.0f, 0.0f));
+    corners->Add(QuarnEngine::Vector3(0.0f, 4.0f, 0.0f));
+    mesh->SetVertices(corners);
+    ManagedArrayOf<int32_t>* triangle = static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), 3));
+    (*triangle)[1] = 2;
+    (*triangle)[2] = 1;
+    mesh->set_triangles(triangle);
+    std::printf("SampleScript: a script mesh of %d vertices, %d submesh, %d indices\n", static_cast<int>(mesh->get_vertices()->length),
+                static_cast<int>(mesh->get_subMeshCount()), static_cast<int>(mesh->GetIndices(0)->length));
     std::fflush(stdout);
 }
 
@@ -132,6 +181,7 @@ void SampleScript::Start()
         }
     }
     ShowDataAndStartCountdown();
+    ShowGraphicsThroughScripts();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

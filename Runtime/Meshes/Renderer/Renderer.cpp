@@ -551,6 +551,10 @@ InstanceID Renderer::GetMaterialInstance(int index)
     {
         source = m_Materials[index].instanceID;
     }
+    // An empty slot inside the list starts from no material too: the copy is
+    // of the default material.
+    if (source == kInstanceIDNone && services != nullptr)
+        source = services->GetDefaultMaterial();
     if (services == nullptr || source == kInstanceIDNone)
         return kInstanceIDNone;
     const InstanceID copy = services->GetInstanceForRenderer(source, *this);

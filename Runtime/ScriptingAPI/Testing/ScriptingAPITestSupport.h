@@ -209,11 +209,13 @@ protected:
         MonoManager::RegisterClass();
         DelayedCallManager::RegisterClass();
         TagManager::RegisterClass();
+        RegisterExtraClasses();
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         MessageHandler::Create();
         Behaviour::InitializeClass();
         MonoBehaviour::InitializeClass();
+        InitializeExtraClasses();
         GetMessageHandler().ResolveAll();
 
         m_PreviousTime = SetTimeManagerInterface(&m_Time);
@@ -262,6 +264,11 @@ protected:
         ClassRegistry::ExchangeTables(m_PreviousTables);
         ClassRegistry::DestroyTables(m_Tables);
     }
+
+    // A fixture's own classes, registered with the others, and their message
+    // handlers, added before the handlers are resolved.
+    virtual void RegisterExtraClasses() {}
+    virtual void InitializeExtraClasses() {}
 
     // An object of the class, destroyed at the end of the test when still
     // alive.
