@@ -150,6 +150,13 @@ case "$CASE" in
     count "SampleScript: the hero falls under 2D gravity" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
+    # The lit cube's material and renderer through the scripting API: its
+    # colour by name, a copy tinted by property ID while the shared one keeps
+    # its colour, the sorting order's 16 bits, shaders by name, and a mesh
+    # the script builds from a list.
+    count "SampleScript: LitCube draws with LitCube, colour RGBA(0.800, 0.400, 0.200, 1.000); a copy tinted RGBA(0.000, 1.000, 0.000, 1.000), the shared one still RGBA(0.800, 0.400, 0.200, 1.000); sorting order 40000 reads -25536" 1
+    count "SampleScript: Shader.Find Sample/Diffuse found, supported True; Missing null" 1
+    count "SampleScript: a script mesh of 3 vertices, 1 submesh, 3 indices" 1
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -13,6 +14,7 @@
 #include "Runtime/ScriptingAPI/Testing/GraphicsAPITestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 
 namespace qe = QuarnEngine;
@@ -101,6 +103,29 @@ TEST_F(ScriptingAPI_MaterialBindings, PropertiesByNameAndByIDReachTheSameValues)
     material->SetFloat(Text("_Glow"), 0.5f);
     EXPECT_EQ(Native(material).GetFloat(FastPropertyName("_Glow")), 0.5f);
     EXPECT_EQ(material->GetTexture(Text("_MainTex")), nullptr) << "no such texture entry";
+}
+
+TEST_F(ScriptingAPI_MaterialBindings, SetColorStoresAColourPropertyLinearInLinearSpace)
+{
+    for (int32_t space : {0, 1})
+    {
+        SCOPED_TRACE(space);
+        shadertest::ScopedColorSpace colorSpace(space);
+        qe::Material* material = NewTintMaterial(space == 0 ? "Test/TintGamma" : "Test/TintLinear");
+        material->SetColor(Text("_Color"), qe::Color(0.5f, 0.5f, 0.5f, 0.5f));
+        material->SetFloat(Text("_Glow"), 0.5f);
+        const ShaderPropertySheet& sheet = Native(material).GetSharedData()->properties;
+        float stored[4];
+        std::memcpy(stored, sheet.GetValueData() + sheet.FindValueOffset(FastPropertyName("_Color"), kShaderPropVector),
+                    sizeof(stored));
+        EXPECT_NEAR(stored[0], space == 1 ? 0.214041f : 0.5f, 1e-6f);
+        EXPECT_EQ(stored[3], 0.5f) << "alpha is never converted";
+        float glow = 0.0f;
+        std::memcpy(&glow, sheet.GetValueData() + sheet.FindValueOffset(FastPropertyName("_Glow"), kShaderPropFloat),
+                    sizeof(glow));
+        EXPECT_EQ(glow, 0.5f) << "not a colour";
+        EXPECT_NEAR(material->GetColor(Text("_Color")).r, 0.5f, 1e-5f) << "read back in gamma space";
+    }
 }
 
 TEST_F(ScriptingAPI_MaterialBindings, ACopyNeverShowsItsSourcesChangesNorTheOtherWay)
