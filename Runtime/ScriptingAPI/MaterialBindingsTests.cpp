@@ -105,6 +105,27 @@ TEST_F(ScriptingAPI_MaterialBindings, PropertiesByNameAndByIDReachTheSameValues)
     EXPECT_EQ(material->GetTexture(Text("_MainTex")), nullptr) << "no such texture entry";
 }
 
+TEST_F(ScriptingAPI_MaterialBindings, TexturesGoByTheSavedEntryOfTheirName)
+{
+    Shader* shader = MakeMappedShader("Test/Textured", "_MainTex (\"Tex\", 2D) = \"white\" {}");
+    qe::Material* material = quarnapi::NewMaterial(ShaderWrapper(shader));
+    Texture2D* texture = static_cast<Texture2D*>(
+        ClassRegistry::CreateObject(CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1, nullptr));
+    qe::Texture* wrapper = static_cast<qe::Texture*>(WrapperOf(texture));
+    ASSERT_NE(wrapper, nullptr);
+
+    Native(material).CompleteSavedProperties();
+    material->set_mainTexture(wrapper);
+    EXPECT_EQ(material->get_mainTexture(), wrapper) << "the main texture is _MainTex";
+    EXPECT_EQ(Native(material).GetTexture(FastPropertyName("_MainTex")), texture);
+    material->SetTexture(Text("_MainTex"), nullptr);
+    EXPECT_EQ(material->GetTexture(Text("_MainTex")), nullptr);
+    material->SetTexture(Text("_Undeclared"), wrapper);
+    EXPECT_EQ(material->GetTexture(Text("_Undeclared")), nullptr) << "no saved entry of that name";
+}
+
 TEST_F(ScriptingAPI_MaterialBindings, SetColorStoresAColourPropertyLinearInLinearSpace)
 {
     for (int32_t space : {0, 1})

@@ -141,6 +141,17 @@ TEST_F(ScriptingAPI_RendererBindings, FlagsAndBoundsAnswerFromTheRenderer)
     EXPECT_EQ(bounds.m_Center.x, 0.0f);
     EXPECT_EQ(bounds.m_Extents.x, 0.0f);
     EXPECT_EQ(bounds.m_Extents.z, 0.0f);
+
+    // A mesh's bounds, where the transform puts them.
+    Mesh* mesh = Make<Mesh>();
+    const Vector3f corners[] = {Vector3f(-1, -2, -3), Vector3f(1, 2, 3), Vector3f(0, 0, 0)};
+    ASSERT_TRUE(mesh->SetVertices(corners, 3));
+    mesh->RecalculateBounds();
+    native->GetGameObject().QueryComponent<Transform>()->SetPositionNotify(Vector3f(10, 0, 0));
+    static_cast<MeshFilter*>(native->GetGameObject().QueryComponentByClass(CLASS_MeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+    const qe::Bounds placed = renderer->get_bounds();
+    EXPECT_EQ(placed.m_Center, qe::Vector3(10, 0, 0));
+    EXPECT_EQ(placed.m_Extents, qe::Vector3(1, 2, 3));
 }
 
 TEST_F(ScriptingAPI_RendererBindings, APropertyBlockIsCopiedOncePerHashAndReadBackIntoABlock)

@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace apitest
 {
@@ -100,6 +101,8 @@ protected:
     void RegisterExtraClasses() override
     {
         Shader::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
         Mesh::RegisterClass();
         MeshFilter::RegisterClass();
         Renderer::RegisterClass();
@@ -121,7 +124,7 @@ protected:
         // Game objects (with their renderers and filters) first, then what
         // the engine made for the scripts.
         ScriptingAPITest::TearDown();
-        for (int32_t classID : {int32_t(CLASS_Material), int32_t(CLASS_Mesh)})
+        for (int32_t classID : {int32_t(CLASS_Material), int32_t(CLASS_Mesh), int32_t(CLASS_Texture2D)})
         {
             dynamic_array<Object*> left(kMemTempAlloc);
             FindObjectsOfClass(classID, left, true);
