@@ -98,6 +98,11 @@ TEST_F(ScriptingAPI_MaterialBindings, PropertiesByNameAndByIDReachTheSameValues)
     material->set_color(qe::Color(0.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(material->GetColor(colorID), qe::Color(0.0f, 0.0f, 1.0f, 1.0f)) << "the main colour is _Color";
 
+    // A reader rebuilds data that went stale.
+    Native(material).InvalidateSharedData();
+    EXPECT_EQ(material->GetColor(colorID), qe::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(material->HasProperty(colorID).IsTrue());
+
     material->SetInt(Text("_Glow"), 3);
     EXPECT_EQ(Native(material).GetFloat(FastPropertyName("_Glow")), 3.0f);
     material->SetFloat(Text("_Glow"), 0.5f);

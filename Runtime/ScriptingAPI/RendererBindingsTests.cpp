@@ -178,7 +178,14 @@ TEST_F(ScriptingAPI_RendererBindings, APropertyBlockIsCopiedOncePerHashAndReadBa
     ASSERT_GE(index, 0);
     EXPECT_EQ(PropertyBlockSheet(readBack)->GetVectorAt(index), Vector4f(1, 0, 0, 1));
 
-    // Null empties the renderer's; reading then empties the destination.
+    // A block without a sheet, or null, removes the renderer's; reading then
+    // empties the destination.
+    qe::MaterialPropertyBlock* released = quarnapi::NewMaterialPropertyBlock();
+    released->DestroyBlock();
+    renderer->SetPropertyBlock(released);
+    EXPECT_EQ(native->GetPropertyBlock(), nullptr);
+    renderer->SetPropertyBlock(block);
+    ASSERT_NE(native->GetPropertyBlock(), nullptr);
     renderer->SetPropertyBlock(nullptr);
     EXPECT_EQ(native->GetPropertyBlock(), nullptr);
     renderer->GetPropertyBlock(readBack);
