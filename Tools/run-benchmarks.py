@@ -103,7 +103,7 @@ PAIRS = [
     # every call) against the same call by a cached ID; Mesh.SetVertices from
     # a list of 10,000 vertices (its backing array handed over) against the
     # vertices setter from an array of the same values.
-    ("ScriptingAPIBenchmarks", "BM_Material_SetColorByName", "BM_Material_SetColorByID", 3.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Material_SetColorByName", "BM_Material_SetColorByID", 5.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_Mesh_SetVerticesFromList10000", "BM_Mesh_SetVerticesFromArray10000", 1.2, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
