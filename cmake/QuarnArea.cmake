@@ -99,6 +99,9 @@ set(QUARN_LIBRARY_BATCH_SKIP
   Classes/QuarnAppController.cpp
   Classes/SdlLifeCycle.cpp
   Classes/ShellExceptionHandlers.cpp
+  Kits/Audio/AudioChannel.cpp
+  Kits/Audio/AudioSampleBank.cpp
+  Kits/Audio/AudioSound.cpp
   Kits/ManagedRuntime/ManagedMetadata.cpp
   Kits/Shell/ShellVendorIdentifier.cpp
   Runtime/Camera/RenderLoops/CameraRenderLoop.cpp

@@ -153,6 +153,7 @@ FMOD_RESULT ChannelGroup::release()
         DetachFromParent(child);
         AttachToParent(child, heir);
     }
+    MoveGroupVoices(system, group, heir);
     system->groups.Remove(group);
     DestroyGroup(group);
     return FMOD_OK;

@@ -280,6 +280,160 @@ struct FMOD_DSP_DESCRIPTION
     void* userdata;
 };
 
+// --- Sounds and channels ---
+
+typedef unsigned int FMOD_MODE;
+enum : unsigned int
+{
+    FMOD_DEFAULT = 0x00000000,
+    FMOD_LOOP_OFF = 0x00000001,
+    FMOD_LOOP_NORMAL = 0x00000002,
+    FMOD_LOOP_BIDI = 0x00000004,  // played as FMOD_LOOP_NORMAL
+    FMOD_2D = 0x00000008,
+    FMOD_3D = 0x00000010,
+    FMOD_HARDWARE = 0x00000020,   // taken as FMOD_SOFTWARE: every voice is mixed by the kit
+    FMOD_SOFTWARE = 0x00000040,
+    FMOD_CREATESTREAM = 0x00000080,
+    FMOD_CREATESAMPLE = 0x00000100,
+    FMOD_CREATECOMPRESSEDSAMPLE = 0x00000200,
+    FMOD_OPENUSER = 0x00000400,
+    FMOD_OPENMEMORY = 0x00000800,
+    FMOD_OPENRAW = 0x00001000,
+    FMOD_OPENONLY = 0x00002000,
+    FMOD_ACCURATETIME = 0x00004000,
+    FMOD_MPEGSEARCH = 0x00008000,
+    FMOD_NONBLOCKING = 0x00010000,
+    FMOD_UNIQUE = 0x00020000,
+    FMOD_3D_HEADRELATIVE = 0x00040000,
+    FMOD_3D_WORLDRELATIVE = 0x00080000,
+    FMOD_3D_LOGROLLOFF = 0x00100000,
+    FMOD_3D_LINEARROLLOFF = 0x00200000,
+    FMOD_UNICODE = 0x01000000,
+    FMOD_IGNORETAGS = 0x02000000,
+    FMOD_3D_CUSTOMROLLOFF = 0x04000000,
+    FMOD_LOWMEM = 0x08000000,
+    FMOD_OPENMEMORY_POINT = 0x10000000,
+};
+
+enum FMOD_SOUND_TYPE
+{
+    FMOD_SOUND_TYPE_UNKNOWN = 0,  // detect: a sample bank, RIFF-WAVE, MPEG, else raw per the extended info
+    FMOD_SOUND_TYPE_AIFF = 1,
+    FMOD_SOUND_TYPE_FLAC = 6,
+    FMOD_SOUND_TYPE_FSB = 8,      // a sample bank
+    FMOD_SOUND_TYPE_IT = 10,      // tracker modules: not supported (FMOD_ERR_FORMAT)
+    FMOD_SOUND_TYPE_MOD = 12,
+    FMOD_SOUND_TYPE_MPEG = 13,
+    FMOD_SOUND_TYPE_OGGVORBIS = 14,
+    FMOD_SOUND_TYPE_RAW = 17,
+    FMOD_SOUND_TYPE_S3M = 18,
+    FMOD_SOUND_TYPE_WAV = 21,
+    FMOD_SOUND_TYPE_XM = 22,
+    FMOD_SOUND_TYPE_MAX
+};
+
+enum FMOD_OPENSTATE
+{
+    FMOD_OPENSTATE_READY = 0,
+    FMOD_OPENSTATE_LOADING = 1,
+    FMOD_OPENSTATE_ERROR = 2,
+    FMOD_OPENSTATE_CONNECTING = 3,
+    FMOD_OPENSTATE_BUFFERING = 4,
+    FMOD_OPENSTATE_SEEKING = 5,
+    FMOD_OPENSTATE_PLAYING = 6,
+    FMOD_OPENSTATE_SETPOSITION = 7,
+    FMOD_OPENSTATE_MAX
+};
+
+// Channel index for playSound/playDSP: a free channel, or reuse the one passed in.
+enum FMOD_CHANNELINDEX
+{
+    FMOD_CHANNEL_FREE = -1,
+    FMOD_CHANNEL_REUSE = -2,
+};
+
+// Channel delays: the DSP clock (frames mixed since init) at which the
+// channel starts, ends or pauses, exact to the frame; END_MS is stored only.
+enum FMOD_DELAYTYPE
+{
+    FMOD_DELAYTYPE_END_MS = 0,
+    FMOD_DELAYTYPE_DSPCLOCK_START = 1,
+    FMOD_DELAYTYPE_DSPCLOCK_END = 2,
+    FMOD_DELAYTYPE_DSPCLOCK_PAUSE = 3,
+    FMOD_DELAYTYPE_MAX
+};
+
+enum FMOD_CHANNEL_CALLBACKTYPE
+{
+    FMOD_CHANNEL_CALLBACKTYPE_END = 0,           // the channel ended (inside stop(), else from update())
+    FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1,  // commanddata1: 1 became virtual, 0 became real again
+    FMOD_CHANNEL_CALLBACKTYPE_SYNCPOINT = 2,
+    FMOD_CHANNEL_CALLBACKTYPE_OCCLUSION = 3,
+    FMOD_CHANNEL_CALLBACKTYPE_MAX
+};
+
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    int Instance;
+    int Reserved;
+};
+
+typedef struct FMOD_CHANNEL FMOD_CHANNEL;
+typedef struct FMOD_SOUND FMOD_SOUND;
+typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
+                                             void* commanddata1, void* commanddata2);
+// Distance gain of a 3D channel; called from System::update only.
+typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
+typedef FMOD_RESULT (*FMOD_SOUND_NONBLOCKCALLBACK)(FMOD_SOUND* sound, FMOD_RESULT result);
+
+// Extra information for createSound; cbsize must be sizeof (216). Fields
+// left zero take the defaults. length/fileoffset select a byte range of the
+// file (length 0: to its end); the file callbacks, when set, take the place
+// of the system's for this sound; numchannels, defaultfrequency and format
+// describe raw data (FMOD_OPENRAW, or a detect that found nothing else).
+struct FMOD_CREATESOUNDEXINFO
+{
+    int cbsize;
+    unsigned int length;
+    unsigned int fileoffset;
+    int numchannels;
+    int defaultfrequency;
+    FMOD_SOUND_FORMAT format;
+    unsigned int decodebuffersize;
+    int initialsubsound;
+    int numsubsounds;
+    int* inclusionlist;
+    int inclusionlistnum;
+    void* pcmreadcallback;
+    void* pcmsetposcallback;
+    FMOD_SOUND_NONBLOCKCALLBACK nonblockcallback;
+    const char* dlsname;
+    const char* encryptionkey;
+    int maxpolyphony;
+    void* userdata;
+    FMOD_SOUND_TYPE suggestedsoundtype;
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
+    FMOD_FILE_ASYNCREADCALLBACK userasyncread;
+    FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel;
+    int speakermap;
+    void* initialsoundgroup;
+    unsigned int initialseekposition;
+    FMOD_TIMEUNIT initialseekpostype;
+    int ignoresetfilesystem;
+    int cddaforceaspi;
+    unsigned int audioqueuepolicy;
+    unsigned int minmidigranularity;
+    int nonblockthreadid;
+    int reserved;
+};
+static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the extended info is 216 bytes");
+
 // The kit's version word, as System::getVersion reports it.
 #define FMOD_VERSION 0x00010100
 
@@ -289,6 +443,8 @@ class System;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
+class Sound;
+class Channel;
 
 // Installs the allocation callbacks every kit allocation goes through
 // (16-byte alignment asked of them), for the memory types `memtypeflags`
@@ -360,6 +516,24 @@ public:
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     // The number of frames mixed since init, as two 32-bit words.
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+
+    // Opens a sound by name (a file path, or the data itself with
+    // FMOD_OPENMEMORY/FMOD_OPENMEMORY_POINT, exinfo->length bytes). With
+    // FMOD_NONBLOCKING it returns at once and a loader thread opens it
+    // (Sound::getOpenState). A read answering FMOD_ERR_NOTREADY is retried.
+    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                            Sound** sound);
+    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                             Sound** sound);
+    // Starts a channel (paused or not) in the master group. Beyond the
+    // software channels the least important channels are virtual; beyond
+    // init's maximum, FMOD_ERR_CHANNEL_ALLOC.
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
+    // A channel whose voice is the unit's output.
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
+    FMOD_RESULT getChannel(int channelid, Channel** channel);
+    FMOD_RESULT getChannelsPlaying(int* channels);
+    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
 
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
@@ -457,5 +631,101 @@ public:
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+class Sound
+{
+public:
+    // Also while a non-blocking open runs (the open is abandoned).
+    FMOD_RESULT release();
+    FMOD_RESULT getSystemObject(System** system);
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
+                             bool* diskbusy);
+    FMOD_RESULT getNumSubSounds(int* numsubsounds);
+    FMOD_RESULT getSubSound(int index, Sound** subsound);
+    FMOD_RESULT getName(char* name, int namelen);
+    FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype);
+    FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
+    FMOD_RESULT setDefaults(float frequency, float volume, float pan, int priority);
+    FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setLoopCount(int loopcount);
+    FMOD_RESULT getLoopCount(int* loopcount);
+    FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
+                              FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend,
+                              FMOD_TIMEUNIT loopendtype);
+    // The bank's channel mask of this sample (0 when none).
+    FMOD_RESULT getChannelMask(unsigned int* mask);
+    // Reads decoded PCM 16-bit frames from the current read position.
+    FMOD_RESULT readData(void* buffer, unsigned int lenbytes, unsigned int* read);
+    FMOD_RESULT seekData(unsigned int pcm);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+
+protected:
+    Sound() = default;
+    ~Sound() = default;
+};
+
+// A channel handle carries a generation: once its channel has ended, every
+// call through it answers FMOD_ERR_INVALID_HANDLE.
+class Channel
+{
+public:
+    FMOD_RESULT getSystemObject(System** system);
+    // Ends the channel; its END callback runs inside this call.
+    FMOD_RESULT stop();
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setFrequency(float frequency);
+    FMOD_RESULT getFrequency(float* frequency);
+    // -1 left to 1 right; a mono voice pans at constant power, a stereo one
+    // at 0 passes unchanged.
+    FMOD_RESULT setPan(float pan);
+    FMOD_RESULT getPan(float* pan);
+    FMOD_RESULT setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo);
+    FMOD_RESULT getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT getMute(bool* mute);
+    FMOD_RESULT setPriority(int priority);  // 0 most important, 256 least
+    FMOD_RESULT getPriority(int* priority);
+    FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT setChannelGroup(ChannelGroup* channelgroup);
+    FMOD_RESULT getChannelGroup(ChannelGroup** channelgroup);
+    FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setLoopCount(int loopcount);
+    FMOD_RESULT getLoopCount(int* loopcount);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
+    FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
+    FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    // How far the 3D position pans the voice: 0 plain 2D, 1 fully 3D.
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    // Degrees the voice's channels spread around its direction (0-360).
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT isPlaying(bool* isplaying);
+    FMOD_RESULT isVirtual(bool* isvirtual);
+    // The gain the voice is mixed at (volume, 3D distance gain, mute).
+    FMOD_RESULT getAudibility(float* audibility);
+    FMOD_RESULT getCurrentSound(Sound** sound);
+    FMOD_RESULT getIndex(int* index);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+
+protected:
+    Channel() = default;
+    ~Channel() = default;
 };
 }  // namespace FMOD

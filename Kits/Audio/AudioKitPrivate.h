@@ -194,6 +194,7 @@ public:
     float volume = 1.0f;
     void* userData = nullptr;
     bool isMaster = false;
+    int voiceCount = 0;  // channels playing in this group (mix lock)
 
     // The group's last frames (its head's output times its volume, at the
     // output's channel count), kept from the first wave or spectrum read on.
@@ -309,6 +310,13 @@ public:
     int m_OutputChannels = 2;
     int m_Rate = 48000;
 
+    // Channels: a slot per channel init allowed (mix lock), and the sounds
+    // not yet released.
+    struct VoicePool* voices = nullptr;
+    int handleSlot = -1;  // this system's place in the channel handles
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    PointerArray<class SoundImpl> sounds;
+
     void MixBlock(float* out, unsigned int frames);
     void ProcessUnit(Unit* unit, unsigned int frames);
     void RecordHistory(GroupImpl* group, unsigned int frames);
@@ -344,7 +352,63 @@ FMOD_RESULT ReadFile(File* file, void* buffer, unsigned int bytes, unsigned int*
 FMOD_RESULT SeekFile(File* file, unsigned int position);
 FMOD_RESULT CloseFile(File* file);
 
+// --- Sounds (AudioSound.cpp) ---
+// A sound's decoded frames are signed 16-bit, interleaved.
+class SoundImpl : public FMOD::Sound
+{
+public:
+    SystemImpl* system = nullptr;
+    SoundImpl* parent = nullptr;  // the bank of a sub-sound
+    std::atomic<int> openState{FMOD_OPENSTATE_LOADING};
+    FMOD_RESULT openResult = FMOD_OK;
+    FMOD_MODE mode = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    int channels = 0;
+    float frequency = 44100.0f;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int priority = 128;
+    unsigned int lengthFrames = 0;
+    unsigned int loopStart = 0;
+    unsigned int loopEnd = 0;
+    int loopCount = -1;
+    unsigned int channelMask = 0;
+    unsigned int dataBytes = 0;  // the coded data's length
+    char name[257] = {};
+    int16_t* frames = nullptr;
+    PointerArray<SoundImpl> subSounds;
+    void* userData = nullptr;
+    unsigned int readPosition = 0;
+    struct SoundLoader* loader = nullptr;
+    std::atomic<bool> cancel{false};
+
+    bool Ready() const { return openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }
+};
+
+// Frees a sound's frames and sub-sounds (not the object's list entry).
+void DestroySoundData(SoundImpl* sound);
+// A new sub-sound of `bank` (pushed on its list); null when out of memory.
+SoundImpl* AddSubSound(SoundImpl* bank);
+// Frames for a sound: lengthFrames * channels samples, zeroed.
+bool AllocateFrames(SoundImpl* sound);
+
+// --- Channels (AudioChannel.cpp) ---
+FMOD_RESULT CreateVoices(SystemImpl* system, int count);
+// Ends every channel without callbacks and frees the slots.
+void DestroyVoices(SystemImpl* system);
+void ReleaseHandleSlot(SystemImpl* system);
+// Mixes the playing channels of `group` into `out` (mix lock held).
+void MixGroupVoices(SystemImpl* system, GroupImpl* group, float* out, int channels, unsigned int frames);
+// update(): natural ends, virtual changes, the rolloff callback.
+void UpdateVoices(SystemImpl* system);
+// Stops every channel of the sound or its sub-sounds (END callbacks).
+void StopSoundChannels(SystemImpl* system, SoundImpl* sound);
+// Moves the channels of a group being released to `heir`.
+void MoveGroupVoices(SystemImpl* system, GroupImpl* group, GroupImpl* heir);
+
 inline SystemImpl* Impl(FMOD::System* system) { return static_cast<SystemImpl*>(system); }
 inline GroupImpl* Impl(FMOD::ChannelGroup* group) { return static_cast<GroupImpl*>(group); }
 inline Unit* Impl(FMOD::DSP* dsp) { return static_cast<Unit*>(dsp); }
+inline SoundImpl* Impl(FMOD::Sound* sound) { return static_cast<SoundImpl*>(sound); }
 }  // namespace audiokit

@@ -73,12 +73,16 @@ void SystemImpl::ProcessUnit(Unit* unit, unsigned int frames)
         ProcessUnit(input, frames);
         inChannels = std::max(inChannels, input->resultChannels);
     }
-    if (inChannels == 0)
+    // A group's own unit also mixes the channels playing in it.
+    GroupImpl* voiceGroup = unit->kind == kUnitGroup && unit->chainGroup != nullptr && unit->chainGroup->voiceCount > 0
+                                ? unit->chainGroup
+                                : nullptr;
+    if (inChannels == 0 || (voiceGroup != nullptr && inChannels < outputChannels))
         inChannels = outputChannels;
     float* in = nullptr;
     // One input at full level that feeds only this unit: its block is this
     // unit's input as it stands, no copy (the chains of groups are mostly so).
-    if (unit->inputs.Count() == 1)
+    if (unit->inputs.Count() == 1 && voiceGroup == nullptr)
     {
         const Connection* only = unit->inputs[0];
         const Unit* input = only->input;
@@ -106,6 +110,8 @@ void SystemImpl::ProcessUnit(Unit* unit, unsigned int frames)
             ProcessUnit(input, frames);
             AddMapped(in, inChannels, input->result, input->resultChannels, connection->mix, frames);
         }
+        if (voiceGroup != nullptr)
+            MixGroupVoices(this, voiceGroup, in, inChannels, frames);
     }
 
     const FMOD_DSP_READCALLBACK read = unit->description.read;

@@ -112,6 +112,10 @@ SystemImpl::SystemImpl()
 
 SystemImpl::~SystemImpl()
 {
+    while (sounds.Count() > 0)
+        sounds[sounds.Count() - 1]->release();
+    DestroyVoices(this);
+    ReleaseHandleSlot(this);
     while (units.Count() > 0)
     {
         Unit* unit = units[units.Count() - 1];
@@ -441,6 +445,8 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     if (system->driver >= drivers)
         system->driver = 0;
     system->maxChannels = maxchannels;
+    if (CreateVoices(system, maxchannels) != FMOD_OK)
+        return FMOD_ERR_MEMORY;
     {
         MutexLock lock(system->mixLock);
         system->m_OutputChannels = system->requestedOutputChannels != 0 ? system->requestedOutputChannels
@@ -453,6 +459,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     if (started != FMOD_OK)
     {
         system->initialized.store(false);
+        DestroyVoices(system);
         return FMOD_ERR_OUTPUT_INIT;
     }
     if (DebugLevel() != FMOD_DEBUG_LEVEL_NONE)
@@ -472,6 +479,7 @@ FMOD_RESULT System::close()
     if (system->output != nullptr)
         system->output->Stop();
     system->initialized.store(false);
+    DestroyVoices(system);
     if (DebugLevel() != FMOD_DEBUG_LEVEL_NONE)
         LogFormat(kLogModeLog, 0, "Audio kit: output stopped");
     return FMOD_OK;
@@ -483,6 +491,7 @@ FMOD_RESULT System::update()
     SystemImpl* system = Impl(this);
     if (!system->initialized.load())
         return FMOD_ERR_UNINITIALIZED;
+    UpdateVoices(system);
     AudioOutput* output = system->output;
     if (output == nullptr)
         return FMOD_OK;
