@@ -100,6 +100,7 @@ set(QUARN_LIBRARY_BATCH_SKIP
   Classes/SdlLifeCycle.cpp
   Classes/ShellExceptionHandlers.cpp
   Kits/Audio/AudioChannel.cpp
+  Kits/Audio/AudioCompressed.cpp
   Kits/Audio/AudioSampleBank.cpp
   Kits/Audio/AudioSound.cpp
   Kits/ManagedRuntime/ManagedMetadata.cpp

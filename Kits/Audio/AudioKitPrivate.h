@@ -381,6 +381,7 @@ public:
     void* userData = nullptr;
     unsigned int readPosition = 0;
     struct SoundLoader* loader = nullptr;
+    struct SharedSetup* vorbisSetup = nullptr;  // held while the sample is open
     std::atomic<bool> cancel{false};
 
     bool Ready() const { return openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }
@@ -390,6 +391,8 @@ public:
 void DestroySoundData(SoundImpl* sound);
 // A new sub-sound of `bank` (pushed on its list); null when out of memory.
 SoundImpl* AddSubSound(SoundImpl* bank);
+// Drops a sample's hold on a shared Vorbis setup.
+void ReleaseVorbisSetup(SharedSetup* setup);
 // Frames for a sound: lengthFrames * channels samples, zeroed.
 bool AllocateFrames(SoundImpl* sound);
 

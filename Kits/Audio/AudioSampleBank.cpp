@@ -147,6 +147,10 @@ bool AudioKitDecodeImaAdpcm(const uint8_t* data, size_t bytes, unsigned int fram
 
 namespace audiokit
 {
+FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes);
+FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
+                             const uint8_t* data, size_t bytes);
+
 namespace
 {
 uint32_t BankWord(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
@@ -166,6 +170,8 @@ struct BankSample
     bool hasLoop = false;
     unsigned int channelMask = 0;
     bool hasMask = false;
+    const uint8_t* vorbisChunk = nullptr;  // the first type-11 chunk
+    uint32_t vorbisChunkSize = 0;
 };
 
 FMOD_RESULT DecodeBankSample(SoundImpl* sound, uint32_t codec, bool bigEndian, const uint8_t* data, size_t bytes)
@@ -250,10 +256,8 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
         return FMOD_ERR_MEMORY_CANTPOINT;
     if (count < 1)
         return FMOD_ERR_FILE_BAD;
-    if (codec == 11 || codec == 15)
-        return FMOD_ERR_PLUGIN_MISSING;
     if (codec != FMOD_SOUND_FORMAT_PCM8 && codec != FMOD_SOUND_FORMAT_PCM16 && codec != FMOD_SOUND_FORMAT_PCMFLOAT &&
-        codec != 7)
+        codec != 7 && codec != 11 && codec != 15)
         return FMOD_ERR_FORMAT;
     const uint64_t dataStart = headerSize + tableSize + nameSize;
     if (dataStart + dataSize > size || count > tableSize / 8)
@@ -338,7 +342,14 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
                 s.channelMask = payload[0] == 0 ? 0x10000000u : payload[0] == 1 ? 0x20000000u
                                                            : payload[0] == 2 ? 0x40000000u : 0u;
                 break;
-            default: break;  // 0: the header word's length holds; 4, 5, 11: codec data
+            case 11:
+                if (s.vorbisChunk == nullptr)
+                {
+                    s.vorbisChunk = payload;
+                    s.vorbisChunkSize = payloadSize;
+                }
+                break;
+            default: break;  // 0: the header word's length holds; 4, 5: codec data
             }
         }
         if (result != FMOD_OK)
@@ -349,7 +360,13 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
             result = FMOD_ERR_FILE_BAD;  // sample offsets must ascend within the data
         highestChannels = std::max(highestChannels, s.channels);
     }
-    (void)highestChannels;
+    if (result == FMOD_OK && codec == 11 && highestChannels > 2)
+    {
+        // Many-channel MPEG banks hold several interleaved streams: only a
+        // stream open could take them, and the kit does not decode those.
+        result = (mode & FMOD_CREATESTREAM) != 0 ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_TOOMANYCHANNELS;
+    }
+    const uint32_t setupKind = BankWord(data + 28);
 
     for (uint32_t i = 0; i < count && result == FMOD_OK; ++i)
     {
@@ -372,6 +389,8 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
         {
             sub->loopStart = s.loopStart;
             sub->loopEnd = s.loopEnd;
+            if (codec == 11 && (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0 && (mode & FMOD_CREATESTREAM) == 0)
+                sub->loopStart = sub->loopStart / 576 * 576;
         }
         else
         {
@@ -399,7 +418,12 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
                 }
             }
         }
-        if (result == FMOD_OK)
+        if (result == FMOD_OK && codec == 11)
+            result = DecodeBankMpeg(sub, sampleData + s.offset, static_cast<size_t>(end - s.offset));
+        else if (result == FMOD_OK && codec == 15)
+            result = DecodeBankVorbis(sub, setupKind, s.vorbisChunk, s.vorbisChunkSize, sampleData + s.offset,
+                                      static_cast<size_t>(end - s.offset));
+        else if (result == FMOD_OK)
             result = DecodeBankSample(sub, codec, (flags & 1) != 0, sampleData + s.offset,
                                       static_cast<size_t>(end - s.offset));
         sub->openState.store(FMOD_OPENSTATE_READY);

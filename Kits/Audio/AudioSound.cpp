@@ -16,6 +16,7 @@
 namespace audiokit
 {
 FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FMOD_MODE mode);
+FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes);
 
 struct SoundLoader
 {
@@ -274,7 +275,7 @@ FMOD_RESULT DecodeBytes(SoundImpl* sound, const OpenRequest& request, const uint
         if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
             return ReadWave(sound, data, size);
         if (LooksLikeMpeg(data, size) || request.suggested == FMOD_SOUND_TYPE_MPEG)
-            return FMOD_ERR_PLUGIN_MISSING;
+            return DecodeMpegFile(sound, data, size);
     }
     // Raw data as the extended info describes it.
     if (request.rawChannels < 1 || request.rawChannels > 16 || request.rawFrequency < 1 ||
@@ -358,6 +359,8 @@ void DestroySoundData(SoundImpl* sound)
     }
     Free(sound->frames, FMOD_MEMORY_SAMPLEDATA, __FILE__);
     sound->frames = nullptr;
+    ReleaseVorbisSetup(sound->vorbisSetup);
+    sound->vorbisSetup = nullptr;
 }
 }  // namespace audiokit
 

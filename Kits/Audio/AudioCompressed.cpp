@@ -1,0 +1,375 @@
+// Compressed samples: MPEG audio through libmpg123 and Vorbis packets
+// through libvorbis, both decoded to 16-bit frames.
+//
+// Vorbis in our banks: the bank carries each setup header itself (setup
+// kind 0) in the sample's Vorbis chunk {block-size exponents (bits 0-3 the
+// short block, 4-7 the long one), setup key, seek-table size, setup length,
+// seek table, setup}; the identification header is rebuilt from the
+// sample's channels and frequency and those exponents, the comment header
+// is empty. Decoded setups are shared by key among every open bank.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include <mpg123.h>
+#include <vorbis/codec.h>
+
+#include "Kits/Audio/AudioKitPrivate.h"
+
+namespace audiokit
+{
+namespace
+{
+uint32_t CodecWord(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+std::once_flag gMpegInit;
+
+// Appends 16-bit frames, growing in kit memory up to `limit` samples.
+struct FrameSink
+{
+    int16_t* data = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    size_t limit = 0;
+    ~FrameSink() { Free(data, FMOD_MEMORY_SAMPLEDATA, __FILE__); }
+    bool Append(const int16_t* samples, size_t n)
+    {
+        n = std::min(n, limit - count);
+        if (count + n > capacity)
+        {
+            size_t grown = capacity == 0 ? 16384 : capacity * 2;
+            while (grown < count + n)
+                grown *= 2;
+            grown = std::min(grown, limit);
+            void* memory = Reallocate(data, grown * sizeof(int16_t), FMOD_MEMORY_SAMPLEDATA, __FILE__);
+            if (memory == nullptr)
+                return false;
+            data = static_cast<int16_t*>(memory);
+            capacity = grown;
+        }
+        std::memcpy(data + count, samples, n * sizeof(int16_t));
+        count += n;
+        return true;
+    }
+};
+
+// Decodes MPEG frames; channels and rate come out of the stream.
+FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, FrameSink& sink, int* channels,
+                             long* rate)
+{
+    std::call_once(gMpegInit, []() { mpg123_init(); });
+    int error = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (handle == nullptr)
+        return FMOD_ERR_MEMORY;
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, 4096, 0.0);
+    mpg123_format_none(handle);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    FMOD_RESULT result = FMOD_OK;
+    sink.limit = limitSamples;
+    *channels = 0;
+    *rate = 0;
+    if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, bytes, size) != MPG123_OK)
+        result = FMOD_ERR_FILE_BAD;
+    int16_t buffer[8192];
+    while (result == FMOD_OK && sink.count < sink.limit)
+    {
+        size_t done = 0;
+        const int status = mpg123_read(handle, reinterpret_cast<unsigned char*>(buffer), sizeof(buffer), &done);
+        if (status == MPG123_NEW_FORMAT)
+        {
+            int encoding = 0;
+            int streamChannels = 0;
+            long streamRate = 0;
+            mpg123_getformat(handle, &streamRate, &streamChannels, &encoding);
+            if (*channels != 0 && (streamChannels != *channels || streamRate != *rate))
+                break;  // a stream that changes format mid-way ends there
+            *channels = streamChannels;
+            *rate = streamRate;
+            continue;
+        }
+        if (done > 0 && !sink.Append(buffer, done / sizeof(int16_t)))
+            result = FMOD_ERR_MEMORY;
+        if (status == MPG123_NEED_MORE || status == MPG123_DONE)
+            break;
+        if (status != MPG123_OK)
+            break;  // undecodable data ends the sample where it stands
+    }
+    mpg123_delete(handle);
+    if (result == FMOD_OK && *channels == 0)
+        result = FMOD_ERR_FILE_BAD;
+    return result;
+}
+
+// --- Vorbis setups shared by key ---
+}  // namespace
+
+struct SharedSetup
+{
+    uint32_t key = 0;
+    int channels = 0;
+    long rate = 0;
+    uint32_t exponents = 0;
+    int references = 0;
+    vorbis_info info;
+    vorbis_comment comment;
+};
+
+namespace
+{
+std::mutex gSetupLock;
+SharedSetup* gSetups[64];
+int gSetupCount = 0;
+
+void PacketOf(ogg_packet& packet, unsigned char* bytes, long size, bool first, int64_t number)
+{
+    std::memset(&packet, 0, sizeof(packet));
+    packet.packet = bytes;
+    packet.bytes = size;
+    packet.b_o_s = first ? 1 : 0;
+    packet.packetno = number;
+    packet.granulepos = -1;
+}
+
+// The shared setup for `key` (a reference taken), parsed from `setup` when
+// no open bank knows it yet.
+FMOD_RESULT AcquireSetup(uint32_t key, const uint8_t* setup, uint32_t setupLength, int channels, long rate,
+                         uint32_t exponents, SharedSetup** out)
+{
+    std::lock_guard<std::mutex> lock(gSetupLock);
+    for (int i = 0; i < gSetupCount; ++i)
+        if (gSetups[i]->key == key && gSetups[i]->channels == channels && gSetups[i]->rate == rate &&
+            gSetups[i]->exponents == exponents)
+        {
+            ++gSetups[i]->references;
+            *out = gSetups[i];
+            return FMOD_OK;
+        }
+    if (setup == nullptr)
+        return FMOD_ERR_INTERNAL;  // not carried and not known
+    if (setupLength < 7 || setup[0] != 5 || std::memcmp(setup + 1, "vorbis", 6) != 0)
+        return FMOD_ERR_FORMAT;
+    if (gSetupCount == 64)
+        return FMOD_ERR_MEMORY;
+    const uint32_t shortExponent = exponents & 15;
+    const uint32_t longExponent = (exponents >> 4) & 15;
+    unsigned char identification[30] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    identification[11] = static_cast<unsigned char>(channels);
+    for (int i = 0; i < 4; ++i)
+        identification[12 + i] = static_cast<unsigned char>(static_cast<uint32_t>(rate) >> (8 * i));
+    identification[28] = static_cast<unsigned char>(shortExponent | (longExponent << 4));
+    identification[29] = 1;
+    unsigned char comment[16] = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    SharedSetup* made = New<SharedSetup>(FMOD_MEMORY_NORMAL);
+    if (made == nullptr)
+        return FMOD_ERR_MEMORY;
+    vorbis_info_init(&made->info);
+    vorbis_comment_init(&made->comment);
+    ogg_packet packet;
+    // The setup's bytes are copied: libvorbis reads them while parsing only.
+    unsigned char* setupCopy = static_cast<unsigned char*>(Allocate(setupLength, FMOD_MEMORY_NORMAL, __FILE__));
+    bool ok = setupCopy != nullptr;
+    if (ok)
+    {
+        std::memcpy(setupCopy, setup, setupLength);
+        PacketOf(packet, identification, sizeof(identification), true, 0);
+        ok = vorbis_synthesis_headerin(&made->info, &made->comment, &packet) == 0;
+        PacketOf(packet, comment, sizeof(comment), false, 1);
+        ok = ok && vorbis_synthesis_headerin(&made->info, &made->comment, &packet) == 0;
+        PacketOf(packet, setupCopy, static_cast<long>(setupLength), false, 2);
+        ok = ok && vorbis_synthesis_headerin(&made->info, &made->comment, &packet) == 0;
+    }
+    Free(setupCopy, FMOD_MEMORY_NORMAL, __FILE__);
+    if (!ok)
+    {
+        vorbis_comment_clear(&made->comment);
+        vorbis_info_clear(&made->info);
+        Delete(made, FMOD_MEMORY_NORMAL);
+        return FMOD_ERR_FILE_BAD;
+    }
+    made->key = key;
+    made->channels = channels;
+    made->rate = rate;
+    made->exponents = exponents;
+    made->references = 1;
+    gSetups[gSetupCount++] = made;
+    *out = made;
+    return FMOD_OK;
+}
+
+void ReleaseSetup(SharedSetup* setup)
+{
+    if (setup == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(gSetupLock);
+    if (--setup->references > 0)
+        return;
+    for (int i = 0; i < gSetupCount; ++i)
+        if (gSetups[i] == setup)
+        {
+            gSetups[i] = gSetups[--gSetupCount];
+            break;
+        }
+    vorbis_comment_clear(&setup->comment);
+    vorbis_info_clear(&setup->info);
+    Delete(setup, FMOD_MEMORY_NORMAL);
+}
+}  // namespace
+
+void ReleaseVorbisSetup(SharedSetup* setup) { ReleaseSetup(setup); }
+
+FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
+{
+    FrameSink sink;
+    int channels = 0;
+    long rate = 0;
+    const size_t limit = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
+    if (limit == 0)
+        return AllocateFrames(sound) ? FMOD_OK : FMOD_ERR_MEMORY;
+    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sink, &channels, &rate);
+    if (result != FMOD_OK)
+        return result;
+    if (channels != sound->channels)
+        return FMOD_ERR_FILE_BAD;
+    if (!AllocateFrames(sound))
+        return FMOD_ERR_MEMORY;
+    std::memcpy(sound->frames, sink.data, sink.count * sizeof(int16_t));
+    return FMOD_OK;
+}
+
+FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes)
+{
+    FrameSink sink;
+    int channels = 0;
+    long rate = 0;
+    // An MPEG frame of at least 24 bytes holds at most 1152 frames of two
+    // channels: that bounds what a file of this size can decode to.
+    const size_t limit = std::min<size_t>((bytes / 24 + 1) * 2304, size_t(1) << 30);
+    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sink, &channels, &rate);
+    if (result != FMOD_OK)
+        return result;
+    sound->channels = channels;
+    sound->frequency = static_cast<float>(rate);
+    sound->type = FMOD_SOUND_TYPE_MPEG;
+    sound->lengthFrames = static_cast<unsigned int>(sink.count / static_cast<size_t>(channels));
+    sound->loopStart = 0;
+    sound->loopEnd = sound->lengthFrames > 0 ? sound->lengthFrames - 1 : 0;
+    sound->dataBytes = static_cast<unsigned int>(bytes);
+    if (!AllocateFrames(sound))
+        return FMOD_ERR_MEMORY;
+    std::memcpy(sound->frames, sink.data, static_cast<size_t>(sound->lengthFrames) * channels * sizeof(int16_t));
+    return FMOD_OK;
+}
+
+FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
+                             const uint8_t* data, size_t bytes)
+{
+    if (setupKind != 0)
+        return FMOD_ERR_INTERNAL;  // no table of setups ships with the kit
+    if (chunk == nullptr || chunkSize < 16)
+        return FMOD_ERR_FILE_BAD;
+    const uint32_t exponents = CodecWord(chunk);
+    const uint32_t key = CodecWord(chunk + 4);
+    const uint64_t seekSize = CodecWord(chunk + 8);
+    const uint64_t setupLength = CodecWord(chunk + 12);
+    if (16 + seekSize + setupLength > chunkSize || seekSize % 8 != 0)
+        return FMOD_ERR_FILE_BAD;
+    for (uint64_t entry = 0; entry < seekSize; entry += 8)
+        if (CodecWord(chunk + 16 + entry + 4) > bytes)
+            return FMOD_ERR_FILE_BAD;
+    const uint8_t* setup = setupLength >= 1 ? chunk + 16 + seekSize : nullptr;
+    SharedSetup* shared = nullptr;
+    FMOD_RESULT result = AcquireSetup(key, setup, static_cast<uint32_t>(setupLength), sound->channels,
+                                      static_cast<long>(sound->frequency), exponents, &shared);
+    if (result != FMOD_OK)
+        return result;
+    if (!AllocateFrames(sound))
+    {
+        ReleaseSetup(shared);
+        return FMOD_ERR_MEMORY;
+    }
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    // The first decoder of a setup completes its codebooks inside the
+    // shared record: one at a time.
+    int initialised;
+    {
+        std::lock_guard<std::mutex> lock(gSetupLock);
+        initialised = vorbis_synthesis_init(&dsp, &shared->info);
+    }
+    if (initialised != 0)
+    {
+        ReleaseSetup(shared);
+        return FMOD_ERR_FILE_BAD;
+    }
+    vorbis_block_init(&dsp, &block);
+    const size_t channels = static_cast<size_t>(sound->channels);
+    size_t produced = 0;
+    size_t cursor = 0;
+    int64_t number = 3;
+    unsigned char packetBytes[6144];
+    while (produced < sound->lengthFrames && result == FMOD_OK)
+    {
+        if (cursor + 20 > bytes)
+            break;
+        const uint32_t length = CodecWord(data + cursor);
+        cursor += 20;
+        if (length > 6144)
+        {
+            result = FMOD_ERR_INTERNAL;
+            break;
+        }
+        if (length > bytes - cursor)
+        {
+            result = FMOD_ERR_FILE_BAD;
+            break;
+        }
+        std::memcpy(packetBytes, data + cursor, length);
+        cursor += length;
+        ogg_packet packet;
+        PacketOf(packet, packetBytes, static_cast<long>(length), false, number++);
+        if (length == 0 || vorbis_synthesis(&block, &packet) != 0 || vorbis_synthesis_blockin(&dsp, &block) != 0)
+            break;  // undecodable: the sample ends here instead of playing noise
+        float** pcm = nullptr;
+        int ready = 0;
+        while ((ready = vorbis_synthesis_pcmout(&dsp, &pcm)) > 0)
+        {
+            const size_t take = std::min<size_t>(static_cast<size_t>(ready), sound->lengthFrames - produced);
+            for (size_t f = 0; f < take; ++f)
+                for (size_t c = 0; c < channels; ++c)
+                {
+                    float v = pcm[c][f];
+                    if (!(v == v))
+                        v = 0.0f;
+                    v = std::min(std::max(v, -1.0f), 1.0f) * 32767.0f;
+                    sound->frames[(produced + f) * channels + c] = static_cast<int16_t>(std::lrintf(v));
+                }
+            produced += take;
+            vorbis_synthesis_read(&dsp, ready);
+            if (produced >= sound->lengthFrames)
+                break;
+        }
+    }
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    // The sample keeps its setup until it is released, for banks opened
+    // after it that share the key.
+    sound->vorbisSetup = shared;
+    if (result == FMOD_OK && produced < sound->lengthFrames)
+    {
+        // The data ended early or stopped decoding: the sample is as long as
+        // what was decoded.
+        sound->lengthFrames = static_cast<unsigned int>(produced);
+        sound->loopEnd = std::min(sound->loopEnd, produced > 0 ? static_cast<unsigned int>(produced - 1) : 0u);
+        sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
+    }
+    return result;
+}
+}  // namespace audiokit

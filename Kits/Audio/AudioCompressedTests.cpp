@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Kits/Audio/AudioKit.h"
+#include "Kits/Audio/AudioKitCodecs.h"
+#include "Kits/Audio/Testing/AudioKitTestSupport.h"
+#include "Tools/DataBuilder/SampleBankWriter.h"
+
+using audiokittest::RecordingSystem;
+
+namespace compressedtests
+{
+std::vector<int16_t> SineTone(int frames, int channels, double hertz, int rate)
+{
+    std::vector<int16_t> out(static_cast<size_t>(frames) * channels);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            out[static_cast<size_t>(f) * channels + c] =
+                static_cast<int16_t>(std::lround(10000.0 * std::sin(2.0 * M_PI * hertz * f / rate)));
+    return out;
+}
+
+SampleBankDesc ToneBank(SampleBankCodec codec, int channels, int rate = 44100, int frames = 44100)
+{
+    SampleBankDesc desc;
+    desc.codec = codec;
+    SampleBankSample sample;
+    sample.name = "tone";
+    sample.channels = channels;
+    sample.frequency = rate;
+    sample.frames = SineTone(frames, channels, 1000.0, rate);
+    desc.samples.push_back(sample);
+    return desc;
+}
+
+FMOD_RESULT OpenBytes(FMOD::System* system, const std::vector<uint8_t>& bytes, FMOD::Sound** sound,
+                      FMOD_MODE mode = FMOD_DEFAULT)
+{
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = static_cast<unsigned int>(bytes.size());
+    *sound = nullptr;
+    return system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | FMOD_OPENMEMORY, &info, sound);
+}
+
+std::vector<int16_t> ReadAll(FMOD::Sound* sound)
+{
+    unsigned int bytes = 0;
+    sound->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
+    std::vector<int16_t> out(bytes / 2);
+    unsigned int got = 0;
+    EXPECT_EQ(FMOD_OK, sound->readData(out.data(), bytes, &got));
+    return out;
+}
+
+// The strongest frequency of one channel among 50 Hz steps up to 5 kHz.
+double PeakFrequency(const std::vector<int16_t>& samples, int channels, int rate)
+{
+    double best = 0, bestHertz = 0;
+    const size_t frames = samples.size() / channels;
+    for (double hertz = 50; hertz <= 5000; hertz += 50)
+    {
+        double re = 0, im = 0;
+        for (size_t f = 0; f < frames; ++f)
+        {
+            const double phase = 2.0 * M_PI * hertz * f / rate;
+            re += samples[f * channels] * std::cos(phase);
+            im += samples[f * channels] * std::sin(phase);
+        }
+        const double power = re * re + im * im;
+        if (power > best)
+        {
+            best = power;
+            bestHertz = hertz;
+        }
+    }
+    return bestHertz;
+}
+
+// Signal-to-noise ratio of `decoded` against `source` at the best lag (the
+// encoders add a delay of their own).
+double BestSnr(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded, int channels)
+{
+    const size_t frames = source.size() / channels;
+    double best = -100;
+    for (size_t lag = 0; lag < 3000; ++lag)
+    {
+        double signal = 0, noise = 0;
+        for (size_t f = 4000; f + lag < frames && f < 20000; ++f)
+            for (int c = 0; c < channels; ++c)
+            {
+                const double s = source[f * channels + c];
+                const double d = decoded[(f + lag) * channels + c];
+                signal += s * s;
+                noise += (s - d) * (s - d);
+            }
+        if (noise > 0)
+            best = std::max(best, 10.0 * std::log10(signal / noise));
+    }
+    return best;
+}
+
+FMOD::Sound* First(FMOD::Sound* bank)
+{
+    FMOD::Sound* sub = nullptr;
+    EXPECT_EQ(FMOD_OK, bank->getSubSound(0, &sub));
+    return sub;
+}
+
+// The offset of the first occurrence of `pattern` in `bytes`.
+size_t Find(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern)
+{
+    for (size_t i = 0; i + pattern.size() <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, pattern.data(), pattern.size()) == 0)
+            return i;
+    return bytes.size();
+}
+
+uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+void WriteWord(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+}  // namespace compressedtests
+
+using namespace compressedtests;
+
+TEST(AudioSampleBankWriter, PcmAndAdpcmBanksRoundTripBitExactly)
+{
+    RecordingSystem kit;
+    for (int channels : {1, 2, 6})
+    {
+        const SampleBankDesc pcm = ToneBank(SampleBankCodec::Pcm16, channels, 22050, 3000);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, WriteSampleBank(pcm), &sound));
+        EXPECT_EQ(pcm.samples[0].frames, ReadAll(First(sound))) << channels;
+        char name[32] = {};
+        First(sound)->getName(name, sizeof(name));
+        EXPECT_STREQ("tone", name);
+        sound->release();
+
+        const SampleBankDesc adpcm = ToneBank(SampleBankCodec::ImaAdpcm, channels, 22050, 3000);
+        const std::vector<int16_t>& source = adpcm.samples[0].frames;
+        std::vector<uint8_t> coded(AudioKitImaAdpcmBytes(3000, channels));
+        AudioKitEncodeImaAdpcm(source.data(), 3000, channels, coded.data());
+        std::vector<int16_t> expected(source.size());
+        ASSERT_TRUE(AudioKitDecodeImaAdpcm(coded.data(), coded.size(), 3000, channels, expected.data()));
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, WriteSampleBank(adpcm), &sound));
+        EXPECT_EQ(expected, ReadAll(First(sound))) << channels;
+        sound->release();
+    }
+    // Loops, an odd rate and channel count, and the layout chunk.
+    SampleBankDesc desc = ToneBank(SampleBankCodec::Pcm16, 3, 30000, 500);
+    desc.samples[0].hasLoop = true;
+    desc.samples[0].loopStart = 100;
+    desc.samples[0].loopEnd = 400;
+    desc.samples[0].channelLayout = 2;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, WriteSampleBank(desc), &sound));
+    float frequency = 0;
+    int channels = 0;
+    unsigned int loopStart = 0, loopEnd = 0, mask = 0;
+    First(sound)->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    First(sound)->getFormat(nullptr, nullptr, &channels, nullptr);
+    First(sound)->getLoopPoints(&loopStart, FMOD_TIMEUNIT_PCM, &loopEnd, FMOD_TIMEUNIT_PCM);
+    First(sound)->getChannelMask(&mask);
+    EXPECT_EQ(30000.0f, frequency);
+    EXPECT_EQ(3, channels);
+    EXPECT_EQ(100u, loopStart);
+    EXPECT_EQ(400u, loopEnd);
+    EXPECT_EQ(0x40000000u, mask);
+    sound->release();
+}
+
+TEST(AudioSampleBankWriter, MpegAndVorbisMatchTheSourceTone)
+{
+    RecordingSystem kit;
+    for (SampleBankCodec codec : {SampleBankCodec::Mpeg, SampleBankCodec::Vorbis})
+        for (int channels : {1, 2})
+        {
+            const SampleBankDesc desc = ToneBank(codec, channels);
+            std::string error;
+            const std::vector<uint8_t> bank = WriteSampleBank(desc, &error);
+            ASSERT_FALSE(bank.empty()) << error;
+            FMOD::Sound* sound = nullptr;
+            ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &sound)) << static_cast<int>(codec);
+            const std::vector<int16_t> decoded = ReadAll(First(sound));
+            ASSERT_EQ(desc.samples[0].frames.size(), decoded.size());
+            EXPECT_EQ(1000.0, PeakFrequency(decoded, channels, 44100)) << static_cast<int>(codec);
+            EXPECT_GT(BestSnr(desc.samples[0].frames, decoded, channels), 15.0) << static_cast<int>(codec);
+            sound->release();
+        }
+}
+
+TEST(AudioSampleBankWriter, CompressedBankRules)
+{
+    RecordingSystem kit;
+    FMOD::Sound* sound = nullptr;
+
+    // MPEG: more than two channels only as a stream; a compressed loop start
+    // floors to 576 frames.
+    SampleBankDesc mpeg = ToneBank(SampleBankCodec::Mpeg, 2);
+    mpeg.samples[0].hasLoop = true;
+    mpeg.samples[0].loopStart = 1000;
+    mpeg.samples[0].loopEnd = 40000;
+    std::vector<uint8_t> bank = WriteSampleBank(mpeg);
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &sound, FMOD_CREATECOMPRESSEDSAMPLE));
+    unsigned int loopStart = 0, loopEnd = 0;
+    First(sound)->getLoopPoints(&loopStart, FMOD_TIMEUNIT_PCM, &loopEnd, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(576u, loopStart);
+    EXPECT_EQ(40000u, loopEnd);
+    sound->release();
+    std::vector<uint8_t> sixChannels = bank;
+    sixChannels[60] = static_cast<uint8_t>((sixChannels[60] & ~0x60) | 0x40);
+    EXPECT_EQ(FMOD_ERR_TOOMANYCHANNELS, OpenBytes(kit.system, sixChannels, &sound));
+
+    // Vorbis: the setup's signature, a setup that does not decode, a packet
+    // too long, a setup kind that does not ship.
+    const std::vector<uint8_t> vorbis = WriteSampleBank(ToneBank(SampleBankCodec::Vorbis, 1, 44100, 8000));
+    ASSERT_FALSE(vorbis.empty());
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, vorbis, &sound));
+    sound->release();
+    const size_t setupAt = Find(vorbis, {5, 'v', 'o', 'r', 'b', 'i', 's'});
+    ASSERT_LT(setupAt, vorbis.size());
+    std::vector<uint8_t> bad = vorbis;
+    bad[setupAt] = 4;
+    EXPECT_EQ(FMOD_ERR_FORMAT, OpenBytes(kit.system, bad, &sound));
+    bad = vorbis;
+    for (size_t i = setupAt + 7; i < setupAt + 64; ++i)
+        bad[i] = 0xFF;
+    EXPECT_EQ(FMOD_ERR_FILE_BAD, OpenBytes(kit.system, bad, &sound));
+    bad = vorbis;
+    const size_t tableSize = ReadWord(vorbis, 12), nameSize = ReadWord(vorbis, 16);
+    const size_t dataStart = 60 + tableSize + nameSize;
+    WriteWord(bad, dataStart, 7000);
+    EXPECT_EQ(FMOD_ERR_INTERNAL, OpenBytes(kit.system, bad, &sound));
+    bad = vorbis;
+    WriteWord(bad, 28, 1);
+    EXPECT_EQ(FMOD_ERR_INTERNAL, OpenBytes(kit.system, bad, &sound));
+    // A packet running past the data is refused, not read.
+    bad = vorbis;
+    WriteWord(bad, dataStart, 6000);
+    bad.resize(dataStart + 100);
+    WriteWord(bad, 20, static_cast<uint32_t>(100));
+    EXPECT_NE(FMOD_OK, OpenBytes(kit.system, bad, &sound));
+}
+
+TEST(AudioSampleBankWriter, VorbisSetupsAreSharedByKeyBetweenOpenBanks)
+{
+    RecordingSystem kit;
+    const std::vector<uint8_t> vorbis = WriteSampleBank(ToneBank(SampleBankCodec::Vorbis, 1, 44100, 8000));
+    FMOD::Sound* first = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, vorbis, &first));
+    // A second bank that carries no setup of its own decodes with the first
+    // one's while that is open.
+    std::vector<uint8_t> bare = vorbis;
+    const size_t setupAt = Find(vorbis, {5, 'v', 'o', 'r', 'b', 'i', 's'});
+    // The setup length field: followed by the seek table its neighbour sizes.
+    size_t lengthAt = 0;
+    for (size_t p = setupAt - 4; p >= 64 && lengthAt == 0; p -= 4)
+        if (p + 4 + ReadWord(vorbis, p - 4) == setupAt)
+            lengthAt = p;
+    ASSERT_NE(0u, lengthAt);
+    WriteWord(bare, lengthAt, 0);
+    FMOD::Sound* second = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bare, &second));
+    EXPECT_EQ(ReadAll(First(first)), ReadAll(First(second)));
+    second->release();
+    first->release();
+    EXPECT_EQ(FMOD_ERR_INTERNAL, OpenBytes(kit.system, bare, &second));
+}
+
+TEST(AudioSampleBankWriter, MpegFileOpensByDetection)
+{
+    RecordingSystem kit;
+    // The bank's MPEG data alone is an MPEG file.
+    const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(SampleBankCodec::Mpeg, 2));
+    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
+    const std::vector<uint8_t> file(bank.begin() + static_cast<long>(dataStart), bank.end());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, file, &sound));
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    int channels = 0;
+    sound->getFormat(&type, nullptr, &channels, nullptr);
+    EXPECT_EQ(FMOD_SOUND_TYPE_MPEG, type);
+    EXPECT_EQ(2, channels);
+    float frequency = 0;
+    sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    EXPECT_EQ(44100.0f, frequency);
+    EXPECT_EQ(1000.0, PeakFrequency(ReadAll(sound), 2, 44100));
+    sound->release();
+}
