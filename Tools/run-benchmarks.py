@@ -236,6 +236,11 @@ PAIRS = [
     # kit's network on the recording output, against the same effect called directly on the same
     # blocks (no target: what the kit's network and the adapter add).
     ("AudioBenchmarks", "BM_GainThroughTheAdapter", "BM_GainCalledDirectly", None, "time"),
+    # Five seconds of stereo Vorbis and MPEG sample banks opened through the audio kit (bank read,
+    # checks, decode to 16-bit frames) against the bare libvorbis and libmpg123 decoding the same
+    # packets to the same frames.
+    ("AudioKitBenchmarks", "BM_AudioKit_OpenVorbisBank5s", "BM_BareVorbis_DecodeSamePackets5s", 1.3, "time"),
+    ("AudioKitBenchmarks", "BM_AudioKit_OpenMpegBank5s", "BM_BareMpg123_DecodeSameFrames5s", 1.3, "time"),
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their

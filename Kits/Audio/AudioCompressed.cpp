@@ -55,9 +55,11 @@ struct FrameSink
     }
 };
 
-// Decodes MPEG frames; channels and rate come out of the stream.
-FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, FrameSink& sink, int* channels,
-                             long* rate)
+// Decodes MPEG frames; channels and rate come out of the stream. With
+// `direct` the frames go straight there (up to `limitSamples`), else into
+// the sink.
+FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, int16_t* direct,
+                             FrameSink& sink, size_t* produced, int* channels, long* rate)
 {
     std::call_once(gMpegInit, []() { mpg123_init(); });
     int error = MPG123_OK;
@@ -76,13 +78,17 @@ FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamp
     sink.limit = limitSamples;
     *channels = 0;
     *rate = 0;
+    *produced = 0;
     if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, bytes, size) != MPG123_OK)
         result = FMOD_ERR_FILE_BAD;
     int16_t buffer[8192];
-    while (result == FMOD_OK && sink.count < sink.limit)
+    while (result == FMOD_OK && *produced < limitSamples)
     {
         size_t done = 0;
-        const int status = mpg123_read(handle, reinterpret_cast<unsigned char*>(buffer), sizeof(buffer), &done);
+        int16_t* target = direct != nullptr ? direct + *produced : buffer;
+        const size_t room = direct != nullptr ? limitSamples - *produced : sizeof(buffer) / sizeof(int16_t);
+        const int status =
+            mpg123_read(handle, reinterpret_cast<unsigned char*>(target), room * sizeof(int16_t), &done);
         if (status == MPG123_NEW_FORMAT)
         {
             int encoding = 0;
@@ -95,12 +101,17 @@ FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamp
             *rate = streamRate;
             continue;
         }
-        if (done > 0 && !sink.Append(buffer, done / sizeof(int16_t)))
-            result = FMOD_ERR_MEMORY;
-        if (status == MPG123_NEED_MORE || status == MPG123_DONE)
-            break;
+        const size_t samples = done / sizeof(int16_t);
+        if (direct != nullptr)
+            *produced += samples;
+        else if (samples > 0)
+        {
+            if (!sink.Append(buffer, samples))
+                result = FMOD_ERR_MEMORY;
+            *produced = sink.count;
+        }
         if (status != MPG123_OK)
-            break;  // undecodable data ends the sample where it stands
+            break;  // the data ran out, or undecodable data ends the sample where it stands
     }
     mpg123_delete(handle);
     if (result == FMOD_OK && *channels == 0)
@@ -227,20 +238,24 @@ void ReleaseVorbisSetup(SharedSetup* setup) { ReleaseSetup(setup); }
 
 FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
 {
+    // MPEG frames hold at most 1152 frames in at least 24 bytes: a header
+    // claiming more than that cannot be the data's, and is not allocated.
+    if (static_cast<uint64_t>(sound->lengthFrames) > (static_cast<uint64_t>(bytes) / 24 + 1) * 1152)
+        return FMOD_ERR_FILE_BAD;
+    if (!AllocateFrames(sound))
+        return FMOD_ERR_MEMORY;
+    const size_t limit = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
+    if (limit == 0)
+        return FMOD_OK;
     FrameSink sink;
     int channels = 0;
     long rate = 0;
-    const size_t limit = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
-    if (limit == 0)
-        return AllocateFrames(sound) ? FMOD_OK : FMOD_ERR_MEMORY;
-    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sink, &channels, &rate);
+    size_t produced = 0;
+    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sound->frames, sink, &produced, &channels, &rate);
     if (result != FMOD_OK)
         return result;
     if (channels != sound->channels)
         return FMOD_ERR_FILE_BAD;
-    if (!AllocateFrames(sound))
-        return FMOD_ERR_MEMORY;
-    std::memcpy(sound->frames, sink.data, sink.count * sizeof(int16_t));
     return FMOD_OK;
 }
 
@@ -252,7 +267,8 @@ FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes)
     // An MPEG frame of at least 24 bytes holds at most 1152 frames of two
     // channels: that bounds what a file of this size can decode to.
     const size_t limit = std::min<size_t>((bytes / 24 + 1) * 2304, size_t(1) << 30);
-    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sink, &channels, &rate);
+    size_t produced = 0;
+    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, nullptr, sink, &produced, &channels, &rate);
     if (result != FMOD_OK)
         return result;
     sound->channels = channels;

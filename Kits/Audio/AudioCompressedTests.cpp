@@ -300,3 +300,51 @@ TEST(AudioSampleBankWriter, MpegFileOpensByDetection)
     EXPECT_EQ(1000.0, PeakFrequency(ReadAll(sound), 2, 44100));
     sound->release();
 }
+
+TEST(AudioSampleBankWriter, DamagedBanksAreRefusedOrReadWithinTheirBytes)
+{
+    // Every codec's bank with single bytes overwritten across its tables and
+    // data, opened as a bank and by detection: whatever opens reads and
+    // plays within its own length.
+    RecordingSystem kit;
+    for (SampleBankCodec codec : {SampleBankCodec::Pcm16, SampleBankCodec::ImaAdpcm, SampleBankCodec::Mpeg,
+                                  SampleBankCodec::Vorbis})
+    {
+        const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(codec, 2, 22050, 3000));
+        ASSERT_FALSE(bank.empty());
+        for (size_t at = 0; at < bank.size(); at += 1 + at / 8)
+            for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(0x80)})
+            {
+                std::vector<uint8_t> damaged = bank;
+                damaged[at] = value;
+                FMOD::Sound* sound = nullptr;
+                if (OpenBytes(kit.system, damaged, &sound, at % 2 == 0 ? FMOD_DEFAULT : FMOD_CREATECOMPRESSEDSAMPLE) !=
+                    FMOD_OK)
+                    continue;
+                int count = 0;
+                sound->getNumSubSounds(&count);
+                for (int i = 0; i < count; ++i)
+                {
+                    FMOD::Sound* sub = nullptr;
+                    ASSERT_EQ(FMOD_OK, sound->getSubSound(i, &sub));
+                    unsigned int length = 0, loopStart = 0, loopEnd = 0;
+                    sub->getLength(&length, FMOD_TIMEUNIT_PCM);
+                    sub->getLoopPoints(&loopStart, FMOD_TIMEUNIT_PCM, &loopEnd, FMOD_TIMEUNIT_PCM);
+                    if (length > 0)
+                    {
+                        EXPECT_LE(loopStart, loopEnd);
+                        EXPECT_LT(loopEnd, length);
+                    }
+                    FMOD::Channel* channel = nullptr;
+                    if (kit.system->playSound(FMOD_CHANNEL_FREE, sub, false, &channel) == FMOD_OK)
+                    {
+                        channel->setFrequency(192000.0f);
+                        kit.Render(512);
+                        kit.system->update();
+                        channel->stop();
+                    }
+                }
+                sound->release();
+            }
+    }
+}
