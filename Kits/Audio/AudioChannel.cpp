@@ -173,7 +173,11 @@ float EffectivePan(const SystemImpl* system, const Voice& v)
     return pan + (pan3D - pan) * level;
 }
 
-bool Looping(const Voice& v) { return (v.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0 && v.loopCount != 0; }
+bool Looping(const Voice& v)
+{
+    return (v.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0 && v.loopCount != 0 &&
+           (v.sound == nullptr || !v.sound->truncated);
+}
 
 uint64_t Step(const SystemImpl* system, const Voice& v)
 {

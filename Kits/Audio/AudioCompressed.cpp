@@ -256,6 +256,14 @@ FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
         return result;
     if (channels != sound->channels)
         return FMOD_ERR_FILE_BAD;
+    if (produced < limit)
+    {
+        // The frames stopped decoding early: the sample ends there.
+        sound->lengthFrames = static_cast<unsigned int>(produced / static_cast<size_t>(channels));
+        sound->loopEnd = std::min(sound->loopEnd, sound->lengthFrames > 0 ? sound->lengthFrames - 1 : 0u);
+        sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
+        sound->truncated = true;
+    }
     return FMOD_OK;
 }
 
@@ -385,6 +393,7 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
         sound->lengthFrames = static_cast<unsigned int>(produced);
         sound->loopEnd = std::min(sound->loopEnd, produced > 0 ? static_cast<unsigned int>(produced - 1) : 0u);
         sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
+        sound->truncated = true;
     }
     return result;
 }

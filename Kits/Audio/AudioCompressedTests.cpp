@@ -348,3 +348,43 @@ TEST(AudioSampleBankWriter, DamagedBanksAreRefusedOrReadWithinTheirBytes)
             }
     }
 }
+
+namespace compressedtests
+{
+int gEnds = 0;
+FMOD_RESULT CountEnds(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
+        ++gEnds;
+    return FMOD_OK;
+}
+}  // namespace compressedtests
+
+TEST(AudioSampleBankWriter, UndecodablePacketEndsTheSampleAndItsLoopingChannel)
+{
+    RecordingSystem kit(44100, 256);
+    SampleBankDesc desc = ToneBank(SampleBankCodec::Vorbis, 1, 44100, 44100);
+    desc.samples[0].hasLoop = true;
+    desc.samples[0].loopStart = 0;
+    desc.samples[0].loopEnd = 44099;
+    std::vector<uint8_t> bank = WriteSampleBank(desc);
+    // Mark the tenth packet as a header packet: libvorbis refuses it as audio.
+    size_t cursor = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
+    for (int packet = 0; packet < 10; ++packet)
+        cursor += 20 + ReadWord(bank, cursor);
+    bank[cursor + 20] |= 1;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &sound, FMOD_LOOP_NORMAL));
+    unsigned int length = 0;
+    First(sound)->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_GT(length, 0u);
+    EXPECT_LT(length, 44100u);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, First(sound), false, &channel));
+    ASSERT_EQ(FMOD_OK, channel->setCallback(CountEnds));
+    gEnds = 0;
+    kit.Render(length + 512);
+    ASSERT_EQ(FMOD_OK, kit.system->update());
+    EXPECT_EQ(1, gEnds);
+    sound->release();
+}

@@ -375,6 +375,9 @@ public:
     int loopCount = -1;
     unsigned int channelMask = 0;
     unsigned int dataBytes = 0;  // the coded data's length
+    // Its data stopped decoding part-way: it plays to where it stopped and
+    // ends there, never looping.
+    bool truncated = false;
     char name[257] = {};
     int16_t* frames = nullptr;
     PointerArray<SoundImpl> subSounds;
