@@ -502,8 +502,14 @@ void MixGroupVoices(SystemImpl* system, GroupImpl* group, float* out, int channe
         {
             const uint64_t step = Step(system, v);
             const int sourceChannels = std::min(v.sound->channels, 16);
+            // A stream plays what its stream thread has decoded; short of
+            // that it waits in place.
+            const unsigned int decoded = v.sound->decodedFrames.load(std::memory_order_acquire);
+            const bool partial = decoded < v.sound->lengthFrames;
             for (unsigned int f = begin; f < limit; ++f)
             {
+                if (partial && (v.position >> 32) + 1 >= decoded)
+                    break;
                 if (!v.isVirtual)
                 {
                     for (int c = 0; c < sourceChannels; ++c)

@@ -59,7 +59,8 @@ struct FrameSink
 // `direct` the frames go straight there (up to `limitSamples`), else into
 // the sink.
 FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, int16_t* direct,
-                             FrameSink& sink, size_t* produced, int* channels, long* rate)
+                             FrameSink& sink, size_t* produced, int* channels, long* rate,
+                             SoundImpl* progress = nullptr)
 {
     std::call_once(gMpegInit, []() { mpg123_init(); });
     int error = MPG123_OK;
@@ -103,7 +104,17 @@ FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamp
         }
         const size_t samples = done / sizeof(int16_t);
         if (direct != nullptr)
+        {
             *produced += samples;
+            if (progress != nullptr && *channels > 0)
+            {
+                progress->decodedFrames.store(static_cast<unsigned int>(*produced / static_cast<size_t>(*channels)),
+                                              std::memory_order_release);
+                const SoundImpl* root = progress->parent != nullptr ? progress->parent : progress;
+                if (root->cancel.load(std::memory_order_relaxed))
+                    break;
+            }
+        }
         else if (samples > 0)
         {
             if (!sink.Append(buffer, samples))
@@ -236,35 +247,49 @@ void ReleaseSetup(SharedSetup* setup)
 
 void ReleaseVorbisSetup(SharedSetup* setup) { ReleaseSetup(setup); }
 
-FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
+FMOD_RESULT PrepareBankMpeg(SoundImpl* sound, size_t bytes)
 {
     // MPEG frames hold at most 1152 frames in at least 24 bytes: a header
     // claiming more than that cannot be the data's, and is not allocated.
     if (static_cast<uint64_t>(sound->lengthFrames) > (static_cast<uint64_t>(bytes) / 24 + 1) * 1152)
         return FMOD_ERR_FILE_BAD;
-    if (!AllocateFrames(sound))
-        return FMOD_ERR_MEMORY;
+    return AllocateFrames(sound) ? FMOD_OK : FMOD_ERR_MEMORY;
+}
+
+FMOD_RESULT RunBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
+{
     const size_t limit = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
     if (limit == 0)
+    {
+        sound->decodedFrames.store(0, std::memory_order_release);
         return FMOD_OK;
+    }
     FrameSink sink;
     int channels = 0;
     long rate = 0;
     size_t produced = 0;
-    const FMOD_RESULT result = DecodeMpegFrames(data, bytes, limit, sound->frames, sink, &produced, &channels, &rate);
-    if (result != FMOD_OK)
-        return result;
-    if (channels != sound->channels)
-        return FMOD_ERR_FILE_BAD;
-    if (produced < limit)
+    FMOD_RESULT result =
+        DecodeMpegFrames(data, bytes, limit, sound->frames, sink, &produced, &channels, &rate, sound);
+    if (result == FMOD_OK && channels != sound->channels)
+        result = FMOD_ERR_FILE_BAD;
+    if (result == FMOD_OK && produced < limit)
     {
         // The frames stopped decoding early: the sample ends there.
+        MutexLock lock(sound->system->mixLock);
         sound->lengthFrames = static_cast<unsigned int>(produced / static_cast<size_t>(channels));
         sound->loopEnd = std::min(sound->loopEnd, sound->lengthFrames > 0 ? sound->lengthFrames - 1 : 0u);
         sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
         sound->truncated = true;
     }
-    return FMOD_OK;
+    if (result != FMOD_OK)
+    {
+        MutexLock lock(sound->system->mixLock);
+        sound->lengthFrames = 0;
+        sound->loopStart = sound->loopEnd = 0;
+        sound->truncated = true;
+    }
+    sound->decodedFrames.store(sound->lengthFrames, std::memory_order_release);
+    return result;
 }
 
 FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes)
@@ -292,8 +317,8 @@ FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes)
     return FMOD_OK;
 }
 
-FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
-                             const uint8_t* data, size_t bytes)
+FMOD_RESULT PrepareBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
+                              size_t bytes)
 {
     if (setupKind != 0)
         return FMOD_ERR_INTERNAL;  // no table of setups ships with the kit
@@ -310,15 +335,19 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
             return FMOD_ERR_FILE_BAD;
     const uint8_t* setup = setupLength >= 1 ? chunk + 16 + seekSize : nullptr;
     SharedSetup* shared = nullptr;
-    FMOD_RESULT result = AcquireSetup(key, setup, static_cast<uint32_t>(setupLength), sound->channels,
+    const FMOD_RESULT result = AcquireSetup(key, setup, static_cast<uint32_t>(setupLength), sound->channels,
                                       static_cast<long>(sound->frequency), exponents, &shared);
     if (result != FMOD_OK)
         return result;
-    if (!AllocateFrames(sound))
-    {
-        ReleaseSetup(shared);
-        return FMOD_ERR_MEMORY;
-    }
+    sound->vorbisSetup = shared;
+    return AllocateFrames(sound) ? FMOD_OK : FMOD_ERR_MEMORY;
+}
+
+FMOD_RESULT RunBankVorbis(SoundImpl* sound, const uint8_t* data, size_t bytes)
+{
+    SharedSetup* shared = sound->vorbisSetup;
+    FMOD_RESULT result = FMOD_OK;
+    const std::atomic<bool>& cancel = sound->parent != nullptr ? sound->parent->cancel : sound->cancel;
     vorbis_dsp_state dsp;
     vorbis_block block;
     // The first decoder of a setup completes its codebooks inside the
@@ -329,17 +358,14 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
         initialised = vorbis_synthesis_init(&dsp, &shared->info);
     }
     if (initialised != 0)
-    {
-        ReleaseSetup(shared);
         return FMOD_ERR_FILE_BAD;
-    }
     vorbis_block_init(&dsp, &block);
     const size_t channels = static_cast<size_t>(sound->channels);
     size_t produced = 0;
     size_t cursor = 0;
     int64_t number = 3;
     unsigned char packetBytes[6144];
-    while (produced < sound->lengthFrames && result == FMOD_OK)
+    while (produced < sound->lengthFrames && result == FMOD_OK && !cancel.load(std::memory_order_relaxed))
     {
         if (cursor + 20 > bytes)
             break;
@@ -376,6 +402,7 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
                     sound->frames[(produced + f) * channels + c] = static_cast<int16_t>(std::lrintf(v));
                 }
             produced += take;
+            sound->decodedFrames.store(static_cast<unsigned int>(produced), std::memory_order_release);
             vorbis_synthesis_read(&dsp, ready);
             if (produced >= sound->lengthFrames)
                 break;
@@ -383,11 +410,9 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
     }
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
-    // The sample keeps its setup until it is released, for banks opened
-    // after it that share the key.
-    sound->vorbisSetup = shared;
-    if (result == FMOD_OK && produced < sound->lengthFrames)
+    if (produced < sound->lengthFrames)
     {
+        MutexLock lock(sound->system->mixLock);
         // The data ended early or stopped decoding: the sample is as long as
         // what was decoded.
         sound->lengthFrames = static_cast<unsigned int>(produced);
@@ -395,6 +420,7 @@ FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t
         sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
         sound->truncated = true;
     }
+    sound->decodedFrames.store(sound->lengthFrames, std::memory_order_release);
     return result;
 }
 }  // namespace audiokit

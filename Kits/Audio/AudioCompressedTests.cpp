@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -387,4 +389,38 @@ TEST(AudioSampleBankWriter, UndecodablePacketEndsTheSampleAndItsLoopingChannel)
     ASSERT_EQ(FMOD_OK, kit.system->update());
     EXPECT_EQ(1, gEnds);
     sound->release();
+}
+
+TEST(AudioSampleBankWriter, StreamedBanksDecodeOnAStreamThreadToTheSameFrames)
+{
+    RecordingSystem kit(44100, 256);
+    for (SampleBankCodec codec : {SampleBankCodec::Mpeg, SampleBankCodec::Vorbis})
+    {
+        const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(codec, 2, 44100, 44100 * 3));
+        FMOD::Sound* whole = nullptr;
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &whole));
+        FMOD::Sound* stream = nullptr;
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &stream, FMOD_CREATESTREAM));
+        unsigned int percent = 0;
+        bool starving = true;
+        for (int i = 0; i < 10000 && percent < 100; ++i)
+        {
+            ASSERT_EQ(FMOD_OK, stream->getOpenState(nullptr, &percent, &starving, nullptr));
+            if (percent < 100)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(100u, percent);
+        EXPECT_FALSE(starving);
+        EXPECT_EQ(ReadAll(First(whole)), ReadAll(First(stream))) << static_cast<int>(codec);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, First(stream), false, &channel));
+        EXPECT_GT(kit.Render(1024)[2 * 1000], -2.0f);
+        whole->release();
+        stream->release();
+    }
+    // Released while its stream thread still decodes.
+    const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(SampleBankCodec::Vorbis, 2, 44100, 44100 * 3));
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &stream, FMOD_CREATESTREAM));
+    EXPECT_EQ(FMOD_OK, stream->release());
 }

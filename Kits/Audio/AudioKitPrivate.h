@@ -385,6 +385,20 @@ public:
     unsigned int readPosition = 0;
     struct SoundLoader* loader = nullptr;
     struct SharedSetup* vorbisSetup = nullptr;  // held while the sample is open
+    // Frames decoded so far: a stream's samples are decoded on a stream
+    // thread after the open, and channels play only what is there.
+    std::atomic<unsigned int> decodedFrames{0xFFFFFFFFu};
+    // A streamed bank: its bytes and the samples left to decode.
+    struct StreamJob
+    {
+        SoundImpl* sample;
+        size_t offset;
+        size_t size;
+        uint32_t codec;
+    };
+    StreamJob* streamJobs = nullptr;
+    int streamJobCount = 0;
+    uint8_t* streamBytes = nullptr;
     std::atomic<bool> cancel{false};
 
     bool Ready() const { return openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }

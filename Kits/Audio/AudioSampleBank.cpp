@@ -147,9 +147,11 @@ bool AudioKitDecodeImaAdpcm(const uint8_t* data, size_t bytes, unsigned int fram
 
 namespace audiokit
 {
-FMOD_RESULT DecodeBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes);
-FMOD_RESULT DecodeBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
-                             const uint8_t* data, size_t bytes);
+FMOD_RESULT PrepareBankMpeg(SoundImpl* sound, size_t bytes);
+FMOD_RESULT RunBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes);
+FMOD_RESULT PrepareBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_t* chunk, uint32_t chunkSize,
+                              size_t bytes);
+FMOD_RESULT RunBankVorbis(SoundImpl* sound, const uint8_t* data, size_t bytes);
 
 namespace
 {
@@ -367,6 +369,14 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
         result = (mode & FMOD_CREATESTREAM) != 0 ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_TOOMANYCHANNELS;
     }
     const uint32_t setupKind = BankWord(data + 28);
+    const bool streamed = (mode & FMOD_CREATESTREAM) != 0 && (codec == 11 || codec == 15);
+    if (result == FMOD_OK && streamed)
+    {
+        bank->streamJobs = static_cast<SoundImpl::StreamJob*>(
+            Allocate(sizeof(SoundImpl::StreamJob) * count, FMOD_MEMORY_STREAM_DECODE, __FILE__));
+        if (bank->streamJobs == nullptr)
+            result = FMOD_ERR_MEMORY;
+    }
 
     for (uint32_t i = 0; i < count && result == FMOD_OK; ++i)
     {
@@ -418,11 +428,22 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
                 }
             }
         }
-        if (result == FMOD_OK && codec == 11)
-            result = DecodeBankMpeg(sub, sampleData + s.offset, static_cast<size_t>(end - s.offset));
-        else if (result == FMOD_OK && codec == 15)
-            result = DecodeBankVorbis(sub, setupKind, s.vorbisChunk, s.vorbisChunkSize, sampleData + s.offset,
-                                      static_cast<size_t>(end - s.offset));
+        const size_t sampleBytes = static_cast<size_t>(end - s.offset);
+        if (result == FMOD_OK && (codec == 11 || codec == 15))
+        {
+            result = codec == 11 ? PrepareBankMpeg(sub, sampleBytes)
+                                 : PrepareBankVorbis(sub, setupKind, s.vorbisChunk, s.vorbisChunkSize, sampleBytes);
+            if (result == FMOD_OK && streamed)
+            {
+                // Decoded on the bank's stream thread once the open is done.
+                sub->decodedFrames.store(0, std::memory_order_release);
+                bank->streamJobs[bank->streamJobCount++] = {sub, static_cast<size_t>(dataStart + s.offset), sampleBytes,
+                                                            codec};
+            }
+            else if (result == FMOD_OK)
+                result = codec == 11 ? RunBankMpeg(sub, sampleData + s.offset, sampleBytes)
+                                     : RunBankVorbis(sub, sampleData + s.offset, sampleBytes);
+        }
         else if (result == FMOD_OK)
             result = DecodeBankSample(sub, codec, (flags & 1) != 0, sampleData + s.offset,
                                       static_cast<size_t>(end - s.offset));

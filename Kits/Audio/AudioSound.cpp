@@ -17,6 +17,8 @@ namespace audiokit
 {
 FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FMOD_MODE mode);
 FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes);
+FMOD_RESULT RunBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes);
+FMOD_RESULT RunBankVorbis(SoundImpl* sound, const uint8_t* data, size_t bytes);
 
 struct SoundLoader
 {
@@ -290,17 +292,58 @@ FMOD_RESULT DecodeBytes(SoundImpl* sound, const OpenRequest& request, const uint
     return DecodePcm(sound, data, size, request.rawFormat) ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 
+// Decodes a streamed bank's samples one after the other (the stream thread).
+void RunStreamJobs(SoundImpl* sound)
+{
+    for (int i = 0; i < sound->streamJobCount && !sound->cancel.load(); ++i)
+    {
+        const SoundImpl::StreamJob& job = sound->streamJobs[i];
+        if (job.codec == 11)
+            RunBankMpeg(job.sample, sound->streamBytes + job.offset, job.size);
+        else
+            RunBankVorbis(job.sample, sound->streamBytes + job.offset, job.size);
+    }
+    // Whatever a cancelled decode left is played as far as it got.
+    for (int i = 0; i < sound->streamJobCount; ++i)
+    {
+        SoundImpl* sample = sound->streamJobs[i].sample;
+        if (sample->decodedFrames.load() < sample->lengthFrames)
+        {
+            MutexLock lock(sound->system->mixLock);
+            sample->lengthFrames = sample->decodedFrames.load();
+            sample->loopEnd = std::min(sample->loopEnd, sample->lengthFrames > 0 ? sample->lengthFrames - 1 : 0u);
+            sample->loopStart = std::min(sample->loopStart, sample->loopEnd);
+            sample->truncated = true;
+        }
+    }
+}
+
 FMOD_RESULT RunOpen(SoundImpl* sound, const OpenRequest& request)
 {
     FMOD_RESULT result;
+    const uint8_t* data = nullptr;
+    Bytes bytes;
     if (request.memory != nullptr)
+    {
+        data = request.memory;
         result = DecodeBytes(sound, request, request.memory, request.length);
+    }
     else
     {
-        Bytes bytes;
         result = ReadWholeFile(sound, request, bytes);
+        data = bytes.data;
         if (result == FMOD_OK)
             result = DecodeBytes(sound, request, bytes.data, bytes.size);
+    }
+    if (result == FMOD_OK && sound->streamJobCount > 0)
+    {
+        // A stream keeps its bank's bytes for the stream thread.
+        const size_t size = request.memory != nullptr ? request.length : bytes.size;
+        sound->streamBytes = static_cast<uint8_t*>(Allocate(size, FMOD_MEMORY_STREAM_FILE, __FILE__));
+        if (sound->streamBytes == nullptr)
+            result = FMOD_ERR_MEMORY;
+        else
+            std::memcpy(sound->streamBytes, data, size);
     }
     if (result != FMOD_OK)
     {
@@ -316,6 +359,19 @@ FMOD_RESULT RunOpen(SoundImpl* sound, const OpenRequest& request)
     }
     sound->openResult = result;
     sound->openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    if (result == FMOD_OK && sound->streamJobCount > 0)
+    {
+        if (!request.blocking)
+            RunStreamJobs(sound);  // the loader thread goes on as the stream thread
+        else
+        {
+            sound->loader = New<SoundLoader>(FMOD_MEMORY_NORMAL);
+            if (sound->loader != nullptr)
+                sound->loader->thread = std::thread([sound]() { RunStreamJobs(sound); });
+            else
+                RunStreamJobs(sound);
+        }
+    }
     return result;
 }
 }  // namespace
@@ -361,6 +417,11 @@ void DestroySoundData(SoundImpl* sound)
     sound->frames = nullptr;
     ReleaseVorbisSetup(sound->vorbisSetup);
     sound->vorbisSetup = nullptr;
+    Free(sound->streamJobs, FMOD_MEMORY_STREAM_DECODE, __FILE__);
+    sound->streamJobs = nullptr;
+    sound->streamJobCount = 0;
+    Free(sound->streamBytes, FMOD_MEMORY_STREAM_FILE, __FILE__);
+    sound->streamBytes = nullptr;
 }
 }  // namespace audiokit
 
@@ -537,10 +598,18 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     const int state = sound->openState.load(std::memory_order_acquire);
     if (openstate != nullptr)
         *openstate = static_cast<FMOD_OPENSTATE>(state);
+    unsigned int decoded = 0, total = 0;
+    for (int i = 0; i < sound->streamJobCount && state == FMOD_OPENSTATE_READY; ++i)
+    {
+        const SoundImpl* sample = sound->streamJobs[i].sample;
+        decoded += std::min(sample->decodedFrames.load(std::memory_order_acquire), sample->lengthFrames);
+        total += sample->lengthFrames;
+    }
     if (percentbuffered != nullptr)
-        *percentbuffered = state == FMOD_OPENSTATE_READY ? 100 : 0;
+        *percentbuffered = state != FMOD_OPENSTATE_READY ? 0 : total == 0 ? 100
+                                                             : static_cast<unsigned int>(uint64_t(decoded) * 100 / total);
     if (starving != nullptr)
-        *starving = false;
+        *starving = decoded < total;
     if (diskbusy != nullptr)
         *diskbusy = state == FMOD_OPENSTATE_LOADING;
     return state == FMOD_OPENSTATE_ERROR ? sound->openResult : FMOD_OK;
