@@ -141,8 +141,6 @@ float Audibility(const SystemImpl* system, const Voice& v)
 {
     if (v.mute)
         return 0.0f;
-    float sound = v.sound != nullptr ? v.sound->volume : 1.0f;
-    (void)sound;
     return v.volume * DistanceGain(system, v);
 }
 
@@ -924,10 +922,13 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 {
     QUARN_CHANNEL_BODY(if (pos != nullptr) *pos = v->pos3D; if (vel != nullptr) *vel = v->vel3D; return FMOD_OK;)
 }
+// The 3D setters take values out of range as their nearest valid ones.
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
-    if (!std::isfinite(mindistance) || !std::isfinite(maxdistance) || mindistance < 0.0f || maxdistance < mindistance)
+    if (!std::isfinite(mindistance) || !std::isfinite(maxdistance))
         return FMOD_ERR_INVALID_PARAM;
+    mindistance = std::max(mindistance, 0.0f);
+    maxdistance = std::max(maxdistance, mindistance);
     QUARN_CHANNEL_BODY(if (!Is3D(*v)) return FMOD_ERR_NEEDS3D; v->minDistance = mindistance;
                        v->maxDistance = maxdistance; return FMOD_OK;)
 }
@@ -938,8 +939,9 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 }
 FMOD_RESULT Channel::set3DDopplerLevel(float level)
 {
-    if (!std::isfinite(level) || level < 0.0f || level > 5.0f)
+    if (!std::isfinite(level))
         return FMOD_ERR_INVALID_PARAM;
+    level = std::min(std::max(level, 0.0f), 5.0f);
     QUARN_CHANNEL_BODY(if (!Is3D(*v)) return FMOD_ERR_NEEDS3D; v->dopplerLevel = level; return FMOD_OK;)
 }
 FMOD_RESULT Channel::get3DDopplerLevel(float* level)
@@ -949,8 +951,9 @@ FMOD_RESULT Channel::get3DDopplerLevel(float* level)
 }
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
-    if (!std::isfinite(level) || level < 0.0f || level > 1.0f)
+    if (!std::isfinite(level))
         return FMOD_ERR_INVALID_PARAM;
+    level = std::min(std::max(level, 0.0f), 1.0f);
     QUARN_CHANNEL_BODY(if (!Is3D(*v)) return FMOD_ERR_NEEDS3D; v->panLevel = level; return FMOD_OK;)
 }
 FMOD_RESULT Channel::get3DPanLevel(float* level)
@@ -959,8 +962,9 @@ FMOD_RESULT Channel::get3DPanLevel(float* level)
 }
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
-    if (!std::isfinite(angle) || angle < 0.0f || angle > 360.0f)
+    if (!std::isfinite(angle))
         return FMOD_ERR_INVALID_PARAM;
+    angle = std::min(std::max(angle, 0.0f), 360.0f);
     QUARN_CHANNEL_BODY(if (!Is3D(*v)) return FMOD_ERR_NEEDS3D; v->spread = angle; return FMOD_OK;)
 }
 FMOD_RESULT Channel::get3DSpread(float* angle)

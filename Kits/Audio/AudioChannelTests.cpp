@@ -366,6 +366,12 @@ TEST_F(AudioChannelTest, RolloffCallbackGivesTheDistanceGainFromUpdateOnly)
     flat = kit.Render(16);
     EXPECT_NEAR(0.0f, flat[0], 1e-6f);
     EXPECT_NEAR(0.25f, flat[1], 1e-6f);
+    // Out-of-range 3D values are taken as their nearest valid ones.
+    float level = 0.0f;
+    EXPECT_EQ(FMOD_OK, channel->set3DPanLevel(1.5f));
+    EXPECT_EQ(FMOD_OK, channel->get3DPanLevel(&level));
+    EXPECT_EQ(1.0f, level);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DSpread(NAN));
     float frequency = 0.0f;
     ASSERT_EQ(FMOD_OK, channel->getFrequency(&frequency));
     EXPECT_EQ(48000.0f, frequency);
