@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -461,6 +462,16 @@ std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, int channels,
 }  // namespace audiochanneltests
 using namespace audiochanneltests;
 
+namespace audiochanneltests
+{
+std::atomic<int> gOpenDone{-1};
+FMOD_RESULT NoteOpenDone(FMOD_SOUND*, FMOD_RESULT result)
+{
+    gOpenDone.store(static_cast<int>(result));
+    return FMOD_OK;
+}
+}  // namespace audiochanneltests
+
 TEST_F(AudioChannelTest, FileCallbackAnsweringNotReadyThenDataOpensWithoutBlocking)
 {
     RecordingSystem kit;
@@ -474,6 +485,8 @@ TEST_F(AudioChannelTest, FileCallbackAnsweringNotReadyThenDataOpensWithoutBlocki
     info.userclose = SlowClose;
     info.userread = SlowRead;
     info.userseek = SlowSeek;
+    info.nonblockcallback = NoteOpenDone;
+    gOpenDone.store(-1);
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->createSound("slow.wav", FMOD_NONBLOCKING | FMOD_HARDWARE, &info, &sound));
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
@@ -485,6 +498,9 @@ TEST_F(AudioChannelTest, FileCallbackAnsweringNotReadyThenDataOpensWithoutBlocki
     }
     ASSERT_EQ(FMOD_OPENSTATE_READY, state);
     EXPECT_EQ(0, file.notReady);
+    for (int i = 0; i < 5000 && gOpenDone.load() < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FMOD_OK, gOpenDone.load());
     unsigned int length = 0;
     ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
     EXPECT_EQ(500u, length);

@@ -359,6 +359,9 @@ FMOD_RESULT RunOpen(SoundImpl* sound, const OpenRequest& request)
     }
     sound->openResult = result;
     sound->openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    // A non-blocking open reports its end before a stream starts decoding.
+    if (!request.blocking && request.done != nullptr)
+        request.done(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(sound)), result);
     if (result == FMOD_OK && sound->streamJobCount > 0)
     {
         if (!request.blocking)
@@ -533,11 +536,9 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             return FMOD_ERR_MEMORY;
         }
         made->loader->thread = std::thread([made, request, nameCopy, copy]() {
-            const FMOD_RESULT result = RunOpen(made, request);
+            RunOpen(made, request);
             Free(nameCopy, FMOD_MEMORY_NORMAL, __FILE__);
             Free(copy, FMOD_MEMORY_NORMAL, __FILE__);
-            if (request.done != nullptr)
-                request.done(reinterpret_cast<FMOD_SOUND*>(static_cast<Sound*>(made)), result);
         });
         *sound = made;
         return FMOD_OK;
