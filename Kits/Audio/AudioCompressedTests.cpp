@@ -424,3 +424,32 @@ TEST(AudioSampleBankWriter, StreamedBanksDecodeOnAStreamThreadToTheSameFrames)
     ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &stream, FMOD_CREATESTREAM));
     EXPECT_EQ(FMOD_OK, stream->release());
 }
+
+TEST(AudioSampleBankWriter, BanksWithTheSameHeaderShareTheOpenBanksTables)
+{
+    RecordingSystem kit;
+    SampleBankDesc desc = ToneBank(SampleBankCodec::Pcm16, 1, 22050, 2000);
+    desc.samples[0].hasLoop = true;
+    desc.samples[0].loopStart = 100;
+    desc.samples[0].loopEnd = 900;
+    const std::vector<uint8_t> bank = WriteSampleBank(desc);
+    // The same header over a table whose loop says otherwise.
+    std::vector<uint8_t> other = bank;
+    const size_t loopAt = Find(bank, {100, 0, 0, 0, 0x84, 3, 0, 0});
+    ASSERT_LT(loopAt, bank.size());
+    WriteWord(other, loopAt, 200);
+    auto loopStartOf = [&](const std::vector<uint8_t>& bytes, FMOD::Sound** sound) {
+        EXPECT_EQ(FMOD_OK, OpenBytes(kit.system, bytes, sound));
+        unsigned int start = 0, end = 0;
+        First(*sound)->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM);
+        return start;
+    };
+    FMOD::Sound* first = nullptr;
+    FMOD::Sound* second = nullptr;
+    EXPECT_EQ(100u, loopStartOf(bank, &first));
+    EXPECT_EQ(100u, loopStartOf(other, &second));  // the open bank's table
+    first->release();
+    second->release();
+    EXPECT_EQ(200u, loopStartOf(other, &second));  // its own, once alone
+    second->release();
+}

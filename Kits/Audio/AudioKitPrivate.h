@@ -399,6 +399,8 @@ public:
     StreamJob* streamJobs = nullptr;
     int streamJobCount = 0;
     uint8_t* streamBytes = nullptr;
+    // A bank with a hash shares its parsed tables with banks of the same header.
+    struct SharedBankTable* sharedTable = nullptr;
     std::atomic<bool> cancel{false};
 
     bool Ready() const { return openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY; }
@@ -408,6 +410,8 @@ public:
 void DestroySoundData(SoundImpl* sound);
 // A new sub-sound of `bank` (pushed on its list); null when out of memory.
 SoundImpl* AddSubSound(SoundImpl* bank);
+// Drops a bank's hold on its shared tables.
+void ReleaseBankTable(SharedBankTable* table);
 // Drops a sample's hold on a shared Vorbis setup.
 void ReleaseVorbisSetup(SharedSetup* setup);
 // Frames for a sound: lengthFrames * channels samples, zeroed.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "Kits/Audio/AudioKitCodecs.h"
 #include "Kits/Audio/AudioKitPrivate.h"
@@ -176,6 +177,57 @@ struct BankSample
     uint32_t vorbisChunkSize = 0;
 };
 
+std::mutex gBankTableLock;
+SharedBankTable* gBankTables = nullptr;
+}  // namespace
+
+// The parsed sample headers and names of an open bank with a hash, kept
+// with a copy of its table bytes; later banks whose 60 header bytes are the
+// same take them instead of their own.
+struct SharedBankTable
+{
+    uint8_t header[60];
+    uint8_t* bytes = nullptr;  // the sample-header table, then the name table
+    BankSample* samples = nullptr;
+    int highestChannels = 0;
+    int references = 1;
+    SharedBankTable* next = nullptr;
+};
+
+void ReleaseBankTable(SharedBankTable* table)
+{
+    if (table == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gBankTableLock);
+        if (--table->references > 0)
+            return;
+        for (SharedBankTable** link = &gBankTables; *link != nullptr; link = &(*link)->next)
+            if (*link == table)
+            {
+                *link = table->next;
+                break;
+            }
+    }
+    Free(table->bytes, FMOD_MEMORY_NORMAL, __FILE__);
+    Free(table->samples, FMOD_MEMORY_NORMAL, __FILE__);
+    Delete(table, FMOD_MEMORY_NORMAL);
+}
+
+namespace
+{
+SharedBankTable* FindBankTable(const uint8_t* header)
+{
+    std::lock_guard<std::mutex> lock(gBankTableLock);
+    for (SharedBankTable* table = gBankTables; table != nullptr; table = table->next)
+        if (std::memcmp(table->header, header, 60) == 0)
+        {
+            ++table->references;
+            return table;
+        }
+    return nullptr;
+}
+
 FMOD_RESULT DecodeBankSample(SoundImpl* sound, uint32_t codec, bool bigEndian, const uint8_t* data, size_t bytes)
 {
     const size_t samples = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
@@ -268,13 +320,43 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
     const uint8_t* names = table + tableSize;
     const uint8_t* sampleData = data + dataStart;
 
-    BankSample* samples = static_cast<BankSample*>(Allocate(sizeof(BankSample) * count, FMOD_MEMORY_NORMAL, __FILE__));
-    if (samples == nullptr)
-        return FMOD_ERR_MEMORY;
+    bool hashed = false;
+    for (size_t i = headerSize - 16; i < headerSize; ++i)
+        hashed = hashed || data[i] != 0;
+    SharedBankTable* shared = hashed ? FindBankTable(data) : nullptr;
+    BankSample* samples = nullptr;
+    uint8_t* tableCopy = nullptr;
     FMOD_RESULT result = FMOD_OK;
-    size_t cursor = 0;
     int highestChannels = 0;
-    for (uint32_t i = 0; i < count && result == FMOD_OK; ++i)
+    if (shared != nullptr)
+    {
+        samples = shared->samples;
+        names = shared->bytes + tableSize;
+        highestChannels = shared->highestChannels;
+    }
+    else
+    {
+        samples = static_cast<BankSample*>(Allocate(sizeof(BankSample) * count, FMOD_MEMORY_NORMAL, __FILE__));
+        if (samples == nullptr)
+            return FMOD_ERR_MEMORY;
+        if (hashed)
+        {
+            // Parsed from a copy, so that what points into the table stays
+            // valid for the banks that share it.
+            tableCopy = static_cast<uint8_t*>(
+                Allocate(static_cast<size_t>(tableSize + nameSize) + 1, FMOD_MEMORY_NORMAL, __FILE__));
+            if (tableCopy == nullptr)
+            {
+                Free(samples, FMOD_MEMORY_NORMAL, __FILE__);
+                return FMOD_ERR_MEMORY;
+            }
+            std::memcpy(tableCopy, table, static_cast<size_t>(tableSize + nameSize));
+            table = tableCopy;
+            names = tableCopy + tableSize;
+        }
+    }
+    size_t cursor = 0;
+    for (uint32_t i = 0; i < count && result == FMOD_OK && shared == nullptr; ++i)
     {
         BankSample& s = samples[i];
         s = BankSample();
@@ -361,6 +443,30 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
         else if (s.offset > dataSize || (i > 0 && s.offset < samples[i - 1].offset))
             result = FMOD_ERR_FILE_BAD;  // sample offsets must ascend within the data
         highestChannels = std::max(highestChannels, s.channels);
+    }
+    if (result == FMOD_OK && hashed && shared == nullptr)
+    {
+        shared = New<SharedBankTable>(FMOD_MEMORY_NORMAL);
+        if (shared == nullptr)
+            result = FMOD_ERR_MEMORY;
+        else
+        {
+            std::memcpy(shared->header, data, 60);
+            shared->bytes = tableCopy;
+            shared->samples = samples;
+            shared->highestChannels = highestChannels;
+            tableCopy = nullptr;
+            std::lock_guard<std::mutex> lock(gBankTableLock);
+            shared->next = gBankTables;
+            gBankTables = shared;
+        }
+    }
+    if (shared != nullptr)
+        bank->sharedTable = shared;  // released with the bank, also when the open fails
+    else if (hashed)
+    {
+        Free(tableCopy, FMOD_MEMORY_NORMAL, __FILE__);
+        tableCopy = nullptr;
     }
     if (result == FMOD_OK && codec == 11 && highestChannels > 2)
     {
@@ -449,7 +555,8 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
                                       static_cast<size_t>(end - s.offset));
         sub->openState.store(FMOD_OPENSTATE_READY);
     }
-    Free(samples, FMOD_MEMORY_NORMAL, __FILE__);
+    if (shared == nullptr)
+        Free(samples, FMOD_MEMORY_NORMAL, __FILE__);
     return result;
 }
 }  // namespace audiokit

@@ -425,6 +425,8 @@ void DestroySoundData(SoundImpl* sound)
     sound->streamJobCount = 0;
     Free(sound->streamBytes, FMOD_MEMORY_STREAM_FILE, __FILE__);
     sound->streamBytes = nullptr;
+    ReleaseBankTable(sound->sharedTable);
+    sound->sharedTable = nullptr;
 }
 }  // namespace audiokit
 
