@@ -546,7 +546,15 @@ void UpdateVoices(SystemImpl* system)
             return;
         count = system->voices->count;
     }
-    const FMOD_3D_ROLLOFFCALLBACK rolloff = system->rolloffCallback;
+    FMOD_3D_ROLLOFFCALLBACK rolloff = nullptr;
+    {
+        MutexLock lock(system->mixLock);
+        rolloff = system->rolloffCallback;
+        // Without a callback the kit's own rolloff holds again.
+        if (rolloff == nullptr && system->voices != nullptr)
+            for (int i = 0; i < count; ++i)
+                system->voices->slots[i].callbackGain = false;
+    }
     for (int i = 0; i < count; ++i)
     {
         FMOD::Channel* handle = nullptr;
@@ -671,6 +679,7 @@ namespace FMOD
 {
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel)
 {
+    AUDIOKIT_CALL("System::playSound");
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     SoundImpl* s = Impl(sound);
@@ -683,6 +692,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
 
 FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
 {
+    AUDIOKIT_CALL("System::playDSP");
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     return StartVoice(Impl(this), channelid, nullptr, Impl(dsp), paused, channel);
@@ -690,6 +700,7 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
 
 FMOD_RESULT System::getChannel(int channelid, Channel** channel)
 {
+    AUDIOKIT_CALL("System::getChannel");
     SystemImpl* system = Impl(this);
     if (channel == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -702,6 +713,7 @@ FMOD_RESULT System::getChannel(int channelid, Channel** channel)
 
 FMOD_RESULT System::getChannelsPlaying(int* channels)
 {
+    AUDIOKIT_CALL("System::getChannelsPlaying");
     SystemImpl* system = Impl(this);
     if (channels == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -715,16 +727,6 @@ FMOD_RESULT System::getChannelsPlaying(int* channels)
     return FMOD_OK;
 }
 
-FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
-{
-    SystemImpl* system = Impl(this);
-    MutexLock lock(system->mixLock);
-    system->rolloffCallback = callback;
-    if (callback == nullptr && system->voices != nullptr)
-        for (int i = 0; i < system->voices->count; ++i)
-            system->voices->slots[i].callbackGain = false;
-    return FMOD_OK;
-}
 }  // namespace FMOD
 
 // Every channel call resolves its handle under the system's mix lock; a
@@ -748,11 +750,13 @@ namespace FMOD
 {
 FMOD_RESULT Channel::getSystemObject(System** out)
 {
+    AUDIOKIT_CALL("Channel::getSystemObject");
     QUARN_CHANNEL_BODY(if (out == nullptr) return FMOD_ERR_INVALID_PARAM; *out = system; return FMOD_OK;)
 }
 
 FMOD_RESULT Channel::stop()
 {
+    AUDIOKIT_CALL("Channel::stop");
     SystemImpl* system = nullptr;
     const uintptr_t raw = reinterpret_cast<uintptr_t>(this);
     SystemImpl* candidate = gHandleSystems[(raw >> 12) & 15].load();
@@ -768,44 +772,56 @@ FMOD_RESULT Channel::stop()
     return FMOD_OK;
 }
 
-FMOD_RESULT Channel::setPaused(bool paused) { QUARN_CHANNEL_BODY(v->paused = paused; return FMOD_OK;) }
+FMOD_RESULT Channel::setPaused(bool paused)
+{
+    AUDIOKIT_CALL("Channel::setPaused");
+    QUARN_CHANNEL_BODY(v->paused = paused; return FMOD_OK;)
+}
 FMOD_RESULT Channel::getPaused(bool* paused)
 {
+    AUDIOKIT_CALL("Channel::getPaused");
     QUARN_CHANNEL_BODY(if (paused == nullptr) return FMOD_ERR_INVALID_PARAM; *paused = v->paused; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setVolume(float volume)
 {
+    AUDIOKIT_CALL("Channel::setVolume");
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->volume = std::min(std::max(volume, 0.0f), 1.0f); return FMOD_OK;)
 }
 FMOD_RESULT Channel::getVolume(float* volume)
 {
+    AUDIOKIT_CALL("Channel::getVolume");
     QUARN_CHANNEL_BODY(if (volume == nullptr) return FMOD_ERR_INVALID_PARAM; *volume = v->volume; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
+    AUDIOKIT_CALL("Channel::setFrequency");
     if (!std::isfinite(frequency))
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->frequency = std::min(std::max(frequency, 0.0f), 1e6f); return FMOD_OK;)
 }
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
+    AUDIOKIT_CALL("Channel::getFrequency");
     QUARN_CHANNEL_BODY(if (frequency == nullptr) return FMOD_ERR_INVALID_PARAM; *frequency = v->frequency;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::setPan(float pan)
 {
+    AUDIOKIT_CALL("Channel::setPan");
     if (!std::isfinite(pan))
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->pan = std::min(std::max(pan, -1.0f), 1.0f); return FMOD_OK;)
 }
 FMOD_RESULT Channel::getPan(float* pan)
 {
+    AUDIOKIT_CALL("Channel::getPan");
     QUARN_CHANNEL_BODY(if (pan == nullptr) return FMOD_ERR_INVALID_PARAM; *pan = v->pan; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
+    AUDIOKIT_CALL("Channel::setDelay");
     if (static_cast<int>(delaytype) < 0 || delaytype >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->delay[delaytype] = (static_cast<uint64_t>(delayhi) << 32) | delaylo;
@@ -814,30 +830,39 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, un
 }
 FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
 {
+    AUDIOKIT_CALL("Channel::getDelay");
     if (static_cast<int>(delaytype) < 0 || delaytype >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(if (delayhi != nullptr) *delayhi = static_cast<unsigned int>(v->delay[delaytype] >> 32);
                        if (delaylo != nullptr) *delaylo = static_cast<unsigned int>(v->delay[delaytype]);
                        return FMOD_OK;)
 }
-FMOD_RESULT Channel::setMute(bool mute) { QUARN_CHANNEL_BODY(v->mute = mute; return FMOD_OK;) }
+FMOD_RESULT Channel::setMute(bool mute)
+{
+    AUDIOKIT_CALL("Channel::setMute");
+    QUARN_CHANNEL_BODY(v->mute = mute; return FMOD_OK;)
+}
 FMOD_RESULT Channel::getMute(bool* mute)
 {
+    AUDIOKIT_CALL("Channel::getMute");
     QUARN_CHANNEL_BODY(if (mute == nullptr) return FMOD_ERR_INVALID_PARAM; *mute = v->mute; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setPriority(int priority)
 {
+    AUDIOKIT_CALL("Channel::setPriority");
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->priority = priority; ChooseVirtual(system); return FMOD_OK;)
 }
 FMOD_RESULT Channel::getPriority(int* priority)
 {
+    AUDIOKIT_CALL("Channel::getPriority");
     QUARN_CHANNEL_BODY(if (priority == nullptr) return FMOD_ERR_INVALID_PARAM; *priority = v->priority;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
+    AUDIOKIT_CALL("Channel::setPosition");
     QUARN_CHANNEL_BODY(
         if (v->sound == nullptr) return FMOD_ERR_UNSUPPORTED; uint64_t frame = position;
         if (postype == FMOD_TIMEUNIT_MS) frame = static_cast<uint64_t>(position) *
@@ -849,6 +874,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 }
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 {
+    AUDIOKIT_CALL("Channel::getPosition");
     QUARN_CHANNEL_BODY(
         if (position == nullptr) return FMOD_ERR_INVALID_PARAM; const uint64_t frame = v->position >> 32;
         if (v->sound == nullptr) { *position = 0; return FMOD_OK; } if (postype == FMOD_TIMEUNIT_PCM) *position =
@@ -861,29 +887,35 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 }
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
+    AUDIOKIT_CALL("Channel::setReverbProperties");
     QUARN_CHANNEL_BODY(if (prop == nullptr) return FMOD_ERR_INVALID_PARAM; v->reverb = *prop; return FMOD_OK;)
 }
 FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
+    AUDIOKIT_CALL("Channel::getReverbProperties");
     QUARN_CHANNEL_BODY(if (prop == nullptr) return FMOD_ERR_INVALID_PARAM; *prop = v->reverb; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
+    AUDIOKIT_CALL("Channel::setChannelGroup");
     QUARN_CHANNEL_BODY(GroupImpl* group = channelgroup != nullptr ? Impl(channelgroup) : system->master;
                        if (group->system != system) return FMOD_ERR_INVALID_PARAM; --v->group->voiceCount;
                        v->group = group; ++group->voiceCount; return FMOD_OK;)
 }
 FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 {
+    AUDIOKIT_CALL("Channel::getChannelGroup");
     QUARN_CHANNEL_BODY(if (channelgroup == nullptr) return FMOD_ERR_INVALID_PARAM; *channelgroup = v->group;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    AUDIOKIT_CALL("Channel::setCallback");
     QUARN_CHANNEL_BODY(v->callback = callback; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
+    AUDIOKIT_CALL("Channel::setMode");
     QUARN_CHANNEL_BODY(
         const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI; if ((mode & loopBits) != 0)
             v->mode = (v->mode & ~loopBits) | (mode & loopBits);
@@ -898,21 +930,25 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 }
 FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 {
+    AUDIOKIT_CALL("Channel::getMode");
     QUARN_CHANNEL_BODY(if (mode == nullptr) return FMOD_ERR_INVALID_PARAM; *mode = v->mode; return FMOD_OK;)
 }
 FMOD_RESULT Channel::setLoopCount(int loopcount)
 {
+    AUDIOKIT_CALL("Channel::setLoopCount");
     if (loopcount < -1)
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(v->loopCount = loopcount; return FMOD_OK;)
 }
 FMOD_RESULT Channel::getLoopCount(int* loopcount)
 {
+    AUDIOKIT_CALL("Channel::getLoopCount");
     QUARN_CHANNEL_BODY(if (loopcount == nullptr) return FMOD_ERR_INVALID_PARAM; *loopcount = v->loopCount;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
+    AUDIOKIT_CALL("Channel::set3DAttributes");
     if ((pos != nullptr && !IsFinite(*pos)) || (vel != nullptr && !IsFinite(*vel)))
         return FMOD_ERR_INVALID_PARAM;
     QUARN_CHANNEL_BODY(if (!Is3D(*v)) return FMOD_ERR_NEEDS3D; if (pos != nullptr) v->pos3D = *pos;
@@ -920,11 +956,13 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
 }
 FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 {
+    AUDIOKIT_CALL("Channel::get3DAttributes");
     QUARN_CHANNEL_BODY(if (pos != nullptr) *pos = v->pos3D; if (vel != nullptr) *vel = v->vel3D; return FMOD_OK;)
 }
 // The 3D setters take values out of range as their nearest valid ones.
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
+    AUDIOKIT_CALL("Channel::set3DMinMaxDistance");
     if (!std::isfinite(mindistance) || !std::isfinite(maxdistance))
         return FMOD_ERR_INVALID_PARAM;
     mindistance = std::max(mindistance, 0.0f);
@@ -934,11 +972,13 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 }
 FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 {
+    AUDIOKIT_CALL("Channel::get3DMinMaxDistance");
     QUARN_CHANNEL_BODY(if (mindistance != nullptr) *mindistance = v->minDistance;
                        if (maxdistance != nullptr) *maxdistance = v->maxDistance; return FMOD_OK;)
 }
 FMOD_RESULT Channel::set3DDopplerLevel(float level)
 {
+    AUDIOKIT_CALL("Channel::set3DDopplerLevel");
     if (!std::isfinite(level))
         return FMOD_ERR_INVALID_PARAM;
     level = std::min(std::max(level, 0.0f), 5.0f);
@@ -946,11 +986,13 @@ FMOD_RESULT Channel::set3DDopplerLevel(float level)
 }
 FMOD_RESULT Channel::get3DDopplerLevel(float* level)
 {
+    AUDIOKIT_CALL("Channel::get3DDopplerLevel");
     QUARN_CHANNEL_BODY(if (level == nullptr) return FMOD_ERR_INVALID_PARAM; *level = v->dopplerLevel;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
+    AUDIOKIT_CALL("Channel::set3DPanLevel");
     if (!std::isfinite(level))
         return FMOD_ERR_INVALID_PARAM;
     level = std::min(std::max(level, 0.0f), 1.0f);
@@ -958,10 +1000,12 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
 }
 FMOD_RESULT Channel::get3DPanLevel(float* level)
 {
+    AUDIOKIT_CALL("Channel::get3DPanLevel");
     QUARN_CHANNEL_BODY(if (level == nullptr) return FMOD_ERR_INVALID_PARAM; *level = v->panLevel; return FMOD_OK;)
 }
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
+    AUDIOKIT_CALL("Channel::set3DSpread");
     if (!std::isfinite(angle))
         return FMOD_ERR_INVALID_PARAM;
     angle = std::min(std::max(angle, 0.0f), 360.0f);
@@ -969,35 +1013,46 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 }
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
+    AUDIOKIT_CALL("Channel::get3DSpread");
     QUARN_CHANNEL_BODY(if (angle == nullptr) return FMOD_ERR_INVALID_PARAM; *angle = v->spread; return FMOD_OK;)
 }
 FMOD_RESULT Channel::isPlaying(bool* isplaying)
 {
+    AUDIOKIT_CALL("Channel::isPlaying");
     QUARN_CHANNEL_BODY(if (isplaying == nullptr) return FMOD_ERR_INVALID_PARAM; *isplaying = !v->ended;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 {
+    AUDIOKIT_CALL("Channel::isVirtual");
     QUARN_CHANNEL_BODY(if (isvirtual == nullptr) return FMOD_ERR_INVALID_PARAM; *isvirtual = v->isVirtual;
                        return FMOD_OK;)
 }
 FMOD_RESULT Channel::getAudibility(float* audibility)
 {
+    AUDIOKIT_CALL("Channel::getAudibility");
     QUARN_CHANNEL_BODY(if (audibility == nullptr) return FMOD_ERR_INVALID_PARAM;
                        *audibility = Audibility(system, *v); return FMOD_OK;)
 }
 FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 {
+    AUDIOKIT_CALL("Channel::getCurrentSound");
     QUARN_CHANNEL_BODY(if (sound == nullptr) return FMOD_ERR_INVALID_PARAM; *sound = v->sound; return FMOD_OK;)
 }
 FMOD_RESULT Channel::getIndex(int* index)
 {
+    AUDIOKIT_CALL("Channel::getIndex");
     QUARN_CHANNEL_BODY(if (index == nullptr) return FMOD_ERR_INVALID_PARAM;
                        *index = static_cast<int>(reinterpret_cast<uintptr_t>(this) & 0xFFF); return FMOD_OK;)
 }
-FMOD_RESULT Channel::setUserData(void* userdata) { QUARN_CHANNEL_BODY(v->userData = userdata; return FMOD_OK;) }
+FMOD_RESULT Channel::setUserData(void* userdata)
+{
+    AUDIOKIT_CALL("Channel::setUserData");
+    QUARN_CHANNEL_BODY(v->userData = userdata; return FMOD_OK;)
+}
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
+    AUDIOKIT_CALL("Channel::getUserData");
     QUARN_CHANNEL_BODY(if (userdata == nullptr) return FMOD_ERR_INVALID_PARAM; *userdata = v->userData;
                        return FMOD_OK;)
 }

@@ -212,7 +212,7 @@ typedef struct FMOD_DSP FMOD_DSP;
 
 typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 
-// The attenuation of a channel that asks for custom rolloff, at a distance.
+// The distance gain of a 3D channel at a distance (System::set3DRolloffCallback).
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 
 typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
@@ -381,12 +381,9 @@ struct FMOD_REVERB_CHANNELPROPERTIES
     int Reserved;
 };
 
-typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 typedef struct FMOD_SOUND FMOD_SOUND;
 typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
                                              void* commanddata1, void* commanddata2);
-// Distance gain of a 3D channel; called from System::update only.
-typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 typedef FMOD_RESULT (*FMOD_SOUND_NONBLOCKCALLBACK)(FMOD_SOUND* sound, FMOD_RESULT result);
 
 // Extra information for createSound; cbsize must be sizeof (216). Fields
@@ -493,8 +490,9 @@ public:
     FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE speakermode);
     FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* speakermode);
     FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
-    // Kept for channels that use custom rolloff; the kit plays no channels
-    // of its own yet, so nothing calls it.
+    // Once installed it gives every 3D channel's distance gain (blended by
+    // the channel's 3D pan level), asked from System::update only, never on
+    // the mixer thread.
     FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
 
     FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
@@ -533,7 +531,6 @@ public:
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getChannel(int channelid, Channel** channel);
     FMOD_RESULT getChannelsPlaying(int* channels);
-    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
 
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);

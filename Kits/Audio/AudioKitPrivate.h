@@ -314,7 +314,6 @@ public:
     // not yet released.
     struct VoicePool* voices = nullptr;
     int handleSlot = -1;  // this system's place in the channel handles
-    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     PointerArray<class SoundImpl> sounds;
 
     void MixBlock(float* out, unsigned int frames);

@@ -437,6 +437,7 @@ namespace FMOD
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                                 Sound** sound)
 {
+    AUDIOKIT_CALL("System::createSound");
     SystemImpl* system = Impl(this);
     if (sound == nullptr || name_or_data == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -559,11 +560,13 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
 FMOD_RESULT System::createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                                  Sound** sound)
 {
+    AUDIOKIT_CALL("System::createStream");
     return createSound(name_or_data, mode | FMOD_CREATESTREAM, exinfo, sound);
 }
 
 FMOD_RESULT Sound::release()
 {
+    AUDIOKIT_CALL("Sound::release");
     SoundImpl* sound = Impl(this);
     if (sound->parent != nullptr)
         return FMOD_OK;  // a sample goes with its bank
@@ -588,6 +591,7 @@ FMOD_RESULT Sound::release()
 
 FMOD_RESULT Sound::getSystemObject(System** system)
 {
+    AUDIOKIT_CALL("Sound::getSystemObject");
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = Impl(this)->system;
@@ -597,6 +601,7 @@ FMOD_RESULT Sound::getSystemObject(System** system)
 FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
                                 bool* diskbusy)
 {
+    AUDIOKIT_CALL("Sound::getOpenState");
     const SoundImpl* sound = Impl(this);
     const int state = sound->openState.load(std::memory_order_acquire);
     if (openstate != nullptr)
@@ -620,6 +625,7 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 
 FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 {
+    AUDIOKIT_CALL("Sound::getNumSubSounds");
     SoundImpl* sound = Impl(this);
     if (numsubsounds == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -631,6 +637,7 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
+    AUDIOKIT_CALL("Sound::getSubSound");
     SoundImpl* sound = Impl(this);
     if (subsound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -645,6 +652,7 @@ FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 
 FMOD_RESULT Sound::getName(char* name, int namelen)
 {
+    AUDIOKIT_CALL("Sound::getName");
     if (name == nullptr || namelen < 1)
         return FMOD_ERR_INVALID_PARAM;
     std::snprintf(name, static_cast<size_t>(namelen), "%s", Impl(this)->name);
@@ -653,6 +661,7 @@ FMOD_RESULT Sound::getName(char* name, int namelen)
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 {
+    AUDIOKIT_CALL("Sound::getLength");
     const SoundImpl* sound = Impl(this);
     if (length == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -674,6 +683,7 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
+    AUDIOKIT_CALL("Sound::getFormat");
     const SoundImpl* sound = Impl(this);
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
@@ -690,6 +700,7 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
 
 FMOD_RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
 {
+    AUDIOKIT_CALL("Sound::setDefaults");
     if (!std::isfinite(frequency) || !std::isfinite(volume) || !std::isfinite(pan) || frequency <= 0.0f ||
         priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
@@ -703,6 +714,7 @@ FMOD_RESULT Sound::setDefaults(float frequency, float volume, float pan, int pri
 
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
+    AUDIOKIT_CALL("Sound::getDefaults");
     const SoundImpl* sound = Impl(this);
     if (frequency != nullptr)
         *frequency = sound->frequency;
@@ -717,6 +729,7 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 
 FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 {
+    AUDIOKIT_CALL("Sound::setMode");
     SoundImpl* sound = Impl(this);
     const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
     if ((mode & loopBits) != 0)
@@ -728,6 +741,7 @@ FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 {
+    AUDIOKIT_CALL("Sound::getMode");
     if (mode == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *mode = Impl(this)->mode;
@@ -736,6 +750,7 @@ FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 
 FMOD_RESULT Sound::setLoopCount(int loopcount)
 {
+    AUDIOKIT_CALL("Sound::setLoopCount");
     if (loopcount < -1)
         return FMOD_ERR_INVALID_PARAM;
     Impl(this)->loopCount = loopcount;
@@ -744,6 +759,7 @@ FMOD_RESULT Sound::setLoopCount(int loopcount)
 
 FMOD_RESULT Sound::getLoopCount(int* loopcount)
 {
+    AUDIOKIT_CALL("Sound::getLoopCount");
     if (loopcount == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *loopcount = Impl(this)->loopCount;
@@ -778,6 +794,7 @@ unsigned int FromFrames(const SoundImpl* sound, uint64_t frames, FMOD_TIMEUNIT u
 FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
                                  FMOD_TIMEUNIT loopendtype)
 {
+    AUDIOKIT_CALL("Sound::setLoopPoints");
     SoundImpl* sound = Impl(this);
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
@@ -794,6 +811,7 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
 FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend,
                                  FMOD_TIMEUNIT loopendtype)
 {
+    AUDIOKIT_CALL("Sound::getLoopPoints");
     const SoundImpl* sound = Impl(this);
     if (loopstart != nullptr)
         *loopstart = FromFrames(sound, sound->loopStart, loopstarttype);
@@ -804,6 +822,7 @@ FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstar
 
 FMOD_RESULT Sound::getChannelMask(unsigned int* mask)
 {
+    AUDIOKIT_CALL("Sound::getChannelMask");
     if (mask == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *mask = Impl(this)->channelMask;
@@ -812,6 +831,7 @@ FMOD_RESULT Sound::getChannelMask(unsigned int* mask)
 
 FMOD_RESULT Sound::readData(void* buffer, unsigned int lenbytes, unsigned int* read)
 {
+    AUDIOKIT_CALL("Sound::readData");
     SoundImpl* sound = Impl(this);
     if (buffer == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -830,6 +850,7 @@ FMOD_RESULT Sound::readData(void* buffer, unsigned int lenbytes, unsigned int* r
 
 FMOD_RESULT Sound::seekData(unsigned int pcm)
 {
+    AUDIOKIT_CALL("Sound::seekData");
     SoundImpl* sound = Impl(this);
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
@@ -841,12 +862,14 @@ FMOD_RESULT Sound::seekData(unsigned int pcm)
 
 FMOD_RESULT Sound::setUserData(void* userdata)
 {
+    AUDIOKIT_CALL("Sound::setUserData");
     Impl(this)->userData = userdata;
     return FMOD_OK;
 }
 
 FMOD_RESULT Sound::getUserData(void** userdata)
 {
+    AUDIOKIT_CALL("Sound::getUserData");
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = Impl(this)->userData;
