@@ -364,7 +364,6 @@ FMOD_RESULT RunBankVorbis(SoundImpl* sound, const uint8_t* data, size_t bytes)
     size_t produced = 0;
     size_t cursor = 0;
     int64_t number = 3;
-    unsigned char packetBytes[6144];
     while (produced < sound->lengthFrames && result == FMOD_OK && !cancel.load(std::memory_order_relaxed))
     {
         if (cursor + 20 > bytes)
@@ -381,7 +380,8 @@ FMOD_RESULT RunBankVorbis(SoundImpl* sound, const uint8_t* data, size_t bytes)
             result = FMOD_ERR_FILE_BAD;
             break;
         }
-        std::memcpy(packetBytes, data + cursor, length);
+        // libvorbis only reads a packet's bytes.
+        unsigned char* packetBytes = const_cast<unsigned char*>(data + cursor);
         cursor += length;
         ogg_packet packet;
         PacketOf(packet, packetBytes, static_cast<long>(length), false, number++);
