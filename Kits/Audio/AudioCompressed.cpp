@@ -37,6 +37,8 @@ struct FrameSink
     bool Append(const int16_t* samples, size_t n)
     {
         n = std::min(n, limit - count);
+        if (n == 0)
+            return true;
         if (count + n > capacity)
         {
             size_t grown = capacity == 0 ? 16384 : capacity * 2;
@@ -313,7 +315,8 @@ FMOD_RESULT DecodeMpegFile(SoundImpl* sound, const uint8_t* data, size_t bytes)
     sound->dataBytes = static_cast<unsigned int>(bytes);
     if (!AllocateFrames(sound))
         return FMOD_ERR_MEMORY;
-    std::memcpy(sound->frames, sink.data, static_cast<size_t>(sound->lengthFrames) * channels * sizeof(int16_t));
+    if (sound->lengthFrames > 0)
+        std::memcpy(sound->frames, sink.data, static_cast<size_t>(sound->lengthFrames) * channels * sizeof(int16_t));
     return FMOD_OK;
 }
 
@@ -333,6 +336,13 @@ FMOD_RESULT PrepareBankVorbis(SoundImpl* sound, uint32_t setupKind, const uint8_
     for (uint64_t entry = 0; entry < seekSize; entry += 8)
         if (CodecWord(chunk + 16 + entry + 4) > bytes)
             return FMOD_ERR_FILE_BAD;
+    // Each packet takes at least 21 bytes of the data and gives at most
+    // half a long block: a header claiming more frames than that cannot be
+    // the data's, and is not allocated.
+    const uint32_t longExponent = std::min(std::max((exponents >> 4) & 15, 6u), 13u);
+    if (static_cast<uint64_t>(sound->lengthFrames) >
+        (static_cast<uint64_t>(bytes) / 21 + 1) * ((uint64_t(1) << longExponent) / 2))
+        return FMOD_ERR_FILE_BAD;
     const uint8_t* setup = setupLength >= 1 ? chunk + 16 + seekSize : nullptr;
     SharedSetup* shared = nullptr;
     const FMOD_RESULT result = AcquireSetup(key, setup, static_cast<uint32_t>(setupLength), sound->channels,

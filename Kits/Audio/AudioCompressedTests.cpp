@@ -181,6 +181,16 @@ TEST(AudioSampleBankWriter, PcmAndAdpcmBanksRoundTripBitExactly)
     EXPECT_EQ(100u, loopStart);
     EXPECT_EQ(400u, loopEnd);
     EXPECT_EQ(0x40000000u, mask);
+    // Reads give whole frames: an 8-byte buffer takes one 6-byte frame at a time.
+    std::vector<int16_t> pieces;
+    int16_t piece[4];
+    unsigned int got = 0;
+    while (First(sound)->readData(piece, sizeof(piece), &got) == FMOD_OK)
+    {
+        EXPECT_EQ(6u, got);
+        pieces.insert(pieces.end(), piece, piece + got / 2);
+    }
+    EXPECT_EQ(desc.samples[0].frames, pieces);
     sound->release();
 }
 

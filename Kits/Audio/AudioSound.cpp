@@ -837,15 +837,20 @@ FMOD_RESULT Sound::readData(void* buffer, unsigned int lenbytes, unsigned int* r
         return FMOD_ERR_INVALID_PARAM;
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
-    const size_t total = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels) * 2;
-    const size_t at = static_cast<size_t>(sound->readPosition) * static_cast<size_t>(sound->channels) * 2;
-    const size_t bytes = std::min<size_t>(lenbytes, total > at ? total - at : 0) & ~static_cast<size_t>(1);
+    // Whole frames only, so that the next read starts where this one ended.
+    const size_t frameBytes = static_cast<size_t>(std::max(sound->channels, 1)) * 2;
+    const size_t total = static_cast<size_t>(sound->lengthFrames) * frameBytes;
+    const size_t at = static_cast<size_t>(sound->readPosition) * frameBytes;
+    const size_t left = total > at ? total - at : 0;
+    const size_t bytes = std::min<size_t>(lenbytes, left) / frameBytes * frameBytes;
     if (bytes > 0)
         std::memcpy(buffer, reinterpret_cast<const uint8_t*>(sound->frames) + at, bytes);
-    sound->readPosition += static_cast<unsigned int>(bytes / (2 * static_cast<size_t>(std::max(sound->channels, 1))));
+    sound->readPosition += static_cast<unsigned int>(bytes / frameBytes);
     if (read != nullptr)
         *read = static_cast<unsigned int>(bytes);
-    return bytes == 0 && lenbytes > 0 ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    if (left == 0 && lenbytes > 0)
+        return FMOD_ERR_FILE_EOF;
+    return bytes == 0 && lenbytes > 0 ? FMOD_ERR_INVALID_PARAM : FMOD_OK;
 }
 
 FMOD_RESULT Sound::seekData(unsigned int pcm)

@@ -95,6 +95,7 @@ void Exercise(FMOD::Sound* sound)
     {
         channel->setFrequency(96000.0f);
         AudioKitRenderFrames(s_System, 1024);
+        AudioKitClearKeptFrames(s_System);  // the recording output keeps every frame otherwise
         s_System->update();
         channel->stop();
     }
