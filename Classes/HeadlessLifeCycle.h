@@ -26,6 +26,14 @@ public:
     // Each tick waits for its time on the real clock (1/60 s apart).
     void SetRealTime(bool realTime) { m_RealTime = realTime; }
 
+    // When the tick after one planned for `planned` (in microseconds of the
+    // real clock) is due, given that the tick ended at `now`: one period
+    // later, or, when the tick ran past that, the first period boundary after
+    // `now`. Like a display link, a late tick drops the refreshes it missed
+    // instead of firing them back to back, which would run frames whose game
+    // time barely moves.
+    static int64_t NextTickTime(int64_t planned, int64_t now, int64_t period);
+
 private:
     bool m_RealTime;
 };

@@ -323,3 +323,26 @@ TEST_F(Shell_AppController, RetiredHooksOpenURLAndOrientations)
     EXPECT_STREQ(items[1].value, "note");
 }
 }  // namespace
+
+TEST(Shell_HeadlessPacing, ALateTickDropsTheRefreshesItMissed)
+{
+    struct Case
+    {
+        int64_t planned, now, expected;
+    };
+    const int64_t period = 16666;
+    const Case cases[] = {
+        {0, 1000, 16666},        // on time: one period on
+        {0, 16665, 16666},       // just in time
+        {0, 16666, 33332},       // ends on the boundary: that refresh is missed
+        {0, 40000, 49998},       // two refreshes missed: the next boundary after now
+        {16666, 5000000, 5016466},  // long stall: never a burst of catch-up ticks
+    };
+    for (const Case& c : cases)
+    {
+        const int64_t next = HeadlessLifeCycle::NextTickTime(c.planned, c.now, period);
+        EXPECT_EQ(next, c.expected) << c.planned << " " << c.now;
+        EXPECT_GT(next, c.now);
+        EXPECT_EQ((next - c.planned) % period, 0);
+    }
+}
