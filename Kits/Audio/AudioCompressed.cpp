@@ -16,7 +16,59 @@
 #include <mpg123.h>
 #include <vorbis/codec.h>
 
+#include "Kits/Audio/AudioKitCodecs.h"
 #include "Kits/Audio/AudioKitPrivate.h"
+
+size_t AudioKitMpegFrameBytes(const uint8_t* bytes, size_t available, int* channels, int* rate, int* frames)
+{
+    // Bit rates in kbit/s by bit-rate index: MPEG-1 layers I, II, III, then
+    // MPEG-2 and 2.5 layer I, then their layers II and III.
+    static const uint16_t kBitRates[5][16] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    if (available < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (bytes[1] >> 3) & 3;  // 0: 2.5, 1: reserved, 2: MPEG-2, 3: MPEG-1
+    const int layer = 4 - ((bytes[1] >> 1) & 3);  // 4: reserved
+    const int bitRateIndex = bytes[2] >> 4;
+    const int rateIndex = (bytes[2] >> 2) & 3;
+    if (version == 1 || layer == 4 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3)
+        return 0;
+    const int table = version == 3 ? layer - 1 : layer == 1 ? 3 : 4;
+    const int64_t bitRate = static_cast<int64_t>(kBitRates[table][bitRateIndex]) * 1000;
+    const int64_t sampleRate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int64_t padding = (bytes[2] >> 1) & 1;
+    int64_t length;
+    int perFrame;
+    if (layer == 1)
+    {
+        length = (12 * bitRate / sampleRate + padding) * 4;
+        perFrame = 384;
+    }
+    else if (layer == 2 || version == 3)
+    {
+        length = 144 * bitRate / sampleRate + padding;
+        perFrame = 1152;
+    }
+    else
+    {
+        length = 72 * bitRate / sampleRate + padding;
+        perFrame = 576;
+    }
+    if (length < 4 || static_cast<uint64_t>(length) > available)
+        return 0;
+    if (channels != nullptr)
+        *channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+    if (rate != nullptr)
+        *rate = static_cast<int>(sampleRate);
+    if (frames != nullptr)
+        *frames = perFrame;
+    return static_cast<size_t>(length);
+}
 
 namespace audiokit
 {
@@ -57,18 +109,15 @@ struct FrameSink
     }
 };
 
-// Decodes MPEG frames; channels and rate come out of the stream. With
-// `direct` the frames go straight there (up to `limitSamples`), else into
-// the sink.
-FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, int16_t* direct,
-                             FrameSink& sink, size_t* produced, int* channels, long* rate,
-                             SoundImpl* progress = nullptr)
+// A libmpg123 decoder reading fed bytes, giving 16-bit frames at the
+// stream's own rate and channels; null when out of memory.
+mpg123_handle* NewMpegDecoder()
 {
     std::call_once(gMpegInit, []() { mpg123_init(); });
     int error = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr)
-        return FMOD_ERR_MEMORY;
+        return nullptr;
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, 4096, 0.0);
     mpg123_format_none(handle);
@@ -77,12 +126,30 @@ FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamp
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open_feed(handle) != MPG123_OK)
+    {
+        mpg123_delete(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+// Decodes MPEG frames; channels and rate come out of the stream. With
+// `direct` the frames go straight there (up to `limitSamples`), else into
+// the sink.
+FMOD_RESULT DecodeMpegFrames(const uint8_t* bytes, size_t size, size_t limitSamples, int16_t* direct,
+                             FrameSink& sink, size_t* produced, int* channels, long* rate,
+                             SoundImpl* progress = nullptr)
+{
+    mpg123_handle* handle = NewMpegDecoder();
+    if (handle == nullptr)
+        return FMOD_ERR_MEMORY;
     FMOD_RESULT result = FMOD_OK;
     sink.limit = limitSamples;
     *channels = 0;
     *rate = 0;
     *produced = 0;
-    if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, bytes, size) != MPG123_OK)
+    if (mpg123_feed(handle, bytes, size) != MPG123_OK)
         result = FMOD_ERR_FILE_BAD;
     int16_t buffer[8192];
     while (result == FMOD_OK && *produced < limitSamples)
@@ -258,12 +325,148 @@ FMOD_RESULT PrepareBankMpeg(SoundImpl* sound, size_t bytes)
     return AllocateFrames(sound) ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 
+namespace
+{
+// One channel group of a many-channel MPEG sample: its decoder and the
+// frames it decoded that the other groups have not caught up with.
+struct MpegGroup
+{
+    mpg123_handle* handle = nullptr;
+    int channels = 0;
+    int16_t* pending = nullptr;
+    size_t pendingFrames = 0;
+    bool formatKnown = false;
+};
+
+// Frames a group may run ahead of the slowest one: a few MPEG frames' worth.
+const size_t kMpegGroupPendingFrames = 4 * 1152;
+
+// Reads what `group`'s decoder has ready into its pending frames; false when
+// its stream broke (undecodable, a format other than its group's, or
+// running further ahead of the other groups than a consistent layout can).
+bool DrainMpegGroup(MpegGroup& group, long rate)
+{
+    for (int idle = 0;;)
+    {
+        const size_t room = (kMpegGroupPendingFrames - group.pendingFrames) * static_cast<size_t>(group.channels);
+        size_t done = 0;
+        const int status =
+            mpg123_read(group.handle,
+                        reinterpret_cast<unsigned char*>(group.pending + group.pendingFrames * group.channels),
+                        room * sizeof(int16_t), &done);
+        group.pendingFrames += done / sizeof(int16_t) / static_cast<size_t>(group.channels);
+        if (status == MPG123_NEW_FORMAT)
+        {
+            int encoding = 0;
+            int streamChannels = 0;
+            long streamRate = 0;
+            mpg123_getformat(group.handle, &streamRate, &streamChannels, &encoding);
+            if (group.formatKnown || streamChannels != group.channels || streamRate != rate)
+                return false;
+            group.formatKnown = true;
+            continue;
+        }
+        if (status == MPG123_NEED_MORE)
+            return true;
+        if (status != MPG123_OK || group.pendingFrames == kMpegGroupPendingFrames)
+            return false;
+        if (done == 0 && ++idle > 16)
+            return false;  // a decoder that neither takes nor gives is not trusted further
+    }
+}
+
+// A sample of more than two channels: its groups' frames are split by
+// their headers, each group decoded by a decoder of its own, and the
+// groups' channels interleaved into the sample's frames, one frame period
+// at a time. Damaged or inconsistent data ends the sample where the groups'
+// decoded frames stop agreeing.
+void RunBankMpegGroups(SoundImpl* sound, const uint8_t* data, size_t bytes)
+{
+    const int channels = sound->channels;
+    const int groupCount = AudioKitMpegGroupCount(channels);
+    const std::atomic<bool>& cancel = sound->parent != nullptr ? sound->parent->cancel : sound->cancel;
+    MpegGroup groups[8];
+    int16_t* pending = static_cast<int16_t*>(
+        Allocate(kMpegGroupPendingFrames * 2 * sizeof(int16_t) * static_cast<size_t>(groupCount),
+                 FMOD_MEMORY_STREAM_DECODE, __FILE__));
+    bool ok = pending != nullptr && groupCount <= 8;
+    for (int g = 0; g < groupCount && ok; ++g)
+    {
+        groups[g].channels = AudioKitMpegGroupChannels(channels, g);
+        groups[g].pending = pending + kMpegGroupPendingFrames * 2 * static_cast<size_t>(g);
+        groups[g].handle = NewMpegDecoder();
+        ok = groups[g].handle != nullptr;
+    }
+    size_t produced = 0;
+    size_t cursor = 0;
+    int rate = 0;
+    while (ok && produced < sound->lengthFrames && !cancel.load(std::memory_order_relaxed))
+    {
+        // One frame period: the next frame of every group in turn.
+        for (int g = 0; g < groupCount && ok; ++g)
+        {
+            int frameChannels = 0;
+            int frameRate = 0;
+            const size_t length =
+                AudioKitMpegFrameBytes(data + cursor, bytes - cursor, &frameChannels, &frameRate, nullptr);
+            ok = length > 0 && frameChannels == groups[g].channels && (rate == 0 || frameRate == rate);
+            if (!ok)
+                break;
+            rate = frameRate;
+            ok = mpg123_feed(groups[g].handle, data + cursor, length) == MPG123_OK &&
+                 DrainMpegGroup(groups[g], rate);
+            cursor += length;
+        }
+        // The frames every group has decoded go to the sample.
+        size_t common = sound->lengthFrames - produced;
+        for (int g = 0; g < groupCount; ++g)
+            common = std::min(common, groups[g].pendingFrames);
+        int16_t* out = sound->frames + produced * static_cast<size_t>(channels);
+        for (size_t f = 0; f < common; ++f)
+            for (int g = 0; g < groupCount; ++g)
+                for (int c = 0; c < groups[g].channels; ++c)
+                    out[f * static_cast<size_t>(channels) + static_cast<size_t>(2 * g + c)] =
+                        groups[g].pending[f * static_cast<size_t>(groups[g].channels) + static_cast<size_t>(c)];
+        for (int g = 0; g < groupCount; ++g)
+        {
+            MpegGroup& group = groups[g];
+            group.pendingFrames -= common;
+            std::memmove(group.pending, group.pending + common * static_cast<size_t>(group.channels),
+                         group.pendingFrames * static_cast<size_t>(group.channels) * sizeof(int16_t));
+        }
+        produced += common;
+        sound->decodedFrames.store(static_cast<unsigned int>(produced), std::memory_order_release);
+        if (cursor >= bytes)
+            break;
+    }
+    for (int g = 0; g < groupCount; ++g)
+        if (groups[g].handle != nullptr)
+            mpg123_delete(groups[g].handle);
+    Free(pending, FMOD_MEMORY_STREAM_DECODE, __FILE__);
+    if (produced < sound->lengthFrames)
+    {
+        // The data ended early or stopped decoding: the sample ends there.
+        MutexLock lock(sound->system->mixLock);
+        sound->lengthFrames = static_cast<unsigned int>(produced);
+        sound->loopEnd = std::min(sound->loopEnd, produced > 0 ? static_cast<unsigned int>(produced - 1) : 0u);
+        sound->loopStart = std::min(sound->loopStart, sound->loopEnd);
+        sound->truncated = true;
+    }
+    sound->decodedFrames.store(sound->lengthFrames, std::memory_order_release);
+}
+}  // namespace
+
 FMOD_RESULT RunBankMpeg(SoundImpl* sound, const uint8_t* data, size_t bytes)
 {
     const size_t limit = static_cast<size_t>(sound->lengthFrames) * static_cast<size_t>(sound->channels);
     if (limit == 0)
     {
         sound->decodedFrames.store(0, std::memory_order_release);
+        return FMOD_OK;
+    }
+    if (sound->channels > 2)
+    {
+        RunBankMpegGroups(sound, data, bytes);
         return FMOD_OK;
     }
     FrameSink sink;

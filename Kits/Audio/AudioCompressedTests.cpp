@@ -61,7 +61,7 @@ std::vector<int16_t> ReadAll(FMOD::Sound* sound)
 }
 
 // The strongest frequency of one channel among 50 Hz steps up to 5 kHz.
-double PeakFrequency(const std::vector<int16_t>& samples, int channels, int rate)
+double PeakFrequency(const std::vector<int16_t>& samples, int channels, int rate, int channel = 0)
 {
     double best = 0, bestHertz = 0;
     const size_t frames = samples.size() / channels;
@@ -71,8 +71,8 @@ double PeakFrequency(const std::vector<int16_t>& samples, int channels, int rate
         for (size_t f = 0; f < frames; ++f)
         {
             const double phase = 2.0 * M_PI * hertz * f / rate;
-            re += samples[f * channels] * std::cos(phase);
-            im += samples[f * channels] * std::sin(phase);
+            re += samples[f * channels + channel] * std::cos(phase);
+            im += samples[f * channels + channel] * std::sin(phase);
         }
         const double power = re * re + im * im;
         if (power > best)
@@ -121,6 +121,48 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& patte
         if (std::memcmp(bytes.data() + i, pattern.data(), pattern.size()) == 0)
             return i;
     return bytes.size();
+}
+
+// Waits for a stream's decoding to finish (bounded); true when it did.
+bool WaitForStream(FMOD::Sound* stream)
+{
+    unsigned int percent = 0;
+    for (int i = 0; i < 20000 && percent < 100; ++i)
+    {
+        if (stream->getOpenState(nullptr, &percent, nullptr, nullptr) != FMOD_OK)
+            return false;
+        if (percent < 100)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return percent == 100;
+}
+
+// A sample whose channel c is a tone of 500 + 250 c Hz at its own level.
+SampleBankDesc ChannelTonesBank(int channels, int frames)
+{
+    SampleBankDesc desc;
+    desc.codec = SampleBankCodec::Mpeg;
+    SampleBankSample sample;
+    sample.name = "surround";
+    sample.channels = channels;
+    sample.frequency = 44100;
+    sample.frames.resize(static_cast<size_t>(frames) * channels);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            sample.frames[static_cast<size_t>(f) * channels + c] = static_cast<int16_t>(
+                std::lround((12000.0 - 1500.0 * c) * std::sin(2.0 * M_PI * (500.0 + 250.0 * c) * f / 44100)));
+    desc.samples.push_back(sample);
+    return desc;
+}
+
+// The root-mean-square level of one channel.
+double ChannelLevel(const std::vector<int16_t>& samples, int channels, int channel)
+{
+    double sum = 0;
+    const size_t frames = samples.size() / channels;
+    for (size_t f = 0; f < frames; ++f)
+        sum += static_cast<double>(samples[f * channels + channel]) * samples[f * channels + channel];
+    return frames > 0 ? std::sqrt(sum / frames) : 0.0;
 }
 
 uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
@@ -462,4 +504,134 @@ TEST(AudioSampleBankWriter, BanksWithTheSameHeaderShareTheOpenBanksTables)
     second->release();
     EXPECT_EQ(200u, loopStartOf(other, &second));  // its own, once alone
     second->release();
+}
+
+TEST(AudioSampleBankWriter, ManyChannelMpegBanksPlayEachChannelsToneAsStreams)
+{
+    RecordingSystem kit(44100, 256);
+    for (int channels : {3, 4, 6})
+    {
+        const SampleBankDesc desc = ChannelTonesBank(channels, 22050);
+        std::string error;
+        const std::vector<uint8_t> bank = WriteSampleBank(desc, &error);
+        ASSERT_FALSE(bank.empty()) << error;
+        FMOD::Sound* sound = nullptr;
+        // Only a stream takes them.
+        EXPECT_EQ(FMOD_ERR_TOOMANYCHANNELS, OpenBytes(kit.system, bank, &sound)) << channels;
+        EXPECT_EQ(FMOD_ERR_TOOMANYCHANNELS, OpenBytes(kit.system, bank, &sound, FMOD_CREATECOMPRESSEDSAMPLE));
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, bank, &sound, FMOD_CREATESTREAM)) << channels;
+        ASSERT_TRUE(WaitForStream(sound));
+        int formatChannels = 0;
+        First(sound)->getFormat(nullptr, nullptr, &formatChannels, nullptr);
+        EXPECT_EQ(channels, formatChannels);
+        const std::vector<int16_t> decoded = ReadAll(First(sound));
+        ASSERT_EQ(desc.samples[0].frames.size(), decoded.size()) << channels;
+        // Every channel carries its own tone at its own level, in its place.
+        for (int c = 0; c < channels; ++c)
+        {
+            EXPECT_EQ(500.0 + 250.0 * c, PeakFrequency(decoded, channels, 44100, c)) << channels << " " << c;
+            const double expected = (12000.0 - 1500.0 * c) / std::sqrt(2.0);
+            EXPECT_NEAR(expected, ChannelLevel(decoded, channels, c), expected * 0.1) << channels << " " << c;
+        }
+        EXPECT_GT(BestSnr(desc.samples[0].frames, decoded, channels), 15.0) << channels;
+        // It plays.
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, First(sound), false, &channel));
+        const std::vector<float> mixed = kit.Render(4096);
+        float loudest = 0;
+        for (float v : mixed)
+            loudest = std::max(loudest, std::fabs(v));
+        EXPECT_GT(loudest, 0.05f) << channels;
+        sound->release();
+    }
+}
+
+TEST(AudioSampleBankWriter, DamagedManyChannelMpegStreamsEndCleanly)
+{
+    RecordingSystem kit(44100, 256);
+    const std::vector<uint8_t> bank = WriteSampleBank(ChannelTonesBank(4, 22050));
+    ASSERT_FALSE(bank.empty());
+    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
+    const size_t dataSize = ReadWord(bank, 20);
+    // Plays the stream to its end: it ends once, within its decoded length.
+    auto lengthAfterPlaying = [&](const std::vector<uint8_t>& bytes) -> unsigned int {
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(FMOD_OK, OpenBytes(kit.system, bytes, &sound, FMOD_CREATESTREAM | FMOD_LOOP_NORMAL));
+        if (sound == nullptr)
+            return 0;
+        EXPECT_TRUE(WaitForStream(sound));
+        unsigned int length = 0;
+        int channels = 0;
+        First(sound)->getLength(&length, FMOD_TIMEUNIT_PCM);
+        First(sound)->getFormat(nullptr, nullptr, &channels, nullptr);
+        if (length > 0)
+            EXPECT_EQ(static_cast<size_t>(length) * channels, ReadAll(First(sound)).size());
+        FMOD::Channel* channel = nullptr;
+        if (length > 0 && kit.system->playSound(FMOD_CHANNEL_FREE, First(sound), false, &channel) == FMOD_OK)
+        {
+            EXPECT_EQ(FMOD_OK, channel->setCallback(CountEnds));
+            gEnds = 0;
+            kit.Render(length + 512);
+            EXPECT_EQ(FMOD_OK, kit.system->update());
+            EXPECT_EQ(1, gEnds);
+        }
+        sound->release();
+        return length;
+    };
+    // Cut half-way through its data (the bank's sizes say so): the frames
+    // there play, the sample ends where they stop.
+    std::vector<uint8_t> cut(bank.begin(), bank.begin() + static_cast<long>(dataStart + dataSize / 2));
+    WriteWord(cut, 20, static_cast<uint32_t>(dataSize / 2));
+    const unsigned int cutLength = lengthAfterPlaying(cut);
+    EXPECT_GT(cutLength, 5000u);
+    EXPECT_LT(cutLength, 16000u);
+    // A frame header wiped in the middle ends the sample there.
+    std::vector<uint8_t> wiped = bank;
+    size_t at = dataStart;
+    for (int frame = 0; frame < 16; ++frame)  // eight frame periods of two groups
+        at += AudioKitMpegFrameBytes(bank.data() + at, bank.size() - at, nullptr, nullptr, nullptr);
+    ASSERT_LT(at, bank.size());
+    wiped[at] = 0;
+    const unsigned int wipedLength = lengthAfterPlaying(wiped);
+    EXPECT_GT(wipedLength, 5000u);
+    EXPECT_LT(wipedLength, 12000u);
+    // Said to hold three channels: the second group's frames are stereo
+    // where a mono group is expected, so nothing decodes past the start.
+    std::vector<uint8_t> relabelled = bank;
+    const size_t countAt = 60 + 8 + 4;  // the first chunk after the sample's header word
+    ASSERT_EQ(1u, ReadWord(bank, countAt - 4) >> 25);  // the channel-count chunk
+    ASSERT_EQ(4, bank[countAt]);
+    relabelled[countAt] = 3;
+    EXPECT_EQ(0u, lengthAfterPlaying(relabelled));
+    // Single bytes overwritten across the bank: whatever opens decodes and
+    // reads within its own length.
+    const std::vector<uint8_t> small = WriteSampleBank(ChannelTonesBank(3, 3000));
+    for (size_t i = 0; i < small.size(); i += 1 + i / 4)
+    {
+        std::vector<uint8_t> damaged = small;
+        damaged[i] ^= 0xA5;
+        FMOD::Sound* sound = nullptr;
+        if (OpenBytes(kit.system, damaged, &sound, FMOD_CREATESTREAM) != FMOD_OK)
+            continue;
+        EXPECT_TRUE(WaitForStream(sound));
+        int count = 0;
+        sound->getNumSubSounds(&count);
+        for (int s = 0; s < count; ++s)
+        {
+            FMOD::Sound* sub = nullptr;
+            ASSERT_EQ(FMOD_OK, sound->getSubSound(s, &sub));
+            unsigned int bytes = 0;
+            sub->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES);
+            if (bytes > 0)
+                EXPECT_EQ(static_cast<size_t>(bytes) / 2, ReadAll(sub).size());
+            FMOD::Channel* channel = nullptr;
+            if (kit.system->playSound(FMOD_CHANNEL_FREE, sub, false, &channel) == FMOD_OK)
+            {
+                kit.Render(512);
+                kit.system->update();
+                channel->stop();
+            }
+        }
+        sound->release();
+    }
 }

@@ -468,11 +468,12 @@ FMOD_RESULT ReadSampleBank(SoundImpl* bank, const uint8_t* data, size_t size, FM
         Free(tableCopy, FMOD_MEMORY_NORMAL, __FILE__);
         tableCopy = nullptr;
     }
-    if (result == FMOD_OK && codec == 11 && highestChannels > 2)
+    if (result == FMOD_OK && codec == 11 && highestChannels > 2 && (mode & FMOD_CREATESTREAM) == 0)
     {
-        // Many-channel MPEG banks hold several interleaved streams: only a
-        // stream open could take them, and the kit does not decode those.
-        result = (mode & FMOD_CREATESTREAM) != 0 ? FMOD_ERR_UNSUPPORTED : FMOD_ERR_TOOMANYCHANNELS;
+        // Many-channel MPEG samples hold one stream per channel pair, their
+        // frames interleaved (AudioKitCodecs.h): they are only decoded as
+        // streams, on the stream thread.
+        result = FMOD_ERR_TOOMANYCHANNELS;
     }
     const uint32_t setupKind = BankWord(data + 28);
     const bool streamed = (mode & FMOD_CREATESTREAM) != 0 && (codec == 11 || codec == 15);

@@ -39,18 +39,18 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-bool EncodeMpeg(const SampleBankSample& sample, int bitrate, std::vector<uint8_t>& out, std::string* error)
+// One MPEG stream of one or two channels.
+bool EncodeMpegStream(const std::vector<int16_t>& samples, int channels, int frequency, int bitrate,
+                      std::vector<uint8_t>& out, std::string* error)
 {
-    if (sample.channels > 2)
-        return Fail(error, "MPEG samples take one or two channels");
     lame_global_flags* lame = lame_init();
     if (lame == nullptr)
         return Fail(error, "the MPEG encoder could not start");
-    lame_set_num_channels(lame, sample.channels);
-    lame_set_in_samplerate(lame, sample.frequency);
-    lame_set_out_samplerate(lame, sample.frequency);
+    lame_set_num_channels(lame, channels);
+    lame_set_in_samplerate(lame, frequency);
+    lame_set_out_samplerate(lame, frequency);
     lame_set_brate(lame, bitrate);
-    lame_set_mode(lame, sample.channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
     lame_set_bWriteVbrTag(lame, 0);
     lame_set_quality(lame, 5);
     if (lame_init_params(lame) < 0)
@@ -58,14 +58,14 @@ bool EncodeMpeg(const SampleBankSample& sample, int bitrate, std::vector<uint8_t
         lame_close(lame);
         return Fail(error, "the MPEG encoder refused the sample's format");
     }
-    const int frames = static_cast<int>(sample.frames.size() / static_cast<size_t>(sample.channels));
+    const int frames = static_cast<int>(samples.size() / static_cast<size_t>(channels));
     std::vector<unsigned char> buffer(static_cast<size_t>(frames) * 5 / 4 + 7200 + 16384);
     int written;
-    if (sample.channels == 2)
-        written = lame_encode_buffer_interleaved(lame, const_cast<short*>(sample.frames.data()), frames, buffer.data(),
+    if (channels == 2)
+        written = lame_encode_buffer_interleaved(lame, const_cast<short*>(samples.data()), frames, buffer.data(),
                                                  static_cast<int>(buffer.size()));
     else
-        written = lame_encode_buffer(lame, sample.frames.data(), sample.frames.data(), frames, buffer.data(),
+        written = lame_encode_buffer(lame, samples.data(), samples.data(), frames, buffer.data(),
                                      static_cast<int>(buffer.size()));
     if (written < 0)
     {
@@ -78,6 +78,52 @@ bool EncodeMpeg(const SampleBankSample& sample, int bitrate, std::vector<uint8_t
     if (written < 0)
         return Fail(error, "the MPEG encoder failed");
     out.insert(out.end(), buffer.begin(), buffer.begin() + written);
+    return true;
+}
+
+// An MPEG sample: one stream for one or two channels; for more, one stream
+// per channel pair (the last mono when the count is odd), their frames
+// interleaved one frame per group per frame period (AudioKitCodecs.h).
+bool EncodeMpeg(const SampleBankSample& sample, int bitrate, std::vector<uint8_t>& out, std::string* error)
+{
+    if (sample.channels <= 2)
+        return EncodeMpegStream(sample.frames, sample.channels, sample.frequency, bitrate, out, error);
+    const size_t channels = static_cast<size_t>(sample.channels);
+    const size_t frameCount = sample.frames.size() / channels;
+    const int groupCount = AudioKitMpegGroupCount(sample.channels);
+    std::vector<std::vector<uint8_t>> streams(static_cast<size_t>(groupCount));
+    std::vector<std::vector<std::pair<size_t, size_t>>> frames(static_cast<size_t>(groupCount));  // offset, length
+    for (int g = 0; g < groupCount; ++g)
+    {
+        const int groupChannels = AudioKitMpegGroupChannels(sample.channels, g);
+        std::vector<int16_t> groupSamples(frameCount * static_cast<size_t>(groupChannels));
+        for (size_t f = 0; f < frameCount; ++f)
+            for (int c = 0; c < groupChannels; ++c)
+                groupSamples[f * groupChannels + c] = sample.frames[f * channels + static_cast<size_t>(2 * g + c)];
+        std::vector<uint8_t>& stream = streams[static_cast<size_t>(g)];
+        if (!EncodeMpegStream(groupSamples, groupChannels, sample.frequency, bitrate, stream, error))
+            return false;
+        // Split the stream into its frames by their headers.
+        for (size_t at = 0; at < stream.size();)
+        {
+            int frameChannels = 0;
+            const size_t length =
+                AudioKitMpegFrameBytes(stream.data() + at, stream.size() - at, &frameChannels, nullptr, nullptr);
+            if (length == 0 || frameChannels != groupChannels)
+                return Fail(error, "the MPEG encoder wrote something other than whole frames");
+            frames[static_cast<size_t>(g)].push_back({at, length});
+            at += length;
+        }
+        if (frames[static_cast<size_t>(g)].size() != frames[0].size())
+            return Fail(error, "the MPEG channel groups came out with different frame counts");
+    }
+    for (size_t k = 0; k < frames[0].size(); ++k)
+        for (size_t g = 0; g < streams.size(); ++g)
+        {
+            const auto& frame = frames[g][k];
+            out.insert(out.end(), streams[g].begin() + static_cast<long>(frame.first),
+                       streams[g].begin() + static_cast<long>(frame.first + frame.second));
+        }
     return true;
 }
 

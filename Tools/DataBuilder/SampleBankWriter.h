@@ -3,8 +3,10 @@
 // per sample with its chunks (frequency, channel count, loop, channel layout,
 // Vorbis setup), the name table and the sample data, each sample's data
 // starting on a 32-byte boundary. Codecs: 16-bit PCM, the kit's IMA ADPCM,
-// MPEG audio through LAME and Vorbis through libvorbisenc (the setup header
-// carried in each sample's Vorbis chunk).
+// MPEG audio through LAME (a sample of more than two channels as one stream
+// per channel pair, their frames interleaved as AudioKitCodecs.h describes;
+// the kit plays those only as streams) and Vorbis through libvorbisenc (the
+// setup header carried in each sample's Vorbis chunk).
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,23 @@
 // libFuzzer target for the audio kit's sample-bank reader and its decoders:
 // the input's first byte picks how it is opened (bit 0: as a bank, else
-// detected; bit 1: compressed samples; bit 2: low memory, no names), the
-// rest is the sound's bytes, opened from memory on a recording system. Each
+// detected; bit 1: compressed samples; bit 2: low memory, no names; bit 3:
+// a stream, decoded on its stream thread, waited for), the rest is the
+// sound's bytes, opened from memory on a recording system. Each
 // sub-sound of an opened bank is read a few blocks, played for a few mixed
 // blocks, and checked: its loop lies inside its length, reads stop at its
 // end.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes banks from the data builder's sample-bank writer (PCM, IMA ADPCM,
-// MPEG, Vorbis, with loops and names), then runs as usual.
+// MPEG, Vorbis, with loops and names, and a four-channel MPEG bank opened as
+// a stream), then runs as usual.
 //
 // Built and run by run-fuzz.sh.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kits/Audio/AudioKit.h"
@@ -65,6 +69,25 @@ int WriteSeeds(const char* folder)
         bank.insert(bank.begin(), 1);
         written += WriteSeedFile(std::string(folder) + "/seed-codec" + std::to_string(static_cast<int>(codec)) + ".bin",
                                  bank) ? 1 : 0;
+    }
+    // MPEG of four channels: two stereo streams, their frames interleaved;
+    // only a stream open takes it.
+    SampleBankDesc surround;
+    surround.codec = SampleBankCodec::Mpeg;
+    SampleBankSample sample;
+    sample.name = "surround";
+    sample.channels = 4;
+    sample.frequency = 22050;
+    sample.frames.resize(static_cast<size_t>(2000) * 4);
+    for (size_t f = 0; f < sample.frames.size(); ++f)
+        sample.frames[f] = static_cast<int16_t>(8000.0 * std::sin(0.01 * static_cast<double>((f % 4) + 1) *
+                                                                  static_cast<double>(f / 4)));
+    surround.samples.push_back(sample);
+    std::vector<uint8_t> bank = WriteSampleBank(surround);
+    if (!bank.empty())
+    {
+        bank.insert(bank.begin(), 1 | 8);
+        written += WriteSeedFile(std::string(folder) + "/seed-mpeg-stream.bin", bank) ? 1 : 0;
     }
     return written;
 }
@@ -125,9 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mode |= FMOD_CREATECOMPRESSEDSAMPLE;
     if ((options & 4) != 0)
         mode |= FMOD_LOWMEM;
+    if ((options & 8) != 0)
+        mode |= FMOD_CREATESTREAM;
     FMOD::Sound* sound = nullptr;
     if (s_System->createSound(reinterpret_cast<const char*>(data + 1), mode, &info, &sound) != FMOD_OK)
         return 0;
+    // A stream's samples are decoded on its stream thread: wait for them,
+    // so that a run depends on the input alone.
+    unsigned int percent = 0;
+    while ((mode & FMOD_CREATESTREAM) != 0 && sound->getOpenState(nullptr, &percent, nullptr, nullptr) == FMOD_OK &&
+           percent < 100)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     int count = 0;
     sound->getNumSubSounds(&count);
     for (int i = 0; i < count && i < 16; ++i)
