@@ -135,6 +135,10 @@ PAIRS = [
     # Scene loading against reading the scene's bytes (no target on the ratio;
     # the objects per second are in the benchmark's own output).
     ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", None, "time"),
+    # A small scene load whose start-up method table lists 100 static managed
+    # methods against the same load with an empty table (no target on the
+    # ratio).
+    ("ScriptingAPIBenchmarks", "BM_SceneLoad_With100StartupMethods/real_time", "BM_SceneLoad_WithoutStartupMethods/real_time", None, "time"),
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),

@@ -94,6 +94,14 @@ startup_lines() {
   has "Initialize engine version: 6.2.7x4"
   count "SampleScript: Awake" 1
   count "SampleScript: Start" 1
+  # The Data's start-up methods run around the first scene's awakening: one
+  # before any of its objects wakes, one once all woke.
+  count "SampleStartup: before the first scene's objects awake" 1
+  count "SampleStartup: after the first scene's objects awoke" 1
+  before=$(grep -nxF "SampleStartup: before the first scene's objects awake" "$OUT" | cut -d: -f1)
+  awake=$(grep -nxF "SampleScript: Awake" "$OUT" | cut -d: -f1)
+  after=$(grep -nxF "SampleStartup: after the first scene's objects awoke" "$OUT" | cut -d: -f1)
+  [ "$before" -lt "$awake" ] && [ "$awake" -lt "$after" ] || fail "start-up methods out of order around SampleScript: Awake"
   # The scripting API's internal calls were registered at start-up.
   count "SampleScript: this is Hero (SampleScript)" 1
   # The scripts' math values and random numbers reach the engine.

@@ -28,6 +28,9 @@
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
+const char* const kSampleStartupClassName = "SampleStartup";
+const char* const kSampleStartupBeforeMethodName = "BeforeFirstScene";
+const char* const kSampleStartupAfterMethodName = "AfterFirstScene";
 
 namespace
 {
@@ -106,6 +109,7 @@ void ShowGraphicsThroughScripts()
 void RegisterSampleGame(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleScript>();
+    assembly.Add<SampleStartup>();
     AddSampleAssetClasses(assembly);
 }
 }  // namespace
@@ -328,6 +332,25 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
+}
+
+void SampleStartup::BeforeFirstScene()
+{
+    std::printf("SampleStartup: before the first scene's objects awake\n");
+    std::fflush(stdout);
+}
+
+void SampleStartup::AfterFirstScene()
+{
+    std::printf("SampleStartup: after the first scene's objects awoke\n");
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleStartup)
+{
+    builder.Name("", kSampleStartupClassName).Attributes(kTypeAttrPublic);
+    builder.Method(kSampleStartupBeforeMethodName, &SampleStartup::BeforeFirstScene);
+    builder.Method(kSampleStartupAfterMethodName, &SampleStartup::AfterFirstScene);
 }
 
 void RegisterSampleGameAssembly()

@@ -53,6 +53,21 @@ struct SampleScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 
+// The sample's start-up methods, which the Data's start-up method table lists
+// for the first scene: BeforeFirstScene prints "SampleStartup: before the
+// first scene's objects awake", AfterFirstScene "SampleStartup: after the
+// first scene's objects awoke".
+struct SampleStartup : ManagedObject
+{
+    static void BeforeFirstScene();
+    static void AfterFirstScene();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleStartup);
+// Its names as the table stores them.
+extern const char* const kSampleStartupClassName;        // "SampleStartup"
+extern const char* const kSampleStartupBeforeMethodName; // "BeforeFirstScene"
+extern const char* const kSampleStartupAfterMethodName;  // "AfterFirstScene"
+
 // Makes "SampleGame.dll" loadable by name (once per process).
 void RegisterSampleGameAssembly();
 // The coroutine's iterator class (SampleAssets.cpp).

@@ -68,6 +68,18 @@ void Recorder::Observe(ManagedObject* value)
     s_Observed = value;
 }
 
+std::vector<std::string>& StartupHooks::Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void StartupHooks::Raises()
+{
+    Calls().push_back("Raises");
+    mr::RaiseNamed("System", "InvalidOperationException", "start-up failed");
+}
+
 void Grumpy::Construct(ManagedObject* self)
 {
     static_cast<Grumpy*>(self)->mood = -1;
@@ -285,6 +297,17 @@ QUARN_DEFINE_MANAGED_TYPE(monotest::Tagged)
     builder.Field("plain", &Tagged::plain).Field("marked", &Tagged::marked).Attribute<Marked>();
     builder.Method("Run", &Tagged::Run).Attribute<Marked>();
 }
+QUARN_DEFINE_MANAGED_TYPE(monotest::StartupHooks)
+{
+    builder.Name("Game", "Boot").Attributes(kTypeAttrPublic);
+    builder.Method("First", &StartupHooks::First).Method("Second", &StartupHooks::Second);
+    builder.Method("Raises", &StartupHooks::Raises).Method("Takes", &StartupHooks::Takes);
+    builder.Method("Instance", &StartupHooks::Instance);
+}
+QUARN_DEFINE_MANAGED_TYPE(monotest::LaterStartupHooks)
+{
+    builder.Name("Game", "LaterBoot").Base<StartupHooks>().Attributes(kTypeAttrPublic);
+}
 QUARN_DEFINE_MANAGED_TYPE(monotest::GameTwin)
 {
     builder.Name("Twins", "Twin").Attributes(kTypeAttrPublic);
@@ -335,6 +358,8 @@ void RegisterGameTestAssembly(mr::AssemblyBuilder& assembly)
     assembly.Add<Marked>();
     assembly.Add<Tagged>();
     assembly.Add<GameTwin>();
+    assembly.Add<StartupHooks>();
+    assembly.Add<LaterStartupHooks>();
 }
 
 

@@ -167,7 +167,10 @@ public:
         inOutBinding.attribute = EnabledAttribute();
         return true;
     }
-    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return kMessageParameterBool; }
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override
+    {
+        return BindAttributeValue(target, binding, outBound, kMessageParameterBool);
+    }
     // The module's defaults: nothing named, nothing listed.
     const char* GetAttributeName(const char*) const override { return ""; }
     void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}

@@ -1249,10 +1249,11 @@ TEST_F(Mono_MonoBehaviour, TheEnabledFlagIsAnimatableThroughItsBinding)
     AnimationGenericBinding references{};
     references.flags = AnimationGenericBinding::kObjectReferenceCurve;
     EXPECT_FALSE(binding.GenerateBinding("m_Enabled", references));
-    EXPECT_EQ(kMessageParameterBool, binding.GetBindingValueType(generic));
-
     MonoBehaviour* behaviour = AddScript(*MakeGameObject("B"), mr::ClassOf<OrderScript>());
-    const AnimationBoundCurve bound{behaviour, generic.attribute};
+    AnimationBoundCurve bound;
+    EXPECT_EQ(kMessageParameterBool, binding.BindValue(behaviour, generic, bound));
+    EXPECT_EQ(behaviour, bound.targetObject);
+    EXPECT_EQ(generic.attribute, bound.attribute);
     EXPECT_EQ(1.0f, binding.GetFloatValue(bound));
     const struct
     {

@@ -9,6 +9,7 @@
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedExceptionRaise.h"
+#include "Runtime/Mono/ManagedMethodLookup.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -223,6 +224,23 @@ void MonoScriptingBridge::InvokeCoreStaticMethod(CoreManagedMethod method, const
     for (size_t i = 0; i < argCount && args != nullptr; ++i)
         invocation.arguments.AddInt(args[i]);
     invocation.Invoke(nullptr);
+}
+
+bool MonoScriptingBridge::InvokeStartupMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                              const char* methodName)
+{
+    ManagedClass* klass = ManagedClassFromName(assemblyName, nameSpace, className);
+    if (klass == nullptr)
+        return false;
+    ManagedMethod* method = ManagedClassFindMethodAnyCount(klass, methodName);
+    // The first method of the name could be an instance method or one that
+    // needs arguments: calling it without a target or arguments would hand
+    // it garbage.
+    if (method == nullptr || ManagedMethodIsInstance(method) || ManagedMethodParameterCount(method) != 0)
+        return false;
+    ScriptingInvocation invocation(method);
+    invocation.Invoke(nullptr);
+    return true;
 }
 
 int32_t MonoScriptingBridge::GetScriptExecutionOrder(Object* scriptComponent)

@@ -59,6 +59,11 @@ public:
     // The core class table's method with the integers as its arguments;
     // nothing when the table lacks the method. An exception is logged.
     void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) override;
+    // ManagedClassFromName, then the first method of the name in the class
+    // and its bases; called through a scripting invocation (which logs an
+    // exception) only when static and without parameters.
+    bool InvokeStartupMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                             const char* methodName) override;
 
     // Script components.
     int32_t GetScriptExecutionOrder(Object* scriptComponent) override;

@@ -1,6 +1,8 @@
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -143,6 +145,82 @@ void RuntimeInitializeOnLoadManager::RegisterClass()
 {
     ClassRegistry::EnsureClassRegistered(CLASS_GlobalGameManager);
     RegisterObjectClass<RuntimeInitializeOnLoadManager>(false);
+}
+
+size_t RuntimeInitializeOnLoadManager::RunStartupMethods(int phase)
+{
+    const ExecutionOrderList lists[2] = {
+        phase == kBeforeSceneAwake ? kBeforeQuarnMethods : kAfterQuarnMethods,
+        phase == kBeforeSceneAwake ? kBeforeMethods : kAfterMethods,
+    };
+    size_t called = 0;
+    for (ExecutionOrderList list : lists)
+    {
+        // A copy: a method may change the manager while the list runs.
+        const std::vector<int32_t> orders = *ExecutionOrders(list);
+        for (int32_t index : orders)
+        {
+            ScriptingBridgeInterface* bridge = GetScriptingBridge();
+            if (bridge == nullptr)
+                return called;
+            const ClassMethodInfo* method = GetMethodInfo(index);
+            const ClassInfo* klass = method != nullptr ? GetClassOfMethod(*method) : nullptr;
+            if (klass == nullptr)
+                continue;
+            const char* assemblyName = GetClassAssemblyName(*klass);
+            const char* nameSpace = GetClassNamespaceName(*klass);
+            if (assemblyName == nullptr || nameSpace == nullptr)
+                continue;
+            // Copies as well: the names must outlive a change of the tables.
+            const std::string assembly(assemblyName), space(nameSpace), className(klass->m_ClassName),
+                methodName(method->m_MethodName);
+            if (bridge->InvokeStartupMethod(assembly.c_str(), space.c_str(), className.c_str(), methodName.c_str()))
+                ++called;
+        }
+    }
+    return called;
+}
+
+namespace
+{
+bool RunsStartupMethods(int loadMode)
+{
+    return loadMode == 2 || loadMode == 4;
+}
+
+void RunStartupPhase(int loadMode, int phase)
+{
+    if (!RunsStartupMethods(loadMode))
+        return;
+    Object* manager = GetManagerContext().GetManager(ManagerContext::kRuntimeInitializeOnLoadManager);
+    if (manager == nullptr || manager->GetClassID() != CLASS_RuntimeInitializeOnLoadManager)
+        return;
+    static_cast<RuntimeInitializeOnLoadManager*>(manager)->RunStartupMethods(phase);
+}
+
+void RunStartupMethodsBeforeAwake(SceneHandle, AwakeQueue&, int loadMode)
+{
+    RunStartupPhase(loadMode, RuntimeInitializeOnLoadManager::kBeforeSceneAwake);
+}
+
+void RunStartupMethodsAfterAwake(SceneHandle, AwakeQueue&, int loadMode)
+{
+    RunStartupPhase(loadMode, RuntimeInitializeOnLoadManager::kAfterSceneAwake);
+}
+}  // namespace
+
+void RuntimeInitializeOnLoadManager::InitializeClass()
+{
+    EngineEventCallbackTable& events = GetEngineEventCallbackTable();
+    events.sceneLoadedBeforeAwake.Register(&RunStartupMethodsBeforeAwake);
+    events.sceneLoadedAfterAwake.Register(&RunStartupMethodsAfterAwake);
+}
+
+void RuntimeInitializeOnLoadManager::CleanupClass()
+{
+    EngineEventCallbackTable& events = GetEngineEventCallbackTable();
+    events.sceneLoadedBeforeAwake.Unregister(&RunStartupMethodsBeforeAwake);
+    events.sceneLoadedAfterAwake.Unregister(&RunStartupMethodsAfterAwake);
 }
 
 const char* RuntimeInitializeOnLoadManager::GetAssemblyName(int32_t index) const

@@ -6,6 +6,11 @@
 // (engine methods and game methods, before and after the scene loads) by
 // method index. Reached through manager-context index 19.
 //
+// Around every scene load in load mode 2 (the first scene) or 4, the manager
+// runs its methods through the scripting bridge: the engine's then the game's
+// "before" methods once the scene's objects are read and before any of them
+// wakes, the "after" methods once all woke. Without a bridge nothing runs.
+//
 // Every index comes from a file, so the accessors check it and give null for
 // one that does not name an entry; reading the table logs each bad index.
 // Main thread only.
@@ -82,6 +87,24 @@ public:
     // position of it (null when the position or the stored index is bad).
     size_t GetExecutionOrderCount(ExecutionOrderList list) const;
     const ClassMethodInfo* GetExecutionOrderMethod(ExecutionOrderList list, size_t position) const;
+
+    // Phases of RunStartupMethods.
+    enum StartupPhase : int
+    {
+        kAfterSceneAwake = 0,
+        kBeforeSceneAwake = 1,
+    };
+    // Phase 1 runs m_BeforeQuarnMethodExecutionOrders then
+    // m_BeforeMethodExecutionOrders, phase 0 the two after lists, each copied
+    // before it runs, through the bridge's InvokeStartupMethod. Indices that
+    // name no entry are skipped (reading logged them). Returns how many
+    // methods were called.
+    size_t RunStartupMethods(int phase);
+
+    // The scene-load event entries of the manager in manager slot 19; they
+    // act only for load modes 2 and 4.
+    static void InitializeClass();
+    static void CleanupClass();
 
     // Logs every index that names no entry; returns how many there are.
     // Reading runs it.

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -332,6 +337,140 @@ TEST_F(Serialize_RuntimeInitializeOnLoadManager, TruncatedTableFailsWithoutReadi
     // Whatever was read is still checked before use.
     for (const Manager::ClassMethodInfo& method : read.m_ClassMethodInfos)
         (void)read.GetClassOfMethod(method);
+}
+
+// Records the start-up methods the manager asks the bridge for, answering
+// "called" for every method named "Missing" or not; an optional action runs
+// inside a call.
+class StartupMethodRecordingBridge : public ScriptingBridgeInterface
+{
+public:
+    ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr) override { return kScriptingGCHandleNone; }
+    void ManagedGCHandleFree(ScriptingGCHandle) override {}
+    void ClearManagedWrapperNativeObject(ScriptingObjectPtr) override {}
+    bool InvokeStartupMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                             const char* methodName) override
+    {
+        calls.push_back(std::string(assemblyName) + " " + nameSpace + "." + className + "::" + methodName);
+        if (duringCall)
+            duringCall();
+        return std::strcmp(methodName, "Missing") != 0;
+    }
+
+    std::vector<std::string> calls;
+    std::function<void()> duringCall;
+};
+
+// The manager filled as Fill() does, with a recording bridge installed and
+// the manager in its slot; the scene-load entries registered.
+class Serialize_StartupMethods : public Serialize_RuntimeInitializeOnLoadManager
+{
+protected:
+    void SetUp() override
+    {
+        Serialize_RuntimeInitializeOnLoadManager::SetUp();
+        Fill(written);
+        m_PreviousBridge = SetScriptingBridge(&bridge);
+        m_PreviousManager = GetManagerContext().GetManager(ManagerContext::kRuntimeInitializeOnLoadManager);
+        GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, &written);
+        Manager::InitializeClass();
+    }
+    void TearDown() override
+    {
+        Manager::CleanupClass();
+        GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, m_PreviousManager);
+        SetScriptingBridge(m_PreviousBridge);
+    }
+
+    // Both scene-load events of one load in the mode, as scene loading sends
+    // them.
+    void LoadInMode(int mode)
+    {
+        AwakeQueue queue(kMemTempAlloc);
+        GetEngineEventCallbackTable().sceneLoadedBeforeAwake.Invoke(7, queue, mode);
+        bridge.calls.push_back("-- objects awake --");
+        GetEngineEventCallbackTable().sceneLoadedAfterAwake.Invoke(7, queue, mode);
+    }
+
+    StartupMethodRecordingBridge bridge;
+
+private:
+    ScriptingBridgeInterface* m_PreviousBridge = nullptr;
+    Object* m_PreviousManager = nullptr;
+};
+
+TEST_F(Serialize_StartupMethods, PhasesRunTheEngineListThenTheGameList)
+{
+    written.m_BeforeQuarnMethodExecutionOrders = {2, 2};  // listed twice, runs twice
+    written.m_BeforeMethodExecutionOrders = {0, 1};
+    written.m_AfterQuarnMethodExecutionOrders = {1};
+    written.m_AfterMethodExecutionOrders = {0};
+    EXPECT_EQ(written.RunStartupMethods(Manager::kBeforeSceneAwake), 4u);
+    EXPECT_EQ(written.RunStartupMethods(Manager::kAfterSceneAwake), 2u);
+    const std::vector<std::string> expected = {
+        "QuarnEngine.dll QuarnEngine.Boot::Init", "QuarnEngine.dll QuarnEngine.Boot::Init", "Game.dll .C::Before",
+        "Game.dll .C::After", "Game.dll .C::After", "Game.dll .C::Before",
+    };
+    EXPECT_EQ(bridge.calls, expected);
+}
+
+TEST_F(Serialize_StartupMethods, OnlyLoadModesTwoAndFourRunTheListsAroundTheAwakening)
+{
+    const struct
+    {
+        int mode;
+        bool runs;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, false}, {4, true}, {5, false}, {-1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        bridge.calls.clear();
+        LoadInMode(c.mode);
+        std::vector<std::string> expected = {"-- objects awake --"};
+        if (c.runs)
+            expected = {"QuarnEngine.dll QuarnEngine.Boot::Init", "Game.dll .C::Before", "-- objects awake --",
+                        "Game.dll .C::After"};
+        EXPECT_EQ(bridge.calls, expected);
+    }
+
+    // Without a manager in its slot, or with all lists empty, a load calls
+    // nothing.
+    GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, nullptr);
+    bridge.calls.clear();
+    LoadInMode(2);
+    Manager empty{kMemBaseObject, ObjectCreationMode::CreateDefault};
+    GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, &empty);
+    LoadInMode(2);
+    EXPECT_EQ(bridge.calls, (std::vector<std::string>{"-- objects awake --", "-- objects awake --"}));
+}
+
+TEST_F(Serialize_StartupMethods, BadIndicesAreSkippedAndAChangeDuringTheRunDoesNotDisturbIt)
+{
+    written.m_BeforeQuarnMethodExecutionOrders = {-1, 2, 99};
+    written.m_ClassMethodInfos.push_back(Manager::ClassMethodInfo{5, "Orphan", 0});  // class 5 does not exist
+    written.m_BeforeMethodExecutionOrders = {3, 0, 1};
+    // The first call of the game list empties it and renames the methods:
+    // the pass goes on with what the list held when it started.
+    bridge.duringCall = [this] {
+        if (bridge.calls.size() < 2)
+            return;
+        written.m_BeforeMethodExecutionOrders.clear();
+        for (Manager::ClassMethodInfo& method : written.m_ClassMethodInfos)
+            method.m_MethodName = "Missing";
+        bridge.duringCall = nullptr;
+    };
+    // Missing methods are not counted as called.
+    EXPECT_EQ(written.RunStartupMethods(Manager::kBeforeSceneAwake), 2u);
+    const std::vector<std::string> expected = {"QuarnEngine.dll QuarnEngine.Boot::Init", "Game.dll .C::Before",
+                                               "Game.dll .C::Missing"};
+    EXPECT_EQ(bridge.calls, expected);
+
+    // With no bridge installed nothing runs.
+    SetScriptingBridge(nullptr);
+    bridge.calls.clear();
+    EXPECT_EQ(written.RunStartupMethods(Manager::kBeforeSceneAwake), 0u);
+    SetScriptingBridge(&bridge);
+    EXPECT_TRUE(bridge.calls.empty());
 }
 
 TEST_F(Serialize_RuntimeInitializeOnLoadManager, RegistersAsACreatableGlobalManager)

@@ -3,7 +3,8 @@
 //   space, landscape only, tags with the "Default" sorting layer, the shader name
 //   map, scripting, graphics settings naming the sprites' material, time,
 //   delayed calls, build settings, one quality level without shadows,
-//   resources, runtime-initialize)
+//   resources, the start-up method table listing the sample game's
+//   SampleStartup methods around the first scene's awakening)
 //   and "globalgamemanagers.assets" (the shaders found by name, the sample's
 //   sprite shader, its material, texture, sprite and render texture, the
 //   diffuse and the broken shader with their materials, the cube and the
@@ -67,6 +68,7 @@
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
+#include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -252,6 +254,21 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
     return true;
 }
 
+// The game's start-up methods: SampleStartup's two, one before and one after
+// the first scene's objects awake.
+void SetUpStartupMethods(RuntimeInitializeOnLoadManager& manager)
+{
+    manager.m_AssemblyNames = {kSampleGameAssemblyFileName};
+    manager.m_NamespaceNames = {""};
+    RuntimeInitializeOnLoadManager::ClassInfo startup;
+    startup.m_ClassName = kSampleStartupClassName;
+    startup.m_NumOfMethods = 2;
+    manager.m_ClassInfos = {startup};
+    manager.m_ClassMethodInfos = {{0, kSampleStartupBeforeMethodName, 0}, {0, kSampleStartupAfterMethodName, 0}};
+    manager.m_BeforeMethodExecutionOrders = {0};
+    manager.m_AfterMethodExecutionOrders = {1};
+}
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -287,6 +304,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {
         case CLASS_PlayerSettings: SetUpPlayerSettings(*static_cast<PlayerSettings*>(manager)); break;
         case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
+        case CLASS_RuntimeInitializeOnLoadManager:
+            SetUpStartupMethods(*static_cast<RuntimeInitializeOnLoadManager*>(manager));
+            break;
         case CLASS_ScriptMapper:
             if (!AddNamedShaders(builder, *static_cast<ScriptMapper*>(manager), assets, lit))
                 return false;

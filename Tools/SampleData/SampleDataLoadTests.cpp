@@ -44,6 +44,7 @@
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
@@ -186,6 +187,31 @@ TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)
     ASSERT_NE(nullptr, guiShader);
     EXPECT_TRUE(guiShader->IsSupported());
     EXPECT_TRUE(spriteShader->IsSupported());
+}
+
+TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
+{
+    RuntimeInitializeOnLoadManager* startup =
+        Manager<RuntimeInitializeOnLoadManager>(ManagerContext::kRuntimeInitializeOnLoadManager);
+    ASSERT_NE(nullptr, startup);
+    EXPECT_EQ(0u, startup->ValidateIndices());
+    ASSERT_EQ(1u, startup->GetExecutionOrderCount(RuntimeInitializeOnLoadManager::kBeforeMethods));
+    ASSERT_EQ(1u, startup->GetExecutionOrderCount(RuntimeInitializeOnLoadManager::kAfterMethods));
+    EXPECT_EQ(0u, startup->GetExecutionOrderCount(RuntimeInitializeOnLoadManager::kBeforeQuarnMethods));
+    EXPECT_EQ(0u, startup->GetExecutionOrderCount(RuntimeInitializeOnLoadManager::kAfterQuarnMethods));
+    const RuntimeInitializeOnLoadManager::ClassMethodInfo* before =
+        startup->GetExecutionOrderMethod(RuntimeInitializeOnLoadManager::kBeforeMethods, 0);
+    const RuntimeInitializeOnLoadManager::ClassMethodInfo* after =
+        startup->GetExecutionOrderMethod(RuntimeInitializeOnLoadManager::kAfterMethods, 0);
+    ASSERT_NE(nullptr, before);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ("BeforeFirstScene", before->m_MethodName);
+    EXPECT_EQ("AfterFirstScene", after->m_MethodName);
+    const RuntimeInitializeOnLoadManager::ClassInfo* klass = startup->GetClassOfMethod(*before);
+    ASSERT_NE(nullptr, klass);
+    EXPECT_EQ("SampleStartup", klass->m_ClassName);
+    EXPECT_STREQ("SampleGame.dll", startup->GetClassAssemblyName(*klass));
+    EXPECT_STREQ("", startup->GetClassNamespaceName(*klass));
 }
 
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/TicksToNanoseconds.h"
@@ -48,6 +49,7 @@
 #include "Runtime/Serialize/Loading/PreloadManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
@@ -986,4 +988,91 @@ TEST_F(Serialize_SceneLoading, SceneLoadsByNameFromALoadedSceneBundle)
     operation->Release();
     bundle->Unload(false);
     EXPECT_EQ(GetAssetBundleManager().GetScenePath("Level1"), "");
+}
+
+namespace
+{
+// A bridge that runs start-up methods by recording their names among the
+// load's events.
+class StartupRecordingBridge : public ScriptingBridgeInterface
+{
+public:
+    ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr) override { return kScriptingGCHandleNone; }
+    void ManagedGCHandleFree(ScriptingGCHandle) override {}
+    void ClearManagedWrapperNativeObject(ScriptingObjectPtr) override {}
+    bool InvokeStartupMethod(const char*, const char* nameSpace, const char* className, const char* methodName) override
+    {
+        s_Events.Add(std::string("start-up ") + nameSpace + "." + className + "::" + methodName);
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(Serialize_LoadSceneOperation, StartupMethodsRunAroundTheAwakeningOfFirstScenesAndModeFourLoads)
+{
+    LogCapture capture;
+    for (int32_t index = 0; index < 3; ++index)
+    {
+        SceneBuilder scene(index);
+        AuthorNode(scene, 10 * index + 1);
+        AuthorNode(scene, 10 * index + 2);
+        Write(scene);
+        DestroyAuthored();
+    }
+
+    RuntimeInitializeOnLoadManager manager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    manager.m_AssemblyNames = {"Game.dll", "QuarnEngine.dll"};
+    manager.m_NamespaceNames = {"Game", "QuarnEngine"};
+    RuntimeInitializeOnLoadManager::ClassInfo game;
+    game.m_ClassName = "Boot";
+    RuntimeInitializeOnLoadManager::ClassInfo engine;
+    engine.m_AssemblyNameIndex = 1;
+    engine.m_NamespaceIndex = 1;
+    engine.m_ClassName = "EngineBoot";
+    manager.m_ClassInfos = {game, engine};
+    manager.m_ClassMethodInfos = {{0, "GameBefore", 0}, {0, "GameAfter", 0}, {1, "EngineBefore", 0},
+                                  {1, "EngineAfter", 0}};
+    manager.m_BeforeMethodExecutionOrders = {0};
+    manager.m_AfterMethodExecutionOrders = {1};
+    manager.m_BeforeQuarnMethodExecutionOrders = {2};
+    manager.m_AfterQuarnMethodExecutionOrders = {3};
+    GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, &manager);
+    StartupRecordingBridge bridge;
+    ScriptingBridgeInterface* previousBridge = SetScriptingBridge(&bridge);
+    RuntimeInitializeOnLoadManager::InitializeClass();
+
+    const auto startupAndAwake = [] {
+        std::vector<std::string> lines;
+        for (const std::string& line : s_Events.With(""))
+        {
+            if (line.rfind("start-up ", 0) == 0 || line.rfind("probe ", 0) == 0)
+                lines.push_back(line);
+        }
+        s_Events.Clear();
+        return lines;
+    };
+    s_Events.Clear();
+    // The first scene: the engine's then the game's before methods ahead of
+    // every awakening, the after methods once all woke.
+    ASSERT_NE(Load(0, kLoadSceneFirst), nullptr);
+    const std::vector<std::string> first = {
+        "start-up QuarnEngine.EngineBoot::EngineBefore", "start-up Game.Boot::GameBefore", "probe 1 awake(3)",
+        "probe 2 awake(3)", "start-up QuarnEngine.EngineBoot::EngineAfter", "start-up Game.Boot::GameAfter",
+    };
+    EXPECT_EQ(startupAndAwake(), first);
+
+    // An additive load runs none; a load in mode 4 runs them again.
+    ASSERT_NE(Load(1, kLoadSceneAdditive), nullptr);
+    EXPECT_EQ(startupAndAwake(), (std::vector<std::string>{"probe 11 awake(3)", "probe 12 awake(3)"}));
+    ASSERT_NE(Load(2, 4), nullptr);
+    const std::vector<std::string> fourth = {
+        "start-up QuarnEngine.EngineBoot::EngineBefore", "start-up Game.Boot::GameBefore", "probe 21 awake(3)",
+        "probe 22 awake(3)", "start-up QuarnEngine.EngineBoot::EngineAfter", "start-up Game.Boot::GameAfter",
+    };
+    EXPECT_EQ(startupAndAwake(), fourth);
+
+    RuntimeInitializeOnLoadManager::CleanupClass();
+    SetScriptingBridge(previousBridge);
+    GetManagerContext().SetManager(ManagerContext::kRuntimeInitializeOnLoadManager, nullptr);
+    EXPECT_TRUE(sceneloadtest::LoggedErrors(capture).empty());
 }

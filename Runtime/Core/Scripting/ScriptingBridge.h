@@ -134,6 +134,18 @@ public:
     // with integer (or handle) arguments. A managed exception is logged by
     // the bridge and the caller goes on.
     virtual void InvokeCoreStaticMethod(CoreManagedMethod method, const int32_t* args, size_t argCount) {}
+    // A start-up method the build listed: the class by assembly, namespace
+    // and name, then its first method of that name with any parameter count
+    // (the class before its bases), called without arguments when it is
+    // static and takes no parameters. A class or method not found, or a
+    // method of another kind, is skipped without a message; a managed
+    // exception is logged by the bridge and the caller goes on. True when
+    // the method was called.
+    virtual bool InvokeStartupMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                     const char* methodName)
+    {
+        return false;
+    }
 
     // Managed exceptions raised by native code that scripts call, the
     // message already formatted. The bridge raises the exception and does

@@ -12,12 +12,20 @@
 
 class Object;
 
-// One curve bound to one target object: the object and the hash of the
-// attribute the binding accepted.
+// One curve bound to one target object: the binding's own index of the
+// property (for bindings that keep a table of properties), the object and the
+// hash of the attribute the binding accepted.
 struct AnimationBoundCurve
 {
-    Object* targetObject;
-    uint32_t attribute;
+    AnimationBoundCurve() = default;
+    AnimationBoundCurve(Object* target, uint32_t attribute_, int32_t propertyIndex_ = 0)
+        : propertyIndex(propertyIndex_), targetObject(target), attribute(attribute_)
+    {
+    }
+
+    int32_t propertyIndex = 0;
+    Object* targetObject = nullptr;
+    uint32_t attribute = 0;
 };
 
 // A request to bind a curve to a named attribute of a target's class.
@@ -46,14 +54,28 @@ public:
     // Fills the binding's attribute hash; false when the name is not
     // animatable through this binding.
     virtual bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const = 0;
-    // The value type code (100002 for float) of a binding; -1 when this
-    // binding does not know the attribute.
-    virtual int32_t GetBindingValueType(const AnimationGenericBinding& binding) const = 0;
+    // Binds a curve whose binding GenerateBinding filled to the target: fills
+    // the bound curve and returns the value type code (100002 for float);
+    // -1, the bound curve untouched, when this binding does not know the
+    // attribute.
+    virtual int32_t BindValue(Object* target, const AnimationGenericBinding& binding,
+                              AnimationBoundCurve& outBound) const = 0;
     // The attribute name as the binding spells it; "" when unknown.
     virtual const char* GetAttributeName(const char* name) const = 0;
     // Appends the names of every attribute this binding animates.
     virtual void GetAnimatableAttributeNames(dynamic_array<const char*>& outNames) const = 0;
 };
+
+// BindValue of a binding whose attribute alone names the value: with a value
+// type other than -1, the bound curve gets the target and the attribute.
+inline int32_t BindAttributeValue(Object* target, const AnimationGenericBinding& binding,
+                                  AnimationBoundCurve& outBound, int32_t valueType, int32_t propertyIndex = 0)
+{
+    if (valueType == -1)
+        return -1;
+    outBound = AnimationBoundCurve(target, binding.attribute, propertyIndex);
+    return valueType;
+}
 
 // A binding of object-reference curves only: float values read 0 and are not
 // stored, and it names no attributes of its own.

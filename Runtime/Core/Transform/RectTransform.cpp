@@ -65,9 +65,10 @@ public:
         inOutBinding.attribute = ComputeLocalZAttribute();
         return true;
     }
-    int32_t GetBindingValueType(const AnimationGenericBinding& binding) const override
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override
     {
-        return binding.attribute == ComputeLocalZAttribute() ? kMessageParameterFloat : -1;
+        return BindAttributeValue(target, binding, outBound,
+                                  binding.attribute == ComputeLocalZAttribute() ? kMessageParameterFloat : -1);
     }
     const char* GetAttributeName(const char* name) const override
     {

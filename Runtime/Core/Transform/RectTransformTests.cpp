@@ -141,8 +141,12 @@ TEST_F(Core_RectTransform, LocalZBindingDrivesOnlyDepth)
     EXPECT_FALSE(binding.GenerateBinding(name, references));
     ASSERT_TRUE(binding.GenerateBinding(name, generic));
     EXPECT_EQ(generic.attribute, crc);
-    EXPECT_EQ(binding.GetBindingValueType(generic), 100002);
-    EXPECT_EQ(binding.GetBindingValueType(AnimationGenericBinding{0, 12345}), -1);
+    AnimationBoundCurve probe;
+    EXPECT_EQ(binding.BindValue(nullptr, generic, probe), 100002);
+    EXPECT_EQ(probe.attribute, crc);
+    AnimationBoundCurve untouched;
+    EXPECT_EQ(binding.BindValue(nullptr, AnimationGenericBinding{0, 12345}, untouched), -1);
+    EXPECT_EQ(untouched.attribute, 0u);
     EXPECT_STREQ(binding.GetAttributeName(name), name);
     EXPECT_STREQ(binding.GetAttributeName("m_AnchoredPosition"), "");
     dynamic_array<const char*> names(kMemTempAlloc);

@@ -165,6 +165,13 @@ int32_t LightAnimationBinding::GetBindingValueType(const AnimationGenericBinding
     return property == kDrawHalo ? kValueTypeBool : kValueTypeFloat;
 }
 
+int32_t LightAnimationBinding::BindValue(Object* target, const AnimationGenericBinding& binding,
+                                         AnimationBoundCurve& outBound) const
+{
+    const int32_t valueType = GetBindingValueType(binding);
+    return BindAttributeValue(target, binding, outBound, valueType, valueType == -1 ? 0 : PropertyOf(binding.attribute));
+}
+
 void RegisterLightAnimationBinding()
 {
     IAnimationModule* module = GetAnimationModuleInterface();

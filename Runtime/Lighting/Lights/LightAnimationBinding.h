@@ -39,7 +39,8 @@ public:
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
     // -1 for object-reference curves and unknown attributes; else 100001 for
     // the halo flag and 100002 for the others.
-    int32_t GetBindingValueType(const AnimationGenericBinding& binding) const override;
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override;
+    int32_t GetBindingValueType(const AnimationGenericBinding& binding) const;
     const char* GetAttributeName(const char*) const override { return ""; }
     void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
 

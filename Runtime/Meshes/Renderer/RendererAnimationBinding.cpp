@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Process/CRC32.h"
+#include "Runtime/Core/Transform/GenericPropertyBinding.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -20,7 +20,7 @@ const char kReceiveShadowsName[] = "m_ReceiveShadows";
 
 RendererAnimationBinding* s_SlotBinding = nullptr;
 RendererMaterialAnimationBinding* s_PropertyBinding = nullptr;
-RendererReceiveShadowsBinding* s_ReceiveShadowsBinding = nullptr;
+GenericPropertyBinding* s_GenericPropertyBinding = nullptr;
 
 Renderer& TargetOf(const AnimationBoundCurve& bound)
 {
@@ -202,24 +202,22 @@ uint32_t ResolveMaterialPropertyAttribute(uint32_t attribute)
 // ---------------------------------------------------------------------------
 // Receive shadows
 
-float RendererReceiveShadowsBinding::GetFloatValue(const AnimationBoundCurve& bound) const
+namespace
 {
-    return TargetOf(bound).GetReceiveShadows() ? 1.0f : 0.0f;
+float GetReceiveShadowsValue(Object* target, const AnimationBoundCurve&)
+{
+    return static_cast<Renderer*>(target)->GetReceiveShadows() ? 1.0f : 0.0f;
 }
 
-void RendererReceiveShadowsBinding::SetFloatValue(const AnimationBoundCurve& bound, float value) const
+void SetReceiveShadowsValue(Object* target, const AnimationBoundCurve&, float value)
 {
-    TargetOf(bound).SetReceiveShadows(value > 0.001f || value < -0.001f);
+    static_cast<Renderer*>(target)->SetReceiveShadows(value > 0.001f || value < -0.001f);
 }
+}  // namespace
 
-bool RendererReceiveShadowsBinding::GenerateBinding(const char* attributeName,
-                                                    AnimationGenericBinding& inOutBinding) const
+void AddRendererGenericProperties(GenericPropertyBinding& binding)
 {
-    if ((inOutBinding.flags & AnimationGenericBinding::kObjectReferenceCurve) != 0 ||
-        std::strcmp(attributeName, kReceiveShadowsName) != 0)
-        return false;
-    inOutBinding.attribute = CRC32End(CRC32Update(CRC32Begin(), kReceiveShadowsName, sizeof(kReceiveShadowsName) - 1));
-    return true;
+    binding.AddProperty(kReceiveShadowsName, kBindingValueBool, &GetReceiveShadowsValue, &SetReceiveShadowsValue);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,18 +230,19 @@ void RegisterRendererAnimationBindings()
         return;
     s_SlotBinding = QUARN_NEW_ALIGNED(RendererAnimationBinding, kMemAnimation, 16)();
     s_PropertyBinding = QUARN_NEW_ALIGNED(RendererMaterialAnimationBinding, kMemAnimation, 16)();
-    s_ReceiveShadowsBinding = QUARN_NEW_ALIGNED(RendererReceiveShadowsBinding, kMemAnimation, 16)();
+    s_GenericPropertyBinding = QUARN_NEW_ALIGNED(GenericPropertyBinding, kMemAnimation, 16)();
+    AddRendererGenericProperties(*s_GenericPropertyBinding);
     module->RegisterCustomBinding(CLASS_Renderer, kRendererMaterialSlotBinding, s_SlotBinding);
     module->RegisterCustomBinding(CLASS_Renderer, kRendererMaterialPropertyBinding, s_PropertyBinding);
-    module->RegisterCustomBinding(CLASS_Renderer, kRendererGenericPropertyBinding, s_ReceiveShadowsBinding);
+    module->RegisterCustomBinding(CLASS_Renderer, kRendererGenericPropertyBinding, s_GenericPropertyBinding);
 }
 
 void CleanupRendererAnimationBindings()
 {
     QUARN_DELETE(s_SlotBinding, kMemAnimation);
     QUARN_DELETE(s_PropertyBinding, kMemAnimation);
-    QUARN_DELETE(s_ReceiveShadowsBinding, kMemAnimation);
+    QUARN_DELETE(s_GenericPropertyBinding, kMemAnimation);
     s_SlotBinding = nullptr;
     s_PropertyBinding = nullptr;
-    s_ReceiveShadowsBinding = nullptr;
+    s_GenericPropertyBinding = nullptr;
 }

@@ -7,7 +7,8 @@
 //   custom type 22  RendererMaterialAnimationBinding: a float, vector or
 //                   colour shader property through the renderer's property
 //                   block, float curves on "material.<name>[.<component>]";
-//   custom type 26  the receive-shadows flag, a float curve on
+//   custom type 26  a GenericPropertyBinding of the renderer's float
+//                   properties: the receive-shadows flag, a float curve on
 //                   "m_ReceiveShadows" (value type 100001).
 // The bindings hold no state; each call gets the bound curve (target
 // renderer and attribute).
@@ -58,7 +59,10 @@ public:
     // Object-reference curves on "m_Materials.Array.data[N]" with N >= 0.
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
     // 21, the class ID of Material.
-    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return kMaterialClassID; }
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override
+    {
+        return BindAttributeValue(target, binding, outBound, kMaterialClassID);
+    }
 };
 
 class RendererMaterialAnimationBinding : public IAnimationBinding
@@ -72,27 +76,20 @@ public:
     void SetObjectReferenceValue(const AnimationBoundCurve&, InstanceID) const override {}
     InstanceID GetObjectReferenceValue(const AnimationBoundCurve&) const override { return kInstanceIDNone; }
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
-    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return kBindingValueFloat; }
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override
+    {
+        return BindAttributeValue(target, binding, outBound, kBindingValueFloat);
+    }
     const char* GetAttributeName(const char*) const override { return ""; }
     void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
 };
 
-class RendererReceiveShadowsBinding : public IAnimationBinding
-{
-public:
-    // 1 when receive shadows is on, else 0.
-    float GetFloatValue(const AnimationBoundCurve& bound) const override;
-    // On when the value is above 0.001 or below -0.001.
-    void SetFloatValue(const AnimationBoundCurve& bound, float value) const override;
-    void SetObjectReferenceValue(const AnimationBoundCurve&, InstanceID) const override {}
-    InstanceID GetObjectReferenceValue(const AnimationBoundCurve&) const override { return kInstanceIDNone; }
-    // Float curves on "m_ReceiveShadows"; the attribute is the CRC-32 of the
-    // name.
-    bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
-    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return kBindingValueBool; }
-    const char* GetAttributeName(const char*) const override { return ""; }
-    void GetAnimatableAttributeNames(dynamic_array<const char*>&) const override {}
-};
+class GenericPropertyBinding;
+// Registers the renderer's animatable float properties in the binding:
+// "m_ReceiveShadows" (value type 100001) reads 1 when the renderer receives
+// shadows, else 0, and turns receiving on for a value above 0.001 or below
+// -0.001, off otherwise.
+void AddRendererGenericProperties(GenericPropertyBinding& binding);
 
 // Bits 0-27 become the handle of the registered property name with that
 // hash (-1 when none), bits 28-31 are kept.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Transform/GenericPropertyBinding.h"
 #include "Runtime/Meshes/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Meshes/Renderer/Testing/RendererTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -58,7 +59,8 @@ TEST_F(Renderers_AnimationBinding, MaterialPropertyNamesHashToTheLow28BitsOfThei
         EXPECT_EQ(resolved & 0xF0000000u, attribute & 0xF0000000u);
     }
 
-    RendererReceiveShadowsBinding receive;
+    GenericPropertyBinding receive;
+    AddRendererGenericProperties(receive);
     uint32_t attribute = 0;
     ASSERT_TRUE(Generate(receive, "m_ReceiveShadows", false, attribute));
     EXPECT_EQ(attribute, ZlibCrc("m_ReceiveShadows"));
@@ -68,7 +70,8 @@ TEST_F(Renderers_AnimationBinding, AttributeNamesAcceptedAndRefused)
 {
     RendererAnimationBinding slots;
     RendererMaterialAnimationBinding properties;
-    RendererReceiveShadowsBinding receive;
+    GenericPropertyBinding receive;
+    AddRendererGenericProperties(receive);
     const uint32_t color = ZlibCrc("_Color") & 0x0FFFFFFFu;
     struct Case
     {
@@ -108,10 +111,17 @@ TEST_F(Renderers_AnimationBinding, AttributeNamesAcceptedAndRefused)
         if (c.accepted)
             EXPECT_EQ(attribute, c.attribute);
     }
-    AnimationGenericBinding generic{0, 0};
-    EXPECT_EQ(slots.GetBindingValueType(generic), 21);
-    EXPECT_EQ(properties.GetBindingValueType(generic), 100002);
-    EXPECT_EQ(receive.GetBindingValueType(generic), 100001);
+    // Binding keeps the attribute and the target, and answers the value type.
+    TestRenderer* renderer = MakeRenderer("R", false);
+    AnimationGenericBinding generic{0, 2};
+    AnimationBoundCurve bound;
+    EXPECT_EQ(slots.BindValue(renderer, generic, bound), 21);
+    EXPECT_EQ(bound.targetObject, renderer);
+    EXPECT_EQ(bound.attribute, 2u);
+    EXPECT_EQ(properties.BindValue(renderer, generic, bound), 100002);
+    generic.attribute = ZlibCrc("m_ReceiveShadows");
+    EXPECT_EQ(receive.BindValue(renderer, generic, bound), 100001);
+    EXPECT_EQ(bound.propertyIndex, 0);
 }
 
 TEST_F(Renderers_AnimationBinding, MaterialSlotsOutsideTheRendererReadZeroAndWriteNothing)
@@ -197,9 +207,16 @@ TEST_F(Renderers_AnimationBinding, WritesGoToTheRenderersOwnPropertyBlock)
 
 TEST_F(Renderers_AnimationBinding, ReceiveShadowsFollowsTheCurveBeyondATolerance)
 {
+    // Through the binding the renderer registers, bound as the animation
+    // module binds a curve.
     TestRenderer* renderer = MakeRenderer("R", false);
-    RendererReceiveShadowsBinding binding;
-    const AnimationBoundCurve bound{renderer, ZlibCrc("m_ReceiveShadows")};
+    GenericPropertyBinding binding;
+    AddRendererGenericProperties(binding);
+    AnimationGenericBinding generic{0, 0};
+    ASSERT_TRUE(binding.GenerateBinding("m_ReceiveShadows", generic));
+    AnimationBoundCurve bound;
+    ASSERT_EQ(binding.BindValue(renderer, generic, bound), 100001);
+    EXPECT_EQ(bound.targetObject, renderer);
     struct Case
     {
         float value;

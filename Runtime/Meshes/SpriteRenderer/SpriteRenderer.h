@@ -186,7 +186,10 @@ public:
     // Only "m_Sprite" on an object-reference curve (attribute 0).
     bool GenerateBinding(const char* attributeName, AnimationGenericBinding& inOutBinding) const override;
     // 213, the class of Sprite.
-    int32_t GetBindingValueType(const AnimationGenericBinding&) const override { return CLASS_Sprite; }
+    int32_t BindValue(Object* target, const AnimationGenericBinding& binding, AnimationBoundCurve& outBound) const override
+    {
+        return BindAttributeValue(target, binding, outBound, CLASS_Sprite);
+    }
 };
 // The registered binding; null when none is registered.
 const SpriteRendererAnimationBinding* GetSpriteRendererAnimationBinding();

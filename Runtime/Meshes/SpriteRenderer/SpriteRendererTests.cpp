@@ -587,7 +587,8 @@ TEST_F(Sprites_SpriteRenderer, TheAnimationBindingSwapsSpritesOnlyThroughMSprite
         if (c.accepted)
             EXPECT_EQ(0u, generic.attribute);
     }
-    EXPECT_EQ(213, binding.GetBindingValueType(AnimationGenericBinding{1u, 0u}));
+    AnimationBoundCurve probe;
+    EXPECT_EQ(213, binding.BindValue(nullptr, AnimationGenericBinding{1u, 0u}, probe));
 
     Texture2D* texture = MakeTexture(16, 16);
     Sprite* first = MakeSprite(texture, Rectf{0, 0, 16, 16});

@@ -213,6 +213,21 @@ struct Tagged : ManagedObject
 
 struct Twin : ManagedObject {};
 struct GameTwin : ManagedObject {};
+
+// Start-up methods the build could list: static ones without parameters
+// that record their calls in Calls(), one that raises after recording, one
+// that needs an argument, an instance method, and a derived class that
+// declares none of its own ("Game.Boot" and "Game.LaterBoot").
+struct StartupHooks : ManagedObject
+{
+    static std::vector<std::string>& Calls();
+    static void First() { Calls().push_back("First"); }
+    static void Second() { Calls().push_back("Second"); }
+    static void Raises();
+    static void Takes(int32_t value) { Calls().push_back("Takes " + std::to_string(value)); }
+    void Instance() { Calls().push_back("Instance"); }
+};
+struct LaterStartupHooks : StartupHooks {};
 }
 
 QUARN_DECLARE_MANAGED_TYPE(monotest::EngineObject);
@@ -243,6 +258,8 @@ QUARN_DECLARE_MANAGED_TYPE(monotest::BrokenInit);
 QUARN_DECLARE_MANAGED_TYPE(monotest::Marked);
 QUARN_DECLARE_MANAGED_TYPE(monotest::Tagged);
 QUARN_DECLARE_MANAGED_TYPE(monotest::GameTwin);
+QUARN_DECLARE_MANAGED_TYPE(monotest::StartupHooks);
+QUARN_DECLARE_MANAGED_TYPE(monotest::LaterStartupHooks);
 
 namespace monotest
 {
