@@ -36,8 +36,10 @@ struct RecordingModule : IAnimationModule
     void RegisterCustomBinding(int32_t classID, int32_t type, IAnimationBinding* binding) override
     {
         registered.push_back({classID, type});
+        bindings.push_back(binding);
     }
     std::vector<std::pair<int32_t, int32_t>> registered;
+    std::vector<IAnimationBinding*> bindings;
 };
 }  // namespace
 
@@ -241,7 +243,21 @@ TEST_F(Renderers_AnimationBinding, BindingsAreRegisteredOnlyWithAnAnimationModul
     RegisterRendererAnimationBindings();
     SetAnimationModuleInterface(previous);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{25, 21}, {25, 22}, {25, 26}};
-    EXPECT_EQ(module.registered, expected);
+    ASSERT_EQ(module.registered, expected);
+    // Type 26 is the property table with the receive-shadows flag: a curve
+    // bound through it drives a real renderer.
+    const IAnimationBinding& generic = *module.bindings[2];
+    TestRenderer* renderer = MakeRenderer("R", false);
+    AnimationGenericBinding binding{0, 0};
+    ASSERT_TRUE(generic.GenerateBinding("m_ReceiveShadows", binding));
+    AnimationBoundCurve bound;
+    ASSERT_EQ(generic.BindValue(renderer, binding, bound), 100001);
+    generic.SetFloatValue(bound, 0.0f);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(generic.GetFloatValue(bound), 0.0f);
+    generic.SetFloatValue(bound, 0.5f);
+    EXPECT_TRUE(renderer->GetReceiveShadows());
+    EXPECT_EQ(generic.GetFloatValue(bound), 1.0f);
     CleanupRendererAnimationBindings();
 
     RecordingModule unused;
