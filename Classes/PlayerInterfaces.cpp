@@ -84,7 +84,6 @@ const char kIMGUI[] = "the immediate-mode GUI";
 const char kParticles[] = "particle rendering";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
-const char kText[] = "text rendering";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
 const char kRenderThread[] = "a render thread";
@@ -192,7 +191,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),
     INSTALLED("SetIPhysics2D", "Runtime/Physics2D/Physics2DManager.cpp", GetIPhysics2D() != nullptr),
     NOT_BUILT("SetIRaycast", kPhysics, GetIRaycast() != nullptr),
-    NOT_BUILT("SetITextRendering", kText, GetITextRendering() != nullptr),
+    INSTALLED("SetITextRendering", "Runtime/Text/TextRenderingModule.cpp", GetITextRendering() != nullptr),
     INSTALLED("SetInternalCallRegistrationFunction", "Runtime/Player/EngineEntryPoints.cpp",
               GetInternalCallRegistrationFunction() != nullptr),
     INSTALLED("SetLODGroupManagerInterface", "Runtime/Camera/Culling/LODGroupManager.cpp",
@@ -387,7 +386,8 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", kCanvas, HookSet(kHookCanvasRenderMode1Draw)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasOverlayDraw", kCanvas, HookSet(kHookCanvasOverlayDraw)),
     NOT_BUILT("PlayerLoopHookTable::kHookIMGUIDraw", kIMGUI, HookSet(kHookIMGUIDraw)),
-    NOT_BUILT("PlayerLoopHookTable::kHookTextGeneratorsCleanup", kText, HookSet(kHookTextGeneratorsCleanup)),
+    INSTALLED("PlayerLoopHookTable::kHookTextGeneratorsCleanup", "Runtime/Text/TextRenderingModule.cpp",
+              HookSet(kHookTextGeneratorsCleanup)),
 
     // --- Render node fills per renderer type ---
     INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererMesh)", "Runtime/Meshes/Renderer/MeshRenderer.cpp",

@@ -15,6 +15,7 @@
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
+#include "ScriptingAPI/ManagedText.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
@@ -48,6 +49,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddMaterialClasses(assembly);
     AddRendererClasses(assembly);
     AddMeshClasses(assembly);
+    AddTextClasses(assembly);
 }
 }  // namespace
 

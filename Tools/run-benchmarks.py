@@ -105,6 +105,9 @@ PAIRS = [
     # vertices setter from an array of the same values.
     ("ScriptingAPIBenchmarks", "BM_Material_SetColorByName", "BM_Material_SetColorByID", 5.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_Mesh_SetVerticesFromList10000", "BM_Mesh_SetVerticesFromArray10000", 1.2, "time"),
+    # TextGenerator.Populate with an unchanged text and settings against the
+    # same call regenerating the layout each time.
+    ("ScriptingAPIBenchmarks", "BM_TextGenerator_PopulateUnchanged", "BM_TextGenerator_PopulateRegenerating", 0.2, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),
@@ -128,6 +131,10 @@ PAIRS = [
     ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/100", "BM_TextLayout_WarmTexture/100", None, "time"),
     ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/2000", "BM_TextLayout_WarmTexture/2000", None, "time"),
     ("TextBenchmarks", "BM_TextGenerator_BestFitParagraph", "BM_TextGenerator_OneLayoutAtTheFoundSize", 10.0, "time"),
+    # 200 labels found each frame in the text module's generator cache (a
+    # linear search comparing every key field) against the same keys in a
+    # hash map (no target: the cache is searched in order on purpose).
+    ("TextBenchmarks", "BM_GeneratorCache_200Labels", "BM_UnorderedMap_200Labels", None, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

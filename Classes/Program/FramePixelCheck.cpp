@@ -7,6 +7,16 @@
 // tolerance on every colour channel. Prints every mismatch; exit status 0
 // when all hold, 1 when one does not, 2 for bad arguments or a file that is
 // not a PNG.
+//
+// A probe may also look for a shape in a region instead of one pixel:
+//
+//   find:x0,y0,x1,y1=r,g,b~t@w0-w1,h0-h1
+//
+// collects the pixels of the inclusive rectangle (x0,y0)-(x1,y1) within t of
+// the colour on every channel; it holds when there is one and the bounding
+// box of all of them is w0 to w1 pixels wide and h0 to h1 high (so a stray
+// pixel of the colour elsewhere in the region breaks it). The box found is
+// printed.
 #include <png.h>
 
 #include <cstdio>
@@ -26,22 +36,94 @@ bool ParseProbe(const char* text, Probe& out)
     char tail = 0;
     return std::sscanf(text, "%d,%d=%d,%d,%d%c", &out.x, &out.y, &out.r, &out.g, &out.b, &tail) == 5;
 }
+
+struct RegionProbe
+{
+    int x0, y0, x1, y1, r, g, b, tolerance, minWidth, maxWidth, minHeight, maxHeight;
+};
+
+bool ParseRegionProbe(const char* text, RegionProbe& out)
+{
+    char tail = 0;
+    return std::sscanf(text, "find:%d,%d,%d,%d=%d,%d,%d~%d@%d-%d,%d-%d%c", &out.x0, &out.y0, &out.x1, &out.y1, &out.r,
+                       &out.g, &out.b, &out.tolerance, &out.minWidth, &out.maxWidth, &out.minHeight, &out.maxHeight,
+                       &tail) == 12;
+}
+
+// 0 when the region probe holds; prints what it found.
+int CheckRegion(const RegionProbe& probe, const std::vector<unsigned char>& pixels, int width, int height)
+{
+    if (probe.x0 < 0 || probe.y0 < 0 || probe.x1 >= width || probe.y1 >= height || probe.x0 > probe.x1 ||
+        probe.y0 > probe.y1)
+    {
+        std::printf("region (%d,%d)-(%d,%d) lies outside the frame\n", probe.x0, probe.y0, probe.x1, probe.y1);
+        return 1;
+    }
+    int left = width, top = height, right = -1, bottom = -1, count = 0;
+    const int expected[3] = {probe.r, probe.g, probe.b};
+    for (int y = probe.y0; y <= probe.y1; ++y)
+    {
+        for (int x = probe.x0; x <= probe.x1; ++x)
+        {
+            const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+            bool match = true;
+            for (int c = 0; c < 3; ++c)
+                match = match && std::abs(p[c] - expected[c]) <= probe.tolerance;
+            if (!match)
+                continue;
+            ++count;
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+        }
+    }
+    if (count == 0)
+    {
+        std::printf("region (%d,%d)-(%d,%d) has no pixel of (%d,%d,%d) +-%d\n", probe.x0, probe.y0, probe.x1, probe.y1,
+                    probe.r, probe.g, probe.b, probe.tolerance);
+        return 1;
+    }
+    const int boxWidth = right - left + 1;
+    const int boxHeight = bottom - top + 1;
+    std::printf("region (%d,%d)-(%d,%d): %d pixels of (%d,%d,%d) in (%d,%d)-(%d,%d), %dx%d\n", probe.x0, probe.y0,
+                probe.x1, probe.y1, count, probe.r, probe.g, probe.b, left, top, right, bottom, boxWidth, boxHeight);
+    if (boxWidth < probe.minWidth || boxWidth > probe.maxWidth || boxHeight < probe.minHeight ||
+        boxHeight > probe.maxHeight)
+    {
+        std::printf("expected %d-%d x %d-%d\n", probe.minWidth, probe.maxWidth, probe.minHeight, probe.maxHeight);
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf(stderr, "usage: FramePixelCheck <png> <width> <height> <tolerance> x,y=r,g,b ...\n");
+        std::fprintf(stderr, "usage: FramePixelCheck <png> <width> <height> <tolerance> x,y=r,g,b|find:... ...\n");
         return 2;
     }
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
     const int tolerance = std::atoi(argv[4]);
     std::vector<Probe> probes;
+    std::vector<RegionProbe> regions;
     for (int i = 5; i < argc; ++i)
     {
         Probe probe{};
+        RegionProbe region{};
+        if (std::strncmp(argv[i], "find:", 5) == 0)
+        {
+            if (!ParseRegionProbe(argv[i], region))
+            {
+                std::fprintf(stderr, "FramePixelCheck: '%s' is not find:x0,y0,x1,y1=r,g,b~t@w0-w1,h0-h1\n", argv[i]);
+                return 2;
+            }
+            regions.push_back(region);
+            continue;
+        }
         if (!ParseProbe(argv[i], probe))
         {
             std::fprintf(stderr, "FramePixelCheck: '%s' is not x,y=r,g,b\n", argv[i]);
@@ -93,5 +175,7 @@ int main(int argc, char** argv)
             ++failures;
         }
     }
+    for (const RegionProbe& region : regions)
+        failures += CheckRegion(region, pixels, width, height);
     return failures == 0 ? 0 : 1;
 }

@@ -318,6 +318,16 @@ case "$CASE" in
         24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
+    # The caption "Quarn" in the built-in font, yellow, pixel correct with
+    # its block's lower-left corner at (4, 67) from the bottom: one line about 45
+    # pixels wide in the free band between the lit cube and the GUI texture
+    # (rows 48 to 63 of the left half), and no yellow anywhere else in the
+    # frame.
+    for i in 1 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
+        find:0,48,63,63=255,255,0~60@40-56,8-16 find:0,0,127,127=255,255,0~60@40-56,8-16 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the caption in its band"
+    done
     ;;
   readme-frame)
     # The README's picture of a frame (docs/run-frame.png, written by

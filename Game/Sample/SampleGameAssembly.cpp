@@ -19,7 +19,9 @@
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedRenderer.h"
+#include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/ManagedText.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Random.h"
 #include "ScriptingAPI/ScriptDebug.h"
@@ -106,6 +108,47 @@ void ShowGraphicsThroughScripts()
     std::fflush(stdout);
 }
 
+// The caption's text laid out again through a script's text generator with
+// the built-in font: what it produced, an unchanged second request answered
+// without a new layout, and the caption's own material copy.
+void ShowTextThroughScripts()
+{
+    if (mr::LookupInternalCall("QuarnEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp") == nullptr)
+        return;
+    QuarnEngine::Font* font = QuarnEngine::Resources::GetBuiltinResource<QuarnEngine::Font>(mr::StringFromUtf8("Arial.ttf"));
+    if (font == nullptr)
+        return;
+    QuarnEngine::TextGenerator* generator = quarnapi::NewTextGenerator();
+    QuarnEngine::TextGenerationSettings settings{};
+    settings.font = font;
+    settings.color = QuarnEngine::Color(1.0f, 1.0f, 0.0f, 1.0f);
+    settings.lineSpacing = 1.0f;
+    settings.richText = Bool::From(true);
+    settings.scaleFactor = 1.0f;
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.generationExtents = QuarnEngine::Vector2(128.0f, 32.0f);
+    ManagedString* text = mr::StringFromUtf8("Quarn");
+    const bool valid = generator->Populate(text, settings).IsTrue();
+    System::Collections::Generic::List<QuarnEngine::UIVertex>* vertices = generator->get_verts();
+    const bool again = generator->Populate(mr::StringFromUtf8("Quarn"), settings).IsTrue();
+    const bool sameList = generator->get_verts() == vertices;
+    const int32_t width = static_cast<int32_t>(std::lround(generator->GetPreferredWidth(text, settings)));
+    std::printf("SampleScript: TextGenerator laid out Quarn: valid %s, %d vertices, %d visible characters, %d line, "
+                "preferred width %d, unchanged request kept %s\n",
+                valid ? "True" : "False", static_cast<int>(vertices->size),
+                static_cast<int>(generator->get_characterCountVisible()), static_cast<int>(generator->get_lineCount()),
+                static_cast<int>(width), again && sameList ? "True" : "False");
+    generator->Dispose();
+
+    QuarnEngine::GameObject* caption = QuarnEngine::GameObject::Find(mr::StringFromUtf8("Caption"));
+    QuarnEngine::GUIText* label = caption != nullptr ? caption->GetComponent<QuarnEngine::GUIText>() : nullptr;
+    QuarnEngine::Material* material = label != nullptr ? label->get_material() : nullptr;
+    std::printf("SampleScript: Caption draws with %s\n",
+                material != nullptr ? mr::StringToUtf8(material->get_name()).c_str() : "nothing");
+    std::fflush(stdout);
+}
+
 void RegisterSampleGame(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleScript>();
@@ -186,6 +229,7 @@ void SampleScript::Start()
     }
     ShowDataAndStartCountdown();
     ShowGraphicsThroughScripts();
+    ShowTextThroughScripts();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -48,6 +48,7 @@
 #include "Runtime/Player/PlayerScriptingServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerTextServices.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -217,6 +218,7 @@ bool InitializeEngine()
     RegisterPhysics2DModule();
     RegisterParticlesModule();
     RegisterAudioModule();
+    TextRenderingPrivate::RegisterTextRenderingModule();
     GetGlobalCallbacks().initializedModule.Invoke();
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -138,7 +139,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::OnClassStartup, &PlayerSettings::OnClassPostStartup, &PlayerSettings::OnClassCleanup);
     RegisterClassCallbacks(CLASS_NamedObject, &RegisterClassFromTable<CLASS_NamedObject>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUITexture, &GUITexture::RegisterClass, &GUITexture::InitializeClass, nullptr, &GUITexture::CleanupClass);
-    RegisterClassCallbacks(CLASS_GUIText, &RegisterClassFromTable<CLASS_GUIText>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_GUIText, &TextRenderingPrivate::GUIText::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUIElement, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);

@@ -26,6 +26,7 @@
 #include "Runtime/ScriptingAPI/SceneBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
 #include "Runtime/ScriptingAPI/SystemInfoBindings.h"
+#include "Runtime/ScriptingAPI/TextBindings.h"
 #include "Runtime/ScriptingAPI/TimeBindings.h"
 #include "Runtime/ScriptingAPI/TouchScreenKeyboardBindings.h"
 #include "Runtime/ScriptingAPI/TransformBindings.h"
@@ -438,23 +439,23 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.GUITexture::INTERNAL_set_color", kNotBuiltYet},
         {"QuarnEngine.GUITexture::set_texture", kNotBuiltYet},
         // QuarnEngine.TextGenerator
-        {"QuarnEngine.TextGenerator::Init", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::Dispose_cpp", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::INTERNAL_get_rectExtents", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::get_vertexCount", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::get_characterCount", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::get_lineCount", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::GetVerticesInternal", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::GetCharactersInternal", kNotBuiltYet},
-        {"QuarnEngine.TextGenerator::GetLinesInternal", kNotBuiltYet},
+        {"QuarnEngine.TextGenerator::Init", Native(&TextGeneratorInit)},
+        {"QuarnEngine.TextGenerator::Dispose_cpp", Native(&TextGeneratorDisposeCpp)},
+        {"QuarnEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", Native(&TextGeneratorPopulateInternal)},
+        {"QuarnEngine.TextGenerator::INTERNAL_get_rectExtents", Native(&TextGeneratorGetRectExtents)},
+        {"QuarnEngine.TextGenerator::get_vertexCount", Native(&TextGeneratorGetVertexCount)},
+        {"QuarnEngine.TextGenerator::get_characterCount", Native(&TextGeneratorGetCharacterCount)},
+        {"QuarnEngine.TextGenerator::get_lineCount", Native(&TextGeneratorGetLineCount)},
+        {"QuarnEngine.TextGenerator::GetVerticesInternal", Native(&TextGeneratorGetVerticesInternal)},
+        {"QuarnEngine.TextGenerator::GetCharactersInternal", Native(&TextGeneratorGetCharactersInternal)},
+        {"QuarnEngine.TextGenerator::GetLinesInternal", Native(&TextGeneratorGetLinesInternal)},
         // QuarnEngine.Font
-        {"QuarnEngine.Font::get_material", kNotBuiltYet},
-        {"QuarnEngine.Font::HasCharacter", kNotBuiltYet},
-        {"QuarnEngine.Font::get_dynamic", kNotBuiltYet},
-        {"QuarnEngine.Font::get_fontSize", kNotBuiltYet},
+        {"QuarnEngine.Font::get_material", Native(&FontGetMaterial)},
+        {"QuarnEngine.Font::HasCharacter", Native(&FontHasCharacter)},
+        {"QuarnEngine.Font::get_dynamic", Native(&FontGetDynamic)},
+        {"QuarnEngine.Font::get_fontSize", Native(&FontGetFontSize)},
         // QuarnEngine.GUIText
-        {"QuarnEngine.GUIText::get_material", kNotBuiltYet},
+        {"QuarnEngine.GUIText::get_material", Native(&GUITextGetMaterial)},
         // QuarnEngine.Physics2D
         {"QuarnEngine.Physics2D::IgnoreCollision", kNotBuiltYet},
         {"QuarnEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", kNotBuiltYet},

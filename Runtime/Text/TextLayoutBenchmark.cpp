@@ -3,11 +3,14 @@
 // characters of ordinary text on a warm texture (every glyph present),
 // against the same with a texture rebuilt and grown each time (96 pixels,
 // from an empty 256 x 256 texture); and the generator's best fit (sizes 6 to
-// 40) on a paragraph against one layout at the size it finds.
+// 40) on a paragraph against one layout at the size it finds; 200 labels
+// found in the text module's generator cache against the same keys in a
+// hash map.
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
@@ -19,6 +22,8 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextGenerator.h"
 #include "Runtime/Text/TextLayout.h"
+#include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +57,7 @@ struct LayoutBench
         Texture::RegisterClass();
         Texture2D::RegisterClass();
         Font::RegisterClass();
+        Mesh::RegisterClass();
         sceneloadtest::RegisterPlayerClassTree();
         ClassRegistry::BuildDerivedRanges();
         Font::InitializeClass();
@@ -184,4 +190,82 @@ void BM_TextGenerator_OneLayoutAtTheFoundSize(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextGenerator_OneLayoutAtTheFoundSize);
+
+const int kLabelCount = 200;
+
+std::u16string LabelText(int i)
+{
+    std::u16string text = u"Label ";
+    for (char c : std::to_string(i))
+        text.push_back(static_cast<char16_t>(c));
+    return text;
+}
+
+// 200 labels of one frame, each asked for with unchanged settings.
+void BM_GeneratorCache_200Labels(benchmark::State& state)
+{
+    LayoutBench bench;
+    TextRenderingPrivate::TextRenderingModule module;
+    std::vector<std::u16string> labels;
+    for (int i = 0; i < kLabelCount; ++i)
+        labels.push_back(LabelText(i));
+    const ColorRGBA32 white(255, 255, 255, 255);
+    for (const std::u16string& label : labels)
+        module.GetGenerator(label, bench.font, 0, 0, true, true, white, 16, 0.0f, 4.0f, 1.0f, 1.0f, 0);
+    for (auto _ : state)
+    {
+        for (const std::u16string& label : labels)
+            benchmark::DoNotOptimize(
+                module.GetGenerator(label, bench.font, 0, 0, true, true, white, 16, 0.0f, 4.0f, 1.0f, 1.0f, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * kLabelCount);
+    TextRenderingPrivate::ClearGeneratorCacheNow();
+    TextRenderingPrivate::PurgeUnusedGenerators();
+}
+BENCHMARK(BM_GeneratorCache_200Labels);
+
+// The same keys (text and every setting, hashed together) in a hash map.
+struct LabelKey
+{
+    std::u16string text;
+    int32_t font, anchor, alignment, size, style;
+    uint32_t color;
+    float wrap, tab, spacing, pixelScale;
+    bool rich, pixelCorrect;
+    bool operator==(const LabelKey& o) const
+    {
+        return font == o.font && anchor == o.anchor && alignment == o.alignment && wrap == o.wrap && tab == o.tab &&
+               spacing == o.spacing && text == o.text && size == o.size && pixelScale == o.pixelScale &&
+               style == o.style && rich == o.rich && pixelCorrect == o.pixelCorrect && color == o.color;
+    }
+};
+struct LabelKeyHash
+{
+    size_t operator()(const LabelKey& k) const
+    {
+        size_t h = std::hash<std::u16string>()(k.text);
+        for (uint32_t v : {uint32_t(k.font), uint32_t(k.anchor), uint32_t(k.alignment), uint32_t(k.size),
+                           uint32_t(k.style), k.color, uint32_t(k.rich), uint32_t(k.pixelCorrect)})
+            h = h * 1000003u ^ v;
+        return h;
+    }
+};
+
+void BM_UnorderedMap_200Labels(benchmark::State& state)
+{
+    std::unordered_map<LabelKey, int, LabelKeyHash> map;
+    std::vector<LabelKey> keys;
+    for (int i = 0; i < kLabelCount; ++i)
+    {
+        keys.push_back(LabelKey{LabelText(i), 1, 0, 0, 16, 0, 0xFFFFFFFFu, 0.0f, 4.0f, 1.0f, 1.0f, true, true});
+        map.emplace(keys.back(), i);
+    }
+    for (auto _ : state)
+    {
+        for (const LabelKey& key : keys)
+            benchmark::DoNotOptimize(map.find(key));
+    }
+    state.SetItemsProcessed(state.iterations() * kLabelCount);
+}
+BENCHMARK(BM_UnorderedMap_200Labels);
 }  // namespace

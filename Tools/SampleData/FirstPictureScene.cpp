@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
@@ -254,8 +255,17 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
         out.inset->SetTexture(assets.target);
         out.inset->SetPixelInset(Rectf{0.0f, 0.0f, kFirstPictureTargetSize, kFirstPictureTargetSize});
     }
+    if (GameObject* caption = MakeGameObject(out, "Caption", kFirstPictureCaptionPosition, "GUIText"))
+        out.caption = caption->QueryComponent<TextRenderingPrivate::GUIText>();
+    if (out.caption != nullptr)
+    {
+        out.caption->SetText("Quarn");
+        out.caption->SetAnchor(kFirstPictureCaptionAnchor);
+        out.caption->SetPixelCorrect(true);
+        out.caption->SetColor(ColorRGBA32(255, 255, 0, 255));
+    }
     if (out.offscreenCamera == nullptr || out.spriteA == nullptr || out.spriteB == nullptr ||
-        out.onscreenCamera == nullptr || out.inset == nullptr)
+        out.onscreenCamera == nullptr || out.inset == nullptr || out.caption == nullptr)
     {
         FirstPictureAssets keep;
         DestroyFirstPicture(keep, out);

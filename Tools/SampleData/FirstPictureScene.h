@@ -27,7 +27,10 @@
 //   - "Inset" at the origin, scale 0: a GUITexture of the render texture
 //     in opaque white (the texture shows as it is), pixel inset
 //     (0, 0, 64, 64): the render texture's pixels in the lower-left corner
-//     of the on-screen camera's rect.
+//     of the on-screen camera's rect;
+//   - "Caption" at kFirstPictureCaptionPosition: a GUIText without font or
+//     material (the built-in font and its material draw it), text "Quarn",
+//     anchor 6 (lower left), pixel correct, colour (255, 255, 0, 255).
 //   The level managers: render settings without fog or skybox, with flat
 //   black ambient; lightmap settings without lightmaps.
 //
@@ -40,11 +43,17 @@
 
 #include <vector>
 
+#include "Runtime/Core/Math/Vector3.h"
+
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
 class Camera;
 class GameObject;
 class GUITexture;
+namespace TextRenderingPrivate
+{
+class GUIText;
+}
 class LightmapSettings;
 class Material;
 class RenderSettings;
@@ -81,10 +90,17 @@ struct FirstPictureScene
     SpriteRenderer* spriteA = nullptr;
     SpriteRenderer* spriteB = nullptr;
     GUITexture* inset = nullptr;
+    TextRenderingPrivate::GUIText* caption = nullptr;
 };
 
 // Pixel size of the render texture (square).
 constexpr int kFirstPictureTargetSize = 64;
+// Where the caption sits: its block's lower-left corner on the whole pixel
+// (4, 67) of the on-screen camera's 128 x 128 rect, so that its line (with
+// the tail of its "Q") lies in the free band between the lit cube and the
+// GUI texture, rows 64 to 79 from the bottom.
+constexpr Vector3f kFirstPictureCaptionPosition(0.03125f, 0.5234375f, 0.0f);
+constexpr int kFirstPictureCaptionAnchor = 6;
 // Pixel size of the sprite texture (square).
 constexpr int kFirstPictureTextureSize = 16;
 

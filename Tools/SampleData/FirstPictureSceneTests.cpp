@@ -5,6 +5,9 @@
 // the off-screen camera with one sprite on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,6 +35,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleShaders.h"
@@ -192,6 +197,27 @@ protected:
         return image;
     }
 
+    // The bounding box of the yellow (caption) pixels: left, bottom, right,
+    // top, rows from the bottom; right < 0 when there is none.
+    static std::vector<int> YellowBox(const Image& screen)
+    {
+        std::vector<int> box = {screen.width, screen.height, -1, -1};
+        for (int y = 0; y < screen.height; ++y)
+        {
+            for (int x = 0; x < screen.width; ++x)
+            {
+                const uint8_t* p = screen.At(x, y);
+                if (p[0] < 195 || p[1] < 195 || p[2] > 60)
+                    continue;
+                box[0] = std::min(box[0], x);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x);
+                box[3] = std::max(box[3], y);
+            }
+        }
+        return box;
+    }
+
     FirstPictureAssets m_Assets;
     FirstPictureScene m_Scene;
     std::vector<GameObject*> m_GameObjects;
@@ -233,6 +259,98 @@ TEST_F(SampleData_FirstPicture, TheScreenShowsTheRenderTextureInTheLowerLeftCorn
     };
     for (const Probe& probe : probes)
         EXPECT_TRUE(PixelIs(screen, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
+}
+
+TEST_F(SampleData_FirstPicture, TheCaptionIsOneYellowLineInTheBandBetweenTheCubeAndTheInset)
+{
+    RenderFrame();
+    const Image screen = ReadScreen();
+    ASSERT_EQ(screen.width, kScreenSize);
+    // Yellow glyph pixels (mostly covered ones: within 60 of pure yellow).
+    auto yellow = [&](int x, int y) {
+        const uint8_t* p = screen.At(x, y);
+        return p[0] >= 195 && p[1] >= 195 && p[2] <= 60;
+    };
+    int left = kScreenSize, right = -1, bottom = kScreenSize, top = -1, count = 0;
+    for (int y = 0; y < screen.height; ++y)
+    {
+        for (int x = 0; x < screen.width; ++x)
+        {
+            if (!yellow(x, y))
+                continue;
+            ++count;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+    }
+    ASSERT_GT(count, 0) << "no yellow pixel on the screen";
+    // One line of "Quarn" at the built-in font's 16 pixels: about 45 pixels
+    // wide and at most a line high, its block's lower-left corner at pixel
+    // (4, 67), inside the free band (rows 64 to 79 from the bottom, left
+    // half), and no yellow anywhere else.
+    EXPECT_GE(left, 4);
+    EXPECT_LE(left, 6);
+    EXPECT_GE(right - left + 1, 40);
+    EXPECT_LE(right - left + 1, 56);
+    EXPECT_GE(bottom, 64);
+    EXPECT_LE(top, 79);
+    EXPECT_GE(top - bottom + 1, 8);
+    EXPECT_TRUE(PixelIs(screen, 24, 40, 255, 0, 0)) << "the inset is unchanged";
+    EXPECT_TRUE(PixelIs(screen, 70, 10, 64, 64, 64)) << "background right of the inset";
+}
+
+TEST_F(SampleData_FirstPicture, ScreenTextCentresOnItsAnchorSnapsToPixelsAndScalesByTwentiethsOfTheViewport)
+{
+    TextRenderingPrivate::GUIText& caption = *m_Scene.caption;
+    Transform& transform = *caption.GetGameObject().QueryComponent<Transform>();
+
+    // Anchor 4: the block's centre on the transform's point (64, 96).
+    caption.SetAnchor(4);
+    transform.SetLocalPositionNotify(Vector3f(0.5f, 0.75f, 0.0f));
+    RenderFrame();
+    std::vector<int> box = YellowBox(ReadScreen());
+    ASSERT_GE(box[2], 0);
+    EXPECT_NEAR((box[0] + box[2] + 1) / 2.0f, 64.0f, 2.0f);
+    EXPECT_NEAR((box[1] + box[3] + 1) / 2.0f, 96.0f, 4.0f);
+
+    // Pixel correct, any position lands on whole pixels, moved by the pixel
+    // offset in whole pixels.
+    caption.SetAnchor(6);
+    transform.SetLocalPositionNotify(Vector3f(0.3137f, 0.4321f, 0.0f));
+    const Rectf rect = caption.GetScreenRect(Rectf{0, 0, 128, 128});
+    EXPECT_EQ(rect.x, std::floor(rect.x));
+    EXPECT_EQ(rect.y, std::floor(rect.y));
+    EXPECT_EQ(rect.x, std::floor(0.3137f * 128 + 0.5f));
+    caption.SetPixelOffset(Vector2f(3.0f, -2.0f));
+    const Rectf moved = caption.GetScreenRect(Rectf{0, 0, 128, 128});
+    EXPECT_EQ(moved.x, rect.x + 3.0f);
+    EXPECT_EQ(moved.y, rect.y - 2.0f);
+    caption.SetPixelOffset(Vector2f(0.0f, 0.0f));
+
+    // Without pixel correction one layout unit is scale x pixel scale x 0.05
+    // of the viewport: at pixel scale 1 and scale 1, 20 units span it.
+    TextRenderingPrivate::Font* font = caption.GetFont();
+    ASSERT_NE(font, nullptr);
+    const float pixelScale = font->m_PixelScale;
+    font->m_PixelScale = 1.0f;
+    caption.SetPixelCorrect(false);
+    transform.SetLocalPositionNotify(Vector3f(0.1f, 0.5f, 0.0f));
+    const Rectf unitRect = caption.GetScreenRect(Rectf{0, 0, 128, 128});
+    transform.SetLocalScaleNotify(Vector3f(0.25f, 0.25f, 1.0f));
+    const Rectf quarter = caption.GetScreenRect(Rectf{0, 0, 128, 128});
+    RenderFrame();
+    box = YellowBox(ReadScreen());
+    font->m_PixelScale = pixelScale;
+    // The pixel-correct width is the block's width in layout units.
+    EXPECT_NEAR(unitRect.width, rect.width / 20.0f * 128.0f, 1e-3f);
+    EXPECT_NEAR(quarter.width, unitRect.width / 4.0f, 1e-3f);
+    EXPECT_NEAR(quarter.x, 0.1f * 128.0f, 1e-3f);
+    ASSERT_GE(box[2], 0);
+    EXPECT_GE(box[0], static_cast<int>(quarter.x) - 1);
+    EXPECT_LE(box[2] + 1, static_cast<int>(quarter.x + quarter.width) + 2);
+    EXPECT_GE(box[2] - box[0] + 1, static_cast<int>(quarter.width * 0.75f));
 }
 
 TEST_F(SampleData_FirstPicture, TheOffscreenCameraWithOneSpriteSetsItsTargetViewportClearsAndDrawsOneQuad)
