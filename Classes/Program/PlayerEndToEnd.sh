@@ -165,6 +165,12 @@ case "$CASE" in
     count "SampleScript: LitCube draws with LitCube, colour RGBA(0.800, 0.400, 0.200, 1.000); a copy tinted RGBA(0.000, 1.000, 0.000, 1.000), the shared one still RGBA(0.800, 0.400, 0.200, 1.000); sorting order 40000 reads -25536" 1
     count "SampleScript: Shader.Find Sample/Diffuse found, supported True; Missing null" 1
     count "SampleScript: a script mesh of 3 vertices, 1 submesh, 3 indices" 1
+    # The caption's text laid out again by a script's text generator with the
+    # built-in font (four vertices a character and four more, one line; an
+    # unchanged request answered without a new layout), and the caption's
+    # own copy of the font material.
+    count "SampleScript: TextGenerator laid out Quarn: valid True, 24 vertices, 5 visible characters, 1 line, preferred width 44, unchanged request kept True" 1
+    count "SampleScript: Caption draws with Font Material (Instance)" 1
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1
@@ -332,12 +338,13 @@ case "$CASE" in
   readme-frame)
     # The README's picture of a frame (docs/run-frame.png, written by
     # Tools/update-readme-frame.sh) still shows what the run command shows:
-    # the first picture, the lit cube's two faces and the error shader's
-    # magenta quad.
+    # the first picture, the lit cube's two faces, the caption and the error
+    # shader's magenta quad.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 \
-      24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 >>"$OUT" 2>&1 ||
+      24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
+      find:0,48,63,63=255,255,0~60@40-56,8-16 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)

@@ -2,7 +2,7 @@
 // with the names, types and flags it carries, its defaults, and the font and
 // material it draws with.
 #include "Runtime/Camera/GUIElement.h"
-#include "Runtime/Core/BaseClasses/EditorExtension.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/GameObject.h"

@@ -23,16 +23,16 @@ using fonttest::U16;
 
 namespace
 {
-const ColorRGBA32 kWhite(255, 255, 255, 255);
+const ColorRGBA32 kCacheWhite(255, 255, 255, 255);
 
-struct Request
+struct CacheRequest
 {
     std::u16string text = U16("Hello");
     int32_t anchor = 0;
     int32_t alignment = 0;
     bool richText = true;
     bool pixelCorrect = true;
-    ColorRGBA32 color = kWhite;
+    ColorRGBA32 color = kCacheWhite;
     int32_t fontSize = 16;
     float wrapWidth = 0.0f;
     float tabSize = 4.0f;
@@ -61,7 +61,7 @@ protected:
         DynamicFontTest::TearDown();
     }
 
-    TextMeshGenerator* Get(const Request& r, Font* font = nullptr)
+    TextMeshGenerator* Get(const CacheRequest& r, Font* font = nullptr)
     {
         return m_Module.GetGenerator(r.text, font != nullptr ? font : m_Font, r.anchor, r.alignment, r.richText,
                                      r.pixelCorrect, r.color, r.fontSize, r.wrapWidth, r.tabSize, r.lineSpacing,
@@ -75,32 +75,32 @@ protected:
 
 TEST_F(Text_GeneratorCache, EveryKeyFieldTellsGeneratorsApartAndEqualRequestsShareOne)
 {
-    const Request base;
+    const CacheRequest base;
     TextMeshGenerator* first = Get(base);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Get(base), first);
 
-    const std::vector<std::pair<const char*, std::function<void(Request&)>>> changes = {
-        {"text", [](Request& r) { r.text = U16("Hellp"); }},
-        {"longer text", [](Request& r) { r.text = U16("Hello!"); }},
-        {"anchor", [](Request& r) { r.anchor = 1; }},
-        {"alignment", [](Request& r) { r.alignment = 2; }},
-        {"rich text", [](Request& r) { r.richText = false; }},
-        {"pixel correct", [](Request& r) { r.pixelCorrect = false; }},
-        {"alpha only", [](Request& r) { r.color = ColorRGBA32(255, 255, 255, 254); }},
-        {"red only", [](Request& r) { r.color = ColorRGBA32(254, 255, 255, 255); }},
-        {"size", [](Request& r) { r.fontSize = 17; }},
-        {"wrap width", [](Request& r) { r.wrapWidth = 0.0001f; }},
-        {"tab size", [](Request& r) { r.tabSize = 4.0001f; }},
-        {"line spacing", [](Request& r) { r.lineSpacing = 1.0001f; }},
-        {"pixel scale", [](Request& r) { r.pixelScale = 2.0f; }},
-        {"style", [](Request& r) { r.style = 1; }},
+    const std::vector<std::pair<const char*, std::function<void(CacheRequest&)>>> changes = {
+        {"text", [](CacheRequest& r) { r.text = U16("Hellp"); }},
+        {"longer text", [](CacheRequest& r) { r.text = U16("Hello!"); }},
+        {"anchor", [](CacheRequest& r) { r.anchor = 1; }},
+        {"alignment", [](CacheRequest& r) { r.alignment = 2; }},
+        {"rich text", [](CacheRequest& r) { r.richText = false; }},
+        {"pixel correct", [](CacheRequest& r) { r.pixelCorrect = false; }},
+        {"alpha only", [](CacheRequest& r) { r.color = ColorRGBA32(255, 255, 255, 254); }},
+        {"red only", [](CacheRequest& r) { r.color = ColorRGBA32(254, 255, 255, 255); }},
+        {"size", [](CacheRequest& r) { r.fontSize = 17; }},
+        {"wrap width", [](CacheRequest& r) { r.wrapWidth = 0.0001f; }},
+        {"tab size", [](CacheRequest& r) { r.tabSize = 4.0001f; }},
+        {"line spacing", [](CacheRequest& r) { r.lineSpacing = 1.0001f; }},
+        {"pixel scale", [](CacheRequest& r) { r.pixelScale = 2.0f; }},
+        {"style", [](CacheRequest& r) { r.style = 1; }},
     };
     std::vector<TextMeshGenerator*> seen = {first};
     for (const auto& change : changes)
     {
         SCOPED_TRACE(change.first);
-        Request request = base;
+        CacheRequest request = base;
         change.second(request);
         TextMeshGenerator* generator = Get(request);
         ASSERT_NE(generator, nullptr);
@@ -114,28 +114,28 @@ TEST_F(Text_GeneratorCache, EveryKeyFieldTellsGeneratorsApartAndEqualRequestsSha
 
 TEST_F(Text_GeneratorCache, AnchorNineMatchesAnyAnchorAndAlignmentThreeIsTheAnchorsColumn)
 {
-    Request centred;
+    CacheRequest centred;
     centred.anchor = 4;
     centred.alignment = 1;
     TextMeshGenerator* generator = Get(centred);
 
-    Request column = centred;
+    CacheRequest column = centred;
     column.alignment = 3;
     EXPECT_EQ(Get(column), generator) << "alignment 3 under anchor 4 is centre";
 
-    Request any = centred;
+    CacheRequest any = centred;
     any.anchor = 9;
     any.alignment = 0;
     EXPECT_EQ(Get(any), generator);
 
     // Built afresh, anchor 9 is stored as 0.
-    Request fresh;
+    CacheRequest fresh;
     fresh.text = U16("fresh");
     fresh.anchor = 9;
     TextMeshGenerator* built = Get(fresh);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->GetAnchor(), 0);
-    Request upperLeft = fresh;
+    CacheRequest upperLeft = fresh;
     upperLeft.anchor = 0;
     EXPECT_EQ(Get(upperLeft), built);
 }
@@ -145,7 +145,7 @@ TEST_F(Text_GeneratorCache, NonDynamicFontsLayOutAtSizeAndStyleZeroWithAWarning)
     Font* grid = Make();
     grid->SetName("Grid");
     grid->m_FontSize = 16;
-    Request request;
+    CacheRequest request;
     request.fontSize = 20;
     request.style = 1;
     LogCapture log;
@@ -164,9 +164,9 @@ TEST_F(Text_GeneratorCache, NonDynamicFontsLayOutAtSizeAndStyleZeroWithAWarning)
 TEST_F(Text_GeneratorCache, UnusedGeneratorsGoAtTheSixthFramePurgeAndClearsFreeAtTheNextPurge)
 {
     m_Clock.frame = 10;
-    Request kept;
+    CacheRequest kept;
     TextMeshGenerator* stale = Get(kept);
-    Request other;
+    CacheRequest other;
     other.text = U16("other");
     for (int frame = 11; frame <= 15; ++frame)
     {
@@ -197,7 +197,7 @@ TEST_F(Text_GeneratorCache, UnusedGeneratorsGoAtTheSixthFramePurgeAndClearsFreeA
 
 TEST_F(Text_GeneratorCache, TheMeshHoldsFourVerticesPerCharacterPlusFourAndOneSubMeshPerMaterial)
 {
-    Request request;
+    CacheRequest request;
     request.text = U16("ab<color=red>c</color>");
     request.color = ColorRGBA32(10, 20, 30, 40);
     TextMeshGenerator* generator = Get(request);
@@ -232,7 +232,7 @@ TEST_F(Text_GeneratorCache, AnchorPointsPlaceTheBlockInTheRectangle)
         for (int32_t anchor = 0; anchor <= 8; ++anchor)
         {
             SCOPED_TRACE(anchor);
-            Request request;
+            CacheRequest request;
             request.anchor = anchor;
             request.pixelCorrect = pixelCorrect;
             TextMeshGenerator* generator = Get(request);
@@ -255,7 +255,7 @@ TEST_F(Text_GeneratorCache, AnchorPointsPlaceTheBlockInTheRectangle)
 
 TEST_F(Text_GeneratorCache, CursorPositionsAreClampedAndIndicesFoundByLine)
 {
-    Request request;
+    CacheRequest request;
     request.text = U16("ab\ncd");
     TextMeshGenerator* generator = Get(request);
     const std::vector<Vector2f>& cursors = generator->GetCursorPositions();
@@ -294,8 +294,8 @@ TEST_F(Text_GeneratorCache, CursorPositionsAreClampedAndIndicesFoundByLine)
 
 TEST_F(Text_GeneratorCache, WithNeitherAFontNorTheBuiltInOneNothingIsReturned)
 {
-    Request request;
-    EXPECT_EQ(m_Module.GetGenerator(request.text, nullptr, 0, 0, true, true, kWhite, 0, 0.0f, 4.0f, 1.0f, 1.0f, 0),
+    CacheRequest request;
+    EXPECT_EQ(m_Module.GetGenerator(request.text, nullptr, 0, 0, true, true, kCacheWhite, 0, 0.0f, 4.0f, 1.0f, 1.0f, 0),
               nullptr);
     EXPECT_TRUE(GetGeneratorCacheForTests().empty());
 }

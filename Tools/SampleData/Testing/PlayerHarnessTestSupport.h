@@ -1,6 +1,7 @@
 // Test support: the engine started in process as the player starts it, for
-// tests and benchmarks that render scenes through the player loop. Start: the sample's built-in resource file (the built-in shaders and the
-// font "Arial.ttf") written into a fresh temporary folder, the engine without graphics, the global managers
+// tests and benchmarks that render scenes through the player loop. Start: the built-in resource file written by the data builder into a
+// fresh temporary folder (again with the font "Arial.ttf" once the engine's
+// classes exist), the engine without graphics, the global managers
 // a frame reads (made in code, with their defaults), the OpenGL ES back end
 // with a 3.x device behind a headless display of the given size (Mesa's
 // llvmpipe), the screen size the shell would report, graphics start-up, and
@@ -53,12 +54,16 @@ public:
             return "no temporary folder";
         m_Folder = pattern;
         const std::string resources = m_Folder + "/quarn default resources";
-        if (!WriteSampleDefaultResources(resources))
+        if (!WriteDefaultResourcesFile(resources))
             return "the built-in resource file cannot be written";
         CreatePersistentManager();
         GetPersistentManager().SetPathRemap("library/quarn default resources", resources.c_str());
         InitializeEngine();
         m_EngineStarted = true;
+        // The font's objects need the engine's classes: the file is written
+        // again with them before anything reads it.
+        if (!WriteSampleDefaultResources(resources))
+            return "the built-in resource file with the font cannot be written";
         if (!MakeGlobalManagers())
             return "a global manager cannot be made";
 
