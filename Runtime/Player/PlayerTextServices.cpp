@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEvents.h"
+#include "Runtime/Text/TextRenderingModule.h"
 
 void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font)
 {
@@ -28,6 +29,9 @@ void InstallPlayerTextServices()
 
 void UninstallPlayerTextServices()
 {
+    // The cached text meshes go while the objects still exist.
+    TextRenderingPrivate::ClearGeneratorCacheNow();
+    TextRenderingPrivate::PurgeUnusedGenerators();
     if (TextRenderingPrivate::GetFontTextureRebuiltHandler() == &InvokeManagedFontTextureRebuilt)
         TextRenderingPrivate::SetFontTextureRebuiltHandler(nullptr);
     TextRenderingPrivate::UnregisterFontDeviceCallbacks();

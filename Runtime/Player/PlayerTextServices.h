@@ -4,7 +4,8 @@
 // InvokeTextureRebuilt_Internal (with the font's managed object; nothing is
 // called when the font has no managed object or the API assembly has no
 // such method). The player's start-up installs both (InstallPlayerTextServices)
-// and its shut-down removes them. Main thread.
+// and its shut-down removes them, freeing the cached text meshes before the
+// objects are cleaned up. Main thread.
 #pragma once
 
 namespace TextRenderingPrivate
