@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -121,9 +122,9 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderTexture, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass, nullptr, &RenderTexture::CleanupClass);
     RegisterClassCallbacks(CLASS_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AnimatorController, &RegisterClassFromTable<CLASS_AnimatorController>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AnimatorController, &AnimatorController::RegisterClass, &AnimatorController::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUILayer, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
-    RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RegisterClassFromTable<CLASS_RuntimeAnimatorController>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, &motari::animation::BuildHumanNameLists, nullptr,
                            &motari::animation::FreeHumanNameLists);

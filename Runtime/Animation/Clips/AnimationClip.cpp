@@ -120,7 +120,7 @@ void Motion::WillUnregister()
 
 void Motion::LinkUser(MutualLinkArray& userLinks)
 {
-    m_UserLinks.Link(userLinks);
+    m_UserLinks.LinkArrays(userLinks);
 }
 
 void Motion::RegisterClass()
@@ -156,7 +156,7 @@ void AnimationClip::RegisterClass()
 void AnimationClip::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Motion::AwakeFromLoad(mode);
-    m_UserLinks.SendToAll(kOnDidModifyMotion);
+    m_UserLinks.SendToAllLinked(kOnDidModifyMotion);
     InvalidateTimeRange();
 }
 
@@ -165,14 +165,14 @@ void AnimationClip::SetName(const char* name)
     const bool changed = std::strcmp(GetName(), name != nullptr ? name : "") != 0;
     Motion::SetName(name);
     if (changed)
-        m_UserLinks.SendToAll(kOnDidModifyMotion);
+        m_UserLinks.SendToAllLinked(kOnDidModifyMotion);
 }
 
 void AnimationClip::WillUnregister()
 {
     while (m_Dependents.next != &m_Dependents)
         m_Dependents.next->RemoveFromList();
-    m_UserLinks.SendToAll(kOnDidDeleteMotion);
+    m_UserLinks.SendToAllLinked(kOnDidDeleteMotion);
     Motion::WillUnregister();
 }
 

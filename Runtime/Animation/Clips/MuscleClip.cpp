@@ -5,48 +5,11 @@
 #include <string>
 #include <type_traits>
 
+#include "Runtime/Animation/Clips/BlobSerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 using namespace motari;
 using namespace motari::animation;
-
-// The traits of a blob record that holds no references and is not a basic
-// value: the stored forms of the plain records, which allocate nothing.
-template<class T>
-struct MuscleRecordTraits
-{
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kIsString = false;
-    static constexpr bool kIsContainer = false;
-    static constexpr bool kMightContainPPtr = false;
-};
-
-template<>
-struct SerializeTraits<math::float3> : MuscleRecordTraits<math::float3>
-{
-    static const char* GetTypeString() { return "float3"; }
-    template<class TransferFunction>
-    static void Transfer(math::float3& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-    }
-};
-
-template<>
-struct SerializeTraits<math::float4> : MuscleRecordTraits<math::float4>
-{
-    static const char* GetTypeString() { return "float4"; }
-    template<class TransferFunction>
-    static void Transfer(math::float4& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
-    }
-};
 
 namespace
 {
@@ -410,20 +373,6 @@ struct SerializeTraits<HumanPose> : MuscleRecordTraits<HumanPose>
         transfer.Transfer(data.m_RightHandPose, "m_RightHandPose");
         TransferFixedArray(transfer, data.m_DoFArray, "m_DoFArray");
         TransferFixedArray(transfer, data.m_TDoFArray, "m_TDoFArray");
-    }
-};
-
-template<>
-struct SerializeTraits<ValueConstant> : MuscleRecordTraits<ValueConstant>
-{
-    static const char* GetTypeString() { return "ValueConstant"; }
-    template<class TransferFunction>
-    static void Transfer(ValueConstant& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_ID, "m_ID");
-        transfer.Transfer(data.m_TypeID, "m_TypeID");
-        transfer.Transfer(data.m_Type, "m_Type");
-        transfer.Transfer(data.m_Index, "m_Index");
     }
 };
 
