@@ -6,6 +6,7 @@
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
@@ -125,6 +126,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetAnimatedValueIndexLookup", kAnimation, GetAnimatedValueIndexLookup() != nullptr),
     NOT_BUILT("SetAnimationEventDispatcher", kAnimation, GetAnimationEventDispatcher() != nullptr),
     NOT_BUILT("SetAnimationModuleInterface", kAnimation, GetAnimationModuleInterface() != nullptr),
+    NOT_BUILT("SetControllerClipBindingsBuilder", kAnimation, GetControllerClipBindingsBuilder() != nullptr),
     INSTALLED("SetAssetBundleKeptObjectsFunction", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
               GetAssetBundleKeptObjectsFunction() != nullptr),
     INSTALLED("SetAssetBundleManagerInterface", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",

@@ -229,6 +229,10 @@ PAIRS = [
     # A stored clip with a 1 MB muscle clip read into a new clip against its bytes read as one
     # block (no target: the ratio shows what the clip's fields and the blob's records add).
     ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", None, "time"),
+    # A stored controller blob of 200 states loaded into a fresh chained allocator against
+    # copying its bytes as one block (no target: the ratio shows what creating and validating
+    # the records adds).
+    ("AnimationBenchmarks", "BM_AnimatorController_Load200States", "BM_AnimatorController_CopyBytes200States", None, "time"),
     # Spawning 10,000 particles through the initial module, the default cone
     # and the start speed against a plain loop writing the same start records
     # with constants (no target: the ratio shows what the draws, curves and

@@ -37,6 +37,9 @@
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/ControllerConstant.h"
+#include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -176,6 +179,105 @@ bool BuildSampleClip(AnimationClip& clip)
     binding.attribute = property;
     binding.classID = 212;
     clip.m_ClipBindingConstant.genericBindings.push_back(binding);
+    return true;
+}
+
+// A zeroed record with its reader defaults, or zeroed storage for count
+// elements, in the controller's allocator.
+template<class T>
+T* SampleRecord(motari::memory::Allocator& allocator, uint32_t count = 1)
+{
+    void* memory = allocator.Allocate(sizeof(T) * count, 16);
+    if (memory == nullptr)
+        return nullptr;
+    std::memset(memory, 0, sizeof(T) * count);
+    T* records = static_cast<T*>(memory);
+    for (uint32_t i = 0; i < count; ++i)
+        new (records + i) T();
+    return records;
+}
+
+// "Hero": a controller scripts load by path. One layer whose state machine
+// holds the state "Hop" (a blend tree of one leaf: the clip "Hop", the only
+// clip of its list), a trigger "Jump" and a bool "Grounded" (true by
+// default); the names are in its string table.
+bool BuildSampleController(AnimatorController& controller, AnimationClip& hop)
+{
+    using namespace motari::animation;
+    controller.SetName("Hero");
+    motari::memory::Allocator& allocator = controller.GetBlobAllocator();
+    ControllerConstant* root = SampleRecord<ControllerConstant>(allocator);
+    LayerConstant* layer = SampleRecord<LayerConstant>(allocator);
+    SkeletonMask* skeletonMask = SampleRecord<SkeletonMask>(allocator);
+    StateMachineConstant* machine = SampleRecord<StateMachineConstant>(allocator);
+    StateConstant* state = SampleRecord<StateConstant>(allocator);
+    BlendTreeConstant* tree = SampleRecord<BlendTreeConstant>(allocator);
+    BlendTreeNodeConstant* leaf = SampleRecord<BlendTreeNodeConstant>(allocator);
+    Blend1dDataConstant* blend1d = SampleRecord<Blend1dDataConstant>(allocator);
+    Blend2dDataConstant* blend2d = SampleRecord<Blend2dDataConstant>(allocator);
+    BlendDirectDataConstant* direct = SampleRecord<BlendDirectDataConstant>(allocator);
+    ValueArrayConstant* values = SampleRecord<ValueArrayConstant>(allocator);
+    ValueArray* defaults = SampleRecord<ValueArray>(allocator);
+    motari::OffsetPtr<LayerConstant>* layers = SampleRecord<motari::OffsetPtr<LayerConstant>>(allocator);
+    motari::OffsetPtr<StateMachineConstant>* machines = SampleRecord<motari::OffsetPtr<StateMachineConstant>>(allocator);
+    motari::OffsetPtr<StateConstant>* states = SampleRecord<motari::OffsetPtr<StateConstant>>(allocator);
+    motari::OffsetPtr<BlendTreeConstant>* trees = SampleRecord<motari::OffsetPtr<BlendTreeConstant>>(allocator);
+    motari::OffsetPtr<BlendTreeNodeConstant>* nodes = SampleRecord<motari::OffsetPtr<BlendTreeNodeConstant>>(allocator);
+    int32_t* treeIndexes = SampleRecord<int32_t>(allocator);
+    ValueConstant* entries = SampleRecord<ValueConstant>(allocator, 2);
+    bool* bools = SampleRecord<bool>(allocator, 2);
+    if (root == nullptr || layer == nullptr || skeletonMask == nullptr || machine == nullptr || state == nullptr ||
+        tree == nullptr || leaf == nullptr || blend1d == nullptr || blend2d == nullptr || direct == nullptr ||
+        values == nullptr || defaults == nullptr || layers == nullptr || machines == nullptr || states == nullptr ||
+        trees == nullptr || nodes == nullptr || treeIndexes == nullptr || entries == nullptr || bools == nullptr)
+        return false;
+    const uint32_t jump = AnimatedValueNameHash("Jump");
+    const uint32_t grounded = AnimatedValueNameHash("Grounded");
+    const uint32_t hopName = AnimatedValueNameHash("Hop");
+    leaf->m_ClipID = 0;
+    leaf->m_Duration = 1.0f;
+    leaf->m_Blend1dData.Set(blend1d);
+    leaf->m_Blend2dData.Set(blend2d);
+    leaf->m_BlendDirectData.Set(direct);
+    nodes[0].Set(leaf);
+    tree->m_NodeArray.size = 1;
+    tree->m_NodeArray.data.Set(nodes);
+    trees[0].Set(tree);
+    treeIndexes[0] = 0;
+    state->m_BlendTreeConstantArray.size = 1;
+    state->m_BlendTreeConstantArray.data.Set(trees);
+    state->m_BlendTreeConstantIndexArray.size = 1;
+    state->m_BlendTreeConstantIndexArray.data.Set(treeIndexes);
+    state->m_NameID = hopName;
+    state->m_PathID = hopName;
+    state->m_FullPathID = hopName;
+    state->m_Loop = true;
+    states[0].Set(state);
+    machine->m_StateConstantArray.size = 1;
+    machine->m_StateConstantArray.data.Set(states);
+    machine->m_MotionSetCount = 1;
+    machines[0].Set(machine);
+    layer->m_SkeletonMask.Set(skeletonMask);
+    layer->m_DefaultWeight = 1.0f;
+    layers[0].Set(layer);
+    entries[0] = ValueConstant{jump, 0, kTriggerType, 0};
+    entries[1] = ValueConstant{grounded, 0, kBoolType, 1};
+    values->m_ValueArray.size = 2;
+    values->m_ValueArray.data.Set(entries);
+    bools[1] = true;
+    defaults->m_BoolValues.size = 2;
+    defaults->m_BoolValues.data.Set(bools);
+    root->m_LayerArray.size = 1;
+    root->m_LayerArray.data.Set(layers);
+    root->m_StateMachineArray.size = 1;
+    root->m_StateMachineArray.data.Set(machines);
+    root->m_Values.Set(values);
+    root->m_DefaultValues.Set(defaults);
+    controller.SetControllerConstant(root, 4096);
+    controller.m_TOS[hopName] = "Hop";
+    controller.m_TOS[jump] = "Jump";
+    controller.m_TOS[grounded] = "Grounded";
+    controller.m_AnimationClips.push_back(PPtr<AnimationClip>(&hop));
     return true;
 }
 
@@ -343,6 +445,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             builder.AddAsset(*hop);
             static_cast<ResourceManager*>(manager)->AddResource("animations/hop", PPtr<Object>(hop));
+            AnimatorController* hero = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+            if (hero == nullptr || !BuildSampleController(*hero, *hop))
+                return false;
+            builder.AddAsset(*hero);
+            static_cast<ResourceManager*>(manager)->AddResource("animations/hero", PPtr<Object>(hero));
             break;
         }
         default: break;

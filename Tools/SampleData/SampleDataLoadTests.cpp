@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
@@ -231,6 +233,31 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     EXPECT_EQ(1.0f, hop->ClipLength());
     EXPECT_EQ(1u, hop->m_ClipBindingConstant.genericBindings.size());
     EXPECT_FALSE(hop->DrivesHumanoid());
+}
+
+TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
+{
+    const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
+    ASSERT_EQ(1u, controllers.size());
+    AnimatorController* hero = controllers[0];
+    EXPECT_STREQ("Hero", hero->GetName());
+    const motari::animation::ControllerConstant* blob = hero->GetControllerConstant();
+    ASSERT_NE(nullptr, blob);
+    ASSERT_EQ(1u, blob->m_LayerArray.size);
+    ASSERT_EQ(1u, blob->m_StateMachineArray.size);
+    const motari::animation::StateConstant* hop = blob->m_StateMachineArray[0]->m_StateConstantArray[0].Get();
+    ASSERT_NE(nullptr, hop);
+    EXPECT_EQ("Hop", hero->NameFromID(hop->m_NameID));
+    ASSERT_EQ(2u, blob->m_Values->m_ValueArray.size);
+    EXPECT_EQ("Jump", hero->NameFromID(blob->m_Values->m_ValueArray[0].m_ID));
+    EXPECT_TRUE(blob->m_DefaultValues->m_BoolValues[1]);
+    ASSERT_EQ(1u, hero->GetClipList().size());
+    AnimationClip* clip = hero->GetClipList()[0].Dereference();
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("Hop", clip->GetName());
+    // Awake links the controller with its clip.
+    hero->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(1u, hero->GetClipLinks().GetLinkCount());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelManagers)

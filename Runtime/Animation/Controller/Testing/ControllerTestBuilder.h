@@ -15,6 +15,8 @@
 namespace controllertest
 {
 using namespace motari::animation;
+using motari::BlobArray;
+using motari::OffsetPtr;
 
 class ControllerBuilder
 {
