@@ -1,5 +1,5 @@
 // The check of a read controller blob, and the release of a constant built
-// piece by piece.
+// record by record.
 #include "Runtime/Animation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
 

@@ -526,7 +526,7 @@ namespace animation
 {
 // A blob array: a uint32 count and the elements. The binary readers check
 // the count against the bytes left before allocating, and copy arrays of
-// plain values from an unswapped stream in one piece; the tree-guided
+// plain values from an unswapped stream in one block; the tree-guided
 // transfers see it as a "vector" container.
 template<class TransferFunction, class E>
 void TransferControllerArray(TransferFunction& transfer, BlobArray<E>& array, const char* name)
@@ -613,10 +613,12 @@ void TransferControllerBlob(ControllerConstant*& root, uint32_t& controllerSize,
     {
         if (root == nullptr)
         {
+            // The stored size is a hint from a file: a read reserves it only
+            // when the bytes left could describe that much; a write (of a
+            // controller whose blob was dropped or never read) gets only a
+            // default root and reserves nothing for it.
             if constexpr (TransferFunction::IsReading())
                 allocator.ReserveStoredSize(controllerSize, transfer.GetCachedReader().GetBytesLeft());
-            else
-                allocator.ReserveStoredSize(controllerSize, controllerSize);
             root = CreateControllerRecord<ControllerConstant>(allocator);
         }
         if (root != nullptr)

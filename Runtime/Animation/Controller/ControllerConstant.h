@@ -221,7 +221,7 @@ void TransferControllerBlob(ControllerConstant*& root, uint32_t& controllerSize,
 const char* ValidateControllerConstant(const ControllerConstant& controller, uint32_t clipCount);
 
 // Releases a one-layer, one-state-machine, one-state controller constant
-// built piece by piece in allocator (nothing for null).
+// built record by record in allocator (nothing for null).
 void ReleaseSingleStateControllerConstant(ControllerConstant* controller, memory::Allocator& allocator);
 
 // Registers the older stored field names of the blob's records.

@@ -111,7 +111,7 @@ void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values
 void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArray& out, const ValueArrayMask& mask,
                              float w);
 
-// Release of records built piece by piece (null is ignored).
+// Release of records built record by record (null is ignored).
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
 void DestroyStateMachineConstant(StateMachineConstant* stateMachine, memory::Allocator& allocator);
 void DestroyBlendTreeConstant(BlendTreeConstant* blendTree, memory::Allocator& allocator);
