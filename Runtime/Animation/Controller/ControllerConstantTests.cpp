@@ -162,10 +162,13 @@ struct Transition
     }
 };
 
+// The version the older states are described and written with (the type
+// tree describes a default element, so it cannot be a member).
+int g_StateVersion = 2;
+
 // A state of version 1 or 2 under its old path ID name, with leaf infos.
 struct State
 {
-    int version = 2;
     std::vector<Ptr<Transition>> transitions;
     std::vector<int32_t> treeIndexes;
     std::vector<Ptr<Tree>> trees;
@@ -176,7 +179,7 @@ struct State
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.SetVersion(version);
+        transfer.SetVersion(g_StateVersion);
         transfer.Transfer(transitions, "m_TransitionConstantArray");
         transfer.Transfer(treeIndexes, "m_BlendTreeConstantIndexArray");
         transfer.Transfer(trees, "m_BlendTreeConstantArray");
@@ -243,7 +246,7 @@ Holder OlderController(int stateVersion)
     holder.controller.machines.resize(1);
     holder.controller.machines[0].target.states.resize(1);
     State& state = holder.controller.machines[0].target.states[0].target;
-    state.version = stateVersion;
+    g_StateVersion = stateVersion;
     state.transitions.resize(1);
     state.transitions[0].target.destination = 0;
     state.treeIndexes = {0, 7};
