@@ -9,14 +9,14 @@ namespace animation
 {
 namespace
 {
-bool IsDestination(uint32_t destination, const StateMachineConstant& stateMachine)
+bool IsStateDestination(uint32_t destination, const StateMachineConstant& stateMachine)
 {
     if (destination < kSelectorStateEncoding)
         return destination < stateMachine.m_StateConstantArray.size;
     return destination - kSelectorStateEncoding < stateMachine.m_SelectorStateConstantArray.size;
 }
 
-const char* CheckConditions(const BlobArray<OffsetPtr<ConditionConstant>>& conditions)
+const char* CheckConditionList(const BlobArray<OffsetPtr<ConditionConstant>>& conditions)
 {
     for (uint32_t i = 0; i < conditions.size; ++i)
     {
@@ -26,16 +26,16 @@ const char* CheckConditions(const BlobArray<OffsetPtr<ConditionConstant>>& condi
     return nullptr;
 }
 
-const char* CheckTransition(const TransitionConstant* transition, const StateMachineConstant& stateMachine)
+const char* CheckTransitionRecord(const TransitionConstant* transition, const StateMachineConstant& stateMachine)
 {
     if (transition == nullptr)
         return "a transition is missing";
-    if (!IsDestination(transition->m_DestinationState, stateMachine))
+    if (!IsStateDestination(transition->m_DestinationState, stateMachine))
         return "a transition leads to no state";
-    return CheckConditions(transition->m_ConditionConstantArray);
+    return CheckConditionList(transition->m_ConditionConstantArray);
 }
 
-const char* CheckBlendTree(const BlendTreeConstant* tree, uint32_t clipCount)
+const char* CheckBlendTreeRecord(const BlendTreeConstant* tree, uint32_t clipCount)
 {
     if (tree == nullptr)
         return "a blend tree is missing";
@@ -88,13 +88,13 @@ const char* CheckBlendTree(const BlendTreeConstant* tree, uint32_t clipCount)
     return nullptr;
 }
 
-const char* CheckState(const StateConstant* state, const StateMachineConstant& stateMachine, uint32_t clipCount)
+const char* CheckStateRecord(const StateConstant* state, const StateMachineConstant& stateMachine, uint32_t clipCount)
 {
     if (state == nullptr)
         return "a state is missing";
     for (uint32_t t = 0; t < state->m_TransitionConstantArray.size; ++t)
     {
-        if (const char* problem = CheckTransition(state->m_TransitionConstantArray[t].Get(), stateMachine))
+        if (const char* problem = CheckTransitionRecord(state->m_TransitionConstantArray[t].Get(), stateMachine))
             return problem;
     }
     const uint32_t treeCount = state->m_BlendTreeConstantArray.size;
@@ -106,26 +106,26 @@ const char* CheckState(const StateConstant* state, const StateMachineConstant& s
     }
     for (uint32_t i = 0; i < treeCount; ++i)
     {
-        if (const char* problem = CheckBlendTree(state->m_BlendTreeConstantArray[i].Get(), clipCount))
+        if (const char* problem = CheckBlendTreeRecord(state->m_BlendTreeConstantArray[i].Get(), clipCount))
             return problem;
     }
     return nullptr;
 }
 
-const char* CheckStateMachine(const StateMachineConstant* stateMachine, uint32_t clipCount)
+const char* CheckStateMachineRecord(const StateMachineConstant* stateMachine, uint32_t clipCount)
 {
     if (stateMachine == nullptr)
         return "a state machine is missing";
-    if (!IsDestination(stateMachine->m_DefaultState, *stateMachine))
+    if (!IsStateDestination(stateMachine->m_DefaultState, *stateMachine))
         return "a state machine's default state does not exist";
     for (uint32_t s = 0; s < stateMachine->m_StateConstantArray.size; ++s)
     {
-        if (const char* problem = CheckState(stateMachine->m_StateConstantArray[s].Get(), *stateMachine, clipCount))
+        if (const char* problem = CheckStateRecord(stateMachine->m_StateConstantArray[s].Get(), *stateMachine, clipCount))
             return problem;
     }
     for (uint32_t t = 0; t < stateMachine->m_AnyStateTransitionConstantArray.size; ++t)
     {
-        if (const char* problem = CheckTransition(stateMachine->m_AnyStateTransitionConstantArray[t].Get(),
+        if (const char* problem = CheckTransitionRecord(stateMachine->m_AnyStateTransitionConstantArray[t].Get(),
                                                   *stateMachine))
             return problem;
     }
@@ -139,16 +139,16 @@ const char* CheckStateMachine(const StateMachineConstant* stateMachine, uint32_t
             const SelectorTransitionConstant* transition = selector->m_TransitionConstantArray[t].Get();
             if (transition == nullptr)
                 return "a selector transition is missing";
-            if (!IsDestination(transition->m_Destination, *stateMachine))
+            if (!IsStateDestination(transition->m_Destination, *stateMachine))
                 return "a selector transition leads to no state";
-            if (const char* problem = CheckConditions(transition->m_ConditionConstantArray))
+            if (const char* problem = CheckConditionList(transition->m_ConditionConstantArray))
                 return problem;
         }
     }
     return nullptr;
 }
 
-const char* CheckValues(const ValueArrayConstant& values, const ValueArray& defaults)
+const char* CheckValueLayout(const ValueArrayConstant& values, const ValueArray& defaults)
 {
     for (uint32_t i = 0; i < values.m_ValueArray.size; ++i)
     {
@@ -178,12 +178,12 @@ const char* ValidateControllerConstant(const ControllerConstant& controller, uin
     const ValueArray* defaults = controller.m_DefaultValues.Get();
     if (values == nullptr || defaults == nullptr)
         return "the value layout or the default values are missing";
-    if (const char* problem = CheckValues(*values, *defaults))
+    if (const char* problem = CheckValueLayout(*values, *defaults))
         return problem;
     const uint32_t stateMachineCount = controller.m_StateMachineArray.size;
     for (uint32_t i = 0; i < stateMachineCount; ++i)
     {
-        if (const char* problem = CheckStateMachine(controller.m_StateMachineArray[i].Get(), clipCount))
+        if (const char* problem = CheckStateMachineRecord(controller.m_StateMachineArray[i].Get(), clipCount))
             return problem;
     }
     for (uint32_t i = 0; i < controller.m_LayerArray.size; ++i)

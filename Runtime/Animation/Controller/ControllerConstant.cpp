@@ -42,14 +42,14 @@ memory::Allocator& ControllerAllocator(TransferFunction& transfer)
 
 // Alignment of a record the reader creates.
 template<class T>
-constexpr size_t RecordAlignment()
+constexpr size_t ControllerRecordAlignment()
 {
     return std::is_same_v<T, ConditionConstant> ? 4 : 8;
 }
 
 // Alignment of array storage.
 template<class E>
-constexpr size_t ElementAlignment()
+constexpr size_t ControllerElementAlignment()
 {
     if constexpr (std::is_same_v<E, bool>)
         return 1;
@@ -67,21 +67,21 @@ constexpr size_t ElementAlignment()
 // count is checked against the bytes left with it before anything is
 // allocated.
 template<class E>
-constexpr size_t MinimumStoredBytes();
+constexpr size_t ControllerStoredBytes();
 
 template<class T>
-struct PointeeOf
+struct ControllerPointee
 {
     typedef void type;
 };
 template<class T>
-struct PointeeOf<OffsetPtr<T>>
+struct ControllerPointee<OffsetPtr<T>>
 {
     typedef T type;
 };
 
 template<class E>
-constexpr size_t MinimumStoredBytes()
+constexpr size_t ControllerStoredBytes()
 {
     if constexpr (std::is_same_v<E, bool>)
         return 1;
@@ -105,8 +105,8 @@ constexpr size_t MinimumStoredBytes()
         return 20;
     else if constexpr (std::is_same_v<E, LayerConstant>)
         return 40;
-    else if constexpr (!std::is_void_v<typename PointeeOf<E>::type>)
-        return MinimumStoredBytes<typename PointeeOf<E>::type>();
+    else if constexpr (!std::is_void_v<typename ControllerPointee<E>::type>)
+        return ControllerStoredBytes<typename ControllerPointee<E>::type>();
     else
         return 4;
 }
@@ -115,7 +115,7 @@ constexpr size_t MinimumStoredBytes()
 template<class T>
 T* CreateControllerRecord(memory::Allocator& allocator)
 {
-    void* memory = allocator.Allocate(sizeof(T), RecordAlignment<T>());
+    void* memory = allocator.Allocate(sizeof(T), ControllerRecordAlignment<T>());
     if (memory == nullptr)
         return nullptr;
     std::memset(memory, 0, sizeof(T));
@@ -126,13 +126,13 @@ T* CreateControllerRecord(memory::Allocator& allocator)
 // 10); the old storage stays in the allocator. False when the memory could
 // not be had (the array is then empty).
 template<class E>
-bool ReplaceBlobStorage(BlobArray<E>& array, size_t count, memory::Allocator& allocator)
+bool ReplaceControllerStorage(BlobArray<E>& array, size_t count, memory::Allocator& allocator)
 {
     array.size = 0;
     array.data.Set(nullptr);
     if (count == 0)
         return true;
-    void* memory = allocator.Allocate(count * sizeof(E), ElementAlignment<E>());
+    void* memory = allocator.Allocate(count * sizeof(E), ControllerElementAlignment<E>());
     if (memory == nullptr)
         return false;
     std::memset(memory, 0, count * sizeof(E));
@@ -158,11 +158,11 @@ struct BlobArrayContainer
     E* begin() { return array->data.Get(); }
     E* end() { return array->data.Get() + array->size; }
     E& operator[](size_t i) { return array->data.Get()[i]; }
-    void resize(size_t count) { ReplaceBlobStorage(*array, count, *allocator); }
+    void resize(size_t count) { ReplaceControllerStorage(*array, count, *allocator); }
 };
 
 template<class E>
-constexpr bool IsBlockReadable()
+constexpr bool IsControllerBlockReadable()
 {
     return std::is_same_v<E, uint32_t> || std::is_same_v<E, int32_t> || std::is_same_v<E, float> ||
            std::is_same_v<E, bool> || std::is_same_v<E, Vector2f> || std::is_same_v<E, math::float4> ||
@@ -545,15 +545,15 @@ void TransferControllerArray(TransferFunction& transfer, BlobArray<E>& array, co
             reader.ReportCorrupted();
             return;
         }
-        if (!reader.ValidateCount(static_cast<int32_t>(count), MinimumStoredBytes<E>()) || count == 0)
+        if (!reader.ValidateCount(static_cast<int32_t>(count), ControllerStoredBytes<E>()) || count == 0)
             return;
-        if (!ReplaceBlobStorage(array, count, ControllerAllocator(transfer)))
+        if (!ReplaceControllerStorage(array, count, ControllerAllocator(transfer)))
         {
             reader.ReportCorrupted();
             return;
         }
         E* elements = array.data.Get();
-        if constexpr (IsBlockReadable<E>())
+        if constexpr (IsControllerBlockReadable<E>())
         {
             if (!transfer.ConvertEndianess())
             {

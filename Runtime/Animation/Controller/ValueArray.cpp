@@ -13,7 +13,7 @@ using math::float3;
 using math::float4;
 
 template<class E>
-bool AllocateValues(BlobArray<E>& array, uint32_t count, size_t alignment, memory::Allocator& allocator)
+bool AllocateValueStorage(BlobArray<E>& array, uint32_t count, size_t alignment, memory::Allocator& allocator)
 {
     array.size = 0;
     array.data.Set(nullptr);
@@ -32,7 +32,7 @@ bool AllocateValues(BlobArray<E>& array, uint32_t count, size_t alignment, memor
 }
 
 template<class E>
-void FreeValues(BlobArray<E>& array, memory::Allocator& allocator)
+void FreeValueStorage(BlobArray<E>& array, memory::Allocator& allocator)
 {
     if (!array.data.IsNull())
         allocator.Deallocate(array.data.Get());
@@ -41,7 +41,7 @@ void FreeValues(BlobArray<E>& array, memory::Allocator& allocator)
 }
 
 template<class T>
-T* NewRecord(memory::Allocator& allocator)
+T* NewValueRecord(memory::Allocator& allocator)
 {
     void* memory = allocator.Allocate(sizeof(T), 16);
     if (memory == nullptr)
@@ -50,14 +50,14 @@ T* NewRecord(memory::Allocator& allocator)
     return new (memory) T();
 }
 
-struct TypeCounts
+struct ValueTypeCounts
 {
     uint32_t bools = 0, ints = 0, floats = 0, positions = 0, quaternions = 0, scales = 0;
 };
 
-TypeCounts CountTypes(const ValueArrayConstant& constant)
+ValueTypeCounts CountValueTypes(const ValueArrayConstant& constant)
 {
-    TypeCounts counts;
+    ValueTypeCounts counts;
     for (uint32_t i = 0; i < constant.m_ValueArray.size; ++i)
     {
         switch (constant.m_ValueArray[i].m_Type)
@@ -75,45 +75,45 @@ TypeCounts CountTypes(const ValueArrayConstant& constant)
     return counts;
 }
 
-float4 Add(const float4& a, const float4& b)
+float4 AddLanes(const float4& a, const float4& b)
 {
     return float4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
 }
-float4 Sub(const float4& a, const float4& b)
+float4 SubtractLanes(const float4& a, const float4& b)
 {
     return float4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
-float4 Scale(const float4& a, float s)
+float4 ScaleLanes(const float4& a, float s)
 {
     return float4{a.x * s, a.y * s, a.z * s, a.w * s};
 }
-float Dot(const float4& a, const float4& b)
+float DotLanes(const float4& a, const float4& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
-float4 AlignTo(const float4& q, const float4& reference)
+float4 AlignQuaternion(const float4& q, const float4& reference)
 {
-    return Dot(q, reference) >= 0.0f ? q : Scale(q, -1.0f);
+    return DotLanes(q, reference) >= 0.0f ? q : ScaleLanes(q, -1.0f);
 }
-float4 Normalize(const float4& q)
+float4 NormalizeQuaternion(const float4& q)
 {
-    return Scale(q, 1.0f / std::sqrt(Dot(q, q)));
+    return ScaleLanes(q, 1.0f / std::sqrt(DotLanes(q, q)));
 }
-float4 Conjugate(const float4& q)
+float4 ConjugateQuaternion(const float4& q)
 {
     return float4{-q.x, -q.y, -q.z, q.w};
 }
 // Hamilton product: b applied first.
-float4 Multiply(const float4& a, const float4& b)
+float4 MultiplyQuaternions(const float4& a, const float4& b)
 {
     return float4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
                   a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-float4 AsFloat4(const float3& v)
+float4 AsLanes(const float3& v)
 {
     return float4{v.x, v.y, v.z, v.w};
 }
-float3 AsFloat3(const float4& v)
+float3 AsVector3(const float4& v)
 {
     return float3{v.x, v.y, v.z, v.w};
 }
@@ -121,20 +121,20 @@ float3 AsFloat3(const float4& v)
 // Visits each typed array pair of two value arrays with a function of
 // (destination element, source element) for the first min counts.
 template<class E, class F>
-void ForCommon(const BlobArray<E>& source, BlobArray<E>& destination, F f)
+void ForCommonValues(const BlobArray<E>& source, BlobArray<E>& destination, F f)
 {
     const uint32_t count = source.size < destination.size ? source.size : destination.size;
     for (uint32_t i = 0; i < count; ++i)
         f(destination[i], source[i]);
 }
 
-bool Masked(const BlobArray<uint8_t>& mask, uint32_t i)
+bool IsMaskSet(const BlobArray<uint8_t>& mask, uint32_t i)
 {
     return i < mask.size && mask[i] != 0;
 }
 
 // Copies one value between two constants' entries of the same type.
-void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueConstant& to, ValueArray& destination)
+void CopyValueEntry(const ValueConstant& from, const ValueArray& source, const ValueConstant& to, ValueArray& destination)
 {
     const uint32_t s = from.m_Index;
     const uint32_t d = to.m_Index;
@@ -170,7 +170,7 @@ void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueC
 }
 
 template<class F>
-void ForEachMaskArray(ValueArrayMask& mask, F f)
+void ForEachValueMaskArray(ValueArrayMask& mask, F f)
 {
     f(mask.m_PositionValues);
     f(mask.m_QuaternionValues);
@@ -198,10 +198,10 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
 
 ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, memory::Allocator& allocator)
 {
-    ValueArrayConstant* constant = NewRecord<ValueArrayConstant>(allocator);
+    ValueArrayConstant* constant = NewValueRecord<ValueArrayConstant>(allocator);
     if (constant == nullptr)
         return nullptr;
-    if (!AllocateValues(constant->m_ValueArray, count, 4, allocator))
+    if (!AllocateValueStorage(constant->m_ValueArray, count, 4, allocator))
     {
         allocator.Deallocate(constant);
         return nullptr;
@@ -216,10 +216,10 @@ ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, uin
 {
     if (count > source.m_ValueArray.size)
         count = source.m_ValueArray.size;
-    ValueArrayConstant* constant = NewRecord<ValueArrayConstant>(allocator);
+    ValueArrayConstant* constant = NewValueRecord<ValueArrayConstant>(allocator);
     if (constant == nullptr)
         return nullptr;
-    if (!AllocateValues(constant->m_ValueArray, count, 4, allocator))
+    if (!AllocateValueStorage(constant->m_ValueArray, count, 4, allocator))
     {
         allocator.Deallocate(constant);
         return nullptr;
@@ -233,22 +233,22 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 {
     if (constant == nullptr)
         return;
-    FreeValues(constant->m_ValueArray, allocator);
+    FreeValueStorage(constant->m_ValueArray, allocator);
     allocator.Deallocate(constant);
 }
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
-    const TypeCounts counts = CountTypes(constant);
-    ValueArray* values = NewRecord<ValueArray>(allocator);
+    const ValueTypeCounts counts = CountValueTypes(constant);
+    ValueArray* values = NewValueRecord<ValueArray>(allocator);
     if (values == nullptr)
         return nullptr;
-    const bool made = AllocateValues(values->m_BoolValues, counts.bools, 1, allocator) &&
-                      AllocateValues(values->m_IntValues, counts.ints, 4, allocator) &&
-                      AllocateValues(values->m_FloatValues, counts.floats, 4, allocator) &&
-                      AllocateValues(values->m_PositionValues, counts.positions, 16, allocator) &&
-                      AllocateValues(values->m_QuaternionValues, counts.quaternions, 16, allocator) &&
-                      AllocateValues(values->m_ScaleValues, counts.scales, 16, allocator);
+    const bool made = AllocateValueStorage(values->m_BoolValues, counts.bools, 1, allocator) &&
+                      AllocateValueStorage(values->m_IntValues, counts.ints, 4, allocator) &&
+                      AllocateValueStorage(values->m_FloatValues, counts.floats, 4, allocator) &&
+                      AllocateValueStorage(values->m_PositionValues, counts.positions, 16, allocator) &&
+                      AllocateValueStorage(values->m_QuaternionValues, counts.quaternions, 16, allocator) &&
+                      AllocateValueStorage(values->m_ScaleValues, counts.scales, 16, allocator);
     if (!made)
     {
         DestroyValueArray(values, allocator);
@@ -265,24 +265,24 @@ void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
 {
     if (values == nullptr)
         return;
-    FreeValues(values->m_BoolValues, allocator);
-    FreeValues(values->m_IntValues, allocator);
-    FreeValues(values->m_FloatValues, allocator);
-    FreeValues(values->m_PositionValues, allocator);
-    FreeValues(values->m_QuaternionValues, allocator);
-    FreeValues(values->m_ScaleValues, allocator);
+    FreeValueStorage(values->m_BoolValues, allocator);
+    FreeValueStorage(values->m_IntValues, allocator);
+    FreeValueStorage(values->m_FloatValues, allocator);
+    FreeValueStorage(values->m_PositionValues, allocator);
+    FreeValueStorage(values->m_QuaternionValues, allocator);
+    FreeValueStorage(values->m_ScaleValues, allocator);
     allocator.Deallocate(values);
 }
 
 void CopyValueArray(const ValueArray& source, ValueArray& destination)
 {
     auto copy = [](auto& d, const auto& s) { d = s; };
-    ForCommon(source.m_BoolValues, destination.m_BoolValues, copy);
-    ForCommon(source.m_IntValues, destination.m_IntValues, copy);
-    ForCommon(source.m_FloatValues, destination.m_FloatValues, copy);
-    ForCommon(source.m_PositionValues, destination.m_PositionValues, copy);
-    ForCommon(source.m_QuaternionValues, destination.m_QuaternionValues, copy);
-    ForCommon(source.m_ScaleValues, destination.m_ScaleValues, copy);
+    ForCommonValues(source.m_BoolValues, destination.m_BoolValues, copy);
+    ForCommonValues(source.m_IntValues, destination.m_IntValues, copy);
+    ForCommonValues(source.m_FloatValues, destination.m_FloatValues, copy);
+    ForCommonValues(source.m_PositionValues, destination.m_PositionValues, copy);
+    ForCommonValues(source.m_QuaternionValues, destination.m_QuaternionValues, copy);
+    ForCommonValues(source.m_ScaleValues, destination.m_ScaleValues, copy);
 }
 
 void CopyValueArrayByIndexMap(const ValueArrayConstant& sourceConstant, const ValueArray& source,
@@ -297,7 +297,7 @@ void CopyValueArrayByIndexMap(const ValueArrayConstant& sourceConstant, const Va
         const ValueConstant& from = sourceConstant.m_ValueArray[static_cast<uint32_t>(s)];
         const ValueConstant& to = destinationConstant.m_ValueArray[i];
         if (from.m_Type == to.m_Type)
-            CopyEntry(from, source, to, destination);
+            CopyValueEntry(from, source, to, destination);
     }
 }
 
@@ -313,7 +313,7 @@ void CopyValueArrayByReverseMap(const ValueArrayConstant& sourceConstant, const 
         const ValueConstant& from = sourceConstant.m_ValueArray[i];
         const ValueConstant& to = destinationConstant.m_ValueArray[static_cast<uint32_t>(d)];
         if (from.m_Type == to.m_Type)
-            CopyEntry(from, source, to, destination);
+            CopyValueEntry(from, source, to, destination);
     }
 }
 
@@ -323,7 +323,7 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
         const uint32_t count = s.size < d.size ? s.size : d.size;
         for (uint32_t i = 0; i < count; ++i)
         {
-            if (Masked(m, i))
+            if (IsMaskSet(m, i))
                 d[i] = s[i];
         }
     };
@@ -337,15 +337,15 @@ void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, con
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
-    const TypeCounts counts = CountTypes(constant);
-    ValueArrayMask* mask = NewRecord<ValueArrayMask>(allocator);
+    const ValueTypeCounts counts = CountValueTypes(constant);
+    ValueArrayMask* mask = NewValueRecord<ValueArrayMask>(allocator);
     if (mask == nullptr)
         return nullptr;
-    const bool made = AllocateValues(mask->m_IntValues, counts.ints, 1, allocator) &&
-                      AllocateValues(mask->m_FloatValues, counts.floats, 1, allocator) &&
-                      AllocateValues(mask->m_PositionValues, counts.positions, 1, allocator) &&
-                      AllocateValues(mask->m_QuaternionValues, counts.quaternions, 1, allocator) &&
-                      AllocateValues(mask->m_ScaleValues, counts.scales, 1, allocator);
+    const bool made = AllocateValueStorage(mask->m_IntValues, counts.ints, 1, allocator) &&
+                      AllocateValueStorage(mask->m_FloatValues, counts.floats, 1, allocator) &&
+                      AllocateValueStorage(mask->m_PositionValues, counts.positions, 1, allocator) &&
+                      AllocateValueStorage(mask->m_QuaternionValues, counts.quaternions, 1, allocator) &&
+                      AllocateValueStorage(mask->m_ScaleValues, counts.scales, 1, allocator);
     if (!made)
     {
         DestroyValueArrayMask(mask, allocator);
@@ -358,14 +358,14 @@ void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator)
 {
     if (mask == nullptr)
         return;
-    FreeValues(mask->m_BoolValues, allocator);
-    ForEachMaskArray(*mask, [&](BlobArray<uint8_t>& array) { FreeValues(array, allocator); });
+    FreeValueStorage(mask->m_BoolValues, allocator);
+    ForEachValueMaskArray(*mask, [&](BlobArray<uint8_t>& array) { FreeValueStorage(array, allocator); });
     allocator.Deallocate(mask);
 }
 
 void FillValueArrayMask(ValueArrayMask& mask, uint8_t value)
 {
-    ForEachMaskArray(mask, [&](BlobArray<uint8_t>& array) {
+    ForEachValueMaskArray(mask, [&](BlobArray<uint8_t>& array) {
         for (uint32_t i = 0; i < array.size; ++i)
             array[i] = value;
     });
@@ -373,26 +373,26 @@ void FillValueArrayMask(ValueArrayMask& mask, uint8_t value)
 
 void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source)
 {
-    ForCommon(source.m_PositionValues, destination.m_PositionValues, [](uint8_t& d, uint8_t s) { d = s; });
-    ForCommon(source.m_QuaternionValues, destination.m_QuaternionValues, [](uint8_t& d, uint8_t s) { d = s; });
-    ForCommon(source.m_ScaleValues, destination.m_ScaleValues, [](uint8_t& d, uint8_t s) { d = s; });
-    ForCommon(source.m_FloatValues, destination.m_FloatValues, [](uint8_t& d, uint8_t s) { d = s; });
-    ForCommon(source.m_IntValues, destination.m_IntValues, [](uint8_t& d, uint8_t s) { d = s; });
+    ForCommonValues(source.m_PositionValues, destination.m_PositionValues, [](uint8_t& d, uint8_t s) { d = s; });
+    ForCommonValues(source.m_QuaternionValues, destination.m_QuaternionValues, [](uint8_t& d, uint8_t s) { d = s; });
+    ForCommonValues(source.m_ScaleValues, destination.m_ScaleValues, [](uint8_t& d, uint8_t s) { d = s; });
+    ForCommonValues(source.m_FloatValues, destination.m_FloatValues, [](uint8_t& d, uint8_t s) { d = s; });
+    ForCommonValues(source.m_IntValues, destination.m_IntValues, [](uint8_t& d, uint8_t s) { d = s; });
 }
 
 void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source)
 {
     auto both = [](uint8_t& d, uint8_t s) { d = (d != 0 && s != 0) ? 1 : 0; };
-    ForCommon(source.m_PositionValues, destination.m_PositionValues, both);
-    ForCommon(source.m_QuaternionValues, destination.m_QuaternionValues, both);
-    ForCommon(source.m_ScaleValues, destination.m_ScaleValues, both);
-    ForCommon(source.m_FloatValues, destination.m_FloatValues, both);
-    ForCommon(source.m_IntValues, destination.m_IntValues, both);
+    ForCommonValues(source.m_PositionValues, destination.m_PositionValues, both);
+    ForCommonValues(source.m_QuaternionValues, destination.m_QuaternionValues, both);
+    ForCommonValues(source.m_ScaleValues, destination.m_ScaleValues, both);
+    ForCommonValues(source.m_FloatValues, destination.m_FloatValues, both);
+    ForCommonValues(source.m_IntValues, destination.m_IntValues, both);
 }
 
 void InvertValueArrayMask(ValueArrayMask& mask)
 {
-    ForEachMaskArray(mask, [](BlobArray<uint8_t>& array) {
+    ForEachValueMaskArray(mask, [](BlobArray<uint8_t>& array) {
         for (uint32_t i = 0; i < array.size; ++i)
             array[i] = array[i] != 0 ? 0 : 1;
     });
@@ -400,15 +400,15 @@ void InvertValueArrayMask(ValueArrayMask& mask)
 
 ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
-    const TypeCounts counts = CountTypes(constant);
-    ValueArrayWeights* weights = NewRecord<ValueArrayWeights>(allocator);
+    const ValueTypeCounts counts = CountValueTypes(constant);
+    ValueArrayWeights* weights = NewValueRecord<ValueArrayWeights>(allocator);
     if (weights == nullptr)
         return nullptr;
-    const bool made = AllocateValues(weights->m_IntValues, counts.ints, 4, allocator) &&
-                      AllocateValues(weights->m_FloatValues, counts.floats, 4, allocator) &&
-                      AllocateValues(weights->m_PositionValues, counts.positions, 4, allocator) &&
-                      AllocateValues(weights->m_QuaternionValues, counts.quaternions, 4, allocator) &&
-                      AllocateValues(weights->m_ScaleValues, counts.scales, 4, allocator);
+    const bool made = AllocateValueStorage(weights->m_IntValues, counts.ints, 4, allocator) &&
+                      AllocateValueStorage(weights->m_FloatValues, counts.floats, 4, allocator) &&
+                      AllocateValueStorage(weights->m_PositionValues, counts.positions, 4, allocator) &&
+                      AllocateValueStorage(weights->m_QuaternionValues, counts.quaternions, 4, allocator) &&
+                      AllocateValueStorage(weights->m_ScaleValues, counts.scales, 4, allocator);
     if (!made)
     {
         DestroyValueArrayWeights(weights, allocator);
@@ -421,11 +421,11 @@ void DestroyValueArrayWeights(ValueArrayWeights* weights, memory::Allocator& all
 {
     if (weights == nullptr)
         return;
-    FreeValues(weights->m_IntValues, allocator);
-    FreeValues(weights->m_FloatValues, allocator);
-    FreeValues(weights->m_PositionValues, allocator);
-    FreeValues(weights->m_QuaternionValues, allocator);
-    FreeValues(weights->m_ScaleValues, allocator);
+    FreeValueStorage(weights->m_IntValues, allocator);
+    FreeValueStorage(weights->m_FloatValues, allocator);
+    FreeValueStorage(weights->m_PositionValues, allocator);
+    FreeValueStorage(weights->m_QuaternionValues, allocator);
+    FreeValueStorage(weights->m_ScaleValues, allocator);
     allocator.Deallocate(weights);
 }
 
@@ -446,16 +446,16 @@ void AccumulateValueArray(ValueArray& out, ValueArrayWeights& weights, ValueArra
                                  const BlobArray<float3>& s, const BlobArray<uint8_t>& m) {
         for (uint32_t i = 0; i < o.size && i < s.size; ++i)
         {
-            if (!Masked(m, i))
+            if (!IsMaskSet(m, i))
                 continue;
-            if (!Masked(done, i))
+            if (!IsMaskSet(done, i))
             {
                 weight[i] = 0.0f;
                 o[i] = float3{};
                 done[i] = 1;
             }
             weight[i] += w;
-            o[i] = AsFloat3(Add(AsFloat4(o[i]), Scale(AsFloat4(s[i]), w)));
+            o[i] = AsVector3(AddLanes(AsLanes(o[i]), ScaleLanes(AsLanes(s[i]), w)));
         }
     };
     accumulateVectors(out.m_PositionValues, weights.m_PositionValues, written.m_PositionValues,
@@ -464,23 +464,23 @@ void AccumulateValueArray(ValueArray& out, ValueArrayWeights& weights, ValueArra
                       mask.m_ScaleValues);
     for (uint32_t i = 0; i < out.m_QuaternionValues.size && i < source.m_QuaternionValues.size; ++i)
     {
-        if (!Masked(mask.m_QuaternionValues, i))
+        if (!IsMaskSet(mask.m_QuaternionValues, i))
             continue;
-        if (!Masked(written.m_QuaternionValues, i))
+        if (!IsMaskSet(written.m_QuaternionValues, i))
         {
             weights.m_QuaternionValues[i] = 0.0f;
             out.m_QuaternionValues[i] = float4{0.0f, 0.0f, 0.0f, 0.0f};
             written.m_QuaternionValues[i] = 1;
         }
         weights.m_QuaternionValues[i] += w;
-        const float4 aligned = AlignTo(source.m_QuaternionValues[i], out.m_QuaternionValues[i]);
-        out.m_QuaternionValues[i] = Add(out.m_QuaternionValues[i], Scale(aligned, w));
+        const float4 aligned = AlignQuaternion(source.m_QuaternionValues[i], out.m_QuaternionValues[i]);
+        out.m_QuaternionValues[i] = AddLanes(out.m_QuaternionValues[i], ScaleLanes(aligned, w));
     }
     for (uint32_t i = 0; i < out.m_FloatValues.size && i < source.m_FloatValues.size; ++i)
     {
-        if (!Masked(mask.m_FloatValues, i))
+        if (!IsMaskSet(mask.m_FloatValues, i))
             continue;
-        if (!Masked(written.m_FloatValues, i))
+        if (!IsMaskSet(written.m_FloatValues, i))
         {
             weights.m_FloatValues[i] = 0.0f;
             out.m_FloatValues[i] = 0.0f;
@@ -491,9 +491,9 @@ void AccumulateValueArray(ValueArray& out, ValueArrayWeights& weights, ValueArra
     }
     for (uint32_t i = 0; i < out.m_IntValues.size && i < source.m_IntValues.size; ++i)
     {
-        if (!Masked(mask.m_IntValues, i))
+        if (!IsMaskSet(mask.m_IntValues, i))
             continue;
-        if (!Masked(written.m_IntValues, i))
+        if (!IsMaskSet(written.m_IntValues, i))
         {
             weights.m_IntValues[i] = -1.0f;
             out.m_IntValues[i] = 0;
@@ -516,8 +516,8 @@ void FinishValueArrayBlend(ValueArray& out, const ValueArrayMask& mask, const Va
                               const BlobArray<float3>& d) {
             for (uint32_t i = 0; i < o.size && i < d.size; ++i)
             {
-                if (Masked(m, i) && weight[i] < 1.0f)
-                    o[i] = AsFloat3(Add(AsFloat4(o[i]), Scale(AsFloat4(d[i]), 1.0f - weight[i])));
+                if (IsMaskSet(m, i) && weight[i] < 1.0f)
+                    o[i] = AsVector3(AddLanes(AsLanes(o[i]), ScaleLanes(AsLanes(d[i]), 1.0f - weight[i])));
             }
         };
         fillVectors(out.m_PositionValues, weights.m_PositionValues, mask.m_PositionValues,
@@ -526,23 +526,23 @@ void FinishValueArrayBlend(ValueArray& out, const ValueArrayMask& mask, const Va
         for (uint32_t i = 0; i < out.m_QuaternionValues.size && i < defaults->m_QuaternionValues.size; ++i)
         {
             const float weight = weights.m_QuaternionValues[i];
-            if (Masked(mask.m_QuaternionValues, i) && weight < 1.0f)
+            if (IsMaskSet(mask.m_QuaternionValues, i) && weight < 1.0f)
             {
-                const float4 aligned = AlignTo(defaults->m_QuaternionValues[i], out.m_QuaternionValues[i]);
-                out.m_QuaternionValues[i] = Add(out.m_QuaternionValues[i], Scale(aligned, 1.0f - weight));
+                const float4 aligned = AlignQuaternion(defaults->m_QuaternionValues[i], out.m_QuaternionValues[i]);
+                out.m_QuaternionValues[i] = AddLanes(out.m_QuaternionValues[i], ScaleLanes(aligned, 1.0f - weight));
             }
         }
         for (uint32_t i = 0; i < out.m_FloatValues.size && i < defaults->m_FloatValues.size; ++i)
         {
             const float weight = weights.m_FloatValues[i];
-            if (Masked(mask.m_FloatValues, i) && weight < 1.0f)
+            if (IsMaskSet(mask.m_FloatValues, i) && weight < 1.0f)
                 out.m_FloatValues[i] += (1.0f - weight) * defaults->m_FloatValues[i];
         }
     }
     for (uint32_t i = 0; i < out.m_QuaternionValues.size; ++i)
     {
-        if (Masked(mask.m_QuaternionValues, i))
-            out.m_QuaternionValues[i] = Normalize(out.m_QuaternionValues[i]);
+        if (IsMaskSet(mask.m_QuaternionValues, i))
+            out.m_QuaternionValues[i] = NormalizeQuaternion(out.m_QuaternionValues[i]);
     }
 }
 
@@ -553,14 +553,14 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
                             BlobArray<float3>& o, BlobArray<uint8_t>& fresh) {
         for (uint32_t i = 0; i < o.size && i < l.size && i < d.size; ++i)
         {
-            if (!Masked(m, i))
+            if (!IsMaskSet(m, i))
                 continue;
-            const float4 base = AsFloat4(Masked(fresh, i) ? d[i] : o[i]);
-            const float4 value = AsFloat4(l[i]);
+            const float4 base = AsLanes(IsMaskSet(fresh, i) ? d[i] : o[i]);
+            const float4 value = AsLanes(l[i]);
             if (additive)
-                o[i] = AsFloat3(Add(base, Scale(value, w)));
+                o[i] = AsVector3(AddLanes(base, ScaleLanes(value, w)));
             else if (w < 1.0f)
-                o[i] = AsFloat3(Add(base, Scale(Sub(value, base), w)));
+                o[i] = AsVector3(AddLanes(base, ScaleLanes(SubtractLanes(value, base), w)));
             else
                 o[i] = l[i];
             if (i < fresh.size)
@@ -575,16 +575,16 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
          i < out.m_QuaternionValues.size && i < layer.m_QuaternionValues.size && i < defaults.m_QuaternionValues.size;
          ++i)
     {
-        if (!Masked(layerMask.m_QuaternionValues, i))
+        if (!IsMaskSet(layerMask.m_QuaternionValues, i))
             continue;
         const float4 base =
-            Masked(notWritten.m_QuaternionValues, i) ? defaults.m_QuaternionValues[i] : out.m_QuaternionValues[i];
+            IsMaskSet(notWritten.m_QuaternionValues, i) ? defaults.m_QuaternionValues[i] : out.m_QuaternionValues[i];
         const float4 value = layer.m_QuaternionValues[i];
         if (additive)
             out.m_QuaternionValues[i] =
-                Multiply(base, Normalize(float4{w * value.x, w * value.y, w * value.z, value.w}));
+                MultiplyQuaternions(base, NormalizeQuaternion(float4{w * value.x, w * value.y, w * value.z, value.w}));
         else if (w < 1.0f)
-            out.m_QuaternionValues[i] = Normalize(Add(base, Scale(Sub(AlignTo(value, base), base), w)));
+            out.m_QuaternionValues[i] = NormalizeQuaternion(AddLanes(base, ScaleLanes(SubtractLanes(AlignQuaternion(value, base), base), w)));
         else
             out.m_QuaternionValues[i] = value;
         if (i < notWritten.m_QuaternionValues.size)
@@ -593,9 +593,9 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
     for (uint32_t i = 0; i < out.m_FloatValues.size && i < layer.m_FloatValues.size && i < defaults.m_FloatValues.size;
          ++i)
     {
-        if (!Masked(layerMask.m_FloatValues, i))
+        if (!IsMaskSet(layerMask.m_FloatValues, i))
             continue;
-        const float base = Masked(notWritten.m_FloatValues, i) ? defaults.m_FloatValues[i] : out.m_FloatValues[i];
+        const float base = IsMaskSet(notWritten.m_FloatValues, i) ? defaults.m_FloatValues[i] : out.m_FloatValues[i];
         const float value = layer.m_FloatValues[i];
         if (additive)
             out.m_FloatValues[i] = base + w * value;
@@ -608,9 +608,9 @@ void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, c
     }
     for (uint32_t i = 0; i < out.m_IntValues.size && i < layer.m_IntValues.size && i < defaults.m_IntValues.size; ++i)
     {
-        if (!Masked(layerMask.m_IntValues, i))
+        if (!IsMaskSet(layerMask.m_IntValues, i))
             continue;
-        const int32_t base = Masked(notWritten.m_IntValues, i) ? defaults.m_IntValues[i] : out.m_IntValues[i];
+        const int32_t base = IsMaskSet(notWritten.m_IntValues, i) ? defaults.m_IntValues[i] : out.m_IntValues[i];
         out.m_IntValues[i] = w > 0.5f ? layer.m_IntValues[i] : base;
         if (i < notWritten.m_IntValues.size)
             notWritten.m_IntValues[i] = 0;
@@ -622,21 +622,21 @@ void SubtractValueArrayReference(const ValueArray& reference, ValueArray& values
     auto subtractVectors = [](const BlobArray<float3>& r, BlobArray<float3>& v, const BlobArray<uint8_t>& m) {
         for (uint32_t i = 0; i < v.size && i < r.size; ++i)
         {
-            if (Masked(m, i))
-                v[i] = AsFloat3(Sub(AsFloat4(v[i]), AsFloat4(r[i])));
+            if (IsMaskSet(m, i))
+                v[i] = AsVector3(SubtractLanes(AsLanes(v[i]), AsLanes(r[i])));
         }
     };
     subtractVectors(reference.m_PositionValues, values.m_PositionValues, mask.m_PositionValues);
     subtractVectors(reference.m_ScaleValues, values.m_ScaleValues, mask.m_ScaleValues);
     for (uint32_t i = 0; i < values.m_QuaternionValues.size && i < reference.m_QuaternionValues.size; ++i)
     {
-        if (Masked(mask.m_QuaternionValues, i))
+        if (IsMaskSet(mask.m_QuaternionValues, i))
             values.m_QuaternionValues[i] =
-                Normalize(Multiply(Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
+                NormalizeQuaternion(MultiplyQuaternions(ConjugateQuaternion(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
     }
     for (uint32_t i = 0; i < values.m_FloatValues.size && i < reference.m_FloatValues.size; ++i)
     {
-        if (Masked(mask.m_FloatValues, i))
+        if (IsMaskSet(mask.m_FloatValues, i))
             values.m_FloatValues[i] -= reference.m_FloatValues[i];
     }
 }
@@ -648,8 +648,8 @@ void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArra
                           const BlobArray<uint8_t>& m) {
         for (uint32_t i = 0; i < o.size && i < x.size && i < y.size; ++i)
         {
-            if (Masked(m, i))
-                o[i] = AsFloat3(Add(AsFloat4(o[i]), Scale(Sub(AsFloat4(x[i]), AsFloat4(y[i])), w)));
+            if (IsMaskSet(m, i))
+                o[i] = AsVector3(AddLanes(AsLanes(o[i]), ScaleLanes(SubtractLanes(AsLanes(x[i]), AsLanes(y[i])), w)));
         }
     };
     addVectors(a.m_PositionValues, b.m_PositionValues, out.m_PositionValues, mask.m_PositionValues);
@@ -657,15 +657,15 @@ void AddValueArrayDifference(const ValueArray& a, const ValueArray& b, ValueArra
     for (uint32_t i = 0;
          i < out.m_QuaternionValues.size && i < a.m_QuaternionValues.size && i < b.m_QuaternionValues.size; ++i)
     {
-        if (!Masked(mask.m_QuaternionValues, i))
+        if (!IsMaskSet(mask.m_QuaternionValues, i))
             continue;
-        const float4 d = Multiply(Conjugate(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
+        const float4 d = MultiplyQuaternions(ConjugateQuaternion(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
         out.m_QuaternionValues[i] =
-            Normalize(Multiply(out.m_QuaternionValues[i], Normalize(float4{w * d.x, w * d.y, w * d.z, d.w})));
+            NormalizeQuaternion(MultiplyQuaternions(out.m_QuaternionValues[i], NormalizeQuaternion(float4{w * d.x, w * d.y, w * d.z, d.w})));
     }
     for (uint32_t i = 0; i < out.m_FloatValues.size && i < a.m_FloatValues.size && i < b.m_FloatValues.size; ++i)
     {
-        if (Masked(mask.m_FloatValues, i))
+        if (IsMaskSet(mask.m_FloatValues, i))
             out.m_FloatValues[i] += w * (a.m_FloatValues[i] - b.m_FloatValues[i]);
     }
 }
@@ -674,9 +674,9 @@ void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator)
 {
     if (state == nullptr)
         return;
-    FreeValues(state->m_TransitionConstantArray, allocator);
-    FreeValues(state->m_BlendTreeConstantIndexArray, allocator);
-    FreeValues(state->m_BlendTreeConstantArray, allocator);
+    FreeValueStorage(state->m_TransitionConstantArray, allocator);
+    FreeValueStorage(state->m_BlendTreeConstantIndexArray, allocator);
+    FreeValueStorage(state->m_BlendTreeConstantArray, allocator);
     allocator.Deallocate(state);
 }
 
@@ -684,9 +684,9 @@ void DestroyStateMachineConstant(StateMachineConstant* stateMachine, memory::All
 {
     if (stateMachine == nullptr)
         return;
-    FreeValues(stateMachine->m_StateConstantArray, allocator);
-    FreeValues(stateMachine->m_AnyStateTransitionConstantArray, allocator);
-    FreeValues(stateMachine->m_SelectorStateConstantArray, allocator);
+    FreeValueStorage(stateMachine->m_StateConstantArray, allocator);
+    FreeValueStorage(stateMachine->m_AnyStateTransitionConstantArray, allocator);
+    FreeValueStorage(stateMachine->m_SelectorStateConstantArray, allocator);
     allocator.Deallocate(stateMachine);
 }
 
@@ -699,31 +699,31 @@ void DestroyBlendTreeConstant(BlendTreeConstant* blendTree, memory::Allocator& a
         BlendTreeNodeConstant* node = blendTree->m_NodeArray[i].Get();
         if (node == nullptr)
             continue;
-        FreeValues(node->m_ChildIndices, allocator);
+        FreeValueStorage(node->m_ChildIndices, allocator);
         if (Blend1dDataConstant* data = node->m_Blend1dData.Get())
         {
-            FreeValues(data->m_ChildThresholdArray, allocator);
+            FreeValueStorage(data->m_ChildThresholdArray, allocator);
             allocator.Deallocate(data);
         }
         if (Blend2dDataConstant* data = node->m_Blend2dData.Get())
         {
             for (uint32_t n = 0; n < data->m_ChildNeighborListArray.size; ++n)
-                FreeValues(data->m_ChildNeighborListArray[n].m_NeighborArray, allocator);
-            FreeValues(data->m_ChildPositionArray, allocator);
-            FreeValues(data->m_ChildMagnitudeArray, allocator);
-            FreeValues(data->m_ChildPairVectorArray, allocator);
-            FreeValues(data->m_ChildPairAvgMagInvArray, allocator);
-            FreeValues(data->m_ChildNeighborListArray, allocator);
+                FreeValueStorage(data->m_ChildNeighborListArray[n].m_NeighborArray, allocator);
+            FreeValueStorage(data->m_ChildPositionArray, allocator);
+            FreeValueStorage(data->m_ChildMagnitudeArray, allocator);
+            FreeValueStorage(data->m_ChildPairVectorArray, allocator);
+            FreeValueStorage(data->m_ChildPairAvgMagInvArray, allocator);
+            FreeValueStorage(data->m_ChildNeighborListArray, allocator);
             allocator.Deallocate(data);
         }
         if (BlendDirectDataConstant* data = node->m_BlendDirectData.Get())
         {
-            FreeValues(data->m_ChildBlendEventIDArray, allocator);
+            FreeValueStorage(data->m_ChildBlendEventIDArray, allocator);
             allocator.Deallocate(data);
         }
         allocator.Deallocate(node);
     }
-    FreeValues(blendTree->m_NodeArray, allocator);
+    FreeValueStorage(blendTree->m_NodeArray, allocator);
     allocator.Deallocate(blendTree);
 }
 }  // namespace animation
