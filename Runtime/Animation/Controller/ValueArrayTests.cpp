@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 #include "Runtime/Animation/Controller/Testing/ControllerTestBuilder.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
@@ -197,4 +199,53 @@ TEST_F(Animation_ValueArray, ReferenceSubtractionAndDifferenceAdditionUndoEachOt
     AddValueArrayDifference(*original, *reference, *out, *mask, 1.0f);
     EXPECT_EQ(5.0f, out->m_FloatValues[0]);
     EXPECT_NEAR(1.0f, std::fabs(out->m_QuaternionValues[0].z), 1e-6f);
+}
+
+namespace
+{
+// Every request its own block; what is still out is known.
+class CountingAllocator : public memory::Allocator
+{
+public:
+    CountingAllocator() : memory::Allocator(kMemTempAlloc) {}
+    ~CountingAllocator() override
+    {
+        for (void* p : live)
+            std::free(p);
+    }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* p = std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) / 16 * 16);
+        live.insert(p);
+        return p;
+    }
+    void Deallocate(void* p) override
+    {
+        if (live.erase(p) == 1)
+            std::free(p);
+    }
+    std::set<void*> live;
+};
+}  // namespace
+
+TEST(Animation_ValueArrayRelease, ASingleStateConstantBuiltRecordByRecordIsReleasedWhole)
+{
+    CountingAllocator allocator;
+    controllertest::ControllerBuilder b(allocator);
+    ControllerConstant* controller = b.New<ControllerConstant>();
+    b.Records(controller->m_LayerArray, 1);
+    StateMachineConstant* machine = b.Records(controller->m_StateMachineArray, 1);
+    StateConstant* state = b.Records(machine->m_StateConstantArray, 1);
+    b.Fill(state->m_BlendTreeConstantIndexArray, {0});
+    BlendTreeConstant* tree = b.Records(state->m_BlendTreeConstantArray, 1);
+    BlendTreeNodeConstant* node = b.Records(tree->m_NodeArray, 1);
+    node->m_Blend1dData.Set(b.New<Blend1dDataConstant>());
+    b.Fill(node->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+    ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, 2, allocator);
+    controller->m_Values.Set(values);
+    controller->m_DefaultValues.Set(CreateValueArray(*values, allocator));
+    EXPECT_EQ(18u, allocator.live.size());
+    ReleaseSingleStateControllerConstant(controller, allocator);
+    EXPECT_TRUE(allocator.live.empty()) << allocator.live.size();
+    ReleaseSingleStateControllerConstant(nullptr, allocator);
 }
