@@ -251,6 +251,10 @@ PAIRS = [
     # kit's network on the recording output, against the same effect called directly on the same
     # blocks (no target: what the kit's network and the adapter add).
     ("AudioBenchmarks", "BM_GainThroughTheAdapter", "BM_GainCalledDirectly", None, "time"),
+    # The sound manager's per-frame update over 1,000 live channels (nothing pending, nothing to
+    # retry) against a plain loop asking each of their kit channels whether it plays (no target:
+    # the ratio shows what walking the channel, loading and disposed lists costs).
+    ("AudioBenchmarks", "BM_SoundManager_Update1000Channels", "BM_SoundManager_PlainLoopOverKitChannels1000", None, "time"),
     # Five seconds of stereo Vorbis and MPEG sample banks opened through the audio kit (bank read,
     # checks, decode to 16-bit frames) against the bare libvorbis and libmpg123 decoding the same
     # packets to the same frames.

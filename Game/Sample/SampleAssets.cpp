@@ -1,5 +1,6 @@
 // The sample script's look at the game's data through the scripting API: the
-// text asset the data ships in its resources ("Texts/Greeting"), the active
+// text asset the data ships in its resources ("Texts/Greeting"), the
+// animation clip and the audio clip of its resources, the active
 // scene, and a coroutine that runs over the next frames.
 #include <cstdio>
 #include <string>
@@ -63,6 +64,10 @@ void SampleScript::ShowDataAndStartCountdown()
     }
     if (QuarnEngine::Object* hop = QuarnEngine::Resources::Load(mr::StringFromUtf8("Animations/Hop")))
         std::printf("SampleScript: resource Animations/Hop is %s\n", mr::StringToUtf8(hop->get_name()).c_str());
+    // An audio clip whose sound the player made from the sample bank in the
+    // resource file while it loaded the clip.
+    if (QuarnEngine::Object* chime = QuarnEngine::Resources::Load(mr::StringFromUtf8("Audio/Chime")))
+        std::printf("SampleScript: resource Audio/Chime is %s\n", mr::StringToUtf8(chime->get_name()).c_str());
     QuarnEngine::SceneManagement::Scene active = QuarnEngine::SceneManagement::SceneManager::GetActiveScene();
     ManagedString* name = active.GetName();
     std::printf("SampleScript: active scene %s (%d)\n", name != nullptr ? mr::StringToUtf8(name).c_str() : "none",

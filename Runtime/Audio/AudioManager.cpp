@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "Kits/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectWrapper.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Audio/AudioKitFiles.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -132,6 +135,26 @@ struct AudioPlatformRecord
 }  // namespace
 
 QUARN_IMPLEMENT_MANAGER_GETTERS(AudioManager, ManagerContext::kAudioManager)
+
+namespace
+{
+// Every live audio clip, gathered under the global object mutex.
+std::vector<InstanceID> LiveAudioClips()
+{
+    std::vector<InstanceID> clips;
+    GlobalObjectMutexLock lock;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    if (map == nullptr)
+        return clips;
+    for (auto it = map->begin(); it != map->end(); ++it)
+    {
+        Object* object = (*it).object;
+        if (object != nullptr && object->GetClassID() == CLASS_AudioClip)
+            clips.push_back(object->GetInstanceID());
+    }
+    return clips;
+}
+}  // namespace
 
 AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
@@ -300,7 +323,15 @@ bool AudioManager::InitFMOD()
     m_ActiveVirtualizeEffects = m_Settings.virtualizeEffects;
     failed.done = true;
     m_Running = true;
+    if (m_SoundManager == nullptr)
+        m_SoundManager = QUARN_NEW(SoundManager, kMemAudio)();
     return true;
+}
+
+void AudioManager::SetLastKitError(int32_t result)
+{
+    m_LastErrorText = FMOD_ErrorString(static_cast<FMOD_RESULT>(result));
+    m_LastErrorCode = result;
 }
 
 bool AudioManager::InitOutput()
@@ -437,8 +468,21 @@ void AudioManager::CloseFMOD()
 {
     if (!m_Running)
         return;
-    m_Running = false;
     ReleaseGroupsAndMasterDSP();
+    // Every clip lets go of its sound; the sound manager then destroys what
+    // is left before the system closes.
+    for (InstanceID id : LiveAudioClips())
+    {
+        if (AudioClip* clip = static_cast<AudioClip*>(Object::IDToPointer(id)))
+            clip->ReleaseSound();
+    }
+    m_Running = false;
+    if (m_SoundManager != nullptr)
+    {
+        SoundManager* soundManager = m_SoundManager;
+        QUARN_DELETE(soundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     if (m_OutputInitialized)
         m_FMODSystem->close();
     m_OutputInitialized = false;
@@ -450,6 +494,11 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseFMOD();
     InitFMOD();
+    for (InstanceID id : LiveAudioClips())
+    {
+        if (AudioClip* clip = static_cast<AudioClip*>(Object::IDToPointer(id)))
+            clip->ReloadFromDisk();
+    }
     NotifyConfigurationChanged(false);
 }
 

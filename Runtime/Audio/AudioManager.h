@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class AudioEffectWrapperRef;
+class SoundManager;
 namespace FMOD
 {
 class ChannelGroup;
@@ -119,6 +120,11 @@ public:
 
     const AudioManagerSettings& GetSettings() const { return m_Settings; }
     AudioManagerSettings& GetSettingsForWriting() { return m_Settings; }
+    // The sound manager, made at the end of a successful start-up and
+    // deleted at shut-down.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Keeps a kit failure as the last kit error (its code and text).
+    void SetLastKitError(int32_t result);
     const std::string& GetLastErrorText() const { return m_LastErrorText; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
     // The speaker mode the last output initialisation gave the kit.
@@ -175,6 +181,7 @@ private:
     uint8_t m_OutputDevice[16] = {};
     uint8_t m_PreferredOutputDevice[16] = {};
     std::vector<AudioEffectWrapperRef*> m_EffectDefinitions;
+    SoundManager* m_SoundManager = nullptr;
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(AudioManager)

@@ -1,7 +1,12 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Kits/Audio/AudioKit.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Player/Services/WWW.h"
 #include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -64,8 +69,12 @@ void AudioModule::FixedUpdate()
 
 void AudioModule::Update()
 {
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->Update();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    if (SoundManager* soundManager = manager->GetSoundManager())
+        soundManager->Update();
 }
 
 // The media-player registry is empty on this platform.
@@ -77,6 +86,21 @@ void AudioModule::ResumeMediaPlayers() {}
 
 AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int32_t audioType)
 {
+    AudioClip* clip = static_cast<AudioClip*>(ClassRegistry::CreateObject(
+        CLASS_AudioClip, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    if (clip == nullptr)
+        return nullptr;
+    if (download.GetKind() != 1)
+        clip->m_PlainDownload = 0;
+    clip->GetOrCreateLegacyData();
+    download.SetAudioClip(clip);
+    WWWAudio* wwwStream = QUARN_NEW(WWWAudio, kMemAudio)(download);
+    if (clip->InitStream(wwwStream, download.GetUrl(), stream, compressed, audioType))
+        return clip;
+    // Refused: the stream lets go of the download (and its clip link) and
+    // the clip goes at once.
+    QUARN_DELETE(wwwStream, kMemAudio);
+    DeleteObject(clip);
     return nullptr;
 }
 

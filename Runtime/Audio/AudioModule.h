@@ -5,8 +5,9 @@
 // global callback lists RegisterAudioModule fills.
 //
 // This engine has no media players, so the operations that walk them do
-// nothing; it has no clip made from a download and no script audio filter
-// yet, so those operations answer null. Main thread only.
+// nothing; it has no script audio filter yet, so those operations answer
+// null. Clips made from a download are fed through a WWWAudio stream.
+// Main thread only.
 #pragma once
 
 #include "Runtime/Player/Services/ModuleInterfaces.h"

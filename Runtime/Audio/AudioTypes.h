@@ -12,6 +12,7 @@ enum AudioType : int32_t
     kAudioTypeMOD = 12,
     kAudioTypeMPEG = 13,
     kAudioTypeOggVorbis = 14,
+    kAudioTypeRaw = 16,
     kAudioTypeS3M = 17,
     kAudioTypeWAV = 20,
     kAudioTypeXM = 21,

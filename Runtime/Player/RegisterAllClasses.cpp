@@ -20,6 +20,7 @@
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/Component.h"
@@ -119,7 +120,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioSource, &RegisterClassFromTable<CLASS_AudioSource>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AudioClip, &RegisterClassFromTable<CLASS_AudioClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderTexture, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass, nullptr, &RenderTexture::CleanupClass);
     RegisterClassCallbacks(CLASS_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimatorController, &AnimatorController::RegisterClass, &AnimatorController::InitializeClass, nullptr, nullptr);
@@ -166,7 +167,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Joint2D, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr, &Joint2D::CleanupClass);
     RegisterClassCallbacks(CLASS_HingeJoint2D, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_SampleClip, &RegisterClassFromTable<CLASS_SampleClip>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SampleClip, &SampleClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioMixerGroup, &RegisterClassFromTable<CLASS_AudioMixerGroup>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass,
                            &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,

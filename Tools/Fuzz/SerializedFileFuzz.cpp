@@ -4,7 +4,8 @@
 // byte-swapped or tree-guided): materials (class 21) and script mappers
 // (class 94) into the engine's own classes, every other object into an
 // object of a class with fields of every stream kind; audio managers (class
-// 11) into the engine's own class too.
+// 11) and audio clips (class 83; no audio manager runs, so reading one makes
+// no sound) into the engine's own classes too.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes valid files of every version, byte order and type-tree form there
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -174,6 +176,19 @@ int WriteSeeds(const char* folder)
     audio.GetSettingsForWriting().sampleRate = 44100;
     audio.GetSettingsForWriting().spatializerPlugin = "Room";
     audio.GetSettingsForWriting().virtualizeEffects = false;
+    // A clip whose samples lie in a resource file.
+    AudioClip clip(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    clip.SetName("Fuzz Clip");
+    clip.m_LoadType = 1;
+    clip.m_Channels = 2;
+    clip.m_Frequency = 44100;
+    clip.m_BitsPerSample = 16;
+    clip.m_Length = 1.5f;
+    clip.m_SubsoundIndex = 1;
+    clip.m_Resource.m_Source = "sharedassets0.resource";
+    clip.m_Resource.m_Offset = 64;
+    clip.m_Resource.m_Size = 4096;
+    clip.m_CompressionFormat = 7;
     int written = 0;
     for (int32_t version = 8; version <= kSerializedFileVersionCurrent; ++version)
     {
@@ -196,6 +211,7 @@ int WriteSeeds(const char* folder)
                 builder.AddObject(4, material);
                 builder.AddObject(5, mapper);
                 builder.AddObject(6, audio);
+                builder.AddObject(7, clip);
                 std::vector<uint8_t> bytes;
                 if (!builder.Write(bytes))
                     continue;
@@ -215,7 +231,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     StartTarget([] {
         RegisterClasses({&FuzzAsset::RegisterClass, &FuzzScript::RegisterClass, &Material::RegisterClass,
                          &ScriptMapper::RegisterClass, &GameManager::RegisterClass, &GlobalGameManager::RegisterClass,
-                         &AudioManager::RegisterClass});
+                         &AudioManager::RegisterClass, &NamedObject::RegisterClass, &SampleClip::RegisterClass,
+                         &AudioClip::RegisterClass});
         RegisterBuiltinTypeTreeConverters();
     }, &WriteSeeds);
     return 0;
@@ -268,6 +285,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 AudioManager object(kMemBaseObject, ObjectCreationMode::CreateDefault);
                 file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
                 object.CheckConsistency();
+            }
+            else if (entry.classID == CLASS_AudioClip)
+            {
+                AudioClip object(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                file->ReadObject(entry.pathID, 1, true, &stored, &usedTypeTreeReader, object);
+                object.PostReadData();
+                object.AwakeFromLoad(kAwakeFromLoadFromFile);
+                (void)object.GetSampleCount();
+                (void)object.CalculateFMODMode();
             }
             else if (entry.classID == 114)
             {

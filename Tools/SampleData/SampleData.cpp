@@ -50,6 +50,7 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
@@ -81,6 +82,7 @@
 #include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
+#include "Tools/DataBuilder/SampleBankWriter.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleLitScene.h"
@@ -371,6 +373,53 @@ void SetUpStartupMethods(RuntimeInitializeOnLoadManager& manager)
     manager.m_AfterMethodExecutionOrders = {1};
 }
 
+// "Chime": an audio clip scripts load by path. Its samples are a sample
+// bank (a quarter second of a 440 Hz tone at 22050 Hz, fading out) in the
+// resource file beside the managers' assets, which the player reads from
+// its Data folder.
+const char kChimeResourceFileName[] = "sharedassets0.resource";
+
+bool BuildSampleAudioClip(const std::string& folder, AudioClip& clip)
+{
+    const int frequency = 22050;
+    SampleBankSample sample;
+    sample.name = "Chime";
+    sample.frequency = frequency;
+    const int frames = frequency / 4;
+    sample.frames.resize(static_cast<size_t>(frames));
+    // A square wave of period 50 frames (441 Hz) with a linear fade.
+    for (int i = 0; i < frames; ++i)
+        sample.frames[static_cast<size_t>(i)] =
+            static_cast<int16_t>(((i % 50) < 25 ? 12000 : -12000) * (frames - i) / frames);
+    SampleBankDesc desc;
+    desc.samples.push_back(sample);
+    std::string error;
+    const std::vector<uint8_t> bank = WriteSampleBank(desc, &error);
+    if (bank.empty())
+    {
+        std::fprintf(stderr, "SampleData: the chime's sample bank cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    std::FILE* file = std::fopen(PlayerJoinPath(folder, kChimeResourceFileName).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bank.data(), 1, bank.size(), file) == bank.size();
+    if (std::fclose(file) != 0 || !written)
+        return false;
+    clip.SetName("Chime");
+    clip.m_LoadType = 0;
+    clip.m_Channels = 1;
+    clip.m_Frequency = frequency;
+    clip.m_BitsPerSample = 16;
+    clip.m_Length = static_cast<float>(frames) / static_cast<float>(frequency);
+    clip.m_PreloadAudioData = true;
+    clip.m_Resource.m_Source = kChimeResourceFileName;
+    clip.m_Resource.m_Offset = 0;
+    clip.m_Resource.m_Size = bank.size();
+    clip.m_CompressionFormat = 0;
+    return true;
+}
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -450,6 +499,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             builder.AddAsset(*hero);
             static_cast<ResourceManager*>(manager)->AddResource("animations/hero", PPtr<Object>(hero));
+            AudioClip* chime = static_cast<AudioClip*>(Make(CLASS_AudioClip));
+            if (chime == nullptr || !BuildSampleAudioClip(folder, *chime))
+                return false;
+            builder.AddAsset(*chime);
+            static_cast<ResourceManager*>(manager)->AddResource("audio/chime", PPtr<Object>(chime));
             break;
         }
         default: break;

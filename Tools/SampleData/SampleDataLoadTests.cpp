@@ -8,15 +8,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Kits/Audio/AudioKitHooks.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/ControllerConstant.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
@@ -214,6 +220,46 @@ TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
     EXPECT_EQ("SampleStartup", klass->m_ClassName);
     EXPECT_STREQ("SampleGame.dll", startup->GetClassAssemblyName(*klass));
     EXPECT_STREQ("", startup->GetClassNamespaceName(*klass));
+}
+
+// The chime of the resources reads its sample bank from the resource file
+// beside the assets when it loads, and plays on the recording output.
+TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
+{
+    const FMOD_OUTPUTTYPE previousOutput = AudioKitGetPlatformOutput();
+    AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_RECORDING);
+    Object* previousManager = GetManagerContext().GetManager(ManagerContext::kAudioManager);
+    AudioManager* audio = Manager<AudioManager>(ManagerContext::kAudioManager);
+    ASSERT_NE(nullptr, audio);
+    GetManagerContext().SetManager(ManagerContext::kAudioManager, audio);
+    if (!audio->IsRunning())
+        audio->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_TRUE(audio->IsRunning());
+    const std::vector<AudioClip*> clips = LoadAllOf<AudioClip>("globalgamemanagers.assets");
+    ASSERT_EQ(1u, clips.size());
+    AudioClip* chime = clips[0];
+    EXPECT_STREQ("Chime", chime->GetName());
+    EXPECT_STREQ("sharedassets0.resource", chime->m_Resource.m_Source.c_str());
+    EXPECT_EQ(SoundHandleAPI::kLoadStateLoaded, chime->GetLoadState());
+    EXPECT_EQ(22050u / 4, chime->GetSoundHandle().GetLengthPCM());
+    SoundChannel channel = chime->CreateChannel(false, 0);
+    ASSERT_TRUE(channel.IsValid());
+    FMOD::System* system = audio->GetFMODSystem();
+    AudioKitClearKeptFrames(system);
+    ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(system, 4096));
+    const float* samples = nullptr;
+    unsigned int frames = 0;
+    int channels = 0;
+    ASSERT_EQ(FMOD_OK, AudioKitGetKeptFrames(system, &samples, &frames, &channels));
+    float peak = 0.0f;
+    for (unsigned int i = 0; i < frames * static_cast<unsigned int>(channels); ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    EXPECT_GT(peak, 0.1f);
+    DeleteObject(chime);
+    EXPECT_FALSE(channel.IsValid());
+    audio->CloseFMOD();
+    GetManagerContext().SetManager(ManagerContext::kAudioManager, previousManager);
+    AudioKitSetPlatformOutput(previousOutput);
 }
 
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
