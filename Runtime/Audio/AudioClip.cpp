@@ -375,6 +375,8 @@ void AudioClip::MainThreadCleanup()
         m_LegacyData->stream = nullptr;
     }
     m_ModifiedClipNode.RemoveFromList();
+    if (SoundManager* manager = GetSoundManager())
+        manager->ForgetClip(this);
 }
 
 SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTick)

@@ -476,13 +476,13 @@ void AudioManager::CloseFMOD()
         if (AudioClip* clip = static_cast<AudioClip*>(Object::IDToPointer(id)))
             clip->ReleaseSound();
     }
-    m_Running = false;
     if (m_SoundManager != nullptr)
     {
         SoundManager* soundManager = m_SoundManager;
         QUARN_DELETE(soundManager, kMemAudio);
         m_SoundManager = nullptr;
     }
+    m_Running = false;
     if (m_OutputInitialized)
         m_FMODSystem->close();
     m_OutputInitialized = false;

@@ -44,6 +44,13 @@ FMOD::Sound* FindSubSound(FMOD::Sound* sound, int32_t index)
     return subSound;
 }
 
+void LogGiveUp(const SampleClip* clip)
+{
+    LogFormat(kLogModeError, ClipInstanceID(clip),
+              "Gave up waiting for the sound of audio clip '%s' to finish opening; it is released unopened",
+              clip != nullptr ? clip->GetName() : "");
+}
+
 // The messages of a start the kit refused.
 void LogPlayFailure(FMOD_RESULT result, const SampleClip* clip)
 {
@@ -429,7 +436,11 @@ SoundManager::~SoundManager()
         {
             // Opens that never finish are cancelled by releasing their sounds.
             while (!SoundListEmpty(m_LoadingSounds))
-                DisposeSound(m_LoadingSounds.next->owner);
+            {
+                SoundHandle::Instance* instance = m_LoadingSounds.next->owner;
+                LogGiveUp(instance->m_Clip);
+                DestroyInstance(instance);
+            }
             break;
         }
         Thread::Sleep(0.01);
@@ -694,10 +705,7 @@ void SoundManager::FlushDisposedSounds()
             while (!SoundListEmpty(m_DisposedSounds))
             {
                 SoundHandle::Instance* instance = m_DisposedSounds.next->owner;
-                const SampleClip* clip = instance->m_Clip;
-                LogFormat(kLogModeError, ClipInstanceID(clip),
-                          "Gave up waiting for the sound of audio clip '%s' to finish opening; it is released unopened",
-                          clip != nullptr ? clip->GetName() : "");
+                LogGiveUp(instance->m_Clip);
                 DestroyInstance(instance);
             }
             break;
@@ -711,6 +719,19 @@ void SoundManager::RegisterModifiedClip(SampleClip* clip)
     if (clip == nullptr || !CheckSoundMainThread("SoundManager::RegisterModifiedClip"))
         return;
     SoundListPushBack(m_ModifiedClips, clip->m_ModifiedClipNode);
+}
+
+void SoundManager::ForgetClip(const SampleClip* clip)
+{
+    IntrusiveListNode<SoundHandle::Instance>* const lists[] = {&m_LoadingSounds, &m_LoadedSounds, &m_DisposedSounds};
+    for (IntrusiveListNode<SoundHandle::Instance>* list : lists)
+    {
+        for (IntrusiveListNode<SoundHandle::Instance>* node = list->next; node != list; node = node->next)
+        {
+            if (node->owner->m_Clip == clip)
+                node->owner->m_Clip = nullptr;
+        }
+    }
 }
 
 bool SoundManager::IsModifiedClip(const SampleClip* clip) const

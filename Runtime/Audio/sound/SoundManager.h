@@ -251,6 +251,9 @@ public:
     void UpdateChannels();
 
     void RegisterModifiedClip(SampleClip* clip);
+    // A clip that goes: sounds that outlive it (held by their channels) stop
+    // naming it.
+    void ForgetClip(const SampleClip* clip);
     void UnloadClip(SampleClip* clip);
     void OnExitPlayMode();
     static void OnExitPlayModeStatic();
