@@ -36,6 +36,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Files/FileOperations.h"
+#include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
@@ -226,6 +227,20 @@ TEST_F(SampleData_WrittenData, TheStartupMethodTableListsTheSampleGamesMethods)
 // beside the assets when it loads, and plays on the recording output.
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 {
+    // The kit reads only inside the player's Data folder: the written
+    // bundle's, for this test.
+    ASSERT_FALSE(AreLocalFileSystemShellServicesInstalled());
+    static std::string s_Bundle;
+    s_Bundle = m_Folder + "/bundle";
+    struct BundleFolder
+    {
+        BundleFolder()
+        {
+            SetLocalFileSystemShellServices(
+                LocalFileSystemShellServices{[]() -> const char* { return s_Bundle.c_str(); }, nullptr, nullptr});
+        }
+        ~BundleFolder() { ClearLocalFileSystemShellServices(); }
+    } bundleFolder;
     const FMOD_OUTPUTTYPE previousOutput = AudioKitGetPlatformOutput();
     AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_RECORDING);
     Object* previousManager = GetManagerContext().GetManager(ManagerContext::kAudioManager);
