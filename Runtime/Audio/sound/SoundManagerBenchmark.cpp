@@ -57,9 +57,13 @@ public:
         exinfo.length = static_cast<unsigned int>(m_Bank.size());
         exinfo.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
         SoundManager* sounds = GetSoundManager();
-        sounds->CreateSoundInternal(reinterpret_cast<const char*>(m_Bank.data()),
-                                    FMOD_OPENMEMORY | FMOD_SOFTWARE | FMOD_LOOP_NORMAL | FMOD_CREATESAMPLE, &exinfo,
-                                    m_Sound, 0, nullptr);
+        SoundHandle::Instance* instance = nullptr;
+        SoundManager::CreateSoundInstance(&instance, reinterpret_cast<const char*>(m_Bank.data()),
+                                          FMOD_OPENMEMORY | FMOD_SOFTWARE | FMOD_LOOP_NORMAL | FMOD_CREATESAMPLE,
+                                          nullptr, m_Bank.size(), 0, &exinfo);
+        // The bank's one sample is the playable sound.
+        m_Sound = sounds->IntegrateFMODSound(instance, StreamedResource(), 0, 0,
+                                             SoundHandleAPI::kLoadStateLoadingBank);
         for (int i = 0; i < kChannels; ++i)
         {
             SoundChannel channel = m_Sound.CreateChannel(true);
