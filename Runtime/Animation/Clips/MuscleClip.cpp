@@ -452,10 +452,12 @@ void TransferMuscleClipBlob(ClipMuscleConstant*& blob, uint32_t& blobSize, Trans
     {
         if (blob == nullptr)
         {
+            // The stored size is a hint from a file: a read reserves it only
+            // when the bytes left could describe that much; a write (of a clip
+            // whose blob was dropped or never read) reserves nothing for the
+            // default record it writes.
             if constexpr (TransferFunction::IsReading())
                 allocator.ReserveStoredSize(blobSize, transfer.GetCachedReader().GetBytesLeft());
-            else
-                allocator.ReserveStoredSize(blobSize, blobSize);
             if (void* memory = allocator.Allocate(sizeof(ClipMuscleConstant), 16))
                 blob = new (memory) ClipMuscleConstant();
         }

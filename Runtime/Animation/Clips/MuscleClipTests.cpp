@@ -196,6 +196,22 @@ TEST(Animation_MuscleClip, DefaultBlobWritesCapacitiesEmptyStoresAndTwoBytesOfPa
     }
 }
 
+TEST(Animation_MuscleClip, WritingAClipWithoutItsBlobReservesNothingForTheStoredSize)
+{
+    // A clip whose blob was dropped keeps the stored size a file gave it,
+    // which may be anything: the default record it writes comes from
+    // ordinary blocks.
+    for (uint32_t stored : {0u, 3000u, 0xE0000000u})
+    {
+        BlobHolder holder;
+        holder.size = stored;
+        WriteBytes(holder);
+        ASSERT_NE(nullptr, holder.blob) << stored;
+        EXPECT_EQ(1u, holder.allocator.GetBlockCount()) << stored;
+        EXPECT_EQ(4096u, holder.allocator.GetLastBlockCapacity()) << stored;
+    }
+}
+
 TEST(Animation_MuscleClip, StoredFixedArraysAreClampedToTheirCapacity)
 {
     struct Case
