@@ -3,7 +3,9 @@
 #include <string>
 
 #include "Classes/Quarn/DisplayManager.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/Shell/ShellKeyboard.h"
+#include "Kits/Shell/ShellPluginFunctions.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellScreen.h"
 #include "Kits/Shell/ShellSystemFonts.h"
@@ -101,6 +103,19 @@ void ScriptDisplayRenderingSize(void* display, int32_t* outWidth, int32_t* outHe
     ScriptDisplaySize(display, false, outWidth, outHeight);
 }
 const ScriptDisplayServices kScriptDisplayServices = {&ScriptDisplaySystemSize, &ScriptDisplayRenderingSize};
+// The plain names the game's managed code calls them by; registering again
+// changes nothing.
+void RegisterShellNativeFunctions()
+{
+    mr::RegisterInternalCallTyped("_getDeviceLanguage", &_getDeviceLanguage);
+    mr::RegisterInternalCallTyped("_ratingSetAppId", &_ratingSetAppId);
+    mr::RegisterInternalCallTyped("_ratingSetAlertTitle", &_ratingSetAlertTitle);
+    mr::RegisterInternalCallTyped("_ratingSetAlertMessage", &_ratingSetAlertMessage);
+    mr::RegisterInternalCallTyped("_ratingSetCancelButtonTitle", &_ratingSetCancelButtonTitle);
+    mr::RegisterInternalCallTyped("_ratingSetRateButtonTitle", &_ratingSetRateButtonTitle);
+    mr::RegisterInternalCallTyped("_ratingSetRateLaterButtonTitle", &_ratingSetRateLaterButtonTitle);
+    mr::RegisterInternalCallTyped("_ratingAppLaunched", &_ratingAppLaunched);
+}
 }  // namespace
 
 void InstallShellEngineServices(const char* bundlePath)
@@ -116,6 +131,7 @@ void InstallShellEngineServices(const char* bundlePath)
                                                    &KeyboardIsCanceled, &KeyboardSetInputHidden});
     SetScriptDisplayServices(&kScriptDisplayServices);
     SetSystemFontLookup(&FindInstalledFont);
+    RegisterShellNativeFunctions();
 }
 
 void UninstallShellEngineServices()

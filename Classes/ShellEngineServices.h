@@ -10,7 +10,11 @@
 //   stand-in that the headless host scripts and the window's SDL text input
 //   types into (Kits/Shell/ShellKeyboard.h);
 // - the sizes of the displays scripts ask for: a screen's display
-//   connection, or the player's own display for the main screen.
+//   connection, or the player's own display for the main screen;
+// - the shell's plain native functions the game's managed code calls
+//   (the device language and the rating prompt's, Kits/Shell/
+//   ShellPluginFunctions.h), registered under their names in the managed
+//   runtime's internal-call registry, where the game looks them up.
 // Main thread only.
 #pragma once
 

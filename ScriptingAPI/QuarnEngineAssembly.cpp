@@ -7,6 +7,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedAssets.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
@@ -50,6 +51,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddRendererClasses(assembly);
     AddMeshClasses(assembly);
     AddTextClasses(assembly);
+    AddAssetClasses(assembly);
 }
 }  // namespace
 

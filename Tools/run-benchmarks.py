@@ -178,6 +178,13 @@ PAIRS = [
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
     # Composite formatting of four floats as "{0:F3}, ..." against snprintf's "%.3f, ..."
     # (the arguments boxed once; and boxed into a new array for every call, no target).
+    # The game's event hub: a send to 100 listeners (look-up and snapshot
+    # under the lock, a new event, an interface call each) against virtual
+    # calls over a copied vector; the save cipher's EncryptText of 64 KiB
+    # (UTF-16 to UTF-8, AES-ECB, Base64, back to a managed string) against
+    # OpenSSL's EVP and Base64 on the same bytes.
+    ("GameCoreBenchmarks", "BM_EventHub_SendTo100Listeners", "BM_EventHub_VirtualCallsOverACopiedVector", 4.0, "time"),
+    ("GameCoreBenchmarks", "BM_Cipher_EncryptText64KiB", "BM_Cipher_EvpAndBase64_64KiB", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

@@ -144,6 +144,14 @@ startup_lines() {
   count "SampleScript: resource Audio/Chime is Chime" 1
   count "SampleScript: active scene Sample (0)" 1
   count "SampleScript: coroutine step 1" 1
+  # The game's "Game.dll": its event hub delivers to the script while it
+  # listens (once: it stops before it sends again), the save cipher reads
+  # its own text back, and the preferences load from the shell's store.
+  count "SampleScript: the event hub delivered SampleStarted (1) to the script" 1
+  lacks "SampleScript: the event hub delivered SampleStarted (2)"
+  count 'SampleScript: a save text of 11 characters enciphers to 24 and reads back {"level":1}' 1
+  grep -qE '^SampleScript: preferences music 0\.6, sound 0\.4, language [0-3], window row 1, full screen True$' "$OUT" ||
+    fail "no preferences line"
 }
 
 case "$CASE" in
@@ -394,11 +402,16 @@ case "$CASE" in
     cp -R "$WORK/bundle/." "$WORK/copy/" || fail "cannot copy the bundle"
     cp "$BIN/Quarn" "$WORK/copy/Quarn" || fail "cannot copy the player"
     container="$XDG_DATA_HOME/quarn3d"
+    # The first run takes the game's language from the device's first
+    # preferred language (Japanese: 3) and stores it; the second keeps it
+    # whatever the device says then.
+    languages=(ja-JP en-US)
     for run in 0 1; do
-      (cd "$WORK" && "$WORK/copy/Quarn" -frames 3 >"$OUT" 2>&1); status=$?
+      (cd "$WORK" && QUARN_PREFERRED_LANGUAGE="${languages[$run]}" "$WORK/copy/Quarn" -frames 3 >"$OUT" 2>&1); status=$?
       [ $status -eq 0 ] || fail "run $run: exit status $status"
       startup_lines
       has "SampleScript: runs before this one: $run"
+      has "SampleScript: preferences music 0.6, sound 0.4, language 3, window row 1, full screen True"
       has "SampleScript: persistent data in $container/Documents"
       has "SampleScript: streaming assets in $WORK/copy/Data/Raw"
     done

@@ -1,6 +1,7 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
-// the core library and the assemblies of managed code are made loadable
+// the core library and the assemblies of managed code (the engine's API, the game's "Game.dll" and
+// the sample's script) are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its
 // message, the usage text and exit status 2; "-h" or "--help" prints the usage
@@ -10,6 +11,7 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
+#include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
     }
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
+    RegisterGameAssembly();
     RegisterSampleGameAssembly();
     return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Game/Core/EventHub.h"
+#include "Game/Core/GameCoreAssembly.h"
 #include "Kits/BaseLib/StringFormat.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -230,6 +232,7 @@ void SampleScript::Start()
     ShowDataAndStartCountdown();
     ShowGraphicsThroughScripts();
     ShowTextThroughScripts();
+    ShowGameCore();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -376,6 +379,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
+    builder.Implements<EventListener>(&kSampleScriptAsListener);
 }
 
 void SampleStartup::BeforeFirstScene()
@@ -403,5 +407,6 @@ void RegisterSampleGameAssembly()
     if (registered)
         return;
     registered = true;
+    RegisterGameAssembly();
     mr::RegisterAssembly(kSampleGameAssemblyFileName, &RegisterSampleGame);
 }

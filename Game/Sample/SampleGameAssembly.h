@@ -7,7 +7,13 @@
 // logs the warning "SampleScript: a warning through the script logger"
 // through a script logger whose filter drops its plain log, prints the
 // frame's touch count ("touches N") and opens the on-screen keyboard on
-// "Hero" ("keyboard active True, text Hero"), and counts the
+// "Hero" ("keyboard active True, text Hero"), drives the game's event hub
+// ("the event hub delivered SampleStarted (1) to the script", once: it stops
+// listening before it sends again), enciphers and deciphers a save text
+// ("a save text of 11 characters enciphers to 24 and reads back
+// {"level":1}") and prints the game's preferences ("preferences music 0.6,
+// sound 0.4, language N, window row 1, full screen True" on a first run),
+// and counts the
 // runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
@@ -50,6 +56,8 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // coroutine of three steps (SampleAssets.cpp).
     void ShowDataAndStartCountdown();
     System::Collections::IEnumerator* Countdown();
+    // The game's event hub, save cipher and preferences (SampleGameCore.cpp).
+    void ShowGameCore();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 
@@ -68,7 +76,12 @@ extern const char* const kSampleStartupClassName;        // "SampleStartup"
 extern const char* const kSampleStartupBeforeMethodName; // "BeforeFirstScene"
 extern const char* const kSampleStartupAfterMethodName;  // "AfterFirstScene"
 
-// Makes "SampleGame.dll" loadable by name (once per process).
+// The script as a listener of the game's event hub (SampleGameCore.cpp).
+struct EventListenerVTable;
+extern const EventListenerVTable kSampleScriptAsListener;
+
+// Makes "SampleGame.dll" loadable by name (once per process), and the game's
+// own "Game.dll" it uses.
 void RegisterSampleGameAssembly();
 // The coroutine's iterator class (SampleAssets.cpp).
 void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Tween/GameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -715,7 +716,7 @@ int main(int argc, char** argv)
         ok = s_Scripting != nullptr;
         if (ok)
         {
-            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSampleGameAssemblyFileName};
+            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kGameAssemblyFileName, kSampleGameAssemblyFileName};
             GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
             FirstPictureAssets assets;

@@ -1,0 +1,31 @@
+#include "Game/Core/GameCoreAssembly.h"
+
+#include "Game/Core/EventHub.h"
+#include "Game/Core/GameFlow.h"
+#include "Game/Core/GameUtil.h"
+#include "Game/Core/Preferences.h"
+#include "Game/Core/ResourceCache.h"
+#include "Game/Core/ShellBridge.h"
+#include "Game/Tween/GameAssembly.h"
+
+namespace
+{
+void RegisterGameClasses(mr::AssemblyBuilder& assembly)
+{
+    AddEventHubClasses(assembly);
+    AddShellBridgeClasses(assembly);
+    AddPreferencesClasses(assembly);
+    AddResourceCacheClasses(assembly);
+    AddGameUtilClasses(assembly);
+    AddGameFlowClasses(assembly);
+}
+}  // namespace
+
+void RegisterGameAssembly()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    mr::RegisterAssembly(kGameAssemblyFileName, &RegisterGameClasses);
+}

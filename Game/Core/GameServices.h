@@ -1,0 +1,88 @@
+// The game core's calls into the game areas above it: the gameplay world,
+// the game's visuals and effects, and the game's interface with the UI
+// layer. Each area installs its table at start-up (one entry per operation
+// the core uses); the core calls through it. While a table or an entry is
+// not installed the call answers "none" (null, false, 0, nothing done) and
+// the caller takes its none-path, as a missing object would make it.
+//
+// Objects cross as managed references (components, game objects, cameras);
+// each entry's comment says what it takes. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ScriptingAPI/CoreClasses.h"
+
+// The gameplay world.
+struct GameWorldServices
+{
+    // The achievement reporter: reports an achievement id with a progress value.
+    void (*reportAchievementProgress)(ManagedString* achievementId, double progress);
+    // The hero: empties its carried list; places it at a transform's world
+    // position and local scale, storing the flag; its holder's state code and
+    // carried count.
+    void (*heroClearCarried)(ManagedObject* hero);
+    void (*heroPlaceAt)(ManagedObject* hero, QuarnEngine::Transform* place, bool flag);
+    int32_t (*heroCarryStateCode)(ManagedObject* hero);
+    int32_t (*heroCarriedCount)(ManagedObject* hero);
+    // An item holder (InteractivePiece): its state code, its two item counts,
+    // and clearing both lists.
+    int32_t (*pieceStateCode)(ManagedObject* piece);
+    int32_t (*pieceItemCount)(ManagedObject* piece);
+    int32_t (*pieceSecondItemCount)(ManagedObject* piece);
+    void (*pieceClearItems)(ManagedObject* piece);
+    // The running level's controller: made on first use; commits pending
+    // progress; finds a level object by id; starts a level; its hero.
+    ManagedObject* (*levelController)();
+    void (*commitProgress)();
+    ManagedObject* (*findLevelObject)(int32_t id);
+    void (*beginLevel)();
+    ManagedObject* (*getHero)();
+    void (*setHero)(ManagedObject* hero);
+    void (*setHeroControl)(bool control, bool pointerInput);
+    // A gate's arrival at itself.
+    void (*gateArrive)(ManagedObject* gate);
+    // The class-wide touch switch of the world's touch targets.
+    void (*setTouchEnabled)(bool enabled);
+};
+
+// The game's visuals, effects and touch navigation.
+struct GameVisualServices
+{
+    // A coroutine fading a sprite renderer in or out over the seconds.
+    ManagedObject* (*fadeSprite)(ManagedObject* spriteRenderer, bool fadeIn, float seconds);
+    // Refits a camera's orthographic size to its fitter's width.
+    void (*fitOrthoSize)(QuarnEngine::Camera* camera);
+    // The particle effect manager: found or made; visible (z 0) or hidden
+    // (z -20); every particle system under it played.
+    ManagedObject* (*effectManager)();
+    void (*setEffectsVisible)(bool visible);
+    void (*playAllEffects)();
+};
+
+// The game's interface and the UI layer under it.
+struct GameUiServices
+{
+    // The current UI event system (a Behaviour), or null.
+    QuarnEngine::Behaviour* (*currentEventSystem)();
+    // The number of interface elements every active raycaster hits at the
+    // screen point, through the event system's raycast of a pointer there.
+    int32_t (*raycastHitCount)(QuarnEngine::Behaviour* eventSystem, float x, float y);
+    // The shared screen overlay: shown (its count up) and hidden (down, not below 0).
+    void (*showScreenOverlay)();
+    void (*hideScreenOverlay)();
+    // The notice's camera binder shows the localised text of a key.
+    void (*showNoticeText)(ManagedObject* binder, ManagedString* key);
+    // The shared popup panel, made from its prefab when it does not exist.
+    void (*ensurePopupPanel)();
+    // Clears the class-wide flag of the text bubbles.
+    void (*clearTextBubbles)();
+};
+
+// Null removes a table. The tables are not copied: they stay the installer's.
+void SetGameWorldServices(const GameWorldServices* services);
+void SetGameVisualServices(const GameVisualServices* services);
+void SetGameUiServices(const GameUiServices* services);
+const GameWorldServices* GetGameWorldServices();
+const GameVisualServices* GetGameVisualServices();
+const GameUiServices* GetGameUiServices();
