@@ -17,6 +17,7 @@
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/ManagedAssets.h"
+#include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedText.h"
 
 extern const char* const kGameTextPrefix;  // "Texts/"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
-#include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedMaterial.h"
 
 extern const char* const kGamePrefabPrefix;       // "Prefabs/"
 extern const char* const kGameLevelPrefabPrefix;  // "Levels/"

@@ -236,7 +236,7 @@ inline bool StartGameRuntime()
     static const bool started = [] {
         const std::string folder = ::testing::TempDir();
         const char* argv[] = {"GameCoreTests"};
-        RegisterFakes();
+        fake::RegisterFakes();
         quarnapi::RegisterQuarnEngineAssembly();
         RegisterGameAssembly();
         if (!mr::RuntimeStart(folder.c_str(), folder.c_str(), 1, argv))
