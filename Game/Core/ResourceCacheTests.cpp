@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Game/Core/GameFlow.h"
+#include "Game/Core/GameServices.h"
+#include "Game/Core/GameUtil.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/Core/Testing/GameCoreTestSupport.h"
 #include "ScriptingAPI/ManagedMaterial.h"
@@ -113,5 +115,32 @@ TEST_F(Game_ResourceCache, FlowNamesAndSizePairs)
     // The scene change loads the scene (single).
     GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
     EXPECT_EQ(gametest::Engine().screenRequests, (std::vector<std::string>{"load Menu"}));
+}
+// The game interface's table: the pointer test and the scene change's input
+// switch go through the event system it gives; without a table, or without
+// an event system, neither does anything.
+QuarnEngine::Behaviour* s_TestEventSystem = nullptr;
+QuarnEngine::Behaviour* TestCurrentEventSystem() { return s_TestEventSystem; }
+int32_t TestRaycastHitCount(QuarnEngine::Behaviour*, float x, float) { return x < 100.0f ? 2 : 0; }
+
+TEST_F(Game_ResourceCache, TheInterfacesTableAnswersThePointerTestAndTakesTheInputSwitch)
+{
+    auto& engine = gametest::Engine();
+    const GameUiServices ui = {&TestCurrentEventSystem, &TestRaycastHitCount, nullptr, nullptr, nullptr, nullptr, nullptr};
+    SetGameUiServices(&ui);
+    s_TestEventSystem = nullptr;
+    EXPECT_FALSE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());
+    GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
+    EXPECT_TRUE(engine.behaviourWrites.empty());
+
+    s_TestEventSystem = static_cast<QuarnEngine::Behaviour*>(gametest::KeepAlive(mr::New<QuarnEngine::Behaviour>()));
+    EXPECT_TRUE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());
+    EXPECT_FALSE(GameUtil::IsPointerOverUi(200.0f, 10.0f).IsTrue());
+    GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
+    EXPECT_EQ(engine.behaviourWrites, (std::vector<std::string>{"enabled 0"}));
+    EXPECT_EQ(engine.screenRequests, (std::vector<std::string>{"load Menu", "load Menu"}));
+    SetGameUiServices(nullptr);
+    s_TestEventSystem = nullptr;
+    EXPECT_FALSE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());
 }
 }  // namespace

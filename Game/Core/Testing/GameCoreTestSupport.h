@@ -52,6 +52,8 @@ struct FakeEngine
     int unloads = 0;
 
     std::vector<std::string> errors;
+    // "enabled <0|1>" per Behaviour.enabled write.
+    std::vector<std::string> behaviourWrites;
 
     void Reset()
     {
@@ -176,6 +178,10 @@ inline void FakeLog(LogType type, ManagedString* message, Object*)
     if (type == LogType::Error)
         Engine().errors.push_back(mr::StringToUtf8(message));
 }
+inline void FakeSetEnabled(QuarnEngine::Behaviour*, Bool value)
+{
+    Engine().behaviourWrites.push_back(std::string("enabled ") + (value.IsTrue() ? "1" : "0"));
+}
 inline int32_t FakeDeviceLanguage()
 {
     ++Engine().deviceLanguageCalls;
@@ -208,6 +214,7 @@ inline void RegisterFakes()
     mr::RegisterInternalCallTyped("QuarnEngine.Resources::Load", &FakeLoad);
     mr::RegisterInternalCallTyped("QuarnEngine.Resources::UnloadUnusedAssets", &FakeUnloadUnused);
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &FakeLog);
+    mr::RegisterInternalCallTyped("QuarnEngine.Behaviour::set_enabled", &FakeSetEnabled);
     mr::RegisterInternalCallTyped("_getDeviceLanguage", &FakeDeviceLanguage);
     mr::RegisterInternalCallTyped("_ratingSetAppId", &Fake_ratingSetAppId);
     mr::RegisterInternalCallTyped("_ratingSetAlertTitle", &Fake_ratingSetAlertTitle);
