@@ -132,24 +132,28 @@ void EventHub::SendFrom(ManagedString* type, ManagedObject* data, ManagedString*
 
 void EventHub::Dispatch(GameEvent* event)
 {
-    ListenerList* snapshot = nullptr;
+    ManagedArrayOf<ManagedObject*>* snapshot = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(HubLock(this));
         ManagedObject* entry = nullptr;
         if (registry->TryGetValue(mr::CheckNull(mr::CheckNull(event)->type), entry).IsTrue())
-        {
-            ListenerList* listeners = static_cast<ListenerList*>(entry);
-            snapshot = mr::New<ListenerList>();
-            for (int32_t i = 0; i < listeners->get_Count(); ++i)
-                snapshot->Add(listeners->get_Item(i));
-        }
+            snapshot = static_cast<ListenerList*>(entry)->ToArray();
     }
     if (snapshot == nullptr)
         return;
-    for (int32_t i = 0; i < snapshot->get_Count(); ++i)
+    // Listeners are mostly of a few classes: the table found for one class
+    // serves the next listener of the same class.
+    const ManagedClass* lastClass = nullptr;
+    const EventListenerVTable* table = nullptr;
+    for (int32_t i = 0; i < snapshot->length; ++i)
     {
-        EventListener* listener = static_cast<EventListener*>(snapshot->get_Item(i));
-        ListenerTable(listener)->HandleEvent(listener, event);
+        EventListener* listener = static_cast<EventListener*>(snapshot->Data()[i]);
+        if (listener->klass != lastClass)
+        {
+            table = ListenerTable(listener);
+            lastClass = listener->klass;
+        }
+        table->HandleEvent(listener, event);
     }
 }
 

@@ -60,35 +60,48 @@ bool GameCipherKeyLengthValid(size_t length)
     return EcbCipherForKey(length) != nullptr;
 }
 
-std::string GameBase64Encode(const uint8_t* data, size_t size)
+namespace
 {
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
+// Writes the Base64 text of the bytes at out (GameBase64Length characters).
+template<class Char>
+void Base64EncodeInto(const uint8_t* data, size_t size, Char* out)
+{
     size_t i = 0;
     for (; i + 3 <= size; i += 3)
     {
         const uint32_t group = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        text += kBase64Alphabet[(group >> 18) & 63];
-        text += kBase64Alphabet[(group >> 12) & 63];
-        text += kBase64Alphabet[(group >> 6) & 63];
-        text += kBase64Alphabet[group & 63];
+        out[0] = static_cast<Char>(kBase64Alphabet[(group >> 18) & 63]);
+        out[1] = static_cast<Char>(kBase64Alphabet[(group >> 12) & 63]);
+        out[2] = static_cast<Char>(kBase64Alphabet[(group >> 6) & 63]);
+        out[3] = static_cast<Char>(kBase64Alphabet[group & 63]);
+        out += 4;
     }
-    if (size - i == 1)
-    {
-        const uint32_t group = uint32_t(data[i]) << 16;
-        text += kBase64Alphabet[(group >> 18) & 63];
-        text += kBase64Alphabet[(group >> 12) & 63];
-        text += "==";
-    }
-    else if (size - i == 2)
-    {
-        const uint32_t group = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8);
-        text += kBase64Alphabet[(group >> 18) & 63];
-        text += kBase64Alphabet[(group >> 12) & 63];
-        text += kBase64Alphabet[(group >> 6) & 63];
-        text += '=';
-    }
+    const size_t rest = size - i;
+    if (rest == 0)
+        return;
+    const uint32_t group = (uint32_t(data[i]) << 16) | (rest == 2 ? uint32_t(data[i + 1]) << 8 : 0u);
+    out[0] = static_cast<Char>(kBase64Alphabet[(group >> 18) & 63]);
+    out[1] = static_cast<Char>(kBase64Alphabet[(group >> 12) & 63]);
+    out[2] = static_cast<Char>(rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=');
+    out[3] = static_cast<Char>('=');
+}
+}  // namespace
+
+size_t GameBase64Length(size_t size)
+{
+    return (size + 2) / 3 * 4;
+}
+
+std::string GameBase64Encode(const uint8_t* data, size_t size)
+{
+    std::string text(GameBase64Length(size), '\0');
+    Base64EncodeInto(data, size, text.data());
     return text;
+}
+
+void GameBase64EncodeUtf16(const uint8_t* data, size_t size, char16_t* out)
+{
+    Base64EncodeInto(data, size, out);
 }
 
 bool GameBase64Decode(const char* text, size_t length, std::vector<uint8_t>& out)

@@ -15,7 +15,11 @@
 const std::string& GameCipherKey();
 bool GameCipherKeyLengthValid(size_t length);
 
+// The characters of the Base64 text of that many bytes.
+size_t GameBase64Length(size_t size);
 std::string GameBase64Encode(const uint8_t* data, size_t size);
+// Writes GameBase64Length(size) characters at out.
+void GameBase64EncodeUtf16(const uint8_t* data, size_t size, char16_t* out);
 // False (and nothing kept) for text that is not canonical Base64.
 bool GameBase64Decode(const char* text, size_t length, std::vector<uint8_t>& out);
 

@@ -143,6 +143,22 @@ ManagedString* UtilStringFromValidUtf8(const std::vector<uint8_t>& bytes)
     return mr::StringFromUtf16(units.data(), static_cast<int32_t>(units.size()));
 }
 
+// The UTF-8 form of a managed string; ASCII (the save's JSON, mostly) is
+// narrowed unit by unit.
+std::string UtilUtf8Of(const ManagedString* text)
+{
+    const char16_t* units = text->Chars();
+    const int32_t length = text->Length();
+    std::string bytes(static_cast<size_t>(length), '\0');
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (units[i] >= 0x80)
+            return mr::StringToUtf8(text);
+        bytes[static_cast<size_t>(i)] = static_cast<char>(units[i]);
+    }
+    return bytes;
+}
+
 const GameXmlRecord& UtilXmlRecord(System::Type* recordType)
 {
     ManagedClass* klass = baselib::TypeGetClass(recordType);
@@ -223,12 +239,14 @@ List<ManagedString*>* GameUtil::SplitText(ManagedString* text, ManagedString* se
 ManagedString* GameUtil::EncryptText(ManagedString* text)
 {
     const std::string& key = UtilCheckedKey();
-    const std::string plain = mr::StringToUtf8(mr::CheckNull(text));
+    const std::string plain = UtilUtf8Of(mr::CheckNull(text));
     std::vector<uint8_t> sealed;
     if (!GameAesEcbEncrypt(key, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), sealed))
         mr::RaiseNamed("System.Security.Cryptography", "CryptographicException", "The text could not be enciphered.");
-    const std::string encoded = GameBase64Encode(sealed.data(), sealed.size());
-    return mr::StringFromUtf8(encoded.c_str(), encoded.size());
+    // Base64 is ASCII: written straight into the managed string's units.
+    ManagedString* encoded = mr::StringNew(static_cast<int32_t>(GameBase64Length(sealed.size())));
+    GameBase64EncodeUtf16(sealed.data(), sealed.size(), encoded->Chars());
+    return encoded;
 }
 
 ManagedString* GameUtil::DecryptText(ManagedString* text)
