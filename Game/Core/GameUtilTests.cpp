@@ -273,7 +273,11 @@ protected:
             return mr::ImageLoad("GameCoreXmlProbes") != nullptr;
         }();
         ASSERT_TRUE(loaded);
-        ASSERT_EQ(offsetof(XmlProbeRecord, ids), 40u);
+        ASSERT_EQ(mr::detail::MemberOffset(&XmlProbeRecord::level), 16u);
+        ASSERT_EQ(mr::detail::MemberOffset(&XmlProbeRecord::seconds), 20u);
+        ASSERT_EQ(mr::detail::MemberOffset(&XmlProbeRecord::done), 24u);
+        ASSERT_EQ(mr::detail::MemberOffset(&XmlProbeRecord::name), 32u);
+        ASSERT_EQ(mr::detail::MemberOffset(&XmlProbeRecord::ids), 40u);
         RegisterGameXmlRecord(&kXmlProbeRecord);
     }
     System::Type* ProbeType() { return baselib::TypeOf(mr::ClassOf<XmlProbeRecord>()); }

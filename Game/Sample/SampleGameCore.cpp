@@ -18,11 +18,9 @@ using System::Collections::Generic::List;
 namespace
 {
 const char* const kSampleEventType = "SampleStarted";
-int s_SampleEventsHeard = 0;
 
 void SampleHandleEvent(ManagedObject*, GameEvent* event)
 {
-    ++s_SampleEventsHeard;
     std::printf("SampleScript: the event hub delivered %s (%s) to the script\n", mr::StringToUtf8(event->GetEventType()).c_str(),
                 mr::StringToUtf8(event->GetArgument()).c_str());
     std::fflush(stdout);
