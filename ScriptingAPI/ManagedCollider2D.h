@@ -41,7 +41,7 @@ struct BoxCollider2D : Collider2D
 
 struct PolygonCollider2D : Collider2D
 {
-    // A negative index raises ArgumentOutOfRangeException.
+    // A negative index raises ArgumentException.
     void SetPath(int32_t index, ManagedArrayOf<Vector2>* points);
 };
 }

@@ -16,6 +16,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
 
 namespace MarshalTests
@@ -331,6 +332,25 @@ TEST_F(ScriptingAPI_Marshalling, NestedRecordsAndWordsCopyThroughTheirOwnForms)
     }
 }
 
+TEST_F(ScriptingAPI_Marshalling, JointValuesCopyTheirTwoWordsBothWays)
+{
+    for (ManagedClass* klass : {mr::ClassOf<QuarnEngine::JointAngleLimits2D>(), mr::ClassOf<QuarnEngine::JointMotor2D>()})
+    {
+        ASSERT_EQ(8u, mr::MarshalNativeSize(klass)) << klass->name;
+        const float managed[2] = {-30.0f, 75.5f};
+        float native[2] = {0.0f, 0.0f};
+        mr::MarshalToNative(klass, managed, native);
+        EXPECT_EQ(0, std::memcmp(managed, native, sizeof(native))) << klass->name;
+        native[0] = 12.0f;
+        float back[2] = {0.0f, 0.0f};
+        mr::MarshalFromNative(klass, native, back);
+        EXPECT_EQ(12.0f, back[0]) << klass->name;
+        EXPECT_EQ(75.5f, back[1]) << klass->name;
+        mr::MarshalCleanup(klass, native);
+        EXPECT_EQ(12.0f, native[0]) << "nothing to free";
+    }
+}
+
 TEST_F(ScriptingAPI_Marshalling, StringsCrossAsUtf8CopiesThatTheCleanUpFrees)
 {
     ManagedClass* klass = mr::ClassOf<Named>();
@@ -368,6 +388,12 @@ TEST_F(ScriptingAPI_Marshalling, RecordsWithReferenceFieldsRefuseWithTheirMessag
         {mr::ClassOf<Collision>(), "Cannot marshal field 'm_Rigidbody' of type 'Collision': Reference type field marshaling is not supported."},
         {mr::ClassOf<Collision2D>(), "Cannot marshal field 'm_Rigidbody' of type 'Collision2D': Reference type field marshaling is not supported."},
         {mr::ClassOf<ContactPoint2D>(), "Cannot marshal field 'm_Collider' of type 'ContactPoint2D': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::ContactPoint2D>(),
+         "Cannot marshal field 'm_Collider' of type 'ContactPoint2D': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::Collision2D>(),
+         "Cannot marshal field 'm_Rigidbody' of type 'Collision2D': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::RaycastHit2D>(),
+         "Cannot marshal field 'm_Collider' of type 'RaycastHit2D': Reference type field marshaling is not supported."},
         {mr::ClassOf<ControllerColliderHit>(),
          "Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is not supported."},
         {mr::ClassOf<AnimationEvent>(),

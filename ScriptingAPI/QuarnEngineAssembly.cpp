@@ -14,6 +14,7 @@
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
+#include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
 #include "ScriptingAPI/ManagedText.h"
@@ -47,6 +48,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddPhysics2DClasses(assembly);
     AddParticleClasses(assembly);
     AddCollider2DClasses(assembly);
+    AddPhysics2DQueryClasses(assembly);
     AddMaterialClasses(assembly);
     AddRendererClasses(assembly);
     AddMeshClasses(assembly);

@@ -108,6 +108,13 @@ PAIRS = [
     # TextGenerator.Populate with an unchanged text and settings against the
     # same call regenerating the layout each time.
     ("ScriptingAPIBenchmarks", "BM_TextGenerator_PopulateUnchanged", "BM_TextGenerator_PopulateRegenerating", 0.2, "time"),
+    # Physics2D.Raycast from a script (the managed overload, the internal
+    # call, the record written in place and its collider wrapped) and
+    # Physics2D.OverlapCircleAll over 1,000 colliders (the result list, the
+    # managed array, a wrapper per collider) against the query service called
+    # direct.
+    ("ScriptingAPIBenchmarks", "BM_Physics2DScript_RaycastThroughWrappers", "BM_Physics2DScript_RaycastServiceDirect", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Physics2DScript_OverlapCircleAllThousandThroughWrappers", "BM_Physics2DScript_OverlapCircleAllThousandServiceDirect", 3.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

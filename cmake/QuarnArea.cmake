@@ -136,6 +136,7 @@ set(QUARN_LIBRARY_BATCH_SKIP
   ScriptingAPI/ManagedMesh.cpp
   ScriptingAPI/ManagedRenderer.cpp
   ScriptingAPI/ManagedResources.cpp
+  ScriptingAPI/ManagedPhysics2D.cpp
   ScriptingAPI/ManagedRigidbody2D.cpp
   ScriptingAPI/ManagedScenes.cpp
   ScriptingAPI/ManagedTransform.cpp

@@ -115,6 +115,9 @@ startup_lines() {
   count "SampleScript: Hero's 2D body has mass 2" 1
   # The box collider through its own internal calls.
   count "SampleScript: Hero's box collider 1 x 2, trigger False, on its own body True" 1
+  # 2D queries through Physics2D: a ray down through the hero meets its box
+  # first, then the valley's floor; a point query at the body finds the box.
+  count "SampleScript: Physics2D ray down from (0, 10) hits Hero (its body True); all hits Hero, Ground; OverlapPoint at the hero's body finds Hero" 1
   # The scene's particle system played on awake; scripts read it.
   count "SampleScript: Sparks playing True" 1
   # A script warning reaches the engine log with the script's managed stack

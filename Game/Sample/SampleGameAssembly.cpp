@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "Game/Core/EventHub.h"
@@ -20,6 +21,7 @@
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
+#include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
@@ -214,6 +216,11 @@ void SampleScript::Start()
                             box->get_attachedRigidbody() == body ? "True" : "False");
                 std::fflush(stdout);
             }
+            // The 2D world as touch picking sees it: a ray straight down
+            // through x 0 meets the hero's box, then the valley's floor; a
+            // point query where the body is finds the box.
+            if (mr::LookupInternalCall("QuarnEngine.Physics2D::INTERNAL_CALL_RaycastAll") != nullptr)
+                ShowPhysics2DQueries(*body);
         }
         // The scene's particle system, found by name, through its own
         // internal calls.
@@ -297,6 +304,30 @@ void SampleScript::Start()
                 static_cast<int>(QuarnEngine::LayerMask::GetMask(layers)));
     if (const char* url = std::getenv("QUARN_SAMPLE_OPEN_URL"))
         QuarnEngine::Application::OpenURL(mr::StringFromUtf8(url));
+    std::fflush(stdout);
+}
+
+void SampleScript::ShowPhysics2DQueries(QuarnEngine::Rigidbody2D& body)
+{
+    const QuarnEngine::Vector2 above(0.0f, 10.0f);
+    const QuarnEngine::Vector2 down(0.0f, -1.0f);
+    const float everywhere = std::numeric_limits<float>::infinity();
+    const int32_t allButIgnoreRaycast = -5;
+    auto nameOf = [](QuarnEngine::Component* component) {
+        return component != nullptr ? mr::StringToUtf8(mr::CheckNull(component->get_gameObject())->get_name())
+                                    : std::string("nothing");
+    };
+    const QuarnEngine::RaycastHit2D first = QuarnEngine::Physics2D::Raycast(above, down, everywhere, allButIgnoreRaycast);
+    ManagedArrayOf<QuarnEngine::RaycastHit2D>* all =
+        QuarnEngine::Physics2D::RaycastAll(above, down, everywhere, allButIgnoreRaycast);
+    std::string names;
+    for (int32_t i = 0; i < all->length; ++i)
+        names += (i > 0 ? ", " : "") + nameOf(all->Get(i).get_collider());
+    QuarnEngine::Collider2D* picked = QuarnEngine::Physics2D::OverlapPoint(body.get_position(), allButIgnoreRaycast);
+    std::printf("SampleScript: Physics2D ray down from (0, 10) hits %s (its body %s); all hits %s; OverlapPoint at "
+                "the hero's body finds %s\n",
+                nameOf(first.get_collider()).c_str(), first.get_rigidbody() == &body ? "True" : "False", names.c_str(),
+                nameOf(picked).c_str());
     std::fflush(stdout);
 }
 

@@ -37,6 +37,7 @@
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedRigidbody2D.h"
 
 extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
 
@@ -50,8 +51,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void OnApplicationFocus(Bool focus);
     void Greet();
     // The hero's box meets the valley: said once, the collision taken as any
-    // object (null until the scripting API defines Collision2D).
+    // object.
     void OnCollisionEnter2D(ManagedObject* collision);
+    // A ray, all hits of the ray and a point query of the 2D world.
+    void ShowPhysics2DQueries(QuarnEngine::Rigidbody2D& body);
     // The text asset of the data's resources, the active scene and a
     // coroutine of three steps (SampleAssets.cpp).
     void ShowDataAndStartCountdown();

@@ -54,6 +54,8 @@ public:
     void ReCreate(bool connectedBodyChanged);
 
     Rigidbody2D* GetConnectedBody() const;
+    // The stored reference (0 for none), live or not.
+    InstanceID GetConnectedBodyInstanceID() const { return m_ConnectedRigidBody.GetInstanceID(); }
     // 0 for none; re-creates with a new reference.
     void SetConnectedBody(InstanceID rigidbody);
     bool GetEnableCollision() const { return m_EnableCollision; }

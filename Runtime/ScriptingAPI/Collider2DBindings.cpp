@@ -11,11 +11,11 @@
 
 namespace
 {
-[[noreturn]] void RaiseColliderArgumentOutOfRange(const char* format, ...)
+[[noreturn]] void RaiseColliderArgument(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    RaiseNamedManagedException("System", "ArgumentOutOfRangeException", format, arguments);
+    RaiseNamedManagedException("System", "ArgumentException", format, arguments);
 }
 }  // namespace
 
@@ -68,7 +68,7 @@ void PolygonCollider2DSetPath(ManagedObject* self, int32_t index, ManagedArray* 
 {
     PolygonCollider2D& polygon = RequireNativeObject<PolygonCollider2D>(self);
     if (index < 0)
-        RaiseColliderArgumentOutOfRange("Path %d does not exist; negative path index is invalid.",
+        RaiseColliderArgument("Path %d does not exist; negative path index is invalid.",
                                         static_cast<int>(index));
     Polygon2D::TPath path(kMemTempAlloc);
     if (points != nullptr)

@@ -11,10 +11,11 @@
 //   BoxCollider2D      "INTERNAL_get_size", "INTERNAL_set_size" (sides
 //                      raised to 1e-4)
 //   PolygonCollider2D  "SetPath": a negative index raises
-//                      ArgumentOutOfRangeException "Path %d does not exist;
+//                      ArgumentException "Path %d does not exist;
 //                      negative path index is invalid."; an index past the
 //                      paths logs the polygon's error; a null array is an
-//                      empty path
+//                      empty path; points with a NaN or infinite
+//                      coordinate become (0, 0)
 //
 // A destroyed or missing component raises NullReferenceException.
 #pragma once

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -88,7 +90,7 @@ TEST_F(ScriptingAPI_Collider2D, SetPathChecksTheIndex)
     PolygonCollider2D& native =
         *static_cast<PolygonCollider2D*>(node->GetGameObject().GetComponentExactClass(CLASS_PolygonCollider2D));
     ManagedObject* raised = apitest::RaisedBy([&] { polygon->SetPath(-1, Points({{0, 0}, {1, 0}, {0, 1}})); });
-    EXPECT_EQ(apitest::ClassNameOf(raised), "ArgumentOutOfRangeException");
+    EXPECT_EQ(apitest::ClassNameOf(raised), "ArgumentException");
     EXPECT_NE(apitest::MessageOf(raised).find("Path -1 does not exist; negative path index is invalid."),
               std::string::npos);
     EXPECT_EQ(native.GetPathCount(), 0u);
@@ -101,6 +103,13 @@ TEST_F(ScriptingAPI_Collider2D, SetPathChecksTheIndex)
     polygon->SetPath(3, Points({{0, 0}}));
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(log.Messages()[0], "Failed setting path. Index is out of bounds.");
+    EXPECT_EQ(native.GetPathCount(), 1u) << "the paths are kept";
+    // Points from scripts that are not numbers become the origin.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    polygon->SetPath(0, Points({{nan, 1}, {2, 0}, {0, std::numeric_limits<float>::infinity()}}));
+    EXPECT_EQ(native.GetPolygon().GetPath(0)[0], Vector2f(0.0f, 0.0f));
+    EXPECT_EQ(native.GetPolygon().GetPath(0)[1], Vector2f(2.0f, 0.0f));
+    EXPECT_EQ(native.GetPolygon().GetPath(0)[2], Vector2f(0.0f, 0.0f));
     polygon->SetPath(0, nullptr);
     EXPECT_EQ(native.GetPolygon().GetPath(0).size(), 0u) << "a null array is an empty path";
 }

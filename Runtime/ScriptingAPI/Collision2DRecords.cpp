@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/ScriptingAPI/Physics2DBindings.h"
 
 namespace
 {
@@ -82,6 +83,6 @@ ManagedObject* BuildManagedCollision2D(ManagedClass* collisionClass, ManagedClas
 
 ManagedObject* CreateManagedCollision2D(const Collision2DView& view)
 {
-    return BuildManagedCollision2D(MonoManager::FindClass("QuarnEngine", "Collision2D"),
-                                   MonoManager::FindClass("QuarnEngine", "ContactPoint2D"), view);
+    return BuildManagedCollision2D(Physics2DScriptClassTable::Class(Physics2DScriptClasses::kCollision2D),
+                                   Physics2DScriptClassTable::Class(Physics2DScriptClasses::kContactPoint2D), view);
 }

@@ -15,5 +15,5 @@ struct ManagedClass;
 // Null when either class is missing or lacks the fields of that layout.
 ManagedObject* BuildManagedCollision2D(ManagedClass* collisionClass, ManagedClass* pointClass,
                                        const Collision2DView& view);
-// With QuarnEngine's Collision2D and ContactPoint2D.
+// With the 2D module table's Collision2D and ContactPoint2D.
 ManagedObject* CreateManagedCollision2D(const Collision2DView& view);

@@ -12,6 +12,7 @@
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
 #include "Runtime/ScriptingAPI/InputBindings.h"
+#include "Runtime/ScriptingAPI/Joint2DBindings.h"
 #include "Runtime/ScriptingAPI/MaterialBindings.h"
 #include "Runtime/ScriptingAPI/MathBindings.h"
 #include "Runtime/ScriptingAPI/MeshBindings.h"
@@ -22,6 +23,7 @@
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Collider2DBindings.h"
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
+#include "Runtime/ScriptingAPI/Physics2DBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/SceneBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
@@ -457,16 +459,16 @@ const InternalCallEntry* BuildTable(size_t& count)
         // QuarnEngine.GUIText
         {"QuarnEngine.GUIText::get_material", Native(&GUITextGetMaterial)},
         // QuarnEngine.Physics2D
-        {"QuarnEngine.Physics2D::IgnoreCollision", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_RaycastAll", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_Internal_CircleCast", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapPoint", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapCircle", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapCircleAll", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapArea", kNotBuiltYet},
-        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapAreaAll", kNotBuiltYet},
+        {"QuarnEngine.Physics2D::IgnoreCollision", Native(&Physics2DIgnoreCollision)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", Native(&Physics2DInternalRaycast)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_RaycastAll", Native(&Physics2DRaycastAll)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_Internal_CircleCast", Native(&Physics2DInternalCircleCast)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll", Native(&Physics2DGetRayIntersectionAll)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapPoint", Native(&Physics2DOverlapPoint)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapCircle", Native(&Physics2DOverlapCircle)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapCircleAll", Native(&Physics2DOverlapCircleAll)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapArea", Native(&Physics2DOverlapArea)},
+        {"QuarnEngine.Physics2D::INTERNAL_CALL_OverlapAreaAll", Native(&Physics2DOverlapAreaAll)},
         // QuarnEngine.Rigidbody2D
         {"QuarnEngine.Rigidbody2D::INTERNAL_get_position", Native(&Rigidbody2DGetPosition)},
         {"QuarnEngine.Rigidbody2D::INTERNAL_get_velocity", Native(&Rigidbody2DGetVelocity)},
@@ -490,13 +492,13 @@ const InternalCallEntry* BuildTable(size_t& count)
         // QuarnEngine.PolygonCollider2D
         {"QuarnEngine.PolygonCollider2D::SetPath", Native(&PolygonCollider2DSetPath)},
         // QuarnEngine.Joint2D
-        {"QuarnEngine.Joint2D::get_connectedBody", kNotBuiltYet},
-        {"QuarnEngine.Joint2D::set_connectedBody", kNotBuiltYet},
+        {"QuarnEngine.Joint2D::get_connectedBody", Native(&Joint2DGetConnectedBody)},
+        {"QuarnEngine.Joint2D::set_connectedBody", Native(&Joint2DSetConnectedBody)},
         // QuarnEngine.AnchoredJoint2D
-        {"QuarnEngine.AnchoredJoint2D::INTERNAL_set_connectedAnchor", kNotBuiltYet},
+        {"QuarnEngine.AnchoredJoint2D::INTERNAL_set_connectedAnchor", Native(&AnchoredJoint2DSetConnectedAnchor)},
         // QuarnEngine.HingeJoint2D
-        {"QuarnEngine.HingeJoint2D::set_useLimits", kNotBuiltYet},
-        {"QuarnEngine.HingeJoint2D::INTERNAL_set_limits", kNotBuiltYet},
+        {"QuarnEngine.HingeJoint2D::set_useLimits", Native(&HingeJoint2DSetUseLimits)},
+        {"QuarnEngine.HingeJoint2D::INTERNAL_set_limits", Native(&HingeJoint2DSetLimits)},
         // QuarnEngine.Physics
         {"QuarnEngine.Physics::INTERNAL_CALL_Internal_Raycast", kNotBuiltYet},
         {"QuarnEngine.Physics::INTERNAL_CALL_RaycastAll", kNotBuiltYet},
