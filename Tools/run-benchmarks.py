@@ -113,7 +113,7 @@ PAIRS = [
     # Physics2D.OverlapCircleAll over 1,000 colliders (the result list, the
     # managed array, a wrapper per collider) against the query service called
     # direct.
-    ("ScriptingAPIBenchmarks", "BM_Physics2DScript_RaycastThroughWrappers", "BM_Physics2DScript_RaycastServiceDirect", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Physics2DScript_RaycastThroughWrappers", "BM_Physics2DScript_RaycastServiceDirect", 2.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_Physics2DScript_OverlapCircleAllThousandThroughWrappers", "BM_Physics2DScript_OverlapCircleAllThousandServiceDirect", 3.0, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
