@@ -24,6 +24,16 @@ namespace
 {
 const float kJointInfinity = std::numeric_limits<float>::infinity();
 
+// A hinge whose type takes no connected body.
+class PinnedHinge2D : public HingeJoint2D
+{
+    QUARN_DECLARE_OBJECT_CLASS(PinnedHinge2D, HingeJoint2D, 1321)
+public:
+    PinnedHinge2D(MemoryLabel label, ObjectCreationMode mode) : HingeJoint2D(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<PinnedHinge2D>(false); }
+    bool CanSetConnectedBody() const override { return false; }
+};
+
 class Physics2D_HingeJoint2D : public Physics2DTest
 {
 protected:
@@ -33,6 +43,7 @@ protected:
         Joint2D::RegisterClass();
         AnchoredJoint2D::RegisterClass();
         HingeJoint2D::RegisterClass();
+        PinnedHinge2D::RegisterClass();
         MessageRecorder::RegisterClass();
     }
     void AddMoreHandlers() override { MessageRecorder::AddHandlers(); }
@@ -106,6 +117,25 @@ TEST_F(Physics2D_HingeJoint2D, RefusedJoints)
     ASSERT_FALSE(log.Messages().empty());
     for (const std::string& message : log.Messages())
         EXPECT_EQ(message, "Cannot create 2D joint on 'bare' as it has no Rigidbody2D.\n");
+}
+
+TEST_F(Physics2D_HingeJoint2D, AJointTypeWithoutAConnectedBodyRefusesOneWithAWarning)
+{
+    Transform* node = MakeNode("pinned");
+    AddBody(*node);
+    Rigidbody2D* other = AddBody(*MakeNode("other"));
+    PinnedHinge2D* pinned = Make<PinnedHinge2D>();
+    pinned->Reset();
+    node->GetGameObject().AddComponentInternal(pinned);
+    pinned->AwakeFromLoad(4);
+    ASSERT_NE(pinned->GetJoint(), nullptr);
+    b2Joint* before = pinned->GetJoint();
+    LogCapture log;
+    pinned->SetConnectedBody(other->GetInstanceID());
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "The connected body for the 'PinnedHinge2D' type cannot be set.");
+    EXPECT_EQ(pinned->GetConnectedBodyInstanceID(), kInstanceIDNone);
+    EXPECT_EQ(pinned->GetJoint(), before) << "the joint is left as it was";
 }
 
 TEST_F(Physics2D_HingeJoint2D, LimitsAreAppliedSmallerToLarger)
