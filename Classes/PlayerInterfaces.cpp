@@ -82,7 +82,6 @@ const char kAnimation[] = "animation";
 const char kAudio[] = "audio";
 const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
-const char kParticles[] = "particle rendering";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kReflections[] = "reflection probes";
@@ -396,8 +395,8 @@ const PlayerInterface kInterfaces[] = {
               FillRegistered(kRendererMesh)),
     INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererSprite)",
               "Runtime/Meshes/SpriteRenderer/SpriteRenderer.cpp", FillRegistered(kRendererSprite)),
-    NOT_BUILT("RenderNodeQueue::RegisterFillCallbacks(kRendererParticle)", kParticles,
-              FillRegistered(kRendererParticle)),
+    INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererParticle)",
+              "Runtime/Particles/ParticleSystemRenderer.cpp", FillRegistered(kRendererParticle)),
     NOT_BUILT("RenderNodeQueue::RegisterFillCallbacks(kRendererCanvasBatch)", kCanvas,
               FillRegistered(kRendererCanvasBatch)),
 };

@@ -256,6 +256,13 @@ PAIRS = [
     # with constants (no target: the ratio shows what the draws, curves and
     # cone cost).
     ("ParticlesBenchmarks", "BM_ParticleBirth_InitialConeSpeed10000", "BM_ParticleBirth_PlainStartRecords10000", None, "time"),
+    # 50,000 camera-facing billboards turned by their own rotations through the geometry job's
+    # vertex writer (size limits, frame basis, normals, sheet) against a plain loop writing the
+    # same 200,000 vertices with constant corner offsets; sorting 20,000 particles back to front
+    # (keys, sort, every particle array permuted) against std::sort of the float keys alone (no
+    # targets: the ratios show what the rules and the moves of the particles cost).
+    ("ParticlesBenchmarks", "BM_ParticleBillboards_Rotating50000", "BM_ParticleBillboards_PlainLoop200000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleSort_Distance20000", "BM_ParticleSort_StdSortKeys20000", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

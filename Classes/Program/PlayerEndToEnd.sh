@@ -330,10 +330,11 @@ case "$CASE" in
     # Image coordinates, origin top-left. The render texture shown by the GUI
     # texture in the lower-left 64x64 corner, upright: red over blue; sprite
     # A's red quarter seen by the on-screen camera; the background in the
-    # far corner.
+    # far corner; the green billboard of the particle system "Sparks" below
+    # the lit cube, drawn by its particle renderer.
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 38,56=0,255,0 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
     # The caption "Quarn" in the built-in font, yellow, pixel correct with

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleModuleBirth.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -301,6 +302,7 @@ void ParticleSystem::Play(bool restartPrewarm)
         RestartModules();
     }
     AddToUpdateList();
+    HandBoundsToRenderer();
 }
 
 void ParticleSystem::Stop()
@@ -347,6 +349,8 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     ResetModuleSeeds();
     GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr)
+        RefreshParticleRendererOf(*gameObject);
     if (gameObject == nullptr || (mode == kAwakeDefault && !gameObject->IsActive()))
         return;
     StoreEmitterTransform();
@@ -487,6 +491,15 @@ void ParticleSystem::StoreEmitterTransform()
         m_State.worldToLocal.SetIdentity();
 }
 
+void ParticleSystem::HandBoundsToRenderer()
+{
+    if (!m_RendererTraits.hasRenderer)
+        return;
+    m_RendererTraits.worldBounds = GetWorldBounds();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        SetParticleRendererWorldBounds(*gameObject, m_RendererTraits.worldBounds);
+}
+
 AABB ParticleSystem::GetWorldBounds() const
 {
     const Vector3f centre = (m_State.boundsMin + m_State.boundsMax) * 0.5f;
@@ -533,5 +546,6 @@ void ParticleSystem::OnTransformChanged(uint32_t changeMask)
         AABB box = GetWorldBounds();
         TransformBounds(GetWorldBounds(), moved, box);
         m_RendererTraits.worldBounds = box;
+        SetParticleRendererWorldBounds(*gameObject, box);
     }
 }

@@ -190,6 +190,9 @@ public:
     // emitterScale into the given vectors.
     Matrix4x4f ComputeEmitterTransform(Vector3f& outShapeScale, Vector3f& outEmitterScale) const;
     AABB GetWorldBounds() const;
+    // With a renderer: the world bounds into the renderer traits and the
+    // particle renderer on the game object.
+    void HandBoundsToRenderer();
     // "OnTransformChanged" with the change mask.
     void OnTransformChanged(uint32_t changeMask);
 

@@ -571,8 +571,7 @@ void ParticleSystem::FinishUpdate()
     m_Buffer->ClearTriggerLists();
     ProcessSubEmitterRequests();
     ReleaseUpdateData();
-    if (m_RendererTraits.hasRenderer)
-        m_RendererTraits.worldBounds = GetWorldBounds();
+    HandBoundsToRenderer();
     if (m_State.transformChangePending)
     {
         m_State.transformChangePending = false;

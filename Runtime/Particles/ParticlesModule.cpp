@@ -9,6 +9,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
+#include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
@@ -368,9 +369,10 @@ void ParticlesModule::OnSceneLoadIntegrated()
     FinishUpdate();
 }
 
-void ParticlesModule::RenderTimeCallback(BaseRenderer* const*, int, Camera*, const Matrix4x4f&)
+void ParticlesModule::RenderTimeCallback(BaseRenderer* const* renderers, int count, Camera* camera,
+                                         const Matrix4x4f& worldToCamera)
 {
-    // The particle geometry of the visible renderers is prepared here once
-    // the particle renderer exists; the update must be complete either way.
+    // The update must be complete before the geometry reads the particles.
     ParticleSystem::SyncJobs(false);
+    PrepareParticleGeometry(renderers, count, camera, worldToCamera);
 }

@@ -47,6 +47,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -155,7 +156,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
-    RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &RegisterClassFromTable<CLASS_ParticleSystemRenderer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass, &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Sprite, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);

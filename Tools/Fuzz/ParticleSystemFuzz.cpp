@@ -8,6 +8,14 @@
 // at most the particle limit, each particle with an age of at most 100
 // percent after the kill scan and a size that is a number of at least 0.
 //
+// With bit 2 of the option byte a particle renderer record comes first: two
+// bytes of its length (little-endian, cut to what is there), then the
+// renderer's stored bytes through the same reader, then the system's. The
+// renderer must satisfy its consistency rules; after the frames its
+// billboards are prepared for a camera at the origin and drawn on a
+// recording device, and the system's geometry job must let go of the
+// particle buffer.
+//
 // The update's cost grows with the stored speed times the frame time (a
 // speed of a million asks for a million seconds of simulation per second)
 // and with the particle limit: the target bounds the speed to 10 and the
@@ -16,8 +24,9 @@
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes a default system, a non-looping world-space one, one with a start
 // delay, and three with other shapes, bursts, per-distance emission, gravity
-// and three-axis sizes and rotations, for the little-endian readers, then
-// runs as usual.
+// and three-axis sizes and rotations, for the little-endian readers, and
+// the default system behind renderer records of each billboard mode and sort
+// mode, then runs as usual.
 //
 // Built and run by run-fuzz.sh.
 #include <algorithm>
@@ -27,9 +36,16 @@
 #include <vector>
 
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Memory/PageAllocator.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderChannels.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
 #include "Tools/Fuzz/FuzzSupport.h"
@@ -41,6 +57,17 @@ namespace
 const int32_t kFuzzParticleLimit = 256;
 particlestest::ParticleWorld* s_World = nullptr;
 const TypeTree* s_Tree = nullptr;
+const TypeTree* s_RendererTree = nullptr;
+RecordingGfxDevice* s_Device = nullptr;
+ScopedGlobalGfxDevice* s_DeviceScope = nullptr;
+constexpr uint8_t kRendererRecordBit = 0x04;
+
+ParticleSystemRenderer* NewRenderer()
+{
+    ParticleSystemRenderer* renderer = CreateObjectOfClass<ParticleSystemRenderer>(CLASS_ParticleSystemRenderer);
+    renderer->Reset();
+    return renderer;
+}
 
 ParticleSystem* NewSystem()
 {
@@ -53,6 +80,25 @@ void Prepare()
 {
     s_World = new particlestest::ParticleWorld(1);
     s_Tree = NewObjectTypeTree<ParticleSystem>(CLASS_ParticleSystem);
+    s_RendererTree = NewObjectTypeTree<ParticleSystemRenderer>(CLASS_ParticleSystemRenderer);
+    s_Device = new RecordingGfxDevice();
+    s_Device->SetRecording(false);
+    s_Device->scripts.MakeDynamicVBO = []() -> DynamicVBO* {
+        return QUARN_NEW(GenericDynamicVBO, kMemGfxDevice)(*s_Device, 1, 0, 0);
+    };
+    s_DeviceScope = new ScopedGlobalGfxDevice(*s_Device);
+}
+
+// A seed: the option bit, the renderer record's length and bytes, the
+// system's bytes.
+std::vector<uint8_t> RendererSeed(const std::vector<uint8_t>& renderer, const std::vector<uint8_t>& system)
+{
+    std::vector<uint8_t> bytes;
+    bytes.push_back(static_cast<uint8_t>(renderer.size() & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(renderer.size() >> 8));
+    bytes.insert(bytes.end(), renderer.begin(), renderer.end());
+    bytes.insert(bytes.end(), system.begin(), system.end());
+    return bytes;
 }
 
 int WriteSeeds(const char* folder)
@@ -109,6 +155,26 @@ int WriteSeeds(const char* folder)
         written += WriteReaderSeeds(folder, "variant" + std::to_string(variant), WriteObject(*system));
         DeleteObject(system);
     }
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        ParticleSystem* system = NewSystem();
+        system->GetMainSettings().autoRandomSeed = false;
+        system->GetMainSettings().randomSeed = 42;
+        ParticleSystemRenderer* renderer = NewRenderer();
+        ParticleRendererSettings settings;
+        settings.renderMode = static_cast<uint16_t>(mode);
+        settings.sortMode = static_cast<uint16_t>(mode);
+        settings.minParticleSize = mode == 1 ? 0.05f : 0.0f;
+        settings.velocityScale = mode == 1 ? 0.5f : 0.0f;
+        settings.pivot = mode == 2 ? Vector3f(0.25f, -0.5f, 0.1f) : Vector3f(0.0f, 0.0f, 0.0f);
+        settings.renderAlignment = mode == 3 ? kParticleAlignLocal : kParticleAlignView;
+        renderer->SetSettings(settings);
+        written += WriteReaderSeeds(folder, "renderer" + std::to_string(mode),
+                                    RendererSeed(WriteObject(*renderer), WriteObject(*system)), nullptr,
+                                    kRendererRecordBit);
+        DeleteObject(renderer);
+        DeleteObject(system);
+    }
     return written;
 }
 
@@ -145,6 +211,43 @@ void CheckBirthModules(ParticleSystem& system)
     }
 }
 
+void CheckRenderer(const ParticleSystemRenderer& renderer)
+{
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    if (!(s.minParticleSize >= 0.0f) || !(s.maxParticleSize >= s.minParticleSize))
+        Fail("particle size limits survived the consistency rules");
+    if (!(s.normalDirection >= 0.0f && s.normalDirection <= 1.0f))
+        Fail("a normal direction outside [0, 1] survived the consistency rules");
+}
+
+// The renderer's billboards for a camera at the origin looking down -z,
+// drawn as one node.
+void DrawRenderer(ParticleSystemRenderer& renderer, ParticleSystem& system)
+{
+    ParticleCameraView view;
+    view.worldToCamera.SetIdentity();
+    view.worldToClip.SetIdentity();
+    view.farPlaneWidth = 20.0f;
+    view.farClip = 10.0f;
+    BaseRenderer* list[1] = {&renderer};
+    PrepareParticleGeometry(list, 1, view);
+    if (system.GetBuffer().refCount.load() != 1)
+        Fail("a geometry job kept its reference on the particle buffer");
+    PageAllocatorPool pool(kMemTempJobAlloc, "RenderNodeQueue");
+    PageAllocator allocator(pool);
+    RenderNode node;
+    const RenderNodeFillRequest request{&renderer, 1.0f, 0, &allocator};
+    if (renderer.FillRenderNode(&node, request) != 0)
+        return;
+    ShaderChannelBindings bindings;
+    bindings.channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+    Quarn::DrawParticleNode(&node, 0, bindings, 0);
+    ReleaseRenderNode(&node, 0);
+    // The frame ends: the dynamic buffer's chunks are given back.
+    if (DynamicVBO* vbo = s_Device->GetOrCreateDynamicVBO())
+        vbo->EndFrame(DynamicVBO::AdvanceFrame());
+}
+
 void CheckParticles(const ParticleSystem& system, uint32_t limit)
 {
     const ParticleBuffer& buffer = system.GetBuffer();
@@ -171,8 +274,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const Reader reader = ReaderFromBits(data[0]);
+    const uint8_t* bytes = data + 1;
+    size_t left = size - 1;
+    ParticleSystemRenderer* renderer = nullptr;
+    if ((data[0] & kRendererRecordBit) != 0)
+    {
+        if (left < 2)
+            return 0;
+        const size_t length = std::min<size_t>(bytes[0] | (static_cast<size_t>(bytes[1]) << 8), left - 2);
+        renderer = NewRenderer();
+        ReadObject(*renderer, *s_RendererTree, bytes + 2, length, reader);
+        renderer->CheckConsistency();
+        CheckRenderer(*renderer);
+        bytes += 2 + length;
+        left -= 2 + length;
+    }
     ParticleSystem* system = NewSystem();
-    ReadObject(*system, *s_Tree, data + 1, size - 1, reader);
+    ReadObject(*system, *s_Tree, bytes, left, reader);
     CheckMainSettings(system->GetMainSettings());
     CheckBirthModules(*system);
     ParticleSystemMainSettings& main = system->GetMainSettings();
@@ -183,12 +301,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Transform* node = s_World->MakeNode("fuzzed");
     node->GetGameObject().AddComponentInternal(system);
     system->AwakeFromLoad(kAwakeFromLoadFromFile);
+    if (renderer != nullptr)
+    {
+        node->GetGameObject().AddComponentInternal(renderer);
+        renderer->AwakeFromLoad(kAwakeFromLoadFromFile);
+    }
     system->Play(true);
     for (int frame = 0; frame < 4; ++frame)
     {
         s_World->Frame(1.0f / 30.0f);
         CheckParticles(*system, limit);
     }
+    if (renderer != nullptr)
+        DrawRenderer(*renderer, *system);
     system->Stop();
     s_World->Frame(1.0f / 30.0f);
     DestroyObjectWithChecks(&node->GetGameObject());

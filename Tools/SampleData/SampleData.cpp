@@ -62,7 +62,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -568,6 +571,10 @@ Component* MakeSampleCollider(int32_t classID)
     return collider;
 }
 
+// Below the lit cube in the on-screen camera's view: pixel (38, 56) of the
+// 128 x 128 frame.
+const Vector3f kSparksPosition(-1.8f, -0.75f, 0.0f);
+
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
@@ -629,7 +636,28 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             // Fixed stored bytes: the reset drew a seed from the clock.
             particles->GetMainSettings().randomSeed = 0;
             particles->GetMainSettings().lengthInSec = 2.0f;
+            // Green sparks that stay where they are born, at the emitter
+            // (no shape), five at the start of every loop: drawn below the
+            // lit cube, outside the off-screen camera's view.
+            InitialModule& initial = particles->GetInitialModule();
+            initial.startSpeed.scalar = 0.0f;
+            initial.startSize.scalar = 0.25f;
+            initial.startColor.minColor = initial.startColor.maxColor = ColorRGBA32(0, 255, 0, 255);
+            particles->GetShapeModule().enabled = false;
+            EmissionModule& emission = particles->GetEmissionModule();
+            emission.m_BurstCount = 1;
+            emission.time[0] = 0.0f;
+            emission.cnt[0] = emission.cntmax[0] = 5;
             go->AddComponentInternal(particles);
+            transform->SetLocalPosition(kSparksPosition);
+            // Its renderer draws billboards with the sprite material (white
+            // texture by default, times the particle colour).
+            ParticleSystemRenderer* renderer =
+                static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
+            if (renderer == nullptr || picture.spriteA == nullptr)
+                return false;
+            renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
+            go->AddComponentInternal(renderer);
         }
         if (std::strcmp(node.name, "Ground") == 0)
             transform->SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));

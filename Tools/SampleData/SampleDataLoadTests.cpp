@@ -49,6 +49,7 @@
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
@@ -396,6 +397,14 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
     EXPECT_TRUE(main.playOnAwake);
     EXPECT_TRUE(main.autoRandomSeed);
     EXPECT_STREQ("Sparks", systems[0]->GetGameObject().GetName());
+    // Drawn as billboards by its renderer with the sprite material.
+    const std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
+    ASSERT_EQ(1u, renderers.size());
+    EXPECT_EQ(&systems[0]->GetGameObject(), &renderers[0]->GetGameObject());
+    EXPECT_EQ(kParticleRenderBillboard, renderers[0]->GetSettings().renderMode);
+    Material* material = PPtr<Material>::FromInstanceID(renderers[0]->GetMaterialID(0)).Dereference();
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("Sprite", material->GetName());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)

@@ -2,7 +2,8 @@
 // message handler and manager context of its own, the particles module
 // started (its hooks and manager), a clock the caller sets, a job queue with
 // a chosen number of workers, and helpers that build game objects with
-// particle systems fed by their own modules or by the test emitter. Never
+// particle systems fed by their own modules or by the test emitter, and
+// particle renderers. Never
 // used by the player.
 #pragma once
 
@@ -20,7 +21,9 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/Testing/TestParticleEmitter.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
@@ -56,9 +59,13 @@ public:
         GameObject::RegisterClass();
         Transform::RegisterClass();
         ParticleSystem::RegisterClass();
+        Renderer::RegisterClass();
+        ParticleSystemRenderer::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         MessageHandler::Create();
+        Renderer::InitializeClass();
+        ParticleSystemRenderer::InitializeClass();
         TestClock() = ParticleFrameClock{0.02f, 0.02f, 0.0, 0};
         m_PreviousClock = SetParticleFrameClockSource(&ReadTestClock);
         ParticleSystem::InitializeClass();
@@ -76,6 +83,7 @@ public:
         }
         m_Created.clear();
         ParticleSystem::CleanupClass();
+        Renderer::CleanupClass();
         SetQueue(nullptr);
         GetPlayerLoopHookTable().SetHook(kHookParticlesBegin, nullptr);
         GetPlayerLoopHookTable().SetHook(kHookParticlesFinish, nullptr);
@@ -158,6 +166,19 @@ public:
     ParticleSystem* AddModuleSystem(Transform& node)
     {
         return AddModuleSystem(node, [](ParticleSystem&) {});
+    }
+
+    // A particle renderer with those settings on the node, set up as one
+    // loaded from a file.
+    ParticleSystemRenderer* AddRenderer(Transform& node,
+                                        const ParticleRendererSettings& settings = ParticleRendererSettings())
+    {
+        ParticleSystemRenderer* renderer = Make<ParticleSystemRenderer>();
+        renderer->Reset();
+        renderer->SetSettings(settings);
+        node.GetGameObject().AddComponentInternal(renderer);
+        renderer->AwakeFromLoad(kAwakeFromLoadFromFile);
+        return renderer;
     }
 
     // One player-loop frame of the particle hooks with that delta time.
