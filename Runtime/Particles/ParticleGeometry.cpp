@@ -27,7 +27,7 @@ namespace
 constexpr float kLargestFloat = 3.4028235e38f;
 constexpr float kSmallestNormalFloat = 1.1754944e-38f;
 
-size_t RoundUp4(size_t n)
+size_t RoundUpRenderArrayCount(size_t n)
 {
     return (n + 3) & ~static_cast<size_t>(3);
 }
@@ -183,7 +183,7 @@ ParticleCameraView ParticleCameraView::FromCamera(const Camera& camera, const Ma
 
 bool ParticleRenderArrays::Allocate(size_t count, bool threeDSizes, bool sheet)
 {
-    const size_t n = RoundUp4(std::max<size_t>(count, 1));
+    const size_t n = RoundUpRenderArrayCount(std::max<size_t>(count, 1));
     const size_t arrays = 1 + (threeDSizes ? 3 : 1) + (sheet ? 1 : 0);
     block = QUARN_MALLOC_NULL(kMemTempJobAlloc, n * 4 * arrays);
     if (block == nullptr)

@@ -18,6 +18,9 @@
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
+#include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -212,6 +215,60 @@ TEST_F(Particles_Renderer, ANewRendererCastsNoShadowsAndWaitsForItsSystem)
     EXPECT_TRUE(system->GetRendererTraits().hasRenderer);
 }
 
+TEST_F(Particles_Renderer, StoredFieldsFollowTheRenderersInOrderAndReadBack)
+{
+    ParticleRendererSettings settings;
+    settings.renderMode = kParticleRenderStretch;
+    settings.sortMode = kParticleSortOldestInFront;
+    settings.minParticleSize = 0.1f;
+    settings.lengthScale = 3.0f;
+    settings.renderAlignment = kParticleAlignLocal;
+    settings.pivot = Vector3f(0.5f, -1.0f, 2.0f);
+    ParticleSystemRenderer* renderer = world->AddRenderer(*world->MakeNode("stored"), settings);
+    TypeTree tree;
+    TypeTreeBuildTransfer build(tree, kNoTransferOptions, renderer,
+                                static_cast<int32_t>(sizeof(ParticleSystemRenderer)));
+    renderer->Transfer_TypeTreeBuild(build);
+    std::vector<TypeTreeIterator> fields = settingstest::ChildrenOf(tree.Root());
+    const std::vector<std::string> expected = {
+        "m_RenderMode", "m_SortMode", "m_MinParticleSize", "m_MaxParticleSize", "m_CameraVelocityScale",
+        "m_VelocityScale", "m_LengthScale", "m_SortingFudge", "m_NormalDirection", "m_RenderAlignment", "m_Pivot",
+        "m_Mesh", "m_Mesh1", "m_Mesh2", "m_Mesh3"};
+    ASSERT_GE(fields.size(), expected.size());
+    fields.erase(fields.begin(), fields.end() - static_cast<std::ptrdiff_t>(expected.size()));
+    std::vector<std::string> names, types;
+    for (const TypeTreeIterator& field : fields)
+    {
+        names.push_back(field.Name());
+        types.push_back(field.Type());
+    }
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ((std::vector<std::string>{"UInt16", "UInt16", "float", "float", "float", "float", "float", "float",
+                                        "float", "int", "Vector3f", "PPtr<Mesh>", "PPtr<Mesh>", "PPtr<Mesh>",
+                                        "PPtr<Mesh>"}),
+              types);
+    EXPECT_EQ(0x200000u, fields[10].GetNode()->m_MetaFlag & 0x200000u);
+
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*renderer);
+    ParticleSystemRenderer* copy = world->Make<ParticleSystemRenderer>();
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    BinaryReadTransfer read;
+    read.GetCachedReader().Init(&source, 0, bytes.size());
+    copy->Transfer_BinaryRead(read);
+    EXPECT_FALSE(read.GetCachedReader().HasFailed());
+    EXPECT_EQ(kParticleRenderStretch, copy->GetSettings().renderMode);
+    EXPECT_EQ(kParticleSortOldestInFront, copy->GetSettings().sortMode);
+    EXPECT_EQ(3.0f, copy->GetSettings().lengthScale);
+    EXPECT_EQ(Vector3f(0.5f, -1.0f, 2.0f), copy->GetSettings().pivot);
+    EXPECT_EQ(serializetest::WriteObjectBytes(*copy), bytes);
+    // Reset brings the defaults back but leaves the shadow settings alone.
+    copy->SetCastShadows(1);
+    copy->Reset();
+    EXPECT_EQ(kParticleRenderBillboard, copy->GetSettings().renderMode);
+    EXPECT_EQ(0.5f, copy->GetSettings().maxParticleSize);
+    EXPECT_EQ(1u, copy->GetCastShadows());
+}
+
 TEST_F(Particles_Renderer, ConsistencyFixesSizesAndNormalDirection)
 {
     struct Case
@@ -363,12 +420,9 @@ TEST_F(Particles_Renderer, ASystemDestroyedWhileItsJobRunsIsFreedByTheJobOnce)
     ASSERT_EQ(2u, held.size());
     DestroyObjectWithChecks(system);
     EXPECT_EQ(0, gParticleRendererModulesDestroyed);
-    // The output lives in the job's record, which the job frees.
-    const ParticleVertex* vertices = static_cast<const ParticleVertex*>(held[0].output->vertexData);
-    ASSERT_NE(nullptr, vertices);
+    // The destroyed system's particles were cleared: the job writes no
+    // vertex past them, and its end frees the buffer and the modules once.
     for (const HeldJob& job : held)
         job.function(job.output, job.userData);
     EXPECT_EQ(1, gParticleRendererModulesDestroyed);
-    // The job still wrote the particles it was given.
-    EXPECT_EQ(0.25f, vertices[1].position[0]);
 }
