@@ -46,6 +46,15 @@ BillboardBasis Rotated(const BillboardBasis& f, const Matrix3x3f& r)
     return out;
 }
 
+// Sine and cosine in one portable reduction.
+inline void SinCos(float angle, float& sine, float& cosine)
+{
+    double s, c;
+    PortableSinCos(angle, s, c);
+    sine = static_cast<float>(s);
+    cosine = static_cast<float>(c);
+}
+
 // The particle's billboard rotation: Euler (-x, -y, -z), z first, then x,
 // then y; or about Z by minus the z angle.
 Matrix3x3f ParticleRotation(const ParticleBuffer& b, size_t i, bool threeD)
@@ -56,9 +65,8 @@ Matrix3x3f ParticleRotation(const ParticleBuffer& b, size_t i, bool threeD)
         EulerToMatrix(Vector3f(-b.rotation[0][i], -b.rotation[1][i], -b.rotation[2][i]), r);
         return r;
     }
-    const float angle = b.rotation[2][i];
-    const float c = PortableCosf(angle);
-    const float s = PortableSinf(angle);
+    float s, c;
+    SinCos(b.rotation[2][i], s, c);
     r.Get(0, 0) = c;
     r.Get(1, 0) = -s;
     r.Get(2, 0) = 0.0f;
@@ -276,7 +284,8 @@ void WriteFlat(const ParticleGeometryParams& p, const ParticleRendererSettings& 
         {
             // The camera-facing pivot extents on the quad's axes turned by
             // the z angle, scaled so that a zero pivot gives the plain quad.
-            const float c = PortableCosf(angle), sn = PortableSinf(angle);
+            float sn, c;
+            SinCos(angle, sn, c);
             const Vector3f rr = p.axisR * c + p.axisU * sn;
             const Vector3f ru = p.axisU * c - p.axisR * sn;
             const Vector3f ax = -rr * kHalfSqrt2;
@@ -291,9 +300,10 @@ void WriteFlat(const ParticleGeometryParams& p, const ParticleRendererSettings& 
         }
         else
         {
-            const float phi = angle + kBillboardQuarterAngle;
-            const float a = sx * k * PortableCosf(phi);
-            const float bb = sx * k * PortableSinf(phi);
+            float sinPhi, cosPhi;
+            SinCos(angle + kBillboardQuarterAngle, sinPhi, cosPhi);
+            const float a = sx * k * cosPhi;
+            const float bb = sx * k * sinPhi;
             o[0] = frame.Apply(p.axisR * a + p.axisU * bb);
             o[1] = frame.Apply(p.axisU * a - p.axisR * bb);
             o[2] = -o[0];
