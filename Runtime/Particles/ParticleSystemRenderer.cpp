@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -27,6 +29,8 @@ namespace Quarn
 {
 namespace
 {
+// A submesh's topology: a triangle strip.
+constexpr int32_t kSubMeshTriangleStrip = 1;
 // The Vector3f node of m_Pivot.
 constexpr TransferMetaFlags kPivotMetaFlags = 0x200000u;
 
@@ -246,6 +250,16 @@ void ParticleSystemRenderer::RefreshMeshes()
             continue;
         }
         m_CachedMeshes[accepted] = mesh;
+        // A strip is drawn from its triangle list.
+        dynamic_array<uint16_t>& triangles = m_MeshTriangleLists[accepted];
+        triangles.clear();
+        const uint16_t* indices = mesh->GetSubMeshIndexData(0);
+        if (mesh->GetSubMesh(0).topology == kSubMeshTriangleStrip && indices != nullptr)
+        {
+            const uint32_t count = mesh->GetSubMesh(0).indexCount;
+            triangles.resize_uninitialized(3 * static_cast<size_t>(CountTrianglesInStrip(indices, count)));
+            StripToTriangles(indices, count, triangles.data());
+        }
         bool listed = false;
         for (int n = 0; n < kMaxMeshes; ++n)
         {
@@ -261,7 +275,10 @@ void ParticleSystemRenderer::RefreshMeshes()
         ++accepted;
     }
     for (int j = accepted; j < kMaxMeshes; ++j)
+    {
         m_MeshUserNodes[j].RemoveFromList();
+        m_MeshTriangleLists[j].clear();
+    }
     RefreshSystemLink();
 }
 

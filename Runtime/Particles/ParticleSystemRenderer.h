@@ -15,8 +15,9 @@
 // renderer.
 //
 // The Mesh render mode keeps its meshes (RefreshMeshes: one-submesh meshes
-// only, packed from the front, with the largest bounds extent), but its
-// geometry is not built yet: a Mesh renderer draws nothing.
+// only, packed from the front, strips turned into triangle lists, with the
+// largest bounds extent), but its geometry is not built yet: a Mesh renderer
+// draws nothing.
 //
 // Main thread only; the geometry jobs read copies of the settings.
 
@@ -77,6 +78,9 @@ public:
     // A deleted mesh leaves the cache (its user node is unlinked).
     void OnMeshDeleted(Mesh* mesh);
     Mesh* GetCachedMesh(int index) const { return m_CachedMeshes[index]; }
+    // The triangle list of cached mesh i when its one submesh is a strip;
+    // empty otherwise.
+    const dynamic_array<uint16_t>& GetMeshTriangleList(int index) const { return m_MeshTriangleLists[index]; }
     float GetMaxMeshRadius() const { return m_MaxMeshRadius; }
 
     const ParticleRendererSettings& GetSettings() const { return m_Settings; }
@@ -112,6 +116,7 @@ private:
     PPtr<Mesh> m_Meshes[kMaxMeshes];
     Mesh* m_CachedMeshes[kMaxMeshes];
     IntrusiveListNode<Object> m_MeshUserNodes[kMaxMeshes];
+    dynamic_array<uint16_t> m_MeshTriangleLists[kMaxMeshes];
     float m_MaxMeshRadius;
     AABB m_WorldBounds;
     Geometry m_Geometry;

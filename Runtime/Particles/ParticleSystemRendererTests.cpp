@@ -269,6 +269,46 @@ TEST_F(Particles_Renderer, StoredFieldsFollowTheRenderersInOrderAndReadBack)
     EXPECT_EQ(1u, copy->GetCastShadows());
 }
 
+TEST_F(Particles_Renderer, MeshesOfOneSubmeshArePackedFromTheFrontAndStripsBecomeTriangles)
+{
+    auto makeMesh = [&](uint32_t subMeshes, int32_t topology, float reach) {
+        Mesh* mesh = world->Make<Mesh>();
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(reach, 0, 0), Vector3f(0, reach, 0),
+                                       Vector3f(reach, reach, 0)};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        mesh->SetSubMeshCount(subMeshes);
+        const uint16_t strip[4] = {0, 1, 2, 3};
+        for (uint32_t s = 0; s < subMeshes; ++s)
+            EXPECT_TRUE(mesh->SetIndices(strip, topology == 1 ? 4 : 3, static_cast<int>(s), topology,
+                                         kMeshIndices16Bit));
+        return mesh;
+    };
+    Mesh* twoSubmeshes = makeMesh(2, 0, 1.0f);
+    Mesh* strip = makeMesh(1, 1, 2.0f);
+    Mesh* list = makeMesh(1, 0, 4.0f);
+    Transform* node = world->MakeNode("meshes");
+    world->AddSystem(*node, nullptr);
+    ParticleSystemRenderer* renderer = world->AddRenderer(*node);
+    renderer->SetMesh(0, twoSubmeshes->GetInstanceID());
+    renderer->SetMesh(1, strip->GetInstanceID());
+    renderer->SetMesh(3, list->GetInstanceID());
+    renderer->RefreshMeshes();
+    EXPECT_EQ(strip, renderer->GetCachedMesh(0));
+    EXPECT_EQ(list, renderer->GetCachedMesh(1));
+    EXPECT_EQ(nullptr, renderer->GetCachedMesh(2));
+    // The strip's second triangle keeps the winding: (2, 1, 3).
+    const dynamic_array<uint16_t>& triangles = renderer->GetMeshTriangleList(0);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), (std::vector<uint16_t>(triangles.begin(), triangles.end())));
+    EXPECT_TRUE(renderer->GetMeshTriangleList(1).empty());
+    // The largest extent: the list mesh's (2, 2, 0).
+    EXPECT_FLOAT_EQ(std::sqrt(8.0f), renderer->GetMaxMeshRadius());
+    EXPECT_FLOAT_EQ(std::sqrt(8.0f), renderer->GetParticleSystem()->GetRendererTraits().maxMeshRadius);
+    // A deleted mesh leaves its entry alone.
+    DeleteObject(list);
+    EXPECT_EQ(nullptr, renderer->GetCachedMesh(1));
+    EXPECT_EQ(strip, renderer->GetCachedMesh(0));
+}
+
 TEST_F(Particles_Renderer, ConsistencyFixesSizesAndNormalDirection)
 {
     struct Case

@@ -21,6 +21,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -59,6 +60,7 @@ public:
         GameObject::RegisterClass();
         Transform::RegisterClass();
         ParticleSystem::RegisterClass();
+        Mesh::RegisterClass();
         Renderer::RegisterClass();
         ParticleSystemRenderer::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
