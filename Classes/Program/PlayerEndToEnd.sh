@@ -330,11 +330,11 @@ case "$CASE" in
     # Image coordinates, origin top-left. The render texture shown by the GUI
     # texture in the lower-left 64x64 corner, upright: red over blue; sprite
     # A's red quarter seen by the on-screen camera; the background in the
-    # far corner; the green billboard of the particle system "Sparks" below
+    # far corner; the green billboard of the particle system "Sparks" above
     # the lit cube, drawn by its particle renderer.
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 38,56=0,255,0 >>"$OUT" 2>&1 ||
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 56,8=0,255,0 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
     # The caption "Quarn" in the built-in font, yellow, pixel correct with
@@ -352,12 +352,12 @@ case "$CASE" in
     # The README's picture of a frame (docs/run-frame.png, written by
     # Tools/update-readme-frame.sh) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
-    # shader's magenta quad and the green particles above the GUI texture.
+    # shader's magenta quad and the green particles above the cube.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 \
       24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
-      find:0,48,63,63=255,255,0~60@40-56,8-16 SPARKS=0,255,0 >>"$OUT" 2>&1 ||
+      find:0,48,63,63=255,255,0~60@40-56,8-16 56,8=0,255,0 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)

@@ -571,9 +571,11 @@ Component* MakeSampleCollider(int32_t classID)
     return collider;
 }
 
-// Below the lit cube in the on-screen camera's view: pixel (38, 56) of the
-// 128 x 128 frame.
-const Vector3f kSparksPosition(-1.8f, -0.75f, 0.0f);
+// Above the lit cube's right face in the on-screen camera's view (32 pixels
+// a unit from (-3, 1) at the top left): pixel (56, 8) of the 128 x 128
+// frame, clear of the caption, of the GUI texture drawn over the lower left
+// and of the off-screen camera's view.
+const Vector3f kSparksPosition(-1.25f, 0.75f, 0.0f);
 
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
@@ -637,7 +639,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             particles->GetMainSettings().randomSeed = 0;
             particles->GetMainSettings().lengthInSec = 2.0f;
             // Green sparks that stay where they are born, at the emitter
-            // (no shape), five at the start of every loop: drawn below the
+            // (no shape), five at the start of every loop: drawn above the
             // lit cube, outside the off-screen camera's view.
             InitialModule& initial = particles->GetInitialModule();
             initial.startSpeed.scalar = 0.0f;
