@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -407,7 +408,17 @@ float AudioClip::GetLengthSeconds() const
 unsigned int AudioClip::GetSampleCount() const
 {
     if (m_LegacyData == nullptr || IsAudioDisabled())
-        return static_cast<unsigned int>(m_Length * static_cast<float>(m_Frequency));
+    {
+        // Length and frequency come from a file: a product that is not a
+        // number, negative or beyond the type's range gives 0 or the largest
+        // count rather than an undefined conversion.
+        const float samples = m_Length * static_cast<float>(m_Frequency);
+        if (!(samples > 0.0f))
+            return 0;
+        if (samples >= 4294967296.0f)
+            return UINT_MAX;
+        return static_cast<unsigned int>(samples);
+    }
     return m_Sound.GetLengthPCM();
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -239,6 +240,26 @@ TEST_F(Audio_Clip, LengthSamplesAndFrequencyOfAResourceClip)
     clip->m_Length = 0.1f;
     clip->m_Frequency = 3;
     EXPECT_EQ(clip->GetSampleCount(), 0u) << "0.3 truncates";
+    // Stored values from a damaged file: no undefined conversion.
+    const struct
+    {
+        float length;
+        int32_t frequency;
+        unsigned int samples;
+    } damaged[] = {
+        {1.87312e+38f, 1, UINT_MAX},
+        {-2.0f, 44100, 0u},
+        {1.0f, -44100, 0u},
+        {std::numeric_limits<float>::quiet_NaN(), 44100, 0u},
+        {std::numeric_limits<float>::infinity(), 44100, UINT_MAX},
+        {100000.0f, 48000, UINT_MAX},
+    };
+    for (const auto& c : damaged)
+    {
+        clip->m_Length = c.length;
+        clip->m_Frequency = c.frequency;
+        EXPECT_EQ(clip->GetSampleCount(), c.samples) << c.length << " x " << c.frequency;
+    }
 }
 
 // A preloaded clip read on another thread makes its kit sound there; waking

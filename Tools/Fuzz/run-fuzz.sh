@@ -102,8 +102,9 @@ asan_options_of() {
         # runtime's metadata and objects live in the collector's heap, which
         # the leak checker does not scan (the collector shows its blocks only
         # at the runtime's clean-up, which a fuzzing process never reaches):
-        # every one of them would count as a leak.
-        SceneLoadFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
+        # every one of them would count as a leak. The game's save-text
+        # target loads the engine's and the game's assemblies the same way.
+        SceneLoadFuzz|GameSaveTextFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }
