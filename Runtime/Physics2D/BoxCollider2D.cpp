@@ -10,7 +10,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 #include "Runtime/Serialize/FieldConversion.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 

@@ -1,6 +1,6 @@
 // PolygonCollider2D (class 60): any number of closed paths (`m_Points`),
 // read with the odd winding rule and cut into convex pieces of at most 8
-// vertices (ColliderPolygonPieces.h), one Box2D polygon fixture each.
+// vertices (ColliderConvexPolygons.h), one Box2D polygon fixture each.
 #pragma once
 
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"

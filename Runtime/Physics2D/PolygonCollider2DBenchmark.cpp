@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 
 namespace

@@ -54,7 +54,7 @@ ManagedArray* Physics2DRaycastAll(const Vector2f* origin, const Vector2f* direct
                                   int32_t layerMask, float minDepth, float maxDepth);
 int32_t Physics2DInternalCircleCast(const Vector2f* origin, float radius, const Vector2f* direction, float distance,
                                     int32_t layerMask, float minDepth, float maxDepth, RaycastHit2D* hit);
-// Part 0.14's one value in both distance and fraction: the ray parameter at
+// The query service's one value in both distance and fraction: the ray parameter at
 // the crossing over the distance (the world distance along the ray when the
 // distance is infinite).
 ManagedArray* Physics2DGetRayIntersectionAll(const Physics2DRay* ray, float distance, int32_t layerMask);

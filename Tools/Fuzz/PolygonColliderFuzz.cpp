@@ -21,7 +21,7 @@
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 using namespace fuzzsupport;

@@ -1,4 +1,4 @@
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 
 #include <GL/glu.h>
 #include <box2d/b2_polygon_shape.h>

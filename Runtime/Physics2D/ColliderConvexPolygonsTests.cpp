@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Physics2D/ColliderPolygonPieces.h"
+#include "Runtime/Physics2D/ColliderConvexPolygons.h"
 
 namespace
 {
@@ -85,7 +85,7 @@ const float kPieceNaN = std::numeric_limits<float>::quiet_NaN();
 const float kPieceInf = std::numeric_limits<float>::infinity();
 }  // namespace
 
-TEST(Physics2D_ColliderPolygonPieces, ConvexTestFollowsTheLibraryRules)
+TEST(Physics2D_ColliderConvexPolygons, ConvexTestFollowsTheLibraryRules)
 {
     const ConvexCase cases[] = {
         {"triangle", {{0, 0}, {1, 0}, {0, 1}}, true},
@@ -111,7 +111,7 @@ TEST(Physics2D_ColliderPolygonPieces, ConvexTestFollowsTheLibraryRules)
 
 // Every point set the test accepts goes through the library's polygon set-up
 // and mass computation (whose checks abort the process otherwise).
-TEST(Physics2D_ColliderPolygonPieces, EveryAcceptedPointSetPassesTheLibrarySetUp)
+TEST(Physics2D_ColliderConvexPolygons, EveryAcceptedPointSetPassesTheLibrarySetUp)
 {
     std::mt19937 random(20261217u);
     std::uniform_real_distribution<float> wide(-10.0f, 10.0f);
@@ -161,7 +161,7 @@ TEST(Physics2D_ColliderPolygonPieces, EveryAcceptedPointSetPassesTheLibrarySetUp
     EXPECT_GT(refused, 1000);
 }
 
-TEST(Physics2D_ColliderPolygonPieces, PreparationTransformsWeldsAndDropsPaths)
+TEST(Physics2D_ColliderConvexPolygons, PreparationTransformsWeldsAndDropsPaths)
 {
     Matrix4x4f matrix;
     matrix.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
@@ -183,7 +183,7 @@ TEST(Physics2D_ColliderPolygonPieces, PreparationTransformsWeldsAndDropsPaths)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(Physics2D_ColliderPolygonPieces, ShapeCases)
+TEST(Physics2D_ColliderConvexPolygons, ShapeCases)
 {
     // A square: one piece of four vertices.
     dynamic_array<b2PolygonShape> square = Build(MakePaths({MakePath({{0, 0}, {2, 0}, {2, 2}, {0, 2}})}));
@@ -229,7 +229,7 @@ TEST(Physics2D_ColliderPolygonPieces, ShapeCases)
     EXPECT_FALSE(Build(MakePaths({ten, MakePath({{0, 0}, {1, 0}})})).empty());
 }
 
-TEST(Physics2D_ColliderPolygonPieces, DroppedPathsLeaveTheOthers)
+TEST(Physics2D_ColliderConvexPolygons, DroppedPathsLeaveTheOthers)
 {
     // A path with a NaN point or one beyond 1e6 is dropped whole; the square
     // beside it stays.
@@ -247,7 +247,7 @@ TEST(Physics2D_ColliderPolygonPieces, DroppedPathsLeaveTheOthers)
     EXPECT_EQ(Coverage(moved, 1.0f, 1.5f), 0);
 }
 
-TEST(Physics2D_ColliderPolygonPieces, ConcaveOutlineBecomesPiecesOfAtMostEightVertices)
+TEST(Physics2D_ColliderConvexPolygons, ConcaveOutlineBecomesPiecesOfAtMostEightVertices)
 {
     // A 64-point star: concave everywhere.
     ColliderPath star(kMemTempAlloc);
