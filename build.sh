@@ -21,6 +21,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   flex bison
   libsdl2-dev
+  rapidjson-dev libpugixml-dev libcurl4-openssl-dev
   libmpg123-dev libvorbis-dev libogg-dev libmp3lame-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   xvfb
