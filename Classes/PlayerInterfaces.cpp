@@ -122,7 +122,8 @@ bool HookSet(int32_t slot) { return GetPlayerLoopHookTable().IsSet(slot); }
 
 const PlayerInterface kInterfaces[] = {
     // --- Setters of the lower layers ---
-    NOT_BUILT("SetAnimatedValueIndexLookup", kAnimation, GetAnimatedValueIndexLookup() != nullptr),
+    INSTALLED("SetAnimatedValueIndexLookup", "Runtime/Animation/Evaluation/MuscleCurveNames.cpp",
+              GetAnimatedValueIndexLookup() != nullptr),
     NOT_BUILT("SetAnimationEventDispatcher", kAnimation, GetAnimationEventDispatcher() != nullptr),
     NOT_BUILT("SetAnimationModuleInterface", kAnimation, GetAnimationModuleInterface() != nullptr),
     NOT_BUILT("SetControllerClipBindingsBuilder", kAnimation, GetControllerClipBindingsBuilder() != nullptr),

@@ -252,6 +252,10 @@ PAIRS = [
     # copying its bytes as one block (no target: the ratio shows what creating and validating
     # the records adds).
     ("AnimationBenchmarks", "BM_AnimatorController_Load200States", "BM_AnimatorController_CopyBytes200States", None, "time"),
+    # A streamed clip of 200 curves over 60 s sampled at each of its 1,800 frame times in order
+    # against the same number of samples at random times, each step back replaying the stream
+    # (forward play must cost less: it applies only the keys between two times).
+    ("AnimationBenchmarks", "BM_ClipSampling_Forward60s200Curves", "BM_ClipSampling_RandomSeeks60s200Curves", 1.0, "time"),
     # Spawning 10,000 particles through the initial module, the default cone
     # and the start speed against a plain loop writing the same start records
     # with constants (no target: the ratio shows what the draws, curves and

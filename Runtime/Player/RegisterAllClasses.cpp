@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Evaluation/MuscleCurveNames.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -128,8 +129,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUILayer, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, &motari::animation::BuildHumanNameLists, nullptr,
-                           &motari::animation::FreeHumanNameLists);
+    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, &motari::animation::InitializeAnimatorClassTables, nullptr,
+                           &motari::animation::CleanupAnimatorClassTables);
     RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Light, &Light::RegisterClass, &Light::InitializeClass, nullptr, &Light::CleanupClass);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Evaluation/GraphValueNames.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -429,9 +430,10 @@ void AnimationClip::BuildGenericBindingsFromMuscleClip()
     const motari::animation::ValueArrayConstant* values = clip != nullptr ? clip->m_Binding.Get() : nullptr;
     if (values == nullptr || values->m_ValueArray.size == 0)
         return;
-    static const uint32_t kPosition = AnimatedValueNameHash("PositionX");
-    static const uint32_t kRotation = AnimatedValueNameHash("QuaternionX");
-    static const uint32_t kScale = AnimatedValueNameHash("ScaleX");
+    using motari::animation::GetGraphValueNameHash;
+    const uint32_t kPosition = GetGraphValueNameHash(motari::animation::kGraphValuePositionX);
+    const uint32_t kRotation = GetGraphValueNameHash(motari::animation::kGraphValueQuaternionX);
+    const uint32_t kScale = GetGraphValueNameHash(motari::animation::kGraphValueScaleX);
     const uint32_t count = values->m_ValueArray.size;
     for (uint32_t i = 0; i < count;)
     {

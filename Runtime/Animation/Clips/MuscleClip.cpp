@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/Animation/Clips/BlobSerializeTraits.h"
+#include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 using namespace motari;
@@ -510,6 +511,8 @@ const char* ValidateMuscleClip(const ClipMuscleConstant& blob)
         const uint64_t samples = static_cast<uint64_t>(dense.m_FrameCount) * dense.m_CurveCount;
         if (dense.m_SampleArray.size < samples)
             return "the dense store holds fewer samples than its frames need";
+        if (const char* streamProblem = CheckStreamedClip(*clip, blob.m_StopTime))
+            return streamProblem;
     }
     return nullptr;
 }
