@@ -1,7 +1,8 @@
 // libFuzzer target for stored animation clips: the input is one clip after
 // an option byte whose two low bits pick the reader (plain, byte-swapped, or
 // tree-guided in either byte order). Whatever was read must leave either no
-// muscle clip or one whose indexes fit its curves; the clip's queries
+// muscle clip or one whose indexes and key stream fit its curves, and a kept
+// one is sampled and its root motion evaluated; the clip's queries
 // (time range, length, humanoid test, events over played intervals) must
 // answer, events in bounded numbers; the clip is written,
 // read back with the plain reader, and must give the same bytes again.
@@ -18,6 +19,8 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Evaluation/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/RootMotion.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tools/Fuzz/FuzzSupport.h"
@@ -118,6 +121,36 @@ int WriteSeeds(const char* folder)
     DeleteObject(clip);
     return written;
 }
+// A kept muscle clip is sampled forward, back and far past its end, and its
+// root motion evaluated, as a playing clip would be.
+void SampleKeptClip(const ClipMuscleConstant& blob)
+{
+    const Clip* stores = blob.m_Clip.Get();
+    if (stores == nullptr)
+        return;
+    motari::memory::MotariAllocator allocator(kMemAnimation);
+    ClipSamplingState* state = CreateClipSamplingState(*stores, GetClipCurveCount(blob), allocator);
+    ClipValueBuffer* values = CreateClipValueBuffer(*stores, allocator);
+    if (state == nullptr || values == nullptr)
+        Fail("a sampling state could not be made");
+    const float times[] = {0.0f, 0.5f, blob.m_StopTime, -1.0f, 1e6f, 0.25f};
+    for (float time : times)
+        SampleClipAtTime(*stores, time, *state, *values);
+    const float steps[][3] = {{0.1f, 0.6f, 1.0f}, {0.9f, 3.2f, 1.0f}, {1.1f, 0.9f, -1.0f}, {-0.5f, -0.25f, 0.0f}};
+    for (const auto& step : steps)
+    {
+        ClipTimeInput input;
+        input.previousNormalizedTime = step[0];
+        input.normalizedTime = step[1];
+        input.speed = step[2];
+        RootMotionOutput out;
+        ResetRootMotionOutput(out);
+        EvaluateGenericRootMotion(blob, input, out, *state);
+        SamplePreviousHumanX(blob, input, out, *state);
+    }
+    DestroyClipValueBuffer(values, allocator);
+    DestroyClipSamplingState(state, allocator);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -133,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (ValidateMuscleClip(*blob) != nullptr)
             Fail("a muscle clip whose indexes do not fit its curves was kept");
+        SampleKeptClip(*blob);
     }
     clip->AwakeFromLoad(kAwakeFromLoadDefault);
     float start = 0.0f, stop = 0.0f;

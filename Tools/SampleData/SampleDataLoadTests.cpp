@@ -24,6 +24,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
@@ -295,6 +296,18 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     EXPECT_EQ(1.0f, hop->ClipLength());
     EXPECT_EQ(1u, hop->m_ClipBindingConstant.genericBindings.size());
     EXPECT_FALSE(hop->DrivesHumanoid());
+    // The tint rises with the clip's time when its muscle clip is sampled.
+    using namespace motari::animation;
+    motari::memory::MotariAllocator allocator(kMemAnimation);
+    ClipSamplingState* state = CreateClipSamplingState(*blob->m_Clip.Get(), GetClipCurveCount(*blob), allocator);
+    ClipValueBuffer* values = CreateClipValueBuffer(*blob->m_Clip.Get(), allocator);
+    ASSERT_EQ(1u, values->count);
+    SampleClipAtTime(*blob->m_Clip.Get(), 0.5f, *state, *values);
+    EXPECT_NEAR(0.5f, values->values[0], 1e-6f);
+    SampleClipAtTime(*blob->m_Clip.Get(), 2.0f, *state, *values);
+    EXPECT_NEAR(1.0f, values->values[0], 1e-6f);
+    DestroyClipValueBuffer(values, allocator);
+    DestroyClipSamplingState(state, allocator);
 }
 
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)

@@ -29,22 +29,22 @@ struct LongClip
 
     LongClip()
     {
-        std::vector<cliptest::StreamFrame> frames;
+        std::vector<evaltest::StreamFrame> frames;
         for (int f = 0; f < kSamples; ++f)
         {
-            cliptest::StreamFrame frame{static_cast<float>(f) / kFramesPerSecond, {}};
+            evaltest::StreamFrame frame{static_cast<float>(f) / kFramesPerSecond, {}};
             for (uint32_t c = 0; c < kCurves; ++c)
             {
                 const float v = static_cast<float>((f * 7 + c * 13) % 29);
-                frame.keys.push_back(cliptest::StreamKey{c, 0.5f, -0.25f, 1.0f, v});
+                frame.keys.push_back(evaltest::StreamKey{c, 0.5f, -0.25f, 1.0f, v});
             }
             frames.push_back(frame);
         }
-        cliptest::ClipDescription d;
-        d.streamWords = cliptest::StreamWords(frames);
+        evaltest::ClipDescription d;
+        d.streamWords = evaltest::StreamWords(frames);
         d.streamedCurves = kCurves;
         d.stopTime = static_cast<float>(kSeconds);
-        blob = cliptest::BuildClip(blobs, d);
+        blob = evaltest::BuildClip(blobs, d);
     }
 };
 

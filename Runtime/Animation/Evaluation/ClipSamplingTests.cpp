@@ -10,9 +10,9 @@
 
 using namespace motari;
 using namespace motari::animation;
-using cliptest::ClipDescription;
-using cliptest::StreamFrame;
-using cliptest::StreamKey;
+using evaltest::ClipDescription;
+using evaltest::StreamFrame;
+using evaltest::StreamKey;
 
 namespace
 {
@@ -33,12 +33,12 @@ std::vector<StreamFrame> ThreeCurveFrames()
 class Animation_ClipSampling : public ::testing::Test
 {
 protected:
-    ClipMuscleConstant* Build(const ClipDescription& d) { return cliptest::BuildClip(m_Blobs, d); }
+    ClipMuscleConstant* Build(const ClipDescription& d) { return evaltest::BuildClip(m_Blobs, d); }
 
     ClipDescription StreamedDenseConstant()
     {
         ClipDescription d;
-        d.streamWords = cliptest::StreamWords(ThreeCurveFrames());
+        d.streamWords = evaltest::StreamWords(ThreeCurveFrames());
         d.streamedCurves = 3;
         d.denseFrames = 10;
         d.denseCurves = 2;
@@ -130,7 +130,7 @@ TEST_F(Animation_ClipSampling, StreamedCurvesFollowForwardRepeatedAndBackwardTim
         SampleClipAtTime(clip, time, *state, *buffer);
         for (uint32_t curve = 0; curve < 3; ++curve)
         {
-            EXPECT_FLOAT_EQ(cliptest::ReferenceStreamed(frames, curve, time), buffer->values[curve])
+            EXPECT_FLOAT_EQ(evaltest::ReferenceStreamed(frames, curve, time), buffer->values[curve])
                 << "curve " << curve << " at " << time;
         }
         // A fresh state gives the same values.
@@ -187,19 +187,19 @@ TEST_F(Animation_ClipSampling, TheConstantCountComesFromTheCallersTotal)
 TEST_F(Animation_ClipSampling, KeyStreamsThatBreakTheRulesAreRefused)
 {
     using Words = std::vector<uint32_t>;
-    const Words good = cliptest::StreamWords(ThreeCurveFrames());
+    const Words good = evaltest::StreamWords(ThreeCurveFrames());
     Words truncated = good;
     truncated.resize(truncated.size() - 3);
-    Words badCurve = cliptest::StreamWords({StreamFrame{0.0f, {StreamKey{3, 0, 0, 0, 1}}}});
+    Words badCurve = evaltest::StreamWords({StreamFrame{0.0f, {StreamKey{3, 0, 0, 0, 1}}}});
     Words negativeCount = good;
     negativeCount[1] = static_cast<uint32_t>(-1);
     Words hugeCount = good;
     hugeCount[1] = 0x7FFFFFFFu;
-    const Words noEnd = cliptest::StreamWords(ThreeCurveFrames(), false);
-    const Words endAtStop = cliptest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0, 0, 0, 1}}},
+    const Words noEnd = evaltest::StreamWords(ThreeCurveFrames(), false);
+    const Words endAtStop = evaltest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0, 0, 0, 1}}},
                                                    StreamFrame{1.0f, {StreamKey{1, 0, 0, 0, 2}}}},
                                                   false);
-    const Words backwards = cliptest::StreamWords({StreamFrame{0.5f, {StreamKey{0, 0, 0, 0, 1}}},
+    const Words backwards = evaltest::StreamWords({StreamFrame{0.5f, {StreamKey{0, 0, 0, 0, 1}}},
                                                    StreamFrame{0.25f, {StreamKey{1, 0, 0, 0, 2}}}});
     const struct
     {
@@ -246,7 +246,7 @@ TEST_F(Animation_ClipSampling, SlotReadersFillTransformsAndPoses)
     // the constants (2, 3, 4) RootT.y, a body muscle and a finger muscle,
     // deltas give start and stop values.
     ClipDescription d;
-    d.streamWords = cliptest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 2.0f, 0.0f}}}});
+    d.streamWords = evaltest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 2.0f, 0.0f}}}});
     d.streamedCurves = 1;
     d.denseFrames = 2;
     d.denseCurves = 1;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/Testing/ClipTestSupport.h"
 #include "Runtime/Animation/Evaluation/GraphValueNames.h"
 #include "Runtime/Animation/Evaluation/MuscleCurveNames.h"
 
@@ -89,6 +90,35 @@ TEST(Animation_MuscleCurveNames, TheAnimatorClassTablesDriveTheClipsHumanoidTest
     CleanupAnimatorClassTables();
     EXPECT_EQ(nullptr, GetAnimatedValueIndexLookup());
     EXPECT_EQ(nullptr, GetMuscleNames(count));
+    SetAnimatedValueIndexLookup(before);
+}
+
+using Animation_MuscleCurveHumanoid = cliptest::ClipTest;
+
+TEST_F(Animation_MuscleCurveHumanoid, AClipIsHumanoidThroughASlotAboveTheRoot)
+{
+    const AnimatedValueIndexLookup before = GetAnimatedValueIndexLookup();
+    InitializeAnimatorClassTables();
+    const struct
+    {
+        const char* attribute;
+        bool humanoid;
+    } cases[] = {
+        {"MotionT.x", false},   {"RootQ.w", false},     {"Speed", false},
+        {"LeftFootT.x", true},  {"Spine Front-Back", true}, {"RightHand.Little.Spread", true},
+        {"NeckTDOF.y", true},   {"Left Thumb 1 Stretched", false},
+    };
+    for (const auto& c : cases)
+    {
+        AnimationClip* clip = MakeClip();
+        clip->m_FloatCurves.resize(2);
+        clip->m_FloatCurves[0].classID = CLASS_Animator;
+        clip->m_FloatCurves[0].attribute.assign("RootT.y");
+        clip->m_FloatCurves[1].classID = CLASS_Animator;
+        clip->m_FloatCurves[1].attribute.assign(c.attribute);
+        EXPECT_EQ(c.humanoid, clip->DrivesHumanoid()) << c.attribute;
+    }
+    CleanupAnimatorClassTables();
     SetAnimatedValueIndexLookup(before);
 }
 

@@ -12,9 +12,9 @@
 
 using namespace motari;
 using namespace motari::animation;
-using cliptest::ClipDescription;
-using cliptest::StreamFrame;
-using cliptest::StreamKey;
+using evaltest::ClipDescription;
+using evaltest::StreamFrame;
+using evaltest::StreamKey;
 using math::float3;
 using math::float4;
 using math::xform;
@@ -128,7 +128,7 @@ protected:
     ClipMuscleConstant* MotionClip()
     {
         ClipDescription d;
-        d.streamWords = cliptest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 2.0f, 0.0f}}}});
+        d.streamWords = evaltest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 2.0f, 0.0f}}}});
         d.streamedCurves = 1;
         d.denseFrames = 11;
         d.denseCurves = 1;
@@ -138,7 +138,7 @@ protected:
         d.slots = {{0, 0}, {4, 1}};
         d.deltas = {{0.0f, 2.0f}, {0.0f, 0.5f}};
         d.loopTime = true;
-        return cliptest::BuildClip(m_Blobs, d);
+        return evaltest::BuildClip(m_Blobs, d);
     }
 
     RootMotionOutput Evaluate(const ClipMuscleConstant& clip, float previous, float current, float speed)
@@ -234,7 +234,7 @@ TEST_F(Animation_RootMotion, AClipWithoutMotionOrRootCurvesOnlyClearsItsVelociti
     ClipDescription d;
     d.constants = {1.0f};
     d.slots = {{42, 0}};
-    ClipMuscleConstant* clip = cliptest::BuildClip(m_Blobs, d);
+    ClipMuscleConstant* clip = evaltest::BuildClip(m_Blobs, d);
     ClipSamplingState* state = CreateClipSamplingState(*clip->m_Clip.Get(), 1, m_Allocator);
     RootMotionOutput out;
     ResetRootMotionOutput(out);
@@ -378,12 +378,12 @@ TEST_F(Animation_RootMotion, RootCurvesKeepOnlyTheTurnAboutY)
 {
     // Root rotation (0.3, 0.8 t, 0.2, 1) pitches and rolls while it turns.
     ClipDescription d;
-    d.streamWords = cliptest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 0.8f, 0.0f}}}});
+    d.streamWords = evaltest::StreamWords({StreamFrame{0.0f, {StreamKey{0, 0.0f, 0.0f, 0.8f, 0.0f}}}});
     d.streamedCurves = 1;
     d.constants = {0.3f, 0.2f, 1.0f};
     d.slots = {{11, 0}, {10, 1}, {12, 2}, {7, 3}};
     d.deltas = {{0.0f, 0.8f}, {0.3f, 0.3f}, {0.2f, 0.2f}, {1.0f, 1.0f}};
-    ClipMuscleConstant* clip = cliptest::BuildClip(m_Blobs, d);
+    ClipMuscleConstant* clip = evaltest::BuildClip(m_Blobs, d);
     EXPECT_FALSE(HasMotionCurves(*clip));
     EXPECT_TRUE(HasRootCurves(*clip));
     const RootMotionOutput out = Evaluate(*clip, 0.1f, 0.6f, 1.0f);

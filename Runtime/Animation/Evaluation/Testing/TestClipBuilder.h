@@ -14,7 +14,7 @@
 #include "Runtime/Animation/Clips/ChainedAllocator.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 
-namespace cliptest
+namespace evaltest
 {
 using namespace motari::animation;
 
@@ -143,4 +143,4 @@ inline ClipMuscleConstant* BuildClip(motari::memory::ChainedAllocator& allocator
     blob->m_KeepOriginalPositionY = false;
     return blob;
 }
-}  // namespace cliptest
+}  // namespace evaltest
