@@ -5,6 +5,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
+#include "Kits/Shell/ShellWWW.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
@@ -285,6 +286,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetShellKeyboardServices", "Classes/ShellEngineServices.cpp (the keyboard stand-in, Kits/Shell/ShellKeyboard.cpp)",
               AreShellKeyboardServicesInstalled()),
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
+    NOT_BUILT("SetShellWWWEngineCallbacks", kWebRequests, GetShellWWWEngineCallbacks() != nullptr),
     NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
     INSTALLED("SetSpritePhysicsOutlineInterface", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
               GetSpritePhysicsOutlineInterface() != nullptr),

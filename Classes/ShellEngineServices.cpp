@@ -9,6 +9,7 @@
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellScreen.h"
 #include "Kits/Shell/ShellSystemFonts.h"
+#include "Kits/Shell/ShellWWW.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Platform/iOS/PlayerPrefsStore.h"
 #include "Runtime/Player/DisplayEntryPoints.h"
@@ -115,6 +116,7 @@ void RegisterShellNativeFunctions()
     mr::RegisterInternalCallTyped("_ratingSetRateButtonTitle", &_ratingSetRateButtonTitle);
     mr::RegisterInternalCallTyped("_ratingSetRateLaterButtonTitle", &_ratingSetRateLaterButtonTitle);
     mr::RegisterInternalCallTyped("_ratingAppLaunched", &_ratingAppLaunched);
+    mr::RegisterInternalCallTyped("_shellFetchURL", &_shellFetchURL);
 }
 }  // namespace
 
@@ -131,6 +133,8 @@ void InstallShellEngineServices(const char* bundlePath)
                                                    &KeyboardIsCanceled, &KeyboardSetInputHidden});
     SetScriptDisplayServices(&kScriptDisplayServices);
     SetSystemFontLookup(&FindInstalledFont);
+    // The URL connection transport's queues, ready for the first request.
+    ShellWWWCreateOperationQueues();
     RegisterShellNativeFunctions();
 }
 

@@ -14,7 +14,10 @@
 // - the shell's plain native functions the game's managed code calls
 //   (the device language and the rating prompt's, Kits/Shell/
 //   ShellPluginFunctions.h), registered under their names in the managed
-//   runtime's internal-call registry, where the game looks them up.
+//   runtime's internal-call registry, where the game looks them up;
+// - the URL connection transport's operation queues, and its plain fetch
+//   "_shellFetchURL" registered by name beside the functions above
+//   (Kits/Shell/ShellWWW.h).
 // Main thread only.
 #pragma once
 

@@ -273,6 +273,12 @@ PAIRS = [
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of
     # its UTF-16 units (no target: the ratio shows what finding the composed sequences costs).
     ("ShellKitBenchmarks", "BM_EmojiFilter1MB", "BM_PlainUtf16Walk1MB", None, "time"),
+    # The shell's URL transport on a local server: a 64 MB download through a request and
+    # its callbacks against curl_easy_perform with a plain write callback, and 50 requests
+    # of 256 KB at once through the web queue against one curl multi handle (no target:
+    # the ratios show what the queue threads and the callbacks cost).
+    ("ShellKitBenchmarks", "BM_TransportDownload64MB/real_time", "BM_CurlEasyDownload64MB/real_time", None, "time"),
+    ("ShellKitBenchmarks", "BM_TransportConcurrent50/real_time", "BM_CurlMulti50/real_time", None, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
     # eight units that each add a buffer of their own, against a plain loop adding the same
     # eight buffers block by block.

@@ -155,6 +155,9 @@ startup_lines() {
   count 'SampleScript: a save text of 11 characters enciphers to 24 and reads back {"level":1}' 1
   grep -qE '^SampleScript: preferences music 0\.6, sound 0\.4, language [0-3], window row 1, full screen True$' "$OUT" ||
     fail "no preferences line"
+  # The shell's URL transport serves the bundle's own Info.plist through a
+  # file URL on its file queue.
+  count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 352 bytes" 1
 }
 
 case "$CASE" in

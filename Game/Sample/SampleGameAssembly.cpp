@@ -240,6 +240,7 @@ void SampleScript::Start()
     ShowGraphicsThroughScripts();
     ShowTextThroughScripts();
     ShowGameCore();
+    ShowBundleFetch();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -61,6 +61,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     System::Collections::IEnumerator* Countdown();
     // The game's event hub, save cipher and preferences (SampleGameCore.cpp).
     void ShowGameCore();
+    // Fetches the bundle's "Info.plist" through the shell's URL transport
+    // (a file URL) and prints its status and length.
+    void ShowBundleFetch();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

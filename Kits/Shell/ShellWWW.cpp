@@ -125,16 +125,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Operations.push_back(std::move(operation));
-        if (m_Idle > 0)
-        {
-            m_Wake.notify_one();
-            return;
-        }
-        if (m_Threads < m_Width)
+        // Each waiting operation needs a thread of its own, up to the width.
+        if (static_cast<size_t>(m_Idle) < m_Operations.size() && m_Threads < m_Width)
         {
             ++m_Threads;
             std::thread(&WWWOperationQueue::Run, this).detach();
         }
+        else
+            m_Wake.notify_one();
     }
     ShellWWWQueueInfo Info() const { return ShellWWWQueueInfo{m_Name, m_Width}; }
 
@@ -472,6 +470,7 @@ struct WWWHop
     ShellWWWRequestState* state = nullptr;
     QuarnWWWConnectionDelegate* delegate = nullptr;
     CURL* curl = nullptr;
+    std::string url;
     bool originalOrigin = true;
     bool credentialsInUse = false;
     int64_t status = 0;
@@ -485,6 +484,19 @@ struct WWWHop
     std::string challengePassword;
     curl_off_t lastUploaded = -1;
 };
+
+// The absolute URL of a reference from a base URL; empty when either is not
+// a URL.
+std::string WWWResolve(const std::string& base, const std::string& reference)
+{
+    std::string resolved;
+    CURLU* url = curl_url();
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, reference.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+        resolved = WWWUrlPart(url, CURLUPART_URL, 0);
+    curl_url_cleanup(url);
+    return resolved;
+}
 
 bool WWWIsRedirectStatus(int64_t status)
 {
@@ -560,9 +572,7 @@ bool WWWHeadersComplete(WWWHop& hop)
     hop.headersComplete = true;
     if (WWWIsRedirectStatus(hop.status) && WWWFindField(hop.fields, "Location") != nullptr)
     {
-        char* target = nullptr;
-        curl_easy_getinfo(hop.curl, CURLINFO_REDIRECT_URL, &target);
-        hop.location = target != nullptr ? target : "";
+        hop.location = WWWResolve(hop.url, WWWFindField(hop.fields, "Location")->value);
         const std::string scheme = WWWSchemeOf(hop.location.c_str());
         if (!state.manuallyHandleRedirect || (scheme != "http" && scheme != "https"))
         {
@@ -648,8 +658,11 @@ size_t WWWHeaderLine(char* buffer, size_t size, size_t count, void* user)
         return WWWHeadersComplete(hop) ? length : 0;
     if ((*begin == ' ' || *begin == '\t') && !hop.fields.empty())
     {
+        // A folded line continues the last field after one space.
+        while (begin != end && (*begin == ' ' || *begin == '\t'))
+            ++begin;
         hop.fields.back().value += ' ';
-        hop.fields.back().value += WWWCleanField(begin + 1, end);
+        hop.fields.back().value += WWWCleanField(begin, end);
         return length;
     }
     const char* colon = static_cast<const char*>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
@@ -756,6 +769,7 @@ void WWWRunWebRequest(QuarnWWWConnectionDelegate& delegate)
         hop.state = &state;
         hop.delegate = &delegate;
         hop.curl = curl;
+        hop.url = url;
         hop.originalOrigin = originalOrigin;
         hop.credentialsInUse = answering;
         curl_slist* headers = WWWHeaderList(state.request.headers, originalOrigin);

@@ -429,8 +429,11 @@ TEST_F(ShellWWWTest, CreatingTakesCredentialsOutKeepsTheQueryAndLogsTheHttpNotic
         EXPECT_EQ(text.find("secret"), std::string::npos) << text;
     }
     EXPECT_EQ(notices, 1);
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "You MUST subclass QuarnWWWConnectionDelegate"), logged.end());
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "You MUST implement QuarnWWWRequestProvider protocol"), logged.end());
+    auto logs = [&logged](const char* text) {
+        return std::any_of(logged.begin(), logged.end(), [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logs("You MUST subclass QuarnWWWConnectionDelegate"));
+    EXPECT_TRUE(logs("You MUST implement QuarnWWWRequestProvider protocol"));
 }
 
 TEST_F(ShellWWWTest, FailuresMapOntoThePlatformCodes)
