@@ -268,6 +268,9 @@ PAIRS = [
     # targets: the ratios show what the rules and the moves of the particles cost).
     ("ParticlesBenchmarks", "BM_ParticleBillboards_Rotating50000", "BM_ParticleBillboards_PlainLoop200000", None, "time"),
     ("ParticlesBenchmarks", "BM_ParticleSort_Distance20000", "BM_ParticleSort_StdSortKeys20000", None, "time"),
+    # The colour module over 100,000 particles through the gradient's key table against
+    # MinMaxGradient::Evaluate for each particle (six keys; the table must not be slower).
+    ("ParticlesBenchmarks", "BM_ColorModule_KeyTable100000", "BM_ColorModule_GradientEvaluate100000", 1.0, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

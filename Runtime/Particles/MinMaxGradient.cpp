@@ -74,6 +74,24 @@ ColorRGBA32 EvaluateParticleGradient(const Gradient& gradient, float t)
     return color;
 }
 
+ColorRGBA32 EvaluateGradientKeyTable(const BakedGradient& table, float t)
+{
+    const uint32_t count = table.count < BakedGradient::kMaxTimes ? table.count : BakedGradient::kMaxTimes;
+    if (count < 2)
+        return ColorRGBA32(255, 255, 255, 255);
+    const float clamped = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    uint32_t time = static_cast<uint32_t>(clamped * 65535.0f + 0.5f);
+    if (time < table.times[0])
+        time = table.times[0];
+    if (time > table.times[count - 1])
+        time = table.times[count - 1];
+    uint32_t j = 0;
+    while (j < count - 2 && table.times[j + 1] < time)
+        ++j;
+    const uint32_t weight = (table.rcp[j + 1] * (time - table.times[j])) >> 16;
+    return ColorRGBA32(BlendPackedColors(table.colors[j].GetUInt32(), table.colors[j + 1].GetUInt32(), weight));
+}
+
 MinMaxGradient::MinMaxGradient()
     : minColor(255, 255, 255, 255), maxColor(255, 255, 255, 255), minMaxState(kMMGColor)
 {

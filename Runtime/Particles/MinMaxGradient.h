@@ -53,6 +53,12 @@ public:
 // from the colour keys' words.
 ColorRGBA32 EvaluateParticleGradient(const Gradient& gradient, float t);
 
+// A key table at normalized time t: with fewer than two keys opaque white;
+// else the time (65535 * t, rounded, clamped to the table's keys) is found in
+// its segment and the segment's colours blended with the weight
+// (reciprocal * offset) >> 16.
+ColorRGBA32 EvaluateGradientKeyTable(const BakedGradient& table, float t);
+
 // Per channel lower + ((upper - lower) * weight >> 8), weight 0..256, two
 // channels at a time on the packed words.
 uint32_t BlendPackedColors(uint32_t lower, uint32_t upper, uint32_t weight);

@@ -20,6 +20,8 @@
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 
 namespace
@@ -126,7 +128,8 @@ void FillGeometryParameters(ParticleGeometryParams& params, const ParticleRender
     params.emitterScale = system.GetState().emitterScale;
     int tilesX = 1, tilesY = 1;
     system.GetTextureSheetTiles(tilesX, tilesY);
-    params.sheetFlags = (static_cast<uint32_t>(tilesX) & 0x3FFFu) | ((static_cast<uint32_t>(tilesY) & 0x3FFFu) << 14);
+    // Bits 28-31 are set by the job once it has the sheet positions.
+    params.sheetFlags = UVModule::PackSheetFlags(tilesX, tilesY, 0, false);
 }
 
 ParticleSystemRenderer* AsParticleRenderer(BaseRenderer* renderer)
@@ -230,6 +233,10 @@ void EvaluateParticleRenderAttributes(const ParticleBuffer& buffer, ParticleRend
         std::memcpy(arrays.size[1], buffer.size[1].data(), count * sizeof(float));
         std::memcpy(arrays.size[2], buffer.size[2].data(), count * sizeof(float));
     }
+    float* sizes[3] = {arrays.size[0], arrays.size[1], arrays.size[2]};
+    if (!buffer.uses3DSize || arrays.size[1] == arrays.size[0])
+        sizes[1] = sizes[2] = nullptr;
+    ApplyParticleRenderModules(buffer, arrays.color, sizes, arrays.sheetPosition);
 }
 
 void ComputeGeometryParameters(ParticleGeometryJobRecord& record)
@@ -262,8 +269,10 @@ void ComputeGeometryParameters(ParticleGeometryJobRecord& record)
     p.frameCount = static_cast<float>(tilesX * tilesY);
     p.tileWidth = 1.0f / static_cast<float>(tilesX);
     p.tileHeight = 1.0f / static_cast<float>(tilesY);
-    if (record.arrays.sheetPosition == nullptr)
-        p.sheetFlags &= 0x0FFFFFFFu;
+    const UVModule* uv = buffer.sharedModules.uv;
+    const bool sheet = record.arrays.sheetPosition != nullptr && uv != nullptr && uv->enabled;
+    p.sheetFlags = UVModule::PackSheetFlags(static_cast<int>(tilesX), static_cast<int>(tilesY),
+                                            sheet ? uv->uvChannelMask : 0, sheet);
 
     // 5.
     Vector3f r(-1.0f, 0.0f, 0.0f);
@@ -412,7 +421,8 @@ void PrepareParticleGeometry(BaseRenderer* const* renderers, int count, const Pa
         void* memory = QUARN_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleGeometryJobRecord), 16);
         ParticleGeometryJobRecord* record = new (memory) ParticleGeometryJobRecord();
         ParticleBuffer& buffer = system->GetBuffer();
-        if (!record->arrays.Allocate(n, buffer.uses3DSize, false))
+        const bool sheet = buffer.sharedModules.uv != nullptr && buffer.sharedModules.uv->enabled;
+        if (!record->arrays.Allocate(n, buffer.uses3DSize, sheet))
         {
             record->~ParticleGeometryJobRecord();
             QUARN_FREE(kMemTempJobAlloc, record);

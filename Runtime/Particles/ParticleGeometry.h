@@ -178,9 +178,9 @@ struct ParticleGeometryJobRecord
     ParticleBuffer* buffer;
 };
 
-// Fills the render arrays from the buffer: colours and sizes as stored
-// (the colour and size modules apply here as they are built), sheet
-// positions when the array exists.
+// Fills the render arrays from the buffer: colours and sizes as stored,
+// changed by the enabled colour and size modules, and sheet positions from
+// the texture sheet module when the array exists.
 void EvaluateParticleRenderAttributes(const ParticleBuffer& buffer, ParticleRenderArrays& arrays);
 
 // The per-job constants, then sorting and the render arrays (see above).

@@ -14,9 +14,12 @@
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
+#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {
@@ -99,11 +102,15 @@ protected:
         return world->AddRenderer(*node, settings);
     }
 
-    // Prepares and draws the renderers as one run; the frame's pixels.
-    void Frame(const std::vector<ParticleSystemRenderer*>& renderers)
+    // Prepares and draws the renderers as one run; the frame's pixels. With
+    // a texture the program samples it (times white), else it draws the
+    // vertex colours.
+    void Frame(const std::vector<ParticleSystemRenderer*>& renderers, GfxTextureId texture = 0)
     {
         GfxDeviceGLES& device = *real->device;
-        glestest::BuiltProgramGLES built(device, 4, kParticleColourProgramES3, "Test/Particle");
+        glestest::BuiltProgramGLES built(device, 4,
+                                         texture != 0 ? glestest::TexturedProgramES3() : kParticleColourProgramES3,
+                                         "Test/Particle");
         ASSERT_TRUE(built.Ready());
         Matrix4x4f identity;
         identity.SetIdentity();
@@ -127,6 +134,12 @@ protected:
         PrepareParticleGeometry(list.data(), static_cast<int>(list.size()), view);
 
         glestest::TestValueLookupGLES values;
+        if (texture != 0)
+        {
+            values.SetVector("_Color", 1.0f, 1.0f, 1.0f, 1.0f);
+            values.SetVector("_MainTex_ST", 1.0f, 1.0f, 0.0f, 0.0f);
+            values.SetTexture("_MainTex", texture);
+        }
         built.Apply(device, values);
         PageAllocatorPool pool(kMemTempJobAlloc, "RenderNodeQueue");
         PageAllocator allocator(pool);
@@ -202,5 +215,80 @@ TEST_F(Particles_RendererGLES, ADistanceSortedPairShowsTheNearerColour)
             EXPECT_TRUE(PixelIs(34, 32, 255, 255, 0));
         else
             EXPECT_TRUE(PixelIs(34, 32, 0, 255, 255));
+    }
+}
+
+TEST_F(Particles_RendererGLES, AColourGradientShowsYoungParticlesRedAndOldOnesBlue)
+{
+    // White particles at ages 0, 50 and 100 %, tinted by a red-to-blue
+    // gradient over their lives.
+    ParticleSystemRenderer* renderer =
+        MakeSystem({{Vector3f(-0.5f, 0.5f, -0.5f), 0.5f, ColorRGBA32(255, 255, 255, 255)},
+                    {Vector3f(0.5f, -0.5f, -0.5f), 0.5f, ColorRGBA32(255, 255, 255, 255)},
+                    {Vector3f(0.5f, 0.5f, -0.5f), 0.5f, ColorRGBA32(255, 255, 255, 255)}},
+                   0);
+    ParticleSystem* system = renderer->GetGameObject().QueryComponent<ParticleSystem>();
+    ASSERT_NE(system, nullptr);
+    ParticleBuffer& buffer = system->GetBuffer();
+    buffer.agePercent[0] = 0.0f;
+    buffer.agePercent[1] = 100.0f;
+    buffer.agePercent[2] = 50.0f;
+    ColorModule& color = *buffer.sharedModules.color;
+    color.enabled = true;
+    color.gradient.minMaxState = kMMGGradient;
+    color.gradient.maxGradient.key[0] = ColorRGBA32(255, 0, 0, 255);
+    color.gradient.maxGradient.key[1] = ColorRGBA32(0, 0, 255, 255);
+    Frame({renderer});
+    EXPECT_TRUE(PixelIs(9, 41, 255, 0, 0));
+    EXPECT_TRUE(PixelIs(22, 54, 255, 0, 0));
+    EXPECT_TRUE(PixelIs(41, 9, 0, 0, 255));
+    EXPECT_TRUE(PixelIs(54, 22, 0, 0, 255));
+    // Half way: both halves (127 of red, 128 of blue).
+    EXPECT_TRUE(glestest::PixelNear(real->PixelAt(48, 48), 127, 0, 128, 255));
+    // The stored start colours are unchanged.
+    EXPECT_EQ(buffer.color[0], ColorRGBA32(255, 255, 255, 255));
+}
+
+TEST_F(Particles_RendererGLES, ARotationModuleTurnsATexturedBillboard)
+{
+    // One billboard a unit wide (pixels 16..47) showing the 2 x 2 texture
+    // (red, green, blue, white): turned by the rotation over lifetime
+    // module through half a turn, each corner shows the texel of the
+    // opposite corner.
+    glestest::TestTextureGLES texture(*real->device);
+    ParticleSystemRenderer* renderer =
+        MakeSystem({{Vector3f(0.0f, 0.0f, -0.5f), 1.0f, ColorRGBA32(255, 255, 255, 255)}}, 0);
+    ParticleSystem* system = renderer->GetGameObject().QueryComponent<ParticleSystem>();
+    ASSERT_NE(system, nullptr);
+    const int corners[4][2] = {{18, 18}, {45, 18}, {18, 45}, {45, 45}};
+    Frame({renderer}, texture.id);
+    ColorRGBA32 before[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const uint8_t* pixel = real->PixelAt(corners[k][0], corners[k][1]);
+        before[k] = ColorRGBA32(pixel[0], pixel[1], pixel[2], 255);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int j = k + 1; j < 4; ++j)
+            EXPECT_NE(before[k], before[j]) << "corners " << k << " and " << j;
+    }
+
+    RotationModule& rotation = *system->GetBuffer().sharedModules.rotation;
+    rotation.enabled = true;
+    rotation.curve.scalar = 3.14159265f;
+    rotation.curve.BuildPolynomials();
+    system->GetBuffer().sharedModules.initial->randomizeRotationDirection = 0.0f;
+    system->UpdateOptionalArrays();
+    system->GetBuffer().invStartLifetime[0] = 0.5f;
+    system->SimulateStep(0, 1.0f, nullptr);
+    ASSERT_EQ(system->GetBuffer().GetCount(), 1u);
+    EXPECT_NEAR(system->GetBuffer().rotation[2][0], 3.14159265f, 1e-5f);
+    Frame({renderer}, texture.id);
+    for (int k = 0; k < 4; ++k)
+    {
+        const ColorRGBA32 opposite = before[3 - k];
+        EXPECT_TRUE(PixelIs(corners[k][0], corners[k][1], opposite.r, opposite.g, opposite.b))
+            << corners[k][0] << ", " << corners[k][1];
     }
 }

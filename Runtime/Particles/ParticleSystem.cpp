@@ -11,7 +11,12 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Particles/ParticleModuleBirth.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -228,6 +233,11 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         GetInitialModule().CheckConsistency();
         m_Modules->shape.CheckConsistency();
         m_Modules->emission.CheckConsistency();
+        ParticleSharedModules& shared = m_Buffer->sharedModules;
+        shared.uv->CheckConsistency();
+        shared.sizeBySpeed->CheckConsistency();
+        shared.rotationBySpeed->CheckConsistency();
+        shared.colorBySpeed->CheckConsistency();
         m_State.proceduralInvalidated = true;
         if (m_Main.scalingMode != scalingModeBefore)
             m_State.transformChangePending = true;
@@ -381,6 +391,15 @@ void ParticleSystem::Reset()
     GetInitialModule().CopySettingsFrom(InitialModule());
     m_Modules->shape.CopyFrom(ShapeModule());
     m_Modules->emission.CopySettingsFrom(EmissionModule());
+    ParticleSharedModules& shared = m_Buffer->sharedModules;
+    shared.size->ResetSettings();
+    shared.rotation->ResetSettings();
+    shared.color->ResetSettings();
+    shared.uv->ResetSettings();
+    shared.sizeBySpeed->ResetSettings();
+    shared.rotationBySpeed->ResetSettings();
+    shared.colorBySpeed->ResetSettings();
+    static_cast<VelocityModule&>(m_Modules->Get(kParticleVelocityModule)).ResetSettings();
     CollisionModule& collision = GetCollisionModule();
     collision.type = CollisionModule::kTypePlanes;
     collision.quality = CollisionModule::kQualityHigh;

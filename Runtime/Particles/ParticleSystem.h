@@ -141,6 +141,13 @@ struct ParticleRendererTraits
     AABB worldBounds;
 };
 
+// The drawing-time modules over render arrays already holding the start
+// colours and sizes: colour, colour by speed, size, size by speed (each when
+// enabled), then the texture sheet positions when sheetPosition is given and
+// the module is enabled. Runs in the renderer's geometry job.
+void ApplyParticleRenderModules(const ParticleBuffer& buffer, uint32_t* colors, float* sizes[3],
+                                float* sheetPosition);
+
 class ParticleSystem : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(ParticleSystem, Component, CLASS_ParticleSystem)
@@ -219,8 +226,11 @@ public:
     int BuildSubEmitterSnapshots();
     uint32_t EstimateSubEmitterRequests(int snapshotCount, float dt);
     // Copies the start colours and sizes into the render arrays (sizes: x,
-    // and y, z with 3D sizes, each count long).
-    void EvaluateRenderAttributes(uint32_t* outColors, float* outSizes[3]) const;
+    // and y, z with 3D sizes, each count long), then applies the enabled
+    // colour, colour-by-speed, size, size-by-speed and texture sheet
+    // modules (sheet positions only when outSheetPosition is given).
+    void EvaluateRenderAttributes(uint32_t* outColors, float* outSizes[3], float* outSheetPosition = nullptr) const;
+    // The texture sheet module's tiles, 1 and 1 when it is disabled.
     void GetTextureSheetTiles(int& tilesX, int& tilesY) const;
 
     // Collision budget bookkeeping of the particles module.

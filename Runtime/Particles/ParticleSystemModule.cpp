@@ -1,7 +1,11 @@
 #include "Runtime/Particles/ParticleSystemModule.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/UVModule.h"
 
 namespace
 {

@@ -17,6 +17,14 @@
 #include <cstdint>
 
 class InitialModule;
+class SizeModule;
+class RotationModule;
+class ColorModule;
+class UVModule;
+class VelocityModule;
+class SizeBySpeedModule;
+class RotationBySpeedModule;
+class ColorBySpeedModule;
 
 class ParticleSystemModule
 {
@@ -79,20 +87,14 @@ bool IsParticleModuleSharedWithRenderer(int index);
         static const char* GetTypeString() { return #NAME; }             \
     };
 
-// Each module's own settings join its class as it is built; the initial,
-// shape and emission modules have headers of their own.
-QUARN_PARTICLE_MODULE_CLASS(SizeModule, false)
-QUARN_PARTICLE_MODULE_CLASS(RotationModule, false)
-QUARN_PARTICLE_MODULE_CLASS(ColorModule, false)
-QUARN_PARTICLE_MODULE_CLASS(UVModule, false)
-QUARN_PARTICLE_MODULE_CLASS(VelocityModule, false)
+// Each module's own settings join its class as it is built; the modules
+// built so far have headers of their own (the size, rotation, colour,
+// texture sheet and velocity modules beside the initial, shape and emission
+// modules).
 QUARN_PARTICLE_MODULE_CLASS(InheritVelocityModule, false)
 QUARN_PARTICLE_MODULE_CLASS(ForceModule, false)
 QUARN_PARTICLE_MODULE_CLASS(ExternalForcesModule, false)
 QUARN_PARTICLE_MODULE_CLASS(ClampVelocityModule, false)
-QUARN_PARTICLE_MODULE_CLASS(SizeBySpeedModule, false)
-QUARN_PARTICLE_MODULE_CLASS(RotationBySpeedModule, false)
-QUARN_PARTICLE_MODULE_CLASS(ColorBySpeedModule, false)
 QUARN_PARTICLE_MODULE_CLASS(TriggerModule, false)
 QUARN_PARTICLE_MODULE_CLASS(SubModule, false)
 

@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleSystemModules.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -77,14 +82,21 @@ TEST(Particles_ParticleSystemModule, RecordsInTheFixedOrder)
     }
 
     const std::vector<uint8_t> bytes = WriteBytes(records);
-    // The initial, shape and emission records carry their settings; every
-    // other record is its switch and its alignment.
-    const size_t initialSize = WriteBytes(*buffer.sharedModules.initial).size();
+    // The modules built so far carry their settings; every other record is
+    // its switch and its alignment.
+    ParticleSharedModules& shared = buffer.sharedModules;
+    const size_t initialSize = WriteBytes(*shared.initial).size();
     const size_t shapeSize = WriteBytes(modules.shape).size();
     const size_t emissionSize = WriteBytes(modules.emission).size();
     const size_t settingsSize = initialSize + shapeSize + emissionSize;
-    ASSERT_EQ(bytes.size(), settingsSize + 4u * (kParticleModuleCount - 3));
-    EXPECT_EQ(bytes[settingsSize + 4 * (kParticleColorModule - 3)], 1);
+    const size_t colorOffset = settingsSize + WriteBytes(*shared.size).size() + WriteBytes(*shared.rotation).size();
+    const size_t builtSize = WriteBytes(*shared.size).size() + WriteBytes(*shared.rotation).size() +
+                             WriteBytes(*shared.color).size() + WriteBytes(*shared.uv).size() +
+                             WriteBytes(static_cast<VelocityModule&>(modules.Get(kParticleVelocityModule))).size() +
+                             WriteBytes(*shared.sizeBySpeed).size() + WriteBytes(*shared.rotationBySpeed).size() +
+                             WriteBytes(*shared.colorBySpeed).size();
+    ASSERT_EQ(bytes.size(), settingsSize + builtSize + 4u * (kParticleModuleCount - 11));
+    EXPECT_EQ(bytes[colorOffset], 1);
     EXPECT_EQ(bytes[initialSize + shapeSize], 0);
 
     ParticleBuffer otherBuffer;

@@ -3,6 +3,11 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
+#include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 ParticleSystemModules::ParticleSystemModules(ParticleBuffer& buffer) : m_Buffer(buffer)

@@ -21,6 +21,7 @@
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Particles/ColorModules.h"
 
 namespace
 {

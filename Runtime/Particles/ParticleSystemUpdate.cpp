@@ -10,7 +10,12 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticlesModule.h"
 
@@ -332,6 +337,21 @@ void ParticleSystem::ApplyStepModules(size_t from, size_t to, float h)
     const bool clearAngularVelocity =
         IsModuleEnabled(kParticleRotationModule) || IsModuleEnabled(kParticleRotationBySpeedModule);
     InitialModule::Update(*m_Buffer, from, to, clearAngularVelocity, gravity * h);
+    ParticleSharedModules& shared = m_Buffer->sharedModules;
+    const float share = shared.initial->randomizeRotationDirection;
+    if (shared.rotation->enabled)
+        shared.rotation->Update(*m_Buffer, from, to, share);
+    VelocityModule& velocity = static_cast<VelocityModule&>(m_Modules->Get(kParticleVelocityModule));
+    if (velocity.enabled)
+    {
+        ParticleModuleSpace space;
+        space.simulateInWorld = !m_Main.moveWithTransform;
+        space.localToWorld = m_State.localToWorld;
+        space.worldToLocal = m_State.worldToLocal;
+        velocity.Update(*m_Buffer, from, to, space);
+    }
+    if (shared.rotationBySpeed->enabled)
+        shared.rotationBySpeed->Update(*m_Buffer, from, to, share);
 }
 
 namespace
@@ -523,6 +543,11 @@ void ParticleSystem::UpdateBounds()
         lo = hi = Vector3f(0.0f, 0.0f, 0.0f);
     }
     float w = m_BirthModules != nullptr ? m_BirthModules->GetStartSizeMax() * kBoundsSizeFactor : 0.0f;
+    const ParticleSharedModules& shared = b.sharedModules;
+    if (shared.size->enabled)
+        w *= shared.size->GetMaxMultiplier(b.uses3DSize);
+    if (shared.sizeBySpeed->enabled)
+        w *= shared.sizeBySpeed->GetMaxMultiplier(b.uses3DSize);
     w = std::max(w, 0.0f);
     if (m_RendererTraits.hasRenderer && m_RendererTraits.renderMode == ParticleRendererTraits::kRenderModeMesh &&
         m_RendererTraits.maxMeshRadius != 0.0f)
@@ -549,12 +574,18 @@ void ParticleSystem::UpdateOptionalArrays()
         b.EnableAxisOfRotation();
     const bool rotationModules = IsModuleEnabled(kParticleRotationModule) ||
                                  IsModuleEnabled(kParticleRotationBySpeedModule);
-    const bool needs3DRotation = m_BirthModules != nullptr && m_BirthModules->Uses3DStartRotation();
+    const ParticleSharedModules& shared = b.sharedModules;
+    const bool separateRotation = (shared.rotation->enabled && shared.rotation->separateAxes) ||
+                                  (shared.rotationBySpeed->enabled && shared.rotationBySpeed->separateAxes);
+    const bool separateSize = (shared.size->enabled && shared.size->separateAxes) ||
+                              (shared.sizeBySpeed->enabled && shared.sizeBySpeed->separateAxes);
+    const bool needs3DRotation =
+        (m_BirthModules != nullptr && m_BirthModules->Uses3DStartRotation()) || separateRotation;
     if (needs3DRotation && !b.uses3DRotation)
         b.Enable3DRotation();
     if (rotationModules && !b.usesAngularVelocity)
         b.EnableAngularVelocity();
-    const bool needs3DSize = m_BirthModules != nullptr && m_BirthModules->Uses3DStartSize();
+    const bool needs3DSize = (m_BirthModules != nullptr && m_BirthModules->Uses3DStartSize()) || separateSize;
     if (needs3DSize && !b.uses3DSize)
         b.Enable3DSize();
     if (!needs3DSize)
@@ -664,7 +695,24 @@ void ParticleSystem::EmitFromRequest(const SubEmitterRequest& request)
 // ---------------------------------------------------------------------------
 // The renderer's reads
 
-void ParticleSystem::EvaluateRenderAttributes(uint32_t* outColors, float* outSizes[3]) const
+void ApplyParticleRenderModules(const ParticleBuffer& b, uint32_t* colors, float* sizes[3], float* sheetPosition)
+{
+    if (b.GetCount() == 0)
+        return;
+    const ParticleSharedModules& shared = b.sharedModules;
+    if (shared.color != nullptr && shared.color->enabled)
+        shared.color->Apply(b, colors);
+    if (shared.colorBySpeed != nullptr && shared.colorBySpeed->enabled)
+        shared.colorBySpeed->Apply(b, colors);
+    if (shared.size != nullptr && shared.size->enabled)
+        shared.size->Apply(b, sizes);
+    if (shared.sizeBySpeed != nullptr && shared.sizeBySpeed->enabled)
+        shared.sizeBySpeed->Apply(b, sizes);
+    if (sheetPosition != nullptr && shared.uv != nullptr && shared.uv->enabled)
+        shared.uv->Apply(b, sheetPosition);
+}
+
+void ParticleSystem::EvaluateRenderAttributes(uint32_t* outColors, float* outSizes[3], float* outSheetPosition) const
 {
     const ParticleBuffer& b = *m_Buffer;
     const size_t count = b.GetCount();
@@ -677,10 +725,13 @@ void ParticleSystem::EvaluateRenderAttributes(uint32_t* outColors, float* outSiz
         if (outSizes[axis] != nullptr)
             std::memcpy(outSizes[axis], b.size[axis].data(), count * sizeof(float));
     }
+    ApplyParticleRenderModules(b, outColors, outSizes, outSheetPosition);
 }
 
 void ParticleSystem::GetTextureSheetTiles(int& tilesX, int& tilesY) const
 {
-    tilesX = 1;
-    tilesY = 1;
+    const UVModule* uv = m_Buffer->sharedModules.uv;
+    const bool on = uv != nullptr && uv->enabled;
+    tilesX = on ? uv->tilesX : 1;
+    tilesY = on ? uv->tilesY : 1;
 }

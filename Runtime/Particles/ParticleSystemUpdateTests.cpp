@@ -2,7 +2,14 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
+#include "Runtime/Particles/UVModule.h"
+#include "Runtime/Particles/VelocityModule.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {
@@ -334,4 +341,120 @@ TEST_F(Particles_ParticleSystemUpdate, RenderAttributesCopyTheStartValues)
     system->GetTextureSheetTiles(x, y);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
+}
+
+TEST_F(Particles_ParticleSystemUpdate, StepModulesRunInTheirOrder)
+{
+    // Velocity over lifetime (0, 2, 0) in world space on a moving system,
+    // rotation over lifetime 1 rad/s, rotation by speed read at speed 2 of
+    // range (0, 4) after the velocity module's share of the step.
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("steps"), nullptr);
+    FillAges(*system, {10.0f, 20.0f});
+    ParticleBuffer& b = system->GetBuffer();
+    VelocityModule& velocity = static_cast<VelocityModule&>(system->GetModule(kParticleVelocityModule));
+    velocity.enabled = true;
+    velocity.y.scalar = 2.0f;
+    velocity.y.BuildPolynomials();
+    velocity.inWorldSpace = true;
+    RotationModule& rotation = *b.sharedModules.rotation;
+    rotation.enabled = true;
+    rotation.curve.scalar = 1.0f;
+    rotation.curve.BuildPolynomials();
+    RotationBySpeedModule& bySpeed = *b.sharedModules.rotationBySpeed;
+    bySpeed.enabled = true;
+    bySpeed.range = Vector2f(0.0f, 4.0f);
+    bySpeed.curve.minMaxState = kMMCCurve;
+    bySpeed.curve.scalar = 3.0f;
+    MinMaxCurve::SetLinearRampCurve(bySpeed.curve.maxCurve, bySpeed.curve.maxPolynomial);
+    bySpeed.curve.BuildPolynomials();
+    b.sharedModules.initial->randomizeRotationDirection = 0.0f;
+    system->UpdateOptionalArrays();
+    ASSERT_TRUE(b.usesAngularVelocity);
+    b.angularVelocity[2][0] = b.angularVelocity[2][1] = 9.0f;
+    system->ApplyStepModules(0, 2, 0.1f);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(b.animatedVelocity[1][i], 2.0f);
+        // 1 + 3 * (2 / 4), all turning forward (share 0), the old value
+        // cleared by the initial module.
+        EXPECT_FLOAT_EQ(b.angularVelocity[2][i], 2.5f) << i;
+    }
+    // Separate axes ask for three rotations and three sizes.
+    EXPECT_FALSE(b.uses3DRotation);
+    rotation.separateAxes = true;
+    b.sharedModules.size->enabled = true;
+    b.sharedModules.size->separateAxes = true;
+    system->UpdateOptionalArrays();
+    EXPECT_TRUE(b.uses3DRotation);
+    EXPECT_TRUE(b.uses3DSize);
+}
+
+TEST_F(Particles_ParticleSystemUpdate, RenderModulesChangeTheDrawnColoursSizesAndSheet)
+{
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("drawn"), nullptr);
+    FillAges(*system, {0.0f, 100.0f});
+    ParticleBuffer& b = system->GetBuffer();
+    b.color[0] = b.color[1] = ColorRGBA32(255, 255, 255, 255);
+    ColorModule& color = *b.sharedModules.color;
+    color.enabled = true;
+    color.gradient.maxGradient.key[0] = ColorRGBA32(255, 0, 0, 255);
+    color.gradient.maxGradient.key[1] = ColorRGBA32(0, 0, 255, 255);
+    SizeModule& size = *b.sharedModules.size;
+    size.enabled = true;  // the default curve: 1 at every age, times 3
+    size.curve.scalar = 3.0f;
+    size.curve.BuildPolynomials();
+    UVModule& uv = *b.sharedModules.uv;
+    uv.enabled = true;
+    uv.tilesX = 2;
+    uv.tilesY = 3;
+    uint32_t colors[2] = {};
+    float sizes[2] = {};
+    float sheet[2] = {-1.0f, -1.0f};
+    float* sizeArrays[3] = {sizes, nullptr, nullptr};
+    system->EvaluateRenderAttributes(colors, sizeArrays, sheet);
+    EXPECT_EQ(ColorRGBA32(colors[0]), ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(ColorRGBA32(colors[1]), ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(b.color[0], ColorRGBA32(255, 255, 255, 255)) << "the start colour stays";
+    EXPECT_FLOAT_EQ(sizes[0], 3.0f);
+    EXPECT_FLOAT_EQ(sizes[1], 3.0f);
+    EXPECT_EQ(b.size[0][1], 1.0f);
+    EXPECT_EQ(sheet[0], 0.0f);
+    EXPECT_FLOAT_EQ(sheet[1], 0.9999f);
+    int x = 0, y = 0;
+    system->GetTextureSheetTiles(x, y);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 3);
+    // The size pad of the bounds grows with the size module's largest value.
+    system->UpdateBounds();
+    const float padded = system->GetState().boundsMax.x;
+    size.enabled = false;
+    system->UpdateBounds();
+    EXPECT_GT(padded, system->GetState().boundsMax.x);
+}
+
+TEST_F(Particles_ParticleSystemUpdate, ResetRestoresTheModulesOverLifeAndReadsCorrectThem)
+{
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("reset"), nullptr);
+    ParticleBuffer& b = system->GetBuffer();
+    b.sharedModules.uv->tilesX = 9;
+    b.sharedModules.colorBySpeed->range = Vector2f(2.0f, 2.0f);
+    VelocityModule& velocity = static_cast<VelocityModule&>(system->GetModule(kParticleVelocityModule));
+    velocity.x.scalar = 6.0f;
+    // A stored system is corrected as it is read.
+    b.sharedModules.uv->tilesY = 0;
+    const std::vector<uint8_t> bytes = serializetest::WriteObjectBytes(*system);
+    ParticleSystem* copy = world->AddSystem(*world->MakeNode("copy"), nullptr);
+    MemoryCacheReader reader(bytes.data(), bytes.size());
+    BinaryReadTransfer transfer(kNoTransferOptions);
+    transfer.GetCachedReader().Init(&reader, 0, bytes.size());
+    copy->Transfer_BinaryRead(transfer);
+    ASSERT_FALSE(transfer.GetCachedReader().HasFailed());
+    EXPECT_EQ(copy->GetBuffer().sharedModules.uv->tilesX, 9);
+    EXPECT_EQ(copy->GetBuffer().sharedModules.uv->tilesY, 1);
+    EXPECT_EQ(copy->GetBuffer().sharedModules.colorBySpeed->range.x, 2.0f - 0.001f);
+
+    system->Reset();
+    EXPECT_EQ(b.sharedModules.uv->tilesX, 1);
+    EXPECT_EQ(b.sharedModules.colorBySpeed->range.x, 0.0f);
+    EXPECT_EQ(velocity.x.scalar, 0.0f);
 }

@@ -1,7 +1,8 @@
 // libFuzzer target for the particle system's stored form and its update:
 // the input is a stored ParticleSystem after one option byte that picks the
 // reader (plain, byte-swapped, or tree-guided in either byte order). What was
-// read, the initial, shape and emission modules included, must satisfy the
+// read, the initial, shape, emission and texture sheet modules and the speed
+// ranges included, must satisfy the
 // consistency rules; the system is then put on a game object and run for a
 // few frames through the particles module's two player-loop hooks, with its
 // jobs on a worker, emitting through its own modules. Every frame must leave
@@ -41,13 +42,17 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/SizeModules.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
+#include "Runtime/Particles/UVModule.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 using namespace fuzzsupport;
@@ -211,6 +216,25 @@ void CheckBirthModules(ParticleSystem& system)
     }
 }
 
+void CheckLifeModules(ParticleSystem& system)
+{
+    const ParticleSharedModules& shared = system.GetBuffer().sharedModules;
+    const UVModule& uv = *shared.uv;
+    if (uv.tilesX < 1 || uv.tilesX > UVModule::kMaxTiles || uv.tilesY < 1 || uv.tilesY > UVModule::kMaxTiles ||
+        uv.animationType < 0 || uv.animationType > 1 || uv.rowIndex < 0 || uv.rowIndex >= uv.tilesY)
+        Fail("a texture sheet layout survived the consistency rules");
+    if (!(uv.cycles >= 1.0f) || uv.cycles != std::trunc(uv.cycles) ||
+        !(uv.frameOverTime.scalar >= 0.0f && uv.frameOverTime.scalar <= 0.9999f) ||
+        !(uv.startFrame.scalar >= 0.0f && uv.startFrame.scalar <= 0.9999f))
+        Fail("texture sheet cycles or frames survived the consistency rules");
+    const RotationBySpeedModule& rotation = *shared.rotationBySpeed;
+    if (rotation.range.y < rotation.range.x + 0.001f)
+        Fail("a rotation speed range survived the consistency rules");
+    if (shared.sizeBySpeed->range.x > shared.sizeBySpeed->range.y - 0.001f ||
+        shared.colorBySpeed->range.x > shared.colorBySpeed->range.y - 0.001f)
+        Fail("a size or colour speed range survived the consistency rules");
+}
+
 void CheckRenderer(const ParticleSystemRenderer& renderer)
 {
     const ParticleRendererSettings& s = renderer.GetSettings();
@@ -293,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadObject(*system, *s_Tree, bytes, left, reader);
     CheckMainSettings(system->GetMainSettings());
     CheckBirthModules(*system);
+    CheckLifeModules(*system);
     ParticleSystemMainSettings& main = system->GetMainSettings();
     main.speed = std::min(main.speed, 10.0f);
     InitialModule& initial = system->GetInitialModule();

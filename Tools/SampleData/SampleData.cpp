@@ -63,7 +63,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
+#include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -638,13 +640,28 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             // Fixed stored bytes: the reset drew a seed from the clock.
             particles->GetMainSettings().randomSeed = 0;
             particles->GetMainSettings().lengthInSec = 2.0f;
-            // Green sparks that stay where they are born, at the emitter
-            // (no shape), five at the start of every loop: drawn above the
-            // lit cube, outside the off-screen camera's view.
+            // Sparks that stay where they are born, at the emitter (no
+            // shape), five at the start of every loop: drawn above the lit
+            // cube, outside the off-screen camera's view. White at birth,
+            // they take their colour from the colour-over-lifetime
+            // gradient: green for the first half of their lives, turning
+            // red as they die; the rotation module spins them at its
+            // default rate.
             InitialModule& initial = particles->GetInitialModule();
             initial.startSpeed.scalar = 0.0f;
             initial.startSize.scalar = 0.25f;
-            initial.startColor.minColor = initial.startColor.maxColor = ColorRGBA32(0, 255, 0, 255);
+            initial.startColor.minColor = initial.startColor.maxColor = ColorRGBA32(255, 255, 255, 255);
+            ColorModule& color = *particles->GetBuffer().sharedModules.color;
+            color.enabled = true;
+            color.gradient.minMaxState = kMMGGradient;
+            Gradient& lifeColor = color.gradient.maxGradient;
+            lifeColor.m_NumColorKeys = 3;
+            lifeColor.key[0] = lifeColor.key[1] = ColorRGBA32(0, 255, 0, 255);
+            lifeColor.key[2] = ColorRGBA32(255, 0, 0, 255);
+            lifeColor.ctime[0] = 0;
+            lifeColor.ctime[1] = Gradient::kTimeOne / 2;
+            lifeColor.ctime[2] = Gradient::kTimeOne;
+            particles->GetBuffer().sharedModules.rotation->enabled = true;
             particles->GetShapeModule().enabled = false;
             EmissionModule& emission = particles->GetEmissionModule();
             emission.m_BurstCount = 1;

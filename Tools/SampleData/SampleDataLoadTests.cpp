@@ -49,7 +49,9 @@
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -65,6 +67,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {
@@ -410,6 +413,14 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
     EXPECT_TRUE(main.playOnAwake);
     EXPECT_TRUE(main.autoRandomSeed);
     EXPECT_STREQ("Sparks", systems[0]->GetGameObject().GetName());
+    // White at birth, coloured by the colour-over-lifetime gradient: green
+    // until half their lives, red at death; spun by the rotation module.
+    const ParticleBuffer& buffer = systems[0]->GetBuffer();
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), systems[0]->GetInitialModule().startColor.maxColor);
+    ASSERT_TRUE(buffer.sharedModules.color->enabled);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), buffer.sharedModules.color->gradient.Evaluate(0.25f, 0));
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), buffer.sharedModules.color->gradient.Evaluate(1.0f, 0));
+    EXPECT_TRUE(buffer.sharedModules.rotation->enabled);
     // Drawn as billboards by its renderer with the sprite material.
     const std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
     ASSERT_EQ(1u, renderers.size());

@@ -171,3 +171,8 @@ void BakedGradient::Build(const Gradient& gradient)
     for (int j = 1; j < n; ++j)
         rcp[j] = 16777216u / (times[j] - times[j - 1]) + 1u;
 }
+
+void Gradient::BuildKeyTable(BakedGradient& out) const
+{
+    out.Build(*this);
+}

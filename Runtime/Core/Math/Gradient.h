@@ -13,6 +13,8 @@
 
 #include "Runtime/Core/Math/Color.h"
 
+struct BakedGradient;
+
 struct Gradient
 {
     enum { kMaxKeys = 8 };
@@ -38,6 +40,9 @@ struct Gradient
     // colour (alpha) keys become a constant pair at times 0 and 1 holding key
     // 0's colour (alpha); counts above the eight stored keys are cut to eight.
     void FixupKeyCountsAfterRead();
+
+    // The key table of this gradient (BakedGradient::Build).
+    void BuildKeyTable(BakedGradient& out) const;
 
     static const char* GetTypeString() { return "GradientNEW"; }
     template<class TransferFunction>
@@ -85,3 +90,6 @@ struct BakedGradient
     BakedGradient();
     void Build(const Gradient& gradient);
 };
+// As 49 32-bit words: colours 0-15, times 16-31, reciprocals 32-47 (word 32
+// unused), the count in word 48.
+static_assert(sizeof(BakedGradient) == 49 * 4, "the key table is 49 words");
