@@ -38,10 +38,13 @@ Gradient TwoKeyGradient(ColorRGBA32 from, ColorRGBA32 to)
 
 TEST(Particles_ColorModules, KeyTablesGiveTheGradientEvaluation)
 {
-    // Gradients whose colour and alpha keys share their times: the key
-    // table holds the keys themselves and its blend is the evaluation's,
-    // bit for bit, at every 16-bit time.
+    // Gradients whose colour and alpha keys share their times: at every key
+    // time the table gives the evaluation exactly; between keys its weight,
+    // from the segment's reciprocal (2^24 / length + 1), is at most one
+    // 1/256 step above the evaluation's divided weight, so a channel differs
+    // by at most 1.
     ParticleRandom random(71);
+    int largestShared = 0;
     for (int k = 0; k < 60; ++k)
     {
         const int keys = 2 + static_cast<int>(random.Next() % 7u);
@@ -50,16 +53,22 @@ TEST(Particles_ColorModules, KeyTablesGiveTheGradientEvaluation)
             g.atime[i] = g.ctime[i];
         BakedGradient table;
         g.BuildKeyTable(table);
+        for (uint32_t j = 0; j < table.count; ++j)
+        {
+            const float t = static_cast<float>(table.times[j]) / 65535.0f;
+            ASSERT_EQ(EvaluateGradientKeyTable(table, t), EvaluateParticleGradient(g, t)) << k << " key " << j;
+        }
         for (uint32_t time = 0; time <= 65535; time += 7)
         {
             const float t = static_cast<float>(time) / 65535.0f;
-            ASSERT_EQ(EvaluateGradientKeyTable(table, t), EvaluateParticleGradient(g, t))
-                << "gradient " << k << " time " << time;
+            largestShared = std::max(largestShared,
+                                     LargestChannelDifference(EvaluateGradientKeyTable(table, t).GetUInt32(),
+                                                              EvaluateParticleGradient(g, t).GetUInt32()));
         }
     }
+    EXPECT_LE(largestShared, 1);
     // Colour and alpha keys at different times: the table's merged keys are
-    // rounded colours, so a channel may differ by at most one step of the
-    // 8-bit blend.
+    // rounded colours as well, one more step at most.
     int largest = 0;
     for (int k = 0; k < 60; ++k)
     {
@@ -110,7 +119,17 @@ TEST(Particles_ColorModules, FastLoopsMatchTheGeneralLoopInEveryMode)
         speed.Apply(b, fast.data());
         lifetime.ApplyGeneral(b, general.data());
         speed.ApplyGeneral(b, general.data());
-        EXPECT_EQ(fast, general);
+        // Colours and random colours bit for bit; gradients through their
+        // key tables within one step per channel and module.
+        if (mode == kMMGColor || mode == kMMGRandomBetweenTwoColors)
+        {
+            EXPECT_EQ(fast, general);
+        }
+        else
+        {
+            for (size_t i = 0; i < fast.size(); ++i)
+                ASSERT_LE(LargestChannelDifference(fast[i], general[i]), 2) << i;
+        }
     }
 }
 

@@ -256,12 +256,16 @@ TEST_F(Particles_RendererGLES, ARotationModuleTurnsATexturedBillboard)
     // module through half a turn, each corner shows the texel of the
     // opposite corner.
     glestest::TestTextureGLES texture(*real->device);
+    // The same billboard unturned first, from a system of its own (a
+    // renderer keeps its geometry while the camera does not change).
+    ParticleSystemRenderer* unturned =
+        MakeSystem({{Vector3f(0.0f, 0.0f, -0.5f), 1.0f, ColorRGBA32(255, 255, 255, 255)}}, 0);
     ParticleSystemRenderer* renderer =
         MakeSystem({{Vector3f(0.0f, 0.0f, -0.5f), 1.0f, ColorRGBA32(255, 255, 255, 255)}}, 0);
     ParticleSystem* system = renderer->GetGameObject().QueryComponent<ParticleSystem>();
     ASSERT_NE(system, nullptr);
     const int corners[4][2] = {{18, 18}, {45, 18}, {18, 45}, {45, 45}};
-    Frame({renderer}, texture.id);
+    Frame({unturned}, texture.id);
     ColorRGBA32 before[4];
     for (int k = 0; k < 4; ++k)
     {

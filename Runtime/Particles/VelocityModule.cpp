@@ -1,5 +1,7 @@
 #include "Runtime/Particles/VelocityModule.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Geometry/BoundsUtility.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleModuleMath.h"
@@ -148,9 +150,21 @@ void VelocityModule::UpdateProcedural(ParticleBuffer& b, const ParticleModuleSpa
 MinMaxAABB VelocityModule::GetProceduralBounds(const Matrix4x4f& worldToLocal, float maxLifetime) const
 {
     float lo[3], hi[3];
-    x.IntegralRange(lo[0], hi[0]);
-    y.IntegralRange(lo[1], hi[1]);
-    z.IntegralRange(lo[2], hi[2]);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const MinMaxCurve& curve = *curves[axis];
+        // A constant moves by scalar * t: its curves play no part.
+        if (curve.minMaxState == kMMCScalar)
+        {
+            lo[axis] = std::min(curve.scalar, 0.0f);
+            hi[axis] = std::max(curve.scalar, 0.0f);
+        }
+        else
+        {
+            curve.IntegralRange(lo[axis], hi[axis]);
+        }
+    }
     MinMaxAABB box(Vector3f(lo[0], lo[1], lo[2]) * maxLifetime, Vector3f(hi[0], hi[1], hi[2]) * maxLifetime);
     if (inWorldSpace)
     {

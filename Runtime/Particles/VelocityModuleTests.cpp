@@ -174,8 +174,9 @@ TEST(Particles_VelocityModule, Cases)
         // Draws 1 to 3 of the seed minus 520366028 serve x, y, z.
         ParticleRandom stream(b.randomSeed[0] - 520366028u);
         const float r = stream.NextFloat();
+        const float t = 40.0f * 0.01f;
         EXPECT_EQ(b.animatedVelocity[0][0],
-                  (1.0f - r) * module.x.minPolynomial.Evaluate(0.4f) + r * module.x.maxPolynomial.Evaluate(0.4f));
+                  (1.0f - r) * module.x.minPolynomial.Evaluate(t) + r * module.x.maxPolynomial.Evaluate(t));
     }
 }
 
