@@ -7,10 +7,10 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Math/PortableMath.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -20,9 +20,9 @@
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/UVModule.h"
-#include "Runtime/Particles/ParticlesModule.h"
 
 namespace
 {

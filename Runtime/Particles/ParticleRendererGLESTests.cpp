@@ -15,11 +15,11 @@
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/Testing/ParticleWorld.h"
-#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "Runtime/Particles/ParticleSystemModules.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
-#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
 #include "Runtime/Particles/UVModule.h"

@@ -15,13 +15,13 @@
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
 #include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Particles/ColorModules.h"
 
 namespace
 {

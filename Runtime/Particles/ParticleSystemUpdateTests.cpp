@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
 #include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/VelocityModule.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
-#include "Runtime/Particles/InitialModule.h"
 
 namespace
 {
