@@ -18,6 +18,7 @@ void AddBaseLibraryClasses(mr::AssemblyBuilder& assembly)
     AddStringMethods(assembly);
     AddReflection(assembly);
     AddDiagnostics(assembly);
+    AddGuid(assembly);
 }
 }
 

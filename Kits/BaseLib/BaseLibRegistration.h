@@ -15,4 +15,6 @@ void AddStringMethods(mr::AssemblyBuilder& assembly);
 void AddReflection(mr::AssemblyBuilder& assembly);
 // System.Diagnostics.StackTrace and StackFrame.
 void AddDiagnostics(mr::AssemblyBuilder& assembly);
+// System.Guid.
+void AddGuid(mr::AssemblyBuilder& assembly);
 }

@@ -251,6 +251,40 @@ ManagedString* ToString(char16_t value)
     return mr::StringFromUtf16(&value, 1);
 }
 
+bool EnumTryParseName(const ManagedClass* enumClass, const ManagedString* text, bool ignoreCase, int64_t& value)
+{
+    if (enumClass == nullptr || text == nullptr || !mr::ClassIsEnum(enumClass))
+        return false;
+    const std::string wanted = mr::StringToUtf8(text);
+    const int count = mr::ClassGetFieldCount(enumClass);
+    for (int i = 0; i < count; ++i)
+    {
+        const ManagedField* field = mr::ClassGetFieldAt(enumClass, i);
+        if ((field->attributes & kFieldAttrLiteral) == 0 || field->name == nullptr)
+            continue;
+        const size_t length = strlen(field->name);
+        if (length != wanted.size())
+            continue;
+        bool same = true;
+        for (size_t c = 0; c < length && same; ++c)
+        {
+            char x = field->name[c], y = wanted[c];
+            if (ignoreCase)
+            {
+                x = (x >= 'A' && x <= 'Z') ? static_cast<char>(x - 'A' + 'a') : x;
+                y = (y >= 'A' && y <= 'Z') ? static_cast<char>(y - 'A' + 'a') : y;
+            }
+            same = x == y;
+        }
+        if (same)
+        {
+            value = field->constant;
+            return true;
+        }
+    }
+    return false;
+}
+
 ManagedString* EnumToString(ManagedClass* enumClass, int64_t value, ManagedString* format)
 {
     mr::CheckNull(enumClass);

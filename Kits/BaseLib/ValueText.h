@@ -31,6 +31,11 @@ ManagedString* ToString(double value, ManagedString* format = nullptr);
 ManagedString* ToString(Bool value);
 ManagedString* ToString(char16_t value);
 
+// The value of the enum's member named by the text (System.Enum.Parse by
+// one name): false when the text is null or names no member; ignoreCase
+// compares letters without their case (ASCII).
+bool EnumTryParseName(const ManagedClass* enumClass, const ManagedString* text, bool ignoreCase, int64_t& value);
+
 // An enum value of the class (its bits in value, sign-extended).
 ManagedString* EnumToString(ManagedClass* enumClass, int64_t value, ManagedString* format = nullptr);
 template<class E>

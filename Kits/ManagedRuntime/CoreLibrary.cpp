@@ -124,6 +124,13 @@ QUARN_DEFINE_MANAGED_TYPE(System::Collections::Hashtable)
     builder.Field("values", &System::Collections::Hashtable::values);
     builder.Field("count", &System::Collections::Hashtable::count);
     builder.Field("version", &System::Collections::Hashtable::version);
+    builder.Field("hashes", &System::Collections::Hashtable::hashes);
+    typedef System::Collections::Hashtable H;
+    builder.Method("get_Count", &H::get_Count, kMethodAttrPublic).Method("Add", &H::Add, kMethodAttrPublic);
+    builder.Method("get_Item", &H::get_Item, kMethodAttrPublic).Method("set_Item", &H::set_Item, kMethodAttrPublic);
+    builder.Method("ContainsKey", &H::ContainsKey, kMethodAttrPublic).Method("Contains", &H::Contains, kMethodAttrPublic);
+    builder.Method("Remove", &H::Remove, kMethodAttrPublic).Method("Clear", &H::Clear, kMethodAttrPublic);
+    builder.Method("Clone", &H::Clone, kMethodAttrPublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::DateTime)

@@ -125,20 +125,53 @@ struct ICollection : ManagedObject {};
 struct IList : ManagedObject {};
 struct IDictionary : ManagedObject {};
 // The untyped collections. The engine only compares classes with them (the
-// scripting bridge never serializes them) and compiled code here does not
-// use them, so they carry their storage and no methods.
+// scripting bridge never serializes them). ArrayList carries its storage and
+// no methods.
 struct ArrayList : ManagedObject
 {
     ManagedArrayOf<ManagedObject*>* items;
     int32_t size;
     int32_t version;
 };
+// A table from keys to values of any class (ManagedHashtable.cpp). Keys
+// compare by their Equals (strings by content, boxed values by value) and
+// are kept in the order they were added, found by their hash codes; meant for
+// the small tables game code builds. Entries 0 to count - 1 of keys and
+// values (and of hashes, each key's hash code) are the table.
 struct Hashtable : ManagedObject
 {
     ManagedArrayOf<ManagedObject*>* keys;
     ManagedArrayOf<ManagedObject*>* values;
     int32_t count;
     int32_t version;
+    ManagedArrayOf<int32_t>* hashes;
+
+    // A new empty table with room for the capacity (negative raises
+    // ArgumentOutOfRangeException).
+    static Hashtable* New(int32_t capacity = 0);
+    int32_t get_Count() { return count; }
+    // A null key raises ArgumentNullException; a key already there raises
+    // ArgumentException ("Item has already been added. ...").
+    void Add(ManagedObject* key, ManagedObject* value);
+    // The key's value; null when absent (a null key raises
+    // ArgumentNullException).
+    ManagedObject* get_Item(ManagedObject* key);
+    // Replaces the key's value, or adds the key at the end.
+    void set_Item(ManagedObject* key, ManagedObject* value);
+    Bool ContainsKey(ManagedObject* key);
+    Bool Contains(ManagedObject* key) { return ContainsKey(key); }
+    // Nothing for an absent key.
+    void Remove(ManagedObject* key);
+    void Clear();
+    // A shallow copy with the same entries in the same order.
+    Hashtable* Clone();
+    // The entry's index, -1 when absent.
+    int32_t IndexOfKey(ManagedObject* key);
+    // Entry access by index, 0 to count - 1 (outside raises
+    // IndexOutOfRangeException).
+    ManagedObject* KeyAt(int32_t index);
+    ManagedObject* ValueAt(int32_t index);
+    void SetValueAt(int32_t index, ManagedObject* value);
 };
 namespace Generic
 {

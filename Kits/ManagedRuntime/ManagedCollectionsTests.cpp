@@ -1,5 +1,7 @@
 #include <string>
 
+#include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
@@ -195,4 +197,56 @@ TEST_F(ManagedRuntime_Collections, InstancesOverReferenceTypesAreMadeOnRequest)
     ManagedClass* dictionary = mr::ClassInflateGeneric(mr::ClassOf<Dictionary<mr::GenericParameter<0>, mr::GenericParameter<1>>>(), pairArguments, 2);
     ASSERT_NE(nullptr, dictionary);
     EXPECT_STREQ("Dictionary`2", dictionary->name);
+}
+
+TEST_F(ManagedRuntime_Collections, AHashtableKeepsItsEntriesInOrderAndFindsKeysByValue)
+{
+    using System::Collections::Hashtable;
+    Hashtable* table = Hashtable::New(2);
+    for (int i = 0; i < 20; ++i)
+    {
+        int32_t value = i * 10;
+        table->Add(mr::StringFromUtf8(("key" + std::to_string(i)).c_str()), mr::ValueBox(mr::ClassOf<int32_t>(), &value));
+    }
+    EXPECT_EQ(table->get_Count(), 20);
+    // Another string of the same text finds the entry; a boxed key by value.
+    ManagedObject* found = table->get_Item(mr::StringFromUtf8("key7"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(mr::ObjectUnbox(found)), 70);
+    EXPECT_EQ(table->get_Item(mr::StringFromUtf8("key20")), nullptr);
+    float boxedKey = 1.5f;
+    table->set_Item(mr::ValueBox(mr::ClassOf<float>(), &boxedKey), mr::StringFromUtf8("float"));
+    EXPECT_TRUE(table->ContainsKey(mr::ValueBox(mr::ClassOf<float>(), &boxedKey)).IsTrue());
+
+    // Replacing keeps the place; removing closes the gap in order.
+    table->set_Item(mr::StringFromUtf8("key0"), nullptr);
+    table->Remove(mr::StringFromUtf8("key1"));
+    table->Remove(mr::StringFromUtf8("absent"));
+    EXPECT_EQ(table->get_Count(), 20);
+    EXPECT_EQ(mr::StringToUtf8(static_cast<ManagedString*>(table->KeyAt(0))), "key0");
+    EXPECT_EQ(table->ValueAt(0), nullptr);
+    EXPECT_EQ(mr::StringToUtf8(static_cast<ManagedString*>(table->KeyAt(1))), "key2");
+    Hashtable* copy = table->Clone();
+    table->Clear();
+    EXPECT_EQ(table->get_Count(), 0);
+    EXPECT_EQ(copy->get_Count(), 20);
+    EXPECT_EQ(mr::StringToUtf8(static_cast<ManagedString*>(copy->KeyAt(19))), "float");
+
+    // A key twice and a null key are refused; nothing is added.
+    auto raisedClass = [](auto&& body) -> std::string {
+        try
+        {
+            body();
+        }
+        catch (const mr::RaisedException& raised)
+        {
+            return raised.Exception()->klass->name;
+        }
+        return "(none)";
+    };
+    EXPECT_EQ(raisedClass([&] { copy->Add(mr::StringFromUtf8("key2"), nullptr); }), "ArgumentException");
+    EXPECT_EQ(raisedClass([&] { copy->Add(nullptr, nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(raisedClass([&] { copy->get_Item(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(raisedClass([&] { copy->KeyAt(20); }), "IndexOutOfRangeException");
+    EXPECT_EQ(copy->get_Count(), 20);
 }
