@@ -197,6 +197,12 @@ PAIRS = [
     # leave room for it).
     ("GameCoreBenchmarks", "BM_EventHub_SendTo100Listeners", "BM_EventHub_VirtualCallsOverACopiedVector", 16.0, "time"),
     ("GameCoreBenchmarks", "BM_Cipher_EncryptText64KiB", "BM_Cipher_EvpAndBase64_64KiB", 10.0, "time"),
+    # One player-loop frame stepping 1,000 running move tweens (the frame's
+    # own passes included) against a plain loop making the same easing and
+    # transform calls; a ten-pair argument table built and cleaned against a
+    # std::unordered_map of the same strings lower-cased.
+    ("GameTweenBenchmarks", "BM_Tween_Step1000RunningTweens", "BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls", None, "time"),
+    ("GameTweenBenchmarks", "BM_Tween_MakeAndNormalizeTenPairs", "BM_Tween_UnorderedMapOfTheSameStrings", None, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

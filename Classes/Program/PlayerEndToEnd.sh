@@ -158,6 +158,8 @@ startup_lines() {
   # The shell's URL transport serves the bundle's own Info.plist through a
   # file URL on its file queue.
   count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 352 bytes" 1
+  # The game's tween engine: a value tween on the script's object.
+  count "SampleScript: a value tween from 0 to 1 started, 1 running" 1
 }
 
 case "$CASE" in
@@ -236,6 +238,9 @@ case "$CASE" in
     count "SampleScript: the hero falls under 2D gravity" 1
     count "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" 1
     count "SampleScript: the hero lands on the 2D ground" 1
+    # The half-second value tween handed the script its values and ended
+    # with the exact end value, its table gone from the registry.
+    count "SampleScript: the value tween ended at 1 after several updates, 0 running" 1
     collision=$(grep -nxF "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" "$OUT" | cut -d: -f1)
     landing=$(grep -nxF "SampleScript: the hero lands on the 2D ground" "$OUT" | cut -d: -f1)
     [ "$collision" -lt "$landing" ] || fail "the collision message comes after the landing"

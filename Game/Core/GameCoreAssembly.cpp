@@ -7,6 +7,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/Core/ShellBridge.h"
 #include "Game/Tween/GameAssembly.h"
+#include "Game/Tween/TweenEngine.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ void RegisterGameClasses(mr::AssemblyBuilder& assembly)
     AddResourceCacheClasses(assembly);
     AddGameUtilClasses(assembly);
     AddGameFlowClasses(assembly);
+    AddTweenClasses(assembly);
 }
 }  // namespace
 

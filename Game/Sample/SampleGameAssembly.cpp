@@ -241,6 +241,7 @@ void SampleScript::Start()
     ShowTextThroughScripts();
     ShowGameCore();
     ShowBundleFetch();
+    ShowTween();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -411,6 +412,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
+    builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);
+    builder.Method("OnSampleTweenDone", &SampleScript::OnSampleTweenDone);
     builder.Implements<EventListener>(&kSampleScriptAsListener);
 }
 

@@ -13,6 +13,9 @@
 // ("a save text of 11 characters enciphers to 24 and reads back
 // {"level":1}") and prints the game's preferences ("preferences music 0.6,
 // sound 0.4, language N, window row 1, full screen True" on a first run),
+// starts a half-second value tween of the game's tween engine on its own
+// object ("a value tween from 0 to 1 started, 1 running"; its end, "the value
+// tween ended at 1 after several updates, 0 running"),
 // and counts the
 // runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
@@ -64,6 +67,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // Fetches the bundle's "Info.plist" through the shell's URL transport
     // (a file URL) and prints its status and length.
     void ShowBundleFetch();
+    // A value tween of the game's tween engine and its callbacks
+    // (SampleTween.cpp).
+    void ShowTween();
+    void OnSampleTweenValue(ManagedObject* value);
+    void OnSampleTweenDone();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

@@ -1,0 +1,269 @@
+// The definitions of the tween test support (TweenFramesTestSupport.h):
+// included by exactly one file of each test or benchmark program.
+#pragma once
+
+#include "Game/Tween/Testing/TweenFramesTestSupport.h"
+
+#include "Kits/BaseLib/ValueText.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
+#include "ScriptingAPI/ScriptDebug.h"
+
+namespace tweentest
+{
+const char* const kTweenTestAssemblyName = "GameTweenTests.dll";
+
+std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedErrors()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedWarnings()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+void (*&CompleteAction())()
+{
+    static void (*action)() = nullptr;
+    return action;
+}
+
+double& FrameClock()
+{
+    static double clock = 100.0;
+    return clock;
+}
+
+namespace
+{
+double ReadFrameClock()
+{
+    return FrameClock();
+}
+
+std::string TextOf(ManagedObject* argument)
+{
+    return argument != nullptr ? mr::StringToUtf8(mr::ObjectToString(argument)) : "-";
+}
+
+void JournalLine(const char* what, ManagedObject* argument)
+{
+    Journal().push_back(std::string(what) + "(" + TextOf(argument) + ")");
+}
+
+// The script log's lines; the engine's own sink is not needed here.
+void RecordLog(QuarnEngine::LogType type, ManagedString* message, QuarnEngine::Object*)
+{
+    if (type == QuarnEngine::LogType::Error)
+        LoggedErrors().push_back(mr::StringToUtf8(message));
+    else if (type == QuarnEngine::LogType::Warning)
+        LoggedWarnings().push_back(mr::StringToUtf8(message));
+}
+
+void RegisterCallsForTests()
+{
+    RegisterAllInternalCalls();
+    mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &RecordLog);
+}
+
+int QuietConsole(int, const char*, va_list)
+{
+    return 0;
+}
+}  // namespace
+
+void TweenReceiver::OnTweenStart(ManagedObject* argument) { JournalLine("start", argument); }
+void TweenReceiver::OnTweenUpdate(ManagedObject* argument) { JournalLine("update", argument); }
+void TweenReceiver::OnTweenComplete(ManagedObject* argument) { JournalLine("complete", argument); }
+void TweenReceiver::OnCompleteStartAgain(ManagedObject* argument)
+{
+    JournalLine("complete", argument);
+    if (CompleteAction() != nullptr)
+        CompleteAction()();
+}
+
+ManagedArrayOf<ManagedObject*>* Pairs(std::initializer_list<ManagedObject*> values)
+{
+    auto* array = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), static_cast<int32_t>(values.size())));
+    int32_t i = 0;
+    for (ManagedObject* value : values)
+        array->Set(i++, value);
+    return array;
+}
+
+bool EnsureTweenTestRuntime()
+{
+    static const bool ready = [] {
+        const std::string folder = ::testing::TempDir();
+        const char* argv[] = {"GameTweenTests"};
+        SetInternalCallRegistrationFunction(&RegisterCallsForTests);
+        baselib::RegisterBaseLibrary();
+        quarnapi::RegisterQuarnEngineAssembly();
+        mr::RegisterAssembly(kTweenTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
+            AddTweenClasses(assembly);
+            assembly.Add<TweenReceiver>();
+        });
+        const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
+        SetInternalCallRegistrationFunction(nullptr);
+        return started && ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr &&
+               ManagedDomainAssemblyOpen(kTweenTestAssemblyName) != nullptr;
+    }();
+    return ready;
+}
+
+template<class T>
+T* TweenFramesTest::Make()
+{
+    T* object = static_cast<T*>(
+        ClassRegistry::CreateObject(T::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    EXPECT_NE(object, nullptr);
+    if (object != nullptr)
+        m_Created.push_back(object->GetInstanceID());
+    return object;
+}
+
+void TweenFramesTest::SetUp()
+{
+    ASSERT_TRUE(EnsureTweenTestRuntime());
+    basetest::EnsureObjectCore();
+    m_Tables = ClassRegistry::CreateTables();
+    m_PreviousTables = ClassRegistry::ExchangeTables(m_Tables);
+    m_PreviousHierarchy = GetTransformHierarchyInterface();
+    EditorExtension::RegisterClass();
+    Component::RegisterClass();
+    GameObject::RegisterClass();
+    Transform::RegisterClass();
+    RectTransform::RegisterClass();
+    Behaviour::RegisterClass();
+    MonoBehaviour::RegisterClass();
+    NamedObject::RegisterClass();
+    TextAsset::RegisterClass();
+    MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
+    DelayedCallManager::RegisterClass();
+    TagManager::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+    GameObject::InitializeClass();
+    MessageHandler::Create();
+    Behaviour::InitializeClass();
+    MonoBehaviour::InitializeClass();
+    GetMessageHandler().ResolveAll();
+
+    m_SavedHooks = GetPlayerLoopHookTable();
+    GetPlayerLoopHookTable() = PlayerLoopHookTable();
+    m_SavedState = GetPlayerLoopState();
+    GetPlayerLoopState() = PlayerLoopState{};
+    ManagerContext& context = GetManagerContext();
+    for (int index : {ManagerContext::kTimeManager, ManagerContext::kDelayedCallManager, ManagerContext::kMonoManager})
+        m_SavedManagers.emplace_back(index, context.GetManager(index));
+    m_PreviousTime = GetTimeManagerInterface();
+    m_TimeManager = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    FrameClock() = 100.0;
+    m_TimeManager->SetClock(&ReadFrameClock);
+    m_TimeManager->ResetTime(true);
+    m_TimeManager->SetCaptureFramerate(30);
+    context.SetManager(ManagerContext::kTimeManager, m_TimeManager);
+    m_Delayed = Make<DelayedCallManager>();
+    m_PreviousDelayed = SetDelayedCallManager(m_Delayed);
+    m_Manager = Make<MonoManager>();
+    m_Manager->GetAssemblyNames() = {kTweenTestAssemblyName, "QuarnEngine.dll"};
+    context.SetManager(ManagerContext::kMonoManager, m_Manager);
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&QuietConsole);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadFromFile);
+    SetConsolePrintHook(previous);
+
+    Journal().clear();
+    LoggedErrors().clear();
+    LoggedWarnings().clear();
+    CompleteAction() = nullptr;
+    // The reset frame: the clock starts here.
+    Frames(1, 0.0);
+}
+
+void TweenFramesTest::TearDown()
+{
+    TweenEngine::Registry()->Clear();
+    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+    {
+        Object* object = Object::IDToPointer(*it);
+        if (object != nullptr && object->GetClassID() == CLASS_GameObject)
+            DestroyObjectWithChecks(object);
+    }
+    if (m_Manager != nullptr)
+    {
+        for (const PPtr<MonoScript>& script : m_Manager->GetScripts())
+            m_Created.push_back(script.GetInstanceID());
+    }
+    GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
+    m_Delayed->ClearAll();
+    SetDelayedCallManager(m_PreviousDelayed);
+    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+    {
+        if (Object* object = Object::IDToPointer(*it))
+            DeleteObject(object);
+    }
+    m_Created.clear();
+    ManagerContext& context = GetManagerContext();
+    for (const auto& [index, manager] : m_SavedManagers)
+        context.SetManager(index, manager);
+    m_SavedManagers.clear();
+    delete m_TimeManager;
+    m_TimeManager = nullptr;
+    SetTimeManagerInterface(m_PreviousTime);
+    GetPlayerLoopState() = m_SavedState;
+    GetPlayerLoopHookTable() = m_SavedHooks;
+    MonoBehaviour::CleanupClass();
+    Behaviour::CleanupClass();
+    GameObject::CleanupClass();
+    SetTransformHierarchyInterface(m_PreviousHierarchy);
+    ClassRegistry::ExchangeTables(m_PreviousTables);
+    ClassRegistry::DestroyTables(m_Tables);
+}
+
+void TweenFramesTest::Frames(int count, double step)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        FrameClock() += step;
+        PlayerLoop(false, false, nullptr);
+    }
+}
+
+QuarnEngine::GameObject* TweenFramesTest::MakeObject(const char* name, QuarnEngine::GameObject* parent)
+{
+    GameObject* gameObject = Make<GameObject>();
+    gameObject->SetName(name);
+    Transform* transform = Make<Transform>();
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    if (parent != nullptr)
+    {
+        GameObject* parentObject = static_cast<GameObject*>(Object::IDToPointer(
+            static_cast<QuarnEngine::Object*>(parent)->GetInstanceIdentifier()));
+        transform->SetParent(&parentObject->GetComponent<Transform>(), Transform::kLocalPositionStays);
+    }
+    gameObject->SetActive(true);
+    return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(gameObject));
+}
+
+void TweenFramesTest::AddReceiver(QuarnEngine::GameObject* object)
+{
+    object->AddComponent<TweenReceiver>();
+}
+}  // namespace tweentest
+
+QUARN_DEFINE_MANAGED_TYPE(tweentest::TweenReceiver)
+{
+    typedef tweentest::TweenReceiver R;
+    builder.Name("", "TweenReceiver").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("OnTweenStart", &R::OnTweenStart).Method("OnTweenUpdate", &R::OnTweenUpdate);
+    builder.Method("OnTweenComplete", &R::OnTweenComplete).Method("OnCompleteStartAgain", &R::OnCompleteStartAgain);
+}

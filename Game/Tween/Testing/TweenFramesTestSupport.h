@@ -1,0 +1,151 @@
+// Test support of the tween engine: the managed runtime started once per
+// test binary as the player starts it (every internal call of the scripting
+// API registered, the engine's API assembly and a test assembly holding the
+// tween classes and a receiver script), and a fixture that runs real frames
+// of the player loop over game objects with transforms, script components,
+// coroutines, delayed calls and a scripting manager, on a time manager whose
+// clock only moves when a test runs a frame (30 frames per second by
+// default). Included by tests and benchmarks only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "Game/Tween/TweenEngine.h"
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Core/BaseClasses/NamedObject.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/GameObjects/DelayedCallManager.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace tweentest
+{
+// What the receiver script and the fakes saw, one line each.
+std::vector<std::string>& Journal();
+// Error and warning lines of the script log.
+std::vector<std::string>& LoggedErrors();
+std::vector<std::string>& LoggedWarnings();
+
+// A script that journals the callbacks it receives: "<name>(<argument>)"
+// with the argument's text ("-" for none); OnCompleteStartAgain also runs
+// the action the test set (CompleteAction()).
+struct TweenReceiver : QuarnEngine::MonoBehaviour
+{
+    void OnTweenStart(ManagedObject* argument);
+    void OnTweenUpdate(ManagedObject* argument);
+    void OnTweenComplete(ManagedObject* argument);
+    void OnCompleteStartAgain(ManagedObject* argument);
+};
+void (*&CompleteAction())();
+
+extern const char* const kTweenTestAssemblyName; // "GameTweenTests.dll"
+
+// Starts the runtime once; false when it cannot start.
+bool EnsureTweenTestRuntime();
+
+// The managed exception a body raised (null when it returned).
+template<class F>
+inline ManagedObject* RaisedBy(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const mr::RaisedException& raised)
+    {
+        return raised.Exception();
+    }
+    return nullptr;
+}
+inline std::string ClassNameOf(const ManagedObject* object)
+{
+    return object != nullptr ? object->klass->name : "(none)";
+}
+
+inline ManagedString* Text(const char* utf8)
+{
+    return mr::StringFromUtf8(utf8);
+}
+
+template<class T>
+inline ManagedObject* Boxed(const T& value)
+{
+    return mr::ValueBox(mr::ClassOf<T>(), &value);
+}
+
+template<class T>
+inline T Unboxed(ManagedObject* value)
+{
+    return *static_cast<T*>(mr::ObjectUnbox(value));
+}
+
+// A managed array of the values.
+ManagedArrayOf<ManagedObject*>* Pairs(std::initializer_list<ManagedObject*> values);
+
+// The frame clock of the fixture's time manager.
+double& FrameClock();
+
+class TweenFramesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs frames of the player loop, the clock moving by the step first.
+    void Frames(int count, double step = 1.0 / 30.0);
+    // A named active game object with a transform, under the parent when
+    // given, and its managed face.
+    QuarnEngine::GameObject* MakeObject(const char* name, QuarnEngine::GameObject* parent = nullptr);
+    // A receiver script on the object.
+    void AddReceiver(QuarnEngine::GameObject* object);
+
+    TimeManager* m_TimeManager = nullptr;
+    DelayedCallManager* m_Delayed = nullptr;
+    MonoManager* m_Manager = nullptr;
+
+private:
+    template<class T>
+    T* Make();
+
+    ClassRegistryTables* m_Tables = nullptr;
+    ClassRegistryTables* m_PreviousTables = nullptr;
+    TransformHierarchyInterface* m_PreviousHierarchy = nullptr;
+    DelayedCallManager* m_PreviousDelayed = nullptr;
+    TimeManagerInterface* m_PreviousTime = nullptr;
+    PlayerLoopHookTable m_SavedHooks;
+    PlayerLoopState m_SavedState{};
+    std::vector<std::pair<int, Object*>> m_SavedManagers;
+    std::vector<InstanceID> m_Created;
+};
+}  // namespace tweentest
+
+QUARN_DECLARE_MANAGED_TYPE(tweentest::TweenReceiver);

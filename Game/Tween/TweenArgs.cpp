@@ -1,0 +1,61 @@
+#include "Game/Tween/TweenArgs.h"
+
+const char* const kTweenKeyId = "id";
+const char* const kTweenKeyTarget = "target";
+const char* const kTweenKeyKind = "kind";
+const char* const kTweenKeySubkind = "subkind";
+const char* const kTweenKeyName = "name";
+const char* const kTweenKeyDuration = "duration";
+const char* const kTweenKeyDelay = "delay";
+const char* const kTweenKeySpeed = "speed";
+const char* const kTweenKeyEasing = "easing";
+const char* const kTweenKeyLoop = "loop";
+const char* const kTweenKeySpace = "space";
+const char* const kTweenKeyColorProperty = "colorproperty";
+const char* const kTweenKeyUseLocal = "uselocal";
+const char* const kTweenKeyUnscaledTime = "unscaledtime";
+const char* const kTweenKeyStartCallback = "startcallback";
+const char* const kTweenKeyUpdateCallback = "updatecallback";
+const char* const kTweenKeyCompleteCallback = "completecallback";
+const char* const kTweenTargetSuffix = "target";
+const char* const kTweenCallbackArgSuffix = "callbackarg";
+const char* const kTweenKeyUpdateCallbackArg = "updatecallbackcallbackarg";
+const char* const kTweenKeyWithChildren = "withchildren";
+const char* const kTweenKeyChildCopy = "childcopy";
+
+const char* const kTweenKeyFrom = "from";
+const char* const kTweenKeyTo = "to";
+const char* const kTweenKeyPosition = "position";
+const char* const kTweenKeyRotation = "rotation";
+const char* const kTweenKeyScale = "scale";
+const char* const kTweenKeyAmount = "amount";
+const char* const kTweenKeyX = "x";
+const char* const kTweenKeyY = "y";
+const char* const kTweenKeyZ = "z";
+const char* const kTweenKeyColor = "color";
+const char* const kTweenKeyFaceTarget = "facetarget";
+const char* const kTweenKeyFaceMotion = "facemotion";
+const char* const kTweenKeyWaypoints = "waypoints";
+
+const char* const kTweenKindValue = "value";
+const char* const kTweenKindColor = "color";
+const char* const kTweenKindAudio = "audio";
+const char* const kTweenKindMove = "move";
+const char* const kTweenKindScale = "scale";
+const char* const kTweenKindRotate = "rotate";
+const char* const kTweenKindShake = "shake";
+const char* const kTweenKindPunch = "punch";
+const char* const kTweenKindLook = "look";
+const char* const kTweenKindOneShotAudio = "oneshotaudio";
+
+const char* const kTweenSubkindTo = "to";
+const char* const kTweenSubkindBy = "by";
+const char* const kTweenSubkindAdd = "add";
+const char* const kTweenSubkindFloat = "float";
+const char* const kTweenSubkindVector2 = "vector2";
+const char* const kTweenSubkindVector3 = "vector3";
+const char* const kTweenSubkindColor = "color";
+const char* const kTweenSubkindRect = "rect";
+const char* const kTweenSubkindPosition = "position";
+const char* const kTweenSubkindRotation = "rotation";
+const char* const kTweenSubkindScale = "scale";

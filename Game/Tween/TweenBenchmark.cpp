@@ -1,0 +1,132 @@
+// Stepping 1,000 running move tweens through one frame of the player loop
+// against a plain loop making the same easing and transform calls; building
+// and cleaning a ten-pair argument table against a std::unordered_map of the
+// same strings.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "Game/Tween/Testing/TweenFramesTestDefinitions.h"
+#include "ScriptingAPI/ManagedTransform.h"
+
+using QuarnEngine::GameObject;
+using QuarnEngine::Vector3;
+
+namespace
+{
+const int kBenchTweens = 1000;
+const char* const kBenchKeys[10] = {"Position", "Duration", "Delay", "Easing", "Loop",
+                                    "UseLocal", "Name", "StartCallback", "UpdateCallback", "CompleteCallback"};
+
+// The fixture's world, made once and kept until the program ends.
+class TweenBenchWorld : public tweentest::TweenFramesTest
+{
+public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+    using tweentest::TweenFramesTest::Frames;
+    using tweentest::TweenFramesTest::MakeObject;
+};
+
+TweenBenchWorld& World()
+{
+    static TweenBenchWorld* world = [] {
+        auto* made = new TweenBenchWorld();
+        made->Start();
+        return made;
+    }();
+    return *world;
+}
+
+// The objects of the running tweens, kept alive through a managed array.
+ManagedArrayOf<GameObject*>* BenchObjects()
+{
+    static ManagedArrayOf<GameObject*>* objects = [] {
+        auto* made = static_cast<ManagedArrayOf<GameObject*>*>(mr::ArrayNew(mr::ClassOf<GameObject>(), kBenchTweens));
+        mr::GCHandleNewStrong(made);
+        for (int i = 0; i < kBenchTweens; ++i)
+        {
+            GameObject* object = World().MakeObject("Mover");
+            made->Set(i, object);
+            ManagedArrayOf<ManagedObject*>* pairs = tweentest::Pairs(
+                {tweentest::Text("position"), tweentest::Boxed(Vector3(1.0f, 2.0f, 3.0f)), tweentest::Text("duration"),
+                 tweentest::Boxed(1.0e6f)});
+            TweenEngine::StartMoveTween(object, TweenEngine::MakeArgTable(pairs));
+        }
+        // The start frames: every tween running.
+        World().Frames(2);
+        return made;
+    }();
+    return objects;
+}
+
+void BM_Tween_Step1000RunningTweens(benchmark::State& state)
+{
+    BenchObjects();
+    for (auto _ : state)
+        World().Frames(1);
+    state.SetItemsProcessed(state.iterations() * kBenchTweens);
+}
+BENCHMARK(BM_Tween_Step1000RunningTweens);
+
+void BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls(benchmark::State& state)
+{
+    ManagedArrayOf<GameObject*>* objects = BenchObjects();
+    TweenCurve curve = TweenCurveFor(static_cast<int32_t>(kEasingDefault));
+    float progress = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBenchTweens; ++i)
+        {
+            QuarnEngine::Transform* transform = objects->Get(i)->get_transform();
+            const Vector3 before = transform->get_position();
+            const Vector3 eased(curve(0.0f, 1.0f, progress), curve(0.0f, 2.0f, progress), curve(0.0f, 3.0f, progress));
+            transform->set_position(eased);
+            benchmark::DoNotOptimize(before);
+            benchmark::DoNotOptimize(transform->get_position());
+        }
+        progress += 1.0e-7f;
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchTweens);
+}
+BENCHMARK(BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls);
+
+void BM_Tween_MakeAndNormalizeTenPairs(benchmark::State& state)
+{
+    World();
+    ManagedArrayOf<ManagedObject*>* pairs =
+        static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 20));
+    mr::GCHandleNewStrong(pairs);
+    for (int i = 0; i < 10; ++i)
+    {
+        pairs->Set(2 * i, tweentest::Text(kBenchKeys[i]));
+        pairs->Set(2 * i + 1, tweentest::Boxed(static_cast<float>(i)));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TweenEngine::NormalizeArgs(TweenEngine::MakeArgTable(pairs)));
+}
+BENCHMARK(BM_Tween_MakeAndNormalizeTenPairs);
+
+void BM_Tween_UnorderedMapOfTheSameStrings(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unordered_map<std::string, float> table;
+        table.reserve(10);
+        for (int i = 0; i < 10; ++i)
+            table.emplace(kBenchKeys[i], static_cast<float>(i));
+        std::unordered_map<std::string, float> cleaned;
+        cleaned.reserve(10);
+        for (const auto& [key, value] : table)
+        {
+            std::string lowered = key;
+            std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            cleaned.emplace(std::move(lowered), value);
+        }
+        benchmark::DoNotOptimize(cleaned);
+    }
+}
+BENCHMARK(BM_Tween_UnorderedMapOfTheSameStrings);
+}  // namespace

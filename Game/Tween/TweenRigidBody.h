@@ -1,0 +1,21 @@
+// The tween engine's reach to a game object's 3D rigid body: whether the
+// object has one, and the moves that take it to a position or rotation in
+// the next physics step. The 3D physics layer installs its table; with none
+// installed no object has a rigid body and the moves do nothing.
+#pragma once
+
+#include "ScriptingAPI/CoreClasses.h"
+
+struct TweenRigidBodyHook
+{
+    bool (*hasRigidBody)(QuarnEngine::GameObject* object);
+    void (*movePosition)(QuarnEngine::GameObject* object, const QuarnEngine::Vector3& position);
+    void (*moveRotation)(QuarnEngine::GameObject* object, const QuarnEngine::Quaternion& rotation);
+};
+
+// Null restores "none".
+void SetTweenRigidBodyHook(const TweenRigidBodyHook* hook);
+const TweenRigidBodyHook* GetTweenRigidBodyHook();
+bool TweenHasRigidBody(QuarnEngine::GameObject* object);
+void TweenMoveRigidBody(QuarnEngine::GameObject* object, const QuarnEngine::Vector3& position);
+void TweenTurnRigidBody(QuarnEngine::GameObject* object, const QuarnEngine::Quaternion& rotation);
