@@ -11,7 +11,9 @@
 #include "Game/Tween/Testing/TweenFramesTestDefinitions.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
-using QuarnEngine::GameObject;
+// The managed face of a game object (the engine's own GameObject is the
+// native class).
+using TweenTarget = QuarnEngine::GameObject;
 using QuarnEngine::Vector3;
 
 namespace
@@ -41,14 +43,14 @@ TweenBenchWorld& World()
 }
 
 // The objects of the running tweens, kept alive through a managed array.
-ManagedArrayOf<GameObject*>* BenchObjects()
+ManagedArrayOf<TweenTarget*>* BenchObjects()
 {
-    static ManagedArrayOf<GameObject*>* objects = [] {
-        auto* made = static_cast<ManagedArrayOf<GameObject*>*>(mr::ArrayNew(mr::ClassOf<GameObject>(), kBenchTweens));
+    static ManagedArrayOf<TweenTarget*>* objects = [] {
+        auto* made = static_cast<ManagedArrayOf<TweenTarget*>*>(mr::ArrayNew(mr::ClassOf<TweenTarget>(), kBenchTweens));
         mr::GCHandleNewStrong(made);
         for (int i = 0; i < kBenchTweens; ++i)
         {
-            GameObject* object = World().MakeObject("Mover");
+            TweenTarget* object = World().MakeObject("Mover");
             made->Set(i, object);
             ManagedArrayOf<ManagedObject*>* pairs = tweentest::Pairs(
                 {tweentest::Text("position"), tweentest::Boxed(Vector3(1.0f, 2.0f, 3.0f)), tweentest::Text("duration"),
@@ -73,7 +75,7 @@ BENCHMARK(BM_Tween_Step1000RunningTweens);
 
 void BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls(benchmark::State& state)
 {
-    ManagedArrayOf<GameObject*>* objects = BenchObjects();
+    ManagedArrayOf<TweenTarget*>* objects = BenchObjects();
     TweenCurve curve = TweenCurveFor(static_cast<int32_t>(kEasingDefault));
     float progress = 0.0f;
     for (auto _ : state)

@@ -16,7 +16,9 @@
 #include "ScriptingAPI/ManagedTransform.h"
 
 using namespace tweentest;
-using QuarnEngine::GameObject;
+// The managed face of a game object (the engine's own GameObject is the
+// native class).
+using TweenTarget = QuarnEngine::GameObject;
 using QuarnEngine::Vector3;
 using System::Collections::Hashtable;
 
@@ -44,7 +46,7 @@ int CountLines(const std::string& line)
 
 // A float value tween from `from` to `to` on the object, linear, with the
 // receiver's callbacks and the extra pairs.
-void StartLinear(GameObject* target, float from, float to, std::initializer_list<ManagedObject*> extra = {})
+void StartLinear(TweenTarget* target, float from, float to, std::initializer_list<ManagedObject*> extra = {})
 {
     const std::initializer_list<ManagedObject*> base = {
         K("from"), F(from), K("to"), F(to), K("easing"), Boxed(EasingKind::Linear),
@@ -59,7 +61,7 @@ void StartLinear(GameObject* target, float from, float to, std::initializer_list
         array->Set(at++, value);
     TweenEngine::StartValueTween(target, TweenEngine::MakeArgTable(array));
 }
-void StartLinearValue(GameObject* target, std::initializer_list<ManagedObject*> extra = {})
+void StartLinearValue(TweenTarget* target, std::initializer_list<ManagedObject*> extra = {})
 {
     StartLinear(target, 0.0f, 1.0f, extra);
 }
@@ -86,8 +88,8 @@ struct RigidBodyRecorder
         static std::vector<std::string> moves;
         return moves;
     }
-    static bool Has(GameObject*) { return true; }
-    static void Move(GameObject*, const Vector3& position)
+    static bool Has(TweenTarget*) { return true; }
+    static void Move(TweenTarget*, const Vector3& position)
     {
         Moves().push_back(mr::StringToUtf8(position.ToString()));
     }
@@ -161,7 +163,7 @@ TEST_F(TweenFramesTest, TenThousandIdentitiesAreDistinctVersionFourUuids)
 
 TEST_F(TweenFramesTest, EnumeratedKeysTakeTheTypeOrAMemberNameElseWarnAndFallBack)
 {
-    GameObject* object = MakeObject("Knob");
+    TweenTarget* object = MakeObject("Knob");
     struct Case
     {
         const char* what;
@@ -195,7 +197,7 @@ TEST_F(TweenFramesTest, EnumeratedKeysTakeTheTypeOrAMemberNameElseWarnAndFallBac
 
 TEST_F(TweenFramesTest, ASecondAtThirtyFramesAppliesEachStepsPreviousProgressThenExactlyTheEnd)
 {
-    GameObject* object = MakeObject("Bubble");
+    TweenTarget* object = MakeObject("Bubble");
     AddReceiver(object);
     StartLinearValue(object);
     EXPECT_EQ(TweenEngine::CountTweens(), 1);
@@ -217,25 +219,25 @@ TEST_F(TweenFramesTest, ASecondAtThirtyFramesAppliesEachStepsPreviousProgressThe
 
 TEST_F(TweenFramesTest, ZeroDurationCompletesAtTheEndAndAZeroDeltaAtTheStart)
 {
-    GameObject* object = MakeObject("Flash");
+    TweenTarget* object = MakeObject("Flash");
     AddReceiver(object);
     StartLinearValue(object, {K("duration"), F(0.0f)});
     Frames(3);
     EXPECT_EQ(UpdateValues(), (std::vector<float>{0.0f, 1.0f}));
 
-    // Frames that do not move the clock: the progress is undefined and the
-    // tween completes at its start.
+    // Frames whose delta is 0 (time scale 0): the progress is undefined and
+    // the tween completes at its start.
     Journal().clear();
-    m_TimeManager->SetCaptureFramerate(0);
+    m_TimeManager->SetTimeScale(0.0f);
     StartLinearValue(object, {K("duration"), F(0.0f)});
-    Frames(3, 0.0);
+    Frames(3);
     EXPECT_EQ(UpdateValues(), (std::vector<float>{0.0f, 0.0f}));
     EXPECT_EQ(CountLines("complete(-)"), 1);
 }
 
 TEST_F(TweenFramesTest, LoopsPingPongAndDelaysSendTheirCallbacksInOrder)
 {
-    GameObject* object = MakeObject("Lamp");
+    TweenTarget* object = MakeObject("Lamp");
     AddReceiver(object);
 
     // A loop without delay: the next cycle starts inside the completion,
@@ -290,7 +292,7 @@ TEST_F(TweenFramesTest, LoopsPingPongAndDelaysSendTheirCallbacksInOrder)
 
 TEST_F(TweenFramesTest, APauseInsideTheDelayStartsTheTweenAfterTheRestOfTheDelay)
 {
-    GameObject* object = MakeObject("Door");
+    TweenTarget* object = MakeObject("Door");
     AddReceiver(object);
     StartLinearValue(object, {K("delay"), F(1.0f)});
     Frames(1 + 12); // the wait begins in the first frame; 0.4 s into it
@@ -308,7 +310,7 @@ TEST_F(TweenFramesTest, APauseInsideTheDelayStartsTheTweenAfterTheRestOfTheDelay
 
 TEST_F(TweenFramesTest, APausedRunningTweenGoesOnFromWhereItStopped)
 {
-    GameObject* object = MakeObject("Fan");
+    TweenTarget* object = MakeObject("Fan");
     AddReceiver(object);
     StartLinearValue(object);
     Frames(10);
@@ -325,8 +327,8 @@ TEST_F(TweenFramesTest, APausedRunningTweenGoesOnFromWhereItStopped)
 
 TEST_F(TweenFramesTest, UnscaledTweensStepByRealTimeAtHalfTimeScale)
 {
-    GameObject* scaled = MakeObject("Scaled");
-    GameObject* real = MakeObject("Real");
+    TweenTarget* scaled = MakeObject("Scaled");
+    TweenTarget* real = MakeObject("Real");
     AddReceiver(scaled);
     AddReceiver(real);
     m_TimeManager->SetTimeScale(0.5f);
@@ -344,7 +346,7 @@ TEST_F(TweenFramesTest, UnscaledTweensStepByRealTimeAtHalfTimeScale)
 
 TEST_F(TweenFramesTest, TwoLaunchesInOneFrameEachReadTheirOwnTable)
 {
-    GameObject* object = MakeObject("Pair");
+    TweenTarget* object = MakeObject("Pair");
     AddReceiver(object);
     StartLinearValue(object, {K("name"), Text("first")});
     TweenEngine::StartValueTween(object, TweenEngine::MakeArgTable(Pairs({K("from"), F(10.0f), K("to"), F(20.0f), K("name"), Text("second"),
@@ -362,9 +364,9 @@ TEST_F(TweenFramesTest, TwoLaunchesInOneFrameEachReadTheirOwnTable)
 
 TEST_F(TweenFramesTest, ACompleteCallbackMayStartTheSameKindAgain)
 {
-    GameObject* object = MakeObject("Relay");
+    TweenTarget* object = MakeObject("Relay");
     AddReceiver(object);
-    static GameObject* s_Object;
+    static TweenTarget* s_Object;
     s_Object = object;
     CompleteAction() = [] { TweenEngine::StartMoveByTween(s_Object, Vector3(1.0f, 0.0f, 0.0f), 0.1f); };
     TweenEngine::StartMoveByTween(object, TweenEngine::MakeArgTable(Pairs({K("amount"), Boxed(Vector3(1.0f, 0.0f, 0.0f)), K("duration"), F(0.1f),
@@ -379,7 +381,7 @@ TEST_F(TweenFramesTest, ACompleteCallbackMayStartTheSameKindAgain)
 
 TEST_F(TweenFramesTest, ConflictsDropRepeatsReplaceChangesAndStopAtValueTweens)
 {
-    auto move = [](GameObject* target, float x) {
+    auto move = [](TweenTarget* target, float x) {
         TweenEngine::StartMoveTween(target, TweenEngine::MakeArgTable(Pairs({K("position"), Boxed(Vector3(x, 0.0f, 0.0f)), K("duration"), F(1.0f)})));
     };
     struct Case
@@ -398,7 +400,7 @@ TEST_F(TweenFramesTest, ConflictsDropRepeatsReplaceChangesAndStopAtValueTweens)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        GameObject* object = MakeObject("Crate");
+        TweenTarget* object = MakeObject("Crate");
         if (c.valueFirst)
             StartLinearValue(object, {K("duration"), F(10.0f)});
         move(object, 5.0f);
@@ -415,7 +417,7 @@ TEST_F(TweenFramesTest, ARigidBodyTweenStepsInTheFixedPhaseAndMovesTheBody)
 {
     SetTweenRigidBodyHook(&kRecordingBody);
     RigidBodyRecorder::Moves().clear();
-    GameObject* object = MakeObject("Cart");
+    TweenTarget* object = MakeObject("Cart");
     TweenEngine::StartMoveTween(object, TweenEngine::MakeArgTable(Pairs({K("x"), F(1.0f), K("duration"), F(0.1f), K("easing"), Text("linear")})));
     ManagedArrayOf<TweenEngine*>* tweens = object->GetComponents<TweenEngine>();
     ASSERT_EQ(tweens->length, 1);
@@ -432,7 +434,7 @@ TEST_F(TweenFramesTest, ARigidBodyTweenStepsInTheFixedPhaseAndMovesTheBody)
 
 TEST_F(TweenFramesTest, ValueTweenErrorsLaunchNothing)
 {
-    GameObject* object = MakeObject("Gauge");
+    TweenTarget* object = MakeObject("Gauge");
     const std::initializer_list<ManagedObject*> cases[] = {
         {K("to"), F(1.0f), K("updateCallback"), Text("OnTweenUpdate")},
         {K("from"), F(0.0f), K("updateCallback"), Text("OnTweenUpdate")},
@@ -462,9 +464,9 @@ TEST_F(TweenFramesTest, KindPrefixesNamesAndChildrenSelectWhatStops)
     EXPECT_FALSE(TweenEngine::KindMatches(Text("move"), Text("to"), Text("movetox")));
     EXPECT_FALSE(TweenEngine::KindMatches(Text("move"), nullptr, Text("moveto")));
 
-    GameObject* parent = MakeObject("Panel");
-    GameObject* child = MakeObject("Button", parent);
-    for (GameObject* object : {parent, child})
+    TweenTarget* parent = MakeObject("Panel");
+    TweenTarget* child = MakeObject("Button", parent);
+    for (TweenTarget* object : {parent, child})
     {
         TweenEngine::StartMoveByTween(object, Vector3(0.0f, 1.0f, 0.0f), 5.0f);
         StartLinearValue(object, {K("name"), Text("glow"), K("duration"), F(5.0f)});
@@ -493,8 +495,8 @@ TEST_F(TweenFramesTest, KindPrefixesNamesAndChildrenSelectWhatStops)
 
 TEST_F(TweenFramesTest, ADestroyedTargetLeavesTheRegistryAndNeverBreaksRegistryWideStops)
 {
-    GameObject* gone = MakeObject("Gone");
-    GameObject* kept = MakeObject("Kept");
+    TweenTarget* gone = MakeObject("Gone");
+    TweenTarget* kept = MakeObject("Kept");
     StartLinearValue(gone, {K("duration"), F(5.0f)});
     StartLinearValue(kept, {K("duration"), F(5.0f)});
     Frames(1);

@@ -7,7 +7,9 @@
 #include "Kits/BaseLib/ValueText.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
+#include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ScriptDebug.h"
 
 namespace tweentest
@@ -79,12 +81,12 @@ int QuietConsole(int, const char*, va_list)
 }
 }  // namespace
 
-void TweenReceiver::OnTweenStart(ManagedObject* argument) { JournalLine("start", argument); }
+void TweenReceiver::OnTweenStart() { JournalLine("start", nullptr); }
 void TweenReceiver::OnTweenUpdate(ManagedObject* argument) { JournalLine("update", argument); }
-void TweenReceiver::OnTweenComplete(ManagedObject* argument) { JournalLine("complete", argument); }
-void TweenReceiver::OnCompleteStartAgain(ManagedObject* argument)
+void TweenReceiver::OnTweenComplete() { JournalLine("complete", nullptr); }
+void TweenReceiver::OnCompleteStartAgain()
 {
-    JournalLine("complete", argument);
+    JournalLine("complete", nullptr);
     if (CompleteAction() != nullptr)
         CompleteAction()();
 }
@@ -248,7 +250,7 @@ QuarnEngine::GameObject* TweenFramesTest::MakeObject(const char* name, QuarnEngi
     {
         GameObject* parentObject = static_cast<GameObject*>(Object::IDToPointer(
             static_cast<QuarnEngine::Object*>(parent)->GetInstanceIdentifier()));
-        transform->SetParent(&parentObject->GetComponent<Transform>(), Transform::kLocalPositionStays);
+        transform->SetParent(parentObject->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     }
     gameObject->SetActive(true);
     return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(gameObject));

@@ -56,14 +56,15 @@ std::vector<std::string>& LoggedErrors();
 std::vector<std::string>& LoggedWarnings();
 
 // A script that journals the callbacks it receives: "<name>(<argument>)"
-// with the argument's text ("-" for none); OnCompleteStartAgain also runs
-// the action the test set (CompleteAction()).
+// with the argument's text ("-" for none: a message without an argument
+// reaches a method without parameters); OnCompleteStartAgain also runs the
+// action the test set (CompleteAction()).
 struct TweenReceiver : QuarnEngine::MonoBehaviour
 {
-    void OnTweenStart(ManagedObject* argument);
+    void OnTweenStart();
     void OnTweenUpdate(ManagedObject* argument);
-    void OnTweenComplete(ManagedObject* argument);
-    void OnCompleteStartAgain(ManagedObject* argument);
+    void OnTweenComplete();
+    void OnCompleteStartAgain();
 };
 void (*&CompleteAction())();
 
