@@ -362,6 +362,28 @@ TEST_F(TweenFramesTest, TwoLaunchesInOneFrameEachReadTheirOwnTable)
     EXPECT_EQ(values, (std::vector<float>{0.0f, 10.0f}));
 }
 
+TEST_F(TweenFramesTest, CallbacksGoToTheirReceiverWithTheirArgumentAndChildCopiesSendNone)
+{
+    TweenTarget* mover = MakeObject("Mover");
+    TweenTarget* listener = MakeObject("Listener");
+    AddReceiver(listener);
+    TweenEngine::StartMoveByTween(mover, TweenEngine::MakeArgTable(Pairs(
+        {K("amount"), Boxed(Vector3(1.0f, 0.0f, 0.0f)), K("duration"), F(0.05f), K("updateCallback"), Text("OnTweenUpdate"),
+         K("UpdateCallbackTarget"), listener, K("updateCallbackCallbackArg"), Text("hello"), K("completeCallback"),
+         Text("OnTweenComplete"), K("completeCallbackTarget"), listener})));
+    // The same on a child's copy: no callbacks at all.
+    TweenEngine::StartMoveByTween(listener, TweenEngine::MakeArgTable(Pairs(
+        {K("amount"), Boxed(Vector3(1.0f, 0.0f, 0.0f)), K("duration"), F(0.05f), K("updateCallback"), Text("OnTweenUpdate"),
+         K("completeCallback"), Text("OnTweenComplete"), K("childCopy"), Boxed(Bool::From(true))})));
+    Frames(5);
+    ASSERT_GE(Journal().size(), 2u);
+    for (size_t i = 0; i + 1 < Journal().size(); ++i)
+        EXPECT_EQ(Journal()[i], "update(hello)");
+    EXPECT_EQ(Journal().back(), "complete(-)");
+    EXPECT_EQ(CountLines("complete(-)"), 1);
+    EXPECT_NEAR(listener->get_transform()->get_position().x, 1.0f, 1e-5f) << "the child's copy ran";
+}
+
 TEST_F(TweenFramesTest, ACompleteCallbackMayStartTheSameKindAgain)
 {
     TweenTarget* object = MakeObject("Relay");

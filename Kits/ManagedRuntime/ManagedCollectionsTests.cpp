@@ -230,7 +230,7 @@ TEST_F(ManagedRuntime_Collections, AHashtableKeepsItsEntriesInOrderAndFindsKeysB
     table->Clear();
     EXPECT_EQ(table->get_Count(), 0);
     EXPECT_EQ(copy->get_Count(), 20);
-    EXPECT_EQ(mr::StringToUtf8(static_cast<ManagedString*>(copy->KeyAt(19))), "float");
+    EXPECT_EQ(mr::StringToUtf8(static_cast<ManagedString*>(copy->ValueAt(19))), "float");
 
     // A key twice and a null key are refused; nothing is added.
     auto raisedClass = [](auto&& body) -> std::string {
