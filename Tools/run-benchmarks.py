@@ -201,8 +201,8 @@ PAIRS = [
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a
     # std::unordered_map of the same strings lower-cased.
-    ("GameTweenBenchmarks", "BM_Tween_Step1000RunningTweens", "BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls", None, "time"),
-    ("GameTweenBenchmarks", "BM_Tween_MakeAndNormalizeTenPairs", "BM_Tween_UnorderedMapOfTheSameStrings", None, "time"),
+    ("GameTweenBenchmarks", "BM_Tween_Step1000RunningTweens", "BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls", 3.0, "time"),
+    ("GameTweenBenchmarks", "BM_Tween_MakeAndNormalizeTenPairs", "BM_Tween_UnorderedMapOfTheSameStrings", 3.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

@@ -46,6 +46,7 @@ TweenBenchWorld& World()
 ManagedArrayOf<TweenTarget*>* BenchObjects()
 {
     static ManagedArrayOf<TweenTarget*>* objects = [] {
+        World();
         auto* made = static_cast<ManagedArrayOf<TweenTarget*>*>(mr::ArrayNew(mr::ClassOf<TweenTarget>(), kBenchTweens));
         mr::GCHandleNewStrong(made);
         for (int i = 0; i < kBenchTweens; ++i)
