@@ -308,6 +308,32 @@ TEST_F(TweenFramesTest, APauseInsideTheDelayStartsTheTweenAfterTheRestOfTheDelay
     EXPECT_EQ(CountLines("start(-)"), 1);
 }
 
+TEST_F(TweenFramesTest, PausingDuringALoopsCycleWaitStopsOnlyTheFirstStartsWaitRoutine)
+{
+    TweenTarget* object = MakeObject("Beacon");
+    AddReceiver(object);
+    StartLinearValue(object, {K("loop"), Text("loop"), K("duration"), F(0.1f), K("delay"), F(1.0f)});
+    Frames(40);
+    ASSERT_EQ(CountLines("start(-)"), 1);
+    ASSERT_EQ(CountLines("complete(-)"), 1);
+    Frames(5); // some frames into the wait before the second cycle
+    TweenEngine::PauseTweensOn(object);
+    const size_t updates = UpdateValues().size();
+    // The cycle routine runs on: the second cycle begins while paused, and
+    // does not step.
+    Frames(30);
+    EXPECT_EQ(CountLines("start(-)"), 2);
+    EXPECT_EQ(UpdateValues().size(), updates);
+    // Resumed, the begun cycle steps again, and the delay routine waits the
+    // rest of the delay and sends the start once more.
+    TweenEngine::ResumeTweensOn(object);
+    Frames(10);
+    EXPECT_EQ(CountLines("start(-)"), 2);
+    EXPECT_GT(UpdateValues().size(), updates);
+    Frames(15);
+    EXPECT_GE(CountLines("start(-)"), 3);
+}
+
 TEST_F(TweenFramesTest, APausedRunningTweenGoesOnFromWhereItStopped)
 {
     TweenTarget* object = MakeObject("Fan");
