@@ -188,6 +188,15 @@ case "$CASE" in
     # own copy of the font material.
     count "SampleScript: TextGenerator laid out Quarn: valid True, 24 vertices, 5 visible characters, 1 line, preferred width 44, unchanged request kept True" 1
     count "SampleScript: Caption draws with Font Material (Instance)" 1
+    # The hero's rig through the skeleton kit: the turn starts and completes
+    # with walk queued, walk starts in the next frame with its event key at
+    # its start, an unknown name raises, and the rig's mesh is built.
+    count "SampleScript: the hero's rig starts turn on track 0" 1
+    count "SampleScript: the hero's rig completed turn (1) with walk next" 1
+    count "SampleScript: the hero's rig has no fly: Animation not found: fly" 1
+    count "SampleScript: the hero's rig starts walk on track 0" 1
+    count "SampleScript: the hero's rig event step (1)" 1
+    count "SampleScript: the hero's rig draws 20 vertices in 10 triangles, tint RGBA(1.000, 0.900, 0.900, 1.000)" 1
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1

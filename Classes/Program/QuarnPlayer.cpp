@@ -13,6 +13,7 @@
 #include "Classes/PlayerProgram.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     }
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSkeletonKitAssembly();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);

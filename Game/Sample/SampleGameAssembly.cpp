@@ -8,6 +8,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/StringFormat.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -242,6 +243,7 @@ void SampleScript::Start()
     ShowGameCore();
     ShowBundleFetch();
     ShowTween();
+    ShowHeroRig();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -382,6 +384,7 @@ void SampleScript::Update()
             Say("the hero lands on the 2D ground");
         }
     }
+    ReportHeroRigMesh();
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");
@@ -443,5 +446,6 @@ void RegisterSampleGameAssembly()
         return;
     registered = true;
     RegisterGameAssembly();
+    RegisterSkeletonKitAssembly();
     mr::RegisterAssembly(kSampleGameAssemblyFileName, &RegisterSampleGame);
 }

@@ -72,6 +72,18 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void ShowTween();
     void OnSampleTweenValue(ManagedObject* value);
     void OnSampleTweenDone();
+    // The hero's rig through the skeleton kit (SampleSkeleton.cpp): a
+    // "HeroRig" object beside the hero with the skeleton, atlas and page of
+    // the Data's resources. It plays "turn" once with "walk" queued and steps
+    // 0.5 s at once: "SampleScript: the hero's rig starts turn on track 0",
+    // "... completed turn (1) with walk next"; in the next frame's update
+    // "... starts walk on track 0" and "... event step (1)" (walk's key at its
+    // start). An unknown name raises: "... has no fly: Animation not found:
+    // fly". The first update that finds the rig's mesh built prints
+    // "... draws 20 vertices in 10 triangles, tint RGBA(1.000, 0.900, 0.900,
+    // 1.000)".
+    void ShowHeroRig();
+    void ReportHeroRigMesh();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 
@@ -95,7 +107,7 @@ struct EventListenerVTable;
 extern const EventListenerVTable kSampleScriptAsListener;
 
 // Makes "SampleGame.dll" loadable by name (once per process), and the game's
-// own "Game.dll" it uses.
+// own "Game.dll" and the skeleton kit's "SkeletonKit.dll" it uses.
 void RegisterSampleGameAssembly();
 // The coroutine's iterator class (SampleAssets.cpp).
 void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);

@@ -41,6 +41,10 @@
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Kits/Skeleton/SkeletonData.h"
+#include "Kits/Skeleton/SkeletonPose.h"
+#include "Runtime/Textures/ImageLoading.h"
+#include "Runtime/Textures/Testing/EncodedImageTestSupport.h"
 
 namespace
 {
@@ -427,5 +431,97 @@ TEST_F(SampleData_FirstPicture, TheBrokenShadersFragmentProgramAloneFailsToCompi
         glestest::BuiltProgramGLES fragment(GetGfxDevice(), es3 ? 4 : 5, programs[1], kSampleBrokenShaderName);
         EXPECT_FALSE(fragment.Ready()) << "the fragment program's entry";
     }
+}
+}  // namespace
+
+namespace
+{
+// The skeleton kit's output on the OpenGL ES back end: one region attachment
+// of a 16 x 16 page (a PNG written here: blue, with an 8 x 8 patch of
+// (255, 200, 100) in its top-right quarter), meshed by the kit with a tint of
+// (0.5, 1, 0.5, 1) and drawn by a mesh renderer with the sample's sprite
+// shader in the 64 x 64 render texture, at (0.75, -0.75), 0.375 wide: the
+// patch's texels times the tint where the region lies, nothing of the page
+// around it.
+TEST_F(SampleData_FirstPicture, ASkeletonRegionDrawsItsPageTexelsTinted)
+{
+    encodedimagetest::PngFixture png;
+    png.width = png.height = 16;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.rows.resize(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool patch = x >= 8 && y < 8; // rows top first
+            uint8_t* texel = png.rows.data() + (y * 16 + x) * 4;
+            texel[0] = patch ? 255 : 0;
+            texel[1] = patch ? 200 : 0;
+            texel[2] = patch ? 100 : 255;
+            texel[3] = 255;
+        }
+    const std::vector<uint8_t> bytes = encodedimagetest::WritePng(png);
+    Texture2D* page = static_cast<Texture2D*>(
+        ClassRegistry::CreateObject(CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    ASSERT_NE(nullptr, page);
+    m_Objects.push_back(page);
+    page->Reset();
+    ASSERT_TRUE(LoadImageIntoTexture(*page, bytes.data(), bytes.size(), false, false));
+    page->SetFilterMode(0);
+    page->UpdateImageData();
+
+    const std::string json = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "patch"}],
+      "skins": {"default": {"s": {"patch": {"width": 0.375, "height": 0.375}}}}})";
+    const std::string atlasText = "page.png\nsize: 16,16\npatch\n  xy: 8, 0\n  size: 8, 8\n";
+    auto data = std::make_shared<skel::SkeletonData>();
+    auto atlas = std::make_shared<skel::AtlasData>();
+    std::string error;
+    ASSERT_TRUE(skel::ReadSkeletonJson(json.data(), json.size(), *data, error)) << error;
+    ASSERT_TRUE(skel::ReadAtlas(atlasText.data(), atlasText.size(), *atlas, error)) << error;
+    std::unique_ptr<skel::SkeletonPose> pose = skel::SkeletonPose::Create(data, atlas, error);
+    ASSERT_NE(nullptr, pose) << error;
+    pose->tint = skel::SkelColor{0.5f, 1.0f, 0.5f, 1.0f};
+    skel::SkeletonMesh built;
+    pose->BuildMesh(built);
+    ASSERT_EQ(4u, built.VertexCount());
+
+    Mesh* mesh = static_cast<Mesh*>(
+        ClassRegistry::CreateObject(CLASS_Mesh, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    m_Objects.push_back(mesh);
+    mesh->Reset();
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBAf> colors;
+    for (size_t i = 0; i < built.VertexCount(); ++i)
+    {
+        positions.emplace_back(built.positions[3 * i], built.positions[3 * i + 1], built.positions[3 * i + 2]);
+        colors.emplace_back(built.colors[4 * i], built.colors[4 * i + 1], built.colors[4 * i + 2], built.colors[4 * i + 3]);
+    }
+    const std::vector<uint32_t> triangles(built.triangles.begin(), built.triangles.end());
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 4));
+    ASSERT_TRUE(mesh->SetUVs(0, built.uvs.data(), 2, 4));
+    ASSERT_TRUE(mesh->SetColors(colors.data(), 4));
+    ASSERT_TRUE(mesh->SetTriangles(triangles.data(), static_cast<uint32_t>(triangles.size()), 0, true));
+
+    Material* material = Material::NewFromShader(m_Assets.spriteShader, 0);
+    m_Objects.insert(m_Objects.begin(), material);
+    material->SetTexture(FastPropertyName("_MainTex"), page);
+    GameObject* rig = CreateGameObject("Rig", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    ASSERT_NE(rig, nullptr);
+    m_GameObjects.push_back(rig);
+    rig->QueryComponent<Transform>()->SetLocalPositionNotify(Vector3f(0.75f, -0.75f, 0.0f));
+    rig->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    rig->QueryComponent<MeshRenderer>()->SetSharedMaterial(material->GetInstanceID());
+
+    RenderFrame();
+    const Image target = ReadTarget();
+    ASSERT_EQ(target.width, kFirstPictureTargetSize);
+    const Probe probes[] = {
+        {56, 8, 128, 200, 50, "the region's centre: the patch times the tint"},
+        {51, 3, 128, 200, 50, "near its bottom-left corner"},
+        {61, 13, 128, 200, 50, "near its top-right corner"},
+        {47, 8, 64, 64, 64, "left of it: background"},
+        {56, 16, 64, 64, 64, "above it: background"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(PixelIs(target, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
 }
 }  // namespace

@@ -81,6 +81,8 @@
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
+#include "Tools/SampleData/SampleSkeleton.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -505,6 +507,26 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             builder.AddAsset(*hero);
             static_cast<ResourceManager*>(manager)->AddResource("animations/hero", PPtr<Object>(hero));
+            // The hero's skeleton, its atlas and its page, which the sample
+            // script plays through the skeleton kit.
+            const std::string heroJson = SampleHeroSkeletonJson(), heroAtlas = SampleHeroAtlasText();
+            const std::pair<const char*, const std::string*> heroTexts[] = {{kSampleHeroSkeletonPath, &heroJson},
+                                                                           {kSampleHeroAtlasPath, &heroAtlas}};
+            for (const auto& heroText : heroTexts)
+            {
+                TextAsset* asset = static_cast<TextAsset*>(Make(CLASS_TextAsset));
+                if (asset == nullptr)
+                    return false;
+                asset->SetName(heroText.first == kSampleHeroSkeletonPath ? "Hero" : "HeroAtlas");
+                asset->SetScriptText(heroText.second->data(), heroText.second->size());
+                builder.AddAsset(*asset);
+                static_cast<ResourceManager*>(manager)->AddResource(heroText.first, PPtr<Object>(asset));
+            }
+            Texture2D* heroPage = MakeSampleHeroPage();
+            if (heroPage == nullptr)
+                return false;
+            builder.AddAsset(*heroPage);
+            static_cast<ResourceManager*>(manager)->AddResource(kSampleHeroPagePath, PPtr<Object>(heroPage));
             AudioClip* chime = static_cast<AudioClip*>(Make(CLASS_AudioClip));
             if (chime == nullptr || !BuildSampleAudioClip(folder, *chime))
                 return false;
@@ -763,7 +785,8 @@ int main(int argc, char** argv)
         ok = s_Scripting != nullptr;
         if (ok)
         {
-            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kGameAssemblyFileName, kSampleGameAssemblyFileName};
+            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGameAssemblyFileName,
+                                               kSampleGameAssemblyFileName};
             GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);
             FirstPictureAssets assets;
