@@ -73,6 +73,8 @@ public:
             const std::string line = Trim(raw);
             if (line.empty())
             {
+                if (!CheckRegion(region))
+                    return false;
                 inPage = false;
                 region = nullptr;
                 continue;

@@ -81,11 +81,17 @@ TEST(SkeletonJson, ReadsEveryTimelineKindAndDropsUndefinedEventKeys)
             EXPECT_EQ(90.0f, timeline.values[1]);
         }
         if (timeline.kind == skel::TimelineKind::Translate)
+        {
             EXPECT_EQ(skel::CurveKind::Bezier, timeline.curves[0].kind);
+        }
         if (timeline.kind == skel::TimelineKind::Attachment)
+        {
             EXPECT_EQ(data.FindAttachment(data.defaultSkin, 1, "fist"), timeline.attachments[1]);
+        }
         if (timeline.kind == skel::TimelineKind::Color)
+        {
             EXPECT_EQ(0.0f, timeline.values[7]);
+        }
     }
     for (int count : kinds)
         EXPECT_EQ(1, count);

@@ -67,6 +67,10 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Kits/Skeleton/SkeletonAnimationState.h"
+#include "Kits/Skeleton/SkeletonData.h"
+#include "Kits/Skeleton/SkeletonPose.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Tools/SampleData/SampleShaders.h"
 
 namespace
@@ -311,6 +315,55 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     EXPECT_NEAR(1.0f, values->values[0], 1e-6f);
     DestroyClipValueBuffer(values, allocator);
     DestroyClipSamplingState(state, allocator);
+}
+
+// The hero's skeleton, atlas and page as the kit reads them: every
+// animation the rig driver plays, the mesh of five attachments on the page's
+// 32 x 16 texels.
+TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
+{
+    const std::vector<TextAsset*> texts = LoadAllOf<TextAsset>("globalgamemanagers.assets");
+    const TextAsset* json = nullptr;
+    const TextAsset* atlasText = nullptr;
+    for (const TextAsset* text : texts)
+    {
+        if (std::string(text->GetName()) == "Hero")
+            json = text;
+        if (std::string(text->GetName()) == "HeroAtlas")
+            atlasText = text;
+    }
+    ASSERT_NE(nullptr, json);
+    ASSERT_NE(nullptr, atlasText);
+    auto data = std::make_shared<skel::SkeletonData>();
+    auto atlas = std::make_shared<skel::AtlasData>();
+    std::string error;
+    ASSERT_TRUE(skel::ReadSkeletonJson(json->GetScriptBytes(), json->GetScriptSize(), *data, error)) << error;
+    ASSERT_TRUE(skel::ReadAtlas(atlasText->GetScriptBytes(), atlasText->GetScriptSize(), *atlas, error)) << error;
+    for (const char* name : {"walk", "idle", "turn", "action_start", "action_loop", "action_end", "handover_start",
+                             "handover_loop", "handover_end", "pose_a", "pose_b", "pose_c", "pose_d"})
+        EXPECT_GE(data->FindAnimation(name), 0) << name;
+    EXPECT_TRUE(data->notes.empty());
+    std::unique_ptr<skel::SkeletonPose> pose = skel::SkeletonPose::Create(data, atlas, error);
+    ASSERT_NE(nullptr, pose) << error;
+    skel::SkeletonAnimationState state(data);
+    state.SetAnimation(0, data->FindAnimation("walk"), true);
+    state.Update(0.3f);
+    state.Apply(*pose);
+    pose->UpdateWorldTransform();
+    skel::SkeletonMesh mesh;
+    pose->BuildMesh(mesh);
+    EXPECT_EQ(20u, mesh.VertexCount());
+    EXPECT_EQ(30u, mesh.triangles.size());
+
+    bool foundPage = false;
+    for (Texture2D* texture : LoadAllOf<Texture2D>("globalgamemanagers.assets"))
+        if (std::string(texture->GetName()) == "HeroPage")
+        {
+            foundPage = true;
+            EXPECT_EQ(atlas->pages[0].width, texture->GetWidth());
+            EXPECT_EQ(atlas->pages[0].height, texture->GetHeight());
+        }
+    EXPECT_TRUE(foundPage);
 }
 
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
