@@ -80,7 +80,10 @@ void SampleScript::ShowHeroRig()
     rig->atlasTexture = QuarnEngine::Resources::Load<QuarnEngine::Texture2D>(mr::StringFromUtf8("Skeletons/HeroPage"));
     rig->shader = QuarnEngine::Shader::Find(mr::StringFromUtf8("Sample/Sprite"));
     rig->SetTint(1.0f, 0.9f, 0.9f, 1.0f);
-    object->get_transform()->set_position(QuarnEngine::Vector3(-2.5f, -2.0f, 0.0f));
+    // Small, in the free band right of the view's middle, between the
+    // sprites above and the broken quad below.
+    object->get_transform()->set_position(QuarnEngine::Vector3(0.72f, -1.35f, 0.0f));
+    object->get_transform()->set_localScale(QuarnEngine::Vector3(0.4f, 0.4f, 1.0f));
     SkeletonKit::AnimationState* state = rig->get_AnimationState();
     if (state == nullptr)
     {
