@@ -251,7 +251,14 @@ void SkeletonPose::UpdateWorldTransform()
         BonePose& bone = bones[i];
         float sineX, cosineX, sineY, cosineY;
         SkeletonSinCos(bone.rotation + bone.shearX, sineX, cosineX);
-        SkeletonSinCos(bone.rotation + 90.0f + bone.shearY, sineY, cosineY);
+        if (bone.shearX == 0.0f && bone.shearY == 0.0f)
+        {
+            // The y axis a quarter turn on from the x axis.
+            sineY = cosineX;
+            cosineY = -sineX;
+        }
+        else
+            SkeletonSinCos(bone.rotation + 90.0f + bone.shearY, sineY, cosineY);
         const float la = cosineX * bone.scaleX, lb = cosineY * bone.scaleY;
         const float lc = sineX * bone.scaleX, ld = sineY * bone.scaleY;
         const int32_t parentIndex = m_Data->bones[i].parent;
