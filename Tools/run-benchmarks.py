@@ -197,7 +197,7 @@ PAIRS = [
     # leave room for it).
     # The skeleton kit: 50 skeletons of 20 bones stepped, applied, posed and
     # meshed against the same vertex count written into mesh buffers directly.
-    ("SkeletonCoreBenchmarks", "BM_Skeleton_UpdateAndMesh50x20Bones", "BM_Skeleton_FillMeshDirectly50x20Quads", None, "time"),
+    ("SkeletonCoreBenchmarks", "BM_Skeleton_UpdateAndMesh50x20Bones", "BM_Skeleton_FillMeshDirectly50x20Quads", 4.0, "time"),
     ("GameCoreBenchmarks", "BM_EventHub_SendTo100Listeners", "BM_EventHub_VirtualCallsOverACopiedVector", 16.0, "time"),
     ("GameCoreBenchmarks", "BM_Cipher_EncryptText64KiB", "BM_Cipher_EvpAndBase64_64KiB", 10.0, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
