@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Audio/AudioKitFiles.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -79,12 +80,11 @@ FMOD_RESULT KitSystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type
     return static_cast<FMOD_RESULT>(manager->HandleSystemCallback(type, data1, data2));
 }
 
-// Channels with custom rolloff take their attenuation from their sound
-// channel's source; the engine has no sound channels yet, so no channel
-// carries one and every channel keeps full level.
+// 3D channels take their attenuation from the source that owns their sound
+// channel (1 for any other channel and for sources with a spatializer).
 float RolloffCallback(FMOD_CHANNEL* channel, float distance)
 {
-    return 1.0f;
+    return AudioSource::RolloffCallback(channel, distance);
 }
 
 // The master unit counts the frames the kit mixes into the host's DSP tick
@@ -154,12 +154,38 @@ std::vector<InstanceID> LiveAudioClips()
     }
     return clips;
 }
+
+// Every live audio source, gathered under the global object mutex.
+std::vector<InstanceID> LiveAudioSources()
+{
+    std::vector<InstanceID> sources;
+    GlobalObjectMutexLock lock;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    if (map == nullptr)
+        return sources;
+    for (auto it = map->begin(); it != map->end(); ++it)
+    {
+        Object* object = (*it).object;
+        if (object != nullptr && object->GetClassID() == CLASS_AudioSource)
+            sources.push_back(object->GetInstanceID());
+    }
+    return sources;
+}
 }  // namespace
 
-AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    SoundListInit(m_PlayingSources);
+    SoundListInit(m_PendingSources);
+    SoundListInit(m_Listeners);
+}
 
 AudioManager::~AudioManager()
 {
+    // The lists' elements stay alive; they only leave the lists.
+    SoundListClear(m_PlayingSources);
+    SoundListClear(m_PendingSources);
+    SoundListClear(m_Listeners);
     if (m_Running)
         CloseFMOD();
     ReleaseGroupsAndMasterDSP();
@@ -468,6 +494,12 @@ void AudioManager::CloseFMOD()
 {
     if (!m_Running)
         return;
+    // Every source lets go of its channels, groups and units first.
+    for (InstanceID id : LiveAudioSources())
+    {
+        if (AudioSource* source = static_cast<AudioSource*>(Object::IDToPointer(id)))
+            source->Cleanup();
+    }
     ReleaseGroupsAndMasterDSP();
     // Every clip lets go of its sound; the sound manager then destroys what
     // is left before the system closes.
@@ -499,6 +531,11 @@ void AudioManager::ResetSoundSystem()
         if (AudioClip* clip = static_cast<AudioClip*>(Object::IDToPointer(id)))
             clip->ReloadFromDisk();
     }
+    for (InstanceID id : LiveAudioSources())
+    {
+        if (AudioSource* source = static_cast<AudioSource*>(Object::IDToPointer(id)))
+            source->AwakeFromLoad(0);
+    }
     NotifyConfigurationChanged(false);
 }
 
@@ -525,7 +562,8 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
     }
     else if (m_Settings.virtualizeEffects != m_ActiveVirtualizeEffects)
     {
-        // Playing sources read the flag when they update their effects.
+        for (AudioSource* source : ListOwners(m_PlayingSources))
+            source->UpdateEffectsActive(true);
         m_ActiveVirtualizeEffects = m_Settings.virtualizeEffects;
     }
     m_EffectiveVolume = m_Settings.volume;
@@ -548,6 +586,12 @@ void AudioManager::Update()
 {
     if (!m_Running)
         return;
+    ProcessScheduledSources();
+    for (AudioSource* source : ListOwners(m_PlayingSources))
+    {
+        if (source->m_PlayingLink.IsInList())
+            source->Update();
+    }
     RefreshHostState();
     m_FMODSystem->update();
     if (m_ResetRequested)
@@ -562,8 +606,92 @@ void AudioManager::FixedUpdate()
 {
     if (!m_Running)
         return;
-    // Listeners and playing sources take their fixed step here once they
-    // exist in this engine.
+    for (AudioSource* source : ListOwners(m_PlayingSources))
+    {
+        if (source->m_PlayingLink.IsInList())
+            source->FixedUpdate();
+    }
+}
+
+std::vector<AudioSource*> AudioManager::ListOwners(const IntrusiveListNode<AudioSource>& head)
+{
+    std::vector<AudioSource*> owners;
+    for (const IntrusiveListNode<AudioSource>* node = head.next; node != &head; node = node->next)
+        owners.push_back(node->owner);
+    return owners;
+}
+
+std::vector<AudioSource*> AudioManager::GetPlayingSources() const
+{
+    return ListOwners(m_PlayingSources);
+}
+
+void AudioManager::AddListener(AudioListenerBase* listener)
+{
+    SoundListPushBack(m_Listeners, listener->m_ListenerLink);
+}
+
+void AudioManager::RemoveListener(AudioListenerBase* listener)
+{
+    listener->m_ListenerLink.RemoveFromList();
+}
+
+AudioListenerBase* AudioManager::GetActiveListener() const
+{
+    return SoundListEmpty(m_Listeners) ? nullptr : m_Listeners.prev->owner;
+}
+
+void AudioManager::AddPlayingSource(AudioSource* source)
+{
+    SoundListPushBack(m_PlayingSources, source->m_PlayingLink);
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_PendingLink.RemoveFromList();
+    source->SetPendingTime(time);
+    SoundListPushBack(m_PendingSources, source->m_PendingLink);
+}
+
+void AudioManager::UnscheduleSource(AudioSource* source)
+{
+    source->m_PendingLink.RemoveFromList();
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->m_PendingLink.RemoveFromList();
+    source->m_PlayingLink.RemoveFromList();
+}
+
+void AudioManager::RefreshSourcesOfMixer(const void* mixer)
+{
+    for (AudioSource* source : ListOwners(m_PlayingSources))
+        source->UpdateRouting();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    // Oldest first; a source's start may end channels, so walk a copy.
+    for (AudioSource* source : ListOwners(m_PendingSources))
+    {
+        if (!source->m_PendingLink.IsInList())
+            continue;
+        const double time = source->GetPendingTime();
+        if (time != 0.0)
+        {
+            const uint64_t tick = GetScheduledStartTick(time);
+            if (SoundChannelInstance* channel = source->GetMainChannel().GetInstance())
+                channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(tick >> 32),
+                                  static_cast<unsigned int>(tick & 0xFFFFFFFFu));
+            source->MarkScheduledStart();
+        }
+        source->m_PendingLink.RemoveFromList();
+        SoundListPushBack(m_PlayingSources, source->m_PlayingLink);
+        source->UpdateAllChannels3D();
+        source->UpdatePauseState();
+    }
+    SoundListClear(m_PendingSources);
 }
 
 void AudioManager::SetSystemPause(bool paused)
@@ -599,6 +727,8 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTicks += GetDSPClock() - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
+    for (AudioSource* source : ListOwners(m_PlayingSources))
+        source->UpdatePauseState();
 }
 
 uint64_t AudioManager::GetDSPClock() const

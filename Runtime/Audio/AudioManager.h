@@ -25,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Containers/IntrusiveListNode.h"
 #include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
 class AudioEffectWrapperRef;
+class AudioSource;
 class SoundManager;
 namespace FMOD
 {
@@ -37,6 +41,21 @@ class ChannelGroup;
 class DSP;
 class System;
 }
+
+// What sources read of a listener: the listener component derives from it
+// and enters itself into the manager's listener list; the newest listener in
+// the list is the active one.
+class AudioListenerBase
+{
+public:
+    AudioListenerBase() : m_ListenerLink(this) {}
+    virtual ~AudioListenerBase() {}
+    virtual Vector3f GetListenerPosition() const = 0;
+    virtual Vector3f GetListenerVelocity() const = 0;
+    virtual Matrix4x4f GetListenerWorldToLocalMatrix() const = 0;
+
+    IntrusiveListNode<AudioListenerBase> m_ListenerLink;
+};
 
 // The serialized settings, in file order.
 struct AudioManagerSettings
@@ -91,6 +110,24 @@ public:
     uint64_t GetScheduledStartTick(double time) const;
     float GetVolume() const { return m_EffectiveVolume; }
 
+    // Listeners: appended at the end (moved there when listed); the newest
+    // is active, null when there is none.
+    void AddListener(AudioListenerBase* listener);
+    void RemoveListener(AudioListenerBase* listener);
+    AudioListenerBase* GetActiveListener() const;
+    // Sources: the playing list and the list of sources whose play starts at
+    // the next frame (time 0 now, > 0 absolute script DSP time in seconds,
+    // < 0 a delay in seconds).
+    void AddPlayingSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, double time);
+    void UnscheduleSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    // The playing sources, oldest first.
+    std::vector<AudioSource*> GetPlayingSources() const;
+    // Re-runs the routing of every playing source (the mixer argument is
+    // unused: no mixer resolves in this engine).
+    void RefreshSourcesOfMixer(const void* mixer);
+
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
@@ -140,6 +177,8 @@ private:
     void RunConfigurationChangeNotification();
     void RefreshHostState();
     void RerouteReverb();
+    void ProcessScheduledSources();
+    static std::vector<AudioSource*> ListOwners(const IntrusiveListNode<AudioSource>& head);
 
     AudioManagerSettings m_Settings;
 
@@ -182,6 +221,10 @@ private:
     uint8_t m_PreferredOutputDevice[16] = {};
     std::vector<AudioEffectWrapperRef*> m_EffectDefinitions;
     SoundManager* m_SoundManager = nullptr;
+
+    IntrusiveListNode<AudioSource> m_PlayingSources;
+    IntrusiveListNode<AudioSource> m_PendingSources;
+    IntrusiveListNode<AudioListenerBase> m_Listeners;
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(AudioManager)

@@ -492,6 +492,18 @@ void SoundChannelInstance::Update()
         m_Buffer.dirty &= ~ParameterBuffer::kPositionPCM;
 }
 
+SoundChannelInstance* SoundChannelInstance::FromFMODChannel(FMOD::Channel* channel)
+{
+    if (channel == nullptr)
+        return nullptr;
+    SoundUserDataGeneric* userData = nullptr;
+    if (channel->getUserData(reinterpret_cast<void**>(&userData)) != FMOD_OK)
+        return nullptr;
+    if (userData == nullptr || userData->tag != ChannelTag() || userData->object == nullptr)
+        return nullptr;
+    return static_cast<SoundChannelInstance*>(userData->object);
+}
+
 FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
                                                       void* data1, void* data2)
 {

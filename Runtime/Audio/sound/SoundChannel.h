@@ -141,6 +141,10 @@ public:
     static FMOD_RESULT FMODChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1,
                                            void* data2);
 
+    // The instance whose kit channel this is (its user data names it), else
+    // null.
+    static SoundChannelInstance* FromFMODChannel(FMOD::Channel* channel);
+
     FMOD::Channel* GetFMODChannel() const { return m_FMODChannel; }
     const SoundHandle& GetSound() const { return m_Sound; }
     bool IsStopped() const { return m_Stopped; }

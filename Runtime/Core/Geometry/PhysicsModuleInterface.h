@@ -11,6 +11,11 @@
 
 #include "Runtime/Core/Math/Vector3.h"
 
+namespace Quarn
+{
+class Component;
+}
+using Quarn::Component;
 class Mesh;
 class Matrix4x4f;
 // A cooked collision mesh of the physics kit, convex or triangle; only the
@@ -41,6 +46,9 @@ public:
     virtual void ReleaseConvexMesh(PhysicsKitMesh* convexMesh) = 0;
     // The physics manager's gravity setting.
     virtual Vector3f GetGravity() = 0;
+    // The linear velocity of a rigid body component (class Rigidbody). A
+    // module without rigid bodies has none to report and answers zero.
+    virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 // Installs the module's interface (null removes it); returns the previous one.
