@@ -8,6 +8,7 @@
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
 #include "ScriptingAPI/ManagedAssets.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
@@ -54,6 +55,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddMeshClasses(assembly);
     AddTextClasses(assembly);
     AddAssetClasses(assembly);
+    AddAudioSourceClasses(assembly);
 }
 }  // namespace
 

@@ -120,6 +120,8 @@ startup_lines() {
   count "SampleScript: Physics2D ray down from (0, 10) hits Hero (its body True); all hits Hero, Ground; OverlapPoint at the hero's body finds Hero" 1
   # The scene's particle system played on awake; scripts read it.
   count "SampleScript: Sparks playing True" 1
+  # The scene's speaker, an audio source, plays the chime clip on awake.
+  count "SampleScript: Speaker plays Chime, playing True" 1
   # A script warning reaches the engine log with the script's managed stack
   # trace; the logger's filter drops the plain log.
   count "SampleScript: a warning through the script logger" 1

@@ -21,6 +21,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -233,6 +234,21 @@ void SampleScript::Start()
             if (particles != nullptr)
             {
                 std::printf("SampleScript: Sparks playing %s\n", particles->get_isPlaying().IsTrue() ? "True" : "False");
+                std::fflush(stdout);
+            }
+        }
+        // The scene's speaker, an audio source that plays the chime on awake.
+        if (mr::LookupInternalCall("QuarnEngine.AudioSource::get_isPlaying") != nullptr)
+        {
+            QuarnEngine::GameObject* speaker = QuarnEngine::GameObject::Find(mr::StringFromUtf8("Speaker"));
+            QuarnEngine::AudioSource* source =
+                speaker != nullptr ? speaker->GetComponent<QuarnEngine::AudioSource>() : nullptr;
+            if (source != nullptr)
+            {
+                QuarnEngine::AudioClip* clip = source->get_clip();
+                std::printf("SampleScript: Speaker plays %s, playing %s\n",
+                            clip != nullptr ? mr::StringToUtf8(clip->get_name()).c_str() : "nothing",
+                            source->get_isPlaying().IsTrue() ? "True" : "False");
                 std::fflush(stdout);
             }
         }

@@ -23,6 +23,7 @@
 #include "Runtime/ScriptingAPI/ResourcesBindings.h"
 #include "Runtime/ScriptingAPI/Collider2DBindings.h"
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
+#include "Runtime/ScriptingAPI/AudioSourceBindings.h"
 #include "Runtime/ScriptingAPI/Physics2DBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/SceneBindings.h"
@@ -559,7 +560,7 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.AudioSource::set_time", kNotBuiltYet},
         {"QuarnEngine.AudioSource::get_timeSamples", kNotBuiltYet},
         {"QuarnEngine.AudioSource::set_timeSamples", kNotBuiltYet},
-        {"QuarnEngine.AudioSource::get_clip", kNotBuiltYet},
+        {"QuarnEngine.AudioSource::get_clip", Native(&AudioSourceGetClip)},
         {"QuarnEngine.AudioSource::set_clip", kNotBuiltYet},
         {"QuarnEngine.AudioSource::get_outputAudioMixerGroup", kNotBuiltYet},
         {"QuarnEngine.AudioSource::set_outputAudioMixerGroup", kNotBuiltYet},
@@ -571,7 +572,7 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.AudioSource::Stop", kNotBuiltYet},
         {"QuarnEngine.AudioSource::INTERNAL_CALL_Pause", kNotBuiltYet},
         {"QuarnEngine.AudioSource::INTERNAL_CALL_UnPause", kNotBuiltYet},
-        {"QuarnEngine.AudioSource::get_isPlaying", kNotBuiltYet},
+        {"QuarnEngine.AudioSource::get_isPlaying", Native(&AudioSourceGetIsPlaying)},
         {"QuarnEngine.AudioSource::PlayOneShot", kNotBuiltYet},
         {"QuarnEngine.AudioSource::get_loop", kNotBuiltYet},
         {"QuarnEngine.AudioSource::set_loop", kNotBuiltYet},

@@ -18,6 +18,9 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/mixer/AudioMixerGroup.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Managers/GameManager.h"
@@ -189,6 +192,23 @@ int WriteSeeds(const char* folder)
     clip.m_Resource.m_Offset = 64;
     clip.m_Resource.m_Size = 4096;
     clip.m_CompressionFormat = 7;
+    // A 3D source routed to a mixer group, with a custom rolloff curve.
+    AudioSource source(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    source.Reset();
+    source.SetClip(nullptr);
+    source.SetRolloffMode(AudioSource::kRolloffCustom);
+    {
+        const AnimationCurve::KeyframeType keys[] = {{0.0f, 1.0f}, {0.25f, 0.5f}, {1.0f, 0.0f}};
+        source.GetRolloffCurve().Assign(keys, keys + 3);
+    }
+    AudioMixerGroup group(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    group.SetName("Fuzz Group");
+    group.SetAudioMixerID(-4);
+    GUID groupID;
+    groupID.data[0] = 0x12345678u;
+    groupID.data[2] = 0x9ABCDEF0u;
+    group.SetGroupID(groupID);
+    group.GetChildren().push_back(PPtr<AudioMixerGroup>::FromInstanceID(-2));
     int written = 0;
     for (int32_t version = 8; version <= kSerializedFileVersionCurrent; ++version)
     {
@@ -212,6 +232,8 @@ int WriteSeeds(const char* folder)
                 builder.AddObject(5, mapper);
                 builder.AddObject(6, audio);
                 builder.AddObject(7, clip);
+                builder.AddObject(8, source);
+                builder.AddObject(9, group);
                 std::vector<uint8_t> bytes;
                 if (!builder.Write(bytes))
                     continue;
@@ -232,7 +254,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         RegisterClasses({&FuzzAsset::RegisterClass, &FuzzScript::RegisterClass, &Material::RegisterClass,
                          &ScriptMapper::RegisterClass, &GameManager::RegisterClass, &GlobalGameManager::RegisterClass,
                          &AudioManager::RegisterClass, &NamedObject::RegisterClass, &SampleClip::RegisterClass,
-                         &AudioClip::RegisterClass});
+                         &AudioClip::RegisterClass, &EditorExtension::RegisterClass, &Component::RegisterClass,
+                         &Behaviour::RegisterClass, &AudioBehaviour::RegisterClass, &AudioSource::RegisterClass,
+                         &AudioMixerGroup::RegisterClass});
         RegisterBuiltinTypeTreeConverters();
     }, &WriteSeeds);
     return 0;

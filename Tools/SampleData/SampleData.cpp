@@ -43,6 +43,7 @@
 #include "Runtime/Animation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -386,6 +387,8 @@ void SetUpStartupMethods(RuntimeInitializeOnLoadManager& manager)
 // resource file beside the managers' assets, which the player reads from
 // its Data folder.
 const char kChimeResourceFileName[] = "sharedassets0.resource";
+// The chime's object while the data is written: the scene's speaker plays it.
+InstanceID s_ChimeID = kInstanceIDNone;
 
 bool BuildSampleAudioClip(const std::string& folder, AudioClip& clip)
 {
@@ -530,7 +533,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             AudioClip* chime = static_cast<AudioClip*>(Make(CLASS_AudioClip));
             if (chime == nullptr || !BuildSampleAudioClip(folder, *chime))
                 return false;
-            builder.AddAsset(*chime);
+            // Listed with the managers' assets: the scene's speaker refers to it.
+            outAssets.push_back(ManagersAsset{chime->GetInstanceID(), builder.AddAsset(*chime)});
+            s_ChimeID = chime->GetInstanceID();
             static_cast<ResourceManager*>(manager)->AddResource("audio/chime", PPtr<Object>(chime));
             break;
         }
@@ -561,6 +566,8 @@ struct Node
     bool particles;
     // A 2D collider class (0: none).
     int32_t collider;
+    // An audio source playing the chime on awake, in 2D.
+    bool speaker = false;
 };
 
 // The 2D colliders of the sample: the hero is a 1 x 2 box whose body takes
@@ -610,6 +617,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Hero", 0, true, true, false, CLASS_BoxCollider2D},
         {"Sun", -1, false, false, false, 0},
         {"Sparks", -1, false, false, true, 0},
+        {"Speaker", -1, false, false, false, 0, true},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(false);
@@ -699,6 +707,20 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
                 return false;
             renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
             go->AddComponentInternal(renderer);
+        }
+        if (node.speaker)
+        {
+            // Added while the game object is inactive: it plays when the
+            // player loads the scene.
+            go->SetActive(false);
+            AudioSource* source = static_cast<AudioSource*>(Make(CLASS_AudioSource));
+            if (source == nullptr || s_ChimeID == kInstanceIDNone)
+                return false;
+            source->Reset();
+            source->SetClip(static_cast<AudioClip*>(Object::IDToPointer(s_ChimeID)));
+            source->SetVolume(0.5f);
+            source->SetPlayOnAwake(true);
+            go->AddComponentInternal(source);
         }
         if (std::strcmp(node.name, "Ground") == 0)
             transform->SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));
