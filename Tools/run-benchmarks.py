@@ -303,6 +303,11 @@ PAIRS = [
     # retry) against a plain loop asking each of their kit channels whether it plays (no target:
     # the ratio shows what walking the channel, loading and disposed lists costs).
     ("AudioBenchmarks", "BM_SoundManager_Update1000Channels", "BM_SoundManager_PlainLoopOverKitChannels1000", None, "time"),
+    # The audio manager's frame over 200 playing 3D sources (each refreshing its channel's 3D
+    # state: position, pan, spread, reverb, Doppler pitch, volume) against a plain loop making the
+    # same kit calls on the same channels and the kit's update (no target: the ratio shows what the
+    # sources' curves, rolloff and list walks add).
+    ("AudioBenchmarks", "BM_AudioManager_Update200Sources3D", "BM_AudioManager_PlainLoopSameKitCalls200", None, "time"),
     # Five seconds of stereo Vorbis and MPEG sample banks opened through the audio kit (bank read,
     # checks, decode to 16-bit frames) against the bare libvorbis and libmpg123 decoding the same
     # packets to the same frames.
