@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
 #include "Runtime/Camera/Culling/RenderNodeQueue.h"
@@ -137,6 +138,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetAsyncResourceUploader", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetAsyncResourceUploader() != nullptr),
     INSTALLED("SetAsyncUploadService", "Runtime/GfxDevice/AsyncUploadManager.cpp", GetAsyncUploadService() != nullptr),
+    NOT_BUILT("SetAudioFilterServices", kAudio, GetAudioFilterServices().collectFilterDSPs != nullptr),
     INSTALLED("SetAudioScriptingInterface", "Runtime/ScriptingAPI/AudioSettingsBindings.cpp",
               GetAudioScriptingInterface() != nullptr),
     INSTALLED("SetAsyncUploadTextureLayer", "Runtime/Textures/TextureLayerInterfaces.cpp",
