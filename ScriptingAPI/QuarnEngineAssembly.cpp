@@ -7,6 +7,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/Input.h"
+#include "ScriptingAPI/ManagedAnimation.h"
 #include "ScriptingAPI/ManagedAssets.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
@@ -56,6 +57,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddTextClasses(assembly);
     AddAssetClasses(assembly);
     AddAudioSourceClasses(assembly);
+    AddAnimationClasses(assembly);
 }
 }  // namespace
 

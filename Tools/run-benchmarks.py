@@ -265,6 +265,10 @@ PAIRS = [
     # against the same number of samples at random times, each step back replaying the stream
     # (forward play must cost less: it applies only the keys between two times).
     ("AnimationBenchmarks", "BM_ClipSampling_Forward60s200Curves", "BM_ClipSampling_RandomSeeks60s200Curves", 1.0, "time"),
+    # Binding 10,000 float curves of a light through the binding cache's sorted
+    # property table against a linear walk of the light's type tree for each.
+    ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",
+     "BM_BindingCache_Find10000FloatCurvesInTypeTree", 0.5, "time"),
     # Spawning 10,000 particles through the initial module, the default cone
     # and the start speed against a plain loop writing the same start records
     # with constants (no target: the ratio shows what the draws, curves and

@@ -879,19 +879,24 @@ inline const void* NodeAddress(const ScriptFieldCommandArgs& args, const ScriptF
     return target.data != nullptr ? FieldAddress(args, target) : nullptr;
 }
 
+// The node of one value; its address in the live object (null when there is
+// none) gives the node its byte offset.
 template<class T>
-void DescribeBasic(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, TransferMetaFlags flags)
+void DescribeBasic(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, TransferMetaFlags flags,
+                   const void* address = nullptr)
 {
     T value = T();
-    transfer.BeginTransfer(name, typeName, nullptr, flags);
+    transfer.BeginTransfer(name, typeName, address, flags);
     transfer.TransferBasicData(value);
     transfer.EndTransfer();
 }
 
-void DescribeFloats(TypeTreeBuildTransfer& transfer, const char* const* names, int count)
+// Consecutive floats of a value that starts at the address (null: none).
+void DescribeFloats(TypeTreeBuildTransfer& transfer, const char* const* names, int count, const void* address = nullptr)
 {
     for (int i = 0; i < count; ++i)
-        DescribeBasic<float>(transfer, names[i], "float", 0);
+        DescribeBasic<float>(transfer, names[i], "float", 0,
+                             address != nullptr ? static_cast<const float*>(address) + i : nullptr);
 }
 
 const char* const kXYZW[] = {"x", "y", "z", "w"};
@@ -914,16 +919,16 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
 {
     switch (kind)
     {
-        case kScriptFieldBool: case kScriptFieldUInt8: DescribeBasic<uint8_t>(transfer, name, "UInt8", flags); return;
-        case kScriptFieldSInt8: DescribeBasic<int8_t>(transfer, name, "SInt8", flags); return;
-        case kScriptFieldChar: case kScriptFieldUInt16: DescribeBasic<uint16_t>(transfer, name, "UInt16", flags); return;
-        case kScriptFieldSInt16: DescribeBasic<int16_t>(transfer, name, "SInt16", flags); return;
-        case kScriptFieldSInt32: DescribeBasic<int32_t>(transfer, name, "int", flags); return;
-        case kScriptFieldUInt32: DescribeBasic<uint32_t>(transfer, name, "unsigned int", flags); return;
-        case kScriptFieldSInt64: DescribeBasic<int64_t>(transfer, name, "SInt64", flags); return;
-        case kScriptFieldUInt64: DescribeBasic<uint64_t>(transfer, name, "UInt64", flags); return;
-        case kScriptFieldFloat: DescribeBasic<float>(transfer, name, "float", flags); return;
-        case kScriptFieldDouble: DescribeBasic<double>(transfer, name, "double", flags); return;
+        case kScriptFieldBool: case kScriptFieldUInt8: DescribeBasic<uint8_t>(transfer, name, "UInt8", flags, address); return;
+        case kScriptFieldSInt8: DescribeBasic<int8_t>(transfer, name, "SInt8", flags, address); return;
+        case kScriptFieldChar: case kScriptFieldUInt16: DescribeBasic<uint16_t>(transfer, name, "UInt16", flags, address); return;
+        case kScriptFieldSInt16: DescribeBasic<int16_t>(transfer, name, "SInt16", flags, address); return;
+        case kScriptFieldSInt32: DescribeBasic<int32_t>(transfer, name, "int", flags, address); return;
+        case kScriptFieldUInt32: DescribeBasic<uint32_t>(transfer, name, "unsigned int", flags, address); return;
+        case kScriptFieldSInt64: DescribeBasic<int64_t>(transfer, name, "SInt64", flags, address); return;
+        case kScriptFieldUInt64: DescribeBasic<uint64_t>(transfer, name, "UInt64", flags, address); return;
+        case kScriptFieldFloat: DescribeBasic<float>(transfer, name, "float", flags, address); return;
+        case kScriptFieldDouble: DescribeBasic<double>(transfer, name, "double", flags, address); return;
         default: break;
     }
     if (kind == kScriptFieldObjectReference)
@@ -979,12 +984,12 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
             transfer.Align();
             break;
         }
-        case kScriptFieldVector2: DescribeFloats(transfer, kXYZW, 2); break;
-        case kScriptFieldVector3: DescribeFloats(transfer, kXYZW, 3); break;
-        case kScriptFieldVector4: case kScriptFieldQuaternion: DescribeFloats(transfer, kXYZW, 4); break;
+        case kScriptFieldVector2: DescribeFloats(transfer, kXYZW, 2, address); break;
+        case kScriptFieldVector3: DescribeFloats(transfer, kXYZW, 3, address); break;
+        case kScriptFieldVector4: case kScriptFieldQuaternion: DescribeFloats(transfer, kXYZW, 4, address); break;
         case kScriptFieldRect:
             transfer.SetVersion(2);
-            DescribeFloats(transfer, kRectNames, 4);
+            DescribeFloats(transfer, kRectNames, 4, address);
             break;
         case kScriptFieldMatrix4x4:
         {
@@ -1006,7 +1011,7 @@ void DescribeKindNode(TypeTreeBuildTransfer& transfer, ScriptFieldKind kind, con
                 transfer.EndTransfer();
             }
             break;
-        case kScriptFieldColor: DescribeFloats(transfer, kRGBA, 4); break;
+        case kScriptFieldColor: DescribeFloats(transfer, kRGBA, 4, address); break;
         case kScriptFieldColor32:
             transfer.SetVersion(2);
             DescribeBasic<uint32_t>(transfer, "rgba", "unsigned int", 1);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Runtime/Animation/Bindings/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
@@ -216,6 +217,9 @@ bool InitializeEngine()
     // The engine's modules publish their interfaces before the class
     // start-ups that use them (the 2D world takes the 2D module's manager).
     RegisterPhysics2DModule();
+    // Before the class start-ups, which register their animation bindings
+    // with it.
+    RegisterAnimationModule();
     RegisterParticlesModule();
     RegisterAudioModule();
     TextRenderingPrivate::RegisterTextRenderingModule();

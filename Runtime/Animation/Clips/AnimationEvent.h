@@ -16,8 +16,27 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Object;
-struct AnimatorStateInfo;
-struct AnimatorClipInfo;
+
+// What the animator tells the handlers of an event about the state and the
+// clip that fired it; scripts receive copies in the event object.
+struct AnimatorStateInfo
+{
+    int32_t m_Name;
+    int32_t m_Path;
+    int32_t m_FullPath;
+    float m_NormalizedTime;
+    float m_Length;
+    float m_Speed;
+    float m_SpeedMultiplier;
+    int32_t m_Tag;
+    int32_t m_Loop;
+};
+
+struct AnimatorClipInfo
+{
+    InstanceID m_ClipInstanceID;
+    float m_Weight;
+};
 
 struct AnimationEvent
 {

@@ -1,0 +1,61 @@
+#include "Runtime/Animation/Bindings/AnimationModule.h"
+
+#include "Runtime/Animation/Bindings/AnimationEventDispatch.h"
+#include "Runtime/Animation/Bindings/BindingCache.h"
+#include "Runtime/Animation/Clips/AnimationEvent.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+
+namespace
+{
+MotariAnimation* s_Module = nullptr;
+
+void AnimationModuleRegistered() {}
+}  // namespace
+
+bool MotariAnimation::RegisterBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding)
+{
+    BindingCache* cache = GetBindingCache();
+    return cache != nullptr && cache->RegisterBinding(classID, customKind, binding);
+}
+
+void MotariAnimation::RegisterCustomBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding)
+{
+    RegisterBinding(classID, customKind, binding);
+}
+
+void InitializeAnimationModule()
+{
+    if (s_Module != nullptr)
+        return;
+    s_Module = QUARN_NEW_ALIGNED(MotariAnimation, kMemAnimation, 16)();
+    SetIAnimation(s_Module);
+    SetAnimationModuleInterface(s_Module);
+    SetAnimationEventDispatcher(&DispatchAnimationEvent);
+}
+
+void CleanupAnimationModule()
+{
+    if (s_Module == nullptr)
+        return;
+    if (GetAnimationEventDispatcher() == &DispatchAnimationEvent)
+        SetAnimationEventDispatcher(nullptr);
+    if (GetAnimationModuleInterface() == s_Module)
+        SetAnimationModuleInterface(nullptr);
+    if (GetIAnimation() == s_Module)
+        SetIAnimation(nullptr);
+    QUARN_DELETE(s_Module, kMemAnimation);
+    s_Module = nullptr;
+}
+
+void RegisterAnimationModule()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializedModule.Contains(&InitializeAnimationModule))
+        callbacks.initializedModule.Register(&InitializeAnimationModule);
+    if (!callbacks.registeredModule.Contains(&AnimationModuleRegistered))
+        callbacks.registeredModule.Register(&AnimationModuleRegistered);
+    if (!callbacks.cleanupModule.Contains(&CleanupAnimationModule))
+        callbacks.cleanupModule.Register(&CleanupAnimationModule);
+}
