@@ -29,6 +29,7 @@
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
+#include "Runtime/Animation/Bindings/BindingCache.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
@@ -326,6 +327,15 @@ public:
         expect(output == FMOD_OUTPUTTYPE_NOSOUND, "the audio manager runs on the no-sound output");
         expect(audio != nullptr && audio->GetChannelGroup_NoFX_UseVolume() != nullptr,
                "the audio manager's channel groups exist");
+        // The animation module started before the class start-ups, which
+        // registered their bindings with it: renderers 21, 22 and 26,
+        // sprite renderers 23, script components 24, lights 25, rect
+        // transforms 28.
+        const BindingCache* bindings = GetBindingCache();
+        bool registered = bindings != nullptr;
+        for (int32_t kind : {21, 22, 23, 24, 25, 26, 28})
+            registered = registered && bindings->GetCustomBinding(kind) != nullptr;
+        expect(registered, "the engine classes' animation bindings are registered in the binding cache");
     }
 
     bool checked = false;
