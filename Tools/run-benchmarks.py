@@ -206,6 +206,16 @@ PAIRS = [
     # std::unordered_map of the same strings lower-cased.
     ("GameTweenBenchmarks", "BM_Tween_Step1000RunningTweens", "BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls", 3.0, "time"),
     ("GameTweenBenchmarks", "BM_Tween_MakeAndNormalizeTenPairs", "BM_Tween_UnorderedMapOfTheSameStrings", 3.0, "time"),
+    # The level document reader on 200 elements (pugixml's parse, then a
+    # record per element with its members read through std::from_chars and
+    # its texts made managed strings) against pugixml's parse of the text;
+    # Localization.GetText (the preferences' language, a dictionary look-up
+    # by a managed string's hash) against a std::unordered_map find. The
+    # reader pays for about 400 collected allocations per document (the
+    # records, the arrays, the distinct texts) and the collector's marking
+    # (4.8 to 8.7 times the parse over several runs on a loaded machine).
+    ("GameCoreBenchmarks", "BM_LevelDocument_Read200Elements", "BM_LevelDocument_PugixmlParse200Elements", 12.0, "time"),
+    ("GameCoreBenchmarks", "BM_Localization_GetText", "BM_Localization_UnorderedMapLookup", 8.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

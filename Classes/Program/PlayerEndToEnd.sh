@@ -162,6 +162,9 @@ startup_lines() {
   count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 352 bytes" 1
   # The game's tween engine: a value tween on the script's object.
   count "SampleScript: a value tween from 0 to 1 started, 1 running" 1
+  # The game's level file and data tables in the data's resources.
+  count "SampleScript: level file Level1 has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2 needing 1 tower" 1
+  count "SampleScript: tables say level 1 is in group 1 of 12 collectables, story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2" 1
 }
 
 case "$CASE" in

@@ -3,6 +3,9 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameFlow.h"
 #include "Game/Core/GameUtil.h"
+#include "Game/Core/DataTables.h"
+#include "Game/Core/LevelData.h"
+#include "Game/Core/Localization.h"
 #include "Game/Core/Preferences.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/Core/ShellBridge.h"
@@ -20,6 +23,9 @@ void RegisterGameClasses(mr::AssemblyBuilder& assembly)
     AddGameUtilClasses(assembly);
     AddGameFlowClasses(assembly);
     AddTweenClasses(assembly);
+    AddLevelDataClasses(assembly);
+    AddDataTableClasses(assembly);
+    AddLocalizationClasses(assembly);
 }
 }  // namespace
 

@@ -1,24 +1,33 @@
 // The event hub's send to 100 listeners against the plain form of the same
 // work (a copy of a vector of listeners, one virtual call each), and the
 // save cipher's EncryptText of 64 KiB against OpenSSL's EVP and Base64 on
-// the same bytes.
+// the same bytes. The level document reader on a document of 200 elements
+// against pugixml's parse of its text, and Localization::GetText against a
+// std::unordered_map look-up of the same keys.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
+#include <pugixml.hpp>
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCipher.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameUtil.h"
+#include "Game/Core/LevelData.h"
+#include "Game/Core/Localization.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "Tools/DataBuilder/GameTableWriter.h"
+#include "Tools/DataBuilder/LevelDocumentWriter.h"
 
 using System::Collections::Generic::List;
 
@@ -169,4 +178,104 @@ void BM_Cipher_EvpAndBase64_64KiB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBenchTextBytes));
 }
 BENCHMARK(BM_Cipher_EvpAndBase64_64KiB);
+
+// 100 towers, 50 story tellers and 50 items, each with its position.
+std::string BenchLevelText()
+{
+    LevelDocumentDesc desc;
+    for (int i = 0; i < 200; ++i)
+    {
+        const char* kind = i < 100 ? "Tower" : i < 150 ? "StoryTeller" : "Item";
+        desc.elements.push_back({kind, {{"prefab", kind}, {"x", std::to_string(i) + ".5"}, {"y", "-2.25"}}});
+        if (i < 100)
+            desc.elements.back().values.emplace_back("towerUID", std::to_string(i));
+    }
+    std::string text, error;
+    WriteLevelDocumentText(desc, text, error);
+    return text;
+}
+
+void BM_LevelDocument_Read200Elements(benchmark::State& state)
+{
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    const std::string text = BenchLevelText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadLevelDocument(text.data(), text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LevelDocument_Read200Elements);
+
+void BM_LevelDocument_PugixmlParse200Elements(benchmark::State& state)
+{
+    const std::string text = BenchLevelText();
+    for (auto _ : state)
+    {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LevelDocument_PugixmlParse200Elements);
+
+const int kBenchTextKeys = 512;
+
+// The preference store the language comes from: empty, so the defaults.
+int32_t BenchPrefsInt(ManagedString*, int32_t fallback) { return fallback; }
+float BenchPrefsFloat(ManagedString*, float fallback) { return fallback; }
+Bool BenchPrefsSetInt(ManagedString*, int32_t) { return Bool::From(true); }
+void BenchPrefsSave() {}
+int32_t BenchSystemLanguage() { return 10; }
+
+void BM_Localization_GetText(benchmark::State& state)
+{
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetInt", &BenchPrefsInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetFloat", &BenchPrefsFloat);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::TrySetInt", &BenchPrefsSetInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::Save", &BenchPrefsSave);
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::get_systemLanguage", &BenchSystemLanguage);
+    std::vector<LocRow> rows;
+    for (int i = 0; i < kBenchTextKeys; ++i)
+        rows.push_back({"text." + std::to_string(i), "zh", "English " + std::to_string(i), "zh-hant", "ja"});
+    Localization::LoadFromText(mr::StringFromUtf8(WriteLocTable(rows).c_str()), Bool::From(false));
+    ManagedArrayOf<ManagedString*>* keys =
+        static_cast<ManagedArrayOf<ManagedString*>*>(mr::ArrayNew(mr::ClassOf<ManagedString>(), kBenchTextKeys));
+    for (int i = 0; i < kBenchTextKeys; ++i)
+        keys->Data()[i] = mr::StringFromUtf8(("text." + std::to_string(i)).c_str());
+    int i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Localization::GetText(keys->Data()[i]));
+        i = (i + 1) % kBenchTextKeys;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Localization_GetText);
+
+void BM_Localization_UnorderedMapLookup(benchmark::State& state)
+{
+    std::unordered_map<std::string, std::string> texts;
+    std::vector<std::string> keys;
+    for (int i = 0; i < kBenchTextKeys; ++i)
+    {
+        keys.push_back("text." + std::to_string(i));
+        texts[keys.back()] = "English " + std::to_string(i);
+    }
+    int i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(texts.find(keys[i])->second.data());
+        i = (i + 1) % kBenchTextKeys;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Localization_UnorderedMapLookup);
 }  // namespace

@@ -77,6 +77,10 @@ struct GameUiServices
     void (*ensurePopupPanel)();
     // Clears the class-wide flag of the text bubbles.
     void (*clearTextBubbles)();
+    // The text label (the UI layer's text component) on a component's
+    // object, or null; and setting a label's text.
+    ManagedObject* (*findTextLabel)(QuarnEngine::Component* owner);
+    void (*setLabelText)(ManagedObject* label, ManagedString* text);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -321,6 +321,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameUtil)
     builder.Method("ParseIntList", &U::ParseIntList, kGamePublic).Method("SplitText", &U::SplitText, kGamePublic);
     builder.Method("EncryptText", &U::EncryptText, kGamePublic).Method("DecryptText", &U::DecryptText, kGamePublic);
     builder.Method("ToXml", &U::ToXml, kGamePublic).Method("FromXml", &U::FromXml, kGamePublic);
+    builder.Method("LoadXmlResource", &U::LoadXmlResource, kGamePublic).Method("SaveXmlFile", &U::SaveXmlFile, kGamePublic);
     builder.Method("TextToBytes", &U::TextToBytes, kGamePublic).Method("BytesToText", &U::BytesToText, kGamePublic);
 }
 

@@ -22,6 +22,9 @@
 
 extern const char* const kGameTextPrefix;  // "Texts/"
 extern const char* const kGameFontPrefix;  // "Fonts/"
+// The folder GameUtil::SaveXmlFile writes into, relative to the working
+// folder (the development exporter's output).
+extern const char* const kGameXmlSaveFolder;  // "Exported/"
 // The longest text DecryptText reads, in UTF-16 units.
 inline constexpr int32_t kGameMaxCipherTextLength = 1 << 20;
 
@@ -50,6 +53,19 @@ struct GameUtil : ManagedObject
     // (GameRecordXml.h); a type without one raises InvalidOperationException.
     static ManagedString* ToXml(ManagedObject* record, System::Type* recordType);
     static ManagedObject* FromXml(ManagedString* text, System::Type* recordType);
+
+    // The record type's document (LevelData's level file, GameDocumentXml.h
+    // lists the readers) in the text resource at the path: null when there
+    // is no resource there; InvalidCastException when it is not a text
+    // asset; the reader's InvalidOperationException for a document it
+    // refuses, and for a type without a reader.
+    static ManagedObject* LoadXmlResource(ManagedString* path, System::Type* recordType);
+    // The record's document, by its class's writer, into the file of that
+    // name in the export folder (kGameXmlSaveFolder, made when missing): the
+    // text goes to a temporary file beside it, which then replaces the file.
+    // A name that is empty or holds a path separator or ".." raises
+    // ArgumentException; a failed write IOException, the old file kept.
+    static void SaveXmlFile(ManagedObject* record, ManagedString* fileName);
 
     static ManagedArrayOf<uint8_t>* TextToBytes(ManagedString* text);
     // Ill-formed sequences become U+FFFD.

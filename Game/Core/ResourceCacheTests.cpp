@@ -126,7 +126,7 @@ int32_t TestRaycastHitCount(QuarnEngine::Behaviour*, float x, float) { return x 
 TEST_F(Game_ResourceCache, TheInterfacesTableAnswersThePointerTestAndTakesTheInputSwitch)
 {
     auto& engine = gametest::Engine();
-    const GameUiServices ui = {&TestCurrentEventSystem, &TestRaycastHitCount, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const GameUiServices ui = {&TestCurrentEventSystem, &TestRaycastHitCount, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     SetGameUiServices(&ui);
     s_TestEventSystem = nullptr;
     EXPECT_FALSE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());

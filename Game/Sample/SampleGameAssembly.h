@@ -16,7 +16,10 @@
 // starts a half-second value tween of the game's tween engine on its own
 // object ("a value tween from 0 to 1 started, 1 running"; its end, "the value
 // tween ended at 1 after several updates, 0 running"),
-// and counts the
+// reads the level file and the data tables of the data ("level file Level1
+// has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2
+// needing 1 tower", "tables say level 1 is in group 1 of 12 collectables,
+// story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2"), and counts the
 // runs in the player preferences: it prints "SampleScript: runs
 // before this one: N" with the preference "SampleRuns" (0 when absent),
 // stores N + 1 and saves the preferences (PlayerPrefs), then prints
@@ -84,6 +87,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // 1.000)".
     void ShowHeroRig();
     void ReportHeroRigMesh();
+    // The game's level file and data tables in the data's resources
+    // (SampleGameDocuments.cpp).
+    void ShowGameDocuments();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

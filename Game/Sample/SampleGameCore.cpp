@@ -64,4 +64,5 @@ void SampleScript::ShowGameCore()
                 static_cast<int>(preferences->GetLanguage()), static_cast<int>(preferences->GetWindowSizeRow()),
                 preferences->GetFullScreen().IsTrue() ? "True" : "False");
     std::fflush(stdout);
+    ShowGameDocuments();
 }

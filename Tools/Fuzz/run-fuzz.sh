@@ -103,8 +103,9 @@ asan_options_of() {
         # the leak checker does not scan (the collector shows its blocks only
         # at the runtime's clean-up, which a fuzzing process never reaches):
         # every one of them would count as a leak. The game's save-text
-        # target loads the engine's and the game's assemblies the same way.
-        SceneLoadFuzz|GameSaveTextFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
+        # and document targets load the engine's and the game's assemblies
+        # the same way.
+        SceneLoadFuzz|GameSaveTextFuzz|GameDocumentFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }

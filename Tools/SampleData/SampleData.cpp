@@ -94,6 +94,7 @@
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
 
 namespace
@@ -500,6 +501,17 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             greeting->SetScriptText(kGreetingText, sizeof(kGreetingText) - 1);
             builder.AddAsset(*greeting);
             static_cast<ResourceManager*>(manager)->AddResource("texts/greeting", PPtr<Object>(greeting));
+            // The game's level file and data tables, as text assets.
+            for (const auto& [path, text] : SampleGameDocuments())
+            {
+                TextAsset* document = static_cast<TextAsset*>(Make(CLASS_TextAsset));
+                if (document == nullptr)
+                    return false;
+                document->SetName(path.substr(path.rfind('/') + 1).c_str());
+                document->SetScriptText(text.data(), text.size());
+                builder.AddAsset(*document);
+                static_cast<ResourceManager*>(manager)->AddResource(path.c_str(), PPtr<Object>(document));
+            }
             AnimationClip* hop = static_cast<AnimationClip*>(Make(CLASS_AnimationClip));
             if (hop == nullptr || !BuildSampleClip(*hop))
                 return false;

@@ -22,6 +22,7 @@
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 #include "Kits/BaseLib/Reflection.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedScenes.h"
 
 namespace gametest
@@ -52,6 +53,8 @@ struct FakeEngine
     int unloads = 0;
 
     std::vector<std::string> errors;
+    // The texts of text assets (GameCoreTests' AddTextAsset).
+    std::map<const ManagedObject*, std::string> assetTexts;
     // "enabled <0|1>" per Behaviour.enabled write.
     std::vector<std::string> behaviourWrites;
 
@@ -182,6 +185,11 @@ inline void FakeSetEnabled(QuarnEngine::Behaviour*, Bool value)
 {
     Engine().behaviourWrites.push_back(std::string("enabled ") + (value.IsTrue() ? "1" : "0"));
 }
+inline ManagedString* FakeTextAssetText(QuarnEngine::TextAsset* asset)
+{
+    const auto found = Engine().assetTexts.find(asset);
+    return found != Engine().assetTexts.end() ? mr::StringFromUtf8(found->second.data(), found->second.size()) : nullptr;
+}
 inline int32_t FakeDeviceLanguage()
 {
     ++Engine().deviceLanguageCalls;
@@ -216,6 +224,7 @@ inline void RegisterFakes()
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &FakeLog);
     mr::RegisterInternalCallTyped("QuarnEngine.Behaviour::set_enabled", &FakeSetEnabled);
     mr::RegisterInternalCallTyped("_getDeviceLanguage", &FakeDeviceLanguage);
+    mr::RegisterInternalCallTyped("QuarnEngine.TextAsset::get_text", &FakeTextAssetText);
     mr::RegisterInternalCallTyped("_ratingSetAppId", &Fake_ratingSetAppId);
     mr::RegisterInternalCallTyped("_ratingSetAlertTitle", &Fake_ratingSetAlertTitle);
     mr::RegisterInternalCallTyped("_ratingSetAlertMessage", &Fake_ratingSetAlertMessage);
@@ -236,6 +245,14 @@ inline ManagedObject* KeepAlive(ManagedObject* object)
 {
     mr::GCHandleNewStrong(object);
     return object;
+}
+
+// A text asset at a resource path, its text read through TextAsset.text.
+inline void AddTextAsset(const std::string& path, const std::string& text)
+{
+    auto* asset = static_cast<QuarnEngine::TextAsset*>(KeepAlive(mr::New<QuarnEngine::TextAsset>()));
+    Engine().assets[path] = asset;
+    Engine().assetTexts[asset] = text;
 }
 
 inline bool StartGameRuntime()

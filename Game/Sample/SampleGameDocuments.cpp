@@ -1,0 +1,57 @@
+// The sample script's look at the game's documents in the data's resources:
+// the level file read into the game's level records, and the data tables
+// looked up as the game looks them up.
+#include <cstdio>
+#include <string>
+
+#include "Game/Core/DataTables.h"
+#include "Game/Core/GameUtil.h"
+#include "Game/Core/LevelData.h"
+#include "Game/Core/Localization.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/BaseLib/Reflection.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+
+namespace
+{
+std::string SampleDocText(ManagedString* text)
+{
+    return text != nullptr ? mr::StringToUtf8(text) : std::string("none");
+}
+
+int32_t SampleDocCount(const ManagedArray* array)
+{
+    return array != nullptr ? array->length : 0;
+}
+}  // namespace
+
+void SampleScript::ShowGameDocuments()
+{
+    ManagedString* path = mr::StringFromUtf8((std::string(kGameLevelFilePrefix) + "Level1").c_str());
+    auto* level = static_cast<LevelData*>(GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())));
+    if (level == nullptr || level->hero == nullptr)
+        return;
+    const MapGateData* gate = SampleDocCount(level->mapGates) > 0 ? level->mapGates->Data()[0] : nullptr;
+    std::printf("SampleScript: level file Level1 has a hero at (%s, %s), %d towers, %d story teller and a gate to level %d needing %d "
+                "tower\n",
+                SampleDocText(level->hero->x).c_str(), SampleDocText(level->hero->y).c_str(), SampleDocCount(level->towers),
+                SampleDocCount(level->storyTellers), gate != nullptr ? gate->targetLevelID : -1,
+                gate != nullptr && gate->requirements != nullptr && gate->requirements->length > 0 &&
+                        gate->requirements->Data()[0]->ids != nullptr
+                    ? gate->requirements->Data()[0]->ids->length
+                    : 0);
+
+    Localization::Load();
+    LevelInfoTable::Load();
+    GroupedTable::Load();
+    StoryTable::Load();
+    const LevelInfoEntry* info = LevelInfoTable::GetLevelInfo(1);
+    auto* arguments = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 2));
+    arguments->Data()[0] = mr::StringFromUtf8("1");
+    arguments->Data()[1] = mr::StringFromUtf8("2");
+    std::printf("SampleScript: tables say level 1 is in group %d of %d collectables, story 1 has %d lines, %d sets, title %s, %s\n",
+                info != nullptr ? info->groupId : -1, LevelInfoTable::TotalCount(), StoryTable::CountLines(1, 0), GroupedTable::Count(),
+                SampleDocText(Localization::GetText(mr::StringFromUtf8("title"))).c_str(),
+                SampleDocText(JsonTextTable::Instance()->Format(mr::StringFromUtf8("Level.Count"), arguments)).c_str());
+    std::fflush(stdout);
+}

@@ -1,0 +1,46 @@
+#include "Tools/SampleData/SampleGameDocuments.h"
+
+#include "Tools/DataBuilder/GameTableWriter.h"
+#include "Tools/DataBuilder/LevelDocumentWriter.h"
+
+std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
+{
+    LevelDocumentDesc level;
+    level.elements.push_back({"Hero", {{"prefab", "Hero"}, {"x", "-4"}, {"y", "1.5"}, {"lightCount", "1"}}});
+    level.elements.push_back({"Tower", {{"prefab", "Tower"}, {"x", "2"}, {"lightCount", "3"}, {"towerUID", "1"}, {"linkA", "2"}}});
+    level.elements.push_back({"Tower", {{"prefab", "Tower"}, {"x", "6"}, {"towerUID", "2"}, {"holderId", "1"}}});
+    LevelElementDesc gate{"MapGate",
+                          {{"prefab", "Gate"}, {"x", "9"}, {"mapGateID", "1"}, {"targetLevelID", "2"}, {"targetLevelGateID", "1"},
+                           {"fadeInTime", "0.5"}, {"facesRight", "true"}}};
+    gate.hasRequirements = true;
+    gate.requirements = {{1, {1}}};
+    level.elements.push_back(gate);
+    level.elements.push_back({"Water", {{"prefab", "Water"}, {"y", "-3"}, {"fallingOffset", "-1.5"}, {"fallLevelId", "1"}}});
+    level.elements.push_back({"StoryPiect", {{"prefab", "Page"}, {"key", "story.1"}}});
+    level.elements.push_back({"StoryTeller", {{"prefab", "Teller"}, {"x", "4"}, {"storyPieceID", "1"}}});
+    level.elements.push_back({"Item", {{"prefab", "Rock"}, {"x", "-1"}, {"scale_x", "-1"}}});
+    std::string levelText, error;
+    WriteLevelDocumentText(level, levelText, error);
+
+    std::vector<LocRow> texts = {{"title", "Quarn", "Quarn", "Quarn", "Quarn"},
+                                 {"story.1.1", "\xe5\xbc\x80\xe5\xa7\x8b", "It begins.", "\xe9\x96\x8b\xe5\xa7\x8b", "\xe5\xa7\x8b\xe3\x81\xbe\xe3\x82\x8a"},
+                                 {"story.1.2", "\xe7\xbb\x93\xe6\x9d\x9f", "It ends.", "\xe7\xb5\x90\xe6\x9d\x9f", "\xe7\xb5\x82\xe3\x82\x8f\xe3\x82\x8a"}};
+    GroupedRow first, second, third;
+    first.entryId = 1, first.setId = 1, second.entryId = 2, second.setId = 1, third.entryId = 3, third.setId = 2;
+    first.name = "Lamp";
+    second.name = "Key";
+    third.name = "Map";
+    JsonTextRows json;
+    for (const char* language : {"0", "1", "2", "3"})
+        json[language] = {{"level.count", "Level {0} of {1}"}};
+    return {
+        {"levelfiles/level1", levelText},
+        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}})},
+        {"texts/grouptable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
+        {"texts/storytable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
+                                               std::string("story.1.")}})},
+        {"texts/texttable", WriteLocTable(texts)},
+        {"texts/groupedtable", WriteGroupedTable({first, second, third})},
+        {"texts/jsontexts", WriteJsonTextTable(json)},
+    };
+}
