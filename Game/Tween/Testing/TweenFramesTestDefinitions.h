@@ -193,26 +193,7 @@ void TweenFramesTest::SetUp()
 void TweenFramesTest::TearDown()
 {
     TweenEngine::Registry()->Clear();
-    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-    {
-        Object* object = Object::IDToPointer(*it);
-        if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-            DestroyObjectWithChecks(object);
-    }
-    if (m_Manager != nullptr)
-    {
-        for (const PPtr<MonoScript>& script : m_Manager->GetScripts())
-            m_Created.push_back(script.GetInstanceID());
-    }
-    GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
-    m_Delayed->ClearAll();
-    SetDelayedCallManager(m_PreviousDelayed);
-    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-    {
-        if (Object* object = Object::IDToPointer(*it))
-            DeleteObject(object);
-    }
-    m_Created.clear();
+    scripttest::DestroyScriptWorldObjects(m_Created, m_Manager, m_Delayed, m_PreviousDelayed, true);
     ManagerContext& context = GetManagerContext();
     for (const auto& [index, manager] : m_SavedManagers)
         context.SetManager(index, manager);

@@ -40,6 +40,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Testing/ScriptWorldTeardown.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"

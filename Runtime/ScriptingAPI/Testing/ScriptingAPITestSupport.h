@@ -44,6 +44,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Testing/ScriptWorldTeardown.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -233,29 +234,7 @@ protected:
 
     void TearDown() override
     {
-        // Game objects first, which take their components along.
-        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-        {
-            Object* object = Object::IDToPointer(*it);
-            if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-                DestroyObjectWithChecks(object);
-        }
-        // Script assets the engine made for classes that had none (adding
-        // such a class as a component makes one) are objects of the test
-        // too, and go before their manager.
-        if (m_Manager != nullptr)
-        {
-            for (const PPtr<MonoScript>& script : m_Manager->GetScripts())
-                m_Created.push_back(script.GetInstanceID());
-        }
-        GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
-        SetDelayedCallManager(m_PreviousDelayed);
-        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it))
-                DeleteObject(object);
-        }
-        m_Created.clear();
+        scripttest::DestroyScriptWorldObjects(m_Created, m_Manager, m_Delayed, m_PreviousDelayed);
         SetTimeManagerInterface(m_PreviousTime);
         MonoBehaviour::CleanupClass();
         Behaviour::CleanupClass();

@@ -48,6 +48,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Testing/ScriptWorldTeardown.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -276,25 +277,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-        {
-            Object* object = Object::IDToPointer(*it);
-            if (object != nullptr && object->GetClassID() == CLASS_GameObject)
-                DestroyObjectWithChecks(object);
-        }
-        if (m_Manager != nullptr)
-        {
-            for (const PPtr<MonoScript>& script : m_Manager->GetScripts())
-                m_Created.push_back(script.GetInstanceID());
-        }
-        GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
-        SetDelayedCallManager(m_PreviousDelayed);
-        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
-        {
-            if (Object* object = Object::IDToPointer(*it))
-                DeleteObject(object);
-        }
-        m_Created.clear();
+        scripttest::DestroyScriptWorldObjects(m_Created, m_Manager, m_Delayed, m_PreviousDelayed);
         SetTimeManagerInterface(m_PreviousTime);
         SetScriptInstanceRangeQuery(m_PreviousRange);
         DestroyLightList();
