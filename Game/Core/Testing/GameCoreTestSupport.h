@@ -17,6 +17,7 @@
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/EngineObject.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -67,28 +68,10 @@ struct FakeEngine
 
 inline FakeEngine& Engine();
 
-// The managed exception a body raised (null when it returned).
-template<class F>
-inline ManagedObject* RaisedBy(F&& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const mr::RaisedException& raised)
-    {
-        return raised.Exception();
-    }
-    return nullptr;
-}
-inline std::string ClassNameOf(const ManagedObject* object)
-{
-    return object != nullptr ? object->klass->name : "(none)";
-}
-inline std::string MessageOf(const ManagedObject* object)
-{
-    return object != nullptr ? mr::StringToUtf8(mr::ExceptionGetMessage(object)) : "(none)";
-}
+using mrtest::RaisedBy;
+using mrtest::ClassNameOf;
+using mrtest::MessageOf;
+
 inline ManagedString* Text(const char* utf8)
 {
     return mr::StringFromUtf8(utf8);

@@ -21,6 +21,7 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -74,24 +75,8 @@ extern const char* const kTweenTestAssemblyName; // "GameTweenTests.dll"
 // Starts the runtime once; false when it cannot start.
 bool EnsureTweenTestRuntime();
 
-// The managed exception a body raised (null when it returned).
-template<class F>
-inline ManagedObject* RaisedBy(F&& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const mr::RaisedException& raised)
-    {
-        return raised.Exception();
-    }
-    return nullptr;
-}
-inline std::string ClassNameOf(const ManagedObject* object)
-{
-    return object != nullptr ? object->klass->name : "(none)";
-}
+using mrtest::RaisedBy;
+using mrtest::ClassNameOf;
 
 inline ManagedString* Text(const char* utf8)
 {

@@ -16,6 +16,7 @@
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
@@ -315,20 +316,7 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-// The managed exception a body raised (null when it returned).
-template<class F>
-inline ManagedObject* RaisedBy(F&& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const mr::RaisedException& raised)
-    {
-        return raised.Exception();
-    }
-    return nullptr;
-}
+using mrtest::RaisedBy;
 
 std::string ExceptionMessage(ManagedObject* exception);
 

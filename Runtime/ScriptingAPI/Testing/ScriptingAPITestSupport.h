@@ -24,6 +24,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/GameObjects/Behaviour.h"
@@ -143,30 +144,9 @@ inline bool EnsureScriptingAPITestRuntime()
     return ready;
 }
 
-// The managed exception a body raised (null when it returned).
-template<class F>
-inline ManagedObject* RaisedBy(F&& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const mr::RaisedException& raised)
-    {
-        return raised.Exception();
-    }
-    return nullptr;
-}
-
-inline std::string ClassNameOf(const ManagedObject* object)
-{
-    return object != nullptr ? object->klass->name : "(none)";
-}
-
-inline std::string MessageOf(const ManagedObject* object)
-{
-    return object != nullptr ? mr::StringToUtf8(mr::ExceptionGetMessage(object)) : "(none)";
-}
+using mrtest::RaisedBy;
+using mrtest::ClassNameOf;
+using mrtest::MessageOf;
 
 inline int QuietConsole(int, const char*, va_list)
 {
