@@ -1,5 +1,7 @@
 #include "ScriptingAPI/Application.h"
 
+#include "ScriptingAPI/ApplicationLog.h"
+
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -195,6 +197,11 @@ void PlayerPrefs::Save()
 
 // --- Yield instructions ---
 
+Bool Application::get_isShowingSplashScreen()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Application::get_isShowingSplashScreen()", FlagCall>()();
+}
+
 void WaitForSeconds::Construct(float seconds)
 {
     m_Seconds = seconds;
@@ -223,9 +230,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Application)
 {
     typedef Application A;
     builder.Name("QuarnEngine", "Application").Attributes(kSealedClass);
-    builder.Method("CallLogCallback",
-                   &MissingBody<"QuarnEngine.Application::CallLogCallback", void, ManagedString*, ManagedString*, LogType, Bool>,
-                   kPrivate);
+    quarnapi::DescribeApplicationLog(builder);
     builder.Method("CanStreamedLevelBeLoaded", &A::CanStreamedLevelBeLoaded, kPublicStatic);
     QUARN_INTERNAL_CALL_METHOD("Quit", &A::Quit, kPublicStatic);
     QUARN_INTERNAL_CALL_METHOD("CanStreamedLevelBeLoadedByName", &A::CanStreamedLevelBeLoadedByName, kPrivate);
@@ -239,6 +244,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Application)
     QUARN_INTERNAL_CALL_METHOD("OpenURL", &A::OpenURL, kPublicStatic);
     QUARN_INTERNAL_CALL_METHOD("set_targetFrameRate", &A::set_targetFrameRate, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_systemLanguage", &A::get_systemLanguage, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_isShowingSplashScreen", &A::get_isShowingSplashScreen, kAccessor);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Time)
@@ -278,6 +284,7 @@ namespace quarnapi
 {
 void AddApplicationClasses(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<ApplicationLogCallback>();
     assembly.Add<Time>();
     assembly.Add<PlayerPrefsStoreException>();
     assembly.Add<PlayerPrefs>();

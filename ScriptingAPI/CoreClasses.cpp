@@ -7,6 +7,9 @@
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/EngineObject.h"
 #include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/ManagedAnimator.h"
+#include "ScriptingAPI/ManagedCullingGroup.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -368,6 +371,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Camera)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
 {
     builder.Name("QuarnEngine", "Animator").Base<Behaviour>().Attributes(kSealedClass);
+    quarnapi::DescribeAnimator(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Texture)
 {
@@ -411,8 +415,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectOffset)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CullingGroup)
 {
     builder.Name("QuarnEngine", "CullingGroup").Attributes(kSealedClass);
-    builder.Field("m_Ptr", &CullingGroup::m_Ptr);
-    builder.Method("SendEvents", &MissingBody<"QuarnEngine.CullingGroup::SendEvents", void, CullingGroup*, void*, int32_t>, kInternalStatic);
+    quarnapi::DescribeCullingGroup(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WWW)
 {
@@ -619,8 +622,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AttributeHelperEngine)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AudioSettings)
 {
     builder.Name("QuarnEngine", "AudioSettings").Attributes(kSealedClass);
-    builder.Method("InvokeOnAudioConfigurationChanged",
-                   &MissingBody<"QuarnEngine.AudioSettings::InvokeOnAudioConfigurationChanged", void, Bool>, kInternalStatic);
+    quarnapi::DescribeAudioSettings(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SendMouseEvents)
 {

@@ -441,7 +441,34 @@ struct Transform : Component
 };
 struct RectTransform : Transform {};
 struct Camera : Behaviour {};
-struct Animator : Behaviour {};
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+struct RuntimeAnimatorController;
+// The animator's members (ManagedAnimator.h).
+struct Animator : Behaviour
+{
+    void SetBool(ManagedString* name, Bool value);
+    void SetTrigger(ManagedString* name);
+    void ResetTrigger(ManagedString* name);
+    void Play(ManagedString* stateName);
+    void Play(ManagedString* stateName, int32_t layer, float normalizedTime);
+    void PlayInFixedTime(ManagedString* stateName, int32_t layer, float fixedTime);
+
+    // Internal calls.
+    void SetBoolString(ManagedString* name, Bool value);
+    void SetTriggerString(ManagedString* name);
+    void ResetTriggerString(ManagedString* name);
+    int32_t get_layerCount();
+    float GetLayerWeight(int32_t layerIndex);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    AnimatorStateInfo GetNextAnimatorStateInfo(int32_t layerIndex);
+    ManagedArrayOf<AnimatorClipInfo>* GetCurrentAnimatorClipInfo(int32_t layerIndex);
+    ManagedArrayOf<AnimatorClipInfo>* GetNextAnimatorClipInfo(int32_t layerIndex);
+    static int32_t StringToHash(ManagedString* name);
+    void PlayInFixedTime(int32_t stateNameHash, int32_t layer, float fixedTime);
+    void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+    RuntimeAnimatorController* get_runtimeAnimatorController();
+};
 struct Texture : Object {};
 struct Texture2D : Texture {};
 struct RenderTexture : Texture {};
@@ -469,9 +496,12 @@ struct RectOffset : ManagedObject
 {
     void* m_Ptr;
 };
+struct CullingGroupStateChanged;
+// Members in ManagedCullingGroup.h.
 struct CullingGroup : ManagedObject
 {
     void* m_Ptr;
+    CullingGroupStateChanged* m_OnStateChanged;
 };
 struct Display : ManagedObject
 {
@@ -484,8 +514,14 @@ struct Display : ManagedObject
     int32_t get_renderingHeight();
     static Display* get_main();
     static ManagedArrayOf<Display*>* get_displays();
-    // The engine replaces the list with one display per native handle.
+    // The engine replaces the list with one display per native handle; the
+    // main display becomes the first (an empty list raises
+    // IndexOutOfRangeException once replaced). And tells the listeners.
     static void RecreateDisplayList(ManagedArrayOf<void*>* nativeDisplays);
+    static void FireDisplaysUpdated();
+    // The display under input coordinates (x, y truncated): relative x,
+    // relative y and the display's index, as floats.
+    static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
 
     // Internal calls.
     static void GetSystemExtImpl(void* display, int32_t& width, int32_t& height);
@@ -753,6 +789,9 @@ struct Application : ManagedObject
     static int32_t get_systemLanguage();
 
     static Bool CanStreamedLevelBeLoaded(ManagedString* levelName);
+
+    // The log handlers (ApplicationLog.h).
+    static Bool get_isShowingSplashScreen();
 };
 struct AttributeHelperEngine : ManagedObject {};
 struct AudioSettings : ManagedObject {};

@@ -26,28 +26,28 @@ float RealtimeSinceStartup()
     return quarnapi::InternalCall<"QuarnEngine.Time::get_realtimeSinceStartup()", RealtimeCall>()();
 }
 
-// --- CustomYieldInstruction as an IEnumerator ---
+// --- CustomWaitInstruction as an IEnumerator ---
 
 Bool YieldMoveNext(ManagedObject* self)
 {
-    return static_cast<CustomYieldInstruction*>(self)->MoveNext();
+    return static_cast<CustomWaitInstruction*>(self)->MoveNext();
 }
 ManagedObject* YieldCurrent(ManagedObject* self)
 {
-    return static_cast<CustomYieldInstruction*>(self)->get_Current();
+    return static_cast<CustomWaitInstruction*>(self)->get_Current();
 }
 void YieldReset(ManagedObject* self)
 {
-    static_cast<CustomYieldInstruction*>(self)->Reset();
+    static_cast<CustomWaitInstruction*>(self)->Reset();
 }
 const System::Collections::IEnumeratorVTable kYieldEnumeratorTable = {&YieldMoveNext, &YieldCurrent, &YieldReset};
-const CustomYieldInstructionVTable kCustomYieldInstructionTable = {{}, nullptr};
+const CustomWaitInstructionVTable kCustomWaitInstructionTable = {{}, nullptr};
 
 Bool RealtimeWaitKeepWaiting(ManagedObject* self)
 {
     return static_cast<RealtimeWait*>(self)->IsWaiting();
 }
-const CustomYieldInstructionVTable kRealtimeWaitTable = {{}, &RealtimeWaitKeepWaiting};
+const CustomWaitInstructionVTable kRealtimeWaitTable = {{}, &RealtimeWaitKeepWaiting};
 
 // The members MonoBehaviour gains here, as free functions taking the object
 // first (the struct is CoreClasses.h's).
@@ -116,19 +116,19 @@ void MonoBehaviour::StopAllCoroutines()
     StopAllCoroutinesOf(this);
 }
 
-// --- CustomYieldInstruction and RealtimeWait ---
+// --- CustomWaitInstruction and RealtimeWait ---
 
-Bool CustomYieldInstruction::get_keepWaiting()
+Bool CustomWaitInstruction::get_KeepWaiting()
 {
-    const CustomYieldInstructionVTable* table = mr::VTableOf<CustomYieldInstructionVTable>(this);
-    if (table == nullptr || table->get_keepWaiting == nullptr)
-        mr::RaiseNamed("System", "NotImplementedException", "The yield instruction has no keepWaiting.");
-    return table->get_keepWaiting(this);
+    const CustomWaitInstructionVTable* table = mr::VTableOf<CustomWaitInstructionVTable>(this);
+    if (table == nullptr || table->get_KeepWaiting == nullptr)
+        mr::RaiseNamed("System", "NotImplementedException", "The yield instruction has no KeepWaiting.");
+    return table->get_KeepWaiting(this);
 }
 
-Bool CustomYieldInstruction::MoveNext()
+Bool CustomWaitInstruction::MoveNext()
 {
-    return get_keepWaiting();
+    return get_KeepWaiting();
 }
 
 void RealtimeWait::Construct(float time)
@@ -189,28 +189,28 @@ void AddCoroutineClasses(mr::AssemblyBuilder& assembly)
     monoBehaviour.InstanceMethod("StopCoroutine_Auto", &StopCoroutineHandle, kMethodAttrPrivate).Attribute<InternalCallMarkerAttribute>();
     monoBehaviour.InstanceMethod("StopAllCoroutines", &StopAllCoroutinesOf, kPublic).Attribute<InternalCallMarkerAttribute>();
 
-    assembly.Add<CustomYieldInstruction>();
+    assembly.Add<CustomWaitInstruction>();
     assembly.Add<RealtimeWait>();
 }
 }  // namespace quarnapi
 
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CustomYieldInstruction)
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CustomWaitInstruction)
 {
-    builder.Name("QuarnEngine", "CustomYieldInstruction").Attributes(kTypeAttrPublic | kTypeAttrAbstract);
-    builder.VTable(&kCustomYieldInstructionTable);
-    builder.Virtual("get_keepWaiting", &CustomYieldInstructionVTable::get_keepWaiting,
+    builder.Name("QuarnEngine", "CustomWaitInstruction").Attributes(kTypeAttrPublic | kTypeAttrAbstract);
+    builder.VTable(&kCustomWaitInstructionTable);
+    builder.Virtual("get_KeepWaiting", &CustomWaitInstructionVTable::get_KeepWaiting,
                     kMethodAttrPublic | kMethodAttrSpecialName | kMethodAttrAbstract);
-    builder.Method("MoveNext", &CustomYieldInstruction::MoveNext);
-    builder.Method("get_Current", &CustomYieldInstruction::get_Current, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("Reset", &CustomYieldInstruction::Reset);
+    builder.Method("MoveNext", &CustomWaitInstruction::MoveNext);
+    builder.Method("get_Current", &CustomWaitInstruction::get_Current, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("Reset", &CustomWaitInstruction::Reset);
     builder.Implements<System::Collections::IEnumerator>(&kYieldEnumeratorTable);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RealtimeWait)
 {
-    builder.Name("QuarnEngine", "RealtimeWait").Base<CustomYieldInstruction>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Name("QuarnEngine", "RealtimeWait").Base<CustomWaitInstruction>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
     builder.VTable(&kRealtimeWaitTable);
     builder.Field("endTime", &RealtimeWait::endTime);
     builder.Method(".ctor", &RealtimeWait::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Virtual("get_keepWaiting", &CustomYieldInstructionVTable::get_keepWaiting, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Virtual("get_KeepWaiting", &CustomWaitInstructionVTable::get_KeepWaiting, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Method("IsWaiting", &RealtimeWait::IsWaiting);
 }

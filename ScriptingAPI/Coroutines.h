@@ -1,7 +1,7 @@
 // The managed side of coroutines: MonoBehaviour's start and stop members
 // over their internal calls, the SetupCoroutine helpers through which the
 // engine steps iterators and calls script methods by name, and the custom
-// yield instructions (CustomYieldInstruction, RealtimeWait).
+// yield instructions (CustomWaitInstruction, RealtimeWait).
 //
 //   MonoBehaviour::StartCoroutine (IEnumerator)  StartCoroutine_Auto
 //   MonoBehaviour::StartCoroutine (string)       StartCoroutine (name, null)
@@ -18,9 +18,9 @@
 //       argument when variable is null, else one, called with the argument
 //       converted to its parameter; none raises MissingMethodException
 //
-//   CustomYieldInstruction   abstract; an IEnumerator whose MoveNext answers
-//                            keepWaiting and whose Current is null, so a
-//                            coroutine yielding it resumes once keepWaiting
+//   CustomWaitInstruction   abstract; an IEnumerator whose MoveNext answers
+//                            KeepWaiting and whose Current is null, so a
+//                            coroutine yielding it resumes once KeepWaiting
 //                            turns false
 //   RealtimeWait (time)      keeps waiting while realtimeSinceStartup <
 //                            endTime, endTime being realtimeSinceStartup +
@@ -31,19 +31,19 @@
 
 namespace QuarnEngine
 {
-struct CustomYieldInstruction : ManagedObject
+struct CustomWaitInstruction : ManagedObject
 {
-    Bool get_keepWaiting();
+    Bool get_KeepWaiting();
     Bool MoveNext();
     ManagedObject* get_Current() { return nullptr; }
     void Reset() {}
 };
-struct CustomYieldInstructionVTable : mr::ObjectVTable
+struct CustomWaitInstructionVTable : mr::ObjectVTable
 {
-    Bool (*get_keepWaiting)(ManagedObject* self);
+    Bool (*get_KeepWaiting)(ManagedObject* self);
 };
 
-struct RealtimeWait : CustomYieldInstruction
+struct RealtimeWait : CustomWaitInstruction
 {
     float endTime;
 
@@ -62,5 +62,5 @@ ManagedObject* SetupCoroutineInvokeMember(ManagedObject* behaviour, ManagedStrin
 void AddCoroutineClasses(mr::AssemblyBuilder& assembly);
 }
 
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::CustomYieldInstruction);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::CustomWaitInstruction);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RealtimeWait);

@@ -1,6 +1,12 @@
 #include "ScriptingAPI/ManagedAnimation.h"
 
+#include "ScriptingAPI/ManagedAnimator.h"
+
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/ScriptDebug.h"
 
 namespace
 {
@@ -24,6 +30,56 @@ void AnimationEvent::Construct()
     m_AnimatorStateInfo = AnimatorStateInfo();
     m_AnimatorClipInfo = AnimatorClipInfo();
 }
+
+namespace
+{
+void ReportWrongSource(const char* message)
+{
+    ScriptDebug::ReportError(mr::StringFromUtf8(message));
+}
+typedef Object* ClipObjectCall(int32_t instanceID);
+}  // namespace
+
+ManagedObject* AnimationEvent::get_animationState()
+{
+    if (m_Source != kSourceLegacy)
+        ReportWrongSource("AnimationEvent was not fired by the legacy Animation component, you shouldn't use AnimationEvent.animationState");
+    return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_animatorStateInfo()
+{
+    if (m_Source != kSourceAnimator)
+        ReportWrongSource("AnimationEvent was not fired by the Animator component, you shouldn't use AnimationEvent.animatorStateInfo");
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
+{
+    if (m_Source != kSourceAnimator)
+        ReportWrongSource("AnimationEvent was not fired by the Animator component, you shouldn't use AnimationEvent.animatorClipInfo");
+    return m_AnimatorClipInfo;
+}
+
+int32_t AnimationEvent::GetHash()
+{
+    if (m_FunctionName == nullptr)
+        mr::RaiseNullReference();
+    const uint32_t nameHash = static_cast<uint32_t>(mr::HashString(m_FunctionName));
+    const uint32_t timeHash = static_cast<uint32_t>(mr::HashSingle(m_Time));
+    return static_cast<int32_t>(33u * nameHash + timeHash);
+}
+
+Object* AnimatorClipInfo::get_clip()
+{
+    return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : nullptr;
+}
+
+Object* AnimatorClipInfo::ClipInstanceToScriptingObject(int32_t instanceID)
+{
+    return quarnapi::InternalCall<"QuarnEngine.AnimatorClipInfo::ClipInstanceToScriptingObject(System.Int32)", ClipObjectCall>()(
+        instanceID);
+}
 }  // namespace QuarnEngine
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimatorClipInfo)
@@ -32,6 +88,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimatorClipInfo)
     builder.Name("QuarnEngine", "AnimatorClipInfo").Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable);
     builder.Field("m_ClipInstanceID", &C::m_ClipInstanceID).Field("m_Weight", &C::m_Weight);
     builder.Method("get_weight", &C::get_weight, kAnimationAccessor);
+    builder.Method("get_clip", &C::get_clip, kAnimationAccessor);
+    QUARN_INTERNAL_CALL_METHOD("ClipInstanceToScriptingObject", &C::ClipInstanceToScriptingObject, kMethodAttrPrivate);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimationEvent)
@@ -59,8 +117,11 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimationEvent)
     builder.Method("set_intParameter", &E::set_intParameter, kAnimationAccessor);
     builder.Method("get_messageOptions", &E::get_messageOptions, kAnimationAccessor);
     builder.Method("set_messageOptions", &E::set_messageOptions, kAnimationAccessor);
+    builder.Method("get_data", &E::get_data, kAnimationAccessor).Method("set_data", &E::set_data, kAnimationAccessor);
     builder.Method("get_isFiredByLegacy", &E::get_isFiredByLegacy, kAnimationAccessor);
     builder.Method("get_isFiredByAnimator", &E::get_isFiredByAnimator, kAnimationAccessor);
+    builder.Method("get_animationState", &E::get_animationState, kAnimationAccessor);
+    builder.Method("GetHash", &E::GetHash, kMethodAttrPublic);
     builder.Method("get_animatorStateInfo", &E::get_animatorStateInfo, kAnimationAccessor);
     builder.Method("get_animatorClipInfo", &E::get_animatorClipInfo, kAnimationAccessor);
 }
@@ -71,5 +132,6 @@ void AddAnimationClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<QuarnEngine::AnimatorClipInfo>();
     assembly.Add<QuarnEngine::AnimationEvent>();
+    AddAnimatorClasses(assembly);
 }
 }  // namespace quarnapi

@@ -17,6 +17,10 @@ struct AnimatorClipInfo
     float m_Weight;
 
     float get_weight() { return m_Weight; }
+    // Null for instance ID 0 without an internal call; otherwise the clip's
+    // wrapper through ClipInstanceToScriptingObject (null when gone).
+    Object* get_clip();
+    static Object* ClipInstanceToScriptingObject(int32_t instanceID);
 };
 
 struct AnimationEvent : ManagedObject
@@ -55,10 +59,18 @@ struct AnimationEvent : ManagedObject
     void set_intParameter(int32_t value) { m_IntParameter = value; }
     int32_t get_messageOptions() { return m_MessageOptions; }
     void set_messageOptions(int32_t value) { m_MessageOptions = value; }
+    ManagedString* get_data() { return m_StringParameter; }
+    void set_data(ManagedString* value) { m_StringParameter = value; }
     Bool get_isFiredByLegacy() { return Bool::From(m_Source == kSourceLegacy); }
     Bool get_isFiredByAnimator() { return Bool::From(m_Source == kSourceAnimator); }
-    AnimatorStateInfo get_animatorStateInfo() { return m_AnimatorStateInfo; }
-    AnimatorClipInfo get_animatorClipInfo() { return m_AnimatorClipInfo; }
+    // The three below log an error when the event came from the other kind
+    // of source, and return the stored value all the same.
+    ManagedObject* get_animationState();
+    AnimatorStateInfo get_animatorStateInfo();
+    AnimatorClipInfo get_animatorClipInfo();
+    // 33 * hash (functionName) + hash (time), wrapping; a null function name
+    // raises NullReferenceException.
+    int32_t GetHash();
 };
 }  // namespace QuarnEngine
 

@@ -11,6 +11,7 @@
 #include "ScriptingAPI/ManagedAssets.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
+#include "ScriptingAPI/ManagedCullingGroup.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -23,6 +24,7 @@
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
+#include "ScriptingAPI/SmallRuntimeClasses.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -58,6 +60,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddAssetClasses(assembly);
     AddAudioSourceClasses(assembly);
     AddAnimationClasses(assembly);
+    AddCullingGroupClasses(assembly);
+    AddSmallRuntimeClasses(assembly);
 }
 }  // namespace
 

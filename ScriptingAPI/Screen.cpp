@@ -8,10 +8,9 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/MathValues.h"
-#include "ScriptingAPI/MissingMethodBody.h"
+#include "ScriptingAPI/StaticEvent.h"
 
 using namespace QuarnEngine;
-using quarnapi::MissingBody;
 
 namespace
 {
@@ -34,23 +33,45 @@ struct DisplayStatics
 {
     ManagedArrayOf<Display*>* displays;
     Display* main;
+    DisplaysUpdatedAction* onDisplaysUpdated;
 };
 
-// One display per handle; the first is the main one. An empty list keeps one
-// display of no handle, so that Display.main always exists.
+Display* NewDisplay(void* nativeDisplay)
+{
+    Display* display = static_cast<Display*>(mr::ObjectNewConstructed(mr::ClassOf<Display>()));
+    display->nativeDisplay = nativeDisplay;
+    return display;
+}
+
+// One display per handle, replacing the list; then the first becomes the
+// main one, so an empty list raises IndexOutOfRangeException once replaced.
+// A null list raises NullReferenceException and replaces nothing.
 void SetDisplayList(ManagedArrayOf<void*>* nativeDisplays)
 {
-    const int32_t count = nativeDisplays != nullptr && mr::ArrayLength(nativeDisplays) > 0 ? mr::ArrayLength(nativeDisplays) : 1;
+    if (nativeDisplays == nullptr)
+        mr::RaiseNullReference();
+    const int32_t count = mr::ArrayLength(nativeDisplays);
     ManagedArrayOf<Display*>* displays = static_cast<ManagedArrayOf<Display*>*>(mr::ArrayNew(mr::ClassOf<Display>(), count));
     for (int32_t i = 0; i < count; ++i)
-    {
-        Display* display = static_cast<Display*>(mr::ObjectNewConstructed(mr::ClassOf<Display>()));
-        display->nativeDisplay = nativeDisplays != nullptr && i < mr::ArrayLength(nativeDisplays) ? nativeDisplays->Get(i) : nullptr;
-        displays->Set(i, display);
-    }
+        displays->Set(i, NewDisplay(nativeDisplays->Get(i)));
     DisplayStatics& statics = mr::StaticsOf<Display, DisplayStatics>();
     statics.displays = displays;
     statics.main = displays->Get(0);
+}
+
+// The list the class starts with: one default display (no handle), the main
+// one. Made on first use.
+DisplayStatics& DisplayStaticsInitialized()
+{
+    DisplayStatics& statics = mr::StaticsOf<Display, DisplayStatics>();
+    if (statics.displays == nullptr)
+    {
+        ManagedArrayOf<Display*>* displays = static_cast<ManagedArrayOf<Display*>*>(mr::ArrayNew(mr::ClassOf<Display>(), 1));
+        displays->Set(0, NewDisplay(nullptr));
+        statics.displays = displays;
+        statics.main = displays->Get(0);
+    }
+    return statics;
 }
 
 void InitDisplayStatics()
@@ -58,6 +79,29 @@ void InitDisplayStatics()
     DisplayStatics& statics = *static_cast<DisplayStatics*>(mr::ClassOf<Display>()->staticData);
     statics.displays = nullptr;
     statics.main = nullptr;
+    statics.onDisplaysUpdated = nullptr;
+}
+
+// Float to 32-bit integer towards zero; out of range saturates, NaN gives 0.
+int32_t TruncateSaturated(float value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+void AddDisplaysUpdated(DisplaysUpdatedAction* handler)
+{
+    quarnapi::AddToEvent(DisplayStaticsInitialized().onDisplaysUpdated, handler);
+}
+
+void RemoveDisplaysUpdated(DisplaysUpdatedAction* handler)
+{
+    quarnapi::RemoveFromEvent(DisplayStaticsInitialized().onDisplaysUpdated, handler);
 }
 }  // namespace
 
@@ -194,21 +238,32 @@ int32_t Display::get_renderingHeight()
 
 Display* Display::get_main()
 {
-    if (mr::StaticsOf<Display, DisplayStatics>().main == nullptr)
-        SetDisplayList(nullptr);
-    return mr::StaticsOf<Display, DisplayStatics>().main;
+    return DisplayStaticsInitialized().main;
 }
 
 ManagedArrayOf<Display*>* Display::get_displays()
 {
-    if (mr::StaticsOf<Display, DisplayStatics>().displays == nullptr)
-        SetDisplayList(nullptr);
-    return mr::StaticsOf<Display, DisplayStatics>().displays;
+    return DisplayStaticsInitialized().displays;
 }
 
 void Display::RecreateDisplayList(ManagedArrayOf<void*>* nativeDisplays)
 {
     SetDisplayList(nativeDisplays);
+}
+
+void Display::FireDisplaysUpdated()
+{
+    if (DisplaysUpdatedAction* listeners = DisplayStaticsInitialized().onDisplaysUpdated)
+        listeners->Invoke();
+}
+
+Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
+{
+    int32_t rx = 0;
+    int32_t ry = 0;
+    const int32_t index = RelativeMouseAtImpl(TruncateSaturated(inputMouseCoordinates.x), TruncateSaturated(inputMouseCoordinates.y), rx,
+                                              ry);
+    return Vector3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(index)};
 }
 
 void Display::GetSystemExtImpl(void* display, int32_t& width, int32_t& height)
@@ -285,6 +340,11 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Screen)
     QUARN_INTERNAL_CALL_METHOD("set_sleepTimeout", &S::set_sleepTimeout, kAccessor);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::DisplaysUpdatedAction)
+{
+    mr::DescribeDelegate(builder, "QuarnEngine", "DisplaysUpdatedAction");
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Cursor)
 {
     builder.Name("QuarnEngine", "Cursor").Attributes(kSealedClass);
@@ -318,7 +378,11 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Display)
     builder.Method("get_renderingWidth", &D::get_renderingWidth, kAccessor);
     builder.Method("get_renderingHeight", &D::get_renderingHeight, kAccessor);
     builder.Method("get_main", &D::get_main, kAccessor).Method("get_displays", &D::get_displays, kAccessor);
-    builder.Method("FireDisplaysUpdated", &MissingBody<"QuarnEngine.Display::FireDisplaysUpdated", void>, kPrivate);
+    builder.StaticField("onDisplaysUpdated", &DisplayStatics::onDisplaysUpdated);
+    builder.Method("FireDisplaysUpdated", &D::FireDisplaysUpdated, kPrivate);
+    builder.Method("RelativeMouseAt", &D::RelativeMouseAt, kMethodAttrPublic);
+    builder.Method("add_onDisplaysUpdated", &AddDisplaysUpdated, kAccessor);
+    builder.Method("remove_onDisplaysUpdated", &RemoveDisplaysUpdated, kAccessor);
     builder.Method("RecreateDisplayList", &D::RecreateDisplayList, kPrivate);
     QUARN_INTERNAL_CALL_METHOD("GetSystemExtImpl", &D::GetSystemExtImpl, kPrivate);
     QUARN_INTERNAL_CALL_METHOD("GetRenderingExtImpl", &D::GetRenderingExtImpl, kPrivate);
@@ -353,5 +417,6 @@ void AddScreenClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<Screen>();
     assembly.Add<Cursor>();
     assembly.Add<SystemInfo>();
+    assembly.Add<DisplaysUpdatedAction>();
 }
 }

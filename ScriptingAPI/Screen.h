@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "ScriptingAPI/CoreClasses.h"
 
 namespace QuarnEngine
@@ -36,6 +37,10 @@ struct Cursor : ManagedObject
     static int32_t get_lockState();
 };
 
+// The listeners of Display.onDisplaysUpdated, told after the engine
+// recreated the display list.
+struct DisplaysUpdatedAction : mr::DelegateOf<void> {};
+
 struct SystemInfo : ManagedObject
 {
     // Internal calls; the device type is 1 (hand-held).
@@ -52,6 +57,7 @@ struct SystemInfo : ManagedObject
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Screen);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Cursor);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SystemInfo);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::DisplaysUpdatedAction);
 
 namespace quarnapi
 {

@@ -120,6 +120,11 @@ struct AnimatorStateInfo
     float m_SpeedMultiplier;
     int32_t m_Tag;
     int32_t m_Loop;
+
+    // The managed members (ManagedAnimator.h).
+    Bool IsName(ManagedString* name) const;
+    Bool IsTag(ManagedString* tag) const;
+    Bool get_loop() const { return Bool::From(m_Loop != 0); }
 };
 namespace Experimental
 {

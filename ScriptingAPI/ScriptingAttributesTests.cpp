@@ -57,7 +57,7 @@ const qe::StateMachineBehaviourVTable kEnterOnlyTable = [] {
 }();
 
 // A yield instruction that waits a number of steps.
-struct Countdown : QuarnEngine::CustomYieldInstruction
+struct Countdown : QuarnEngine::CustomWaitInstruction
 {
     int32_t left;
 };
@@ -65,7 +65,7 @@ Bool CountdownKeepWaiting(ManagedObject* self)
 {
     return Bool::From(static_cast<Countdown*>(self)->left-- > 0);
 }
-const qe::CustomYieldInstructionVTable kCountdownTable = {{}, &CountdownKeepWaiting};
+const qe::CustomWaitInstructionVTable kCountdownTable = {{}, &CountdownKeepWaiting};
 }  // namespace attributetest
 
 QUARN_DECLARE_MANAGED_TYPE(attributetest::Marked);
@@ -143,9 +143,9 @@ QUARN_DEFINE_MANAGED_TYPE(attributetest::EnterOnly)
 }
 QUARN_DEFINE_MANAGED_TYPE(attributetest::Countdown)
 {
-    builder.Name("AttributeTests", "Countdown").Base<QuarnEngine::CustomYieldInstruction>().Attributes(kTypeAttrPublic);
+    builder.Name("AttributeTests", "Countdown").Base<QuarnEngine::CustomWaitInstruction>().Attributes(kTypeAttrPublic);
     builder.VTable(&attributetest::kCountdownTable);
-    builder.Virtual("get_keepWaiting", &qe::CustomYieldInstructionVTable::get_keepWaiting, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Virtual("get_KeepWaiting", &qe::CustomWaitInstructionVTable::get_KeepWaiting, kMethodAttrPublic | kMethodAttrSpecialName);
 }
 
 namespace
@@ -387,7 +387,7 @@ TEST_F(ManagedAPI_ScriptingAttributes, AStateMachineScriptHearsOnlyTheHandlerItO
     EXPECT_EQ(std::vector<std::string>{"OnStateEnter 42 1"}, attributetest::Heard());
 }
 
-TEST_F(ManagedAPI_ScriptingAttributes, ACustomYieldInstructionStepsWhileItKeepsWaiting)
+TEST_F(ManagedAPI_ScriptingAttributes, ACustomWaitInstructionStepsWhileItKeepsWaiting)
 {
     attributetest::Countdown* countdown = mr::New<attributetest::Countdown>();
     countdown->left = 2;

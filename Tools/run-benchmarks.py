@@ -115,6 +115,10 @@ PAIRS = [
     # direct.
     ("ScriptingAPIBenchmarks", "BM_Physics2DScript_RaycastThroughWrappers", "BM_Physics2DScript_RaycastServiceDirect", 2.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_Physics2DScript_OverlapCircleAllThousandThroughWrappers", "BM_Physics2DScript_OverlapCircleAllThousandServiceDirect", 3.0, "time"),
+    # 10,000 culling-group state changes through CullingGroup.SendEvents (the
+    # callback read again for each record) against a plain loop invoking the
+    # same callable object.
+    ("ScriptingAPIBenchmarks", "BM_CullingGroup_SendEvents", "BM_CullingGroup_PlainCallableLoop", 1.5, "time"),
     # Behaviour update walks against a plain loop of virtual calls.
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:0", "BM_PlainVirtualUpdateLoop10000/manager:0", 1.3, "time"),
     ("ObjectsBenchmarks", "BM_BehaviourManagerUpdate10000/manager:1", "BM_PlainVirtualUpdateLoop10000/manager:1", 1.3, "time"),

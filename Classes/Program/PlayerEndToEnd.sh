@@ -131,6 +131,10 @@ startup_lines() {
   # Input and the shell's on-screen keyboard through the scripting API.
   count "SampleScript: touches 0" 1
   count "SampleScript: keyboard active True, text Hero" 1
+  # A log handler of the application hears the script's warning (through the
+  # engine's log); the animator hashes "Run"; no splash screen; the mouse on display 0.
+  count 'SampleScript: the log handler heard "a warning for the handlers" (type 2)' 1
+  count "SampleScript: Run hashes to 1748754976, splash screen False, mouse on display 0" 1
   # The application, the screen, the display and the device through the
   # scripting API: the bundle's version, its streaming-assets folder, the
   # build list's scene, the headless screen of the Data's size at 60 Hz, the

@@ -90,6 +90,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The game's level file and data tables in the data's resources
     // (SampleGameDocuments.cpp).
     void ShowGameDocuments();
+    // The application's log handler, the animator's name hash, the splash
+    // screen and the display under the mouse (SampleRuntimeFacades.cpp).
+    void ShowRuntimeFacades();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

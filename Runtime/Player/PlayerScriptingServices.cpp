@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
+#include "Runtime/ScriptingAPI/ApplicationLogForwarding.h"
 #include "Runtime/ScriptingAPI/AudioSettingsBindings.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
@@ -55,6 +56,7 @@ void InstallPlayerScriptingServices()
     SetScriptClassNameResolver(&ResolveLoadedScriptClassName);
     s_PreviousRangeQuery = SetScriptInstanceRangeQuery(&GetScriptInstanceRange);
     InstallAudioSettingsScripting();
+    InstallApplicationLogForwarding();
     s_Installed = true;
 }
 
@@ -68,6 +70,7 @@ void UninstallPlayerScriptingServices()
         SetScriptInstanceRangeQuery(current);
     s_PreviousRangeQuery = nullptr;
     UninstallAudioSettingsScripting();
+    UninstallApplicationLogForwarding();
     s_Installed = false;
 }
 

@@ -49,6 +49,11 @@ Bool ApplicationGetIsEditor()
     return BoolResult(false);
 }
 
+Bool ApplicationGetIsShowingSplashScreen()
+{
+    return BoolResult(false);
+}
+
 int32_t ApplicationGetPlatform()
 {
     return GetRuntimePlatform();

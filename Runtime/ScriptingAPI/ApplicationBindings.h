@@ -57,4 +57,6 @@ ManagedString* ApplicationGetCloudProjectId();
 void ApplicationOpenURL(ManagedString* url);
 void ApplicationSetTargetFrameRate(int32_t rate);
 int32_t ApplicationGetSystemLanguage();
+// False: the player shows no splash screen of the engine's own.
+Bool ApplicationGetIsShowingSplashScreen();
 void ApplicationCancelQuit();

@@ -437,8 +437,8 @@ TEST_F(ScriptingAPI_Coroutine, RealtimeWaitEndsOnceTheRealTimeReachesItsEnd)
     now->Construct(0.0f);
     qe::RealtimeWait* later = mr::New<qe::RealtimeWait>();
     later->Construct(0.5f);
-    EXPECT_FALSE(now->get_keepWaiting().IsTrue());
-    EXPECT_TRUE(later->get_keepWaiting().IsTrue());
+    EXPECT_FALSE(now->get_KeepWaiting().IsTrue());
+    EXPECT_TRUE(later->get_KeepWaiting().IsTrue());
     FakeRealtime() = 10.25f;
     EXPECT_TRUE(later->MoveNext().IsTrue());
     FakeRealtime() = 10.5f;

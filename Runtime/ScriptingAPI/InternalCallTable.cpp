@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingHandleCalls.h"
+#include "Runtime/ScriptingAPI/AnimatorBindings.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
@@ -215,7 +216,7 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Application::OpenURL", Native(&ApplicationOpenURL)},
         {"QuarnEngine.Application::set_targetFrameRate", Native(&ApplicationSetTargetFrameRate)},
         {"QuarnEngine.Application::get_systemLanguage", Native(&ApplicationGetSystemLanguage)},
-        {"QuarnEngine.Application::get_isShowingSplashScreen", kNotBuiltYet},
+        {"QuarnEngine.Application::get_isShowingSplashScreen", Native(&ApplicationGetIsShowingSplashScreen)},
         // QuarnEngine.PlayerPrefs
         {"QuarnEngine.PlayerPrefs::TrySetInt", Native(&PlayerPrefsTrySetInt)},
         {"QuarnEngine.PlayerPrefs::TrySetFloat", Native(&PlayerPrefsTrySetFloat)},
@@ -613,9 +614,9 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.AudioSource::GetOutputDataHelper", kNotBuiltYet},
         {"QuarnEngine.AudioSource::GetSpectrumDataHelper", kNotBuiltYet},
         // QuarnEngine.AnimationClip
-        {"QuarnEngine.AnimationClip::get_length", kNotBuiltYet},
+        {"QuarnEngine.AnimationClip::get_length", Native(&AnimationClipGetLength)},
         // QuarnEngine.AnimatorClipInfo
-        {"QuarnEngine.AnimatorClipInfo::ClipInstanceToScriptingObject", kNotBuiltYet},
+        {"QuarnEngine.AnimatorClipInfo::ClipInstanceToScriptingObject", Native(&AnimatorClipInfoClipInstanceToScriptingObject)},
         // QuarnEngine.Animator
         {"QuarnEngine.Animator::get_layerCount", kNotBuiltYet},
         {"QuarnEngine.Animator::GetLayerWeight", kNotBuiltYet},
@@ -626,7 +627,7 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Animator::Play", kNotBuiltYet},
         {"QuarnEngine.Animator::PlayInFixedTime", kNotBuiltYet},
         {"QuarnEngine.Animator::get_runtimeAnimatorController", kNotBuiltYet},
-        {"QuarnEngine.Animator::StringToHash", kNotBuiltYet},
+        {"QuarnEngine.Animator::StringToHash", Native(&AnimatorStringToHash)},
         {"QuarnEngine.Animator::SetBoolString", kNotBuiltYet},
         {"QuarnEngine.Animator::SetTriggerString", kNotBuiltYet},
         {"QuarnEngine.Animator::ResetTriggerString", kNotBuiltYet},

@@ -266,7 +266,8 @@ TEST(ScriptingAPI_Display, SizesComeFromEachDisplaysSurface)
     SetScriptDisplayServices(nullptr);
     EXPECT_EQ(other->get_systemWidth(), 0);
     SetScriptDisplayServices(previous);
-    Display::RecreateDisplayList(nullptr);
+    ManagedArrayOf<void*>* defaultList = static_cast<ManagedArrayOf<void*>*>(mr::ArrayNew(mr::ClassOf<void*>(), 1));
+    Display::RecreateDisplayList(defaultList);
 }
 
 TEST(ScriptingAPI_Display, RelativeMousePositionsAreNotSupported)

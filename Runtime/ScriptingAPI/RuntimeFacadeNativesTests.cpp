@@ -1,0 +1,239 @@
+// The engine's side of the application, audio and animation façades: log
+// entries handed to scripts from the main thread and from workers, the PCM
+// reader invoked on a foreign thread, the animator's name hash against
+// zlib's, and operation handles released by finalizers on other threads.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Mono/ScriptingHandleCalls.h"
+#include "Runtime/Player/Services/AsyncOperation.h"
+#include "Runtime/ScriptingAPI/AnimatorBindings.h"
+#include "Runtime/ScriptingAPI/ApplicationLogForwarding.h"
+#include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
+#include "Runtime/ScriptingAPI/AudioClipScriptCallbacks.h"
+#include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ApplicationLog.h"
+#include "ScriptingAPI/ManagedAssets.h"
+
+namespace qe = QuarnEngine;
+
+namespace
+{
+std::mutex s_SeenMutex;
+std::vector<std::string>& Seen()
+{
+    static std::vector<std::string> seen;
+    return seen;
+}
+void See(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(s_SeenMutex);
+    Seen().push_back(line);
+}
+
+class ScriptingAPI_RuntimeFacades : public apitest::ScriptingAPITest
+{
+protected:
+    void SetUp() override
+    {
+        apitest::ScriptingAPITest::SetUp();
+        Seen().clear();
+    }
+};
+
+void MainThreadHandler(ManagedString* condition, ManagedString*, qe::LogType type)
+{
+    See("main " + mr::StringToUtf8(condition) + " " + std::to_string(static_cast<int32_t>(type)));
+}
+void ThreadedHandler(ManagedString* condition, ManagedString*, qe::LogType)
+{
+    See(std::string("threaded ") + mr::StringToUtf8(condition) + (Thread::CurrentThreadIsMainThread() ? " on main" : " on worker"));
+}
+}  // namespace
+
+TEST_F(ScriptingAPI_RuntimeFacades, LogEntriesReachTheHandlersByTheThreadThatLoggedThem)
+{
+    ASSERT_FALSE(IsApplicationLogForwardingInstalled());
+    InstallApplicationLogForwarding();
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&apitest::QuietConsole);
+
+    // No handler: the entry goes nowhere on the managed side.
+    DebugLog("unheard", 0, "", 0, kLogModeLog, 0);
+    EXPECT_TRUE(Seen().empty());
+
+    quarnapi::ApplicationRegisterLogCallback(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&MainThreadHandler));
+    quarnapi::ApplicationRegisterLogCallbackThreaded(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&ThreadedHandler));
+    DebugLog("from main", 0, "", 0, kLogModeWarning, 0);
+    std::thread worker([] { DebugLog("from worker", 0, "", 0, kLogModeError, 0); });
+    worker.join();
+
+    quarnapi::ApplicationRegisterLogCallback(nullptr);
+    quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+    UninstallApplicationLogForwarding();
+    DebugLog("after", 0, "", 0, kLogModeLog, 0);
+    SetConsolePrintHook(previous);
+
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"main from main 2", "threaded from main on main", "threaded from worker on worker"}));
+}
+
+// --- PCM reader ---
+
+namespace
+{
+void RampReader(ManagedArrayOf<float>* data)
+{
+    See(std::string("reader ") + std::to_string(mr::ArrayLength(data)) + (Thread::CurrentThreadIsMainThread() ? " main" : " worker"));
+    for (int32_t i = 0; i < mr::ArrayLength(data); ++i)
+        data->Set(i, 0.25f * static_cast<float>(i));
+}
+void RaisingReader(ManagedArrayOf<float>* data)
+{
+    data->Set(0, 99.0f);
+    mr::RaiseNamed("System", "InvalidOperationException", "reader failed");
+}
+void PositionReader(int32_t position)
+{
+    See("position " + std::to_string(position));
+}
+}  // namespace
+
+TEST_F(ScriptingAPI_RuntimeFacades, APCMReaderFillsTheKitsBlockFromAnAttachedThreadUnlessItRaises)
+{
+    PrepareAudioScriptMethods();
+    ASSERT_NE(nullptr, GetAudioScriptMethod(kAudioScriptPCMReader));
+    ASSERT_NE(nullptr, GetAudioScriptMethod(kAudioScriptConfigurationChanged));
+    qe::AudioClip* clip = mr::New<qe::AudioClip>();
+    clip->pcmReaderCallback = mr::DelegateFromStatic<qe::PCMReaderCallback>(&RampReader);
+    clip->pcmSetPositionCallback = mr::DelegateFromStatic<qe::PCMSetPositionCallback>(&PositionReader);
+
+    float block[8];
+    std::fill(std::begin(block), std::end(block), -1.0f);
+    bool filled = false;
+    bool positioned = false;
+    std::thread kit([&] {
+        filled = InvokeScriptPCMReader(clip, block, 4 * sizeof(float));
+        positioned = InvokeScriptPCMSetPosition(clip, 1234);
+    });
+    kit.join();
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(positioned);
+    EXPECT_EQ(0.0f, block[0]);
+    EXPECT_EQ(0.75f, block[3]);
+    EXPECT_EQ(-1.0f, block[4]);
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"reader 4 worker", "position 1234"}));
+    // The array went back to the cache for the next block.
+    EXPECT_GE(ScriptPCMArrayCacheSize(), 1);
+
+    // A raising reader leaves the block as it was (the exception is logged).
+    clip->pcmReaderCallback = mr::DelegateFromStatic<qe::PCMReaderCallback>(&RaisingReader);
+    std::fill(std::begin(block), std::end(block), -1.0f);
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&apitest::QuietConsole);
+    std::thread failing([&] { filled = InvokeScriptPCMReader(clip, block, 4 * sizeof(float)); });
+    failing.join();
+    SetConsolePrintHook(previous);
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(-1.0f, block[0]);
+
+    // No wrapper: nothing happens.
+    EXPECT_FALSE(InvokeScriptPCMReader(nullptr, block, 4 * sizeof(float)));
+}
+
+// --- Animator ---
+
+TEST_F(ScriptingAPI_RuntimeFacades, StringToHashIsZlibsCrc32OfTheUtf8Bytes)
+{
+    for (const char* name : {"Run", "Base Layer.Run", "Idle", "a", "Jump\xC3\xA9", "Base Layer.Locomotion.Blend Tree 2"})
+    {
+        const uint32_t expected = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(name), static_cast<uInt>(strlen(name))));
+        EXPECT_EQ(static_cast<int32_t>(expected), AnimatorStringToHash(mr::StringFromUtf8(name))) << name;
+    }
+    EXPECT_EQ(0, AnimatorStringToHash(mr::StringFromUtf8("")));
+    EXPECT_EQ(0, AnimatorStringToHash(nullptr));
+    EXPECT_EQ(nullptr, AnimatorClipInfoClipInstanceToScriptingObject(0));
+}
+
+// --- Operation handles ---
+
+namespace
+{
+std::atomic<int> s_DeletedOffMain{0};
+std::atomic<int> s_Deleted{0};
+
+class CountingOperation : public AsyncOperation
+{
+public:
+    ~CountingOperation() override
+    {
+        if (!Thread::CurrentThreadIsMainThread())
+            ++s_DeletedOffMain;
+        ++s_Deleted;
+    }
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+};
+}  // namespace
+
+TEST_F(ScriptingAPI_RuntimeFacades, OperationsReleasedByFinalizersOnOtherThreadsGoOnTheMainThread)
+{
+    // A handle without an operation refuses every call.
+    ManagedObject* empty = mr::New<qe::AsyncOperation>();
+    ManagedObject* raised = apitest::RaisedBy([&] { AsyncOperationGetIsDone(empty); });
+    EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(raised));
+    EXPECT_EQ("GetRef", apitest::MessageOf(raised));
+
+    enum
+    {
+        kThreads = 4,
+        kPerThread = 64
+    };
+    s_Deleted = 0;
+    s_DeletedOffMain = 0;
+    std::vector<ManagedObject*> handles;
+    for (int i = 0; i < kThreads * kPerThread; ++i)
+    {
+        CountingOperation* operation = new CountingOperation();
+        ManagedObject* handle = mr::New<qe::AsyncOperation>();
+        ManagedObjectSetNative(handle, operation);  // the handle's reference
+        handles.push_back(handle);
+    }
+    std::atomic<int> finished{0};
+    std::vector<std::thread> finalizers;
+    for (int t = 0; t < kThreads; ++t)
+        finalizers.emplace_back([&handles, &finished, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                ManagedObject* handle = handles[static_cast<size_t>(t * kPerThread + i)];
+                handle->klass->finalizer(handle);
+            }
+            ++finished;
+        });
+    // The main thread drains the queue while the finalizers post to it.
+    while (finished.load() < kThreads)
+    {
+        GetMainThreadCallQueue().RunPending();
+        std::this_thread::yield();
+    }
+    for (std::thread& finalizer : finalizers)
+        finalizer.join();
+    GetMainThreadCallQueue().RunPending();
+    EXPECT_EQ(kThreads * kPerThread, s_Deleted.load());
+    EXPECT_EQ(0, s_DeletedOffMain.load());
+    for (ManagedObject* handle : handles)
+        EXPECT_EQ(nullptr, ManagedObjectGetNative(handle));
+}

@@ -1,0 +1,529 @@
+// The managed façades of the application log, audio, the animator and the
+// small runtime classes over stand-in natives: what each member passes to
+// its internal call, and the members written in managed code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedMarshal.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Kits/ManagedRuntime/ManagedObjectMethods.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ApplicationLog.h"
+#include "ScriptingAPI/ManagedAnimation.h"
+#include "ScriptingAPI/ManagedAnimator.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
+#include "ScriptingAPI/ManagedCullingGroup.h"
+#include "ScriptingAPI/Screen.h"
+#include "ScriptingAPI/SmallRuntimeClasses.h"
+#include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
+
+namespace qe = QuarnEngine;
+
+namespace
+{
+std::vector<std::string>& FacadeJournal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+void Note(const std::string& line)
+{
+    FacadeJournal().push_back(line);
+}
+std::string Text(const ManagedString* text)
+{
+    return text != nullptr ? mr::StringToUtf8(text) : "(null)";
+}
+ManagedString* Str(const char* text)
+{
+    return mr::StringFromUtf8(text);
+}
+
+// The engine's hash, computed here as the native side does (the scripting
+// API's own tests do not link the engine).
+int32_t Crc32Of(ManagedString* name)
+{
+    if (name == nullptr)
+        return 0;
+    const std::string bytes = mr::StringToUtf8(name);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return static_cast<int32_t>(~crc);
+}
+
+qe::AudioSource* g_LastSource = nullptr;
+float g_Volume = 0.0f;
+int32_t g_RelativeMouseX = -1;
+int32_t g_RelativeMouseY = -1;
+int32_t g_SimulatedDisplay = 0;
+
+void RegisterStandIns()
+{
+    static const bool registered = [] {
+        using namespace qe;
+        mr::RegisterInternalCallTyped<void(AudioSource*, uint64_t)>(
+            "QuarnEngine.AudioSource::Play", +[](AudioSource* self, uint64_t delay) {
+                g_LastSource = self;
+                Note("Play " + std::to_string(delay));
+            });
+        mr::RegisterInternalCallTyped<void(AudioSource*, AudioClip*, float)>(
+            "QuarnEngine.AudioSource::PlayOneShot", +[](AudioSource* self, AudioClip* clip, float scale) {
+                g_LastSource = self;
+                Note(std::string("PlayOneShot ") + (clip != nullptr ? "clip" : "null") + " " + std::to_string(scale));
+            });
+        mr::RegisterInternalCallTyped<void(AudioSource*)>("QuarnEngine.AudioSource::INTERNAL_CALL_Pause", +[](AudioSource* self) {
+            g_LastSource = self;
+            Note("Pause");
+        });
+        mr::RegisterInternalCallTyped<void(AudioSource*)>("QuarnEngine.AudioSource::INTERNAL_CALL_UnPause", +[](AudioSource* self) {
+            g_LastSource = self;
+            Note("UnPause");
+        });
+        mr::RegisterInternalCallTyped<void(AudioSource*, float)>("QuarnEngine.AudioSource::set_volume",
+                                                                 +[](AudioSource*, float value) { g_Volume = value; });
+        mr::RegisterInternalCallTyped<float(AudioSource*)>("QuarnEngine.AudioSource::get_volume", +[](AudioSource*) { return g_Volume; });
+        mr::RegisterInternalCallTyped<void(AudioSource*, ManagedArrayOf<float>*, int32_t)>(
+            "QuarnEngine.AudioSource::GetOutputDataHelper", +[](AudioSource*, ManagedArrayOf<float>* samples, int32_t channel) {
+                for (int32_t i = 0; i < mr::ArrayLength(samples); ++i)
+                    samples->Set(i, static_cast<float>(channel * 10 + i));
+            });
+        mr::RegisterInternalCallTyped<int32_t(ManagedString*)>("QuarnEngine.Animator::StringToHash", &Crc32Of);
+        mr::RegisterInternalCallTyped<void(Animator*, int32_t, int32_t, float)>(
+            "QuarnEngine.Animator::Play", +[](Animator*, int32_t hash, int32_t layer, float time) {
+                Note("Play " + std::to_string(hash) + " " + std::to_string(layer) + " " +
+                     (std::isinf(time) ? (time < 0 ? "-inf" : "inf") : std::to_string(time)));
+            });
+        mr::RegisterInternalCallTyped<void(Animator*, int32_t, int32_t, float)>(
+            "QuarnEngine.Animator::PlayInFixedTime", +[](Animator*, int32_t hash, int32_t layer, float time) {
+                Note("PlayInFixedTime " + std::to_string(hash) + " " + std::to_string(layer) + " " + std::to_string(time));
+            });
+        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*, Bool)>(
+            "QuarnEngine.Animator::SetBoolString",
+            +[](Animator*, ManagedString* name, Bool value) { Note("SetBool " + Text(name) + (value.IsTrue() ? " true" : " false")); });
+        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*)>(
+            "QuarnEngine.Animator::SetTriggerString", +[](Animator*, ManagedString* name) { Note("SetTrigger " + Text(name)); });
+        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*)>(
+            "QuarnEngine.Animator::ResetTriggerString", +[](Animator*, ManagedString* name) { Note("ResetTrigger " + Text(name)); });
+        mr::RegisterInternalCallTyped<Object*(int32_t)>("QuarnEngine.AnimatorClipInfo::ClipInstanceToScriptingObject",
+                                                        +[](int32_t id) -> Object* {
+                                                            Note("ClipInstanceToScriptingObject " + std::to_string(id));
+                                                            return nullptr;
+                                                        });
+        mr::RegisterInternalCallTyped<int32_t(int32_t, int32_t, int32_t&, int32_t&)>(
+            "QuarnEngine.Display::RelativeMouseAtImpl", +[](int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
+                g_RelativeMouseX = x;
+                g_RelativeMouseY = y;
+                rx = x / 2;
+                ry = y / 2;
+                return g_SimulatedDisplay;
+            });
+        mr::RegisterInternalCallTyped<void(CullingGroup*)>("QuarnEngine.CullingGroup::FinalizerFailure", +[](CullingGroup* self) {
+            Note("FinalizerFailure");
+            self->m_Ptr = nullptr;
+            mr::RaiseNamed("System", "InvalidOperationException", "late dispose failed");
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+class ManagedAPI_RuntimeFacades : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, LoadQuarnEngineForTests());
+        RegisterStandIns();
+        FacadeJournal().clear();
+    }
+};
+
+// --- Application ---
+
+void MainHandler(ManagedString* condition, ManagedString* trace, qe::LogType type)
+{
+    Note("main " + Text(condition) + "|" + Text(trace) + "|" + std::to_string(static_cast<int32_t>(type)));
+}
+void ThreadedHandler(ManagedString* condition, ManagedString*, qe::LogType)
+{
+    Note("threaded " + Text(condition));
+}
+}  // namespace
+
+TEST_F(ManagedAPI_RuntimeFacades, CallLogCallbackTellsTheMainThreadHandlerOnlyOfMainThreadEntriesAndItFirst)
+{
+    using quarnapi::ApplicationCallLogCallback;
+    // With no handler nothing happens.
+    ApplicationCallLogCallback(Str("quiet"), Str(""), qe::LogType::Log, Bool::From(true));
+    EXPECT_TRUE(FacadeJournal().empty());
+
+    quarnapi::ApplicationRegisterLogCallback(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&MainHandler));
+    quarnapi::ApplicationRegisterLogCallbackThreaded(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&ThreadedHandler));
+    ApplicationCallLogCallback(Str("on main"), Str("trace"), qe::LogType::Warning, Bool::From(true));
+    ApplicationCallLogCallback(Str("on worker"), Str("trace"), qe::LogType::Error, Bool::From(false));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"main on main|trace|2", "threaded on main", "threaded on worker"}));
+
+    // The core class table finds the method by name.
+    EXPECT_NE(nullptr, mr::ClassFindMethod(mr::ClassOf<qe::Application>(), "CallLogCallback", 4));
+    quarnapi::ApplicationRegisterLogCallback(nullptr);
+    quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+}
+
+// --- Audio ---
+
+TEST_F(ManagedAPI_RuntimeFacades, AudioSourceMembersReduceToTheirInternalCalls)
+{
+    qe::AudioSource* source = mr::New<qe::AudioSource>();
+    qe::AudioClip* clip = mr::New<qe::AudioClip>();
+    source->Play();
+    source->Play(44100);
+    source->PlayOneShot(clip);
+    source->PlayOneShot(nullptr, 0.25f);
+    source->Pause();
+    source->UnPause();
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"Play 0", "Play 44100", "PlayOneShot clip 1.000000", "PlayOneShot null 0.250000",
+                                                          "Pause", "UnPause"}));
+    EXPECT_EQ(source, g_LastSource);
+
+    source->set_volume(0.5f);
+    EXPECT_EQ(0.5f, source->get_volume());
+
+    ManagedArrayOf<float>* samples = static_cast<ManagedArrayOf<float>*>(mr::ArrayNew(mr::ClassOf<float>(), 4));
+    source->GetOutputData(samples, 2);
+    EXPECT_EQ(20.0f, samples->Get(0));
+    EXPECT_EQ(23.0f, samples->Get(3));
+
+    // Every call of the source is a marked wrapper: 60 of them.
+    ManagedClass* marker = mr::ClassOf<qe::InternalCallMarkerAttribute>();
+    ManagedClass* klass = mr::ClassOf<qe::AudioSource>();
+    int marked = 0;
+    for (int m = 0; m < mr::ClassGetMethodCount(klass); ++m)
+        marked += mr::MethodHasAttribute(mr::ClassGetMethodAt(klass, m), marker) ? 1 : 0;
+    EXPECT_EQ(60, marked);
+}
+
+namespace
+{
+void ReaderFillsRamp(ManagedArrayOf<float>* data)
+{
+    for (int32_t i = 0; i < mr::ArrayLength(data); ++i)
+        data->Set(i, static_cast<float>(i));
+}
+void PositionHeard(int32_t position)
+{
+    Note("position " + std::to_string(position));
+}
+void DeviceChanged(Bool changed)
+{
+    Note(std::string("changed ") + (changed.IsTrue() ? "true" : "false"));
+}
+}  // namespace
+
+TEST_F(ManagedAPI_RuntimeFacades, ClipCallbacksAndTheConfigurationEventRunOnlyWhenSet)
+{
+    qe::AudioClip* clip = mr::New<qe::AudioClip>();
+    ManagedArrayOf<float>* data = static_cast<ManagedArrayOf<float>*>(mr::ArrayNew(mr::ClassOf<float>(), 3));
+    data->Set(2, 9.0f);
+    clip->InvokePCMReaderCallback_Internal(data);
+    clip->InvokePCMSetPositionCallback_Internal(5);
+    EXPECT_EQ(9.0f, data->Get(2));
+    EXPECT_TRUE(FacadeJournal().empty());
+
+    clip->pcmReaderCallback = mr::DelegateFromStatic<qe::PCMReaderCallback>(&ReaderFillsRamp);
+    clip->pcmSetPositionCallback = mr::DelegateFromStatic<qe::PCMSetPositionCallback>(&PositionHeard);
+    clip->InvokePCMReaderCallback_Internal(data);
+    clip->InvokePCMSetPositionCallback_Internal(5);
+    EXPECT_EQ(2.0f, data->Get(2));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"position 5"}));
+
+    // No subscriber: nothing on the managed side.
+    FacadeJournal().clear();
+    quarnapi::AudioSettingsInvokeOnAudioConfigurationChanged(Bool::From(true));
+    EXPECT_TRUE(FacadeJournal().empty());
+    qe::AudioConfigurationChangedCallback* handler = mr::DelegateFromStatic<qe::AudioConfigurationChangedCallback>(&DeviceChanged);
+    quarnapi::AudioSettingsAddOnAudioConfigurationChanged(handler);
+    quarnapi::AudioSettingsInvokeOnAudioConfigurationChanged(Bool::From(true));
+    quarnapi::AudioSettingsRemoveOnAudioConfigurationChanged(handler);
+    quarnapi::AudioSettingsInvokeOnAudioConfigurationChanged(Bool::From(false));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"changed true"}));
+}
+
+// --- Animation ---
+
+TEST_F(ManagedAPI_RuntimeFacades, AnimatorNameFormsPassTheNameHash)
+{
+    qe::Animator* animator = mr::New<qe::Animator>();
+    const int32_t run = Crc32Of(Str("Run"));
+    animator->Play(Str("Run"));
+    animator->Play(Str("Run"), 1, 0.5f);
+    animator->PlayInFixedTime(Str("Run"), 0, 2.0f);
+    animator->Play(static_cast<ManagedString*>(nullptr));
+    animator->SetBool(Str("Grounded"), Bool::From(true));
+    animator->SetTrigger(Str("Jump"));
+    animator->ResetTrigger(Str("Jump"));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"Play " + std::to_string(run) + " -1 -inf",
+                                                          "Play " + std::to_string(run) + " 1 0.500000",
+                                                          "PlayInFixedTime " + std::to_string(run) + " 0 2.000000", "Play 0 -1 -inf",
+                                                          "SetBool Grounded true", "SetTrigger Jump", "ResetTrigger Jump"}));
+}
+
+TEST_F(ManagedAPI_RuntimeFacades, StateAndTransitionRecordsMatchNamesByTheirHashes)
+{
+    const int32_t shortName = Crc32Of(Str("Run"));
+    const int32_t path = Crc32Of(Str("Base.Run"));
+    const int32_t full = Crc32Of(Str("Base Layer.Locomotion.Run"));
+    qe::AnimatorStateInfo state{};
+    state.m_Name = shortName;
+    state.m_Path = path;
+    state.m_FullPath = full;
+    state.m_Tag = Crc32Of(Str("Moving"));
+    struct NameCase
+    {
+        const char* name;
+        bool matches;
+    };
+    for (const NameCase& row : {NameCase{"Run", true}, NameCase{"Base.Run", true}, NameCase{"Base Layer.Locomotion.Run", true},
+                                NameCase{"Walk", false}, NameCase{"", false}})
+        EXPECT_EQ(row.matches, state.IsName(Str(row.name)).IsTrue()) << row.name;
+    EXPECT_TRUE(state.IsTag(Str("Moving")).IsTrue());
+    EXPECT_FALSE(state.IsTag(Str("Idle")).IsTrue());
+    EXPECT_FALSE(state.get_loop().IsTrue());
+    state.m_Loop = 7;
+    EXPECT_TRUE(state.get_loop().IsTrue());
+
+    struct TransitionCase
+    {
+        int32_t type;
+        bool entry;
+        bool exit;
+    };
+    for (const TransitionCase& row : {TransitionCase{0, false, false}, TransitionCase{2, true, false}, TransitionCase{4, false, true},
+                                      TransitionCase{6, true, true}, TransitionCase{1, false, false}})
+    {
+        qe::AnimatorTransitionInfo transition{};
+        transition.m_TransitionType = row.type;
+        EXPECT_EQ(row.entry, transition.get_entry().IsTrue()) << row.type;
+        EXPECT_EQ(row.exit, transition.get_exit().IsTrue()) << row.type;
+    }
+    qe::AnimatorTransitionInfo transition{};
+    transition.m_Name = path;
+    transition.m_FullPath = full;
+    transition.m_UserName = Crc32Of(Str("ToRun"));
+    EXPECT_TRUE(transition.IsName(Str("Base.Run")).IsTrue());
+    EXPECT_TRUE(transition.IsName(Str("Base Layer.Locomotion.Run")).IsTrue());
+    EXPECT_FALSE(transition.IsName(Str("Run")).IsTrue());
+    EXPECT_TRUE(transition.IsUserName(Str("ToRun")).IsTrue());
+
+    // The transition's native form holds anyState as a 32-bit integer.
+    ManagedClass* klass = mr::ClassOf<qe::AnimatorTransitionInfo>();
+    transition.m_AnyState = Bool::From(true);
+    unsigned char native[64] = {};
+    ASSERT_LE(mr::MarshalNativeSize(klass), sizeof(native));
+    mr::MarshalToNative(klass, &transition, native);
+    int32_t anyState = 0;
+    std::memcpy(&anyState, native + 16, sizeof(anyState));
+    EXPECT_EQ(1, anyState);
+}
+
+TEST_F(ManagedAPI_RuntimeFacades, AnimationEventsStartEmptyHashAndReportTheWrongSource)
+{
+    qe::AnimationEvent* event = mr::New<qe::AnimationEvent>();
+    event->Construct();
+    ASSERT_NE(nullptr, event->get_functionName());
+    EXPECT_EQ("", Text(event->get_functionName()));
+    EXPECT_EQ("", Text(event->get_stringParameter()));
+    const uint32_t expected = 33u * static_cast<uint32_t>(mr::HashString(Str(""))) + static_cast<uint32_t>(mr::HashSingle(0.0f));
+    EXPECT_EQ(static_cast<int32_t>(expected), event->GetHash());
+
+    // Wrapping arithmetic for any name; null raises.
+    event->set_functionName(Str("OnFootstepWithAVeryLongName"));
+    event->set_time(1.5f);
+    const uint32_t wrapped = 33u * static_cast<uint32_t>(mr::HashString(Str("OnFootstepWithAVeryLongName"))) +
+                             static_cast<uint32_t>(mr::HashSingle(1.5f));
+    EXPECT_EQ(static_cast<int32_t>(wrapped), event->GetHash());
+    event->set_functionName(nullptr);
+    EXPECT_EQ("NullReferenceException", ManagedClassNameOf(ManagedExceptionRaisedBy([&] { event->GetHash(); })));
+
+    // data is the string parameter.
+    event->set_data(Str("left"));
+    EXPECT_EQ("left", Text(event->get_stringParameter()));
+
+    // Marshalling stops at the object field.
+    unsigned char native[256] = {};
+    ManagedObject* raised = ManagedExceptionRaisedBy([&] { mr::MarshalToNative(mr::ClassOf<qe::AnimationEvent>(), event, native); });
+    EXPECT_EQ("MarshalDirectiveException", ManagedClassNameOf(raised));
+    EXPECT_EQ("Cannot marshal field 'm_ObjectReferenceParameter' of type 'AnimationEvent': Reference type field marshaling is not "
+              "supported.",
+              ManagedExceptionMessageOf(raised));
+}
+
+TEST_F(ManagedAPI_RuntimeFacades, AClipInfoOfInstanceZeroHasNoClipWithoutACall)
+{
+    qe::AnimatorClipInfo none{0, 1.0f};
+    EXPECT_EQ(nullptr, none.get_clip());
+    EXPECT_TRUE(FacadeJournal().empty());
+    qe::AnimatorClipInfo some{42, 0.5f};
+    EXPECT_EQ(nullptr, some.get_clip());
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"ClipInstanceToScriptingObject 42"}));
+}
+
+// --- Culling groups ---
+
+namespace
+{
+qe::CullingGroup* g_Group = nullptr;
+
+void RecordEvent(qe::CullingGroupEvent event)
+{
+    Note("event " + std::to_string(event.m_Index) + " " + std::to_string(event.m_PrevState) + ">" + std::to_string(event.m_ThisState));
+}
+void RecordThenClear(qe::CullingGroupEvent event)
+{
+    RecordEvent(event);
+    g_Group->m_OnStateChanged = nullptr;
+}
+}  // namespace
+
+TEST_F(ManagedAPI_RuntimeFacades, SendEventsDeliversEachRecordAndStopsWhenTheCallbackIsCleared)
+{
+    qe::CullingGroup* group = mr::New<qe::CullingGroup>();
+    g_Group = group;
+    const qe::CullingGroupEvent records[3] = {{4, 0, 0x80, {}}, {7, 0x80, 1, {}}, {9, 2, 3, {}}};
+    void* address = const_cast<qe::CullingGroupEvent*>(records);
+
+    // An empty callback or a count of 0 does nothing.
+    quarnapi::CullingGroupSendEvents(group, address, 3);
+    group->m_OnStateChanged = mr::DelegateFromStatic<qe::CullingGroupStateChanged>(&RecordEvent);
+    quarnapi::CullingGroupSendEvents(group, address, 0);
+    EXPECT_TRUE(FacadeJournal().empty());
+
+    quarnapi::CullingGroupSendEvents(group, address, 3);
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"event 4 0>128", "event 7 128>1", "event 9 2>3"}));
+
+    // A listener clears the callback: the next record raises.
+    FacadeJournal().clear();
+    group->m_OnStateChanged = mr::DelegateFromStatic<qe::CullingGroupStateChanged>(&RecordThenClear);
+    ManagedObject* raised = ManagedExceptionRaisedBy([&] { quarnapi::CullingGroupSendEvents(group, address, 3); });
+    EXPECT_EQ("NullReferenceException", ManagedClassNameOf(raised));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"event 4 0>128"}));
+    EXPECT_EQ("NullReferenceException",
+              ManagedClassNameOf(ManagedExceptionRaisedBy([&] { quarnapi::CullingGroupSendEvents(nullptr, address, 3); })));
+}
+
+TEST_F(ManagedAPI_RuntimeFacades, AnUndisposedGroupReportsFromItsFinalizerAndTheBaseFinalizerStillRuns)
+{
+    qe::CullingGroup* disposed = mr::New<qe::CullingGroup>();
+    quarnapi::CullingGroupFinalize(disposed);
+    EXPECT_TRUE(FacadeJournal().empty());
+
+    qe::CullingGroup* kept = mr::New<qe::CullingGroup>();
+    static int nativeGroup = 0;
+    kept->m_Ptr = &nativeGroup;
+    ManagedObject* raised = ManagedExceptionRaisedBy([&] { quarnapi::CullingGroupFinalize(kept); });
+    EXPECT_EQ("InvalidOperationException", ManagedClassNameOf(raised));
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"FinalizerFailure"}));
+    EXPECT_EQ(nullptr, kept->m_Ptr);
+}
+
+// --- Displays ---
+
+namespace
+{
+void DisplaysUpdated()
+{
+    Note("displays updated " + std::to_string(mr::ArrayLength(qe::Display::get_displays())));
+}
+}  // namespace
+
+TEST_F(ManagedAPI_RuntimeFacades, DisplayListsAreReplacedWholeAndTheListenersHearOfIt)
+{
+    ASSERT_EQ(1, mr::ArrayLength(qe::Display::get_displays()));
+    EXPECT_EQ(qe::Display::get_displays()->Get(0), qe::Display::get_main());
+    qe::Display* before = qe::Display::get_main();
+
+    ManagedArrayOf<void*>* handles = static_cast<ManagedArrayOf<void*>*>(mr::ArrayNew(mr::ClassOf<void*>(), 2));
+    int first = 0;
+    int second = 0;
+    handles->Set(0, &first);
+    handles->Set(1, &second);
+    qe::Display::RecreateDisplayList(handles);
+    ASSERT_EQ(2, mr::ArrayLength(qe::Display::get_displays()));
+    EXPECT_EQ(&first, qe::Display::get_main()->nativeDisplay);
+    EXPECT_EQ(&second, qe::Display::get_displays()->Get(1)->nativeDisplay);
+    EXPECT_NE(before, qe::Display::get_main());
+
+    qe::Display::FireDisplaysUpdated();
+    EXPECT_TRUE(FacadeJournal().empty());
+    ManagedMethod* add = mr::ClassFindMethod(mr::ClassOf<qe::Display>(), "add_onDisplaysUpdated", 1);
+    ASSERT_NE(nullptr, add);
+    void* arguments[] = {mr::DelegateFromStatic<qe::DisplaysUpdatedAction>(&DisplaysUpdated)};
+    ManagedObject* exception = nullptr;
+    mr::RuntimeInvoke(add, nullptr, arguments, 1, &exception);
+    ASSERT_EQ(nullptr, exception);
+    qe::Display::FireDisplaysUpdated();
+    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"displays updated 2"}));
+
+    // An empty list replaces the list, then raises.
+    ManagedObject* raised = ManagedExceptionRaisedBy(
+        [&] { qe::Display::RecreateDisplayList(static_cast<ManagedArrayOf<void*>*>(mr::ArrayNew(mr::ClassOf<void*>(), 0))); });
+    EXPECT_EQ("IndexOutOfRangeException", ManagedClassNameOf(raised));
+    EXPECT_EQ(0, mr::ArrayLength(qe::Display::get_displays()));
+
+    ManagedArrayOf<void*>* one = static_cast<ManagedArrayOf<void*>*>(mr::ArrayNew(mr::ClassOf<void*>(), 1));
+    qe::Display::RecreateDisplayList(one);
+    ManagedMethod* remove = mr::ClassFindMethod(mr::ClassOf<qe::Display>(), "remove_onDisplaysUpdated", 1);
+    mr::RuntimeInvoke(remove, nullptr, arguments, 1, &exception);
+}
+
+TEST_F(ManagedAPI_RuntimeFacades, RelativeMouseAtTruncatesAndSaturatesTheCoordinates)
+{
+    struct MouseCase
+    {
+        float x;
+        float y;
+        int32_t passedX;
+        int32_t passedY;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const MouseCase& row : {MouseCase{10.7f, 20.2f, 10, 20}, MouseCase{-3.9f, 0.5f, -3, 0}, MouseCase{nan, 1e20f, 0, INT32_MAX},
+                                 MouseCase{-1e20f, 7.0f, INT32_MIN, 7}})
+    {
+        g_SimulatedDisplay = 1;
+        const qe::Vector3 result = qe::Display::RelativeMouseAt(qe::Vector3{row.x, row.y, 0.0f});
+        EXPECT_EQ(row.passedX, g_RelativeMouseX);
+        EXPECT_EQ(row.passedY, g_RelativeMouseY);
+        EXPECT_EQ(static_cast<float>(row.passedX / 2), result.x);
+        EXPECT_EQ(static_cast<float>(row.passedY / 2), result.y);
+        EXPECT_EQ(1.0f, result.z);
+    }
+}
+
+// --- Attributes and the drive tracker ---
+
+TEST_F(ManagedAPI_RuntimeFacades, TheComponentMenuAttributeKeepsItsPathAndOrder)
+{
+    qe::ComponentMenuAttribute* plain = mr::New<qe::ComponentMenuAttribute>();
+    plain->Construct(Str("UI/Button"));
+    EXPECT_EQ("UI/Button", Text(plain->get_componentMenu()));
+    EXPECT_EQ(0, plain->get_componentOrder());
+    qe::ComponentMenuAttribute* ordered = mr::New<qe::ComponentMenuAttribute>();
+    ordered->ConstructWithOrder(Str("Layout/Grid Layout Group"), 152);
+    EXPECT_EQ(152, ordered->get_componentOrder());
+    qe::RectDriveTracker tracker{};
+    tracker.Add(nullptr, nullptr, 3);
+    tracker.Clear();
+}
