@@ -17,9 +17,11 @@
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/ScriptingHandleCalls.h"
+#include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/Player/Services/AsyncOperation.h"
 #include "Runtime/ScriptingAPI/AnimatorBindings.h"
 #include "Runtime/ScriptingAPI/ApplicationLogForwarding.h"
@@ -27,6 +29,7 @@
 #include "Runtime/ScriptingAPI/AudioClipScriptCallbacks.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "ScriptingAPI/ApplicationLog.h"
+#include "ScriptingAPI/ManagedAnimation.h"
 #include "ScriptingAPI/ManagedAssets.h"
 
 namespace qe = QuarnEngine;
@@ -236,4 +239,54 @@ TEST_F(ScriptingAPI_RuntimeFacades, OperationsReleasedByFinalizersOnOtherThreads
     EXPECT_EQ(0, s_DeletedOffMain.load());
     for (ManagedObject* handle : handles)
         EXPECT_EQ(nullptr, ManagedObjectGetNative(handle));
+}
+
+TEST_F(ScriptingAPI_RuntimeFacades, AReaderOnAThreadThatCannotAttachLeavesTheBlock)
+{
+    PrepareAudioScriptMethods();
+    qe::AudioClip* clip = mr::New<qe::AudioClip>();
+    clip->pcmReaderCallback = mr::DelegateFromStatic<qe::PCMReaderCallback>(&RampReader);
+
+    // Four other threads hold every slot of the attach table.
+    std::atomic<int> attached{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < kManagedThreadAttachSlots; ++i)
+        holders.emplace_back([&] {
+            if (AttachManagedThreadCounted(ManagedDomainGet()) != nullptr)
+                ++attached;
+            while (!release.load())
+                std::this_thread::yield();
+            DetachManagedThreadCounted();
+        });
+    while (attached.load() < kManagedThreadAttachSlots)
+        std::this_thread::yield();
+
+    float block[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    bool filled = true;
+    std::thread kit([&] { filled = InvokeScriptPCMReader(clip, block, sizeof(block)); });
+    kit.join();
+    release = true;
+    for (std::thread& holder : holders)
+        holder.join();
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(-1.0f, block[0]);
+    EXPECT_TRUE(Seen().empty());
+}
+
+TEST_F(ScriptingAPI_RuntimeFacades, AnEventFromTheWrongSourceLogsAnErrorAndStillAnswers)
+{
+    qe::AnimationEvent* event = mr::New<qe::AnimationEvent>();
+    event->Construct();
+    event->m_Source = qe::AnimationEvent::kSourceAnimator;
+    event->m_AnimatorClipInfo.m_Weight = 0.5f;
+    LogCapture log;
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&apitest::QuietConsole);
+    EXPECT_EQ(0.5f, event->get_animatorClipInfo().m_Weight);
+    EXPECT_EQ(nullptr, event->get_animationState());
+    SetConsolePrintHook(previous);
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_NE(std::string::npos, log.Messages()[0].find("not fired by the legacy Animation component"));
+    EXPECT_EQ(LogType_Error, log.Types()[0]);
 }
