@@ -15,6 +15,7 @@
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedMarshal.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Kits/ManagedRuntime/ManagedNativeCall.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ApplicationLog.h"
@@ -181,6 +182,24 @@ TEST_F(ManagedAPI_RuntimeFacades, CallLogCallbackTellsTheMainThreadHandlerOnlyOf
     EXPECT_NE(nullptr, mr::ClassFindMethod(mr::ClassOf<qe::Application>(), "CallLogCallback", 4));
     quarnapi::ApplicationRegisterLogCallback(nullptr);
     quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+}
+
+namespace
+{
+std::string g_NativeLog;
+void NativeLogHandler(const char* condition, const char* trace, int32_t type)
+{
+    g_NativeLog = std::string(condition) + "|" + trace + "|" + std::to_string(type);
+}
+}  // namespace
+
+TEST_F(ManagedAPI_RuntimeFacades, ANativeLogHandlerGetsUtf8TextsAndTheTypeAsAnInteger)
+{
+    quarnapi::ApplicationRegisterLogCallbackThreaded(
+        mr::DelegateForFunctionPointer<qe::ApplicationLogCallback>(reinterpret_cast<void*>(&NativeLogHandler)));
+    quarnapi::ApplicationCallLogCallback(Str("caf\xC3\xA9"), Str("at Start ()"), qe::LogType::Exception, Bool::From(false));
+    quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+    EXPECT_EQ("caf\xC3\xA9|at Start ()|4", g_NativeLog);
 }
 
 // --- Audio ---
