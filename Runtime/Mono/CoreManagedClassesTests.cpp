@@ -29,10 +29,6 @@ const char* const kAbsentFromTheEngineAssembly[] = {
 // are registered and raise MissingMethodException when called. A method
 // that gets its body leaves this list.
 const char* const kMethodsWithoutBodies[] = {
-    "Application::CallLogCallback",
-    "AudioSettings::InvokeOnAudioConfigurationChanged",
-    "CullingGroup::SendEvents",
-    "Display::FireDisplaysUpdated",
     "ADBannerView::FireBannerFailedToLoad",
     "ADBannerView::FireBannerWasClicked",
     "ADBannerView::FireBannerWasLoaded",
