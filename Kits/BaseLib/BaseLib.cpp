@@ -19,6 +19,7 @@ void AddBaseLibraryClasses(mr::AssemblyBuilder& assembly)
     AddReflection(assembly);
     AddDiagnostics(assembly);
     AddGuid(assembly);
+    AddCollectionMembers(assembly);
 }
 }
 

@@ -17,4 +17,6 @@ void AddReflection(mr::AssemblyBuilder& assembly);
 void AddDiagnostics(mr::AssemblyBuilder& assembly);
 // System.Guid.
 void AddGuid(mr::AssemblyBuilder& assembly);
+// ArrayList's and Hashtable's members and enumerators, DateTime's members (CollectionMembers.h).
+void AddCollectionMembers(mr::AssemblyBuilder& assembly);
 }

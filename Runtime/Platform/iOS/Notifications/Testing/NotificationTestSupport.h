@@ -1,0 +1,93 @@
+// Test support of the notification glue: the managed runtime started once
+// per program as the player starts it (the base class library, then the
+// engine's API assembly, listed first as the scripting manager lists it so
+// that raises make QuarnEngine.QuarnException), and small makers of managed
+// values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/BaseLib/CollectionMembers.h"
+#include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
+#include "Runtime/Mono/ManagedAssemblyImages.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace notificationtest
+{
+// Starts the runtime once; false when it cannot start.
+inline bool EnsureNotificationRuntime(const char* folder)
+{
+    static const bool ready = [folder] {
+        const char* argv[] = {"PlatformNotificationsTests"};
+        baselib::RegisterBaseLibrary();
+        quarnapi::RegisterQuarnEngineAssembly();
+        if (!ManagedRuntimeStart(folder, folder, 1, argv))
+            return false;
+        ManagedImage* engine = ManagedDomainAssemblyOpen(quarnapi::kQuarnEngineAssemblyFileName);
+        if (engine == nullptr)
+            return false;
+        SetManagedAssemblyImages(&engine, 1);
+        return true;
+    }();
+    return ready;
+}
+
+inline ManagedClass* CoreClass(const char* nameSpace, const char* name)
+{
+    return ManagedImageFindClass(ManagedCoreLibraryImage(), nameSpace, name);
+}
+
+template<class T>
+inline ManagedObject* BoxedValue(const char* name, T value)
+{
+    return ManagedValueBox(CoreClass("System", name), &value);
+}
+
+inline ManagedObject* Text(const char* text)
+{
+    return mr::StringFromUtf8(text);
+}
+
+inline System::Collections::Hashtable* NewTable()
+{
+    return System::Collections::Hashtable::New();
+}
+
+inline System::Collections::ArrayList* NewList()
+{
+    return static_cast<System::Collections::ArrayList*>(ManagedObjectNew(CoreClass("System.Collections", "ArrayList")));
+}
+
+inline ManagedObject* Lookup(System::Collections::Hashtable* table, const char* key)
+{
+    return table->get_Item(Text(key));
+}
+
+inline ManagedObject* BoxedDateTime(int64_t ticks, System::DateTimeKind kind)
+{
+    const System::DateTime value = baselib::MakeDateTime(ticks, kind);
+    return ManagedValueBox(CoreClass("System", "DateTime"), &value);
+}
+
+// The value of a boxed primitive.
+template<class T>
+inline T Unboxed(ManagedObject* boxed)
+{
+    return *static_cast<T*>(ManagedObjectUnbox(boxed));
+}
+
+inline std::string ClassName(const ManagedObject* object)
+{
+    return object != nullptr ? std::string(ManagedClassGetName(object->klass)) : "(null)";
+}
+
+using mrtest::ClassNameOf;
+using mrtest::MessageOf;
+using mrtest::RaisedBy;
+}  // namespace notificationtest
