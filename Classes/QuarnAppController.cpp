@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
+#include "Runtime/Platform/iOS/Notifications/Notifications.h"
 #include "Runtime/Player/EngineEntryPoints.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ShellServices.h"
@@ -46,19 +47,16 @@ public:
         const PlayerSettings* settings = TryGetPlayerSettings();
         return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
     }
-    // The engine of this player keeps no notifications: they are dropped,
-    // and said so.
-    void ReceiveLocalNotification(const void*) override { Dropped("local notification"); }
-    void ReceiveRemoteNotification(const void*) override { Dropped("remote notification"); }
-    void ReceiveDeviceToken(const void*) override { Dropped("remote-notification device token"); }
-    void ReceiveRegistrationError(const void*) override { Dropped("remote-notification registration error"); }
-    void FlushKeyboardRequest() override { EngineFlushKeyboardRequest(); }
-
-private:
-    static void Dropped(const char* what)
+    // The platform's objects: a ShellLocalNotification, a payload
+    // dictionary and a token (ShellPlist), a ShellError.
+    void ReceiveLocalNotification(const void* notification) override
     {
-        LogFormat(kLogModeWarning, 0, "Notifications are not supported by this player: the %s is dropped", what);
+        EngineReceiveLocalNotification(static_cast<const ShellLocalNotification*>(notification));
     }
+    void ReceiveRemoteNotification(const void* payload) override { EngineReceiveRemoteNotification(static_cast<const ShellPlist*>(payload)); }
+    void ReceiveDeviceToken(const void* token) override { EngineReceiveDeviceToken(static_cast<const ShellPlist*>(token)); }
+    void ReceiveRegistrationError(const void* error) override { EngineReceiveRegistrationError(static_cast<const ShellError*>(error)); }
+    void FlushKeyboardRequest() override { EngineFlushKeyboardRequest(); }
 };
 PlayerEngine s_PlayerEngine;
 

@@ -150,7 +150,9 @@ public:
     // "kQuarnDidRegisterForRemoteNotificationsWithDeviceToken",
     // "kQuarnDidFailToRegisterForRemoteNotificationsWithError") with the
     // controller as object and the platform's object as user info, then
-    // hands the object to the engine. A background fetch's completion
+    // hands the object to the engine (the player's engine takes a
+    // ShellLocalNotification, a ShellPlist payload dictionary or token, a
+    // ShellError: Kits/Shell/ShellPropertyList.h). A background fetch's completion
     // handler, when given, is called last with 1 (no new data).
     typedef void (*FetchCompletionHandler)(void* user, int result);
     void DidReceiveLocalNotification(const void* notification);

@@ -336,6 +336,9 @@ PAIRS = [
     # the GUI texture on screen) against a frame of the same cameras that only clears their
     # targets (no target: a trend of what drawing the scene adds to a frame).
     ("SampleDataBenchmarks", "BM_FirstPictureFrame/real_time", "BM_ClearOnlyFrame/real_time", None, "time"),
+    # A 1,000-entry nested user-info dictionary converted to managed objects
+    # and back (notifications), against building the same Hashtable directly.
+    ("PlatformNotificationsBenchmarks", "BM_NestedDictionaryToManagedAndBack", "BM_NestedHashtableBuiltDirectly", 6.0, "time"),
 ]
 
 

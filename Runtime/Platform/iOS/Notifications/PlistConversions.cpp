@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iOS/Notifications/PlistConversions.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -157,7 +158,11 @@ ManagedObject* DictionaryToHashtable(const ShellPlist* dictionary, int depth)
         ManagedObject* value = ToManaged(entry.second.get(), depth + 1);
         if (value == nullptr)
             continue;
-        ManagedObject* managedKey = mr::StringFromUtf8(key->text.data(), key->text.size());
+        // A key text that does not survive as a managed string (a zero byte,
+        // malformed UTF-8) could name an entry already added.
+        ManagedString* managedKey = mr::StringFromUtf8(key->text.data(), key->text.size());
+        if (mr::StringToUtf8(managedKey) != key->text)
+            RaiseInvalidKeyValue();
         void* arguments[2] = {managedKey, value};
         Call(add, table, arguments, 2);
     }
@@ -245,7 +250,12 @@ ManagedObject* ToManaged(const ShellPlist* object, int depth)
         case 'd':
             return Box<double>(classes.doubleClass, object->real);
         case 'f':
-            return Box<float>(classes.single, static_cast<float>(object->real));
+        {
+            // Beyond the single range the value is an infinity, as the platform reads it.
+            const double real = object->real;
+            const float single = real > FLT_MAX ? HUGE_VALF : (real < -FLT_MAX ? -HUGE_VALF : static_cast<float>(real));
+            return Box<float>(classes.single, single);
+        }
         case 'i':
             return Box<int32_t>(classes.int32, static_cast<int32_t>(object->integer));
         case 'q':

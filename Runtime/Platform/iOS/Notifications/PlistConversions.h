@@ -2,8 +2,9 @@
 // (Kits/Shell/ShellPropertyList.h) and managed objects, both ways, for the
 // user-info dictionaries of notifications.
 //
-// Platform to managed: a dictionary becomes a Hashtable (string keys only;
-// entries whose value converts to null are left out), an array an ArrayList
+// Platform to managed: a dictionary becomes a Hashtable (keys of well-formed
+// UTF-8 text without zero bytes only; entries whose value converts to null
+// are left out), an array an ArrayList
 // without nulls, a string a String, data an ArrayList of boxed Bytes, a date
 // a universal DateTime (ticks = trunc(seconds x 10^7) + 631139040000000000),
 // a number by its one-character encoding: "c" Boolean, "d" Double, "f"

@@ -167,6 +167,8 @@ TEST_F(PlatformNotifications_Conversions, UnconvertibleValuesRaiseInvalidKeyValu
     const std::vector<std::pair<const char*, ShellPlistRef>> platformCases = {
         {"a number key", Dict({{ShellPlist::Int32(1), ShellPlist::String("v")}})},
         {"a nested number key", Dict({{Key("k"), Dict({{ShellPlist::Boolean(true), ShellPlist::String("v")}})}})},
+        {"a key with a zero byte", Dict({{ShellPlist::String(std::string("a\0b", 3)), ShellPlist::String("v")}})},
+        {"a key of malformed UTF-8", Dict({{ShellPlist::String("\xff"), ShellPlist::String("v")}})},
         {"another kind", List({ShellPlist::Other()})},
         {"too deep", deep},
         {"data above 1 MiB", ShellPlist::Data(std::vector<uint8_t>(kPlistConversionMaxDataBytes + 1))},
