@@ -25,6 +25,7 @@ PACKAGES=(
   libmpg123-dev libvorbis-dev libogg-dev libmp3lame-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   xvfb
+  tzdata
 )
 
 install_missing() {

@@ -19,7 +19,7 @@ class PlatformNotifications_Objects : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnsureNotificationRuntime(::testing::TempDir().c_str()));
+        ASSERT_TRUE(EnsureNotificationRuntime(::testing::TempDir().c_str(), &RegisterNotificationTestAssembly, kNotificationTestAssemblyName));
         ClearReceivedNotifications();
     }
     void TearDown() override

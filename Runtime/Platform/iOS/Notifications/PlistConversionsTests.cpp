@@ -14,12 +14,81 @@ using namespace notificationtest;
 using System::Collections::ArrayList;
 using System::Collections::Hashtable;
 
+namespace notificationtest
+{
+const char* const kNotificationTestAssemblyName = "NotificationTests.dll";
+
+namespace
+{
+int32_t ExplicitCount(ExplicitList* self) { return self->items->size; }
+ManagedObject* ExplicitItem(ExplicitList* self, int32_t index) { return baselib::ArrayListGetItem(self->items, index); }
+ManagedObject* ExplicitListEnumerator(ExplicitList* self)
+{
+    return ManagedRuntimeInvoke(ManagedClassFindMethod(self->items->klass, "GetEnumerator", 0), self->items, nullptr, 0, nullptr, 0);
+}
+Bool ExplicitMoveNext(ExplicitDictionaryEnumerator* self)
+{
+    ManagedObject* moved = ManagedRuntimeInvoke(ManagedClassFindMethod(self->inner->klass, "MoveNext", 0), self->inner, nullptr, 0, nullptr, 0);
+    return *static_cast<Bool*>(ManagedObjectUnbox(moved));
+}
+ManagedObject* ExplicitKey(ExplicitDictionaryEnumerator* self) { return self->inner->key; }
+ManagedObject* ExplicitValue(ExplicitDictionaryEnumerator* self) { return self->inner->value; }
+ManagedObject* ExplicitDictionaryGetEnumerator(ExplicitDictionary* self)
+{
+    ExplicitDictionaryEnumerator* enumerator = mr::New<ExplicitDictionaryEnumerator>();
+    enumerator->inner = static_cast<System::Collections::HashtableEnumerator*>(
+        ManagedRuntimeInvoke(ManagedClassFindMethod(self->table->klass, "GetEnumerator", 0), self->table, nullptr, 0, nullptr, 0));
+    return enumerator;
+}
+}  // namespace
+
+void RegisterNotificationTestAssembly()
+{
+    mr::RegisterAssembly(kNotificationTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
+        assembly.Add<ExplicitList>();
+        assembly.Add<ExplicitDictionaryEnumerator>();
+        assembly.Add<ExplicitDictionary>();
+    });
+}
+}  // namespace notificationtest
+
+QUARN_DEFINE_MANAGED_TYPE(notificationtest::ExplicitList)
+{
+    using notificationtest::ExplicitList;
+    builder.Name("NotificationTests", "ExplicitList").Attributes(kTypeAttrPublic);
+    builder.Implements<System::Collections::IList>();
+    builder.Field("items", &ExplicitList::items);
+    builder.InstanceMethod("System.Collections.Generic.ICollection<System.Object>.get_Count", &notificationtest::ExplicitCount, kMethodAttrPrivate);
+    builder.InstanceMethod("System.Collections.Generic.IList<System.Object>.get_Item", &notificationtest::ExplicitItem, kMethodAttrPrivate);
+    builder.InstanceMethod("System.Collections.Generic.IEnumerable<System.Object>.GetEnumerator", &notificationtest::ExplicitListEnumerator,
+                           kMethodAttrPrivate);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(notificationtest::ExplicitDictionaryEnumerator)
+{
+    using notificationtest::ExplicitDictionaryEnumerator;
+    builder.Name("NotificationTests", "ExplicitDictionaryEnumerator").Attributes(kTypeAttrPublic);
+    builder.Field("inner", &ExplicitDictionaryEnumerator::inner);
+    builder.InstanceMethod("System.Collections.IEnumerator.MoveNext", &notificationtest::ExplicitMoveNext, kMethodAttrPrivate);
+    builder.InstanceMethod("System.Collections.IDictionaryEnumerator.get_Key", &notificationtest::ExplicitKey, kMethodAttrPrivate);
+    builder.InstanceMethod("System.Collections.IDictionaryEnumerator.get_Value", &notificationtest::ExplicitValue, kMethodAttrPrivate);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(notificationtest::ExplicitDictionary)
+{
+    using notificationtest::ExplicitDictionary;
+    builder.Name("NotificationTests", "ExplicitDictionary").Attributes(kTypeAttrPublic);
+    builder.Implements<System::Collections::IDictionary>();
+    builder.Field("table", &ExplicitDictionary::table);
+    builder.InstanceMethod("System.Collections.IEnumerable.GetEnumerator", &notificationtest::ExplicitDictionaryGetEnumerator, kMethodAttrPrivate);
+}
+
 namespace
 {
 class PlatformNotifications_Conversions : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(EnsureNotificationRuntime(::testing::TempDir().c_str())); }
+    void SetUp() override { ASSERT_TRUE(EnsureNotificationRuntime(::testing::TempDir().c_str(), &RegisterNotificationTestAssembly, kNotificationTestAssemblyName)); }
 };
 
 ShellPlistRef Key(const char* text) { return ShellPlist::String(text); }
@@ -250,4 +319,23 @@ TEST_F(PlatformNotifications_Conversions, HeaderUtilitiesFillADictionaryInTheGiv
     EXPECT_EQ(PlatformStringToEngineString(headers->entries[0].second.get()), "text/plain");
     EXPECT_EQ(PlatformStringToEngineString(headers->Get("X-Id").get()), "1");
     EXPECT_EQ(ManagedStringToPlatformString(nullptr), nullptr);
+}
+
+TEST_F(PlatformNotifications_Conversions, ExplicitInterfaceMembersServeWhenPlainOnesAreMissing)
+{
+    ExplicitList* bytes = mr::New<ExplicitList>();
+    bytes->items = NewList();
+    baselib::ArrayListAdd(bytes->items, BoxedValue<uint8_t>("Byte", 4));
+    baselib::ArrayListAdd(bytes->items, BoxedValue<uint8_t>("Byte", 2));
+    ExplicitList* texts = mr::New<ExplicitList>();
+    texts->items = NewList();
+    baselib::ArrayListAdd(texts->items, Text("x"));
+    ExplicitDictionary* dictionary = mr::New<ExplicitDictionary>();
+    dictionary->table = NewTable();
+    dictionary->table->Add(Text("bytes"), bytes);
+    dictionary->table->Add(Text("texts"), texts);
+
+    ShellPlistRef converted = ManagedObjectToPlatform(dictionary);
+    ShellPlistRef expected = Dict({{Key("bytes"), ShellPlist::Data({4, 2})}, {Key("texts"), List({ShellPlist::String("x")})}});
+    EXPECT_TRUE(ShellPlistEqual(converted.get(), expected.get()));
 }

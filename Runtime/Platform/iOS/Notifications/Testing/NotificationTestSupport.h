@@ -20,20 +20,44 @@
 
 namespace notificationtest
 {
-// Starts the runtime once; false when it cannot start.
-inline bool EnsureNotificationRuntime(const char* folder)
+// A list that offers its members only as explicit implementations of the
+// generic interfaces, over an ArrayList.
+struct ExplicitList : ManagedObject
 {
-    static const bool ready = [folder] {
+    System::Collections::ArrayList* items;
+};
+// A dictionary enumerator whose key and value are explicit implementations,
+// over a Hashtable's enumerator.
+struct ExplicitDictionaryEnumerator : ManagedObject
+{
+    System::Collections::HashtableEnumerator* inner;
+};
+// A dictionary whose enumerator is an ExplicitDictionaryEnumerator.
+struct ExplicitDictionary : ManagedObject
+{
+    System::Collections::Hashtable* table;
+};
+// The tests' assembly of those classes (PlistConversionsTests.cpp).
+extern const char* const kNotificationTestAssemblyName;  // "NotificationTests.dll"
+void RegisterNotificationTestAssembly();
+
+// Starts the runtime once, with the test assembly when its registration is
+// given; false when it cannot start.
+inline bool EnsureNotificationRuntime(const char* folder, void (*registerTestAssembly)() = nullptr, const char* testAssemblyName = nullptr)
+{
+    static const bool ready = [folder, registerTestAssembly, testAssemblyName] {
         const char* argv[] = {"PlatformNotificationsTests"};
         baselib::RegisterBaseLibrary();
         quarnapi::RegisterQuarnEngineAssembly();
+        if (registerTestAssembly != nullptr)
+            registerTestAssembly();
         if (!ManagedRuntimeStart(folder, folder, 1, argv))
             return false;
         ManagedImage* engine = ManagedDomainAssemblyOpen(quarnapi::kQuarnEngineAssemblyFileName);
         if (engine == nullptr)
             return false;
         SetManagedAssemblyImages(&engine, 1);
-        return true;
+        return testAssemblyName == nullptr || ManagedDomainAssemblyOpen(testAssemblyName) != nullptr;
     }();
     return ready;
 }
@@ -91,3 +115,7 @@ using mrtest::ClassNameOf;
 using mrtest::MessageOf;
 using mrtest::RaisedBy;
 }  // namespace notificationtest
+
+QUARN_DECLARE_MANAGED_TYPE(notificationtest::ExplicitList);
+QUARN_DECLARE_MANAGED_TYPE(notificationtest::ExplicitDictionaryEnumerator);
+QUARN_DECLARE_MANAGED_TYPE(notificationtest::ExplicitDictionary);
