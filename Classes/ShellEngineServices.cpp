@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Classes/Quarn/DisplayManager.h"
+#include "Classes/ShellStreamedBundles.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellPluginFunctions.h"
@@ -136,10 +137,12 @@ void InstallShellEngineServices(const char* bundlePath)
     // The URL connection transport's queues, ready for the first request.
     ShellWWWCreateOperationQueues();
     RegisterShellNativeFunctions();
+    RegisterShellStreamedBundleFunctions();
 }
 
 void UninstallShellEngineServices()
 {
+    ReleaseShellStreamedBundles();
     SetScriptDisplayServices(nullptr);
     SetSystemFontLookup(nullptr);
     ClearShellKeyboardServices();

@@ -17,7 +17,10 @@
 //   runtime's internal-call registry, where the game looks them up;
 // - the URL connection transport's operation queues, and its plain fetch
 //   "_shellFetchURL" registered by name beside the functions above
-//   (Kits/Shell/ShellWWW.h).
+//   (Kits/Shell/ShellWWW.h);
+// - the streamed bundle downloads' plain functions "_shellStreamBundle",
+//   "_shellStreamedBundleState" and "_shellStreamedBundleRelease"
+//   (ShellStreamedBundles.h).
 // Main thread only.
 #pragma once
 

@@ -184,6 +184,10 @@ PAIRS = [
     ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiB/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
     # The same, stored in the cache as it came (cache compression on: copied, not decoded).
     ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiBCopied/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
+    # A 64 MiB bundle downloaded over loopback through the URL transport and
+    # streamed into its load as it arrives, against downloading it to memory
+    # and loading it afterwards.
+    ("AssetBundlesBenchmarks", "BM_StreamedBundleDownload64MiB/iterations:3/real_time", "BM_DownloadThenLoadBundle64MiB/iterations:3/real_time", None, "time"),
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),

@@ -76,9 +76,11 @@ set(QUARN_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one 
 # TestAsset, ...) because the class registry records those names, and two
 # such files cannot share a translation unit; and test files that include
 # headers whose names clash with those of other headers of their area's tests
-# (the shader sheets' and the textures' texture dimension names).
+# (the shader sheets' and the textures' texture dimension names; OpenSSL's
+# "UI" beside the engine's namespace of that name).
 set(QUARN_UNITY_SKIP
   Runtime/Camera/GraphicsHelperTests.cpp
+  Runtime/Files/AssetBundles/BundleDownloadTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp

@@ -259,6 +259,12 @@ case "$CASE" in
     # The half-second value tween handed the script its values and ended
     # with the exact end value, its table gone from the registry.
     count "SampleScript: the value tween ended at 1 after several updates, 0 running" 1
+    # The sample's bundle in the streaming assets, streamed through the URL
+    # transport into its load (converted into a "mem:/" archive) and detached
+    # by a frame of the player loop.
+    grep -qE '^SampleScript: the streamed bundle came through the URL transport: [1-9][0-9]* bytes fed, detached by the player loop, not cached$' "$OUT" ||
+      fail "no streamed bundle line"
+    lacks "SampleScript: the streamed bundle failed"
     collision=$(grep -nxF "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" "$OUT" | cut -d: -f1)
     landing=$(grep -nxF "SampleScript: the hero lands on the 2D ground" "$OUT" | cut -d: -f1)
     [ "$collision" -lt "$landing" ] || fail "the collision message comes after the landing"

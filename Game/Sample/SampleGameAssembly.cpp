@@ -258,6 +258,7 @@ void SampleScript::Start()
     ShowTextThroughScripts();
     ShowGameCore();
     ShowBundleFetch();
+    StartBundleStream();
     ShowTween();
     ShowHeroRig();
     ShowRuntimeFacades();
@@ -402,6 +403,7 @@ void SampleScript::Update()
         }
     }
     ReportHeroRigMesh();
+    ReportBundleStream();
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

@@ -93,6 +93,13 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The application's log handler, the animator's name hash, the splash
     // screen and the display under the mouse (SampleRuntimeFacades.cpp).
     void ShowRuntimeFacades();
+    // Streams "Raw/sample-stream.bundle" of the streaming assets through the
+    // shell's URL transport into a bundle load (SampleStream.cpp); the update
+    // that finds it detached prints "SampleScript: the streamed bundle came
+    // through the URL transport: N bytes fed, detached by the player loop,
+    // not cached", once.
+    void StartBundleStream();
+    void ReportBundleStream();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/AssetCatalogFileSystem.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/AssetBundles/WWWStreamedBundle.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
@@ -116,7 +117,7 @@ public:
         if (BackgroundJobQueue* queue = GetBackgroundJobQueuePtr())
             queue->ExecuteMainThreadJobs();
     }
-    void DetachFinishedStreamedBundles() override {}
+    void DetachFinishedStreamedBundles() override { ::DetachFinishedStreamedBundles(); }
     void DeliverPendingEvents() override { EngineDeliverPendingEvents(); }
     void SendQueuedMessages() override {}
     void DrainGameCenterCallbackQueue() override {}

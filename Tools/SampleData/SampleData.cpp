@@ -20,6 +20,8 @@
 //   a directional light, a quad drawn with a shader that does not compile,
 //   and a flat grey ambient; SampleLitScene.h), whose objects refer to the
 //   assets of the global managers;
+// - "Raw/sample-stream.bundle", the asset bundle the sample script streams
+//   through the URL transport (SampleStreamedBundle.h);
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
 // the loose files.
 //
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Tools/SampleData/SampleStreamedBundle.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -833,6 +836,9 @@ int main(int argc, char** argv)
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) &&
                  WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle);
+            // The bundle the sample streams from its streaming assets.
+            std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
+            ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
             DestroyLitScene(litAssets, lit);
             DestroyFirstPicture(assets, picture);
         }

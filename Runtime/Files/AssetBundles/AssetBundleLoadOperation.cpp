@@ -420,6 +420,9 @@ void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
 
 uint64_t AssetBundleLoadFromStreamAsyncOperation::GetDownloadedArchiveSize() const
 {
+    // Asked on the main thread while the download thread may destroy the
+    // converter.
+    MutexLock lock(m_ConverterMutex);
     return m_Converter != nullptr ? m_Converter->GetArchiveSize() : 0;
 }
 

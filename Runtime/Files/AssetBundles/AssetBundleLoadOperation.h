@@ -170,7 +170,7 @@ private:
     // Written only by the thread that feeds the data, under the mutex; read
     // there without it and under it by SetPriority (main thread).
     ArchiveStorageConverter* m_Converter;
-    Mutex m_ConverterMutex;
+    mutable Mutex m_ConverterMutex;
     std::atomic<float> m_ConversionProgress;
     FileHandle* m_LockFile;
     std::string m_CacheFolderName;
