@@ -194,6 +194,8 @@ TEST_F(Files_WWWStreamedBundle, RefusalsAndCancelsFailTheRecordAndNameTheURLWith
         EXPECT_FALSE(record->IsCached());
         EXPECT_NE(record->GetError().find("CRC Mismatch"), std::string::npos) << record->GetError();
         EXPECT_NE(record->GetError().find(kStreamedName), std::string::npos);
+        EXPECT_EQ(record->GetError().find("secret"), std::string::npos);
+        EXPECT_EQ(record->GetError().find("token"), std::string::npos);
         // A failed record is never detached: it is done as it stands.
         DetachFinishedStreamedBundles();
         EXPECT_FALSE(record->IsDetached());
