@@ -50,6 +50,11 @@ std::string CreateUniqueBundleFolder(const std::string& prefix, int attempts)
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        // The memory file system unmounts itself when another load empties
+        // it: mount it again before every attempt, or a load racing that one
+        // would create its folder nowhere.
+        if (prefix.compare(0, 5, "mem:/") == 0)
+            GetFileSystem().GetMemoryFileSystem();
         const std::string candidate = prefix + GUIDToString(NewGUID());
         if (ExistsAtPath(candidate.c_str()))
         {
