@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "Classes/PlayerDisplay.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -18,7 +19,7 @@ LifeCycleHost::LifeCycleHost(const char* bundlePath, int processorCount)
     : m_Controller(nullptr), m_Script(kMemDefault), m_Tick(0), m_BundlePath(bundlePath != nullptr ? bundlePath : ""),
       m_ProcessorCount(processorCount), m_Offers(nullptr), m_Display(nullptr), m_Queue(), m_QueuedCount(0),
       m_Interval(1), m_Presents(0), m_ExitStatus(0), m_FrameLimit(0), m_LinkCreated(false),
-      m_LinkPaused(false), m_Ended(false)
+      m_LinkPaused(false), m_Ended(false), m_HasSurface(false), m_Surface()
 {
 }
 
@@ -125,4 +126,43 @@ void LifeCycleHost::CheckTerminateRequest()
 {
     if (s_TerminateRequested != 0 && !m_Ended)
         Deliver(kLifeCycleTerminate);
+}
+
+void LifeCycleHost::GetMainScreenBounds(float& outWidth, float& outHeight, float& outScale)
+{
+    if (m_Display == nullptr)
+    {
+        AppControllerPlatform::GetMainScreenBounds(outWidth, outHeight, outScale);
+        return;
+    }
+    outWidth = static_cast<float>(m_Display->GetWidth());
+    outHeight = static_cast<float>(m_Display->GetHeight());
+    outScale = 1.0f;
+}
+
+bool LifeCycleHost::GetMainSurfaceState(GameSurfaceState& outState)
+{
+    if (!m_HasSurface)
+        return false;
+    outState = m_Surface;
+    return true;
+}
+
+void LifeCycleHost::RecreateMainSurface(const GameSurfaceParams& params)
+{
+    if (m_Display == nullptr)
+        return;
+    const int width = params.width > 0 ? params.width : m_Display->GetWidth();
+    const int height = params.height > 0 ? params.height : m_Display->GetHeight();
+    if ((width != m_Display->GetWidth() || height != m_Display->GetHeight()) &&
+        (!m_HasSurface || m_Surface.targetWidth != static_cast<uint32_t>(width) ||
+         m_Surface.targetHeight != static_cast<uint32_t>(height)))
+        PrintConsole("The display keeps its size %dx%d: a rendering size of %dx%d is not applied\n",
+                     m_Display->GetWidth(), m_Display->GetHeight(), width, height);
+    m_Surface.targetWidth = static_cast<uint32_t>(width);
+    m_Surface.targetHeight = static_cast<uint32_t>(height);
+    m_Surface.sampleCount = params.sampleCount;
+    m_Surface.srgb = params.srgb;
+    m_Surface.disableDepthAndStencil = params.disableDepthAndStencil;
+    m_HasSurface = true;
 }

@@ -80,6 +80,14 @@ public:
     void ExitProcess(int status) override;
     const char* GetBundlePath() override { return m_BundlePath; }
     int GetProcessorCount() override { return m_ProcessorCount; }
+    // The main screen is the display: its size in points at scale 1 (the
+    // connected main screen's without a display).
+    void GetMainScreenBounds(float& outWidth, float& outHeight, float& outScale) override;
+    // The display's surface keeps the pixel size it was made with; a
+    // re-creation records the parameters it was asked for (a size other than
+    // the display's is reported once per size and not applied).
+    bool GetMainSurfaceState(GameSurfaceState& outState) override;
+    void RecreateMainSurface(const GameSurfaceParams& params) override;
 
     int GetTick() const { return m_Tick; }
     int GetPresentCount() const { return m_Presents; }
@@ -131,4 +139,6 @@ private:
     bool m_LinkCreated;
     bool m_LinkPaused;
     bool m_Ended;
+    bool m_HasSurface;
+    GameSurfaceState m_Surface;
 };

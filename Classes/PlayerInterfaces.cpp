@@ -91,7 +91,6 @@ const char kDeferred[] = "the deferred rendering paths";
 const char kRenderThread[] = "a render thread";
 const char kHalosFlares[] = "halos and lens flares";
 const char kShadows[] = "shadows";
-const char kViewControllers[] = "the view controllers";
 const char kPlugins[] = "native plug-ins";
 const char kProcedural[] = "procedural materials";
 const char kCanvas[] = "the UI canvas";
@@ -226,7 +225,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetPlayerLoopRendering", "Runtime/Player/PlayerCameraServices.cpp", GetPlayerLoopRendering() != nullptr),
     INSTALLED("SetPlayerLoopScreen", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopScreen() != nullptr),
     NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudio),
-    NOT_BUILT_UNASKED("SetPlayerShellServices", kViewControllers),
+    INSTALLED("SetPlayerShellServices", "Classes/ShellEngineServices.cpp", ArePlayerShellServicesInstalled()),
     NOT_BUILT_UNASKED("SetPluginDeviceEventNotifier", kPlugins),
     NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",

@@ -16,6 +16,7 @@
 #include "Classes/SdlLifeCycle.h"
 #include "Classes/ShellEngineServices.h"
 #include "Classes/ShellExceptionHandlers.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Kits/Audio/AudioKitHooks.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
@@ -48,6 +49,9 @@ LifeCycleHost* s_Host = nullptr;
 
 void ReleaseShellMemory()
 {
+    // The views and controllers live in engine memory too.
+    if (QuarnAppController* controller = GetAppController())
+        controller->ReleaseViews();
     if (s_Display != nullptr)
         s_Display->Release();
     if (s_Host != nullptr)
@@ -156,6 +160,9 @@ int RunOnHost(LifeCycleHost& host, PlayerDisplay& display, int frameLimit)
     const int status = host.Run(0);
     s_Host = nullptr;
     s_Display = nullptr;
+    // The launch screen stood in until the first frame.
+    if (!GetLastLaunchPictureName().empty())
+        std::printf("Player launch screen: %s\n", GetLastLaunchPictureName().c_str());
     // Every frame the device showed went through the controller.
     std::printf("Player ran %d frames, %d presented\n", controller.GetFrameCount(), display.GetPresentCount());
     std::fflush(stdout);

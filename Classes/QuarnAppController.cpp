@@ -7,6 +7,7 @@
 
 #include "Classes/ShellExceptionHandlers.h"
 #include "Classes/ShellFrameDriving.h"
+#include "Classes/UI/QuarnGameView.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellKeyboard.h"
@@ -16,7 +17,12 @@
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Notifications/Notifications.h"
 #include "Runtime/Player/EngineEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/DisplaySurfacesGLES.h"
+#include "Runtime/Player/DisplayEntryPoints.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/QualitySettings.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
 #include "Runtime/Player/Services/ShellServices.h"
 
 namespace
@@ -57,6 +63,41 @@ public:
     void ReceiveDeviceToken(const void* token) override { EngineReceiveDeviceToken(static_cast<const ShellPlist*>(token)); }
     void ReceiveRegistrationError(const void* error) override { EngineReceiveRegistrationError(static_cast<const ShellError*>(error)); }
     void FlushKeyboardRequest() override { EngineFlushKeyboardRequest(); }
+    int32_t SetScreenSize(int32_t width, int32_t height, int32_t orientation) override
+    {
+        return EngineSetScreenSize(width, height, orientation);
+    }
+    bool IsAutorotating() override { return EngineIsAutorotating(); }
+    bool IsOrientationEnabled(int32_t orientation) override
+    {
+        const ScreenManager* screen = GetScreenManagerPtr();
+        if (screen == nullptr || orientation < 1 || orientation > 4)
+            return false;
+        return (screen->GetEnabledOrientations() & (1u << (orientation - 1))) != 0;
+    }
+    int32_t GetRequestedOrientation() override { return EngineGetRequestedOrientation(); }
+    bool GetUseOSAutorotation() override
+    {
+        const PlayerSettings* settings = TryGetPlayerSettings();
+        return settings == nullptr || settings->useOSAutorotation;
+    }
+    void GetRenderingResolution(int32_t& outWidth, int32_t& outHeight) override
+    {
+        const ScreenPlatformState& screen = GetScreenPlatformState();
+        outWidth = screen.screenWidth;
+        outHeight = screen.screenHeight;
+    }
+    int32_t GetMSAASampleCount(int32_t defaultCount) override
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr)
+            return defaultCount;
+        const int32_t samples = quality->GetCurrent().antiAliasing;
+        return samples < 0 ? 0 : (samples > 4 ? 4 : samples);
+    }
+    bool IsLinearColorSpace() override { return GetActiveColorSpace() == 1; }
+    bool GetDisableDepthAndStencil() override { return EngineGetDisableDepthAndStencil(); }
+    void FinishGpu() override { EngineFinishGpu(); }
 };
 PlayerEngine s_PlayerEngine;
 
@@ -144,12 +185,14 @@ void SetAppController(QuarnAppController* controller) { s_Controller = controlle
 QuarnAppController::QuarnAppController(AppControllerEngine& engine, AppControllerPlatform& platform)
     : m_Engine(engine), m_Platform(platform), m_QuitHandler(nullptr), m_QuitUser(nullptr), m_SelectedAPI(0),
       m_SelectionDone(false), m_StartRequested(false), m_AcceptInputEachFrame(false), m_FrameInterval(1),
-      m_FrameCount(0), m_OpenURLItems(kMemDefault), m_NotificationUserInfo(nullptr)
+      m_FrameCount(0), m_OpenURLItems(kMemDefault), m_NotificationUserInfo(nullptr), m_QuarnView(nullptr),
+      m_RootView(nullptr), m_RootController(nullptr), m_ViewControllerForOrientation(), m_CurOrientation(0)
 {
 }
 
 QuarnAppController::~QuarnAppController()
 {
+    ReleaseViews();
     if (s_Controller == this)
         s_Controller = nullptr;
 }
@@ -187,6 +230,11 @@ bool QuarnAppController::DidFinishLaunching(const LaunchOptions* options)
         m_Engine.ReceiveRemoteNotification(options->remoteNotification);
     m_Engine.StartNoGraphics(m_Platform.GetBundlePath());
     SelectRenderingAPI();
+    // The game view and its root controller, the window and the launch
+    // screen.
+    if (m_QuarnView == nullptr)
+        m_QuarnView = CreateQuarnView();
+    CreateUI();
     PreStartQuarn();
     // The keyboard is set up last (it asserts when one exists already).
     ShellGetKeyboard().Initialize();
@@ -202,11 +250,8 @@ void QuarnAppController::StartQuarn()
     }
     m_Engine.StartGraphics();
     m_Engine.FinishStartup();
-    // The game is shown; its first frame is not presented.
-    s_ShellState.engineStarted = true;
-    s_ShellState.presentSuppressed = true;
-    RepaintFrame();
-    s_ShellState.presentSuppressed = false;
+    // The game is shown: its first frame is not presented, the next one is.
+    ShowGameUI();
     m_Platform.CreateDisplayLink();
     CallbackFramerateChange(m_Engine.GetTargetFrameRate());
     m_Engine.SetFocus(1);
@@ -371,6 +416,9 @@ void QuarnAppController::CallbackGfxInited()
     m_Platform.GfxInited(m_SelectedAPI);
     s_ShellState.renderingStarted = true;
     ShouldAttachRenderDelegate();
+    // The main display's buffers are made for the engine's wishes.
+    if (m_QuarnView != nullptr)
+        m_QuarnView->RecreateGLESSurface();
 }
 
 void QuarnAppController::CallbackPresent()
@@ -390,6 +438,9 @@ void QuarnAppController::RepaintDisplayLink()
 
 void QuarnAppController::Repaint()
 {
+    CheckOrientationRequest();
+    if (m_QuarnView != nullptr)
+        m_QuarnView->RecreateGLESSurfaceIfNeeded();
     // A keyboard a script opened during the last frame is shown now.
     m_Engine.FlushKeyboardRequest();
     if (!m_Engine.IsPaused())

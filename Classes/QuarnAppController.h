@@ -47,6 +47,29 @@ int LogToSystemLog(int consoleType, const char* format, va_list args);
 // display rate, with two processors or more, on systems older than 10.0.
 bool ShellAcceptInputEachFrame(int32_t interval, int processorCount, bool osAtLeast100);
 
+// What the game view asks of the main display's surface: the parameters it
+// is built with, and the state it has (what it was last built with).
+struct GameSurfaceParams
+{
+    int32_t sampleCount;
+    int32_t width;
+    int32_t height;
+    int32_t srgb;
+    int32_t disableDepthAndStencil;
+    int32_t useCVTextureCache;
+};
+struct GameSurfaceState
+{
+    uint32_t targetWidth;
+    uint32_t targetHeight;
+    int32_t sampleCount;
+    int32_t srgb;
+    int32_t disableDepthAndStencil;
+};
+
+class QuarnGameView;
+class ShellViewController;
+
 class AppControllerEngine
 {
 public:
@@ -74,6 +97,30 @@ public:
     // (at the start of a repaint); an engine without one does nothing.
     virtual void FlushKeyboardRequest() {}
 
+    // The views' side (the answers here are an engine that wants portrait,
+    // no rotation and no surface of its own).
+    // The view's pixel size and orientation; the orientation the engine
+    // keeps (corrected to fit the size).
+    virtual int32_t SetScreenSize(int32_t width, int32_t height, int32_t orientation) { return orientation; }
+    virtual bool IsAutorotating() { return false; }
+    // Whether autorotation may reach the orientation (1 to 4).
+    virtual bool IsOrientationEnabled(int32_t orientation) { return true; }
+    virtual int32_t GetRequestedOrientation() { return 1; }
+    // The player setting "useOSAutorotation".
+    virtual bool GetUseOSAutorotation() { return true; }
+    virtual void GetRenderingResolution(int32_t& outWidth, int32_t& outHeight)
+    {
+        outWidth = 0;
+        outHeight = 0;
+    }
+    // The quality level's anti-aliasing clamped to 0..4 (the default
+    // without one).
+    virtual int32_t GetMSAASampleCount(int32_t defaultCount) { return defaultCount; }
+    virtual bool IsLinearColorSpace() { return false; }
+    virtual bool GetDisableDepthAndStencil() { return false; }
+    // Waits until the GPU finished the work sent so far.
+    virtual void FinishGpu() {}
+
 protected:
     ~AppControllerEngine() {}
 };
@@ -100,6 +147,13 @@ public:
     virtual void ExitProcess(int status) = 0;
     virtual const char* GetBundlePath() = 0;
     virtual int GetProcessorCount() = 0;
+    // The main screen's bounds in points and its scale (the connected main
+    // screen's by default; zero without one).
+    virtual void GetMainScreenBounds(float& outWidth, float& outHeight, float& outScale);
+    // The main display's surface: its state (false while it has none) and
+    // its re-creation with new parameters (nothing by default).
+    virtual bool GetMainSurfaceState(GameSurfaceState& outState) { return false; }
+    virtual void RecreateMainSurface(const GameSurfaceParams& params) {}
 
 protected:
     ~AppControllerPlatform() {}
@@ -194,6 +248,46 @@ public:
     };
     const dynamic_array<OpenURLItem>& GetLastOpenURLItems() const { return m_OpenURLItems; }
 
+    AppControllerEngine& GetEngine() { return m_Engine; }
+    AppControllerPlatform& GetPlatform() { return m_Platform; }
+
+    // View handling (the game view, its root view controllers and their
+    // orientation; QuarnAppControllerViewHandling.cpp).
+    QuarnGameView* CreateQuarnView();
+    ShellViewController* CreateAutorotatingQuarnViewController();
+    ShellViewController* CreateQuarnViewControllerForOrientation(int32_t orientation);
+    ShellViewController* CreateRootViewControllerForOrientation(int32_t orientation);
+    ShellViewController* CreateRootViewController();
+    ShellViewController* TopMostController();
+    void WillStartWithViewController(ShellViewController* controller);
+    void WillTransitionToViewController(ShellViewController* toController, ShellViewController* fromController);
+    void TransitionToViewController(ShellViewController* controller);
+    void InterfaceWillChangeOrientationTo(int32_t orientation);
+    void InterfaceDidChangeOrientationFrom(int32_t orientation);
+    void UpdateAppOrientation(int32_t orientation);
+    // At launch: the root controller, the window, the launch screen and its
+    // activity indicator (style from "Quarn_LoadingActivityIndicatorStyle").
+    void CreateUI();
+    // At graphics start: the launch screen goes, the game view is shown and
+    // its first frame rendered (not presented), then one presented frame.
+    void ShowGameUI();
+    void OrientInterface(int32_t orientation);
+    void OrientQuarn(int32_t orientation) { OrientInterface(orientation); }
+    // Each tick: follows the engine's orientation request.
+    void CheckOrientationRequest();
+    QuarnGameView* GetQuarnView() const { return m_QuarnView; }
+    QuarnGameView* GetRootView() const { return m_RootView; }
+    ShellViewController* GetRootViewController() const { return m_RootController; }
+    int32_t GetInterfaceOrientation() const { return m_CurOrientation; }
+    // The kept controller for an index (0 autorotating, 1 to 4 fixed).
+    ShellViewController* GetViewControllerForOrientation(int index) const
+    {
+        return index >= 0 && index < 5 ? m_ViewControllerForOrientation[index] : nullptr;
+    }
+    // Lets go of the views and controllers (end of the run; the destructor
+    // does it too).
+    void ReleaseViews();
+
 protected:
     // Subclass hooks.
     virtual void PreStartQuarn() {}
@@ -217,6 +311,12 @@ private:
     int m_FrameCount;
     dynamic_array<OpenURLItem> m_OpenURLItems;
     const void* m_NotificationUserInfo;
+
+    QuarnGameView* m_QuarnView;
+    QuarnGameView* m_RootView;
+    ShellViewController* m_RootController;
+    ShellViewController* m_ViewControllerForOrientation[5];
+    int32_t m_CurOrientation;
 };
 
 // The installed controller (the engine's shell callbacks reach it); null

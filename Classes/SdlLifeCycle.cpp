@@ -439,6 +439,29 @@ void SdlLifeCycle::PresentFrame(const uint8_t* rgbaTopDown, int width, int heigh
 {
     if (!IsReady() || rgbaTopDown == nullptr || width <= 0 || height <= 0)
         return;
+    DrawPicture(rgbaTopDown, width, height);
+    m_ShowingLaunch = false;
+    ++m_ShownFrames;
+}
+
+void SdlLifeCycle::GetMainScreenBounds(float& outWidth, float& outHeight, float& outScale)
+{
+    outWidth = static_cast<float>(m_Width);
+    outHeight = static_cast<float>(m_Height);
+    outScale = 1.0f;
+}
+
+void SdlLifeCycle::ShowLaunchView(const uint8_t* rgbaTopDown, int width, int height)
+{
+    // A launch view that goes keeps its picture until the game's frame.
+    if (!IsReady() || rgbaTopDown == nullptr || width <= 0 || height <= 0 || m_ShownFrames > 0)
+        return;
+    DrawPicture(rgbaTopDown, width, height);
+    m_ShowingLaunch = true;
+}
+
+void SdlLifeCycle::DrawPicture(const uint8_t* rgbaTopDown, int width, int height)
+{
     if (m_Texture == nullptr || m_TextureWidth != width || m_TextureHeight != height)
     {
         if (m_Texture != nullptr)
@@ -456,7 +479,6 @@ void SdlLifeCycle::PresentFrame(const uint8_t* rgbaTopDown, int width, int heigh
     SDL_RenderClear(m_Renderer);
     SDL_RenderCopy(m_Renderer, m_Texture, nullptr, nullptr);
     SDL_RenderPresent(m_Renderer);
-    ++m_ShownFrames;
 }
 
 bool SdlLifeCycle::ReadWindowPixel(int x, int y, uint8_t outRgba[4]) const

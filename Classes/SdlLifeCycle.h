@@ -61,6 +61,13 @@ public:
 
     // ShellHost: the frame fills the window.
     void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override;
+    // The launch picture fills the window until the first frame is shown;
+    // the launch view going away leaves it there until then.
+    void ShowLaunchView(const uint8_t* rgbaTopDown, int width, int height) override;
+    bool IsShowingLaunchView() const { return m_ShowingLaunch; }
+    // The window is the main screen: its size in points at scale 1 (the
+    // player's display has the same size).
+    void GetMainScreenBounds(float& outWidth, float& outHeight, float& outScale) override;
 
     // How many frames the window showed; the window's pixel at (x, y) from
     // its renderer (false when it cannot be read).
@@ -88,8 +95,11 @@ private:
     void StartTimer();
     void StopTimer();
 
+    void DrawPicture(const uint8_t* rgbaTopDown, int width, int height);
+
     SDL_Window* m_Window;
     SDL_Renderer* m_Renderer;
+    bool m_ShowingLaunch = false;
     SDL_Texture* m_Texture;
     SdlWindowView* m_View;
     SdlInput* m_Input;

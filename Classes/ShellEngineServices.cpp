@@ -6,6 +6,7 @@
 #include "Classes/ShellStreamedBundles.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/Shell/ShellKeyboard.h"
+#include "Kits/Shell/ShellViewSystem.h"
 #include "Kits/Shell/ShellPluginFunctions.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellScreen.h"
@@ -134,6 +135,11 @@ void InstallShellEngineServices(const char* bundlePath)
                                                    &KeyboardIsCanceled, &KeyboardSetInputHidden});
     SetScriptDisplayServices(&kScriptDisplayServices);
     SetSystemFontLookup(&FindInstalledFont);
+    // The engine lets the view controllers rotate to the device's
+    // orientation when the orientations allowed for autorotation change.
+    PlayerShellServices shell;
+    shell.attemptRotationToDeviceOrientation = &ShellViewSystemAttemptRotation;
+    SetPlayerShellServices(shell);
     // The URL connection transport's queues, ready for the first request.
     ShellWWWCreateOperationQueues();
     RegisterShellNativeFunctions();
@@ -143,6 +149,7 @@ void InstallShellEngineServices(const char* bundlePath)
 void UninstallShellEngineServices()
 {
     ReleaseShellStreamedBundles();
+    ClearPlayerShellServices();
     SetScriptDisplayServices(nullptr);
     SetSystemFontLookup(nullptr);
     ClearShellKeyboardServices();

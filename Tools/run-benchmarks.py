@@ -336,6 +336,9 @@ PAIRS = [
     ("AudioKitBenchmarks", "BM_AudioKit_OpenVorbisBank5s", "BM_BareVorbis_DecodeSamePackets5s", 1.3, "time"),
     ("AudioKitBenchmarks", "BM_AudioKit_OpenMpegBank5s", "BM_BareMpg123_DecodeSameFrames5s", 1.3, "time"),
     ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
+    # The orientation request and surface checks of each tick with nothing to do, then the frame,
+    # against the same frames without the checks.
+    ("ShellBenchmarks", "BM_ViewChecks10000Ticks", "BM_NoViewChecks10000Ticks", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
     # targets (no target: a trend of what drawing the scene adds to a frame).

@@ -214,6 +214,8 @@ case "$CASE" in
     # Headless frames are rendered and shown off-screen; the first frame is
     # not shown.
     has "Player host: headless"
+    # The launch picture of the bundle stood in until the first frame.
+    has "Player launch screen: Assets/LaunchImage"
     has "Player ran 5 frames, 4 presented"
     count "SampleScript: screen 128x128, 128 x 128 @ 60Hz, display 128x128, sleep timeout -1" 1
     count "SampleScript: streaming assets in $WORK/bundle/Data/Raw" 1
@@ -323,6 +325,7 @@ case "$CASE" in
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
     has "Player host: window 320x240"
+    has "Player launch screen: Assets/LaunchImage"
     count "SampleScript: screen 320x240, 320 x 240 @ 60Hz, display 320x240, sleep timeout -1" 1
     count "SampleScript: Update 4" 1
     lacks "SampleScript: Update 5"

@@ -139,15 +139,16 @@ inline std::vector<LifeCycleCase> LifeCycleCases()
     const char* const active = ActiveLine();
     const char* const resign = ResignLine();
     return {
-        // The first frame at start, then one per tick.
-        {"launch", {}, 0, {launched, active}, {}, 1 + 6},
+        // The first frame at start (not presented) and the one presented
+        // after it, then one per tick.
+        {"launch", {}, 0, {launched, active}, {}, 2 + 6},
         // A last frame, then paused; ticks while resigned draw nothing.
         {"resign", {{2, kLifeCycleResignActive}}, 0, {launched, active, resign},
-         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 1 + 2 + 1},
+         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 2 + 2 + 1},
         {"resign, behaviour 1", {{2, kLifeCycleResignActive}}, 1, {launched, active, resign},
-         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 1 + 2 + 1},
+         {"SetFocus 0", "NoteWillResignActive", "SetPaused 1"}, 2 + 2 + 1},
         // Other behaviours neither repaint nor pause.
-        {"resign, behaviour 2", {{2, kLifeCycleResignActive}}, 2, {launched, active, resign}, {"SetFocus 0"}, 1 + 2},
+        {"resign, behaviour 2", {{2, kLifeCycleResignActive}}, 2, {launched, active, resign}, {"SetFocus 0"}, 2 + 2},
         {"background and back",
          {{2, kLifeCycleResignActive},
           {3, kLifeCycleEnterBackground},
@@ -157,11 +158,11 @@ inline std::vector<LifeCycleCase> LifeCycleCases()
          {launched, active, resign, "-> applicationDidEnterBackground()", "-> applicationWillEnterForeground()",
           active},
          {"SetFocus 0", "NoteWillResignActive", "SetPaused 1", "NoteDidBecomeActive", "SetPaused 0", "SetFocus 1"},
-         1 + 2 + 1 + 1},
+         2 + 2 + 1 + 1},
         {"memory warning", {{1, kLifeCycleMemoryWarning}}, 0,
-         {launched, active, "WARNING -> applicationDidReceiveMemoryWarning()"}, {}, 1 + 6},
+         {launched, active, "WARNING -> applicationDidReceiveMemoryWarning()"}, {}, 2 + 6},
         {"terminate", {{3, kLifeCycleTerminate}}, 0, {launched, active, "-> applicationWillTerminate()"}, {"Shutdown"},
-         1 + 3},
+         2 + 3},
     };
 }
 

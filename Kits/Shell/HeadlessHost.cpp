@@ -34,6 +34,12 @@ void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, in
         s_Host->PresentFrame(rgbaTopDown, width, height);
 }
 
+void ShellHostShowLaunchView(const uint8_t* rgbaTopDown, int width, int height)
+{
+    if (s_Host != nullptr)
+        s_Host->ShowLaunchView(rgbaTopDown, width, height);
+}
+
 bool ShellWriteFramePNG(const char* path, const uint8_t* rgbaTopDown, int width, int height, std::string* outError)
 {
     std::string error;

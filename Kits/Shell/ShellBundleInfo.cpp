@@ -1,5 +1,6 @@
 #include "Kits/Shell/ShellBundleInfo.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -144,7 +145,7 @@ struct BundleInfoCache
     std::mutex mutex;
     bool read = false;
     std::string bundle;
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::pair<std::string, ShellBundleInfoValue>> values;
 };
 
 BundleInfoCache& Cache()
@@ -154,7 +155,8 @@ BundleInfoCache& Cache()
 }
 }  // namespace
 
-bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::string, std::string>>& outValues)
+bool ShellParseBundleInfoValues(const std::string& text,
+                                std::vector<std::pair<std::string, ShellBundleInfoValue>>& outValues)
 {
     outValues.clear();
     XmlCursor cursor{text, 0};
@@ -178,13 +180,64 @@ bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::st
             return false;
         if (!cursor.Tag(name, closing, empty) || closing)
             return false;
+        ShellBundleInfoValue value;
         if (empty)
+        {
+            if (name == "true" || name == "false")
+            {
+                value.kind = ShellBundleInfoValue::kBoolean;
+                value.boolean = name == "true";
+                outValues.emplace_back(key, value);
+            }
+            else if (name == "array")
+            {
+                value.kind = ShellBundleInfoValue::kStringArray;
+                outValues.emplace_back(key, value);
+            }
             continue;
+        }
         if (name == "string")
         {
-            std::string value;
-            if (!cursor.TextUntilClose("string", value))
+            if (!cursor.TextUntilClose("string", value.text))
                 return false;
+            outValues.emplace_back(key, value);
+        }
+        else if (name == "integer")
+        {
+            std::string digits;
+            if (!cursor.TextUntilClose("integer", digits))
+                return false;
+            char* end = nullptr;
+            value.kind = ShellBundleInfoValue::kInteger;
+            value.integer = std::strtoll(digits.c_str(), &end, 10);
+            if (end != digits.c_str())
+                outValues.emplace_back(key, value);
+        }
+        else if (name == "array")
+        {
+            value.kind = ShellBundleInfoValue::kStringArray;
+            for (;;)
+            {
+                if (!cursor.Tag(name, closing, empty))
+                    return false;
+                if (closing)
+                {
+                    if (name != "array")
+                        return false;
+                    break;
+                }
+                if (empty)
+                    continue;
+                if (name == "string")
+                {
+                    std::string item;
+                    if (!cursor.TextUntilClose("string", item))
+                        return false;
+                    value.strings.push_back(item);
+                }
+                else if (!cursor.SkipElement())
+                    return false;
+            }
             outValues.emplace_back(key, value);
         }
         else if (!cursor.SkipElement())
@@ -192,7 +245,23 @@ bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::st
     }
 }
 
-bool ShellGetBundleInfoString(const char* key, std::string& outValue)
+bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::string, std::string>>& outValues)
+{
+    outValues.clear();
+    std::vector<std::pair<std::string, ShellBundleInfoValue>> values;
+    if (!ShellParseBundleInfoValues(text, values))
+        return false;
+    for (const auto& entry : values)
+        if (entry.second.kind == ShellBundleInfoValue::kString)
+            outValues.emplace_back(entry.first, entry.second.text);
+    return true;
+}
+
+namespace
+{
+// Finds the key's value in the record, reading the record first when the
+// bundle changed; false when absent.
+bool FindBundleInfoValue(const char* key, ShellBundleInfoValue& outValue)
 {
     if (key == nullptr)
         return false;
@@ -210,7 +279,7 @@ bool ShellGetBundleInfoString(const char* key, std::string& outValue)
         {
             std::ostringstream text;
             text << file.rdbuf();
-            if (!ShellParseBundleInfo(text.str(), cache.values))
+            if (!ShellParseBundleInfoValues(text.str(), cache.values))
                 cache.values.clear();
         }
     }
@@ -223,4 +292,19 @@ bool ShellGetBundleInfoString(const char* key, std::string& outValue)
         }
     }
     return false;
+}
+}  // namespace
+
+bool ShellGetBundleInfoValue(const char* key, ShellBundleInfoValue& outValue)
+{
+    return FindBundleInfoValue(key, outValue);
+}
+
+bool ShellGetBundleInfoString(const char* key, std::string& outValue)
+{
+    ShellBundleInfoValue value;
+    if (!FindBundleInfoValue(key, value) || value.kind != ShellBundleInfoValue::kString)
+        return false;
+    outValue = value.text;
+    return true;
 }

@@ -24,3 +24,28 @@ bool ShellGetBundleInfoString(const char* key, std::string& outValue);
 // order, from the file's text; false when the text is not a property list
 // with a dictionary. The reader behind the record, for tests and tools.
 bool ShellParseBundleInfo(const std::string& text, std::vector<std::pair<std::string, std::string>>& outValues);
+
+// A top-level value of any kind the shell reads: a string, a boolean
+// (<true/>, <false/>), an integer, or an array of strings (other elements of
+// an array are skipped).
+struct ShellBundleInfoValue
+{
+    enum Kind
+    {
+        kString,
+        kBoolean,
+        kInteger,
+        kStringArray,
+    };
+    Kind kind = kString;
+    std::string text;
+    bool boolean = false;
+    long long integer = 0;
+    std::vector<std::string> strings;
+};
+// The value of the key in the record; false when the record holds none (or
+// holds a kind not listed above).
+bool ShellGetBundleInfoValue(const char* key, ShellBundleInfoValue& outValue);
+// All values of those kinds in file order; false as ShellParseBundleInfo.
+bool ShellParseBundleInfoValues(const std::string& text,
+                                std::vector<std::pair<std::string, ShellBundleInfoValue>>& outValues);

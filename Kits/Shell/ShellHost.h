@@ -16,6 +16,11 @@ public:
     // One presented frame of a screen's view: RGBA, 8 bits per channel, rows
     // from the top; valid during the call only.
     virtual void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) = 0;
+    // The launch view's picture (RGBA, rows from the top, already laid out
+    // at the view's pixel size), shown until the first presented frame; a
+    // null picture means the launch view is gone. Valid during the call
+    // only. Nothing by default.
+    virtual void ShowLaunchView(const uint8_t* rgbaTopDown, int width, int height) {}
 };
 
 // Installs the host (null uninstalls); returns the previous one.
@@ -24,3 +29,5 @@ ShellHost* GetShellHost();
 // Hands a frame to the installed host; nothing without one. The signature is
 // that of a drawable layer's presenter (the user pointer is not read).
 void ShellHostPresentFrame(void* user, const uint8_t* rgbaTopDown, int width, int height);
+// Hands the launch view's picture to the installed host (null: removed).
+void ShellHostShowLaunchView(const uint8_t* rgbaTopDown, int width, int height);

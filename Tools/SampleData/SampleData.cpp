@@ -90,6 +90,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "Kits/Shell/HeadlessHost.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
@@ -111,6 +112,12 @@ const char* const kSampleInfoPlist =
     "\t<key>CFBundleExecutable</key>\n\t<string>Quarn</string>\n"
     "\t<key>CFBundleShortVersionString</key>\n\t<string>1.0</string>\n"
     "\t<key>CFBundleVersion</key>\n\t<string>1</string>\n"
+    "\t<key>UIStatusBarHidden</key>\n\t<true/>\n"
+    "\t<key>UISupportedInterfaceOrientations</key>\n\t<array>\n"
+    "\t\t<string>UIInterfaceOrientationLandscapeRight</string>\n"
+    "\t\t<string>UIInterfaceOrientationLandscapeLeft</string>\n"
+    "\t</array>\n"
+    "\t<key>Quarn_LoadingActivityIndicatorStyle</key>\n\t<integer>0</integer>\n"
     "</dict>\n"
     "</plist>\n";
 
@@ -122,6 +129,36 @@ bool WriteInfoPlist(const std::string& bundle)
     const size_t length = std::strlen(kSampleInfoPlist);
     const bool written = std::fwrite(kSampleInfoPlist, 1, length, file) == length;
     return std::fclose(file) == 0 && written;
+}
+
+// The launch picture the window shows until the game's first frame: the
+// asset catalogue's "LaunchImage", a night-blue field with a pale band
+// across its middle.
+bool WriteLaunchImage(const std::string& bundle)
+{
+    const int width = 64;
+    const int height = 36;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const bool band = y >= height / 3 && y < height * 2 / 3;
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = band ? 220 : 20;
+            p[1] = band ? 210 : 30;
+            p[2] = band ? 170 : 70;
+            p[3] = 255;
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(PlayerJoinPath(bundle, "Assets"), error);
+    std::string reason;
+    if (ShellWriteFramePNG(PlayerJoinPath(bundle, "Assets/LaunchImage.png").c_str(), rgba.data(), width, height,
+                           &reason))
+        return true;
+    std::fprintf(stderr, "SampleData: the launch picture cannot be written (%s)\n", reason.c_str());
+    return false;
 }
 
 Object* Make(int32_t classID)
@@ -835,7 +872,8 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) &&
-                 WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle);
+                 WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
+                 WriteLaunchImage(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));

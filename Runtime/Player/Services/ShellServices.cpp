@@ -23,6 +23,8 @@ void ClearPlayerShellServices()
     g_AttemptRotation.store(nullptr);
 }
 
+bool ArePlayerShellServicesInstalled() { return g_AttemptRotation.load() != nullptr; }
+
 void ShellAttemptRotationToDeviceOrientation()
 {
     if (void (*attempt)() = g_AttemptRotation.load())

@@ -18,6 +18,7 @@ struct PlayerShellServices
 
 void SetPlayerShellServices(const PlayerShellServices& services);
 void ClearPlayerShellServices();
+bool ArePlayerShellServicesInstalled();
 
 // Lets the shell rotate to the device's orientation; nothing without one.
 // The screen manager calls this whenever the set of orientations allowed
