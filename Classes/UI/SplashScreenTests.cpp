@@ -231,8 +231,8 @@ TEST_F(Shell_LaunchScreenView, TheIndicatorShowsOnceForAStyleAndGoesWithTheGame)
     ShowActivityIndicator(SplashScreen::Instance(), ReadActivityIndicatorStyle());
     EXPECT_EQ(GetActivityIndicator(), nullptr) << "no key, no indicator";
 
-    bundle.WriteInfo("<key>Quarn_LoadingActivityIndicatorStyle</key><integer>2</integer>");
-    ShellForgetPaths();
+    TestBundle styled("indicator");
+    styled.WriteInfo("<key>Quarn_LoadingActivityIndicatorStyle</key><integer>2</integer>");
     EXPECT_EQ(ReadActivityIndicatorStyle(), 2);
     ShowActivityIndicator(SplashScreen::Instance(), 2);
     ActivityIndicator* shown = GetActivityIndicator();

@@ -60,7 +60,7 @@ public:
 
 enum
 {
-    kTicks = 10000,
+    kViewTicks = 10000,
 };
 
 struct Launched
@@ -95,7 +95,7 @@ void BM_ViewChecks10000Ticks(benchmark::State& state)
     for (auto _ : state)
     {
         const uint64_t before = GetThreadAllocationCount();
-        for (int i = 0; i < kTicks; ++i)
+        for (int i = 0; i < kViewTicks; ++i)
         {
             controller.CheckOrientationRequest();
             view->RecreateGLESSurfaceIfNeeded();
@@ -105,8 +105,8 @@ void BM_ViewChecks10000Ticks(benchmark::State& state)
     }
     benchmark::DoNotOptimize(launched.engine.calls);
     state.counters["allocations/tick"] =
-        benchmark::Counter(static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kTicks));
-    state.SetItemsProcessed(state.iterations() * kTicks);
+        benchmark::Counter(static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kViewTicks));
+    state.SetItemsProcessed(state.iterations() * kViewTicks);
 }
 BENCHMARK(BM_ViewChecks10000Ticks)->Unit(benchmark::kMicrosecond);
 
@@ -116,11 +116,11 @@ void BM_NoViewChecks10000Ticks(benchmark::State& state)
     QuarnAppController& controller = launched.controller;
     for (auto _ : state)
     {
-        for (int i = 0; i < kTicks; ++i)
+        for (int i = 0; i < kViewTicks; ++i)
             controller.RepaintFrame();
     }
     benchmark::DoNotOptimize(launched.engine.calls);
-    state.SetItemsProcessed(state.iterations() * kTicks);
+    state.SetItemsProcessed(state.iterations() * kViewTicks);
 }
 BENCHMARK(BM_NoViewChecks10000Ticks)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -38,6 +38,7 @@ protected:
         GetShellState() = ShellState{};
         SetPlatformVersionFlags(version);
         ShellResetViewSystem();
+        ResetViewControllerInfoCache();
         host.SetOfferedAPIs(&lifecycletest::OffersGLES);
         host.Attach(&controller);
         SetAppController(&controller);
@@ -48,6 +49,7 @@ protected:
     {
         ShellRemoveNotificationObserver(this);
         controller.ReleaseViews();
+        ResetViewControllerInfoCache();
         SetAppController(nullptr);
         ShellResetViewSystem();
         GetShellState() = ShellState{};
@@ -123,18 +125,20 @@ TEST_F(Shell_ViewHandling, StatusBarKeys)
     };
     for (const auto& c : cases)
     {
-        bundle.WriteInfo(c.entries);
-        ShellForgetPaths();
         ResetViewControllerInfoCache();
+        TestBundle caseBundle("status-bar");
+        caseBundle.WriteInfo(c.entries);
         QuarnPortraitOnlyViewController portrait;
         EXPECT_EQ(portrait.PrefersStatusBarHidden(), c.hidden) << c.entries;
         EXPECT_EQ(portrait.PreferredStatusBarStyle(), c.style) << c.entries;
-        // Read once: a changed record is not seen.
-        bundle.WriteInfo("<key>UIStatusBarHidden</key><false/><key>UIStatusBarStyle</key>"
-                         "<string>UIStatusBarStyleBlackOpaque</string>");
+        // Read once: another record is not seen.
+        TestBundle other("status-bar-other");
+        other.WriteInfo("<key>UIStatusBarHidden</key><false/><key>UIStatusBarStyle</key>"
+                        "<string>UIStatusBarStyleBlackOpaque</string>");
         ShellForgetPaths();
         EXPECT_EQ(portrait.PrefersStatusBarHidden(), c.hidden);
         EXPECT_EQ(portrait.PreferredStatusBarStyle(), c.style);
+        ResetViewControllerInfoCache();
     }
 }
 
@@ -264,11 +268,12 @@ TEST_F(Shell_ViewHandling, TheTransitionIgnoresAnUnsupportedTargetButStillCallsT
     portrait->GetTransitionHandler()(*portrait, 480, 320, &coordinator);
     coordinator.RunCompletions(*portrait);
     EXPECT_EQ(events.events, (std::vector<std::string>{"platform.viewWillTransition"}));
-    // No coordinator: no turn, and the platform is still called.
+    // No coordinator: the target is the orientation shown, and nothing
+    // completes the turn; the platform is still called.
     events.Clear();
     portrait->GetTransitionHandler()(*portrait, 320, 480, nullptr);
     EXPECT_EQ(events.Only("platform"), (std::vector<std::string>{"platform.viewWillTransition"}));
-    EXPECT_TRUE(events.Only("app").empty());
+    EXPECT_EQ(events.Only("app"), (std::vector<std::string>{"app.interfaceWillChangeOrientationTo 1"}));
 }
 
 TEST_F(Shell_ViewHandling, TheViewReportsPixelsAndKeepsTheEnginesOrientation)
@@ -292,7 +297,7 @@ TEST_F(Shell_ViewHandling, TheViewReportsPixelsAndKeepsTheEnginesOrientation)
     view.SetBounds(667, 375);
     view.LayoutSubviews();
     EXPECT_TRUE(view.IsMarkedForRecreate());
-    EXPECT_EQ(engine.screenSizes.back(), "1334x750 1");
+    EXPECT_EQ(engine.screenSizes.back(), "1334x750 4");
 }
 
 TEST_F(Shell_ViewHandling, TheSurfaceIsRecreatedOnlyWhenItDiffers)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Classes/HeadlessLifeCycle.h"
 #include "Classes/Testing/LifeCycleTestSupport.h"
@@ -109,8 +110,11 @@ class TestBundle
 public:
     explicit TestBundle(const char* name)
     {
-        m_Folder = std::filesystem::temp_directory_path() /
-                   (std::string("quarn-view-") + name + "-" + std::to_string(::getpid()));
+        // A folder of its own each time: the information record is kept per
+        // bundle folder.
+        static int s_Made = 0;
+        m_Folder = std::filesystem::temp_directory_path() / (std::string("quarn-view-") + name + "-" +
+                                                             std::to_string(::getpid()) + "-" + std::to_string(++s_Made));
         std::filesystem::remove_all(m_Folder);
         std::filesystem::create_directories(m_Folder / "Assets");
         const char* previous = std::getenv("QUARN_BUNDLE");
@@ -119,7 +123,6 @@ public:
             m_Previous = previous;
         ::setenv("QUARN_BUNDLE", m_Folder.c_str(), 1);
         ShellForgetPaths();
-        ResetViewControllerInfoCache();
     }
     ~TestBundle()
     {
@@ -128,7 +131,6 @@ public:
         else
             ::unsetenv("QUARN_BUNDLE");
         ShellForgetPaths();
-        ResetViewControllerInfoCache();
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
     }
