@@ -12,6 +12,7 @@
 #include "Game/Core/Preferences.h"
 #include "Game/Core/ShellBridge.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
@@ -37,6 +38,9 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     setenv("QUARN_PREFERRED_LANGUAGE", "ja-JP", 1);
+    // The device is read again from the environment (another test may have
+    // asked for it already).
+    ShellResetDeviceProfile();
     ShellForgetPaths();
     ShellForgetStandardUserDefaults();
     InstallShellEngineServices("");
@@ -76,6 +80,7 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
 
     UninstallShellEngineServices();
     unsetenv("QUARN_PREFERRED_LANGUAGE");
+    ShellResetDeviceProfile();
     fs::remove_all(home, error);
 }
 }  // namespace

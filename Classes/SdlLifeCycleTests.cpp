@@ -225,8 +225,9 @@ TEST_F(Shell_SdlLifeCycle, TheDisplayLinkFollowsTheFrameRateUntilTheEngineQuits)
     EXPECT_TRUE(host.HasEnded());
     EXPECT_EQ(engine.frames, 4);
     EXPECT_EQ(host.GetDisplayLinkInterval(), 2);
-    // The first frame at start, then three ticks of two sixtieths each.
-    EXPECT_EQ(host.GetTick(), 6);
+    // The first frame at start (not presented) and the one shown after it,
+    // then two ticks of two sixtieths each.
+    EXPECT_EQ(host.GetTick(), 4);
     // The first frame is not presented.
     EXPECT_EQ(host.GetPresentCount(), 3);
     EXPECT_TRUE(GetShellState().resignedActive) << "no more frames after the quit";
