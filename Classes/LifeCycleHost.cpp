@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "Classes/PlayerDisplay.h"
+#include "Kits/Shell/ShellViewSystem.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -99,6 +100,12 @@ void LifeCycleHost::Deliver(int32_t event)
         m_Controller->WillTerminate();
         m_Ended = true;
         m_ExitStatus = 0;
+        break;
+    case kLifeCycleRotateToPortrait:
+    case kLifeCycleRotateToPortraitUpsideDown:
+    case kLifeCycleRotateToLandscapeRight:
+    case kLifeCycleRotateToLandscapeLeft:
+        ShellSetDeviceOrientation(event - kLifeCycleRotateToPortrait + 1);
         break;
     default: break;
     }

@@ -31,6 +31,13 @@ enum LifeCycleEvent : int32_t
     kLifeCycleEnterForeground,
     kLifeCycleMemoryWarning,
     kLifeCycleTerminate,
+    // The device turns to portrait, portrait upside down, landscape right or
+    // landscape left (the headless host; the view system rotates the root
+    // controller when it may).
+    kLifeCycleRotateToPortrait,
+    kLifeCycleRotateToPortraitUpsideDown,
+    kLifeCycleRotateToLandscapeRight,
+    kLifeCycleRotateToLandscapeLeft,
 };
 
 struct LifeCycleStep

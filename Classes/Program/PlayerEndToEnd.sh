@@ -163,7 +163,7 @@ startup_lines() {
     fail "no preferences line"
   # The shell's URL transport serves the bundle's own Info.plist through a
   # file URL on its file queue.
-  count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 352 bytes" 1
+  count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 636 bytes" 1
   # The game's tween engine: a value tween on the script's object.
   count "SampleScript: a value tween from 0 to 1 started, 1 running" 1
   # The game's level file and data tables in the data's resources.

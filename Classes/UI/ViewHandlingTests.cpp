@@ -257,6 +257,29 @@ TEST_F(Shell_ViewHandling, RotationScriptsBySystemVersion)
     }
 }
 
+TEST_F(Shell_ViewHandling, TheHeadlessHostScriptsRotations)
+{
+    Reset("9.0");
+    engine.autorotating = true;
+    engine.enabled = 1 | 4 | 8;  // portrait and both landscapes
+    LifeCycleStep script[] = {{2, kLifeCycleRotateToLandscapeLeft},
+                              {3, kLifeCycleRotateToPortraitUpsideDown},
+                              {4, kLifeCycleRotateToLandscapeRight}};
+    host.SetScript(script, 3);
+    lifecycletest::PrintedLines quiet;
+    LogCapture log;
+    controller.DidFinishLaunching();
+    controller.DidBecomeActive();
+    ViewEvents events;
+    for (int tick = 0; tick < 5; ++tick)
+        host.Tick();
+    // Upside down is not allowed: the interface stays in landscape left.
+    EXPECT_EQ(events.Only("system.rotate"), (std::vector<std::string>{"system.rotate 4", "system.rotate 3"}));
+    EXPECT_EQ(controller.GetInterfaceOrientation(), 3);
+    EXPECT_EQ(ShellGetStatusBar().orientation, 3);
+    EXPECT_EQ(engine.screenSizes.back(), "320x480 3");
+}
+
 TEST_F(Shell_ViewHandling, TheTransitionIgnoresAnUnsupportedTargetButStillCallsThePlatform)
 {
     Reset("9.0");
