@@ -9,6 +9,7 @@
 //
 // Built and run by run-fuzz.sh.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
