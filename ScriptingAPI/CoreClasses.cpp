@@ -692,23 +692,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver)
     builder.Virtual("OnAfterDeserialize", &ISerializationCallbackReceiverVTable::OnAfterDeserialize);
 }
 
-// --- QuarnEngine.Experimental.Director ---
-
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable)
-{
-    builder.Name("QuarnEngine.Experimental.Director", "Playable").Attributes(kValueType);
-    builder.Field("m_Handle", &Director::Playable::m_Handle).Field("m_Version", &Director::Playable::m_Version);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::GenericMixerPlayable)
-{
-    builder.Name("QuarnEngine.Experimental.Director", "GenericMixerPlayable").Attributes(kValueType);
-    builder.Field("handle", &Director::GenericMixerPlayable::handle);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::ScriptPlayable)
-{
-    builder.Name("QuarnEngine.Experimental.Director", "ScriptPlayable").Attributes(kPublicClass);
-}
-
 // --- QuarnEngine.iOS ---
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::iOS::ADBannerView)
@@ -947,9 +930,6 @@ void AddCoreClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<ScriptText>();
     assembly.Add<Resources>();
     assembly.Add<ISerializationCallbackReceiver>();
-    assembly.Add<Director::Playable>();
-    assembly.Add<Director::GenericMixerPlayable>();
-    assembly.Add<Director::ScriptPlayable>();
     assembly.Add<iOS::ADBannerView>();
     assembly.Add<iOS::ADInterstitialAd>();
     assembly.Add<iOS::LocalNotification>();

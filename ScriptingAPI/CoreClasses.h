@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "ScriptingAPI/ManagedPlayables.h"
 #include "ScriptingAPI/MathValues.h"
 
 namespace System::Collections::Generic
@@ -857,25 +858,6 @@ struct ISerializationCallbackReceiverVTable
     void (*OnAfterDeserialize)(ManagedObject* self);
 };
 
-namespace Experimental
-{
-namespace Director
-{
-// A handle of a node of a playable graph: the engine's handle record and the
-// version it had when the handle was made.
-struct Playable
-{
-    void* m_Handle;
-    int32_t m_Version;
-};
-struct GenericMixerPlayable
-{
-    Playable handle;
-};
-struct ScriptPlayable : ManagedObject {};
-}
-}
-
 namespace iOS
 {
 struct ADBannerView : ManagedObject
@@ -1091,9 +1073,6 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::TrackedHandle);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ScriptText);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Resources);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ISerializationCallbackReceiver);
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable);
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::GenericMixerPlayable);
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::ScriptPlayable);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::iOS::ADBannerView);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::iOS::ADInterstitialAd);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::iOS::LocalNotification);

@@ -17,6 +17,7 @@
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
+#include "ScriptingAPI/ManagedPlayables.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
@@ -62,6 +63,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddAnimationClasses(assembly);
     AddCullingGroupClasses(assembly);
     AddSmallRuntimeClasses(assembly);
+    AddPlayableClasses(assembly);
 }
 }  // namespace
 

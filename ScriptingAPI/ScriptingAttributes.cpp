@@ -234,7 +234,6 @@ void AddAttributeClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SingleInstanceOnlyAttribute>();
     assembly.Add<EditModeExecutionAttribute>();
     assembly.Add<AnimatorStateInfo>();
-    assembly.Add<Director::AnimatorControllerPlayable>();
 
     {
         auto builder = assembly.Extend<Serialization::FormerlySerializedAsAttribute>();
@@ -350,9 +349,4 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimatorStateInfo)
     builder.Field("m_Name", &S::m_Name).Field("m_Path", &S::m_Path).Field("m_FullPath", &S::m_FullPath);
     builder.Field("m_NormalizedTime", &S::m_NormalizedTime).Field("m_Length", &S::m_Length).Field("m_Speed", &S::m_Speed);
     builder.Field("m_SpeedMultiplier", &S::m_SpeedMultiplier).Field("m_Tag", &S::m_Tag).Field("m_Loop", &S::m_Loop);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimatorControllerPlayable)
-{
-    builder.Name("QuarnEngine.Experimental.Director", "AnimatorControllerPlayable").Attributes(kPublicSealed | kTypeAttrSerializable);
-    builder.Field("handle", &Director::AnimatorControllerPlayable::handle);
 }

@@ -126,16 +126,6 @@ struct AnimatorStateInfo
     Bool IsTag(ManagedString* tag) const;
     Bool get_loop() const { return Bool::From(m_Loop != 0); }
 };
-namespace Experimental
-{
-namespace Director
-{
-struct AnimatorControllerPlayable
-{
-    Playable handle;
-};
-}
-}
 
 struct StateMachineBehaviourVTable : mr::ObjectVTable
 {
@@ -194,4 +184,3 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ComponentRequirementAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SingleInstanceOnlyAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::EditModeExecutionAttribute);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AnimatorStateInfo);
-QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimatorControllerPlayable);

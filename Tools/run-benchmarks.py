@@ -346,6 +346,10 @@ PAIRS = [
     # A 1,000-entry nested user-info dictionary converted to managed objects
     # and back (notifications), against building the same Hashtable directly.
     ("PlatformNotificationsBenchmarks", "BM_NestedDictionaryToManagedAndBack", "BM_NestedHashtableBuiltDirectly", 6.0, "time"),
+    # AnimationPlayable.SetInputs of 64 sources on a 64-input node over the stand-in director,
+    # its bounds check comparing with the input count, against the same steps with a check
+    # that gathers the inputs into an array for every index.
+    ("ManagedAPIBenchmarks", "BM_Playables_SetInputs64_CountCheck", "BM_Playables_SetInputs64_GatheringCheck", 0.25, "time"),
 ]
 
 

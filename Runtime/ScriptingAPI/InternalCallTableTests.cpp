@@ -172,7 +172,13 @@ TEST(ScriptingAPI_InternalCallTable, EveryWrapperSignatureIsUniqueAndWrittenByTh
         EXPECT_EQ(1, count) << "two wrappers share " << signature;
     for (const char* expected : {"QuarnEngine.Transform::INTERNAL_get_position(QuarnEngine.Vector3&)",
                                  "QuarnEngine.DebugLogHandler::Internal_Log(QuarnEngine.LogType,System.String,QuarnEngine.Object)",
-                                 "QuarnEngine.DebugLogHandler::Internal_LogException(System.Exception,QuarnEngine.Object)"})
+                                 "QuarnEngine.DebugLogHandler::Internal_LogException(System.Exception,QuarnEngine.Object)",
+                                 "QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_IsValidInternal("
+                                 "QuarnEngine.Experimental.Director.Playable&)",
+                                 "QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_ConnectInternal("
+                                 "QuarnEngine.Experimental.Director.Playable&,QuarnEngine.Experimental.Director.Playable&,"
+                                 "System.Int32,System.Int32)",
+                                 "QuarnEngine.Experimental.Director.Playables::CastToInternal(System.Type,System.IntPtr,System.Int32)"})
         EXPECT_EQ(1u, seen.count(expected)) << expected;
     EXPECT_GE(seen.size(), 100u);
 }
