@@ -15,7 +15,7 @@ namespace
 {
 namespace director = QuarnEngine::Experimental::Director;
 
-const int kInputs = 64;
+const int kPlayableBenchInputs = 64;
 
 bool StartPlayables()
 {
@@ -87,9 +87,9 @@ struct SetAllWorld
     {
         playabletest::StandInDirector& standIn = playabletest::StandInDirector::Instance();
         standIn.Reset();
-        target = director::AnimationPlayable{standIn.CreateNode(kInputs)};
+        target = director::AnimationPlayable{standIn.CreateNode(kPlayableBenchInputs)};
         std::vector<director::Playable> handles;
-        for (int i = 0; i < kInputs; ++i)
+        for (int i = 0; i < kPlayableBenchInputs; ++i)
             handles.push_back(standIn.CreateNode(0));
         sources = playabletest::HandleSequence::New(handles);
     }
@@ -106,7 +106,7 @@ void BM_Playables_SetInputs64_CountCheck(benchmark::State& state)
     SetAllWorld world;
     for (auto _ : state)
         benchmark::DoNotOptimize(world.target.SetInputs(world.sources));
-    state.SetItemsProcessed(state.iterations() * kInputs);
+    state.SetItemsProcessed(state.iterations() * kPlayableBenchInputs);
 }
 BENCHMARK(BM_Playables_SetInputs64_CountCheck);
 
@@ -120,7 +120,7 @@ void BM_Playables_SetInputs64_GatheringCheck(benchmark::State& state)
     SetAllWorld world;
     for (auto _ : state)
         benchmark::DoNotOptimize(SetInputsGathering(world.target.handle, world.sources));
-    state.SetItemsProcessed(state.iterations() * kInputs);
+    state.SetItemsProcessed(state.iterations() * kPlayableBenchInputs);
 }
 BENCHMARK(BM_Playables_SetInputs64_GatheringCheck);
 }  // namespace

@@ -60,10 +60,10 @@ QUARN_DEFINE_MANAGED_TYPE(playabletest::OtherPlayable)
 
 namespace
 {
-const char* const kCreateText = "This playable is invalid. To create a valid playable, please use the Create method for your playable type";
-const char* const kNullText =
+const char* const kPlayableCreateText = "This playable is invalid. To create a valid playable, please use the Create method for your playable type";
+const char* const kPlayableNullText =
     "This playable is null. Call IsValid() on playables to verify that they are valid before calling methods on them.";
-const char* const kDeletedText = "This playable is invalid. It may have been deleted.";
+const char* const kPlayableDeletedText = "This playable is invalid. It may have been deleted.";
 
 bool LoadPlayableTests()
 {
@@ -81,20 +81,20 @@ bool LoadPlayableTests()
     return loaded;
 }
 
-struct Raised
+struct PlayableRaised
 {
     std::string className;
     std::string message;
 };
-Raised RaisedBy(const std::function<void()>& body)
+PlayableRaised PlayableRaisedBy(const std::function<void()>& body)
 {
     ManagedObject* exception = ManagedExceptionRaisedBy(body);
-    return Raised{ManagedClassNameOf(exception), ManagedExceptionMessageOf(exception)};
+    return PlayableRaised{ManagedClassNameOf(exception), ManagedExceptionMessageOf(exception)};
 }
 
-bool SameHandle(Playable a, Playable b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
+bool SamePlayableHandle(Playable a, Playable b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
 
-ManagedObject* Box(Playable handle) { return mr::ValueBox(mr::ClassOf<Playable>(), &handle); }
+ManagedObject* BoxPlayable(Playable handle) { return mr::ValueBox(mr::ClassOf<Playable>(), &handle); }
 }  // namespace
 
 typedef PlayableTestDirector* (*DirectorFactory)();
@@ -145,11 +145,11 @@ TEST_P(ManagedAPI_Playables, HandlesThatAreNotValidRaiseOnEveryOperationButIsVal
         const char* message;
     };
     const HandleCase handles[] = {
-        {"default", Playable{nullptr, 0}, "InvalidOperationException", kCreateText},
+        {"default", Playable{nullptr, 0}, "InvalidOperationException", kPlayableCreateText},
         // Version 0 is looked at before the pointer.
-        {"version 0 with a record", Playable{created.m_Handle, 0}, "InvalidOperationException", kCreateText},
-        {"null record", Playable{nullptr, 10}, "NullReferenceException", kNullText},
-        {"destroyed copy", copy, "InvalidOperationException", kDeletedText},
+        {"version 0 with a record", Playable{created.m_Handle, 0}, "InvalidOperationException", kPlayableCreateText},
+        {"null record", Playable{nullptr, 10}, "NullReferenceException", kPlayableNullText},
+        {"destroyed copy", copy, "InvalidOperationException", kPlayableDeletedText},
     };
     const Playable source = Director().CreateNode(0);
     const std::pair<const char*, std::function<void(Playable)>> operations[] = {
@@ -180,7 +180,7 @@ TEST_P(ManagedAPI_Playables, HandlesThatAreNotValidRaiseOnEveryOperationButIsVal
         EXPECT_FALSE(Playables::IsValid(handle.handle).IsTrue()) << handle.what;
         for (const auto& [name, operation] : operations)
         {
-            const Raised raised = RaisedBy([&] { operation(handle.handle); });
+            const PlayableRaised raised = PlayableRaisedBy([&] { operation(handle.handle); });
             EXPECT_EQ(handle.className, raised.className) << handle.what << ": " << name;
             EXPECT_EQ(handle.message, raised.message) << handle.what << ": " << name;
         }
@@ -194,14 +194,14 @@ TEST_P(ManagedAPI_Playables, DestroyInvalidatesEveryCopyAndAReusedRecordIsNotThe
     ASSERT_TRUE(mixer.handle.IsValid().IsTrue());
     const Playable asPlayable = mixer.handle;
     const AnimationPlayable asAnimation{mixer.handle};
-    ManagedObject* boxed = Box(mixer.handle);
+    ManagedObject* boxed = BoxPlayable(mixer.handle);
 
     mixer.Destroy();
 
     EXPECT_FALSE(asPlayable.IsValid().IsTrue());
     EXPECT_FALSE(asAnimation.IsValid().IsTrue());
-    EXPECT_EQ(kDeletedText, RaisedBy([&] { asAnimation.get_inputCount(); }).message);
-    EXPECT_EQ(kDeletedText, RaisedBy([&] { mixer.Destroy(); }).message);
+    EXPECT_EQ(kPlayableDeletedText, PlayableRaisedBy([&] { asAnimation.get_inputCount(); }).message);
+    EXPECT_EQ(kPlayableDeletedText, PlayableRaisedBy([&] { mixer.Destroy(); }).message);
 
     // Records live on: nodes made afterwards may take the old record, at a
     // higher version, and the old handles stay invalid and unequal to them.
@@ -251,7 +251,7 @@ TEST_P(ManagedAPI_Playables, CheckInputBoundsAgainstTheInputCount)
     {
         const Playable node = Director().CreateNode(c.inputs);
         Bool passed = Bool::From(false);
-        const Raised raised = RaisedBy([&] { passed = Playables::CheckInputBounds(node, c.index, Bool::From(c.acceptAny)); });
+        const PlayableRaised raised = PlayableRaisedBy([&] { passed = Playables::CheckInputBounds(node, c.index, Bool::From(c.acceptAny)); });
         if (c.message == nullptr)
         {
             EXPECT_TRUE(passed.IsTrue()) << c.inputs << " inputs, index " << c.index;
@@ -265,8 +265,8 @@ TEST_P(ManagedAPI_Playables, CheckInputBoundsAgainstTheInputCount)
     }
     // The form without accept-any refuses -1; weights are checked the same way.
     const Playable two = Director().CreateNode(2);
-    EXPECT_EQ("IndexOutOfRangeException", RaisedBy([&] { two.CheckInputBounds(-1); }).className);
-    EXPECT_EQ("IndexOutOfRangeException", RaisedBy([&] { two.SetInputWeight(2, 1.0f); }).className);
+    EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { two.CheckInputBounds(-1); }).className);
+    EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { two.SetInputWeight(2, 1.0f); }).className);
     // The check reads the count; it never gathers the inputs.
     EXPECT_EQ(0, Director().InputGetterCalls());
 }
@@ -279,18 +279,18 @@ TEST_P(ManagedAPI_Playables, MissingInputsAndOutputsReadAsTheNullHandle)
 
     for (int32_t index : {-1, 0, 2, 99})
     {
-        EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, target.GetInput(index))) << index;
+        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(index))) << index;
         EXPECT_EQ(0.0f, target.handle.GetInputWeight(index)) << index;
     }
-    EXPECT_TRUE(SameHandle(source, target.GetInput(1)));
-    EXPECT_TRUE(SameHandle(target.handle, source.GetOutput(0)));
-    EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, source.GetOutput(1)));
+    EXPECT_TRUE(SamePlayableHandle(source, target.GetInput(1)));
+    EXPECT_TRUE(SamePlayableHandle(target.handle, source.GetOutput(0)));
+    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, source.GetOutput(1)));
     EXPECT_EQ(1, source.get_outputCount());
 
     ManagedArrayOf<Playable>* inputs = target.handle.GetInputs();
     ASSERT_EQ(2, inputs->length);
-    EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, inputs->Data()[0]));
-    EXPECT_TRUE(SameHandle(source, inputs->Data()[1]));
+    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, inputs->Data()[0]));
+    EXPECT_TRUE(SamePlayableHandle(source, inputs->Data()[1]));
 }
 
 TEST_P(ManagedAPI_Playables, AddInputAppendsOrRaisesWhenRefused)
@@ -299,14 +299,14 @@ TEST_P(ManagedAPI_Playables, AddInputAppendsOrRaisesWhenRefused)
     const Playable source = Director().CreateNode(0);
     EXPECT_EQ(2, target.AddInput(source));
     EXPECT_EQ(3, target.get_inputCount());
-    EXPECT_TRUE(SameHandle(source, target.GetInput(2)));
+    EXPECT_TRUE(SamePlayableHandle(source, target.GetInput(2)));
     // A null source connects an empty input.
     EXPECT_EQ(3, director::AnimationPlayableOps::AddInput(target, Playable{nullptr, 10}));
-    EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, target.GetInput(3)));
+    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(3)));
 
     const AnimationPlayable locked = NodeWithInputs(2, playabletest::kInputsLocked);
     LogCapture log;
-    const Raised refused = RaisedBy([&] { locked.AddInput(source); });
+    const PlayableRaised refused = PlayableRaisedBy([&] { locked.AddInput(source); });
     EXPECT_EQ("InvalidOperationException", refused.className);
     EXPECT_EQ(2, locked.get_inputCount());
     EXPECT_TRUE(log.Contains("Cannot change inputs on playables where canChangeInputs is false."));
@@ -314,10 +314,10 @@ TEST_P(ManagedAPI_Playables, AddInputAppendsOrRaisesWhenRefused)
     // Sources are checked as arguments.
     const Playable gone = Director().CreateNode(0);
     gone.Destroy();
-    const Raised stale = RaisedBy([&] { target.AddInput(gone); });
+    const PlayableRaised stale = PlayableRaisedBy([&] { target.AddInput(gone); });
     EXPECT_EQ("InvalidOperationException", stale.className);
     EXPECT_EQ("The playable passed as an argument is invalid. It may have been deleted.", stale.message);
-    const Raised uncreated = RaisedBy([&] { target.AddInput(Playable{nullptr, 0}); });
+    const PlayableRaised uncreated = PlayableRaisedBy([&] { target.AddInput(Playable{nullptr, 0}); });
     EXPECT_EQ("ArgumentException", uncreated.className);
     EXPECT_EQ("The playable passed as an argument is invalid. To create a valid playable, please use the appropriate Create method",
               uncreated.message);
@@ -330,13 +330,13 @@ TEST_P(ManagedAPI_Playables, SetInputReplacesAConnectedInputAndChecksTheIndexFir
     const std::vector<Playable> sources = Sources(2);
     EXPECT_TRUE(target.SetInput(sources[0], 1).IsTrue());
     EXPECT_TRUE(director::AnimationPlayableOps::SetInput(target, sources[1], 1).IsTrue());
-    EXPECT_TRUE(SameHandle(sources[1], target.GetInput(1)));
-    EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, sources[0].GetOutput(0)));
+    EXPECT_TRUE(SamePlayableHandle(sources[1], target.GetInput(1)));
+    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, sources[0].GetOutput(0)));
 
-    const Raised raised = RaisedBy([&] { target.SetInput(sources[0], 2); });
+    const PlayableRaised raised = PlayableRaisedBy([&] { target.SetInput(sources[0], 2); });
     EXPECT_EQ("IndexOutOfRangeException", raised.className);
     EXPECT_EQ(2, target.get_inputCount());
-    EXPECT_TRUE(SameHandle(sources[1], target.GetInput(1)));
+    EXPECT_TRUE(SamePlayableHandle(sources[1], target.GetInput(1)));
 }
 
 TEST_P(ManagedAPI_Playables, SetInputsConnectsTheSourcesAtFullWeightAndZeroesTheRest)
@@ -373,7 +373,7 @@ TEST_P(ManagedAPI_Playables, SetInputsConnectsTheSourcesAtFullWeightAndZeroesThe
         for (int32_t i = 0; i < c.inputsAfter; ++i)
         {
             const bool connected = i < c.sources;
-            EXPECT_TRUE(SameHandle(connected ? sources[i] : Playable{nullptr, 10}, target.GetInput(i))) << i;
+            EXPECT_TRUE(SamePlayableHandle(connected ? sources[i] : Playable{nullptr, 10}, target.GetInput(i))) << i;
             EXPECT_EQ(connected ? 1.0f : 0.0f, target.handle.GetInputWeight(i)) << c.inputs << " <- " << c.sources << ", input " << i;
         }
         EXPECT_EQ(1, playabletest::Counts().disposals);
@@ -385,14 +385,14 @@ TEST_P(ManagedAPI_Playables, SetInputsDisposesTheEnumeratorWhenTheWalkRaises)
 {
     const AnimationPlayable target = NodeWithInputs(3);
     const std::vector<Playable> sources = Sources(3);
-    const Raised raised = RaisedBy([&] { director::AnimationPlayableOps::SetInputs(target, HandleSequence::New(sources, 1)); });
+    const PlayableRaised raised = PlayableRaisedBy([&] { director::AnimationPlayableOps::SetInputs(target, HandleSequence::New(sources, 1)); });
     EXPECT_EQ("InvalidOperationException", raised.className);
     EXPECT_EQ("The sequence failed.", raised.message);
     EXPECT_EQ(1, playabletest::Counts().disposals);
-    EXPECT_TRUE(SameHandle(sources[0], target.GetInput(0)));
+    EXPECT_TRUE(SamePlayableHandle(sources[0], target.GetInput(0)));
 
     // No sequence at all raises as managed code's walk of null does.
-    EXPECT_EQ("NullReferenceException", RaisedBy([&] { target.SetInputs(nullptr); }).className);
+    EXPECT_EQ("NullReferenceException", PlayableRaisedBy([&] { target.SetInputs(nullptr); }).className);
 }
 
 TEST_P(ManagedAPI_Playables, RemoveInputsEmptiesThemAndKeepsTheCount)
@@ -402,15 +402,15 @@ TEST_P(ManagedAPI_Playables, RemoveInputsEmptiesThemAndKeepsTheCount)
     ASSERT_TRUE(target.SetInputs(HandleSequence::New(sources)).IsTrue());
 
     EXPECT_TRUE(target.RemoveInput(1).IsTrue());
-    EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, target.GetInput(1)));
-    EXPECT_EQ("IndexOutOfRangeException", RaisedBy([&] { target.RemoveInput(3); }).className);
+    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(1)));
+    EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { target.RemoveInput(3); }).className);
 
     EXPECT_TRUE(director::AnimationPlayableOps::RemoveAllInputs(target).IsTrue());
     EXPECT_EQ(3, target.get_inputCount());
     for (int32_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, target.GetInput(i))) << i;
-        EXPECT_TRUE(SameHandle(Playable{nullptr, 10}, sources[i].GetOutput(0))) << i;
+        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(i))) << i;
+        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, sources[i].GetOutput(0))) << i;
     }
 }
 
@@ -449,21 +449,21 @@ TEST_P(ManagedAPI_Playables, EqualityComparesTheHandleNotItsHash)
         bool equal;
     };
     const EqualsCase cases[] = {
-        {"the same handle", node, Box(node), true},
+        {"the same handle", node, BoxPlayable(node), true},
         {"an animation playable", node, mr::ValueBox(mr::ClassOf<AnimationPlayable>(), &asAnimation), true},
         {"a mixer", node, mr::ValueBox(mr::ClassOf<GenericMixerPlayable>(), &asMixer), true},
         {"a controller", node, mr::ValueBox(mr::ClassOf<director::AnimatorControllerPlayable>(), &asController), true},
-        {"another node", node, Box(other), false},
-        {"another version", node, Box(Playable{node.m_Handle, node.m_Version + 1}), false},
+        {"another node", node, BoxPlayable(other), false},
+        {"another version", node, BoxPlayable(Playable{node.m_Handle, node.m_Version + 1}), false},
         {"null", node, nullptr, false},
         {"an integer of the same hash", node, mr::ValueBox(mr::ClassOf<int32_t>(), &sameHash), false},
-        {"a handle of the same hash", first, Box(second), false},
+        {"a handle of the same hash", first, BoxPlayable(second), false},
     };
     for (const EqualsCase& c : cases)
     {
         EXPECT_EQ(c.equal, c.self.Equals(c.other).IsTrue()) << c.what;
         EXPECT_EQ(c.equal, Playables::Equals(c.self, c.other).IsTrue()) << c.what;
-        EXPECT_EQ(c.equal, mr::ObjectEqualsStatic(Box(c.self), c.other)) << c.what << " (through System.Object)";
+        EXPECT_EQ(c.equal, mr::ObjectEqualsStatic(BoxPlayable(c.self), c.other)) << c.what << " (through System.Object)";
     }
     EXPECT_EQ(static_cast<int32_t>(mr::HashPointer(node.m_Handle) ^ node.m_Version), node.GetHashCode());
     EXPECT_EQ(node.GetHashCode(), mr::ObjectGetHashCode(mr::ValueBox(mr::ClassOf<AnimationPlayable>(), &asAnimation)));
@@ -478,7 +478,7 @@ TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstruct
     EXPECT_TRUE(fade->IsValid().IsTrue());
     const Playable source = Director().CreateNode(0);
     EXPECT_EQ(0, fade->AddInput(source));
-    EXPECT_TRUE(SameHandle(fade->handle, CustomAnimationPlayable::ToPlayable(fade)));
+    EXPECT_TRUE(SamePlayableHandle(fade->handle, CustomAnimationPlayable::ToPlayable(fade)));
     EXPECT_TRUE(source.GetOutput(0).Equals(fade).IsTrue());
     fade->set_time(0.5);
     EXPECT_EQ(0.5, fade->get_time());
@@ -487,7 +487,7 @@ TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstruct
     ManagedObject* fadeType = mr::ClassGetTypeObject(fadeClass);
     ManagedObject* otherType = mr::ClassGetTypeObject(mr::ClassOf<playabletest::OtherPlayable>());
     EXPECT_EQ(fade, Playables::CastToInternal(static_cast<System::Type*>(fadeType), fade->handle.m_Handle, fade->handle.m_Version));
-    const Raised unrelated = RaisedBy([&] {
+    const PlayableRaised unrelated = PlayableRaisedBy([&] {
         Playables::CastToInternal(static_cast<System::Type*>(otherType), fade->handle.m_Handle, fade->handle.m_Version);
     });
     EXPECT_EQ("InvalidCastException", unrelated.className);
@@ -499,7 +499,7 @@ TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstruct
 
     // Made with plain construction: no handle, so the constructor refuses.
     ManagedObject* plain = mr::ObjectNew(fadeClass);
-    const Raised refused = RaisedBy([&] { mr::ObjectConstruct(plain); });
+    const PlayableRaised refused = PlayableRaisedBy([&] { mr::ObjectConstruct(plain); });
     EXPECT_EQ("InvalidOperationException", refused.className);
     EXPECT_EQ(
         "FadePlayable cannot be created with new: a FadePlayable gets its handle from the engine when the director creates it. "
@@ -507,7 +507,7 @@ TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstruct
         refused.message);
     EXPECT_EQ(0, static_cast<playabletest::FadePlayable*>(plain)->constructed);
 
-    EXPECT_EQ("NullReferenceException", RaisedBy([] { CustomAnimationPlayable::ToAnimationPlayable(nullptr); }).className);
+    EXPECT_EQ("NullReferenceException", PlayableRaisedBy([] { CustomAnimationPlayable::ToAnimationPlayable(nullptr); }).className);
 }
 
 TEST_P(ManagedAPI_Playables, TheEngineFindsTheClassesByName)
@@ -522,7 +522,7 @@ TEST_P(ManagedAPI_Playables, TheEngineFindsTheClassesByName)
 
 namespace
 {
-PlayableTestDirector* StandIn() { return &playabletest::StandInDirector::Instance(); }
+PlayableTestDirector* StandInPlayableDirector() { return &playabletest::StandInDirector::Instance(); }
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(StandIn, ManagedAPI_Playables, ::testing::Values(&StandIn));
+INSTANTIATE_TEST_SUITE_P(StandIn, ManagedAPI_Playables, ::testing::Values(&StandInPlayableDirector));
