@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
@@ -368,28 +369,58 @@ inline void StandInDisconnect(director::Playable* target, int32_t port)
     node->inputs[port].node = nullptr;
 }
 
+// The full signature name of a method as its metadata gives it: the class's
+// full name, "::", the method name and the parameter type names.
+inline std::string StandInSignatureOf(const ManagedMethod* method)
+{
+    char className[512];
+    mr::ClassGetFullName(method->klass, className, sizeof(className));
+    std::string signature = std::string(className) + "::" + method->name + "(";
+    for (int i = 0; i < method->parameterCount; ++i)
+    {
+        char* typeName = mr::TypeGetName(mr::MethodGetParameterType(method, i));
+        signature += (i > 0 ? "," : "") + std::string(typeName != nullptr ? typeName : "?");
+        mr::MetadataFree(typeName);
+    }
+    return signature + ")";
+}
+
+// Registers each body under the full signature name of its wrapper's
+// metadata only (the engine registers the names cut before "("), so that a
+// wrapper whose own signature text differs from its metadata finds nothing.
 inline void StandInDirector::Install()
 {
-#define QUARN_STAND_IN(NAME, FUNCTION) mr::RegisterInternalCallTyped("QuarnEngine.Experimental.Director." NAME, &FUNCTION)
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_IsValidInternal", StandInIsValid);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetPlayStateInternal", StandInGetPlayState);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_SetPlayStateInternal", StandInSetPlayState);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetTimeInternal", StandInGetTime);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_SetTimeInternal", StandInSetTime);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetDurationInternal", StandInGetDuration);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_SetDurationInternal", StandInSetDuration);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetInputCountInternal", StandInGetInputCount);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetOutputCountInternal", StandInGetOutputCount);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetInputInternal", StandInGetInput);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetOutputInternal", StandInGetOutput);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal", StandInSetInputWeight);
-    QUARN_STAND_IN("Playable::INTERNAL_CALL_GetInputWeightInternal", StandInGetInputWeight);
-    QUARN_STAND_IN("GenericMixerPlayable::InternalCreate", StandInCreateMixer);
-    QUARN_STAND_IN("Playables::CastToInternal", StandInCastTo);
-    QUARN_STAND_IN("Playables::INTERNAL_CALL_InternalDestroy", StandInDestroy);
-    QUARN_STAND_IN("Playables::INTERNAL_CALL_ConnectInternal", StandInConnect);
-    QUARN_STAND_IN("Playables::INTERNAL_CALL_DisconnectInternal", StandInDisconnect);
-#undef QUARN_STAND_IN
+    struct Body
+    {
+        ManagedClass* klass;
+        const char* method;
+        const void* function;
+    };
+    ManagedClass* playable = mr::ClassOf<director::Playable>();
+    ManagedClass* playables = mr::ClassOf<director::Playables>();
+    const Body bodies[] = {
+        {playable, "INTERNAL_CALL_IsValidInternal", reinterpret_cast<const void*>(&StandInIsValid)},
+        {playable, "INTERNAL_CALL_GetPlayStateInternal", reinterpret_cast<const void*>(&StandInGetPlayState)},
+        {playable, "INTERNAL_CALL_SetPlayStateInternal", reinterpret_cast<const void*>(&StandInSetPlayState)},
+        {playable, "INTERNAL_CALL_GetTimeInternal", reinterpret_cast<const void*>(&StandInGetTime)},
+        {playable, "INTERNAL_CALL_SetTimeInternal", reinterpret_cast<const void*>(&StandInSetTime)},
+        {playable, "INTERNAL_CALL_GetDurationInternal", reinterpret_cast<const void*>(&StandInGetDuration)},
+        {playable, "INTERNAL_CALL_SetDurationInternal", reinterpret_cast<const void*>(&StandInSetDuration)},
+        {playable, "INTERNAL_CALL_GetInputCountInternal", reinterpret_cast<const void*>(&StandInGetInputCount)},
+        {playable, "INTERNAL_CALL_GetOutputCountInternal", reinterpret_cast<const void*>(&StandInGetOutputCount)},
+        {playable, "INTERNAL_CALL_GetInputInternal", reinterpret_cast<const void*>(&StandInGetInput)},
+        {playable, "INTERNAL_CALL_GetOutputInternal", reinterpret_cast<const void*>(&StandInGetOutput)},
+        {playable, "INTERNAL_CALL_SetInputWeightFromIndexInternal", reinterpret_cast<const void*>(&StandInSetInputWeight)},
+        {playable, "INTERNAL_CALL_GetInputWeightInternal", reinterpret_cast<const void*>(&StandInGetInputWeight)},
+        {mr::ClassOf<director::GenericMixerPlayable>(), "InternalCreate", reinterpret_cast<const void*>(&StandInCreateMixer)},
+        {playables, "CastToInternal", reinterpret_cast<const void*>(&StandInCastTo)},
+        {playables, "INTERNAL_CALL_InternalDestroy", reinterpret_cast<const void*>(&StandInDestroy)},
+        {playables, "INTERNAL_CALL_ConnectInternal", reinterpret_cast<const void*>(&StandInConnect)},
+        {playables, "INTERNAL_CALL_DisconnectInternal", reinterpret_cast<const void*>(&StandInDisconnect)},
+    };
+    for (const Body& body : bodies)
+        if (const ManagedMethod* method = mr::ClassFindMethod(body.klass, body.method, -1))
+            mr::RegisterInternalCall(StandInSignatureOf(method).c_str(), body.function);
 }
 
 inline ManagedObject* StandInDirector::CreateScriptPlayable(ManagedClass* klass)
