@@ -349,25 +349,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectTransform)
     builder.Method("SendReapplyDrivenProperties", &MissingBody<"QuarnEngine.RectTransform::SendReapplyDrivenProperties", void, RectTransform*>,
                    kInternalStatic);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Camera)
-{
-    builder.Name("QuarnEngine", "Camera").Base<Behaviour>().Attributes(kSealedClass);
-    builder.Statics<CameraStatics>();
-    builder.StaticField("preCullHandlers", &CameraStatics::preCullHandlers);
-    builder.StaticField("preRenderHandlers", &CameraStatics::preRenderHandlers);
-    builder.StaticField("postRenderHandlers", &CameraStatics::postRenderHandlers);
-    builder.Method("FireOnPreCull", &CameraFireOnPreCull, kInternalStatic);
-    builder.Method("FireOnPreRender", &CameraFireOnPreRender, kInternalStatic);
-    builder.Method("FireOnPostRender", &CameraFireOnPostRender, kInternalStatic);
-    builder.Method("add_preCullHandlers", &CameraAddPreCullHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("remove_preCullHandlers", &CameraRemovePreCullHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("add_preRenderHandlers", &CameraAddPreRenderHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("remove_preRenderHandlers", &CameraRemovePreRenderHandlers,
-                   kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("add_postRenderHandlers", &CameraAddPostRenderHandlers, kMethodAttrPublic | kMethodAttrSpecialName);
-    builder.Method("remove_postRenderHandlers", &CameraRemovePostRenderHandlers,
-                   kMethodAttrPublic | kMethodAttrSpecialName);
-}
+// QuarnEngine.Camera is described in ManagedCamera.cpp.
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
 {
     builder.Name("QuarnEngine", "Animator").Base<Behaviour>().Attributes(kSealedClass);

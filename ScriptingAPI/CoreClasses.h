@@ -441,7 +441,57 @@ struct Transform : Component
     Transform* GetChild(int32_t index);
 };
 struct RectTransform : Transform {};
-struct Camera : Behaviour {};
+struct RenderTexture;
+// Whether a 3D ray cast meets trigger colliders: as the physics settings say,
+// never, or always.
+enum class QueryTriggerInteraction : int32_t
+{
+    UseGlobal = 0,
+    Ignore = 1,
+    Collide = 2,
+};
+// The camera as scripts see it (members in ManagedCamera.cpp, its events in
+// CameraEvents.h).
+struct Camera : Behaviour
+{
+    Rect get_pixelRect();
+    Vector3 WorldToScreenPoint(const Vector3& position);
+    Vector3 ScreenToWorldPoint(const Vector3& position);
+    Vector3 ScreenToViewportPoint(const Vector3& position);
+    Ray ScreenPointToRay(const Vector3& position);
+    // The game object hit by the ray within the distance (3D physics with
+    // triggers as the physics settings say, or 2D physics), or null.
+    GameObject* RaycastTry(const Ray& ray, float distance, int32_t layerMask);
+    GameObject* RaycastTry2D(const Ray& ray, float distance, int32_t layerMask);
+
+    // Internal calls.
+    float get_fieldOfView();
+    float get_nearClipPlane();
+    float get_farClipPlane();
+    float get_orthographicSize();
+    void set_orthographicSize(float value);
+    float get_depth();
+    float get_aspect();
+    int32_t get_cullingMask();
+    int32_t get_eventMask();
+    void INTERNAL_get_pixelRect(Rect& value);
+    RenderTexture* get_targetTexture();
+    void set_targetTexture(RenderTexture* value);
+    int32_t get_clearFlags();
+    static void INTERNAL_CALL_WorldToScreenPoint(Camera* self, Vector3& position, Vector3& value);
+    static void INTERNAL_CALL_ScreenToWorldPoint(Camera* self, Vector3& position, Vector3& value);
+    static void INTERNAL_CALL_ScreenToViewportPoint(Camera* self, Vector3& position, Vector3& value);
+    static void INTERNAL_CALL_ScreenPointToRay(Camera* self, Vector3& position, Ray& value);
+    static Camera* get_main();
+    static int32_t get_allCamerasCount();
+    // Raises NullReferenceException for a null array and ArgumentException
+    // for one shorter than the camera count; the number written.
+    static int32_t GetAllCameras(ManagedArrayOf<Camera*>* cameras);
+    void Render();
+    static GameObject* INTERNAL_CALL_RaycastTry(Camera* self, Ray& ray, float distance, int32_t layerMask,
+                                                QueryTriggerInteraction queryTriggerInteraction);
+    static GameObject* INTERNAL_CALL_RaycastTry2D(Camera* self, Ray& ray, float distance, int32_t layerMask);
+};
 struct AnimatorStateInfo;
 struct AnimatorClipInfo;
 struct RuntimeAnimatorController;
@@ -1003,6 +1053,7 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::StateMachineBehaviour);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Transform);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectTransform);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Camera);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::QueryTriggerInteraction);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Animator);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Texture);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Texture2D);

@@ -7,6 +7,7 @@
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/Mathf.h"
 #include "ScriptingAPI/ScriptDebug.h"
+#include "ScriptingAPI/StaticEvent.h"
 
 using namespace QuarnEngine;
 
@@ -64,6 +65,24 @@ void WarnNotDynamic(Font* font, const char* what)
 }  // namespace
 
 // --- Font ---
+
+void Font::add_textureRebuilt(FontTextureRebuiltHandler* handler)
+{
+    quarnapi::AddToEvent(mr::StaticsOf<Font, Statics>().textureRebuilt, handler);
+}
+
+void Font::remove_textureRebuilt(FontTextureRebuiltHandler* handler)
+{
+    quarnapi::RemoveFromEvent(mr::StaticsOf<Font, Statics>().textureRebuilt, handler);
+}
+
+void Font::InvokeTextureRebuilt_Internal(Font* font)
+{
+    if (FontTextureRebuiltHandler* handlers = mr::StaticsOf<Font, Statics>().textureRebuilt)
+        handlers->Invoke(font);
+    if (FontTextureRebuildCallback* own = mr::CheckNull(font)->textureRebuildCallback)
+        own->Invoke();
+}
 
 Material* Font::get_material()
 {
@@ -356,12 +375,29 @@ void TextGeneratorFinalize(ManagedObject* self)
 }
 }  // namespace quarnapi
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::FontTextureRebuildCallback)
+{
+    mr::DescribeDelegate(builder, "", "FontTextureRebuildCallback");
+    builder.NestedIn<QuarnEngine::Font>();
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::FontTextureRebuiltHandler)
+{
+    mr::DescribeDelegate(builder, "QuarnEngine", "FontTextureRebuiltHandler");
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Font)
 {
     typedef QuarnEngine::Font F;
     const uint32_t kPublic = kMethodAttrPublic;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Font").Base<Object>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Field("textureRebuildCallback", &F::textureRebuildCallback, kFieldAttrPrivate);
+    builder.Statics<F::Statics>();
+    builder.StaticField("textureRebuilt", &F::Statics::textureRebuilt);
+    builder.Method("add_textureRebuilt", &F::add_textureRebuilt, kAccessor);
+    builder.Method("remove_textureRebuilt", &F::remove_textureRebuilt, kAccessor);
+    builder.Method("InvokeTextureRebuilt_Internal", &F::InvokeTextureRebuilt_Internal, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("get_material", &F::get_material, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("HasCharacter", &F::HasCharacter, kPublic);
     QUARN_INTERNAL_CALL_METHOD("get_dynamic", &F::get_dynamic, kAccessor);
@@ -470,6 +506,8 @@ void AddTextClasses(mr::AssemblyBuilder& assembly)
 {
     using System::Collections::Generic::List;
     assembly.Add<QuarnEngine::Font>();
+    assembly.Add<QuarnEngine::FontTextureRebuildCallback>();
+    assembly.Add<QuarnEngine::FontTextureRebuiltHandler>();
     assembly.Add<QuarnEngine::GUIElement>();
     assembly.Add<QuarnEngine::GUIText>();
     assembly.Add<QuarnEngine::UIVertex>();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/MathValues.h"
@@ -24,8 +25,27 @@ namespace QuarnEngine
 {
 struct Material;
 
+struct Font;
+// A font's own texture-rebuilt callback (no arguments).
+struct FontTextureRebuildCallback : mr::DelegateOf<void> {};
+// The handlers of Font.textureRebuilt, given the font.
+struct FontTextureRebuiltHandler : mr::DelegateOf<void, Font*> {};
+
 struct Font : Object
 {
+    FontTextureRebuildCallback* textureRebuildCallback;
+
+    struct Statics
+    {
+        FontTextureRebuiltHandler* textureRebuilt;
+    };
+    static void add_textureRebuilt(FontTextureRebuiltHandler* handler);
+    static void remove_textureRebuilt(FontTextureRebuiltHandler* handler);
+    // The engine's notification after it rebuilt a font's texture: the
+    // static event with the font first, then NullReferenceException for a
+    // null font, else the font's own callback when it has one.
+    static void InvokeTextureRebuilt_Internal(Font* font);
+
     // Internal calls.
     Material* get_material();
     Bool HasCharacter(char16_t c);
@@ -153,6 +173,8 @@ private:
 }
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Font);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::FontTextureRebuildCallback);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::FontTextureRebuiltHandler);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::GUIElement);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::GUIText);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::UIVertex);

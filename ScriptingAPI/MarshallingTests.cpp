@@ -16,6 +16,8 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedCollision.h"
+#include "ScriptingAPI/ManagedGraphics.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
 
@@ -399,6 +401,12 @@ TEST_F(ScriptingAPI_Marshalling, RecordsWithReferenceFieldsRefuseWithTheirMessag
         {mr::ClassOf<AnimationEvent>(),
          "Cannot marshal field 'm_ObjectReferenceParameter' of type 'AnimationEvent': Reference type field marshaling is not supported."},
         {mr::ClassOf<InternalDrawTextureArguments>(),
+         "Cannot marshal field 'texture' of type 'InternalDrawTextureArguments': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::Collision>(),
+         "Cannot marshal field 'm_Rigidbody' of type 'Collision': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::ControllerColliderHit>(),
+         "Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::InternalDrawTextureArguments>(),
          "Cannot marshal field 'texture' of type 'InternalDrawTextureArguments': Reference type field marshaling is not supported."},
     };
     for (const auto& c : cases)

@@ -19,6 +19,10 @@
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedPlayables.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
+#include "ScriptingAPI/ManagedCamera.h"
+#include "ScriptingAPI/ManagedCanvas.h"
+#include "ScriptingAPI/ManagedCollision.h"
+#include "ScriptingAPI/ManagedGraphics.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
 #include "ScriptingAPI/ManagedText.h"
@@ -64,6 +68,10 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddCullingGroupClasses(assembly);
     AddSmallRuntimeClasses(assembly);
     AddPlayableClasses(assembly);
+    AddCameraClasses(assembly);
+    AddCanvasClasses(assembly);
+    AddCollisionClasses(assembly);
+    AddGraphicsClasses(assembly);
 }
 }  // namespace
 

@@ -49,6 +49,7 @@
 #include "Runtime/Player/PlayerScriptingServices.h"
 #include "Runtime/Player/PlayerInputAndScreen.h"
 #include "Runtime/Player/PlayerTextServices.h"
+#include "Runtime/ScriptingAPI/CanvasScripting.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
@@ -104,6 +105,7 @@ void CleanupEngine()
     UninstallForwardRenderLoop();
     UninstallPlayerScriptingServices();
     UninstallPlayerPhysics2DServices();
+    UninstallCanvasScripting();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
     ReleaseSkyboxMeshes();
@@ -241,6 +243,8 @@ bool InitializeEngine()
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();
+    // The canvas step: scripts' will-render handlers once a frame.
+    InstallCanvasScripting();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the
     // unused-asset collection).

@@ -7,11 +7,13 @@
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
+#include "Runtime/ScriptingAPI/CanvasRendererBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
 #include "Runtime/ScriptingAPI/CoroutineBindings.h"
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
+#include "Runtime/ScriptingAPI/GizmoBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
 #include "Runtime/ScriptingAPI/InputBindings.h"
 #include "Runtime/ScriptingAPI/Joint2DBindings.h"
@@ -434,9 +436,9 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Gradient::Init", Native(&GradientInit)},
         {"QuarnEngine.Gradient::Cleanup", Native(&GradientCleanup)},
         // QuarnEngine.Gizmos
-        {"QuarnEngine.Gizmos::INTERNAL_CALL_DrawLine", kNotBuiltYet},
-        {"QuarnEngine.Gizmos::INTERNAL_CALL_DrawSphere", kNotBuiltYet},
-        {"QuarnEngine.Gizmos::INTERNAL_set_color", kNotBuiltYet},
+        {"QuarnEngine.Gizmos::INTERNAL_CALL_DrawLine", Native(&GizmosDrawLine)},
+        {"QuarnEngine.Gizmos::INTERNAL_CALL_DrawSphere", Native(&GizmosDrawSphere)},
+        {"QuarnEngine.Gizmos::INTERNAL_set_color", Native(&GizmosSetColor)},
         // QuarnEngine.GUILayer
         {"QuarnEngine.GUILayer::INTERNAL_CALL_HitTest", kNotBuiltYet},
         // QuarnEngine.GUITexture
@@ -722,9 +724,9 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.CanvasRenderer::set_cull", kNotBuiltYet},
         {"QuarnEngine.CanvasRenderer::get_absoluteDepth", kNotBuiltYet},
         {"QuarnEngine.CanvasRenderer::get_hasMoved", kNotBuiltYet},
-        {"QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", kNotBuiltYet},
-        {"QuarnEngine.CanvasRenderer::SplitIndiciesStreamsInternal", kNotBuiltYet},
-        {"QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", kNotBuiltYet},
+        {"QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", Native(&CanvasRendererSplitUIVertexStreamsInternal)},
+        {"QuarnEngine.CanvasRenderer::SplitIndiciesStreamsInternal", Native(&CanvasRendererSplitIndiciesStreamsInternal)},
+        {"QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", Native(&CanvasRendererCreateUIVertexStreamInternal)},
         // QuarnEngine.Event
         {"QuarnEngine.Event::Init", kNotBuiltYet},
         {"QuarnEngine.Event::Cleanup", kNotBuiltYet},

@@ -1,0 +1,193 @@
+#include "ScriptingAPI/ManagedCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "ScriptingAPI/ManagedText.h"
+#include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
+
+using QuarnEngine::Camera;
+using QuarnEngine::Canvas;
+using QuarnEngine::CanvasGroup;
+using QuarnEngine::CanvasRenderer;
+using QuarnEngine::Material;
+using QuarnEngine::Texture;
+
+namespace
+{
+std::vector<std::string>& CanvasJournal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+// --- Stand-ins of the canvas natives: one renderer's state ---
+
+int32_t s_MaterialCount = 0;
+Bool s_BlocksRaycasts = Bool::From(true);
+
+int32_t StandInGetMaterialCount(CanvasRenderer*) { return s_MaterialCount; }
+void StandInSetMaterialCount(CanvasRenderer*, int32_t value)
+{
+    s_MaterialCount = value;
+    CanvasJournal().push_back("materialCount=" + std::to_string(value));
+}
+void StandInSetMaterial(CanvasRenderer*, Material* material, int32_t index)
+{
+    CanvasJournal().push_back(std::string("SetMaterial ") + (material != nullptr ? "material" : "null") + " " +
+                              std::to_string(index));
+}
+void StandInSetTexture(CanvasRenderer*, Texture* texture)
+{
+    CanvasJournal().push_back(std::string("SetTexture ") + (texture != nullptr ? "texture" : "null"));
+}
+void StandInSplit(ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*,
+                  ManagedObject*)
+{
+    CanvasJournal().push_back("split");
+}
+void StandInIndices(ManagedObject*, ManagedObject*) { CanvasJournal().push_back("indices"); }
+void StandInCreate(ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*,
+                   ManagedObject*, ManagedObject* indices)
+{
+    CanvasJournal().push_back(indices != nullptr ? "create with indices" : "create");
+}
+Bool StandInBlocksRaycasts(CanvasGroup*) { return s_BlocksRaycasts; }
+
+// --- Will-render handlers ---
+
+Canvas::WillRenderCanvases* s_LateHandler = nullptr;
+
+void FirstHandler() { CanvasJournal().push_back("first"); }
+void SecondHandler() { CanvasJournal().push_back("second"); }
+void LateHandler() { CanvasJournal().push_back("late"); }
+// Adds the late handler while the event fires.
+void AddingHandler()
+{
+    CanvasJournal().push_back("adding");
+    Canvas::add_willRenderCanvases(s_LateHandler);
+}
+
+// The engine's call: by name, through the runtime; the escaping exception.
+ManagedObject* SendByName()
+{
+    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<Canvas>(), "SendWillRenderCanvases", 0);
+    EXPECT_NE(nullptr, method);
+    ManagedObject* exception = nullptr;
+    if (method != nullptr)
+        mr::RuntimeInvoke(method, nullptr, nullptr, 0, &exception);
+    return exception;
+}
+
+class ManagedAPI_Canvas : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, LoadQuarnEngineForTests());
+        auto standIn = [](const char* name, auto function) {
+            mr::RegisterInternalCall(name, reinterpret_cast<const void*>(function));
+        };
+        standIn("QuarnEngine.CanvasRenderer::get_materialCount", &StandInGetMaterialCount);
+        standIn("QuarnEngine.CanvasRenderer::set_materialCount", &StandInSetMaterialCount);
+        standIn("QuarnEngine.CanvasRenderer::SetMaterial", &StandInSetMaterial);
+        standIn("QuarnEngine.CanvasRenderer::SetTexture", &StandInSetTexture);
+        standIn("QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", &StandInSplit);
+        standIn("QuarnEngine.CanvasRenderer::SplitIndiciesStreamsInternal", &StandInIndices);
+        standIn("QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", &StandInCreate);
+        standIn("QuarnEngine.CanvasGroup::get_blocksRaycasts", &StandInBlocksRaycasts);
+        CanvasJournal().clear();
+    }
+    void TearDown() override { mr::StaticsOf<Canvas, Canvas::Statics>().willRenderCanvases = nullptr; }
+};
+}  // namespace
+
+TEST_F(ManagedAPI_Canvas, WillRenderHandlersRunInOrderAndAHandlerAddedWhileFiringWaitsForTheNextFrame)
+{
+    // Nobody listening: nothing happens, nothing raises.
+    EXPECT_EQ(nullptr, SendByName());
+    Canvas::ForceUpdateCanvases();
+    EXPECT_TRUE(CanvasJournal().empty());
+
+    typedef Canvas::WillRenderCanvases Handler;
+    s_LateHandler = mr::DelegateFromStatic<Handler>(&LateHandler);
+    Handler* adding = mr::DelegateFromStatic<Handler>(&AddingHandler);
+    Canvas::add_willRenderCanvases(mr::DelegateFromStatic<Handler>(&FirstHandler));
+    Canvas::add_willRenderCanvases(adding);
+    Canvas::add_willRenderCanvases(mr::DelegateFromStatic<Handler>(&SecondHandler));
+    EXPECT_EQ(nullptr, SendByName());
+    EXPECT_EQ((std::vector<std::string>{"first", "adding", "second"}), CanvasJournal());
+
+    // The next frame sees the late handler; ForceUpdateCanvases runs the
+    // same handlers at once.
+    Canvas::remove_willRenderCanvases(adding);
+    CanvasJournal().clear();
+    Canvas::ForceUpdateCanvases();
+    EXPECT_EQ((std::vector<std::string>{"first", "second", "late"}), CanvasJournal());
+}
+
+TEST_F(ManagedAPI_Canvas, AnExceptionOfAWillRenderHandlerReachesTheEngineCaller)
+{
+    Canvas::add_willRenderCanvases(mr::DelegateFromStatic<Canvas::WillRenderCanvases>(
+        [] { mr::RaiseNamed("System", "InvalidOperationException", "layout failed"); }));
+    ManagedObject* exception = SendByName();
+    EXPECT_EQ("InvalidOperationException", ManagedClassNameOf(exception));
+    EXPECT_EQ("layout failed", ManagedExceptionMessageOf(exception));
+}
+
+TEST_F(ManagedAPI_Canvas, SetMaterialWithATextureUsesSlotZeroOfAtLeastOneSlot)
+{
+    struct Case
+    {
+        int32_t countBefore;
+        int32_t countAfter;
+    };
+    for (const Case& c : {Case{0, 1}, Case{3, 3}})
+    {
+        CanvasJournal().clear();
+        s_MaterialCount = c.countBefore;
+        CanvasRenderer* renderer = mr::New<CanvasRenderer>();
+        renderer->SetMaterial(mr::New<Material>(), mr::New<Texture>());
+        EXPECT_EQ(c.countAfter, s_MaterialCount) << c.countBefore;
+        EXPECT_EQ((std::vector<std::string>{"materialCount=" + std::to_string(c.countAfter), "SetMaterial material 0",
+                                            "SetTexture texture"}),
+                  CanvasJournal())
+            << c.countBefore;
+    }
+}
+
+TEST_F(ManagedAPI_Canvas, StreamMembersCallTheirConversionsInOrder)
+{
+    using System::Collections::Generic::List;
+    auto* verts = mr::New<List<QuarnEngine::UIVertex>>();
+    auto* positions = mr::New<List<QuarnEngine::Vector3>>();
+    auto* colors = mr::New<List<QuarnEngine::Color32>>();
+    auto* uvs = mr::New<List<QuarnEngine::Vector2>>();
+    auto* normals = mr::New<List<QuarnEngine::Vector3>>();
+    auto* tangents = mr::New<List<QuarnEngine::Vector4>>();
+    auto* indices = mr::New<List<int32_t>>();
+    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uvs, uvs, normals, tangents, indices);
+    EXPECT_EQ((std::vector<std::string>{"split", "indices"}), CanvasJournal());
+    CanvasJournal().clear();
+    CanvasRenderer::AddUIVertexStream(verts, positions, colors, uvs, uvs, normals, tangents);
+    EXPECT_EQ((std::vector<std::string>{"split"}), CanvasJournal());
+    CanvasJournal().clear();
+    CanvasRenderer::CreateUIVertexStream(verts, positions, colors, uvs, uvs, normals, tangents, indices);
+    EXPECT_EQ((std::vector<std::string>{"create with indices"}), CanvasJournal());
+}
+
+TEST_F(ManagedAPI_Canvas, ARaycastLocationIsValidExactlyWhenTheGroupBlocksRaycasts)
+{
+    CanvasGroup* group = mr::New<CanvasGroup>();
+    for (const bool blocks : {true, false})
+    {
+        s_BlocksRaycasts = Bool::From(blocks);
+        EXPECT_EQ(blocks, group->IsRaycastLocationValid(QuarnEngine::Vector2(10.0f, 20.0f), nullptr).IsTrue());
+        EXPECT_EQ(blocks, group->IsRaycastLocationValid(QuarnEngine::Vector2(-1e9f, 3.0f), mr::New<Camera>()).IsTrue());
+    }
+}
