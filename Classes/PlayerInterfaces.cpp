@@ -388,7 +388,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookGlobalIlluminationUpdate", kGI, HookSet(kHookGlobalIlluminationUpdate)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase6", kDirector, HookSet(kHookDirectorPhase6)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", kCanvas, HookSet(kHookCanvasRenderMode1Pass)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRebuild", kCanvas, HookSet(kHookCanvasRebuild)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasRebuild", "Runtime/ScriptingAPI/CanvasScripting.cpp", HookSet(kHookCanvasRebuild)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode2Draw", kCanvas, HookSet(kHookCanvasRenderMode2Draw)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", kCanvas, HookSet(kHookCanvasRenderMode1Draw)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasOverlayDraw", kCanvas, HookSet(kHookCanvasOverlayDraw)),

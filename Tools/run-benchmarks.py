@@ -157,6 +157,11 @@ PAIRS = [
     # methods against the same load with an empty table (no target on the
     # ratio).
     ("ScriptingAPIBenchmarks", "BM_SceneLoad_With100StartupMethods/real_time", "BM_SceneLoad_WithoutStartupMethods/real_time", None, "time"),
+    # The camera events of 10,000 cameras (pre-cull, pre-render, post-render:
+    # static managed methods through the engine's invocation) with no handler
+    # and with four handlers each, against the same calls made directly in C++.
+    ("ScriptingAPIBenchmarks", "BM_CameraEvents_NoHandler", "BM_CameraEvents_DirectNoHandler", None, "time"),
+    ("ScriptingAPIBenchmarks", "BM_CameraEvents_FourHandlers", "BM_CameraEvents_DirectFourHandlers", None, "time"),
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),

@@ -206,6 +206,14 @@ case "$CASE" in
     count "SampleScript: the hero's rig starts walk on track 0" 1
     count "SampleScript: the hero's rig event step (1)" 1
     count "SampleScript: the hero's rig draws 20 vertices in 10 triangles, tint RGBA(1.000, 0.900, 0.900, 1.000)" 1
+    # The scene's cameras through their script calls, the camera list's
+    # refusals, a UI quad split into vertex streams, and the render events:
+    # the canvases' will-render event comes once a frame before the cameras,
+    # each camera culled, rendered and done in turn.
+    count "SampleScript: 2 cameras: Camera (orthographic size 2, 128x128 pixels, on the screen), OffscreenCamera (orthographic size 1, 64x64 pixels, into a render texture); main camera none" 1
+    count "SampleScript: GetAllCameras with a short array raises ArgumentException (Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.); without one NullReferenceException ((null))" 1
+    count "SampleScript: a UI quad splits into 4 positions (the last at (1.0, 1.0, 0.0)) and 4 indices" 1
+    count "SampleScript: the canvases' will-render event came before the frame's cameras: OffscreenCamera pre-cull, OffscreenCamera pre-render, OffscreenCamera post-render, Camera pre-cull, Camera pre-render, Camera post-render" 1
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1

@@ -262,6 +262,7 @@ void SampleScript::Start()
     ShowTween();
     ShowHeroRig();
     ShowRuntimeFacades();
+    ShowRenderEvents();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -100,6 +100,21 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // not cached", once.
     void StartBundleStream();
     void ReportBundleStream();
+    // The scene's cameras through their script calls ("SampleScript: 2
+    // cameras: Camera (orthographic size 2, 128x128 pixels, on the screen),
+    // OffscreenCamera (...); main camera none") and the camera list's
+    // refusals of a short array and of none ("SampleScript: GetAllCameras
+    // with a short array raises ArgumentException (...); without one
+    // NullReferenceException ((null))").
+    // The render events (SampleRenderEvents.cpp): handlers on the camera's
+    // three events and the canvases' will-render event; the second
+    // will-render event prints "SampleScript: the canvases' will-render
+    // event came before the frame's cameras: <camera> pre-cull, <camera>
+    // pre-render, <camera> post-render, ..." for the frame between, then
+    // the handlers are removed. A UI quad split into streams prints
+    // "SampleScript: a UI quad splits into 4 positions (the last at (1.0,
+    // 1.0, 0.0)) and 4 indices".
+    void ShowRenderEvents();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingHandleCalls.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -92,9 +93,17 @@ void AnimationCurveCleanup(ManagedObject* self)
 
 // --- Gradient ---
 
+static std::atomic<int> s_LiveScriptGradients{0};
+
 static void FreeGradient(void* record)
 {
     QUARN_DELETE(static_cast<Gradient*>(record), kMemAnimation);
+    s_LiveScriptGradients.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int GetLiveScriptGradientCount()
+{
+    return s_LiveScriptGradients.load(std::memory_order_relaxed);
 }
 
 void GradientInit(ManagedObject* self)
@@ -104,6 +113,7 @@ void GradientInit(ManagedObject* self)
     Gradient* gradient = QUARN_NEW(Gradient, kMemAnimation)();
     if (gradient == nullptr)
         return;
+    s_LiveScriptGradients.fetch_add(1, std::memory_order_relaxed);
     if (void* previous = ManagedObjectGetNative(self))
         FreeGradient(previous);
     ManagedObjectSetNative(self, gradient);

@@ -31,6 +31,8 @@ void AnimationCurveInit(ManagedObject* self, ManagedArray* keys);
 void AnimationCurveCleanup(ManagedObject* self);
 void GradientInit(ManagedObject* self);
 void GradientCleanup(ManagedObject* self);
+// The engine gradients made by GradientInit and not yet freed.
+int GetLiveScriptGradientCount();
 
 // Adds the calls above to the internal-call registry, for programs and tests
 // of the bridge alone; the player registers them through the scripting API's

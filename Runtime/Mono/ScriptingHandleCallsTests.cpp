@@ -7,6 +7,7 @@
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
@@ -74,6 +75,51 @@ TEST_F(Mono_ScriptingHandleCalls, AFinalizerOffTheMainThreadLeavesTheFreeToTheMa
     // thread's calls.
     EXPECT_EQ(nullptr, ManagedObjectGetNative(curve));
     GetMainThreadCallQueue().RunPending();
+}
+
+namespace
+{
+// Gradients made on a thread of their own, so that no word of this thread's
+// stack keeps them.
+__attribute__((noinline)) void DropGradientsOnAWorker(int count)
+{
+    std::thread worker([count] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        for (int i = 0; i < count; ++i)
+            mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::Gradient>());
+        mr::ThreadDetach(self);
+    });
+    worker.join();
+}
+
+__attribute__((noinline)) void ScrubGradientTestStack()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof(area); ++i)
+        area[i] = 0;
+}
+}  // namespace
+
+TEST_F(Mono_ScriptingHandleCalls, DroppedGradientsAreFreedOnTheMainThreadAfterACollection)
+{
+    GetMainThreadCallQueue().RunPending();
+    const int before = GetLiveScriptGradientCount();
+    DropGradientsOnAWorker(8);
+    EXPECT_EQ(before + 8, GetLiveScriptGradientCount());
+    // The finalizers run on the collector's finalizer thread: they let go of
+    // the records, the frees wait for the main thread. Stale words may delay
+    // a collection: a few rounds.
+    int freed = 0;
+    for (int attempt = 0; attempt < 5 && freed < 8; ++attempt)
+    {
+        ScrubGradientTestStack();
+        mr::GCCollectAndFinalize();
+        EXPECT_EQ(before + 8, GetLiveScriptGradientCount() + freed) << "freed off the main thread";
+        GetMainThreadCallQueue().RunPending();
+        freed = before + 8 - GetLiveScriptGradientCount();
+    }
+    // Gradients dropped by earlier tests of the process may be among them.
+    EXPECT_GE(freed, 8);
 }
 
 TEST_F(Mono_ScriptingHandleCalls, ACurveMadeWithKeysHoldsThem)

@@ -91,11 +91,11 @@ TEST_F(ScriptingAPI_Frame, EdgeCasesOfTheFrame)
          },
          nullptr, nullptr},
         {"a name never registered raises MissingMethodException whose message is the signature",
-         [] { quarnapi::InternalCall<"QuarnEngine.Camera::get_main()", IntCall>()(); }, "MissingMethodException",
-         "QuarnEngine.Camera::get_main()"},
+         [] { quarnapi::InternalCall<"Tests.Frame::NeverRegistered()", IntCall>()(); }, "MissingMethodException",
+         "Tests.Frame::NeverRegistered()"},
         {"... and raises it again on the next call",
-         [] { quarnapi::InternalCall<"QuarnEngine.Camera::get_main()", IntCall>()(); }, "MissingMethodException",
-         "QuarnEngine.Camera::get_main()"},
+         [] { quarnapi::InternalCall<"Tests.Frame::NeverRegistered()", IntCall>()(); }, "MissingMethodException",
+         "Tests.Frame::NeverRegistered()"},
         {"a failed resolution leaves the slot empty: a function registered later is found",
          [] {
              EXPECT_NE(nullptr, apitest::RaisedBy([] { quarnapi::InternalCall<"Tests.Frame::Late()", IntCall>()(); }));
