@@ -160,8 +160,8 @@ PAIRS = [
     # The camera events of 10,000 cameras (pre-cull, pre-render, post-render:
     # static managed methods through the engine's invocation) with no handler
     # and with four handlers each, against the same calls made directly in C++.
-    ("ScriptingAPIBenchmarks", "BM_CameraEvents_NoHandler", "BM_CameraEvents_DirectNoHandler", None, "time"),
-    ("ScriptingAPIBenchmarks", "BM_CameraEvents_FourHandlers", "BM_CameraEvents_DirectFourHandlers", None, "time"),
+    ("ScriptingAPIBenchmarks", "BM_CameraEvents_NoHandler", "BM_CameraEvents_DirectNoHandler", 8.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_CameraEvents_FourHandlers", "BM_CameraEvents_DirectFourHandlers", 3.0, "time"),
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),

@@ -12,6 +12,8 @@
 #include "Runtime/ScriptingAPI/CanvasRendererBindings.h"
 #include "Runtime/ScriptingAPI/GizmoBindings.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "ScriptingAPI/CameraEvents.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGraphics.h"
 #include "ScriptingAPI/ManagedText.h"
@@ -163,4 +165,32 @@ TEST_F(ScriptingAPI_Canvas, GizmosDrawNothingInThePlayerAndRaiseNothing)
         qe::Gizmos::DrawLine(qe::Vector3(0, 0, 0), qe::Vector3(1, 1, 1));
         qe::Gizmos::DrawSphere(qe::Vector3(0, 0, 0), 2.0f);
     }));
+}
+
+namespace
+{
+int s_CameraHandlerCalls = 0;
+void CountCameraEvent(qe::Camera*) { ++s_CameraHandlerCalls; }
+void FailCameraEvent(qe::Camera*) { mr::RaiseNamed("System", "InvalidOperationException", "the effect broke"); }
+}  // namespace
+
+TEST_F(ScriptingAPI_Canvas, ARaisingCameraHandlerIsLoggedAndTheEngineGoesOnToTheNextCamera)
+{
+    qe::CameraStatics& statics = mr::StaticsOf<qe::Camera, qe::CameraStatics>();
+    statics.preRenderHandlers = nullptr;
+    s_CameraHandlerCalls = 0;
+    qe::CameraAddPreRenderHandlers(mr::DelegateFromStatic<qe::CameraCallback>(&CountCameraEvent));
+    qe::CameraAddPreRenderHandlers(mr::DelegateFromStatic<qe::CameraCallback>(&FailCameraEvent));
+    {
+        LogCapture log;
+        // Two cameras in turn, as the render loop raises the event by name
+        // through the bridge.
+        const int32_t noCamera = 0;
+        InvokeCoreStaticMethod(kCoreMethodCameraFireOnPreRender, &noCamera, 1);
+        InvokeCoreStaticMethod(kCoreMethodCameraFireOnPreRender, &noCamera, 1);
+        ASSERT_EQ(2u, log.Size());
+        EXPECT_NE(std::string::npos, log.Messages()[1].find("the effect broke")) << log.Messages()[1];
+    }
+    EXPECT_EQ(2, s_CameraHandlerCalls);
+    statics.preRenderHandlers = nullptr;
 }
