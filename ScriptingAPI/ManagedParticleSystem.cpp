@@ -47,7 +47,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::ParticleSystem)
 {
     typedef QuarnEngine::ParticleSystem P;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
-    builder.Name("QuarnEngine", "ParticleSystem").Base<Component>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Name("QuarnEngine", "ParticleSystem").Base<QuarnEngine::Component>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
     builder.Method("Play", &P::Play, kMethodAttrPublic).Method("Stop", &P::Stop, kMethodAttrPublic);
     QUARN_INTERNAL_CALL_METHOD("get_isPlaying", &P::get_isPlaying, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("set_time", &P::set_time, kAccessor);
