@@ -355,18 +355,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
     builder.Name("QuarnEngine", "Animator").Base<Behaviour>().Attributes(kSealedClass);
     quarnapi::DescribeAnimator(builder);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Texture)
-{
-    builder.Name("QuarnEngine", "Texture").Base<Object>().Attributes(kPublicClass);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Texture2D)
-{
-    builder.Name("QuarnEngine", "Texture2D").Base<Texture>().Attributes(kSealedClass);
-}
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RenderTexture)
-{
-    builder.Name("QuarnEngine", "RenderTexture").Base<Texture>().Attributes(kSealedClass);
-}
+// Texture, Texture2D and RenderTexture are defined in ManagedTexture.cpp.
 
 // --- Classes holding a native record ---
 

@@ -520,9 +520,73 @@ struct Animator : Behaviour
     void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
     RuntimeAnimatorController* get_runtimeAnimatorController();
 };
-struct Texture : Object {};
-struct Texture2D : Texture {};
-struct RenderTexture : Texture {};
+struct Color;
+// Textures as scripts see them (ManagedTexture.cpp). The size is fixed at
+// creation: the size setters raise. Pixel calls need a readable texture.
+struct Texture : Object
+{
+    int32_t get_width();
+    void set_width(int32_t value);
+    int32_t get_height();
+    void set_height(int32_t value);
+    Vector2 get_texelSize();
+
+    // Internal calls.
+    static int32_t Internal_GetWidth(Texture* texture);
+    static int32_t Internal_GetHeight(Texture* texture);
+    void INTERNAL_get_texelSize(Vector2& value);
+};
+struct Texture2D : Texture
+{
+    // new Texture2D(width, height[, format, mipmap]): RGBA32 with mipmaps by
+    // default.
+    void Construct(int32_t width, int32_t height);
+    void Construct(int32_t width, int32_t height, int32_t format, Bool mipmap);
+    Color GetPixelBilinear(float u, float v);
+    void SetPixels(ManagedArrayOf<Color>* colors);
+    void SetPixels(ManagedArrayOf<Color>* colors, int32_t mipLevel);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ManagedArrayOf<Color>* colors);
+    ManagedArrayOf<Color>* GetPixels();
+    ManagedArrayOf<Color>* GetPixels(int32_t mipLevel);
+    ManagedArrayOf<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight);
+    void Apply();
+    void Apply(Bool updateMipmaps);
+    void ReadPixels(Rect source, int32_t destX, int32_t destY);
+    void ReadPixels(Rect source, int32_t destX, int32_t destY, Bool recalculateMipMaps);
+
+    // Internal calls.
+    static void Internal_Create(Texture2D* self, int32_t width, int32_t height, int32_t format, Bool mipmap,
+                                Bool linear, void* nativeTexture);
+    static Texture2D* get_whiteTexture();
+    static void INTERNAL_CALL_GetPixelBilinear(Texture2D* self, float u, float v, Color& value);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ManagedArrayOf<Color>* colors,
+                   int32_t mipLevel);
+    ManagedArrayOf<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mipLevel);
+    void Apply(Bool updateMipmaps, Bool makeNoLongerReadable);
+    static void INTERNAL_CALL_ReadPixels(Texture2D* self, Rect& source, int32_t destX, int32_t destY,
+                                         Bool recalculateMipMaps);
+};
+struct RenderTexture : Texture
+{
+    // new RenderTexture(width, height, depth): the device's default colour
+    // format (7), sRGB when the active colour space is linear.
+    void Construct(int32_t width, int32_t height, int32_t depth);
+    int32_t get_width();
+    void set_width(int32_t value);
+    int32_t get_height();
+    void set_height(int32_t value);
+
+    // Internal calls.
+    static void Internal_CreateRenderTexture(RenderTexture* self);
+    static int32_t Internal_GetWidth(RenderTexture* texture);
+    static int32_t Internal_GetHeight(RenderTexture* texture);
+    static void Internal_SetWidth(RenderTexture* texture, int32_t width);
+    static void Internal_SetHeight(RenderTexture* texture, int32_t height);
+    void set_depth(int32_t bits);
+    void set_format(int32_t format);
+    static void Internal_SetSRGBReadWrite(RenderTexture* texture, Bool sRGB);
+    static void set_active(RenderTexture* value);
+};
 
 // --- Classes holding a native record: its pointer is the first field ---
 

@@ -15,6 +15,8 @@
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedRenderer.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTexture.h"
 #include "ScriptingAPI/ManagedResources.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 #include "ScriptingAPI/ManagedPlayables.h"
@@ -72,6 +74,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddCanvasClasses(assembly);
     AddCollisionClasses(assembly);
     AddGraphicsClasses(assembly);
+    AddTextureClasses(assembly);
+    AddSpriteClasses(assembly);
 }
 }  // namespace
 

@@ -496,3 +496,42 @@ void DrawGUITextureBordered(const Rectf& screenRect, Texture* texture, int32_t l
     DrawGUITexture(screenRect, texture, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, leftBorder, rightBorder, topBorder,
                    bottomBorder, color, material);
 }
+
+void DrawQuadWithMaterialPasses(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1,
+                                float v1, Texture* texture, Material& material, int firstPass, int passCount)
+{
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (context == nullptr || passCount <= 0)
+        return;
+    DynamicVBO* vbo = nullptr;
+    DynamicVBOChunkHandle chunk;
+    if (!GetChunk(vbo, chunk, kQuadVertexCount, kQuadIndexCount))
+        return;
+    const ColorRGBA32 white(255, 255, 255, 255);
+    GUIVertex* vertices = static_cast<GUIVertex*>(chunk.vertexData);
+    vertices[0] = GUIVertex{x0, y0, z, white, u0, v0};
+    vertices[1] = GUIVertex{x1, y0, z, white, u1, v0};
+    vertices[2] = GUIVertex{x0, y1, z, white, u0, v1};
+    vertices[3] = GUIVertex{x1, y1, z, white, u1, v1};
+    uint16_t* indices = static_cast<uint16_t*>(chunk.indexData);
+    const uint16_t quad[kQuadIndexCount] = {0, 2, 1, 1, 2, 3};
+    for (int i = 0; i < kQuadIndexCount; ++i)
+        indices[i] = quad[i];
+    vbo->ReleaseChunk(chunk, kQuadVertexCount, kQuadIndexCount);
+
+    // The source stands in for the material's own texture only while the
+    // passes draw.
+    const bool swapTexture = texture != nullptr && material.HasProperty(MainTexName());
+    Texture* previous = swapTexture ? material.GetTexture(MainTexName()) : nullptr;
+    if (swapTexture)
+        material.SetTexture(MainTexName(), texture);
+    for (int i = firstPass; i < firstPass + passCount; ++i)
+    {
+        const ShaderChannelBindings* bindings = material.ActivatePass(i, *context);
+        if (bindings == nullptr)
+            continue;
+        vbo->DrawChunk(chunk, *bindings, kGUIVertexChannels, DeclarationFor(*bindings), nullptr, 0);
+    }
+    if (swapTexture)
+        material.SetTexture(MainTexName(), previous);
+}

@@ -121,6 +121,13 @@ void SetGUITextureMainTex(ShaderPropertySheet& sheet, Texture& texture);
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int32_t leftBorder,
                     int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
                     Material* material);
+// One quad through passes [firstPass, firstPass + passCount) of the
+// material with the current matrices and target: corners (x0, y0) to
+// (x1, y1) at depth z, texture coordinates (u0, v0) at (x0, y0) to (u1, v1)
+// at (x1, y1), white. With a texture, the material's _MainTex is that
+// texture while the passes draw and is put back after.
+void DrawQuadWithMaterialPasses(float x0, float y0, float x1, float y1, float z, float u0, float v0, float u1,
+                                float v1, Texture* texture, Material& material, int firstPass, int passCount);
 void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material);
 void DrawGUITextureBordered(const Rectf& screenRect, Texture* texture, int32_t leftBorder, int32_t rightBorder,
                             int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, Material* material);
