@@ -105,6 +105,10 @@ PAIRS = [
     # vertices setter from an array of the same values.
     ("ScriptingAPIBenchmarks", "BM_Material_SetColorByName", "BM_Material_SetColorByID", 5.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_Mesh_SetVerticesFromList10000", "BM_Mesh_SetVerticesFromArray10000", 1.2, "time"),
+    # Texture2D.GetPixels and SetPixels of a 256 x 256 texture through the
+    # natives (readability check, a new Color[], every pixel converted each
+    # way) against copying the store's RGBA32 pixels out and back in.
+    ("ScriptingAPIBenchmarks", "BM_Texture2D_GetSetPixelsThroughNatives", "BM_Texture2D_CopyStorePixels", 200.0, "time"),
     # TextGenerator.Populate with an unchanged text and settings against the
     # same call regenerating the layout each time.
     ("ScriptingAPIBenchmarks", "BM_TextGenerator_PopulateUnchanged", "BM_TextGenerator_PopulateRegenerating", 0.2, "time"),

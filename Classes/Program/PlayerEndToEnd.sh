@@ -197,6 +197,17 @@ case "$CASE" in
     # own copy of the font material.
     count "SampleScript: TextGenerator laid out Quarn: valid True, 24 vertices, 5 visible characters, 1 line, preferred width 44, unchanged request kept True" 1
     count "SampleScript: Caption draws with Font Material (Instance)" 1
+    # Textures and sprites made by the script: a 4 x 4 texture's pixels
+    # written, applied and read back at levels 0 and 2, a sprite of its right
+    # half, the first picture's SpriteB read and tinted and put back, and a
+    # blit of the texture into a render texture read back on the OpenGL ES
+    # device (rows 4 and 11 show its top and bottom halves: the read follows the
+    # device's projection flip, which is on at that point of the player's start).
+    count "SampleScript: a 4 x 4 texture holds 16 pixels, the top-left RGBA(1.000, 0.502, 0.000, 1.000); level 2 holds 1" 1
+    count "SampleScript: a run-time sprite at 100 pixels per unit, outer UV (0.5, 0, 1, 1)" 1
+    count "SampleScript: SpriteB shows a 16 x 16 sprite of a 16 x 16 texture, flipped False, tinted RGBA(1.000, 0.000, 0.000, 1.000) and back" 1
+    count "SampleScript: a blit into a 16 x 16 render texture reads back 256 pixels" 1
+    count "SampleScript: the blit's read-back rows 4 and 11 are RGBA(1.000, 0.502, 0.000, 1.000) and RGBA(0.000, 0.502, 0.502, 1.000)" 1
     # The hero's rig through the skeleton kit: the turn starts and completes
     # with walk queued, walk starts in the next frame with its event key at
     # its start, an unknown name raises, and the rig's mesh is built.

@@ -255,6 +255,7 @@ void SampleScript::Start()
     }
     ShowDataAndStartCountdown();
     ShowGraphicsThroughScripts();
+    ShowTexturesAndSprites();
     ShowTextThroughScripts();
     ShowGameCore();
     ShowBundleFetch();

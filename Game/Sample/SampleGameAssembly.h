@@ -115,6 +115,12 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "SampleScript: a UI quad splits into 4 positions (the last at (1.0,
     // 1.0, 0.0)) and 4 indices".
     void ShowRenderEvents();
+    // Textures and sprites made at run time (SampleTextures.cpp): a 4 x 4
+    // texture's pixels written, applied and read back at two levels, a
+    // sprite cut from it with its UVs, the first picture's SpriteB read and
+    // tinted and put back, and a blit of the texture into a render texture
+    // read back through ReadPixels.
+    void ShowTexturesAndSprites();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

@@ -19,7 +19,7 @@ namespace qe = QuarnEngine;
 
 namespace
 {
-const int32_t kRGBA32 = 4;
+const int32_t kSpriteTestRGBA32 = 4;
 
 class ScriptingAPI_SpriteBindings : public apitest::GraphicsAPITest
 {
@@ -37,18 +37,18 @@ protected:
     }
     void TearDown() override
     {
-        apitest::GraphicsAPITest::TearDown();
         dynamic_array<Object*> left(kMemTempAlloc);
         FindObjectsOfClass(CLASS_Sprite, left, true);
         for (Object* object : left)
             DeleteObject(object);
+        apitest::GraphicsAPITest::TearDown();
         SpriteRenderer::CleanupClass();
     }
 
     static Sprite& Native(qe::Sprite* sprite) { return *static_cast<Sprite*>(sprite->m_CachedPtr); }
     static qe::Texture2D* NewTexture(int32_t width, int32_t height)
     {
-        return quarnapi::NewTexture2D(width, height, kRGBA32, Bool::From(false));
+        return quarnapi::NewTexture2D(width, height, kSpriteTestRGBA32, Bool::From(false));
     }
 };
 }  // namespace

@@ -39,7 +39,12 @@ RenderTexture& RenderTextureOf(ManagedObject* self)
 
 ManagedArray* NewColorArray(int32_t count)
 {
-    return ManagedArrayNew(GetCoreManagedClasses().color, count);
+    ManagedClass* color = GetCoreManagedClasses().color;
+    // A host without the scripting manager's assembly list (a tool, a
+    // benchmark) finds the class in the engine's assembly itself.
+    if (color == nullptr)
+        color = ManagedImageFindClass(ManagedDomainAssemblyOpen("QuarnEngine.dll"), "QuarnEngine", "Color");
+    return ManagedArrayNew(color, count);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Camera/GUITexture/GraphicsBlit.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/ScriptingAPI/Testing/GraphicsAPITestSupport.h"
@@ -20,12 +21,12 @@ namespace qe = QuarnEngine;
 
 namespace
 {
-const int32_t kRGBA32 = 4;
-const char* const kNotReadable =
+const int32_t kTextureTestRGBA32 = 4;
+const char* const kTextureTestNotReadable =
     "Texture 'Probe' is not readable, the texture memory can not be accessed from scripts. You can make the texture "
     "readable in the Texture Import Settings.";
 
-ManagedArrayOf<qe::Color>* ColorArray(const std::vector<qe::Color>& values)
+ManagedArrayOf<qe::Color>* TextureTestColorArray(const std::vector<qe::Color>& values)
 {
     auto* array = static_cast<ManagedArrayOf<qe::Color>*>(
         mr::ArrayNew(mr::ClassOf<qe::Color>(), static_cast<int32_t>(values.size())));
@@ -48,6 +49,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         rendertexturetest::SetRenderTextureCaps(GetGraphicsCapabilities());
+        Graphics::ForgetBlitCopyMaterial();
     }
     void TearDown() override
     {
@@ -96,7 +98,7 @@ protected:
 
 TEST_F(ScriptingAPI_TextureBindings, CreationAcceptsSixteenThousandAndRefusesOneMoreLeavingNoTextureBehind)
 {
-    qe::Texture2D* wide = quarnapi::NewTexture2D(16384, 1, kRGBA32, Bool::From(false));
+    qe::Texture2D* wide = quarnapi::NewTexture2D(16384, 1, kTextureTestRGBA32, Bool::From(false));
     ASSERT_NE(wide->m_CachedPtr, nullptr);
     EXPECT_EQ(wide->get_width(), 16384);
     EXPECT_EQ(wide->get_height(), 1);
@@ -107,8 +109,8 @@ TEST_F(ScriptingAPI_TextureBindings, CreationAcceptsSixteenThousandAndRefusesOne
         int32_t width, height, format;
         const char* logged;
     };
-    for (const Case& c : {Case{16385, 1, kRGBA32, "Texture has out of range width / height"},
-                          Case{1, 16385, kRGBA32, "Texture has out of range width / height"},
+    for (const Case& c : {Case{16385, 1, kTextureTestRGBA32, "Texture has out of range width / height"},
+                          Case{1, 16385, kTextureTestRGBA32, "Texture has out of range width / height"},
                           Case{4, 4, 999, "TextureFormat is invalid!"}})
     {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -127,11 +129,11 @@ TEST_F(ScriptingAPI_TextureBindings, CreationAcceptsSixteenThousandAndRefusesOne
 
 TEST_F(ScriptingAPI_TextureBindings, PixelsGoInAndComeOutAtEveryMipFormAndTheSizeIsFixed)
 {
-    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kRGBA32, Bool::From(false));
+    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kTextureTestRGBA32, Bool::From(false));
     std::vector<qe::Color> colors;
     for (int i = 0; i < 16; ++i)
         colors.push_back(qe::Color(i / 15.0f, 0.0f, 1.0f - i / 15.0f, 1.0f));
-    texture->SetPixels(ColorArray(colors));
+    texture->SetPixels(TextureTestColorArray(colors));
     texture->Apply();
     ManagedArrayOf<qe::Color>* back = texture->GetPixels();
     ASSERT_EQ(back->length, 16);
@@ -151,14 +153,14 @@ TEST_F(ScriptingAPI_TextureBindings, PixelsGoInAndComeOutAtEveryMipFormAndTheSiz
     EXPECT_EQ(texture->get_width(), 4);
 
     // Mip forms: max(size >> mip, 1) on each side.
-    qe::Texture2D* strip = quarnapi::NewTexture2D(64, 16, kRGBA32, Bool::From(true));
+    qe::Texture2D* strip = quarnapi::NewTexture2D(64, 16, kTextureTestRGBA32, Bool::From(true));
     EXPECT_EQ(strip->GetPixels(2)->length, 16 * 4);
     {
         LogCapture log;
         EXPECT_EQ(strip->GetPixels(32 + 2)->length, 16 * 4) << "the size takes the level modulo 32";
     }
-    qe::Texture2D* small = quarnapi::NewTexture2D(4, 4, kRGBA32, Bool::From(true));
-    small->SetPixels(ColorArray(colors));
+    qe::Texture2D* small = quarnapi::NewTexture2D(4, 4, kTextureTestRGBA32, Bool::From(true));
+    small->SetPixels(TextureTestColorArray(colors));
     {
         // 4 x 4 has levels 0 to 2: level 3 is refused but still answers its
         // one pixel, cleared.
@@ -172,7 +174,7 @@ TEST_F(ScriptingAPI_TextureBindings, PixelsGoInAndComeOutAtEveryMipFormAndTheSiz
 
 TEST_F(ScriptingAPI_TextureBindings, BlocksOfNegativeOrHugeSizeAnswerAnEmptyArray)
 {
-    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kRGBA32, Bool::From(false));
+    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kTextureTestRGBA32, Bool::From(false));
     LogCapture log;
     struct Case
     {
@@ -191,9 +193,9 @@ TEST_F(ScriptingAPI_TextureBindings, BlocksOfNegativeOrHugeSizeAnswerAnEmptyArra
 
 TEST_F(ScriptingAPI_TextureBindings, EveryPixelCallOnAnUnreadableTextureRaisesWithItsNameAndChangesNothing)
 {
-    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kRGBA32, Bool::From(false));
+    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, kTextureTestRGBA32, Bool::From(false));
     Native(texture).SetName("Probe");
-    ManagedArrayOf<qe::Color>* red = ColorArray(std::vector<qe::Color>(16, qe::Color(1, 0, 0, 1)));
+    ManagedArrayOf<qe::Color>* red = TextureTestColorArray(std::vector<qe::Color>(16, qe::Color(1, 0, 0, 1)));
     texture->SetPixels(red);
     texture->Apply(Bool::From(false), Bool::From(true));
     ASSERT_FALSE(Native(texture).IsReadable());
@@ -217,7 +219,7 @@ TEST_F(ScriptingAPI_TextureBindings, EveryPixelCallOnAnUnreadableTextureRaisesWi
         m_Environment->Device().ClearCalls();
         ManagedObject* raised = apitest::RaisedBy(c.body);
         EXPECT_EQ(apitest::ClassNameOf(raised), "QuarnException");
-        EXPECT_EQ(apitest::MessageOf(raised), kNotReadable);
+        EXPECT_EQ(apitest::MessageOf(raised), kTextureTestNotReadable);
         EXPECT_TRUE(m_Environment->Device().GetCallTexts().empty()) << "nothing reached the device";
     }
     EXPECT_EQ(texture->get_width(), 4) << "sizes need no pixels";
@@ -241,7 +243,7 @@ TEST_F(ScriptingAPI_TextureBindings, RenderTextureSettingsFollowTheirArgumentsUn
     RenderTexture& native = Native(texture);
     EXPECT_EQ(texture->get_width(), 32);
     EXPECT_EQ(static_cast<qe::Texture*>(texture)->get_height(), 16) << "the render texture's own size";
-    EXPECT_EQ(native.GetColorFormat(), 7);
+    EXPECT_EQ(native.GetColorFormat(), GetGfxDevice().PickDefaultRenderTextureFormat()) << "format 7: the device's default";
     EXPECT_FALSE(native.GetSRGBReadWrite()) << "gamma without sRGB support";
     EXPECT_EQ(qe::QualitySettings::get_activeColorSpace(), 0);
     texture->set_width(64);
@@ -253,13 +255,11 @@ TEST_F(ScriptingAPI_TextureBindings, RenderTextureSettingsFollowTheirArgumentsUn
     texture->set_height(8);
     texture->set_depth(0);
     texture->set_format(0);
-    qe::RenderTexture::Internal_SetSRGBReadWrite(texture, Bool::From(true));
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                   "Setting width of already created render texture is not supported!",
                                   "Setting height of already created render texture is not supported!",
                                   "Setting depth format of already created render texture is not supported!",
-                                  "Setting color format of already created render texture is not supported!",
-                                  "Setting sRGB mode of already created render texture is not supported!"}));
+                                  "Setting color format of already created render texture is not supported!"}));
     EXPECT_EQ(texture->get_width(), 64);
     EXPECT_EQ(texture->get_height(), 16);
     EXPECT_EQ(native.GetDepthFormat(), 2);
@@ -277,6 +277,12 @@ TEST_F(ScriptingAPI_TextureBindings, ActiveColorSpaceIsThePlayersOnlyWithSRGBSup
     GetGraphicsCapabilities().hasSRGBReadWrite = true;
     EXPECT_EQ(qe::QualitySettings::get_activeColorSpace(), 1);
     qe::RenderTexture* texture = NewRenderTexture(8, 8, 0);
+    EXPECT_TRUE(Native(texture).GetSRGBReadWrite());
+    ASSERT_TRUE(Native(texture).Create());
+    LogCapture log;
+    qe::RenderTexture::Internal_SetSRGBReadWrite(texture, Bool::From(false));
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{"Setting sRGB mode of already created render texture is not supported!"}));
     EXPECT_TRUE(Native(texture).GetSRGBReadWrite());
     GetGraphicsCapabilities().hasSRGBReadWrite = false;
 }
@@ -319,7 +325,7 @@ TEST_F(ScriptingAPI_TextureBindings, TheMaterialBlitRefusesANullMaterialBeforeDr
 
     // Without the copy shader the plain blit draws nothing and says why,
     // every time.
-    qe::Graphics::Blit(quarnapi::NewTexture2D(4, 4, kRGBA32, Bool::From(false)), texture);
+    qe::Graphics::Blit(quarnapi::NewTexture2D(4, 4, kTextureTestRGBA32, Bool::From(false)), texture);
     qe::Graphics::Blit(nullptr, nullptr);
     EXPECT_EQ(log.Count("Unable to use Blit. Shader is not yet initialized!"), 2);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Camera/GUITexture/GraphicsBlit.h"
 
 #include <cmath>
 
@@ -400,6 +401,7 @@ void GUITexture::CleanupClass()
 {
     s_GUITextureMaterial = PPtr<Material>();
     s_GUITextureShader = PPtr<Shader>();
+    Graphics::ForgetBlitCopyMaterial();
 }
 
 // ---------------------------------------------------------------------------

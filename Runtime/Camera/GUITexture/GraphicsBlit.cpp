@@ -91,4 +91,8 @@ void CopyScreenToTexture(RenderTexture& destination)
     destination.GrabScreen(x, y, width, height);
 }
 
+void ForgetBlitCopyMaterial()
+{
+    s_BlitCopyMaterial = PPtr<Material>();
+}
 }  // namespace Graphics

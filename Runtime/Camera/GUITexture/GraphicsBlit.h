@@ -36,4 +36,6 @@ namespace Graphics
 void BlitCopy(Texture* source, RenderTexture* destination);
 void BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, bool setTarget);
 void CopyScreenToTexture(RenderTexture& destination);
+// Forgets the copy material (the GUI texture class's clean-up calls it).
+void ForgetBlitCopyMaterial();
 }  // namespace Graphics
