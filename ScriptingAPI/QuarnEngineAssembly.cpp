@@ -32,6 +32,7 @@
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
+#include "ScriptingAPI/SerializedEvents.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
@@ -76,6 +77,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddGraphicsClasses(assembly);
     AddTextureClasses(assembly);
     AddSpriteClasses(assembly);
+    AddSerializedEventClasses(assembly);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedGenericParameters.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedObjectMethodsPrivate.h"
 
@@ -70,6 +71,16 @@ QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<0>)
 QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<1>)
 {
     builder.Name("", "U").Primitive(kManagedTypeVar);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<2>)
+{
+    builder.Name("", "V").Primitive(kManagedTypeVar);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(mr::GenericParameter<3>)
+{
+    builder.Name("", "W").Primitive(kManagedTypeVar);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(System::IDisposable)
@@ -309,6 +320,8 @@ void RegisterCoreLibraryClasses(AssemblyBuilder& assembly)
     assembly.Add<System::Collections::Generic::KeyNotFoundException>();
     assembly.Add<mr::GenericParameter<0>>();
     assembly.Add<mr::GenericParameter<1>>();
+    assembly.Add<mr::GenericParameter<2>>();
+    assembly.Add<mr::GenericParameter<3>>();
     assembly.Add<System::Collections::IEnumerable>();
     assembly.Add<System::Collections::ICollection>();
     assembly.Add<System::Collections::IList>();

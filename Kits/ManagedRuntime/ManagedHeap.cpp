@@ -375,6 +375,11 @@ size_t GCCollectionCount()
     return GC_get_gc_no();
 }
 
+size_t GCTotalAllocatedBytes()
+{
+    return GC_get_total_bytes();
+}
+
 void RegisterStaticRoot(ManagedObject** slot)
 {
     if (slot == nullptr)

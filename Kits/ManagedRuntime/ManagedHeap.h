@@ -57,6 +57,9 @@ void GCCollectAndFinalize();
 void GCWaitForPendingFinalizers();
 size_t GCHeapSize();
 size_t GCCollectionCount();
+// Bytes allocated on the heap since the process started (tests measure what
+// a loop allocates with it).
+size_t GCTotalAllocatedBytes();
 
 // A static slot holding a managed reference, outside managed objects and
 // class statics: the collector scans it and the reachability walk starts

@@ -1,5 +1,9 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -7,6 +11,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedLiveness.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
@@ -307,6 +312,33 @@ bool ManagedFieldHasAttribute(const ManagedField* field, const ManagedClass* att
 bool ManagedMethodHasAttribute(const ManagedMethod* method, const ManagedClass* attributeClass)
 {
     return mr::MethodHasAttribute(method, attributeClass);
+}
+
+void ManagedFieldGetAttributeTexts(const ManagedField* field, ManagedClass* attributeClass, const char* stringFieldName,
+                                   dynamic_array<const char*>& out)
+{
+    if (field == nullptr || attributeClass == nullptr || field->customAttributes == nullptr)
+        return;
+    ManagedField* textField = mr::ClassGetFieldByName(attributeClass, stringFieldName);
+    ManagedArray* attributes = mr::FieldGetCustomAttributes(field, attributeClass);
+    if (textField == nullptr || attributes == nullptr)
+        return;
+    // Interned: command lists keep these pointers and may outlive the
+    // attribute objects.
+    static std::mutex internMutex;
+    static std::set<std::string>* interned = new std::set<std::string>();
+    for (int32_t i = 0; i < attributes->length; ++i)
+    {
+        ManagedObject* attribute = mr::ArrayGetReference(attributes, i);
+        if (attribute == nullptr)
+            continue;
+        const ManagedString* text =
+            *reinterpret_cast<ManagedString* const*>(reinterpret_cast<const char*>(attribute) + textField->offset);
+        if (text == nullptr)
+            continue;
+        std::lock_guard<std::mutex> lock(internMutex);
+        out.push_back(interned->insert(mr::StringToUtf8(text)).first->c_str());
+    }
 }
 
 // --- Types ---

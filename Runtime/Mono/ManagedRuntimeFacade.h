@@ -188,6 +188,11 @@ ManagedField* ManagedClassGetField(const ManagedClass* klass, const char* name);
 bool ManagedClassHasAttribute(const ManagedClass* klass, const ManagedClass* attributeClass);
 bool ManagedFieldHasAttribute(const ManagedField* field, const ManagedClass* attributeClass);
 bool ManagedMethodHasAttribute(const ManagedMethod* method, const ManagedClass* attributeClass);
+// The string field of that name in each of the field's custom attributes of
+// the attribute class, in order, as UTF-8 texts interned for the life of
+// the process (a string field holding null is left out).
+void ManagedFieldGetAttributeTexts(const ManagedField* field, ManagedClass* attributeClass, const char* stringFieldName,
+                                   dynamic_array<const char*>& out);
 
 // --- Types ---
 

@@ -1211,6 +1211,7 @@ void ReadTolerantWrapper(TypeTreeReadTransfer& transfer, const ScriptFieldComman
 
 void TolerantScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
+    TolerantTransfer(context).SetNextFieldOldNames(args.formerNames, static_cast<size_t>(args.formerNameCount));
     if (context.target.data == nullptr)
         return;
     TypeTreeReadTransfer& transfer = TolerantTransfer(context);
@@ -1347,6 +1348,7 @@ void ReadTolerantWrapperArray(TypeTreeReadTransfer& transfer, const ScriptFieldC
 
 void TolerantScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
+    TolerantTransfer(context).SetNextFieldOldNames(args.formerNames, static_cast<size_t>(args.formerNameCount));
     TypeTreeReadTransfer& transfer = TolerantTransfer(context);
     ScriptArrayView& view = *context.view;
     switch (args.kind)
@@ -1397,6 +1399,7 @@ void TolerantScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransfer
 
 void TolerantNestedScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
+    TolerantTransfer(context).SetNextFieldOldNames(args.formerNames, static_cast<size_t>(args.formerNameCount));
     TypeTreeReadTransfer& transfer = TolerantTransfer(context);
     const ScriptFieldCommand* first = TakeNestedRange(args, context);
     // A null class field gets its instance whether or not the data has it.
@@ -1411,6 +1414,7 @@ void TolerantNestedScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTr
 // elements the data lacks keep their constructed values.
 void TolerantNestedScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferContext& context)
 {
+    TolerantTransfer(context).SetNextFieldOldNames(args.formerNames, static_cast<size_t>(args.formerNameCount));
     TypeTreeReadTransfer& transfer = TolerantTransfer(context);
     const ScriptFieldCommand* first = TakeNestedRange(args, context);
     ScriptArrayView& view = *context.view;
@@ -1699,6 +1703,8 @@ bool AppendNested(const ScriptFieldBuilder& builder, ManagedClass* klass, int32_
     return true;
 }
 
+void AddFormerNames(const ScriptFieldBuilder& builder, ScriptFieldCommandArgs& args);
+
 void AddScriptArrayFieldCommand(const ScriptFieldBuilder& builder, const ScriptFieldInfo& info, ScriptFieldCommandList& list)
 {
     ScriptFieldTarget none{true, nullptr, nullptr};
@@ -1713,6 +1719,7 @@ void AddScriptArrayFieldCommand(const ScriptFieldBuilder& builder, const ScriptF
     ScriptFieldCommand command;
     command.run = builder.ops.runArray;
     command.args = MakeArgs(info);
+    AddFormerNames(builder, command.args);
     command.args.commandClass = elementClass;
     command.args.commandCode = element.code;
     command.args.elementClassName = ManagedClassGetName(elementClass);
@@ -1736,6 +1743,20 @@ void AddScriptArrayFieldCommand(const ScriptFieldBuilder& builder, const ScriptF
     }
 }
 
+// The names a field was stored under before, for the reads by name.
+void AddFormerNames(const ScriptFieldBuilder& builder, ScriptFieldCommandArgs& args)
+{
+    if (builder.ops.key != kScriptFieldKeyTypeTreeRead || builder.core.formerlySerializedAsAttribute == nullptr)
+        return;
+    dynamic_array<const char*> names(kMemTempAlloc);
+    ManagedFieldGetAttributeTexts(args.field, builder.core.formerlySerializedAsAttribute, "m_oldName", names);
+    for (const char* name : names)
+    {
+        if (args.formerNameCount < kScriptFieldMaxFormerNames)
+            args.formerNames[args.formerNameCount++] = name;
+    }
+}
+
 void AddScriptFieldCommand(const ScriptFieldBuilder& builder, const ScriptFieldInfo& info, ScriptFieldCommandList& list)
 {
     if (info.klass != nullptr && IsArrayOrListClass(info.klass))
@@ -1746,6 +1767,7 @@ void AddScriptFieldCommand(const ScriptFieldBuilder& builder, const ScriptFieldI
     ScriptFieldCommand command;
     command.run = builder.ops.single;
     command.args = MakeArgs(info);
+    AddFormerNames(builder, command.args);
     bool holdsReferences = false;
     const ScriptFieldKind kind =
         ChooseScriptFieldKind(info, info.klass, info.code, command.args.metaFlags, holdsReferences, builder);

@@ -67,6 +67,8 @@ enum : uint32_t
     kScriptFieldCharMetaFlag = 0x2000000,
 };
 
+enum { kScriptFieldMaxFormerNames = 4 };
+
 // The depth at which class- and array-typed fields stop being serialized.
 enum { kScriptFieldDepthLimit = 8 };
 
@@ -153,6 +155,10 @@ struct ScriptFieldCommandArgs
     ManagedMethod* callback;
     bool before;
     bool after;
+    // Type-tree read commands: the names the field was stored under before
+    // (its former-name attributes, at most kScriptFieldMaxFormerNames).
+    int32_t formerNameCount;
+    const char* formerNames[kScriptFieldMaxFormerNames];
 };
 
 struct ScriptFieldCommand

@@ -290,6 +290,9 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
     if (converter != nullptr)
         *converter = nullptr;
     m_DidReadLastField = false;
+    const char* const* fieldOldNames = m_NextOldNames;
+    const size_t fieldOldNameCount = fieldOldNames != nullptr ? m_NextOldNameCount : 0;
+    m_NextOldNames = nullptr;
 
     if (m_Positions.empty())
     {
@@ -339,8 +342,8 @@ int32_t TypeTreeReadTransfer::BeginTransferSearch(const char* name, const char* 
         for (TypeTreeIterator it = parent.node.Children(); !it.IsNull(); it = it.Next())
         {
             const char* storedName = it.Name();
-            if (SameName(storedName, name) || MatchesOldName(storedName, localNames, localCount) ||
-                MatchesOldName(storedName, globalNames, globalCount))
+            if (SameName(storedName, name) || MatchesOldName(storedName, fieldOldNames, fieldOldNameCount) ||
+                MatchesOldName(storedName, localNames, localCount) || MatchesOldName(storedName, globalNames, globalCount))
             {
                 match = it;
                 matchPosition = position;

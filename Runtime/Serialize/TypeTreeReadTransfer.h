@@ -167,7 +167,10 @@ public:
         {
             const int32_t replayed = ReplayPlanStep(name, typeName, converter, options);
             if (replayed != kNoReplay)
+            {
+                m_NextOldNames = nullptr;
                 return replayed;
+            }
         }
         return SearchField(name, typeName, converter, options);
     }
@@ -184,6 +187,13 @@ public:
     {
         m_NameConversions = conversions;
         DropElementPlan();
+    }
+    // Old names of the next field looked up only (a script field's former
+    // names, recorded on the field); that lookup consumes them. Not owned.
+    void SetNextFieldOldNames(const char* const* names, size_t count)
+    {
+        m_NextOldNames = count != 0 ? names : nullptr;
+        m_NextOldNameCount = count;
     }
 
     void SetVersion(int version);
@@ -381,6 +391,8 @@ private:
     dynamic_array<ArrayRecord> m_Arrays;
     bool m_DidReadLastField;
     const AllowedNameConversions* m_NameConversions;
+    const char* const* m_NextOldNames = nullptr;
+    size_t m_NextOldNameCount = 0;
     uint64_t m_SkipSteps;
     int64_t m_EmptyElementBudget;
     dynamic_array<PlanStep> m_Plan;
