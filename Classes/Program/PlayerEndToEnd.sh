@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -169,9 +169,32 @@ startup_lines() {
   # The game's level file and data tables in the data's resources.
   count "SampleScript: level file Level1 has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2 needing 1 tower" 1
   count "SampleScript: tables say level 1 is in group 1 of 12 collectables, story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2" 1
+  ready_event_lines
+}
+
+# The script's ready event: the scene's stored listeners in their order, then
+# the script's runtime listener.
+ready_event_lines() {
+  count "SampleScript: the ready event called OnReadyValue with 1.5" 1
+  count "SampleScript: the ready event called OnReadyStored with 0.5" 1
+  count "SampleScript: the ready event called OnReadyNamed with from the scene" 1
+  count "SampleScript: the ready event called OnReadyObject with Hero" 1
+  count "SampleScript: the ready event called its runtime listener with 1.5" 1
+  first=$(grep -nxF "SampleScript: the ready event called OnReadyValue with 1.5" "$OUT" | cut -d: -f1)
+  last=$(grep -nxF "SampleScript: the ready event called its runtime listener with 1.5" "$OUT" | cut -d: -f1)
+  [ "$((last - first))" -eq 4 ] || fail "the ready event's listeners out of order"
 }
 
 case "$CASE" in
+  former-names)
+    # A scene whose script data names the event's stored listeners by their
+    # former field names (with type trees) calls the same listeners.
+    make_data -former-names
+    play -frames 2; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    ready_event_lines
+    count "SampleScript: Update 2" 1
+    ;;
   loose)
     make_data
     play -frames 5 -frame-output "$WORK/frame%d.png"; status=$?

@@ -157,6 +157,7 @@ void ShowTextThroughScripts()
 
 void RegisterSampleGame(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<SampleReadyEvent>();
     assembly.Add<SampleScript>();
     assembly.Add<SampleStartup>();
     AddSampleAssetClasses(assembly);
@@ -264,6 +265,7 @@ void SampleScript::Start()
     ShowHeroRig();
     ShowRuntimeFacades();
     ShowRenderEvents();
+    ShowReadyEvent();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -438,6 +440,9 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
     builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);
     builder.Method("OnSampleTweenDone", &SampleScript::OnSampleTweenDone);
+    builder.Field("onReady", &SampleScript::onReady, kFieldAttrPublic);
+    builder.Method("OnReadyValue", &SampleScript::OnReadyValue).Method("OnReadyStored", &SampleScript::OnReadyStored);
+    builder.Method("OnReadyNamed", &SampleScript::OnReadyNamed).Method("OnReadyObject", &SampleScript::OnReadyObject);
     builder.Implements<EventListener>(&kSampleScriptAsListener);
 }
 

@@ -44,11 +44,19 @@
 
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/SerializedEvents.h"
 
 extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
 
+// The script's ready event (SampleEvents.cpp).
+struct SampleReadyEvent : QuarnEngine::Events::SerializedEventOf<float> {};
+QUARN_DECLARE_MANAGED_TYPE(SampleReadyEvent);
+
 struct SampleScript : QuarnEngine::MonoBehaviour
 {
+    // Serialized: its stored listeners come from the sample data.
+    SampleReadyEvent* onReady;
+
     void Awake();
     void Start();
     void Update();
@@ -121,6 +129,17 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // tinted and put back, and a blit of the texture into a render texture
     // read back through ReadPixels.
     void ShowTexturesAndSprites();
+    // The ready event (SampleEvents.cpp): Start adds a runtime listener and
+    // invokes it with 1.5; the data's stored listeners call the four methods
+    // below first ("SampleScript: the ready event called OnReadyValue with
+    // 1.5", "... OnReadyStored with 0.5", "... OnReadyNamed with from the
+    // scene", "... OnReadyObject with Hero"), then "... called its runtime
+    // listener with 1.5".
+    void ShowReadyEvent();
+    void OnReadyValue(float value);
+    void OnReadyStored(float value);
+    void OnReadyNamed(ManagedString* text);
+    void OnReadyObject(QuarnEngine::GameObject* gameObject);
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleScript);
 

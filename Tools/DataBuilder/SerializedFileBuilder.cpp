@@ -418,6 +418,22 @@ bool SerializedFileBuilder::ProduceObjectData(PendingObject& pending, std::vecto
     {
         pending.tree = std::make_shared<TypeTree>();
         BuildObjectTypeTree(object, *pending.tree, kNoTransferOptions);
+        if (pending.classID == kClassIDMonoBehaviour && !m_ScriptFieldNames.empty())
+        {
+            TypeTree& tree = *pending.tree;
+            for (TypeTreeNode& node : tree.Nodes())
+            {
+                const std::string name = tree.GetString(node.m_NameStrOffset);
+                for (const auto& pair : m_ScriptFieldNames)
+                {
+                    if (name == pair.first)
+                    {
+                        node.m_NameStrOffset = tree.AssignString(pair.second.c_str());
+                        break;
+                    }
+                }
+            }
+        }
     }
     if (m_BigEndian && !SwapObjectData(*pending.tree, out))
     {

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -60,6 +61,15 @@ public:
 
     int32_t GetVersion() const { return m_Version; }
     bool IsBigEndian() const { return m_BigEndian; }
+
+    // Script components' stored trees name their fields (at any depth) by
+    // the second name of a pair in place of the first: data as an older
+    // layout of the script classes wrote it, which readers find through the
+    // fields' former names. Only with type trees.
+    void SetScriptFieldNames(const std::vector<std::pair<std::string, std::string>>& currentToStored)
+    {
+        m_ScriptFieldNames = currentToStored;
+    }
 
     // An object written by its transfer routine when the file is written
     // (so its fields may still change until then). Objects go into the file
@@ -144,6 +154,7 @@ private:
     std::vector<uint8_t> m_ResourceImages[3];
     bool m_HasResourceImage[3];
 
+    std::vector<std::pair<std::string, std::string>> m_ScriptFieldNames;
     std::vector<ObjectPlacement> m_Placements;
     uint32_t m_MetadataOffset;
     uint32_t m_MetadataSize;

@@ -23,9 +23,11 @@
 // - "Raw/sample-stream.bundle", the asset bundle the sample script streams
 //   through the URL transport (SampleStreamedBundle.h);
 // and, with "-pack", the same files packed into "data.quarn3d" in place of
-// the loose files.
+// the loose files; with "-former-names", "level0" carries type trees and the
+// script component's ready event names its stored listeners' fields by their
+// former names (the data of an older layout of the event classes).
 //
-//   SampleData <bundle folder> [-pack]
+//   SampleData <bundle folder> [-pack | -former-names]
 //
 // The files go into <bundle folder>/Data. Exit status 0 when written.
 #include <cstdio>
@@ -40,6 +42,8 @@
 #include "Game/Tween/GameAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
@@ -64,6 +68,7 @@
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -430,6 +435,38 @@ void SetUpStartupMethods(RuntimeInitializeOnLoadManager& manager)
 const char kChimeResourceFileName[] = "sharedassets0.resource";
 // The chime's object while the data is written: the scene's speaker plays it.
 InstanceID s_ChimeID = kInstanceIDNone;
+bool s_FormerNames = false;
+
+// The ready event's stored listeners, all on the script itself: the event's
+// own value, a stored float, a stored text and the hero's game object.
+bool AddReadyListeners(MonoBehaviour& behaviour, GameObject& hero)
+{
+    using namespace QuarnEngine::Events;
+    SampleScript* script = static_cast<SampleScript*>(behaviour.GetInstance());
+    ManagedObject* heroWrapper = ManagedWrapperForObject(&hero);
+    if (script == nullptr || heroWrapper == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the sample script has no managed instance to hold its ready event\n");
+        return false;
+    }
+    script->onReady = static_cast<SampleReadyEvent*>(mr::ObjectNewConstructed(mr::ClassOf<SampleReadyEvent>()));
+    auto add = [&](const char* method, StoredListenerMode mode) {
+        StoredListener* listener = static_cast<StoredListener*>(mr::ObjectNewConstructed(mr::ClassOf<StoredListener>()));
+        listener->m_Target = script;
+        listener->m_MethodName = mr::StringFromUtf8(method);
+        listener->m_Mode = mode;
+        script->onReady->m_StoredListeners->m_Calls->Add(listener);
+        return listener->m_Arguments;
+    };
+    add("OnReadyValue", StoredListenerMode::EventDefined);
+    add("OnReadyStored", StoredListenerMode::Float)->m_FloatArgument = 0.5f;
+    add("OnReadyNamed", StoredListenerMode::String)->m_StringArgument = mr::StringFromUtf8("from the scene");
+    StoredArgument* objectArgument = add("OnReadyObject", StoredListenerMode::Object);
+    objectArgument->m_ObjectArgument = static_cast<QuarnEngine::Object*>(heroWrapper);
+    objectArgument->m_ObjectArgumentTypeName =
+        mr::StringFromUtf8("QuarnEngine.GameObject, QuarnEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    return true;
+}
 
 bool BuildSampleAudioClip(const std::string& folder, AudioClip& clip)
 {
@@ -672,8 +709,21 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Speaker", -1, false, false, false, 0, true},
     };
     SceneBuilder scene(0);
-    scene.GetSceneFile().SetWriteTypeTrees(false);
+    scene.GetSceneFile().SetWriteTypeTrees(s_FormerNames);
     scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+    if (s_FormerNames)
+        scene.GetSceneFile().SetScriptFieldNames({{"m_StoredListeners", "m_PersistentListeners"},
+                                                  {"m_Calls", "m_Listeners"},
+                                                  {"m_Target", "instance"},
+                                                  {"m_MethodName", "methodName"},
+                                                  {"m_Mode", "mode"},
+                                                  {"m_Arguments", "arguments"},
+                                                  {"m_CallState", "m_Enabled"},
+                                                  {"m_ObjectArgument", "objectArgument"},
+                                                  {"m_ObjectArgumentTypeName", "objectArgumentAssemblyTypeName"},
+                                                  {"m_IntArgument", "intArgument"},
+                                                  {"m_FloatArgument", "floatArgument"},
+                                                  {"m_StringArgument", "stringArgument"}});
     const int32_t managersAssetsFile =
         scene.GetSceneFile().AddExternalReference(GlobalManagersBuilder::GetAssetsFileName());
     for (const ManagersAsset& asset : managersAssets)
@@ -797,6 +847,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             go->SetActive(false);
             behaviour->SetScript(script->GetInstanceID());
             behaviour->SetEnabled(true);
+            if (!AddReadyListeners(*behaviour, *go))
+                return false;
         }
         go->SetActive(true);
         transforms.push_back(transform);
@@ -827,10 +879,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: SampleData <bundle folder> [-pack]\n");
+        std::fprintf(stderr, "usage: SampleData <bundle folder> [-pack | -former-names]\n");
         return 2;
     }
     const std::string bundle = argv[1];
+    s_FormerNames = argc > 2 && std::string(argv[2]) == "-former-names";
     const std::string data = PlayerJoinPath(bundle, kPlayerDataFolderName);
     std::error_code error;
     // The managed folder holds the metadata of compiled managed code; the
