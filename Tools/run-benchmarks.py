@@ -359,6 +359,11 @@ PAIRS = [
     # its bounds check comparing with the input count, against the same steps with a check
     # that gathers the inputs into an array for every index.
     ("ManagedAPIBenchmarks", "BM_Playables_SetInputs64_CountCheck", "BM_Playables_SetInputs64_GatheringCheck", 0.25, "time"),
+    # A parameterless serializable event with one stored listener (called
+    # through its method record) and three runtime listeners, invoked a
+    # million times, against the same four calls made directly.
+    ("ManagedAPIBenchmarks", "BM_SerializedEvent_OneStoredThreeRuntimeListeners/iterations:1000000",
+     "BM_SerializedEvent_FourDirectCalls/iterations:1000000", 20.0, "time"),
 ]
 
 
