@@ -468,6 +468,61 @@ TEST(Serialize_TypeTreeReadTransfer, OldNamesCountOnlyInTheScanFromTheFirstChild
 
 namespace
 {
+// Reads x with old names of its own (given for the next lookup only), then y.
+struct FormerNamed
+{
+    static const char* GetTypeString() { return "RenamedH15"; }
+    const char* const* names = nullptr;
+    size_t nameCount = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    void Transfer(TypeTreeReadTransfer& transfer)
+    {
+        transfer.SetNextFieldOldNames(names, nameCount);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+FormerNamed ReadFormerNamed(const Fields& stored, std::initializer_list<const char*> names)
+{
+    Fields copy = stored;
+    TypeTree tree;
+    BuildTypeTree(copy, tree);
+    const std::vector<uint8_t> bytes = WriteBytes(copy);
+    std::vector<const char*> list(names);
+    FormerNamed read;
+    read.names = list.data();
+    read.nameCount = list.size();
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()));
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    if (transfer.BeginTransfer("Base", "RenamedH15", nullptr, kTypeTreeAcceptAnyType) > 0)
+    {
+        read.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    transfer.GetCachedReader().End();
+    return read;
+}
+}  // namespace
+
+TEST(Serialize_TypeTreeReadTransfer, AFieldsOwnOldNamesServeItsLookupOnly)
+{
+    FormerNamed read = ReadFormerNamed(Fields{{{"x_former", 1}, {"y", 2}}}, {"x_older", "x_former"});
+    EXPECT_EQ(1, read.x);
+    EXPECT_EQ(2, read.y);
+    // The names are used up by x's lookup: y is not found under them.
+    read = ReadFormerNamed(Fields{{{"x_former", 1}, {"y_former", 2}}}, {"x_former", "y_former"});
+    EXPECT_EQ(1, read.x);
+    EXPECT_EQ(0, read.y);
+    // The current name still wins.
+    read = ReadFormerNamed(Fields{{{"x_former", 1}, {"x", 3}}}, {"x_former"});
+    EXPECT_EQ(3, read.x);
+}
+
+namespace
+{
 // A script component: the script's fields follow the native ones, under the
 // script class's name.
 struct ScriptComponent
