@@ -607,6 +607,15 @@ using namespace QuarnEngine::Events;
 
 namespace
 {
+// Members whose signatures name reflection's classes are described only
+// when the base class library is part of the core library (a program that
+// runs managed code without it still loads the assembly; its events then
+// cannot resolve stored listeners).
+bool ReflectionClassesRegistered()
+{
+    return mr::ClassOf<System::Reflection::MethodInfo>() != nullptr && mr::ClassOf<System::Type>() != nullptr;
+}
+
 // The open definition of a form of N arguments: Form<T, U, ...>.
 template<template<class...> class Form, class Sequence>
 struct OpenFormOf;
@@ -639,7 +648,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::ListenerCallBase)
     builder.Name(kEventNamespace, "ListenerCallBase").Attributes(kTypeAttrPublic | kTypeAttrAbstract);
     builder.VTable(&kListenerCallBaseTable);
     builder.Virtual("Invoke", &ListenerCallBaseVTable::Invoke, kMethodAttrPublic | kMethodAttrAbstract);
-    builder.Virtual("Matches", &ListenerCallBaseVTable::Matches, kMethodAttrPublic | kMethodAttrAbstract);
+    if (ReflectionClassesRegistered())
+        builder.Virtual("Matches", &ListenerCallBaseVTable::Matches, kMethodAttrPublic | kMethodAttrAbstract);
     builder.Method("TargetIsAlive", &ListenerCallBase::TargetIsAlive, kMethodAttrFamily);
 }
 
@@ -648,10 +658,13 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::ListenerCall)
     builder.Name(kEventNamespace, kCallNames[0]).Base<ListenerCallBase>().Attributes(kTypeAttrPublic);
     builder.VTable(&kListenerCallTable);
     builder.Field("Delegate", &ListenerCall::m_Delegate);
-    builder.Method(".ctor", &ListenerCall::ConstructFromMethod, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Method(".ctor", &ListenerCall::ConstructFromAction, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Virtual("Invoke", &ListenerCallBaseVTable::Invoke);
-    builder.Virtual("Matches", &ListenerCallBaseVTable::Matches);
+    if (ReflectionClassesRegistered())
+    {
+        builder.Method(".ctor", &ListenerCall::ConstructFromMethod, kMethodAttrPublic | kMethodAttrSpecialName);
+        builder.Virtual("Matches", &ListenerCallBaseVTable::Matches);
+    }
 }
 
 template<class... A>
@@ -661,10 +674,13 @@ void mr::ManagedTypeInfo<ListenerCallOf<A...>>::Describe(ClassBuilderOf<Listener
     builder.Name(kEventNamespace, kCallNames[sizeof...(A)]).template Base<ListenerCallBase>().Attributes(kTypeAttrPublic);
     builder.VTable(&kTypedCallTable<A...>);
     builder.Field("Delegate", &C::m_Delegate);
-    builder.Method(".ctor", &C::ConstructFromMethod, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Method(".ctor", &C::ConstructFromAction, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Virtual("Invoke", &ListenerCallBaseVTable::Invoke);
-    builder.Virtual("Matches", &ListenerCallBaseVTable::Matches);
+    if (ReflectionClassesRegistered())
+    {
+        builder.Method(".ctor", &C::ConstructFromMethod, kMethodAttrPublic | kMethodAttrSpecialName);
+        builder.Virtual("Matches", &ListenerCallBaseVTable::Matches);
+    }
     if constexpr ((detail::IsGenericParameter<A>::value && ...))
         builder.template GenericDefinition<A...>();
     else
@@ -682,7 +698,8 @@ void mr::ManagedTypeInfo<CachedArgumentCall<T>>::Describe(ClassBuilderOf<CachedA
         builder.template Base<ListenerCallOf<T>>();
     builder.VTable(&kCachedCallTable<T>);
     builder.Field("m_Arg1", &C::m_Arg1);
-    builder.Method(".ctor", &C::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
+    if (ReflectionClassesRegistered())
+        builder.Method(".ctor", &C::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Virtual("Invoke", &ListenerCallBaseVTable::Invoke);
     if constexpr (detail::IsGenericParameter<T>::value)
         builder.template GenericDefinition<T>();
@@ -701,7 +718,8 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::ListenerCallList)
     builder.Method(".ctor", &ListenerCallList::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
     builder.Method("AddStoredCall", &ListenerCallList::AddStoredCall);
     builder.Method("AddRuntimeCall", &ListenerCallList::AddRuntimeCall);
-    builder.Method("RemoveRuntimeCalls", &ListenerCallList::RemoveRuntimeCalls);
+    if (ReflectionClassesRegistered())
+        builder.Method("RemoveRuntimeCalls", &ListenerCallList::RemoveRuntimeCalls);
     builder.Method("ClearRuntimeCalls", &ListenerCallList::ClearRuntimeCalls);
     builder.Method("ClearStoredCalls", &ListenerCallList::ClearStoredCalls);
     builder.Method("Invoke", &ListenerCallList::Invoke);
@@ -719,17 +737,20 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::SerializedEventBase)
         .Attribute<Serialization::FormerlySerializedAsAttribute>("m_PersistentListeners");
     builder.Field("m_TypeName", &E::m_TypeName).Attribute<SerializeField>();
     builder.Field("m_CallsDirty", &E::m_CallsDirty);
-    builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily | kMethodAttrAbstract);
-    builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily | kMethodAttrAbstract);
     builder.Virtual("ToString", &mr::ObjectVTable::ToString);
     builder.Method("AddCall", &E::AddRuntimeCall, kMethodAttrFamily);
-    builder.Method("RemoveListener", static_cast<void (E::*)(ManagedObject*, MethodInfo*)>(&E::RemoveListener), kMethodAttrFamily);
     builder.Method("RemoveAllListeners", &E::RemoveAllListeners);
     builder.Method("Invoke", static_cast<void (E::*)(ArgumentArray*)>(&E::Invoke), kMethodAttrFamily);
     builder.Method("OnBeforeSerialize", &E::OnBeforeSerialize, kMethodAttrPrivate);
     builder.Method("OnAfterDeserialize", &E::OnAfterDeserialize, kMethodAttrPrivate);
-    builder.Method("FindCompatibleMethod", &E::FindCompatibleMethod, kMethodAttrPublic);
-    builder.Method("CreateObjectArgumentCall", &E::CreateObjectArgumentCall, kMethodAttrPublic);
+    if (ReflectionClassesRegistered())
+    {
+        builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily | kMethodAttrAbstract);
+        builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily | kMethodAttrAbstract);
+        builder.Method("RemoveListener", static_cast<void (E::*)(ManagedObject*, MethodInfo*)>(&E::RemoveListener), kMethodAttrFamily);
+        builder.Method("FindCompatibleMethod", &E::FindCompatibleMethod, kMethodAttrPublic);
+        builder.Method("CreateObjectArgumentCall", &E::CreateObjectArgumentCall, kMethodAttrPublic);
+    }
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::SerializedEvent)
@@ -742,8 +763,11 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Events::SerializedEvent)
     builder.Method("AddListener", &SerializedEvent::AddListener);
     builder.Method("RemoveListener", &SerializedEvent::RemoveListener);
     builder.Method("Invoke", &SerializedEvent::Invoke);
-    builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily);
-    builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily);
+    if (ReflectionClassesRegistered())
+    {
+        builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily);
+        builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily);
+    }
 }
 
 template<class... A>
@@ -760,8 +784,11 @@ void mr::ManagedTypeInfo<SerializedEventOf<A...>>::Describe(ClassBuilderOf<Seria
     builder.Method("AddListener", &E::AddListener);
     builder.Method("RemoveListener", &E::RemoveListener);
     builder.Method("Invoke", &E::Invoke);
-    builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily);
-    builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily);
+    if (ReflectionClassesRegistered())
+    {
+        builder.Virtual("FindEventMethod", &SerializedEventBaseVTable::FindEventMethod, kMethodAttrFamily);
+        builder.Virtual("CreateEventCall", &SerializedEventBaseVTable::CreateEventCall, kMethodAttrFamily);
+    }
     if constexpr ((detail::IsGenericParameter<A>::value && ...))
         builder.template GenericDefinition<A...>();
     else

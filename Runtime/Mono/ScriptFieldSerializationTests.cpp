@@ -204,6 +204,13 @@ struct WrapperFieldScript : FieldScriptBase
 
 // The current layout of a class whose stored data is older (see
 // SfOldLayout below).
+// A field renamed twice: the data may hold it under either former name.
+struct FormerNameScript : FieldScriptBase
+{
+    int32_t power;
+    int32_t speed;
+};
+
 struct ChangedFieldScript : FieldScriptBase
 {
     float count;
@@ -280,6 +287,7 @@ QUARN_DECLARE_MANAGED_TYPE(fieldtest::FloatArrayFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ExampleFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::WrapperFieldScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::ChangedFieldScript);
+QUARN_DECLARE_MANAGED_TYPE(fieldtest::FormerNameScript);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::FieldStyle);
 QUARN_DECLARE_MANAGED_TYPE(fieldtest::StyleFieldScript);
 
@@ -466,6 +474,13 @@ QUARN_DEFINE_MANAGED_TYPE(fieldtest::WrapperFieldScript)
     builder.Field("curves", &WrapperFieldScript::curves, kFieldAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(fieldtest::FormerNameScript)
+{
+    typedef QuarnEngine::Serialization::FormerlySerializedAsAttribute Former;
+    builder.Name("", "FormerNameScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("power", &FormerNameScript::power, kFieldAttrPublic).Attribute<Former>("strength").Attribute<Former>("might");
+    builder.Field("speed", &FormerNameScript::speed, kFieldAttrPublic);
+}
 QUARN_DEFINE_MANAGED_TYPE(fieldtest::ChangedFieldScript)
 {
     builder.Name("", "ChangedFieldScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
@@ -520,6 +535,7 @@ namespace scripttest
 void RegisterScriptFieldTestClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<ChangedFieldScript>();
+    assembly.Add<FormerNameScript>();
     assembly.Add<FieldStyle>();
     assembly.Add<StyleFieldScript>();
     assembly.Add<ByteMood>();
@@ -1662,6 +1678,49 @@ private:
     bool m_Installed;
 };
 }  // namespace
+
+namespace
+{
+// FormerNameScript's data under one of the field's former names.
+struct SfFormerLayout
+{
+    const char* powerName = "might";
+    int32_t power = 9;
+    int32_t speed = 4;
+
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(power, powerName);
+    }
+};
+}  // namespace
+
+TEST_F(Mono_ScriptFieldSerialization, TolerantReadFindsFieldsUnderTheirFormerNameAttributes)
+{
+    for (const char* name : {"might", "strength", "power"})
+    {
+        SfFormerLayout old;
+        old.powerName = name;
+        SfStored stored;
+        SfStoreNative(old, stored);
+        FormerNameScript* script = NewFieldObject<FormerNameScript>();
+        ASSERT_TRUE(SfReadTolerant(stored, script)) << name;
+        EXPECT_EQ(9, script->power) << name;
+        EXPECT_EQ(4, script->speed) << name;
+    }
+    // A name the field never had is not taken.
+    SfFormerLayout other;
+    other.powerName = "force";
+    SfStored stored;
+    SfStoreNative(other, stored);
+    FormerNameScript* script = NewFieldObject<FormerNameScript>();
+    ASSERT_TRUE(SfReadTolerant(stored, script));
+    EXPECT_EQ(0, script->power);
+    EXPECT_EQ(4, script->speed);
+}
 
 TEST_F(Mono_ScriptFieldSerialization, TolerantReadFindsFieldsByNameAndConvertsRetypedOnes)
 {
