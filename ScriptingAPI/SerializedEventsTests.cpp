@@ -45,6 +45,11 @@ struct Receiver : ReceiverBase
     void OnObject(QuarnEngine::Object* value) { Journal().push_back(std::to_string(id) + ":OnObject(" + Describe(value) + ")"); }
     void OnCamera(Camera* value) { Journal().push_back(std::to_string(id) + ":OnCamera(" + Describe(value) + ")"); }
     void OnlyWithOne(int32_t) { Journal().push_back(std::to_string(id) + ":OnlyWithOne"); }
+    void OnPair(ManagedObject* first, ManagedObject* second)
+    {
+        Journal().push_back(std::to_string(id) + ":OnPair(" + mr::StringToUtf8(static_cast<ManagedString*>(first)) + ", " +
+                            Describe(static_cast<QuarnEngine::Object*>(second)) + ")");
+    }
     void Hidden() { Journal().push_back(std::to_string(id) + ":Hidden"); }
     static void StaticOne() { Journal().push_back("StaticOne"); }
 
@@ -92,7 +97,7 @@ QUARN_DEFINE_MANAGED_TYPE(EventTests::Receiver)
     builder.Name("EventTests", "Receiver").Base<EventTests::ReceiverBase>().Attributes(kTypeAttrPublic);
     builder.Method("OnVoid", &R::OnVoid).Method("OnInt", &R::OnInt).Method("OnFloat", &R::OnFloat).Method("OnBool", &R::OnBool);
     builder.Method("OnString", &R::OnString).Method("OnObject", &R::OnObject).Method("OnCamera", &R::OnCamera);
-    builder.Method("OnlyWithOne", &R::OnlyWithOne);
+    builder.Method("OnlyWithOne", &R::OnlyWithOne).Method("OnPair", &R::OnPair);
     builder.Method("Hidden", &R::Hidden, kMethodAttrPrivate);
     builder.Method("StaticOne", &R::StaticOne);
 }
@@ -529,6 +534,22 @@ TEST_F(ScriptingAPI_SerializedEvents, StoredListenersResolveByModeAndState)
     FloatEvent* event = NewEvent<FloatEvent>();
     AddStored(event, receiver, "OnInt", StoredListenerMode::Int)->m_Arguments = nullptr;
     EXPECT_EQ("NullReferenceException", ManagedClassNameOf(ManagedExceptionRaisedBy([&] { event->Invoke(0.0f); })));
+}
+
+void JournalPair(Receiver* receiver, ManagedObject* first, ManagedObject* second) { receiver->OnPair(first, second); }
+
+TEST_F(ScriptingAPI_SerializedEvents, TwoArgumentEventsPassBothArgumentsToStoredAndRuntimeListeners)
+{
+    typedef SerializedEventOf<ManagedObject*, ManagedObject*> PairEvent;
+    PairEvent* event = NewEvent<PairEvent>();
+    AddStored(event, NewReceiver(1), "OnPair", StoredListenerMode::EventDefined);
+    event->AddListener(mr::DelegateFromFunction<EventActionOf<ManagedObject*, ManagedObject*>>(NewReceiver(2), &JournalPair));
+    event->Invoke(Text("go"), NewReceiver(3));
+    EXPECT_EQ((Lines{"1:OnPair(go, receiver 3)", "2:OnPair(go, receiver 3)"}), Take());
+    // A call of two arguments refuses an array of one.
+    ListenerCallBase* call = static_cast<ListenerCallBase*>(event->m_Calls->m_StoredCalls->get_Item(0));
+    auto* one = static_cast<ArgumentArray*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 1));
+    EXPECT_EQ("ArgumentException", ManagedClassNameOf(ManagedExceptionRaisedBy([&] { call->Invoke(one); })));
 }
 
 TEST_F(ScriptingAPI_SerializedEvents, FindCompatibleMethodStopsBelowTheRootAndNeedsATarget)
