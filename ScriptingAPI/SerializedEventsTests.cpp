@@ -453,18 +453,21 @@ TEST_F(ScriptingAPI_SerializedEvents, UnchangedInvocationsReuseTheirCallsAndAllo
     AddStored(floats, receiver, "OnFloat", StoredListenerMode::EventDefined);
     floats->Invoke(1.0f);
     const size_t floatsBefore = mr::GCTotalAllocatedBytes();
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 10000; ++i)
         floats->Invoke(static_cast<float>(i));
     const size_t invoked = mr::GCTotalAllocatedBytes() - floatsBefore;
     // The same number of boxed floats alone.
     const size_t boxesBefore = mr::GCTotalAllocatedBytes();
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 10000; ++i)
     {
         const float value = static_cast<float>(i);
         mr::ValueBox(mr::ClassOf<float>(), &value);
     }
     const size_t boxes = mr::GCTotalAllocatedBytes() - boxesBefore;
-    EXPECT_LE(invoked, boxes + boxes / 4) << boxes;
+    // The collector counts what threads take in chunks of their free lists
+    // (4 KB): a few chunks of slack, far below a second object per
+    // invocation (160 KB at least).
+    EXPECT_LE(invoked, boxes + 16384) << boxes;
 
     // A read drops the stored calls; the next invocation resolves them anew.
     event->OnAfterDeserialize();
