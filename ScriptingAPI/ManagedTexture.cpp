@@ -450,11 +450,13 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RenderTexture)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::InternalDrawTextureArguments)
 {
     typedef QuarnEngine::InternalDrawTextureArguments A;
-    builder.Name("QuarnEngine", "InternalDrawTextureArguments").Attributes(kTypeAttrSealed);
-    builder.Field("screenRect", &A::screenRect).Field("texture", &A::texture).Field("sourceRect", &A::sourceRect);
-    builder.Field("leftBorder", &A::leftBorder).Field("rightBorder", &A::rightBorder);
-    builder.Field("topBorder", &A::topBorder).Field("bottomBorder", &A::bottomBorder);
-    builder.Field("color", &A::color).Field("mat", &A::mat);
+    builder.Name("QuarnEngine", "InternalDrawTextureArguments")
+        .Attributes(kTypeAttrNotPublic | kTypeAttrSealed | kTypeAttrSequentialLayout);
+    builder.Field("screenRect", &A::screenRect, kFieldAttrPublic).Field("texture", &A::texture, kFieldAttrPublic);
+    builder.Field("sourceRect", &A::sourceRect, kFieldAttrPublic);
+    builder.Field("leftBorder", &A::leftBorder, kFieldAttrPublic).Field("rightBorder", &A::rightBorder, kFieldAttrPublic);
+    builder.Field("topBorder", &A::topBorder, kFieldAttrPublic).Field("bottomBorder", &A::bottomBorder, kFieldAttrPublic);
+    builder.Field("color", &A::color, kFieldAttrPublic).Field("mat", &A::mat, kFieldAttrPublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Graphics)
