@@ -7,6 +7,7 @@
 
 #include "Classes/ShellExceptionHandlers.h"
 #include "Classes/ShellFrameDriving.h"
+#include "Classes/ShellStreamedBundles.h"
 #include "Classes/UI/QuarnGameView.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellDevice.h"
@@ -42,7 +43,13 @@ public:
     int GetTargetFrameRate() override { return EngineGetTargetFrameRate(); }
     void UpdateInputForFrame() override { EngineUpdateInputForFrame(); }
     void RunFrame() override { EngineRunFrame(); }
-    void Shutdown() override { EngineShutdown(); }
+    void Shutdown() override
+    {
+        // The sample's streamed downloads hold bundle loads with files open in
+        // the engine's file systems: they go before the engine tears those down.
+        ReleaseShellStreamedBundles();
+        EngineShutdown();
+    }
     void SetPaused(int paused) override { EngineSetPaused(paused); }
     bool IsPaused() override { return EngineIsPaused(); }
     void SetFocus(int focus) override { EngineSetFocus(focus); }
@@ -100,46 +107,9 @@ public:
     void FinishGpu() override { EngineFinishGpu(); }
 };
 PlayerEngine s_PlayerEngine;
-
-// Reads the next number of a version text; -1 at its end.
-long NextVersionNumber(const char*& p)
-{
-    while (*p != '\0' && !std::isdigit(static_cast<unsigned char>(*p)))
-        ++p;
-    if (*p == '\0')
-        return -1;
-    long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p)))
-    {
-        if (value < 100000000)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    return value;
-}
 }  // namespace
 
 ShellState& GetShellState() { return s_ShellState; }
-
-int ShellCompareVersions(const char* a, const char* b)
-{
-    const char* pa = a != nullptr ? a : "";
-    const char* pb = b != nullptr ? b : "";
-    for (;;)
-    {
-        long x = NextVersionNumber(pa);
-        long y = NextVersionNumber(pb);
-        if (x < 0 && y < 0)
-            return 0;
-        // A missing number counts as 0: "7" equals "7.0".
-        if (x < 0)
-            x = 0;
-        if (y < 0)
-            y = 0;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-}
 
 void SetPlatformVersionFlags(const char* version)
 {
