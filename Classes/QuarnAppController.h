@@ -29,9 +29,6 @@ struct ShellState
 };
 ShellState& GetShellState();
 
-// Numeric comparison of version texts, number by number ("9.3.5" is below
-// "10.0", "7.0" equals "7"): -1, 0 or 1.
-int ShellCompareVersions(const char* a, const char* b);
 // The seven system version flags from a version text.
 void SetPlatformVersionFlags(const char* systemVersion);
 // The program entry's first step: the uncaught-exception handler, the

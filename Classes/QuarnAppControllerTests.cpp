@@ -1,4 +1,5 @@
 #include "Classes/QuarnAppController.h"
+#include "Kits/Shell/ShellDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Kits/Shell/ShellDevice.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -356,4 +357,44 @@ bool ShellIsIdleTimerDisabled()
 void ShellSetIdleTimerDisabled(bool disabled)
 {
     g_IdleTimerDisabled.store(disabled);
+}
+
+namespace
+{
+// Reads the next number of a version text; -1 at its end.
+long NextVersionNumber(const char*& p)
+{
+    while (*p != '\0' && !std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (*p == '\0')
+        return -1;
+    long value = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+    {
+        if (value < 100000000)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    return value;
+}
+}  // namespace
+
+int ShellCompareVersions(const char* a, const char* b)
+{
+    const char* pa = a != nullptr ? a : "";
+    const char* pb = b != nullptr ? b : "";
+    for (;;)
+    {
+        long x = NextVersionNumber(pa);
+        long y = NextVersionNumber(pb);
+        if (x < 0 && y < 0)
+            return 0;
+        // A missing number counts as 0: "7" equals "7.0".
+        if (x < 0)
+            x = 0;
+        if (y < 0)
+            y = 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
 }

@@ -53,6 +53,9 @@ const char* ShellGetDeviceModel();
 const char* ShellGetDeviceName();
 const char* ShellGetSystemName();
 const char* ShellGetSystemVersion();
+// Numeric comparison of version texts, number by number ("9.3.5" is below
+// "10.0", "7.0" equals "7"): -1, 0 or 1.
+int ShellCompareVersions(const char* a, const char* b);
 // Null when the device has no preferred language.
 const char* ShellGetPreferredLanguage();
 

@@ -43,41 +43,6 @@ const char* const kCalendarIdentifiers[kCalendarIdentifierCount] = {
 };
 const int32_t kFirstCalendarOfSystem40 = 7;
 
-// Reads the next number of a version text; -1 at its end.
-long NextVersionPart(const char*& p)
-{
-    while (*p != '\0' && !std::isdigit(static_cast<unsigned char>(*p)))
-        ++p;
-    if (*p == '\0')
-        return -1;
-    long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p)))
-    {
-        if (value < 100000000)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    return value;
-}
-
-// Numeric comparison of version texts, part by part ("10.0" above "4.0").
-int CompareVersions(const char* a, const char* b)
-{
-    const char* pa = a != nullptr ? a : "";
-    const char* pb = b != nullptr ? b : "";
-    for (;;)
-    {
-        long x = NextVersionPart(pa);
-        long y = NextVersionPart(pb);
-        if (x < 0 && y < 0)
-            return 0;
-        x = x < 0 ? 0 : x;
-        y = y < 0 ? 0 : y;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-}
-
 // How many identifiers the running system has: all eleven from "4.0" on.
 // Read again when the emulated device changes.
 int32_t AvailableCalendarCount()
@@ -88,7 +53,7 @@ int32_t AvailableCalendarCount()
     if (s_Count < 0 || profileVersion != s_ProfileVersion)
     {
         s_ProfileVersion = profileVersion;
-        s_Count = CompareVersions(ShellGetSystemVersion(), "4.0") >= 0 ? kCalendarIdentifierCount : kFirstCalendarOfSystem40;
+        s_Count = ShellCompareVersions(ShellGetSystemVersion(), "4.0") >= 0 ? kCalendarIdentifierCount : kFirstCalendarOfSystem40;
     }
     return s_Count;
 }
