@@ -13,6 +13,7 @@
 namespace
 {
 typedef int32_t SampleFetchFunction(const char* url, int64_t* outLength);
+}  // namespace
 
 // A file URL of an absolute path: every byte but the unreserved ones and
 // "/" percent-encoded.
@@ -34,7 +35,6 @@ std::string SampleFileURL(const std::string& path)
     }
     return url;
 }
-}  // namespace
 
 void SampleScript::ShowBundleFetch()
 {

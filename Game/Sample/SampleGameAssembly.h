@@ -42,11 +42,17 @@
 //                                 quits (Application.CancelQuit).
 #pragma once
 
+#include <string>
+
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/SerializedEvents.h"
 
 extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
+
+// A file URL of an absolute path: every byte but the unreserved ones and "/"
+// percent-encoded (SampleFetch.cpp).
+std::string SampleFileURL(const std::string& path);
 
 // The script's ready event (SampleEvents.cpp).
 struct SampleReadyEvent : QuarnEngine::Events::SerializedEventOf<float> {};

@@ -26,27 +26,6 @@ Function* SampleStreamFunction(const char* name)
 {
     return reinterpret_cast<Function*>(const_cast<void*>(mr::LookupInternalCall(name)));
 }
-
-// A file URL of an absolute path: every byte but the unreserved ones and "/"
-// percent-encoded.
-std::string SampleStreamFileURL(const std::string& path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path)
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/')
-            url += static_cast<char>(c);
-        else
-        {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
 }  // namespace
 
 void SampleScript::StartBundleStream()
@@ -57,7 +36,7 @@ void SampleScript::StartBundleStream()
         mr::LookupInternalCall("QuarnEngine.Application::get_streamingAssetsPath") == nullptr)
         return;
     const std::string raw = mr::StringToUtf8(QuarnEngine::Application::get_streamingAssetsPath());
-    s_SampleStream = start(SampleStreamFileURL(raw + "/sample-stream.bundle").c_str());
+    s_SampleStream = start(SampleFileURL(raw + "/sample-stream.bundle").c_str());
 }
 
 void SampleScript::ReportBundleStream()
