@@ -4,33 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Classes/HeadlessLifeCycle.h"
+#include "Classes/Testing/CountingEngine.h"
 
 namespace
 {
-class NoOpEngine : public AppControllerEngine
-{
-public:
-    void StartNoGraphics(const char*) override {}
-    int GetBuildGraphicsAPIs(int, int*) override { return 0; }
-    void StartGraphics() override {}
-    void FinishStartup() override {}
-    int GetTargetFrameRate() override { return 60; }
-    void UpdateInputForFrame() override { ++calls; }
-    void RunFrame() override { ++calls; }
-    void Shutdown() override {}
-    void SetPaused(int) override {}
-    bool IsPaused() override { return false; }
-    void SetFocus(int) override {}
-    void NoteWillResignActive() override {}
-    void NoteDidBecomeActive() override {}
-    int GetBackgroundBehavior() override { return 0; }
-    void ReceiveLocalNotification(const void*) override {}
-    void ReceiveRemoteNotification(const void*) override {}
-    void ReceiveDeviceToken(const void*) override {}
-    void ReceiveRegistrationError(const void*) override {}
-    int64_t calls = 0;
-};
-
 enum
 {
     kTicks = 10000,
@@ -39,7 +16,7 @@ enum
 void BM_HeadlessLifeCycle10000Ticks(benchmark::State& state)
 {
     GetShellState() = ShellState{};
-    NoOpEngine engine;
+    CountingEngine engine;
     HeadlessLifeCycle host("/bundle");
     QuarnAppController controller(engine, host);
     host.Attach(&controller);
@@ -59,7 +36,7 @@ BENCHMARK(BM_HeadlessLifeCycle10000Ticks)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoop10000Ticks(benchmark::State& state)
 {
-    NoOpEngine engine;
+    CountingEngine engine;
     // Hidden from the optimiser, as the controller's engine pointer is:
     // otherwise the calls are resolved at compile time and the whole loop
     // folds into one addition.

@@ -5,39 +5,22 @@
 #include <benchmark/benchmark.h>
 
 #include "Classes/HeadlessLifeCycle.h"
+#include "Classes/Testing/CountingEngine.h"
 #include "Classes/UI/QuarnGameView.h"
 #include "Kits/Shell/ShellViewSystem.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 namespace
 {
-class SteadyEngine : public AppControllerEngine
+// Renders at the size the steady host's surface already has.
+class SteadyEngine : public CountingEngine
 {
 public:
-    void StartNoGraphics(const char*) override {}
-    int GetBuildGraphicsAPIs(int, int*) override { return 0; }
-    void StartGraphics() override {}
-    void FinishStartup() override {}
-    int GetTargetFrameRate() override { return 60; }
-    void UpdateInputForFrame() override { ++calls; }
-    void RunFrame() override { ++calls; }
-    void Shutdown() override {}
-    void SetPaused(int) override {}
-    bool IsPaused() override { return false; }
-    void SetFocus(int) override {}
-    void NoteWillResignActive() override {}
-    void NoteDidBecomeActive() override {}
-    int GetBackgroundBehavior() override { return 0; }
-    void ReceiveLocalNotification(const void*) override {}
-    void ReceiveRemoteNotification(const void*) override {}
-    void ReceiveDeviceToken(const void*) override {}
-    void ReceiveRegistrationError(const void*) override {}
     void GetRenderingResolution(int32_t& outWidth, int32_t& outHeight) override
     {
         outWidth = 320;
         outHeight = 480;
     }
-    int64_t calls = 0;
 };
 
 // A host whose surface already has what the engine wants.
