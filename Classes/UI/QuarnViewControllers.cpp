@@ -46,7 +46,9 @@ void BaseWillRotate(ShellViewController& controller, int32_t to, double duration
     controller.PlatformWillRotate(to, duration);
 }
 
-void BaseDidRotate(ShellViewController& controller, int32_t from)
+// What both rotation paths do once the view has turned: lay it out, tell the
+// app controller, let the keyboard turn and animate again.
+void FinishRotation(ShellViewController& controller, int32_t from)
 {
     LayoutControllerView(controller);
     if (QuarnAppController* app = GetAppController())
@@ -54,19 +56,18 @@ void BaseDidRotate(ShellViewController& controller, int32_t from)
     ShellRecordViewEvent("keyboard.finishReorientation");
     ShellGetKeyboard().FinishReorientation();
     ShellSetAnimationsEnabled(true);
+}
+
+void BaseDidRotate(ShellViewController& controller, int32_t from)
+{
+    FinishRotation(controller, from);
     PostViewNotification(kQuarnInterfaceDidChangeOrientation);
     controller.PlatformDidRotate(from);
 }
 
 void BaseTransitionCompleted(ShellViewController& controller, void* user)
 {
-    const int32_t from = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
-    LayoutControllerView(controller);
-    if (QuarnAppController* app = GetAppController())
-        app->InterfaceDidChangeOrientationFrom(from);
-    ShellRecordViewEvent("keyboard.finishReorientation");
-    ShellGetKeyboard().FinishReorientation();
-    ShellSetAnimationsEnabled(true);
+    FinishRotation(controller, static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
 }
 
 void BaseTransition(ShellViewController& controller, double width, double height,
