@@ -169,6 +169,12 @@ startup_lines() {
   # The game's level file and data tables in the data's resources.
   count "SampleScript: level file Level1 has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2 needing 1 tower" 1
   count "SampleScript: tables say level 1 is in group 1 of 12 collectables, story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2" 1
+  # The game's save in the persistent data folder (new on a container's
+  # first run), the level state restored from it, and a save at the
+  # script's object as a save node, read back from the file.
+  grep -qE '^SampleScript: the save was (new|read from its file) and resumes in level 101 of group 1$' "$OUT" ||
+    fail "no save line"
+  count "SampleScript: saved at node 3; the file reads back level 101, node 3 reached True, resume valid True, level step 2" 1
   ready_event_lines
 }
 
@@ -494,6 +500,14 @@ case "$CASE" in
       has "SampleScript: runs before this one: $run"
       has "SampleScript: preferences music 0.6, sound 0.4, language 3, window row 1, full screen True"
       has "SampleScript: persistent data in $container/Documents"
+      # The first run writes a new save; the second reads it back.
+      if [ $run -eq 0 ]; then
+        has "SampleScript: the save was new and resumes in level 101 of group 1"
+      else
+        has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
+      fi
+      [ -s "$container/Documents/progress.sav" ] || fail "run $run: no save file in $container/Documents"
+      [ ! -e "$container/Documents/progress.sav.bak" ] || fail "run $run: the save was replaced"
       has "SampleScript: streaming assets in $WORK/copy/Data/Raw"
     done
     # A script's URL is handed to the shell as one text; headless, it is only

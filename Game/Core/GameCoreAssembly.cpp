@@ -8,6 +8,8 @@
 #include "Game/Core/Localization.h"
 #include "Game/Core/Preferences.h"
 #include "Game/Core/ResourceCache.h"
+#include "Game/Core/LevelState.h"
+#include "Game/Core/SaveManager.h"
 #include "Game/Core/ShellBridge.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Tween/TweenEngine.h"
@@ -26,6 +28,9 @@ void RegisterGameClasses(mr::AssemblyBuilder& assembly)
     AddLevelDataClasses(assembly);
     AddDataTableClasses(assembly);
     AddLocalizationClasses(assembly);
+    AddSaveDataClasses(assembly);
+    AddSaveManagerClasses(assembly);
+    AddLevelStateClasses(assembly);
 }
 }  // namespace
 

@@ -3,11 +3,15 @@
 // save cipher's EncryptText of 64 KiB against OpenSSL's EVP and Base64 on
 // the same bytes. The level document reader on a document of 200 elements
 // against pugixml's parse of its text, and Localization::GetText against a
-// std::unordered_map look-up of the same keys.
+// std::unordered_map look-up of the same keys. The save's text of nine
+// groups of ten levels against RapidJSON and EVP over the same values, and
+// a level snapshot of 200 objects against a plain loop copying them.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <memory>
 #include <mutex>
@@ -18,9 +22,13 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCipher.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/Core/GameServices.h"
 #include "Game/Core/GameUtil.h"
 #include "Game/Core/LevelData.h"
+#include "Game/Core/LevelState.h"
 #include "Game/Core/Localization.h"
+#include "Game/Core/SaveManager.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
@@ -278,4 +286,321 @@ void BM_Localization_UnorderedMapLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Localization_UnorderedMapLookup);
+}  // namespace
+
+// The save: the text SaveManager::Save writes (the tree's JSON, AES-ECB,
+// Base64; the file's synced write is the disk's time and left out) for nine
+// groups of ten levels, each level with five object states and two placed
+// towers, against RapidJSON writing the same values from plain structs and
+// OpenSSL's EVP enciphering them.
+namespace
+{
+const int kBenchSaveGroups = 9;
+const int kBenchSaveLevels = 10;
+const int kBenchSaveObjects = 5;
+const int kBenchSaveTowers = 2;
+
+SaveData* BenchSaveTree()
+{
+    SaveData* data = SaveData::New(mr::StringFromUtf8("bench-device"), mr::StringFromUtf8("01/02/2026 03:04:05"));
+    for (int g = 1; g <= kBenchSaveGroups; ++g)
+    {
+        GroupRecord* group = GroupRecord::New();
+        group->best = g * 3;
+        for (int l = 1; l <= kBenchSaveLevels; ++l)
+        {
+            LevelRecord* level = LevelRecord::New(g * 100 + l);
+            level->itemCount = l;
+            for (int o = 1; o <= kBenchSaveObjects; ++o)
+            {
+                IdSet* set = IdSet::New(o);
+                set->counts->stateCode = o % 3;
+                set->counts->itemCount = o;
+                level->objectStates->set_Item(SaveKey(o), set);
+            }
+            for (int t = 1; t <= kBenchSaveTowers; ++t)
+            {
+                PlacedTower* tower = mr::New<PlacedTower>();
+                tower->id = t;
+                tower->x = 1.25f * static_cast<float>(t);
+                tower->y = -0.5f;
+                level->positions->set_Item(SaveKey(t), tower);
+            }
+            group->levels->set_Item(SaveKey(level->levelId), level);
+            group->reachedNodes->Add(l);
+        }
+        data->groups->set_Item(SaveKey(g), group);
+    }
+    return data;
+}
+
+void BM_Save_EncodeNineGroupsOfTenLevels(benchmark::State& state)
+{
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    SaveData* tree = BenchSaveTree();
+    mr::GCHandleNewStrong(tree);
+    std::string text, error;
+    for (auto _ : state)
+    {
+        if (!SaveManager::EncodeSaveText(tree, text, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_Save_EncodeNineGroupsOfTenLevels);
+
+struct PlainSet
+{
+    int id, stateCode, itemCount;
+};
+struct PlainTower
+{
+    int id;
+    float x, y;
+};
+struct PlainLevel
+{
+    int levelId, itemCount;
+    std::vector<PlainSet> sets;
+    std::vector<PlainTower> towers;
+};
+struct PlainGroup
+{
+    int id, best;
+    std::vector<PlainLevel> levels;
+    std::vector<int> nodes;
+};
+
+void BM_Save_RapidJsonAndEvpOfTheSameTree(benchmark::State& state)
+{
+    std::vector<PlainGroup> groups;
+    for (int g = 1; g <= kBenchSaveGroups; ++g)
+    {
+        PlainGroup group{g, g * 3, {}, {}};
+        for (int l = 1; l <= kBenchSaveLevels; ++l)
+        {
+            PlainLevel level{g * 100 + l, l, {}, {}};
+            for (int o = 1; o <= kBenchSaveObjects; ++o)
+                level.sets.push_back({o, o % 3, o});
+            for (int t = 1; t <= kBenchSaveTowers; ++t)
+                level.towers.push_back({t, 1.25f * static_cast<float>(t), -0.5f});
+            group.levels.push_back(level);
+            group.nodes.push_back(l);
+        }
+        groups.push_back(group);
+    }
+    const std::string& key = GameCipherKey();
+    std::vector<unsigned char> sealed;
+    std::vector<unsigned char> encoded;
+    for (auto _ : state)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        writer.StartObject();
+        writer.Key("deviceId");
+        writer.String("bench-device");
+        writer.Key("createdAt");
+        writer.String("01/02/2026 03:04:05");
+        writer.Key("levelId");
+        writer.Int(101);
+        writer.Key("groups");
+        writer.StartObject();
+        for (const PlainGroup& group : groups)
+        {
+            const std::string groupKey = std::to_string(group.id);
+            writer.Key(groupKey.c_str());
+            writer.StartObject();
+            writer.Key("best");
+            writer.Int(group.best);
+            writer.Key("levels");
+            writer.StartObject();
+            for (const PlainLevel& level : group.levels)
+            {
+                const std::string levelKey = std::to_string(level.levelId);
+                writer.Key(levelKey.c_str());
+                writer.StartObject();
+                writer.Key("levelId");
+                writer.Int(level.levelId);
+                writer.Key("itemCount");
+                writer.Int(level.itemCount);
+                writer.Key("positions");
+                writer.StartObject();
+                for (const PlainTower& tower : level.towers)
+                {
+                    const std::string towerKey = std::to_string(tower.id);
+                    writer.Key(towerKey.c_str());
+                    writer.StartObject();
+                    writer.Key("id");
+                    writer.Int(tower.id);
+                    writer.Key("x");
+                    writer.Double(tower.x);
+                    writer.Key("y");
+                    writer.Double(tower.y);
+                    writer.EndObject();
+                }
+                writer.EndObject();
+                writer.Key("objectStates");
+                writer.StartObject();
+                for (const PlainSet& set : level.sets)
+                {
+                    const std::string setKey = std::to_string(set.id);
+                    writer.Key(setKey.c_str());
+                    writer.StartObject();
+                    writer.Key("id");
+                    writer.Int(set.id);
+                    writer.Key("counts");
+                    writer.StartObject();
+                    writer.Key("stateCode");
+                    writer.Int(set.stateCode);
+                    writer.Key("itemCount");
+                    writer.Int(set.itemCount);
+                    writer.EndObject();
+                    writer.EndObject();
+                }
+                writer.EndObject();
+                writer.EndObject();
+            }
+            writer.EndObject();
+            writer.Key("reachedNodes");
+            writer.StartArray();
+            for (int node : group.nodes)
+                writer.Int(node);
+            writer.EndArray();
+            writer.EndObject();
+        }
+        writer.EndObject();
+        writer.EndObject();
+        sealed.resize(buffer.GetSize() + 16);
+        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+        int written = 0, finished = 0;
+        EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr);
+        EVP_EncryptUpdate(context, sealed.data(), &written, reinterpret_cast<const unsigned char*>(buffer.GetString()),
+                          static_cast<int>(buffer.GetSize()));
+        EVP_EncryptFinal_ex(context, sealed.data() + written, &finished);
+        EVP_CIPHER_CTX_free(context);
+        encoded.resize((static_cast<size_t>(written + finished) + 2) / 3 * 4 + 1);
+        benchmark::DoNotOptimize(EVP_EncodeBlock(encoded.data(), sealed.data(), written + finished));
+    }
+}
+BENCHMARK(BM_Save_RapidJsonAndEvpOfTheSameTree);
+
+// A live snapshot of a level of 200 registered objects (every object's
+// holder counts, 50 positions, 50 holder records) through the world's
+// services, against a plain loop copying the same values into hash maps.
+const int kBenchSnapshotObjects = 200;
+
+struct BenchWorldObject
+{
+    GameLevelObjectFacts facts;
+    int32_t state, first, second;
+};
+std::vector<BenchWorldObject>& BenchWorldObjects()
+{
+    static std::vector<BenchWorldObject> objects;
+    return objects;
+}
+std::vector<ManagedObject*>& BenchWorldTokens()
+{
+    static std::vector<ManagedObject*> tokens;
+    return tokens;
+}
+const BenchWorldObject& BenchObjectOf(ManagedObject* holder)
+{
+    return BenchWorldObjects()[static_cast<size_t>(reinterpret_cast<IdList*>(holder)->stateCode)];
+}
+int32_t BenchPieceState(ManagedObject* holder) { return BenchObjectOf(holder).state; }
+int32_t BenchPieceFirst(ManagedObject* holder) { return BenchObjectOf(holder).first; }
+int32_t BenchPieceSecond(ManagedObject* holder) { return BenchObjectOf(holder).second; }
+int32_t BenchItemCount() { return 7; }
+bool BenchDone() { return false; }
+int32_t BenchObjectCount() { return kBenchSnapshotObjects; }
+ManagedObject* BenchObjectAt(int32_t index) { return BenchWorldTokens()[static_cast<size_t>(index)]; }
+bool BenchDescribe(ManagedObject* object, GameLevelObjectFacts* facts)
+{
+    *facts = BenchWorldObjects()[static_cast<size_t>(reinterpret_cast<IdList*>(object)->stateCode)].facts;
+    return true;
+}
+
+void BenchMakeWorld()
+{
+    if (!BenchWorldObjects().empty())
+        return;
+    for (int i = 0; i < kBenchSnapshotObjects; ++i)
+    {
+        // One managed token per object, standing for both it and its holder.
+        IdList* token = IdList::New(i, 0);
+        mr::GCHandleNewStrong(token);
+        BenchWorldTokens().push_back(token);
+        BenchWorldObject object;
+        object.facts = GameLevelObjectFacts{i + 1, token, i % 4 == 0, 0, 0, 0.5f * static_cast<float>(i), 2.0f, i % 4 == 1 ? i : 0};
+        object.state = i % 3;
+        object.first = i % 5;
+        object.second = i % 2;
+        BenchWorldObjects().push_back(object);
+    }
+}
+
+void BM_Level_SnapshotLevel200Objects(benchmark::State& state)
+{
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    BenchMakeWorld();
+    GameWorldServices world{};
+    world.pieceStateCode = &BenchPieceState;
+    world.pieceItemCount = &BenchPieceFirst;
+    world.pieceSecondItemCount = &BenchPieceSecond;
+    world.levelItemCount = &BenchItemCount;
+    world.levelDone = &BenchDone;
+    world.levelObjectCount = &BenchObjectCount;
+    world.levelObjectAt = &BenchObjectAt;
+    world.describeLevelObject = &BenchDescribe;
+    SetGameWorldServices(&world);
+    LevelStateManager* level = LevelStateManager::Instance();
+    level->SetCurrentLevelOnly(101);
+    // The first snapshot makes the entries; the measured ones update them.
+    level->SnapshotLevel(Bool::From(false));
+    for (auto _ : state)
+        level->SnapshotLevel(Bool::From(false));
+    SetGameWorldServices(nullptr);
+    state.SetItemsProcessed(state.iterations() * kBenchSnapshotObjects);
+}
+BENCHMARK(BM_Level_SnapshotLevel200Objects);
+
+void BM_Level_PlainLoopCopyingTheSameValues(benchmark::State& state)
+{
+    BenchMakeWorld();
+    struct Counts
+    {
+        int32_t stateCode, itemCount;
+    };
+    struct Place
+    {
+        int32_t id;
+        float x, y;
+    };
+    std::unordered_map<int32_t, Counts> states, holders;
+    std::unordered_map<int32_t, Place> places;
+    for (auto _ : state)
+    {
+        for (const BenchWorldObject& object : BenchWorldObjects())
+        {
+            const Counts counts{object.state, object.first + object.second};
+            states[object.facts.id] = counts;
+            if (object.facts.keepsPosition)
+                places[object.facts.id] = Place{object.facts.id, object.facts.x, object.facts.y};
+            if (object.facts.holderId != 0)
+                holders[object.facts.holderId] = counts;
+        }
+        benchmark::DoNotOptimize(states.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchSnapshotObjects);
+}
+BENCHMARK(BM_Level_PlainLoopCopyingTheSameValues);
 }  // namespace

@@ -7,12 +7,14 @@
 #include "Game/Core/GameServices.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptDebug.h"
 
 const char* const kGameLevelNamePrefix = "Level";
 const char* const kGameSoundTableName = "SoundEffects";
 const char* const kGameAudioPrefix = "Audio/";
 const char* const kGameMissingClipText = " is not an audio clip of the game's resources";
+const char* const kGameLevelSceneName = "LevelScene";
 
 namespace
 {
@@ -74,6 +76,14 @@ void GameFlow::LoadScene(ManagedString* sceneName, float, float)
     QuarnEngine::SceneManagement::SceneManager::LoadSceneAsync(sceneName, QuarnEngine::SceneManagement::LoadSceneMode::Single);
 }
 
+void GameFlow::LoadMainScene()
+{
+    const int32_t kNeverSleep = -1;
+    if (QuarnEngine::Screen::get_sleepTimeout() != kNeverSleep)
+        QuarnEngine::Screen::set_sleepTimeout(kNeverSleep);
+    LoadScene(mr::StringFromUtf8(kGameLevelSceneName), kGameDefaultFadeOut, kGameDefaultFadeIn);
+}
+
 // --- Registration ---
 
 QUARN_DEFINE_MANAGED_TYPE(GameSizePair)
@@ -91,6 +101,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameFlow)
     builder.Method("SoundTableName", &F::SoundTableName, kGamePublic).Method("LoadAudioClip", &F::LoadAudioClip, kGamePublic);
     builder.Method("ParseSizePair", &F::ParseSizePair, kGamePublic).Method("LoadScene", &F::LoadScene, kGamePublic);
     builder.Method("SetUiInputEnabled", &F::SetUiInputEnabled, kGamePublic);
+    builder.Method("LoadMainScene", &F::LoadMainScene, kGamePublic);
 }
 
 void AddGameFlowClasses(mr::AssemblyBuilder& assembly)

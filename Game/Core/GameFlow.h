@@ -15,6 +15,10 @@ extern const char* const kGameLevelNamePrefix;     // "Level"
 extern const char* const kGameSoundTableName;      // "SoundEffects"
 extern const char* const kGameAudioPrefix;         // "Audio/"
 extern const char* const kGameMissingClipText;     // " is not an audio clip of the game's resources"
+// The scene every level is played in, and the fade durations of a change to it.
+extern const char* const kGameLevelSceneName;      // "LevelScene"
+inline constexpr float kGameDefaultFadeOut = 0.6f;
+inline constexpr float kGameDefaultFadeIn = 1.2f;
 
 struct GameSizePair
 {
@@ -37,6 +41,9 @@ struct GameFlow : ManagedObject
     // Turns the interface's input off (when there is an event system) and
     // starts loading the scene. The fade durations are kept for the overlay.
     static void LoadScene(ManagedString* sceneName, float fadeOut, float fadeIn);
+    // Keeps the screen awake (sleep timeout -1, written only when it
+    // differs) and changes to the level scene with the default fades.
+    static void LoadMainScene();
     // Enables or disables the current UI event system, if there is one.
     static void SetUiInputEnabled(Bool enabled);
 };

@@ -13,6 +13,34 @@
 
 #include "ScriptingAPI/CoreClasses.h"
 
+// What the level state reads of a save node: its id, and the world position
+// of its marker and of its facing object with the facing object's local X
+// scale (each only when the node has one).
+struct GameSaveNodeFacts
+{
+    int32_t nodeId;
+    bool hasMarker;
+    float markerX, markerY;
+    bool hasFacing;
+    float facingX, facingY;
+    float facingScaleX;
+};
+
+// What the level state reads of a registered level object: its id, its item
+// holder (an InteractivePiece, or null), whether it keeps its position, the
+// two values the level builder restored onto it, its world position and the
+// id of its holder-id component (0 when it has none).
+struct GameLevelObjectFacts
+{
+    int32_t id;
+    ManagedObject* holder;
+    bool keepsPosition;
+    int32_t restoredStateCode;
+    int32_t restoredItemCount;
+    float x, y;
+    int32_t holderId;
+};
+
 // The gameplay world.
 struct GameWorldServices
 {
@@ -44,6 +72,18 @@ struct GameWorldServices
     void (*gateArrive)(ManagedObject* gate);
     // The class-wide touch switch of the world's touch targets.
     void (*setTouchEnabled)(bool enabled);
+    // A save node's facts; false when the object is not a save node.
+    bool (*describeSaveNode)(ManagedObject* node, GameSaveNodeFacts* facts);
+    // The running level's controller: its item count and done flag, its
+    // registered level objects in registration order, and each one's facts
+    // (false when the object cannot be read).
+    int32_t (*levelItemCount)();
+    bool (*levelDone)();
+    int32_t (*levelObjectCount)();
+    ManagedObject* (*levelObjectAt)(int32_t index);
+    bool (*describeLevelObject)(ManagedObject* object, GameLevelObjectFacts* facts);
+    // The hero's item holder (an InteractivePiece), or null.
+    ManagedObject* (*heroItemHolder)(ManagedObject* hero);
 };
 
 // The game's visuals, effects and touch navigation.

@@ -104,6 +104,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The game's level file and data tables in the data's resources
     // (SampleGameDocuments.cpp).
     void ShowGameDocuments();
+    // The game's save and level state (SampleGameSave.cpp): "SampleScript:
+    // the save was new (or read from its file) and resumes in level 101 of
+    // group 1", then a save at the script's object as save node 3 read back
+    // from the file.
+    void ShowGameSave();
     // The application's log handler, the animator's name hash, the splash
     // screen and the display under the mouse (SampleRuntimeFacades.cpp).
     void ShowRuntimeFacades();

@@ -65,4 +65,5 @@ void SampleScript::ShowGameCore()
                 preferences->GetFullScreen().IsTrue() ? "True" : "False");
     std::fflush(stdout);
     ShowGameDocuments();
+    ShowGameSave();
 }

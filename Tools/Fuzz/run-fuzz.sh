@@ -105,7 +105,7 @@ asan_options_of() {
         # every one of them would count as a leak. The game's save-text
         # and document targets load the engine's and the game's assemblies
         # the same way.
-        SceneLoadFuzz|GameSaveTextFuzz|GameDocumentFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
+        SceneLoadFuzz|GameSaveTextFuzz|GameDocumentFuzz|SaveFileFuzz) echo "$ASAN_OPTIONS:detect_leaks=0" ;;
         *) echo "$ASAN_OPTIONS" ;;
     esac
 }

@@ -35,7 +35,7 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         json[language] = {{"level.count", "Level {0} of {1}"}};
     return {
         {"levelfiles/level1", levelText},
-        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}})},
+        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1}})},
         {"texts/grouptable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
         {"texts/storytable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
                                                std::string("story.1.")}})},
