@@ -233,6 +233,15 @@ PAIRS = [
     # (4.8 to 8.7 times the parse over several runs on a loaded machine).
     ("GameCoreBenchmarks", "BM_LevelDocument_Read200Elements", "BM_LevelDocument_PugixmlParse200Elements", 12.0, "time"),
     ("GameCoreBenchmarks", "BM_Localization_GetText", "BM_Localization_UnorderedMapLookup", 8.0, "time"),
+    # The save file's text of nine groups of ten levels (the tree's JSON
+    # through RapidJSON from managed records, AES-ECB, Base64) against
+    # RapidJSON writing the same values from plain structs and OpenSSL's EVP;
+    # a live level snapshot of 200 registered objects through the world's
+    # services (a decimal key string and string-keyed dictionary look-ups
+    # per object, the holders' counts through function pointers) against a
+    # plain loop copying the same values into hash maps.
+    ("GameCoreBenchmarks", "BM_Save_EncodeNineGroupsOfTenLevels", "BM_Save_RapidJsonAndEvpOfTheSameTree", 3.0, "time"),
+    ("GameCoreBenchmarks", "BM_Level_SnapshotLevel200Objects", "BM_Level_PlainLoopCopyingTheSameValues", 40.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

@@ -175,6 +175,8 @@ startup_lines() {
   grep -qE '^SampleScript: the save was (new|read from its file) and resumes in level 101 of group 1$' "$OUT" ||
     fail "no save line"
   count "SampleScript: saved at node 3; the file reads back level 101, node 3 reached True, resume valid True, level step 2" 1
+  has "SaveManager: progress saved"
+  lacks "SaveManager: the save file"
   ready_event_lines
 }
 
