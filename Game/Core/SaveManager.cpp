@@ -99,7 +99,9 @@ SaveManager* SaveManager::Instance()
 std::string SaveManager::FilePath()
 {
     ManagedString* folder = QuarnEngine::Application::get_persistentDataPath();
-    return (folder != nullptr ? mr::StringToUtf8(folder) : std::string()) + kSaveFileName;
+    const std::string path = folder != nullptr ? mr::StringToUtf8(folder) : std::string();
+    // Without a folder there is no file: never the file system's root.
+    return path.empty() ? std::string() : path + kSaveFileName;
 }
 
 SaveData* SaveManager::NewSaveData(ManagedString* deviceId)
@@ -178,11 +180,12 @@ void SaveManager::Load()
         return;
     const std::string path = FilePath();
     ManagedString* deviceId = QuarnEngine::SystemInfo::get_deviceUniqueIdentifier();
-    if (!GameCipherKeyLengthValid(GameCipherKey().size()))
+    if (path.empty() || !GameCipherKeyLengthValid(GameCipherKey().size()))
     {
-        // Nothing on disk can be read or written under this key: the file
-        // stays as it is and the run plays on a new save in memory.
-        SaveLogError(std::string(kSaveWriteFailedText) + "the cipher key is not 16, 24 or 32 bytes long");
+        // Nothing on disk can be read or written: the file stays as it is
+        // and the run plays on a new save in memory.
+        SaveLogError(std::string(kSaveWriteFailedText) +
+                     (path.empty() ? "there is no persistent data folder" : "the cipher key is not 16, 24 or 32 bytes long"));
         data = NewSaveData(deviceId);
         return;
     }
@@ -216,7 +219,10 @@ void SaveManager::Save()
         return;
     }
     std::string text, error;
-    if (!EncodeSaveText(data, text, error) || !WriteSaveFileSafely(FilePath(), text, error))
+    const std::string path = FilePath();
+    if (path.empty())
+        error = "there is no persistent data folder";
+    if (path.empty() || !EncodeSaveText(data, text, error) || !WriteSaveFileSafely(path, text, error))
     {
         SaveLogError(std::string(kSaveWriteFailedText) + error);
         return;
@@ -227,7 +233,7 @@ void SaveManager::Save()
 void SaveManager::Delete()
 {
     const std::string path = FilePath();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    if (!path.empty() && ::unlink(path.c_str()) != 0 && errno != ENOENT)
         SaveLogError(std::string(kSaveWriteFailedText) + "could not delete \"" + path + "\": " + std::strerror(errno));
     data = nullptr;
     SaveLogInfo(kSaveDeletedText);

@@ -9,8 +9,9 @@
 // foreign. Either is logged, kept as the one backup "progress.sav.bak" and
 // replaced by a new save. Every save goes to "progress.sav.tmp", is synced
 // and then renamed over the file, so a crash leaves the old save or the new
-// one. With a cipher key of the wrong length nothing is read, kept or
-// written: the error is logged and the run plays on a new save in memory.
+// one. With a cipher key of the wrong length, or without a persistent data
+// folder, nothing is read, kept or written: the error is logged and the run
+// plays on a new save in memory.
 //
 // The world's save nodes, the hero and the touch switch are reached through
 // the gameplay world's services (GameServices.h). Main thread only.
@@ -40,7 +41,8 @@ struct SaveManager : ManagedObject
     SaveData* data;
 
     static SaveManager* Instance();
-    // The save file's path: the persistent data folder and kSaveFileName.
+    // The save file's path: the persistent data folder and kSaveFileName;
+    // empty without a folder.
     static std::string FilePath();
 
     SaveData* GetData() { return data; }

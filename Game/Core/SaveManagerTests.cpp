@@ -284,6 +284,20 @@ TEST_F(Game_SaveFile, DeleteRemovesTheFileAndNewGameStartsAfresh)
     EXPECT_FALSE(FileExists(savePath));
 }
 
+TEST_F(Game_SaveFile, WithoutAPersistentFolderTheRunPlaysOnASaveInMemory)
+{
+    savetest::DataFolder() = "";
+    SaveManager* save = SaveManager::Instance();
+    save->Load();
+    ASSERT_NE(save->data, nullptr);
+    EXPECT_EQ(save->data->levelId, 101);
+    EXPECT_TRUE(savetest::LoggedContaining("no persistent data folder"));
+    gametest::Engine().errors.clear();
+    save->Save();
+    EXPECT_TRUE(savetest::LoggedContaining("no persistent data folder"));
+    EXPECT_FALSE(FileExists(kSaveFileName));
+}
+
 class Game_SaveManager : public savetest::SaveStateTest
 {
 };
