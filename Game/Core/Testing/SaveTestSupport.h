@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -214,6 +215,7 @@ class SaveStateTest : public gametest::GameCoreTest
 {
 protected:
     std::string savePath;
+    std::string home;
 
     void SetUp() override
     {
@@ -228,7 +230,7 @@ protected:
         ASSERT_TRUE(registered);
         std::string pattern = ::testing::TempDir() + "savetest-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        const std::string home = pattern;
+        home = pattern;
         ::setenv("HOME", home.c_str(), 1);
         DataFolder() = home + "/Documents";
         ASSERT_EQ(::mkdir(DataFolder().c_str(), 0700), 0);
@@ -248,7 +250,12 @@ protected:
         PerLevelState::Instance()->ClearAll();
     }
 
-    void TearDown() override { SetGameWorldServices(nullptr); }
+    void TearDown() override
+    {
+        SetGameWorldServices(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
 
     // A loaded new save (the file written) at a level of the table.
     SaveData* NewSaveAt(int32_t levelId)
