@@ -11,7 +11,10 @@
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
@@ -238,6 +241,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         shared.sizeBySpeed->CheckConsistency();
         shared.rotationBySpeed->CheckConsistency();
         shared.colorBySpeed->CheckConsistency();
+        static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule)).CheckConsistency();
+        static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule)).CheckConsistency();
         m_State.proceduralInvalidated = true;
         if (m_Main.scalingMode != scalingModeBefore)
             m_State.transformChangePending = true;
@@ -400,6 +405,10 @@ void ParticleSystem::Reset()
     shared.rotationBySpeed->ResetSettings();
     shared.colorBySpeed->ResetSettings();
     static_cast<VelocityModule&>(m_Modules->Get(kParticleVelocityModule)).ResetSettings();
+    static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule)).ResetSettings();
+    static_cast<ForceModule&>(m_Modules->Get(kParticleForceModule)).ResetSettings();
+    static_cast<ExternalForcesModule&>(m_Modules->Get(kParticleExternalForcesModule)).ResetSettings();
+    static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule)).ResetSettings();
     CollisionModule& collision = GetCollisionModule();
     collision.type = CollisionModule::kTypePlanes;
     collision.quality = CollisionModule::kQualityHigh;

@@ -28,6 +28,8 @@ class InitialModule;
 class ParticleBuffer;
 class ParticleModuleBirth;
 class Transform;
+struct WindZoneSample;
+struct ParticleModuleSpace;
 
 enum ParticleScalingMode : int32_t
 {
@@ -122,6 +124,12 @@ struct ParticleSystemState
     uint32_t subEmitterRequestCount = 0;
     uint32_t subEmitterRequestCapacity = 0;
     EmissionState emissionState;
+    // The wind zones as the external forces module captured them for this
+    // update (job-temporary memory), their count and the wind time (the time
+    // since the level was loaded) they were captured at.
+    WindZoneSample* windZoneSamples = nullptr;
+    uint32_t windZoneCount = 0;
+    double windTime = 0.0;
 
     ParticleSystemState();
 };
@@ -216,6 +224,9 @@ public:
     void StepLoop(bool procedural, float step);
     void SimulateStep(size_t from, float h, size_t* counter);
     void ApplyStepModules(size_t from, size_t to, float h);
+    // The inherit velocity, force, external forces and clamp velocity
+    // modules of one step, each when enabled, in that order.
+    void ApplyForceModules(size_t from, size_t to, float h, const ParticleModuleSpace& space);
     void IntegrateAndKill(size_t from, float h, size_t* counter);
     void ApplyPostStepModules(size_t from, float h);
     void EmitParticles(uint32_t n, uint32_t rateCount, float t1, float r, float back);

@@ -25,6 +25,10 @@ class VelocityModule;
 class SizeBySpeedModule;
 class RotationBySpeedModule;
 class ColorBySpeedModule;
+class InheritVelocityModule;
+class ForceModule;
+class ExternalForcesModule;
+class ClampVelocityModule;
 
 class ParticleSystemModule
 {
@@ -90,11 +94,9 @@ bool IsParticleModuleSharedWithRenderer(int index);
 // Each module's own settings join its class as it is built; the modules
 // built so far have headers of their own (the size, rotation, colour,
 // texture sheet and velocity modules beside the initial, shape and emission
-// modules).
-QUARN_PARTICLE_MODULE_CLASS(InheritVelocityModule, false)
-QUARN_PARTICLE_MODULE_CLASS(ForceModule, false)
-QUARN_PARTICLE_MODULE_CLASS(ExternalForcesModule, false)
-QUARN_PARTICLE_MODULE_CLASS(ClampVelocityModule, false)
+// modules; the inherit velocity, force, external forces and clamp velocity
+// modules in InheritVelocityModule.h, ForceModules.h and
+// ClampVelocityModule.h).
 QUARN_PARTICLE_MODULE_CLASS(TriggerModule, false)
 QUARN_PARTICLE_MODULE_CLASS(SubModule, false)
 

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
@@ -95,7 +98,12 @@ TEST(Particles_ParticleSystemModule, RecordsInTheFixedOrder)
                              WriteBytes(static_cast<VelocityModule&>(modules.Get(kParticleVelocityModule))).size() +
                              WriteBytes(*shared.sizeBySpeed).size() + WriteBytes(*shared.rotationBySpeed).size() +
                              WriteBytes(*shared.colorBySpeed).size();
-    ASSERT_EQ(bytes.size(), settingsSize + builtSize + 4u * (kParticleModuleCount - 11));
+    const size_t forceSize =
+        WriteBytes(static_cast<InheritVelocityModule&>(modules.Get(kParticleInheritVelocityModule))).size() +
+        WriteBytes(static_cast<ForceModule&>(modules.Get(kParticleForceModule))).size() +
+        WriteBytes(static_cast<ExternalForcesModule&>(modules.Get(kParticleExternalForcesModule))).size() +
+        WriteBytes(static_cast<ClampVelocityModule&>(modules.Get(kParticleClampVelocityModule))).size();
+    ASSERT_EQ(bytes.size(), settingsSize + builtSize + forceSize + 4u * (kParticleModuleCount - 15));
     EXPECT_EQ(bytes[colorOffset], 1);
     EXPECT_EQ(bytes[initialSize + shapeSize], 0);
 

@@ -1,7 +1,10 @@
 #include "Runtime/Particles/ParticleSystemModules.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/RotationModules.h"

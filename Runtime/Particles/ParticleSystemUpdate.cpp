@@ -10,7 +10,10 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/SizeModules.h"
@@ -80,6 +83,8 @@ void ParticleSystem::PrepareUpdate(float dt)
     }
     m_State.subEmitterRequestCount = 0;
     m_State.subEmitterRequestCapacity = capacity;
+    if (IsModuleEnabled(kParticleExternalForcesModule))
+        ExternalForcesModule::BeginUpdate(m_State, ReadParticleFrameClock().timeSinceLevelLoad);
 }
 
 int ParticleSystem::BuildSubEmitterSnapshots()
@@ -182,6 +187,7 @@ void ParticleSystem::ReleaseUpdateData()
     m_State.subEmitterRequests = nullptr;
     m_State.subEmitterRequestCount = 0;
     m_State.subEmitterRequestCapacity = 0;
+    ExternalForcesModule::EndUpdate(m_State);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,17 +347,34 @@ void ParticleSystem::ApplyStepModules(size_t from, size_t to, float h)
     const float share = shared.initial->randomizeRotationDirection;
     if (shared.rotation->enabled)
         shared.rotation->Update(*m_Buffer, from, to, share);
+    ParticleModuleSpace space;
+    space.simulateInWorld = !m_Main.moveWithTransform;
+    space.localToWorld = m_State.localToWorld;
+    space.worldToLocal = m_State.worldToLocal;
     VelocityModule& velocity = static_cast<VelocityModule&>(m_Modules->Get(kParticleVelocityModule));
     if (velocity.enabled)
-    {
-        ParticleModuleSpace space;
-        space.simulateInWorld = !m_Main.moveWithTransform;
-        space.localToWorld = m_State.localToWorld;
-        space.worldToLocal = m_State.worldToLocal;
         velocity.Update(*m_Buffer, from, to, space);
-    }
+    ApplyForceModules(from, to, h, space);
     if (shared.rotationBySpeed->enabled)
         shared.rotationBySpeed->Update(*m_Buffer, from, to, share);
+}
+
+void ParticleSystem::ApplyForceModules(size_t from, size_t to, float h, const ParticleModuleSpace& space)
+{
+    InheritVelocityModule& inherit =
+        static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule));
+    if (inherit.enabled && !m_Main.moveWithTransform)
+        inherit.Update(*m_Buffer, from, to, m_State.emitterVelocity);
+    ForceModule& force = static_cast<ForceModule&>(m_Modules->Get(kParticleForceModule));
+    if (force.enabled)
+        force.Update(*m_Buffer, from, to, space, h);
+    const ExternalForcesModule& external =
+        static_cast<const ExternalForcesModule&>(m_Modules->Get(kParticleExternalForcesModule));
+    if (external.enabled)
+        external.Update(m_State, *m_Buffer, from, to, space, h);
+    ClampVelocityModule& clamp = static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule));
+    if (clamp.enabled)
+        clamp.Update(*m_Buffer, from, to, space, h);
 }
 
 namespace
@@ -445,6 +468,10 @@ void ParticleSystem::SpawnBatch(const ParticleBuffer::SpawnWindow& window, float
     const float normalizedTime = t1 / m_Main.lengthInSec;
     m_BirthModules->WriteStartRecords(b, start, length, matrix, normalizedTime);
     ApplySpawnSpeed(start, length, t1);
+    InheritVelocityModule& inherit =
+        static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule));
+    if (inherit.enabled && !m_Main.moveWithTransform)
+        inherit.ApplyAtBirth(b, start, length, emitterVelocity, normalizedTime);
 
     const size_t granted = counter;
     for (size_t k = 0; k < granted; ++k)
@@ -585,6 +612,10 @@ void ParticleSystem::UpdateOptionalArrays()
         b.Enable3DRotation();
     if (rotationModules && !b.usesAngularVelocity)
         b.EnableAngularVelocity();
+    const InheritVelocityModule& inherit =
+        static_cast<const InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule));
+    if (inherit.enabled && inherit.NeedsEmitterVelocity() && !b.usesEmitterVelocity)
+        b.EnableEmitterVelocity();
     const bool needs3DSize = (m_BirthModules != nullptr && m_BirthModules->Uses3DStartSize()) || separateSize;
     if (needs3DSize && !b.uses3DSize)
         b.Enable3DSize();

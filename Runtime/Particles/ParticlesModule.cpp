@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemPropertyBinding.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/QualitySettings.h"
@@ -37,6 +38,7 @@ ParticleFrameClock ReadEngineClock()
         clock.deltaTime = time->GetDeltaTime();
         clock.fixedDeltaTime = time->GetFixedDeltaTime();
         clock.currentTime = time->GetCurTime();
+        clock.timeSinceLevelLoad = time->GetTimeSinceLevelLoad();
     }
     if (QualitySettings* quality = GetQualitySettingsPtr())
         clock.raycastBudget = quality->GetCurrent().particleRaycastBudget;
@@ -152,6 +154,8 @@ void ParticlesModule::Startup()
     EngineEventCallbackTable::EventList& loaded = GetEngineEventCallbackTable().levelLoaded;
     if (!loaded.Contains(&ParticlesModule::OnSceneLoadIntegrated))
         loaded.Register(&ParticlesModule::OnSceneLoadIntegrated);
+    // Animation curves reach module values only when animation exists.
+    RegisterParticleSystemPropertyBinding();
 }
 
 void ParticlesModule::Shutdown()
@@ -165,6 +169,7 @@ void ParticlesModule::Shutdown()
         s_Manager = nullptr;
     }
     GetEngineEventCallbackTable().levelLoaded.Unregister(&ParticlesModule::OnSceneLoadIntegrated);
+    CleanupParticleSystemPropertyBinding();
 }
 
 void ParticlesModule::InitializeInterface()

@@ -35,6 +35,7 @@ struct ParticleFrameClock
     float fixedDeltaTime;  // the fixed step
     double currentTime;    // the clock time
     int32_t raycastBudget; // the quality level's particleRaycastBudget
+    double timeSinceLevelLoad = 0.0;  // the wind zones' time
 };
 typedef ParticleFrameClock (*ParticleFrameClockSource)();
 // Installs the clock the module reads (null: the time manager and quality
@@ -76,8 +77,9 @@ ParticleSystemManager& GetParticleSystemManager();
 
 namespace ParticlesModule
 {
-// Start-up: the manager, the message handlers, hook slots 28 and 35 and the
-// scene-load pair. Shut-down takes them down again (the hook slots are left
+// Start-up: the manager, the message handlers, hook slots 28 and 35, the
+// scene-load pair and, when an animation module is installed, the particle
+// systems' animation binding (class 198, kind 27). Shut-down takes them down again (the hook slots are left
 // as the player leaves them: only when they still hold these functions are
 // they emptied).
 void Startup();

@@ -51,6 +51,7 @@
 #include "Runtime/Audio/mixer/AudioMixerGroup.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -156,7 +157,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LightmapSettings, &LightmapSettings::RegisterClass, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_WindZone, &RegisterClassFromTable<CLASS_WindZone>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_WindZone, &WindZone::RegisterClass, &WindZone::InitializeClass, nullptr, &WindZone::CleanupClass);
     RegisterClassCallbacks(CLASS_Texture2DArray, &Texture2DArray::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ParticleSystem, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass, nullptr, &ParticleSystem::CleanupClass);
     RegisterClassCallbacks(CLASS_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass, &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);

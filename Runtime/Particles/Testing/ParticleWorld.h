@@ -27,6 +27,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/Testing/TestParticleEmitter.h"
+#include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 
 namespace particlestest
@@ -63,6 +64,8 @@ public:
         Mesh::RegisterClass();
         Renderer::RegisterClass();
         ParticleSystemRenderer::RegisterClass();
+        Behaviour::RegisterClass();
+        WindZone::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         MessageHandler::Create();
@@ -71,6 +74,7 @@ public:
         TestClock() = ParticleFrameClock{0.02f, 0.02f, 0.0, 0};
         m_PreviousClock = SetParticleFrameClockSource(&ReadTestClock);
         ParticleSystem::InitializeClass();
+        WindZone::InitializeClass();
         GetMessageHandler().ResolveAll();
         SetWorkers(workers);
     }
@@ -85,6 +89,8 @@ public:
         }
         m_Created.clear();
         ParticleSystem::CleanupClass();
+        WindZone::CleanupClass();
+        GetPlayerLoopHookTable().SetHook(kHookWindZonesUpdate, nullptr);
         Renderer::CleanupClass();
         SetQueue(nullptr);
         GetPlayerLoopHookTable().SetHook(kHookParticlesBegin, nullptr);
@@ -183,11 +189,25 @@ public:
         return renderer;
     }
 
+    // A wind zone with those settings on the node, set up as one loaded
+    // from a file (it joins the active list when the node is active).
+    template<class Setup>
+    WindZone* AddWindZone(Transform& node, Setup setup)
+    {
+        WindZone* zone = Make<WindZone>();
+        zone->Reset();
+        setup(*zone);
+        node.GetGameObject().AddComponentInternal(zone);
+        zone->AwakeFromLoad(kAwakeFromLoadFromFile);
+        return zone;
+    }
+
     // One player-loop frame of the particle hooks with that delta time.
     void Frame(float dt)
     {
         TestClock().deltaTime = dt;
         TestClock().currentTime += dt;
+        TestClock().timeSinceLevelLoad += dt;
         GetPlayerLoopHookTable().Call(kHookParticlesBegin);
         GetPlayerLoopHookTable().Call(kHookParticlesFinish);
     }
