@@ -103,7 +103,6 @@ const char kMotionVectors[] = "motion vectors";
 const char kImageEffects[] = "image effects";
 const char kCubeCapture[] = "rendering into cube render textures";
 const char kDirector[] = "the director";
-const char kWind[] = "wind zones";
 const char kWebRequests[] = "web requests";
 const char kCloud[] = "cloud services";
 
@@ -374,7 +373,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("PlayerLoopHookTable::kHookPhysics2DInterpolate", "Runtime/Physics2D/Physics2DSettings.cpp",
               HookSet(kHookPhysics2DInterpolate)),
     NOT_BUILT("PlayerLoopHookTable::kHookIMGUIInput", kIMGUI, HookSet(kHookIMGUIInput)),
-    NOT_BUILT("PlayerLoopHookTable::kHookWindZonesUpdate", kWind, HookSet(kHookWindZonesUpdate)),
+    INSTALLED("PlayerLoopHookTable::kHookWindZonesUpdate", "Runtime/Particles/WindZone/VegetationWindManager.cpp",
+              HookSet(kHookWindZonesUpdate)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase2", kDirector, HookSet(kHookDirectorPhase2)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase3", kDirector, HookSet(kHookDirectorPhase3)),
     NOT_BUILT("PlayerLoopHookTable::kHookDirectorPhase4", kDirector, HookSet(kHookDirectorPhase4)),

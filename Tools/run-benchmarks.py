@@ -320,6 +320,12 @@ PAIRS = [
     # The colour module over 100,000 particles through the gradient's key table against
     # MinMaxGradient::Evaluate for each particle (six keys; the table must not be slower).
     ("ParticlesBenchmarks", "BM_ColorModule_KeyTable100000", "BM_ColorModule_GradientEvaluate100000", 1.0, "time"),
+    # The force module over 100,000 particles with every axis random between two constants
+    # against a plain loop adding one vector, and a write of a module value through the particle
+    # systems' animation binding (hash search, job sync) against a direct member write (no
+    # targets: the ratios show what the per-particle draws and the lookup cost).
+    ("ParticlesBenchmarks", "BM_ForceModule_RandomConstants100000", "BM_ForceModule_PlainVectorAdd100000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleBinding_WriteByHash", "BM_ParticleBinding_DirectMemberWrite", None, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

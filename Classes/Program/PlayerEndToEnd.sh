@@ -213,6 +213,10 @@ case "$CASE" in
     # The hero's 2D rigid body fell in the first frame's fixed step, and the
     # script saw its transform move and its velocity point down.
     count "SampleScript: the hero falls under 2D gravity" 1
+    # The scene's spherical wind zone pulls the drift's particles toward it
+    # through their external forces module; the script sees the drift's
+    # renderer bounds move.
+    count "SampleScript: Drift's particles drift toward the wind zone" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
     # The lit cube's material and renderer through the scripting API: its

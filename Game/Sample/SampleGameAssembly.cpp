@@ -408,6 +408,7 @@ void SampleScript::Update()
     }
     ReportHeroRigMesh();
     ReportBundleStream();
+    ReportDrift();
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

@@ -119,6 +119,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // not cached", once.
     void StartBundleStream();
     void ReportBundleStream();
+    // The scene's wind (SampleWind.cpp): the first update whose "Drift"
+    // renderer bounds have moved toward the wind zone prints "SampleScript:
+    // Drift's particles drift toward the wind zone", once.
+    void ReportDrift();
     // The scene's cameras through their script calls ("SampleScript: 2
     // cameras: Camera (orthographic size 2, 128x128 pixels, on the screen),
     // OffscreenCamera (...); main camera none") and the camera list's

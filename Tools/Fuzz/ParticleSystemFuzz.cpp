@@ -42,8 +42,11 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
 #include "Runtime/Particles/EmissionModule.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleGeometry.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -84,6 +87,15 @@ ParticleSystem* NewSystem()
 void Prepare()
 {
     s_World = new particlestest::ParticleWorld(1);
+    // A spherical and a directional wind zone for the external forces
+    // module.
+    Transform* pull = s_World->MakeNode("pull");
+    pull->SetPosition(Vector3f(1.0f, 0.5f, 0.0f));
+    s_World->AddWindZone(*pull, [](WindZone& zone) {
+        zone.SetMode(WindZone::kModeSpherical);
+        zone.SetRadius(4.0f);
+    });
+    s_World->AddWindZone(*s_World->MakeNode("breeze"), [](WindZone&) {});
     s_Tree = NewObjectTypeTree<ParticleSystem>(CLASS_ParticleSystem);
     s_RendererTree = NewObjectTypeTree<ParticleSystemRenderer>(CLASS_ParticleSystemRenderer);
     s_Device = new RecordingGfxDevice();
@@ -109,7 +121,7 @@ std::vector<uint8_t> RendererSeed(const std::vector<uint8_t>& renderer, const st
 int WriteSeeds(const char* folder)
 {
     int written = 0;
-    for (int variant = 0; variant < 6; ++variant)
+    for (int variant = 0; variant < 7; ++variant)
     {
         ParticleSystem* system = NewSystem();
         ParticleSystemMainSettings& main = system->GetMainSettings();
@@ -156,6 +168,28 @@ int WriteSeeds(const char* folder)
             initial.rotation3D = true;
             initial.randomizeRotationDirection = 0.5f;
             initial.maxNumParticles = 100;
+        }
+        if (variant == 6)
+        {
+            // The forces on particles: per-step random force, wind, limits
+            // per axis and inherited emitter motion.
+            main.moveWithTransform = false;
+            ForceModule& force = static_cast<ForceModule&>(system->GetModule(kParticleForceModule));
+            force.enabled = true;
+            force.randomizePerFrame = true;
+            force.x.minMaxState = kMMCTwoConstants;
+            force.x.BuildPolynomials();
+            system->GetModule(kParticleExternalForcesModule).enabled = true;
+            ClampVelocityModule& clamp =
+                static_cast<ClampVelocityModule&>(system->GetModule(kParticleClampVelocityModule));
+            clamp.enabled = true;
+            clamp.separateAxis = true;
+            clamp.SetDampen(0.5f);
+            InheritVelocityModule& inherit =
+                static_cast<InheritVelocityModule&>(system->GetModule(kParticleInheritVelocityModule));
+            inherit.enabled = true;
+            inherit.m_Curve.minMaxState = kMMCCurve;
+            inherit.m_Curve.BuildPolynomials();
         }
         written += WriteReaderSeeds(folder, "variant" + std::to_string(variant), WriteObject(*system));
         DeleteObject(system);
@@ -233,6 +267,14 @@ void CheckLifeModules(ParticleSystem& system)
     if (shared.sizeBySpeed->range.x > shared.sizeBySpeed->range.y - 0.001f ||
         shared.colorBySpeed->range.x > shared.colorBySpeed->range.y - 0.001f)
         Fail("a size or colour speed range survived the consistency rules");
+    const ClampVelocityModule& clamp =
+        static_cast<ClampVelocityModule&>(system.GetModule(kParticleClampVelocityModule));
+    if (!(clamp.dampen >= 0.0f && clamp.dampen <= 1.0f))
+        Fail("a clamp damping outside [0, 1] survived the consistency rules");
+    const float inherit =
+        static_cast<InheritVelocityModule&>(system.GetModule(kParticleInheritVelocityModule)).m_Curve.scalar;
+    if (!(inherit >= -100000.0f && inherit <= 100000.0f))
+        Fail("an inherited fraction beyond 100000 survived the consistency rules");
 }
 
 void CheckRenderer(const ParticleSystemRenderer& renderer)

@@ -77,6 +77,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -105,6 +106,7 @@
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleWind.h"
 
 namespace
 {
@@ -707,6 +709,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Sun", -1, false, false, false, 0},
         {"Sparks", -1, false, false, true, 0},
         {"Speaker", -1, false, false, false, 0, true},
+        {"Drift", -1, false, false, false, 0},
+        {"Wind", -1, false, false, false, 0},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(s_FormerNames);
@@ -826,6 +830,32 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         }
         if (std::strcmp(node.name, "Ground") == 0)
             transform->SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));
+        if (std::strcmp(node.name, "Drift") == 0)
+        {
+            // Added while the game object is inactive: it plays when the
+            // player loads the scene, drawn where no camera looks.
+            go->SetActive(false);
+            ParticleSystem* drift = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+            ParticleSystemRenderer* renderer =
+                static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
+            if (drift == nullptr || renderer == nullptr || picture.spriteA == nullptr)
+                return false;
+            SetUpSampleDrift(*drift);
+            go->AddComponentInternal(drift);
+            renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
+            go->AddComponentInternal(renderer);
+            transform->SetLocalPosition(kSampleDriftPosition);
+        }
+        if (std::strcmp(node.name, "Wind") == 0)
+        {
+            go->SetActive(false);
+            WindZone* zone = static_cast<WindZone*>(Make(CLASS_WindZone));
+            if (zone == nullptr)
+                return false;
+            SetUpSampleWind(*zone);
+            go->AddComponentInternal(zone);
+            transform->SetLocalPosition(kSampleWindPosition);
+        }
         if (node.collider != 0)
         {
             // Added while the game object is inactive, like the body: the

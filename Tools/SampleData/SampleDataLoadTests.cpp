@@ -49,11 +49,15 @@
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ColorModules.h"
+#include "Runtime/Particles/ForceModules.h"
+#include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/QualitySettings.h"
@@ -67,6 +71,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleWind.h"
 #include "Kits/Skeleton/SkeletonAnimationState.h"
 #include "Kits/Skeleton/SkeletonData.h"
 #include "Kits/Skeleton/SkeletonPose.h"
@@ -458,8 +463,11 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
 {
-    const std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
-    ASSERT_EQ(1u, systems.size());
+    std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
+    // The sparks, and the drift of the scene's wind.
+    ASSERT_EQ(2u, systems.size());
+    if (std::string(systems[0]->GetGameObject().GetName()) != "Sparks")
+        std::swap(systems[0], systems[1]);
     const ParticleSystemMainSettings& main = systems[0]->GetMainSettings();
     EXPECT_EQ(2.0f, main.lengthInSec);
     EXPECT_TRUE(main.looping);
@@ -475,13 +483,49 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
     EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), buffer.sharedModules.color->gradient.Evaluate(1.0f, 0));
     EXPECT_TRUE(buffer.sharedModules.rotation->enabled);
     // Drawn as billboards by its renderer with the sprite material.
-    const std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
-    ASSERT_EQ(1u, renderers.size());
+    std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
+    ASSERT_EQ(2u, renderers.size());
+    if (&renderers[0]->GetGameObject() != &systems[0]->GetGameObject())
+        std::swap(renderers[0], renderers[1]);
     EXPECT_EQ(&systems[0]->GetGameObject(), &renderers[0]->GetGameObject());
     EXPECT_EQ(kParticleRenderBillboard, renderers[0]->GetSettings().renderMode);
     Material* material = PPtr<Material>::FromInstanceID(renderers[0]->GetMaterialID(0)).Dereference();
     ASSERT_NE(nullptr, material);
     EXPECT_STREQ("Sprite", material->GetName());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroHoldsTheDriftAndItsWindZone)
+{
+    ParticleSystem* drift = nullptr;
+    for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+    {
+        if (std::string(system->GetGameObject().GetName()) == "Drift")
+            drift = system;
+    }
+    ASSERT_NE(nullptr, drift);
+    EXPECT_FALSE(drift->GetMainSettings().moveWithTransform) << "it simulates in world space";
+    EXPECT_EQ(kSampleDriftPosition, drift->GetGameObject().QueryComponent<Transform>()->GetPosition());
+    const ForceModule& force = static_cast<ForceModule&>(drift->GetModule(kParticleForceModule));
+    EXPECT_TRUE(force.enabled);
+    EXPECT_EQ(0.5f, force.y.scalar);
+    EXPECT_TRUE(drift->IsModuleEnabled(kParticleExternalForcesModule));
+    const ClampVelocityModule& clamp = static_cast<ClampVelocityModule&>(drift->GetModule(kParticleClampVelocityModule));
+    EXPECT_TRUE(clamp.enabled);
+    EXPECT_EQ(0.5f, clamp.dampen);
+    EXPECT_EQ(5.0f, clamp.magnitude.scalar);
+    const InheritVelocityModule& inherit =
+        static_cast<InheritVelocityModule&>(drift->GetModule(kParticleInheritVelocityModule));
+    EXPECT_TRUE(inherit.enabled);
+    EXPECT_EQ(InheritVelocityModule::kInheritContinuously, inherit.m_Mode);
+
+    const std::vector<WindZone*> zones = LoadAllOf<WindZone>("level0");
+    ASSERT_EQ(1u, zones.size());
+    EXPECT_STREQ("Wind", zones[0]->GetGameObject().GetName());
+    EXPECT_TRUE(zones[0]->IsSpherical());
+    EXPECT_EQ(10.0f, zones[0]->GetRadius());
+    EXPECT_EQ(20.0f, zones[0]->GetWindMain());
+    EXPECT_EQ(0.0f, zones[0]->GetWindPulseMagnitude());
+    EXPECT_EQ(kSampleWindPosition, zones[0]->GetGameObject().QueryComponent<Transform>()->GetPosition());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
