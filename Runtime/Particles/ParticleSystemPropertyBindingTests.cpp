@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/Bindings/BindingCache.h"
+#include "Runtime/Animation/Clips/ClipBindingConstant.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/ForceModules.h"
@@ -269,4 +271,48 @@ TEST_F(Particles_PropertyBinding, AnAnimatedForceScalarChangesTheNextUpdate)
     }
     ParticleSystem::InitializeClass();
     world->SetWorkers(0);
+}
+
+TEST_F(Particles_PropertyBinding, TheAnimationBindingCacheDrivesAForceThroughKind27)
+{
+    // The animation module's own resolution: a clip curve of class 198 and
+    // custom kind 27 bound on the system's game object, its values written
+    // through the bound curve.
+    BindingCache cache;
+    ParticleSystemPropertyBinding binding;
+    ASSERT_TRUE(cache.RegisterBinding(CLASS_ParticleSystem, kParticleSystemAnimationBindingType, &binding));
+    TestParticleEmitter emitter;
+    emitter.rate = 0.0f;
+    Transform* node = world->MakeNode("driven");
+    ParticleSystem* system = world->AddSystem(*node, &emitter, [](ParticleSystem& s) {
+        s.GetModule(kParticleForceModule).enabled = true;
+    });
+    ParticleBuffer& b = system->GetBuffer();
+    b.Reserve(8);
+    b.Resize(1);
+    for (int axis = 0; axis < 3; ++axis)
+        b.position[axis][0] = b.velocity[axis][0] = b.animatedVelocity[axis][0] = 0.0f;
+    b.agePercent[0] = 0.0f;
+    b.invStartLifetime[0] = 0.1f;
+    b.randomSeed[0] = 5u;
+
+    GenericBinding curve;
+    curve.attribute = ParticleZlibCrc("ForceModule.z.scalar");
+    curve.classID = CLASS_ParticleSystem;
+    curve.customType = kParticleSystemAnimationBindingType;
+    BoundCurve bound;
+    ASSERT_EQ(cache.BindGenericBinding(curve, node, bound), 100002);
+    EXPECT_EQ(bound.object, system);
+    SetBoundFloat(bound, -3.0f);
+    EXPECT_EQ(GetBoundFloat(bound), -3.0f);
+    world->Frame(0.02f);
+    EXPECT_NEAR(b.velocity[2][0], -3.0f * 0.02f, 1e-6f);
+
+    // An unknown path does not bind; neither does an object curve.
+    curve.attribute = ParticleZlibCrc("ForceModule.w.scalar");
+    BoundCurve none;
+    EXPECT_EQ(cache.BindGenericBinding(curve, node, none), -1);
+    curve.attribute = ParticleZlibCrc("ForceModule.z.scalar");
+    curve.isPPtrCurve = 1;
+    EXPECT_EQ(cache.BindPPtrBinding(curve, node, none), -1);
 }
