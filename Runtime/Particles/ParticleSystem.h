@@ -29,7 +29,6 @@ class ParticleBuffer;
 class ParticleModuleBirth;
 class Transform;
 struct WindZoneSample;
-struct ParticleModuleSpace;
 
 enum ParticleScalingMode : int32_t
 {
@@ -226,7 +225,7 @@ public:
     void ApplyStepModules(size_t from, size_t to, float h);
     // The inherit velocity, force, external forces and clamp velocity
     // modules of one step, each when enabled, in that order.
-    void ApplyForceModules(size_t from, size_t to, float h, const ParticleModuleSpace& space);
+    void ApplyForceModules(size_t from, size_t to, float h);
     void IntegrateAndKill(size_t from, float h, size_t* counter);
     void ApplyPostStepModules(size_t from, float h);
     void EmitParticles(uint32_t n, uint32_t rateCount, float t1, float r, float back);

@@ -347,32 +347,40 @@ void ParticleSystem::ApplyStepModules(size_t from, size_t to, float h)
     const float share = shared.initial->randomizeRotationDirection;
     if (shared.rotation->enabled)
         shared.rotation->Update(*m_Buffer, from, to, share);
-    ParticleModuleSpace space;
-    space.simulateInWorld = !m_Main.moveWithTransform;
-    space.localToWorld = m_State.localToWorld;
-    space.worldToLocal = m_State.worldToLocal;
     VelocityModule& velocity = static_cast<VelocityModule&>(m_Modules->Get(kParticleVelocityModule));
     if (velocity.enabled)
+    {
+        ParticleModuleSpace space;
+        space.simulateInWorld = !m_Main.moveWithTransform;
+        space.localToWorld = m_State.localToWorld;
+        space.worldToLocal = m_State.worldToLocal;
         velocity.Update(*m_Buffer, from, to, space);
-    ApplyForceModules(from, to, h, space);
+    }
+    ApplyForceModules(from, to, h);
     if (shared.rotationBySpeed->enabled)
         shared.rotationBySpeed->Update(*m_Buffer, from, to, share);
 }
 
-void ParticleSystem::ApplyForceModules(size_t from, size_t to, float h, const ParticleModuleSpace& space)
+void ParticleSystem::ApplyForceModules(size_t from, size_t to, float h)
 {
     InheritVelocityModule& inherit =
         static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule));
     if (inherit.enabled && !m_Main.moveWithTransform)
         inherit.Update(*m_Buffer, from, to, m_State.emitterVelocity);
     ForceModule& force = static_cast<ForceModule&>(m_Modules->Get(kParticleForceModule));
-    if (force.enabled)
-        force.Update(*m_Buffer, from, to, space, h);
     const ExternalForcesModule& external =
         static_cast<const ExternalForcesModule&>(m_Modules->Get(kParticleExternalForcesModule));
+    ClampVelocityModule& clamp = static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule));
+    if (!force.enabled && !external.enabled && !clamp.enabled)
+        return;
+    ParticleModuleSpace space;
+    space.simulateInWorld = !m_Main.moveWithTransform;
+    space.localToWorld = m_State.localToWorld;
+    space.worldToLocal = m_State.worldToLocal;
+    if (force.enabled)
+        force.Update(*m_Buffer, from, to, space, h);
     if (external.enabled)
         external.Update(m_State, *m_Buffer, from, to, space, h);
-    ClampVelocityModule& clamp = static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule));
     if (clamp.enabled)
         clamp.Update(*m_Buffer, from, to, space, h);
 }
