@@ -518,6 +518,14 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::PlayState)
     builder.Name("QuarnEngine.Experimental.Director", "PlayState").Attributes(kPlayableValueType);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::FrameData)
+{
+    typedef Director::FrameData F;
+    builder.Name("QuarnEngine.Experimental.Director", "FrameData").Attributes(kPlayableValueType);
+    builder.Field("m_UpdateId", &F::m_UpdateId).Field("m_Time", &F::m_Time);
+    builder.Field("m_LastTime", &F::m_LastTime).Field("m_TimeScale", &F::m_TimeScale);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable)
 {
     typedef Director::Playable P;
@@ -653,6 +661,7 @@ namespace quarnapi
 void AddPlayableClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<Director::PlayState>();
+    assembly.Add<Director::FrameData>();
     assembly.Add<Director::Playable>();
     assembly.Add<Director::Playables>();
     assembly.Add<Director::AnimationPlayable>();

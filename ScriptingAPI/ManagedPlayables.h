@@ -29,6 +29,17 @@ enum class PlayState : int32_t
     Playing = 1,
 };
 
+// What the engine hands a script playable's "PrepareFrame" and
+// "ProcessFrame": the frame's number, its time and the time before it, and
+// the time scale.
+struct FrameData
+{
+    int32_t m_UpdateId;
+    double m_Time;
+    double m_LastTime;
+    float m_TimeScale;
+};
+
 // A handle of a node of a playable graph. The default handle (null record,
 // version 0) was never created; an input or output that has no node reads as
 // a null record with version 10.
@@ -236,6 +247,7 @@ extern const CustomAnimationPlayableVTable kCustomAnimationPlayableTable;
 }
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::PlayState);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::FrameData);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playable);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::Playables);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimationPlayable);

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Director/DirectorPlayer.h"
 #include "Runtime/Animation/Evaluation/MuscleCurveNames.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -180,5 +181,5 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_CloudWebServicesManager, &RegisterClassFromTable<CLASS_CloudWebServicesManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnAnalyticsManager, &RegisterClassFromTable<CLASS_QuarnAnalyticsManager>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_QuarnConnectSettings, &RegisterClassFromTable<CLASS_QuarnConnectSettings>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_DirectorPlayer, &RegisterClassFromTable<CLASS_DirectorPlayer>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_DirectorPlayer, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
 #include "Runtime/ScriptingAPI/CoroutineBindings.h"
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
+#include "Runtime/ScriptingAPI/DirectorBindings.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/GizmoBindings.h"
@@ -641,26 +642,26 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.AnimationCurve::Init", Native(&AnimationCurveInit)},
         {"QuarnEngine.AnimationCurve::Cleanup", Native(&AnimationCurveCleanup)},
         // QuarnEngine.Experimental.Director.Playable
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_IsValidInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetPlayStateInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetPlayStateInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetTimeInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetTimeInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetDurationInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetDurationInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputCountInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetOutputCountInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetOutputInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputWeightInternal", kNotBuiltYet},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_IsValidInternal", Native(&PlayableIsValidInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetPlayStateInternal", Native(&PlayableGetPlayStateInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetPlayStateInternal", Native(&PlayableSetPlayStateInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetTimeInternal", Native(&PlayableGetTimeInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetTimeInternal", Native(&PlayableSetTimeInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetDurationInternal", Native(&PlayableGetDurationInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetDurationInternal", Native(&PlayableSetDurationInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputCountInternal", Native(&PlayableGetInputCountInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetOutputCountInternal", Native(&PlayableGetOutputCountInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputInternal", Native(&PlayableGetInputInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetOutputInternal", Native(&PlayableGetOutputInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal", Native(&PlayableSetInputWeightFromIndexInternal)},
+        {"QuarnEngine.Experimental.Director.Playable::INTERNAL_CALL_GetInputWeightInternal", Native(&PlayableGetInputWeightInternal)},
         // QuarnEngine.Experimental.Director.GenericMixerPlayable
-        {"QuarnEngine.Experimental.Director.GenericMixerPlayable::InternalCreate", kNotBuiltYet},
+        {"QuarnEngine.Experimental.Director.GenericMixerPlayable::InternalCreate", Native(&GenericMixerPlayableInternalCreate)},
         // QuarnEngine.Experimental.Director.Playables
-        {"QuarnEngine.Experimental.Director.Playables::CastToInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_InternalDestroy", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_ConnectInternal", kNotBuiltYet},
-        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_DisconnectInternal", kNotBuiltYet},
+        {"QuarnEngine.Experimental.Director.Playables::CastToInternal", Native(&PlayablesCastToInternal)},
+        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_InternalDestroy", Native(&PlayablesInternalDestroy)},
+        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_ConnectInternal", Native(&PlayablesConnectInternal)},
+        {"QuarnEngine.Experimental.Director.Playables::INTERNAL_CALL_DisconnectInternal", Native(&PlayablesDisconnectInternal)},
         // QuarnEngine.RectTransform
         {"QuarnEngine.RectTransform::INTERNAL_get_rect", kNotBuiltYet},
         {"QuarnEngine.RectTransform::INTERNAL_get_anchorMin", kNotBuiltYet},
