@@ -68,7 +68,7 @@ struct Playable
     Playable GetOutput(int32_t index) const;
     // Checks the index against the inputs, then sets the weight; true.
     Bool SetInputWeight(int32_t index, float weight) const;
-    // No managed bounds check: the engine answers 0 for an index without an input.
+    // No managed bounds check: the engine answers -1 for an index without an input.
     float GetInputWeight(int32_t index) const;
 
     // True, or IndexOutOfRangeException: -1 passes when acceptAny is set, a

@@ -305,6 +305,10 @@ PAIRS = [
     # property table against a linear walk of the light's type tree for each.
     ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",
      "BM_BindingCache_Find10000FloatCurvesInTypeTree", 0.5, "time"),
+    # One director phase run over 500 graphs of engine playables prepared on jobs against the
+    # same graphs forced to the main thread (no target: the ratio shows what the jobs save or cost
+    # for graphs whose nodes do little).
+    ("DirectorBenchmarks", "BM_Director_PhaseRun500Graphs_Jobs/real_time", "BM_Director_PhaseRun500Graphs_MainThread/real_time", None, "time"),
     # Spawning 10,000 particles through the initial module, the default cone
     # and the start speed against a plain loop writing the same start records
     # with constants (no target: the ratio shows what the draws, curves and

@@ -242,6 +242,9 @@ case "$CASE" in
     count "SampleScript: a run-time sprite at 100 pixels per unit, outer UV (0.5, 0, 1, 1)" 1
     count "SampleScript: SpriteB shows a 16 x 16 sprite of a 16 x 16 texture, flipped False, tinted RGBA(1.000, 0.000, 0.000, 1.000) and back" 1
     count "SampleScript: a blit into a 16 x 16 render texture reads back 256 pixels" 1
+    # A playable graph through the director's handles: a generic mixer of two
+    # weighted inputs, destroyed (its input goes at the next phase run).
+    count "SampleScript: a generic mixer of 2 inputs at weights 0.25 and 0.75; destroyed, the mixer is valid False, its input valid True until the director's next phase" 1
     count "SampleScript: the blit's read-back rows 4 and 11 are RGBA(1.000, 0.502, 0.000, 1.000) and RGBA(0.000, 0.502, 0.502, 1.000)" 1
     # The hero's rig through the skeleton kit: the turn starts and completes
     # with walk queued, walk starts in the next frame with its event key at

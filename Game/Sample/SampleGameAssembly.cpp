@@ -266,6 +266,7 @@ void SampleScript::Start()
     ShowRuntimeFacades();
     ShowRenderEvents();
     ShowReadyEvent();
+    ShowPlayables();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -151,6 +151,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // scene", "... OnReadyObject with Hero"), then "... called its runtime
     // listener with 1.5".
     void ShowReadyEvent();
+    // A playable graph through the director's handles (SamplePlayables.cpp):
+    // "SampleScript: a generic mixer of 2 inputs at weights 0.25 and 0.75;
+    // destroyed, the mixer is valid False, its input valid True until the
+    // director's next phase".
+    void ShowPlayables();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Director/Testing/DirectorTestClasses.h"
 #include "Runtime/Animation/Director/Testing/DirectorTestSupport.h"
 #include "Runtime/Core/GameObjects/DelayedCallManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"

@@ -43,7 +43,6 @@ public:
     // Called on the main thread in the phase after the graph's topology
     // hash changed.
     virtual void OnGraphTopologyChanged(const FrameInfo& frame, Playable* root, int32_t outputPort) {}
-    virtual void OnPlaybackReserved() {}
     virtual int32_t GetTimeMode() const { return 1; }
     virtual double SetTime(double time);
     virtual double GetTime() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Director/PlayableHandles.h"
+#include "Runtime/Animation/Director/Testing/DirectorTestClasses.h"
 #include "Runtime/Animation/Director/Testing/DirectorTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Testing/LogCapture.h"

@@ -65,8 +65,8 @@ PortSet::PortSet(int32_t level_) : link(nullptr), inputs(kMemDirector), outputs(
 // Playable
 
 Playable::Playable(int32_t kind)
-    : m_LockFlags(0), m_Duration(0.0), m_ManagedObject(nullptr), m_Ports(nullptr), m_PlayState(kPlayStatePlaying),
-      m_Kind(kind), m_HandleNode(nullptr), m_CallbackIndex(-1), m_GCHandle(0), m_StateBits(0)
+    : m_ManagedObject(nullptr), m_Ports(nullptr), m_PlayState(kPlayStatePlaying), m_Kind(kind), m_HandleNode(nullptr),
+      m_CallbackIndex(-1), m_GCHandle(0), m_Duration(0.0), m_LockFlags(0), m_StateBits(0)
 {
     m_Ports = DirectorScheduler::Get().AcquirePortSet(0);
     m_Ports->outputs.push_back(OutputPort{nullptr});

@@ -170,16 +170,12 @@ public:
     // output 0; a port without an input logs an error.
     static void Disconnect(Playable* node, int32_t inputPort);
 
-protected:
-    // Subclasses set the lock flags and their duration.
-    uint32_t m_LockFlags;
-    double m_Duration;
-
 private:
     void AttachManagedObject(ManagedObject* object, ManagedClass* klass);
     void LookUpCallbacksNow();
     friend class DirectorScheduler;
 
+    // In the order of the node's record.
     ManagedObject* m_ManagedObject;
     PortSet* m_Ports;
     int32_t m_PlayState;
@@ -187,6 +183,13 @@ private:
     HandleNode* m_HandleNode;
     int16_t m_CallbackIndex;
     uint32_t m_GCHandle;
+
+protected:
+    // Subclasses set their duration and lock flags.
+    double m_Duration;
+    uint32_t m_LockFlags;
+
+private:
     uint16_t m_StateBits;
 };
 

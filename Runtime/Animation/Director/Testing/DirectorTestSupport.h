@@ -3,8 +3,8 @@
 // it, and script playables of a test assembly ("DirectorTests.dll") over the
 // engine's API assembly that journal their callbacks.
 //
-// The managed classes are defined here: include this header from one file of
-// a program only.
+// The managed classes are defined in DirectorTestClasses.h: include that from
+// one file of a program only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -85,26 +85,6 @@ struct QuietPlayable : director::ScriptPlayable {};
 QUARN_DECLARE_MANAGED_TYPE(directortest::JournalPlayable);
 QUARN_DECLARE_MANAGED_TYPE(directortest::PrepareOnlyPlayable);
 QUARN_DECLARE_MANAGED_TYPE(directortest::QuietPlayable);
-
-QUARN_DEFINE_MANAGED_TYPE(directortest::JournalPlayable)
-{
-    typedef directortest::JournalPlayable J;
-    builder.Name("DirectorTests", "JournalPlayable").Base<QuarnEngine::Experimental::Director::ScriptPlayable>().Attributes(kTypeAttrPublic);
-    builder.Field("raiseInProcess", &J::raiseInProcess);
-    builder.Method("PrepareFrame", &J::PrepareFrame).Method("ProcessFrame", &J::ProcessFrame);
-    builder.Method("OnSetTime", &J::OnSetTime).Method("OnSetPlayState", &J::OnSetPlayState);
-    builder.Method("OnDestroy", &J::OnDestroy);
-}
-QUARN_DEFINE_MANAGED_TYPE(directortest::PrepareOnlyPlayable)
-{
-    typedef directortest::PrepareOnlyPlayable P;
-    builder.Name("DirectorTests", "PrepareOnlyPlayable").Base<QuarnEngine::Experimental::Director::ScriptPlayable>().Attributes(kTypeAttrPublic);
-    builder.Method("PrepareFrame", &P::PrepareFrame);
-}
-QUARN_DEFINE_MANAGED_TYPE(directortest::QuietPlayable)
-{
-    builder.Name("DirectorTests", "QuietPlayable").Base<QuarnEngine::Experimental::Director::ScriptPlayable>().Attributes(kTypeAttrPublic);
-}
 
 namespace directortest
 {
