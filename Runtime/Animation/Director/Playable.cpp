@@ -393,11 +393,11 @@ void VisitGraph(GraphVisitor& visitor, const FrameInfo& frame, Playable* node, P
         visitor.allNoScript = 0;
     if (weight > 0.0f)
         visitor.callback(frame, node, parent, a, b, c);
-    const PortSet& ports = node->GetPorts();
-    const size_t count = ports.inputs.size();
-    for (size_t i = 0; i < count; ++i)
+    // The ports are read afresh for every input: a script callback below may
+    // have given the node a grown port set.
+    for (size_t i = 0; i < node->GetPorts().inputs.size(); ++i)
     {
-        const InputPort input = ports.inputs[i];
+        const InputPort input = node->GetPorts().inputs[i];
         const uint64_t source = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(input.source));
         visitor.hash ^= RotateLeft(source * kTopologyHashMultiplier, static_cast<unsigned>((i + 1) % 64));
         const bool playing = input.source != nullptr && input.source->GetPlayState() == kPlayStatePlaying &&

@@ -97,7 +97,9 @@ void PlaybackState::Stop()
     frame.userObject = nullptr;
     if (frame.registered != 0)
     {
-        DirectorScheduler::Get().QueueRemove(this);
+        // Without a scheduler (at shut-down) the owner frees the state.
+        if (DirectorScheduler* scheduler = DirectorScheduler::GetPtr())
+            scheduler->QueueRemove(this);
         frame.registered = 0;
     }
 }
@@ -110,15 +112,15 @@ void PlaybackState::SetPhaseIndex(int32_t index)
 
 void PlaybackState::SetTimeMode(int32_t mode)
 {
-    if (mode == kDirectorTimeModeManual)
+    DirectorScheduler* scheduler = DirectorScheduler::GetPtr();
+    if (mode == kDirectorTimeModeManual && scheduler != nullptr)
     {
         // The lists may be walked right now: then the removal waits for the
         // next phase run.
-        DirectorScheduler& scheduler = DirectorScheduler::Get();
-        if (scheduler.IsInPhase())
-            scheduler.QueueRemove(this);
+        if (scheduler->IsInPhase())
+            scheduler->QueueRemove(this);
         else
-            scheduler.Unregister(this);
+            scheduler->Unregister(this);
     }
     timeMode = mode;
 }
