@@ -2,8 +2,9 @@
 // four inputs, each with two inputs of its own): the graphs prepared on jobs,
 // as graphs without script callbacks are, against the same graphs forced to
 // the main thread. The "allocations/run" counter counts what a phase run
-// asked the memory manager for on the calling thread after a warm-up: it
-// must stay 0.
+// asked the memory manager for on the calling thread after a warm-up: 0 on
+// the main-thread path; the job path's rare ones come from the job system's
+// own pools.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
