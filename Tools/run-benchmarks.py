@@ -223,6 +223,10 @@ PAIRS = [
     # std::unordered_map of the same strings lower-cased.
     ("GameTweenBenchmarks", "BM_Tween_Step1000RunningTweens", "BM_Tween_PlainLoopOfTheSameEasingAndTransformCalls", 3.0, "time"),
     ("GameTweenBenchmarks", "BM_Tween_MakeAndNormalizeTenPairs", "BM_Tween_UnorderedMapOfTheSameStrings", 3.0, "time"),
+    # 10,000 points of a 20-point spline path through TweenEngine.SplinePoint
+    # (its checks and the managed array's bounds) against an inline
+    # Catmull-Rom evaluation of the same control points.
+    ("GameTweenBenchmarks", "BM_Tween_SplinePoint10000On20Points", "BM_Tween_InlineCatmullRomOfTheSamePoints", 3.0, "time"),
     # The level document reader on 200 elements (pugixml's parse, then a
     # record per element with its members read through std::from_chars and
     # its texts made managed strings) against pugixml's parse of the text;

@@ -262,6 +262,7 @@ void SampleScript::Start()
     ShowBundleFetch();
     StartBundleStream();
     ShowTween();
+    ShowTweenKinds();
     ShowHeroRig();
     ShowRuntimeFacades();
     ShowRenderEvents();
@@ -442,6 +443,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
     builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);
     builder.Method("OnSampleTweenDone", &SampleScript::OnSampleTweenDone);
+    builder.Method("OnSampleTweenKindsDone", &SampleScript::OnSampleTweenKindsDone);
     builder.Field("onReady", &SampleScript::onReady, kFieldAttrPublic);
     builder.Method("OnReadyValue", &SampleScript::OnReadyValue).Method("OnReadyStored", &SampleScript::OnReadyStored);
     builder.Method("OnReadyNamed", &SampleScript::OnReadyNamed).Method("OnReadyObject", &SampleScript::OnReadyObject);

@@ -89,6 +89,12 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void ShowTween();
     void OnSampleTweenValue(ManagedObject* value);
     void OnSampleTweenDone();
+    // Tweens of the other kinds on an object of their own, "TweenTraveller"
+    // (SampleTween.cpp): a path move through three points, a punch of its
+    // scale and a colour tween of a sprite renderer without a sprite; the
+    // path's end prints where each ended.
+    void ShowTweenKinds();
+    void OnSampleTweenKindsDone();
     // The hero's rig through the skeleton kit (SampleSkeleton.cpp): a
     // "HeroRig" object beside the hero with the skeleton, atlas and page of
     // the Data's resources. It plays "turn" once with "walk" queued and steps

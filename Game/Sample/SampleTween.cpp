@@ -1,14 +1,21 @@
 // The sample script's use of the game's tween engine: a value tween from 0
 // to 1 over half a second on the script's own object, which hands every
-// value to the script and ends with the exact end value.
+// value to the script and ends with the exact end value; then a path move,
+// a punch and a colour tween on an object of their own.
 #include <cstdio>
+#include <string>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/Tween/TweenEngine.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTransform.h"
 
 namespace
 {
@@ -56,5 +63,78 @@ void SampleScript::OnSampleTweenDone()
 {
     std::printf("SampleScript: the value tween ended at %g after %s updates, %d running\n", static_cast<double>(s_TweenValue),
                 s_TweenUpdates > 2 ? "several" : "too few", static_cast<int>(TweenEngine::CountTweens()));
+    std::fflush(stdout);
+}
+
+// --- The other kinds: a path, a punch and a colour on one object ---
+
+namespace
+{
+QuarnEngine::GameObject* s_Traveller = nullptr;
+
+ManagedArrayOf<ManagedObject*>* SamplePairs(std::initializer_list<ManagedObject*> entries)
+{
+    auto* pairs = static_cast<ManagedArrayOf<ManagedObject*>*>(
+        mr::ArrayNew(mr::ClassOf<ManagedObject>(), static_cast<int32_t>(entries.size())));
+    int32_t i = 0;
+    for (ManagedObject* entry : entries)
+        pairs->Set(i++, entry);
+    return pairs;
+}
+
+// Kind and sub-kind written as a starter writes them, then launched.
+void SampleLaunch(QuarnEngine::GameObject* target, const char* kind, const char* subkind,
+                  std::initializer_list<ManagedObject*> entries)
+{
+    System::Collections::Hashtable* table = TweenEngine::NormalizeArgs(TweenEngine::MakeArgTable(SamplePairs(entries)));
+    table->set_Item(SampleText("kind"), SampleText(kind));
+    table->set_Item(SampleText("subkind"), SampleText(subkind));
+    TweenEngine::AttachTween(target, table);
+}
+
+std::string SampleVectorText(const QuarnEngine::Vector3& value)
+{
+    return mr::StringToUtf8(value.ToString());
+}
+}  // namespace
+
+void SampleScript::ShowTweenKinds()
+{
+    if (mr::LookupInternalCall("QuarnEngine.Time::get_deltaTime") == nullptr ||
+        mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr || s_Traveller != nullptr)
+        return;
+    s_Traveller = mr::New<QuarnEngine::GameObject>();
+    s_Traveller->Construct(mr::StringFromUtf8("TweenTraveller"));
+    mr::GCHandleNewStrong(s_Traveller);
+    s_Traveller->AddComponent<QuarnEngine::SpriteRenderer>();
+    auto* points = static_cast<ManagedArrayOf<QuarnEngine::Vector3>*>(mr::ArrayNew(mr::ClassOf<QuarnEngine::Vector3>(), 3));
+    points->Data()[0] = QuarnEngine::Vector3(0.0f, 0.0f, 0.0f);
+    points->Data()[1] = QuarnEngine::Vector3(2.0f, 0.0f, 0.0f);
+    points->Data()[2] = QuarnEngine::Vector3(2.0f, 2.0f, 0.0f);
+    SampleLaunch(s_Traveller, "move", "to",
+                 {SampleText("waypoints"), points, SampleText("duration"), SampleBoxed(0.4f),
+                  SampleText("completeCallback"), SampleText("OnSampleTweenKindsDone"),
+                  SampleText("completeCallbackTarget"), get_gameObject()});
+    SampleLaunch(s_Traveller, "punch", "scale",
+                 {SampleText("amount"), SampleBoxed(QuarnEngine::Vector3(0.5f, 0.5f, 0.0f)), SampleText("duration"),
+                  SampleBoxed(0.25f), SampleText("easing"), SampleBoxed(EasingKind::None)});
+    SampleLaunch(s_Traveller, "color", "to",
+                 {SampleText("color"), SampleBoxed(QuarnEngine::Color(0.0f, 0.5f, 1.0f, 1.0f)), SampleText("duration"),
+                  SampleBoxed(0.25f)});
+    std::printf("SampleScript: a path, a punch and a colour tween started on TweenTraveller, %d running there\n",
+                static_cast<int>(TweenEngine::CountTweensOn(s_Traveller)));
+    std::fflush(stdout);
+}
+
+void SampleScript::OnSampleTweenKindsDone()
+{
+    if (s_Traveller == nullptr)
+        return;
+    QuarnEngine::Transform* transform = s_Traveller->get_transform();
+    QuarnEngine::SpriteRenderer* sprite = s_Traveller->GetComponent<QuarnEngine::SpriteRenderer>();
+    const std::string tint = sprite != nullptr ? mr::StringToUtf8(sprite->get_color().ToString()) : "none";
+    std::printf("SampleScript: the path tween ended at %s, the punch left the scale at %s, the sprite's tint is %s\n",
+                SampleVectorText(transform->get_position()).c_str(), SampleVectorText(transform->get_localScale()).c_str(),
+                tint.c_str());
     std::fflush(stdout);
 }

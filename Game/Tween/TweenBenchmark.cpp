@@ -1,7 +1,8 @@
 // Stepping 1,000 running move tweens through one frame of the player loop
 // against a plain loop making the same easing and transform calls; building
 // and cleaning a ten-pair argument table against a std::unordered_map of the
-// same strings.
+// same strings; 10,000 points of a 20-point spline path against an inline
+// Catmull-Rom evaluation of the same control points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,4 +133,60 @@ void BM_Tween_UnorderedMapOfTheSameStrings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Tween_UnorderedMapOfTheSameStrings);
+
+const int kBenchSplineCalls = 10000;
+
+// The control points of a 20-point zigzag path, kept.
+ManagedArrayOf<Vector3>* BenchControlPoints()
+{
+    static ManagedArrayOf<Vector3>* points = [] {
+        World();
+        auto* given = static_cast<ManagedArrayOf<Vector3>*>(mr::ArrayNew(mr::ClassOf<Vector3>(), 20));
+        for (int i = 0; i < 20; ++i)
+            given->Data()[i] = Vector3(static_cast<float>(i), (i % 2) != 0 ? 1.0f : -1.0f, 0.5f * static_cast<float>(i % 3));
+        ManagedArrayOf<Vector3>* padded = TweenEngine::BuildControlPoints(given);
+        mr::GCHandleNewStrong(padded);
+        return padded;
+    }();
+    return points;
+}
+
+void BM_Tween_SplinePoint10000On20Points(benchmark::State& state)
+{
+    ManagedArrayOf<Vector3>* points = BenchControlPoints();
+    for (auto _ : state)
+    {
+        for (int k = 0; k < kBenchSplineCalls; ++k)
+            benchmark::DoNotOptimize(TweenEngine::SplinePoint(points, static_cast<float>(k) / kBenchSplineCalls));
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchSplineCalls);
+}
+BENCHMARK(BM_Tween_SplinePoint10000On20Points);
+
+float BenchCatmullRom(float a, float b, float c, float d, float u)
+{
+    return 0.5f * ((-a + 3.0f * b - 3.0f * c + d) * u * u * u + (2.0f * a - 5.0f * b + 4.0f * c - d) * u * u + (-a + c) * u +
+                   2.0f * b);
+}
+
+void BM_Tween_InlineCatmullRomOfTheSamePoints(benchmark::State& state)
+{
+    ManagedArrayOf<Vector3>* controlPoints = BenchControlPoints();
+    const Vector3* c = controlPoints->Data();
+    const int sections = controlPoints->length - 3;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < kBenchSplineCalls; ++k)
+        {
+            const float s = static_cast<float>(sections) * (static_cast<float>(k) / kBenchSplineCalls);
+            const int i = std::min(static_cast<int>(s), sections - 1);
+            const float u = s - static_cast<float>(i);
+            benchmark::DoNotOptimize(Vector3(BenchCatmullRom(c[i].x, c[i + 1].x, c[i + 2].x, c[i + 3].x, u),
+                                             BenchCatmullRom(c[i].y, c[i + 1].y, c[i + 2].y, c[i + 3].y, u),
+                                             BenchCatmullRom(c[i].z, c[i + 1].z, c[i + 2].z, c[i + 3].z, u)));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchSplineCalls);
+}
+BENCHMARK(BM_Tween_InlineCatmullRomOfTheSamePoints);
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "Game/Tween/TweenArgs.h"
 #include "Game/Tween/TweenRigidBody.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Kits/BaseLib/Guid.h"
 #include "Kits/BaseLib/ValueText.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -16,6 +17,7 @@
 #include "Kits/ManagedRuntime/ManagedObjectMethods.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/Application.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/Coroutines.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -25,6 +27,7 @@ using System::Collections::Hashtable;
 using QuarnEngine::GameObject;
 using QuarnEngine::Vector3;
 typedef System::Collections::Generic::List<Hashtable*> TweenTableList;
+using namespace tweensupport;
 
 namespace
 {
@@ -36,67 +39,6 @@ struct TweenEngineStatics
 
 const char* const kTweenDelayRoutine = "TweenDelay";
 const char* const kTweenCycleRoutine = "TweenCycle";
-
-// The key texts as managed strings, made once and kept.
-ManagedString* TweenText(const std::string& text)
-{
-    static std::unordered_map<std::string, ManagedString*> s_Texts;
-    auto found = s_Texts.find(text);
-    if (found != s_Texts.end())
-        return found->second;
-    ManagedString* made = mr::StringFromUtf8(text.c_str());
-    mr::GCHandleNewStrong(made);
-    s_Texts.emplace(text, made);
-    return made;
-}
-ManagedString* Key(const char* text)
-{
-    // Keys are the constants of TweenArgs.h: one lookup per address.
-    static std::unordered_map<const char*, ManagedString*> s_Keys;
-    auto found = s_Keys.find(text);
-    if (found != s_Keys.end())
-        return found->second;
-    ManagedString* made = TweenText(text);
-    s_Keys.emplace(text, made);
-    return made;
-}
-
-bool IsText(const ManagedObject* value)
-{
-    return value != nullptr && (value->klass->flags & kClassString) != 0;
-}
-
-template<class T>
-bool IsBoxed(const ManagedObject* value)
-{
-    return value != nullptr && value->klass == mr::ClassOf<T>();
-}
-
-template<class T>
-T Unbox(ManagedObject* value)
-{
-    if (!IsBoxed<T>(mr::CheckNull(value)))
-        mr::RaiseInvalidCast();
-    return *static_cast<T*>(mr::ObjectUnbox(value));
-}
-
-template<class T>
-ManagedObject* Box(const T& value)
-{
-    return mr::ValueBox(mr::ClassOf<T>(), &value);
-}
-
-bool TextEquals(ManagedString* a, ManagedString* b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-    return mr::ObjectEqualsStatic(a, b);
-}
-
-bool TextIs(ManagedString* text, const char* constant)
-{
-    return text != nullptr && mr::ObjectEqualsStatic(text, Key(constant));
-}
 
 char16_t LowerAscii(char16_t c)
 {
@@ -110,16 +52,6 @@ ManagedString* LowerText(ManagedString* text)
     for (char16_t& c : lowered)
         c = LowerAscii(c);
     return mr::StringFromUtf16(lowered.data(), length);
-}
-
-void ReportError(const char* message)
-{
-    QuarnEngine::ScriptDebug::ReportError(mr::StringFromUtf8(message));
-}
-
-void ReportWarning(const std::string& message)
-{
-    QuarnEngine::ScriptDebug::ReportWarning(mr::StringFromUtf8(message.c_str()));
 }
 
 // A float under a key: absent gives the fallback; anything but a boxed
@@ -168,11 +100,6 @@ GameObject* AsGameObject(ManagedObject* value)
     if (value != nullptr && mr::IsInstance(value, mr::ClassOf<GameObject>()) == nullptr)
         mr::RaiseInvalidCast();
     return static_cast<GameObject*>(value);
-}
-
-bool IsAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
 }
 
 // --- The callback keys: the key, its receiver key and its argument key ---
@@ -300,262 +227,6 @@ System::Collections::IEnumerator* NewSteps(TweenEngine* tween)
     S* steps = mr::New<S>();
     steps->tween = tween;
     return reinterpret_cast<System::Collections::IEnumerator*>(steps);
-}
-
-// --- Preparation and apply steps of the kinds built here ---
-
-Vector3 CurrentPosition(TweenEngine* tween)
-{
-    QuarnEngine::Transform* transform = mr::CheckNull(tween->cachedTransform);
-    return tween->useLocal.IsTrue() ? transform->get_localPosition() : transform->get_position();
-}
-
-void PlacePosition(TweenEngine* tween, const Vector3& position)
-{
-    if (tween->useLocal.IsTrue())
-        tween->cachedTransform->set_localPosition(position);
-    else
-        tween->cachedTransform->set_position(position);
-}
-
-float Distance(const Vector3& a, const Vector3& b)
-{
-    const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-    return std::sqrt(x * x + y * y + z * z);
-}
-
-void ApplySpeed(TweenEngine* tween, const Vector3& from, const Vector3& to)
-{
-    ManagedObject* speed = tween->args->get_Item(Key(kTweenKeySpeed));
-    if (speed != nullptr)
-        tween->duration = Distance(from, to) / Unbox<float>(speed);
-}
-
-void ApplyFaceMotion(TweenEngine* tween, const Vector3& end)
-{
-    ManagedObject* faceMotion = tween->args->get_Item(Key(kTweenKeyFaceMotion));
-    if (faceMotion != nullptr && Unbox<Bool>(faceMotion).IsTrue())
-        tween->args->set_Item(Key(kTweenKeyFaceTarget), Box(end));
-}
-
-template<class T>
-ManagedArrayOf<T>* NewSlots(int32_t count)
-{
-    return static_cast<ManagedArrayOf<T>*>(mr::ArrayNew(mr::ClassOf<T>(), count));
-}
-
-void StoreCurrent(TweenEngine* tween, ManagedObject* boxed)
-{
-    tween->args->set_Item(Key(kTweenKeyUpdateCallbackArg), boxed);
-}
-
-void ApplyValueFloat(TweenEngine* tween)
-{
-    float* slots = tween->floatSlots->Data();
-    slots[2] = tween->Ease(slots[0], slots[1]);
-    StoreCurrent(tween, Box(slots[2]));
-    if (tween->progress == 1.0f)
-        StoreCurrent(tween, Box(slots[1]));
-}
-
-void ApplyValueVector2(TweenEngine* tween)
-{
-    QuarnEngine::Vector2* slots = tween->pairSlots->Data();
-    slots[2].x = tween->Ease(slots[0].x, slots[1].x);
-    slots[2].y = tween->Ease(slots[0].y, slots[1].y);
-    StoreCurrent(tween, Box(slots[2]));
-    if (tween->progress == 1.0f)
-        StoreCurrent(tween, Box(slots[1]));
-}
-
-void ApplyValueVector3(TweenEngine* tween)
-{
-    Vector3* slots = tween->vecSlots->Data();
-    slots[2].x = tween->Ease(slots[0].x, slots[1].x);
-    slots[2].y = tween->Ease(slots[0].y, slots[1].y);
-    slots[2].z = tween->Ease(slots[0].z, slots[1].z);
-    StoreCurrent(tween, Box(slots[2]));
-    if (tween->progress == 1.0f)
-        StoreCurrent(tween, Box(slots[1]));
-}
-
-void ApplyValueColor(TweenEngine* tween)
-{
-    QuarnEngine::Color* row = tween->colorTable->Data();
-    row[2].r = tween->Ease(row[0].r, row[1].r);
-    row[2].g = tween->Ease(row[0].g, row[1].g);
-    row[2].b = tween->Ease(row[0].b, row[1].b);
-    row[2].a = tween->Ease(row[0].a, row[1].a);
-    StoreCurrent(tween, Box(row[2]));
-    if (tween->progress == 1.0f)
-        StoreCurrent(tween, Box(row[1]));
-}
-
-void ApplyValueRect(TweenEngine* tween)
-{
-    QuarnEngine::Rect* slots = tween->rectSlots->Data();
-    slots[2].m_XMin = tween->Ease(slots[0].m_XMin, slots[1].m_XMin);
-    slots[2].m_YMin = tween->Ease(slots[0].m_YMin, slots[1].m_YMin);
-    slots[2].m_Width = tween->Ease(slots[0].m_Width, slots[1].m_Width);
-    slots[2].m_Height = tween->Ease(slots[0].m_Height, slots[1].m_Height);
-    StoreCurrent(tween, Box(slots[2]));
-    if (tween->progress == 1.0f)
-        StoreCurrent(tween, Box(slots[1]));
-}
-
-// The body reaches the pose in its next physics step instead of the
-// transform jumping there.
-void MoveThroughRigidBody(TweenEngine* tween)
-{
-    if (!tween->viaRigidBody.IsTrue())
-        return;
-    tween->cachedTransform->set_position(tween->stepBefore);
-    TweenMoveRigidBody(tween->get_gameObject(), tween->stepAfter);
-}
-
-void ApplyMoveTo(TweenEngine* tween)
-{
-    Vector3* slots = tween->vecSlots->Data();
-    tween->stepBefore = tween->cachedTransform->get_position();
-    slots[2].x = tween->Ease(slots[0].x, slots[1].x);
-    slots[2].y = tween->Ease(slots[0].y, slots[1].y);
-    slots[2].z = tween->Ease(slots[0].z, slots[1].z);
-    PlacePosition(tween, slots[2]);
-    if (tween->progress == 1.0f)
-        PlacePosition(tween, slots[1]);
-    tween->stepAfter = tween->cachedTransform->get_position();
-    MoveThroughRigidBody(tween);
-}
-
-void ApplyMoveBy(TweenEngine* tween)
-{
-    Vector3* slots = tween->vecSlots->Data();
-    QuarnEngine::Transform* transform = tween->cachedTransform;
-    tween->stepBefore = transform->get_position();
-    const bool facing = tween->args->ContainsKey(Key(kTweenKeyFaceTarget)).IsTrue();
-    Vector3 heldAngles{};
-    if (facing)
-    {
-        heldAngles = transform->GetEulerAngles();
-        transform->SetEulerAngles(slots[4]);
-    }
-    slots[2].x = tween->Ease(slots[0].x, slots[1].x);
-    slots[2].y = tween->Ease(slots[0].y, slots[1].y);
-    slots[2].z = tween->Ease(slots[0].z, slots[1].z);
-    transform->MoveBy(Vector3(slots[2].x - slots[3].x, slots[2].y - slots[3].y, slots[2].z - slots[3].z), tween->space);
-    slots[3] = slots[2];
-    if (facing)
-        transform->SetEulerAngles(heldAngles);
-    tween->stepAfter = transform->get_position();
-    MoveThroughRigidBody(tween);
-}
-
-void PrepareValue(TweenEngine* tween)
-{
-    Hashtable* args = tween->args;
-    ManagedObject* from = args->get_Item(Key(kTweenKeyFrom));
-    ManagedObject* to = args->get_Item(Key(kTweenKeyTo));
-    ManagedObject* speed = args->get_Item(Key(kTweenKeySpeed));
-    ManagedString* subkind = tween->subkind;
-    if (TextIs(subkind, kTweenSubkindFloat))
-    {
-        tween->floatSlots = NewSlots<float>(3);
-        tween->floatSlots->Data()[0] = Unbox<float>(from);
-        tween->floatSlots->Data()[1] = Unbox<float>(to);
-        if (speed != nullptr)
-            tween->duration = std::fabs(tween->floatSlots->Data()[0] - tween->floatSlots->Data()[1]) / Unbox<float>(speed);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyValueFloat);
-    }
-    else if (TextIs(subkind, kTweenSubkindVector2))
-    {
-        tween->pairSlots = NewSlots<QuarnEngine::Vector2>(3);
-        QuarnEngine::Vector2* slots = tween->pairSlots->Data();
-        slots[0] = Unbox<QuarnEngine::Vector2>(from);
-        slots[1] = Unbox<QuarnEngine::Vector2>(to);
-        if (speed != nullptr)
-            tween->duration = Distance(Vector3(slots[0].x, slots[0].y, 0.0f), Vector3(slots[1].x, slots[1].y, 0.0f)) / Unbox<float>(speed);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyValueVector2);
-    }
-    else if (TextIs(subkind, kTweenSubkindVector3))
-    {
-        tween->vecSlots = NewSlots<Vector3>(3);
-        Vector3* slots = tween->vecSlots->Data();
-        slots[0] = Unbox<Vector3>(from);
-        slots[1] = Unbox<Vector3>(to);
-        if (speed != nullptr)
-            tween->duration = Distance(slots[0], slots[1]) / Unbox<float>(speed);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyValueVector3);
-    }
-    else if (TextIs(subkind, kTweenSubkindColor))
-    {
-        tween->colorTable = NewSlots<QuarnEngine::Color>(3);
-        tween->colorTable->Data()[0] = Unbox<QuarnEngine::Color>(from);
-        tween->colorTable->Data()[1] = Unbox<QuarnEngine::Color>(to);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyValueColor);
-    }
-    else if (TextIs(subkind, kTweenSubkindRect))
-    {
-        tween->rectSlots = NewSlots<QuarnEngine::Rect>(3);
-        tween->rectSlots->Data()[0] = Unbox<QuarnEngine::Rect>(from);
-        tween->rectSlots->Data()[1] = Unbox<QuarnEngine::Rect>(to);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyValueRect);
-    }
-}
-
-// Per-axis values set the components they name.
-void ReadAxes(Hashtable* args, Vector3& target, const Vector3& base, bool add)
-{
-    if (ManagedObject* x = args->get_Item(Key(kTweenKeyX)))
-        target.x = (add ? base.x : 0.0f) + Unbox<float>(x);
-    if (ManagedObject* y = args->get_Item(Key(kTweenKeyY)))
-        target.y = (add ? base.y : 0.0f) + Unbox<float>(y);
-    if (ManagedObject* z = args->get_Item(Key(kTweenKeyZ)))
-        target.z = (add ? base.z : 0.0f) + Unbox<float>(z);
-}
-
-void PrepareMove(TweenEngine* tween)
-{
-    Hashtable* args = tween->args;
-    ManagedString* subkind = tween->subkind;
-    if (TextIs(subkind, kTweenSubkindTo))
-    {
-        // Paths of waypoints are not built: such a move keeps no apply step.
-        if (args->ContainsKey(Key(kTweenKeyWaypoints)).IsTrue())
-            return;
-        tween->vecSlots = NewSlots<Vector3>(3);
-        Vector3* slots = tween->vecSlots->Data();
-        slots[0] = slots[1] = CurrentPosition(tween);
-        if (args->ContainsKey(Key(kTweenKeyPosition)).IsTrue())
-        {
-            ManagedObject* position = mr::CheckNull(args->get_Item(Key(kTweenKeyPosition)));
-            if (position->klass == mr::ClassOf<QuarnEngine::Transform>())
-                slots[1] = static_cast<QuarnEngine::Transform*>(position)->get_position();
-            else if (IsBoxed<Vector3>(position))
-                slots[1] = Unbox<Vector3>(position);
-        }
-        else
-            ReadAxes(args, slots[1], slots[1], false);
-        ApplyFaceMotion(tween, slots[1]);
-        ApplySpeed(tween, slots[0], slots[1]);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyMoveTo);
-    }
-    else if (TextIs(subkind, kTweenSubkindBy) || TextIs(subkind, kTweenSubkindAdd))
-    {
-        tween->vecSlots = NewSlots<Vector3>(5);
-        Vector3* slots = tween->vecSlots->Data();
-        slots[4] = tween->cachedTransform->GetEulerAngles();
-        slots[0] = slots[1] = slots[3] = tween->cachedTransform->get_position();
-        if (ManagedObject* amount = args->get_Item(Key(kTweenKeyAmount)))
-        {
-            const Vector3 offset = Unbox<Vector3>(amount);
-            slots[1] = Vector3(slots[0].x + offset.x, slots[0].y + offset.y, slots[0].z + offset.z);
-        }
-        else
-            ReadAxes(args, slots[1], slots[0], true);
-        ApplyFaceMotion(tween, slots[1]);
-        ApplySpeed(tween, slots[0], slots[1]);
-        tween->applyStep = reinterpret_cast<void*>(&ApplyMoveBy);
-    }
 }
 
 // --- One object's tweens ---
@@ -887,7 +558,15 @@ void TweenEngine::BeginCycle()
     if (!restarting.IsTrue())
     {
         ResolveConflicts();
-        PrepareValues();
+        // A preparation that ended the tween (an error it logged) leaves it
+        // stopped: nothing plays and no step runs before its destruction.
+        if (!PrepareValues())
+            return;
+    }
+    if (TextIs(kind, kTweenKindOneShotAudio))
+    {
+        auto* source = static_cast<QuarnEngine::AudioSource*>(mr::CheckNull(soundSource));
+        source->PlayOneShot(source->get_clip(), 1.0f);
     }
     running = Bool::From(true);
 }
@@ -927,14 +606,6 @@ void TweenEngine::ResolveConflicts()
         }
         EndTween();
     }
-}
-
-void TweenEngine::PrepareValues()
-{
-    if (TextIs(kind, kTweenKindValue))
-        PrepareValue(this);
-    else if (TextIs(kind, kTweenKindMove))
-        PrepareMove(this);
 }
 
 void TweenEngine::Update()
@@ -1259,6 +930,7 @@ QUARN_DEFINE_MANAGED_TYPE(TweenEngine)
     builder.Method("CountTweensOn", static_cast<int32_t (*)(G*, S*)>(&T::CountTweensOn));
     builder.Method("CountTweens", static_cast<int32_t (*)()>(&T::CountTweens));
     builder.Method("CountTweens", static_cast<int32_t (*)(S*)>(&T::CountTweens));
+    RegisterTweenPathMethods(builder);
 }
 
 void AddTweenClasses(mr::AssemblyBuilder& assembly)
@@ -1266,6 +938,7 @@ void AddTweenClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<EasingKind>();
     assembly.Add<LoopKind>();
     assembly.Add<MaterialColorSlot>();
+    AddTweenPathClasses(assembly);
     assembly.Add<TweenEngine>();
     assembly.Add<TweenStartSteps>();
     assembly.Add<TweenDelaySteps>();

@@ -18,16 +18,21 @@
 // ignored. A table leaves the registry when its tween ends or its component
 // is destroyed, and registry-wide operations skip targets that are gone.
 //
-// Preparation is built for the value kinds (float, Vector2, Vector3, Color,
-// Rect: the current value goes to the update callback's argument key) and
-// for move to, move by and move add; other kinds leave the apply step unset
-// and every step of such a tween raises NullReferenceException.
+// When a tween begins (not at a loop's restart) PrepareValues chooses by
+// the exact kind and sub-kind texts one preparation (TweenTargets.cpp) and
+// the matching apply step (TweenSteps.h): the preparation reads the table
+// and the object as it is now and leaves the start, end and working values
+// in the slots; a kind or sub-kind it does not know leaves the apply step
+// unset, and every step of such a tween raises NullReferenceException. The
+// path helpers (BuildControlPoints, SplinePoint, MeasurePath, PathPointAt,
+// PlaceOnPath and the drawing helpers) are in TweenPath.cpp.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "Game/Tween/TweenEasing.h"
+#include "Game/Tween/TweenPath.h"
 #include "ScriptingAPI/CoreClasses.h"
 
 enum class LoopKind : int32_t
@@ -83,7 +88,7 @@ struct TweenEngine : QuarnEngine::MonoBehaviour
     ManagedArrayOf<QuarnEngine::Color>* colorTable;
     ManagedArrayOf<float>* floatSlots;
     ManagedArrayOf<QuarnEngine::Rect>* rectSlots;
-    ManagedObject* splinePath;
+    TweenPath* splinePath;
     QuarnEngine::Vector3 stepBefore;
     QuarnEngine::Vector3 stepAfter;
     MaterialColorSlot colorProperty;
@@ -130,7 +135,10 @@ struct TweenEngine : QuarnEngine::MonoBehaviour
     void ReadArgs();
     void SelectEasingFunction();
     void ResolveConflicts();
-    void PrepareValues();
+    // The target generation: false when the preparation found the tween
+    // unusable (an error was logged and the tween ended), so it must not
+    // start running.
+    bool PrepareValues();
     void BeginCycle();
     void StepOnce();
     void AdvanceProgress();
@@ -175,6 +183,63 @@ struct TweenEngine : QuarnEngine::MonoBehaviour
     static int32_t CountTweens();
     static int32_t CountTweens(ManagedString* kindPrefix);
 
+    // --- Spline paths (TweenPath.cpp) ---
+
+    // The path's points with a lead-in point (the second point mirrored
+    // through the first) and a lead-out point (the second-last mirrored
+    // through the last); when the first and last points are equal (Vector3
+    // equality) the path is closed and the ends wrap: the lead-in is the
+    // point before the last, the lead-out the second point. No points raise
+    // IndexOutOfRangeException.
+    static ManagedArrayOf<QuarnEngine::Vector3>* BuildControlPoints(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    // The curve over the control points at t (TweenPath::PointAt).
+    static QuarnEngine::Vector3 SplinePoint(ManagedArrayOf<QuarnEngine::Vector3>* controlPoints, float t);
+    // The length of the curve through the points as 20 chords per point.
+    static float MeasurePath(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static float MeasurePath(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static QuarnEngine::Vector3 PathPointAt(ManagedArrayOf<QuarnEngine::Vector3>* points, float percent);
+    static QuarnEngine::Vector3 PathPointAt(ManagedArrayOf<QuarnEngine::Transform*>* points, float percent);
+    // Sets the target's world position to the path point at percent.
+    static void PlaceOnPath(QuarnEngine::GameObject* target, ManagedArrayOf<QuarnEngine::Vector3>* points, float percent);
+    static void PlaceOnPath(QuarnEngine::GameObject* target, ManagedArrayOf<QuarnEngine::Transform*>* points, float percent);
+    static void PlaceOnPath(QuarnEngine::Transform* target, ManagedArrayOf<QuarnEngine::Vector3>* points, float percent);
+    static void PlaceOnPath(QuarnEngine::Transform* target, ManagedArrayOf<QuarnEngine::Transform*>* points, float percent);
+    // Straight segments between consecutive points, and the curve through
+    // them in 20 segments per point. The plain and Gizmos forms draw gizmo
+    // lines; the Handles forms log one error per segment (handles do not
+    // draw in the player). Without a colour the path colour (white) is used;
+    // no points draw nothing and leave the gizmo colour as it was.
+    static void DrawPolylineWith(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color, TweenDrawMethod method);
+    static void DrawSmoothPathWith(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color, TweenDrawMethod method);
+    static void DrawPolyline(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawPolyline(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawPolyline(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawPolyline(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+    static void DrawPolylineGizmos(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawPolylineGizmos(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawPolylineGizmos(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawPolylineGizmos(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+    static void DrawPolylineHandles(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawPolylineHandles(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawPolylineHandles(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawPolylineHandles(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+    static void DrawSmoothPath(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawSmoothPath(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawSmoothPath(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawSmoothPath(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+    static void DrawSmoothPathGizmos(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawSmoothPathGizmos(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawSmoothPathGizmos(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawSmoothPathGizmos(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+    static void DrawSmoothPathHandles(ManagedArrayOf<QuarnEngine::Vector3>* points);
+    static void DrawSmoothPathHandles(ManagedArrayOf<QuarnEngine::Vector3>* points, QuarnEngine::Color color);
+    static void DrawSmoothPathHandles(ManagedArrayOf<QuarnEngine::Transform*>* points);
+    static void DrawSmoothPathHandles(ManagedArrayOf<QuarnEngine::Transform*>* points, QuarnEngine::Color color);
+
+    // The decaying swing of punch tweens: 0 at exactly 0 and 1, else
+    // 2^(-10 value) * amplitude * sin(value * 2 pi / 0.3).
+    static float PunchCurve(float amplitude, float value);
+
     // Whether kind + sub-kind, cut to the prefix's length, equals the prefix
     // (case ignored); a shorter text never matches.
     static bool KindMatches(ManagedString* kind, ManagedString* subkind, ManagedString* prefix);
@@ -189,3 +254,6 @@ QUARN_DECLARE_MANAGED_TYPE(MaterialColorSlot);
 
 // The tween engine's classes in "Game.dll".
 void AddTweenClasses(mr::AssemblyBuilder& assembly);
+// The path class and the path helpers' registration (TweenPath.cpp).
+void AddTweenPathClasses(mr::AssemblyBuilder& assembly);
+void RegisterTweenPathMethods(mr::ClassBuilderOf<TweenEngine>& builder);

@@ -4,6 +4,8 @@
 
 #include "Game/Tween/Testing/TweenFramesTestSupport.h"
 
+#include "Game/Tween/TweenColorHolders.h"
+
 #include "Kits/BaseLib/ValueText.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -17,6 +19,11 @@ namespace tweentest
 const char* const kTweenTestAssemblyName = "GameTweenTests.dll";
 
 std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& GizmoCalls()
 {
     static std::vector<std::string> lines;
     return lines;
@@ -69,10 +76,38 @@ void RecordLog(QuarnEngine::LogType type, ManagedString* message, QuarnEngine::O
         LoggedWarnings().push_back(mr::StringToUtf8(message));
 }
 
+void RecordGizmoColor(QuarnEngine::Color* value)
+{
+    GizmoCalls().push_back("gizmoColor(" + mr::StringToUtf8(value->ToString()) + ")");
+}
+
+void RecordGizmoLine(QuarnEngine::Vector3* from, QuarnEngine::Vector3* to)
+{
+    GizmoCalls().push_back("gizmoLine(" + mr::StringToUtf8(from->ToString()) + "," + mr::StringToUtf8(to->ToString()) + ")");
+}
+
+// The stand-ins keep their colour in their field.
+template<class T>
+void StandInGetColor(T* self, QuarnEngine::Color* value)
+{
+    *value = mr::CheckNull(self)->color;
+}
+template<class T>
+void StandInSetColor(T* self, QuarnEngine::Color* value)
+{
+    mr::CheckNull(self)->color = *value;
+}
+
 void RegisterCallsForTests()
 {
     RegisterAllInternalCalls();
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &RecordLog);
+    mr::RegisterInternalCallTyped("QuarnEngine.Gizmos::INTERNAL_set_color", &RecordGizmoColor);
+    mr::RegisterInternalCallTyped("QuarnEngine.Gizmos::INTERNAL_CALL_DrawLine", &RecordGizmoLine);
+    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_get_color", &StandInGetColor<TweenTestGuiTexture>);
+    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_set_color", &StandInSetColor<TweenTestGuiTexture>);
+    mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_get_color", &StandInGetColor<TweenTestLight>);
+    mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_set_color", &StandInSetColor<TweenTestLight>);
 }
 
 int QuietConsole(int, const char*, va_list)
@@ -89,6 +124,12 @@ void TweenReceiver::OnCompleteStartAgain()
     JournalLine("complete", nullptr);
     if (CompleteAction() != nullptr)
         CompleteAction()();
+}
+
+void UseColorHolderStandIns(bool use)
+{
+    static const TweenColorHolderClasses classes = {mr::ClassOf<TweenTestGuiTexture>(), mr::ClassOf<TweenTestLight>()};
+    SetTweenColorHolderClasses(use ? &classes : nullptr);
 }
 
 ManagedArrayOf<ManagedObject*>* Pairs(std::initializer_list<ManagedObject*> values)
@@ -111,6 +152,8 @@ bool EnsureTweenTestRuntime()
         mr::RegisterAssembly(kTweenTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
             AddTweenClasses(assembly);
             assembly.Add<TweenReceiver>();
+            assembly.Add<TweenTestGuiTexture>();
+            assembly.Add<TweenTestLight>();
         });
         const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
         SetInternalCallRegistrationFunction(nullptr);
@@ -151,11 +194,13 @@ void TweenFramesTest::SetUp()
     MonoManager::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
+    RegisterExtraClasses();
     ClassRegistry::BuildDerivedRanges();
     GameObject::InitializeClass();
     MessageHandler::Create();
     Behaviour::InitializeClass();
     MonoBehaviour::InitializeClass();
+    InitializeExtraClasses();
     GetMessageHandler().ResolveAll();
 
     m_SavedHooks = GetPlayerLoopHookTable();
@@ -183,6 +228,8 @@ void TweenFramesTest::SetUp()
     SetConsolePrintHook(previous);
 
     Journal().clear();
+    GizmoCalls().clear();
+    UseColorHolderStandIns(false);
     LoggedErrors().clear();
     LoggedWarnings().clear();
     CompleteAction() = nullptr;
@@ -203,6 +250,7 @@ void TweenFramesTest::TearDown()
     SetTimeManagerInterface(m_PreviousTime);
     GetPlayerLoopState() = m_SavedState;
     GetPlayerLoopHookTable() = m_SavedHooks;
+    CleanupExtraClasses();
     MonoBehaviour::CleanupClass();
     Behaviour::CleanupClass();
     GameObject::CleanupClass();
@@ -249,4 +297,16 @@ QUARN_DEFINE_MANAGED_TYPE(tweentest::TweenReceiver)
     builder.Name("", "TweenReceiver").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Method("OnTweenStart", &R::OnTweenStart).Method("OnTweenUpdate", &R::OnTweenUpdate);
     builder.Method("OnTweenComplete", &R::OnTweenComplete).Method("OnCompleteStartAgain", &R::OnCompleteStartAgain);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(tweentest::TweenTestGuiTexture)
+{
+    builder.Name("", "TweenTestGuiTexture").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("color", &tweentest::TweenTestGuiTexture::color);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(tweentest::TweenTestLight)
+{
+    builder.Name("", "TweenTestLight").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("color", &tweentest::TweenTestLight::color);
 }

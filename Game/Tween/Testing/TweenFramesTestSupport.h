@@ -53,6 +53,8 @@ namespace tweentest
 {
 // What the receiver script and the fakes saw, one line each.
 std::vector<std::string>& Journal();
+// Gizmo calls: "gizmoColor(<colour>)", "gizmoLine(<from>,<to>)".
+std::vector<std::string>& GizmoCalls();
 // Error and warning lines of the script log.
 std::vector<std::string>& LoggedErrors();
 std::vector<std::string>& LoggedWarnings();
@@ -69,6 +71,22 @@ struct TweenReceiver : QuarnEngine::MonoBehaviour
     void OnCompleteStartAgain();
 };
 void (*&CompleteAction())();
+
+// Stand-ins for the GUI texture and light classes of the engine's API: script
+// components whose colour the tween engine reads and writes through the
+// colour internal calls of those classes, which the test runtime answers
+// from the stand-ins' field. Installed as the colour holders' classes by
+// UseColorHolderStandIns.
+struct TweenTestGuiTexture : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Color color;
+};
+struct TweenTestLight : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Color color;
+};
+// Installs (true) or removes (false) the stand-ins as colour holders.
+void UseColorHolderStandIns(bool use);
 
 extern const char* const kTweenTestAssemblyName; // "GameTweenTests.dll"
 
@@ -114,6 +132,13 @@ protected:
     QuarnEngine::GameObject* MakeObject(const char* name, QuarnEngine::GameObject* parent = nullptr);
     // A receiver script on the object.
     void AddReceiver(QuarnEngine::GameObject* object);
+    // Further engine classes of a fixture: registered with the others,
+    // initialised after them, cleaned up before them.
+    virtual void RegisterExtraClasses() {}
+    virtual void InitializeExtraClasses() {}
+    virtual void CleanupExtraClasses() {}
+    // Records an object the fixture made, destroyed with the others.
+    void Keep(Object* object) { m_Created.push_back(object->GetInstanceID()); }
 
     TimeManager* m_TimeManager = nullptr;
     DelayedCallManager* m_Delayed = nullptr;
@@ -136,3 +161,5 @@ private:
 }  // namespace tweentest
 
 QUARN_DECLARE_MANAGED_TYPE(tweentest::TweenReceiver);
+QUARN_DECLARE_MANAGED_TYPE(tweentest::TweenTestGuiTexture);
+QUARN_DECLARE_MANAGED_TYPE(tweentest::TweenTestLight);
