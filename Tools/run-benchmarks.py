@@ -227,6 +227,10 @@ PAIRS = [
     # (its checks and the managed array's bounds) against an inline
     # Catmull-Rom evaluation of the same control points.
     ("GameTweenBenchmarks", "BM_Tween_SplinePoint10000On20Points", "BM_Tween_InlineCatmullRomOfTheSamePoints", 3.0, "time"),
+    # One colour step over a renderer's four materials (the holder found by
+    # component look-ups, the material list fetched for each row, sixteen
+    # eased channels) against four direct Material.SetColor calls.
+    ("GameTweenBenchmarks", "BM_Tween_ColorStepOverFourMaterials", "BM_Tween_DirectSetColorOnFourMaterials", 8.0, "time"),
     # The level document reader on 200 elements (pugixml's parse, then a
     # record per element with its members read through std::from_chars and
     # its texts made managed strings) against pugixml's parse of the text;

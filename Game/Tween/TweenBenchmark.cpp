@@ -2,7 +2,8 @@
 // against a plain loop making the same easing and transform calls; building
 // and cleaning a ten-pair argument table against a std::unordered_map of the
 // same strings; 10,000 points of a 20-point spline path against an inline
-// Catmull-Rom evaluation of the same control points.
+// Catmull-Rom evaluation of the same control points; one colour step over a
+// renderer's four materials against four direct Material.SetColor calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include <unordered_map>
 
 #include "Game/Tween/Testing/TweenFramesTestDefinitions.h"
+#include "Game/Tween/Testing/TweenRendererTestSupport.h"
+#include "Game/Tween/TweenSteps.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
 // The managed face of a game object (the engine's own GameObject is the
@@ -24,13 +29,15 @@ const char* const kBenchKeys[10] = {"Position", "Duration", "Delay", "Easing", "
                                     "UseLocal", "Name", "StartCallback", "UpdateCallback", "CompleteCallback"};
 
 // The fixture's world, made once and kept until the program ends.
-class TweenBenchWorld : public tweentest::TweenFramesTest
+class TweenBenchWorld : public tweentest::TweenRendererWorld
 {
 public:
     void TestBody() override {}
     void Start() { SetUp(); }
     using tweentest::TweenFramesTest::Frames;
     using tweentest::TweenFramesTest::MakeObject;
+    using tweentest::TweenRendererWorld::MakeMaterial;
+    using tweentest::TweenRendererWorld::PrepareColorTween;
 };
 
 TweenBenchWorld& World()
@@ -189,4 +196,60 @@ void BM_Tween_InlineCatmullRomOfTheSamePoints(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchSplineCalls);
 }
 BENCHMARK(BM_Tween_InlineCatmullRomOfTheSamePoints);
+
+// A renderer with four materials and a prepared colour tween over them.
+struct BenchTint
+{
+    QuarnEngine::MeshRenderer* renderer;
+    TweenEngine* tween;
+    ManagedArrayOf<QuarnEngine::Material*>* materials;
+};
+
+BenchTint& BenchTinted()
+{
+    static BenchTint tint = [] {
+        TweenTarget* object = World().MakeObject("Tinted");
+        auto* renderer = object->AddComponent<QuarnEngine::MeshRenderer>();
+        auto* shared = static_cast<ManagedArrayOf<QuarnEngine::Material*>*>(mr::ArrayNew(mr::ClassOf<QuarnEngine::Material>(), 4));
+        for (int i = 0; i < 4; ++i)
+            shared->Set(i, World().MakeMaterial(QuarnEngine::Color(0.25f * static_cast<float>(i), 0.0f, 1.0f, 1.0f)));
+        renderer->set_sharedMaterials(shared);
+        TweenEngine* tween = World().PrepareColorTween(object, {tweentest::Text("color"), tweentest::Boxed(QuarnEngine::Color(1, 1, 0, 0.5f))});
+        ManagedArrayOf<QuarnEngine::Material*>* materials = renderer->get_materials();
+        mr::GCHandleNewStrong(object);
+        mr::GCHandleNewStrong(materials);
+        return BenchTint{renderer, tween, materials};
+    }();
+    return tint;
+}
+
+void BM_Tween_ColorStepOverFourMaterials(benchmark::State& state)
+{
+    BenchTint& tint = BenchTinted();
+    float progress = 0.0f;
+    for (auto _ : state)
+    {
+        tint.tween->progress = progress;
+        tweensteps::ApplyColor(tint.tween);
+        progress = progress < 0.9f ? progress + 1.0e-3f : 0.0f;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_Tween_ColorStepOverFourMaterials);
+
+void BM_Tween_DirectSetColorOnFourMaterials(benchmark::State& state)
+{
+    BenchTint& tint = BenchTinted();
+    ManagedString* property = tweentest::Text("_Color");
+    mr::GCHandleNewStrong(property);
+    float progress = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 4; ++i)
+            tint.materials->Get(i)->SetColor(property, QuarnEngine::Color(progress, progress, 1.0f - progress, 1.0f));
+        progress = progress < 0.9f ? progress + 1.0e-3f : 0.0f;
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_Tween_DirectSetColorOnFourMaterials);
 }  // namespace

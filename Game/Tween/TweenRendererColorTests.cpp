@@ -2,22 +2,9 @@
 // renderer whose materials each get their own row, eased and written
 // independently under the tween's colour property, a renderer with fewer
 // materials than rows refused at the first missing one.
-#include "Game/Tween/Testing/TweenFramesTestSupport.h"
-
-#include <memory>
+#include "Game/Tween/Testing/TweenRendererTestSupport.h"
 
 #include "Game/Tween/TweenSteps.h"
-#include "Kits/ManagedRuntime/ManagedCollections.h"
-#include "Runtime/Core/GameObjects/GameObjectUtility.h"
-#include "Runtime/Materials/Testing/MaterialTestSupport.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/Renderer/MeshFilter.h"
-#include "Runtime/Meshes/Renderer/MeshRenderer.h"
-#include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
-#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
-#include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -28,122 +15,8 @@ namespace qe = QuarnEngine;
 
 namespace
 {
-// What the player's material layer answers renderers, over real materials.
-class TweenMaterialServices : public RendererMaterialServices
+class TweenRendererColor : public TweenRendererWorld
 {
-public:
-    static Material* Find(InstanceID id) { return PPtr<Material>::FromInstanceID(id).Dereference(); }
-    static InstanceID IDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : kInstanceIDNone; }
-    SharedMaterialData* RetainSharedData(InstanceID id, int32_t& outQueue) override
-    {
-        Material* material = Find(id);
-        SharedMaterialData* data = material != nullptr ? material->RetainSharedData() : nullptr;
-        if (data != nullptr)
-            outQueue = material->GetCustomRenderQueue();
-        return data;
-    }
-    SharedMaterialData* TryRetainBuiltSharedData(InstanceID id, int32_t& outQueue) override { return RetainSharedData(id, outQueue); }
-    SharedMaterialData* RetainDefaultSharedData() override
-    {
-        Material* material = Material::GetEmptySlotMaterial();
-        return material != nullptr ? material->RetainSharedData() : nullptr;
-    }
-    void ReleaseSharedData(SharedMaterialData* data) override
-    {
-        if (data != nullptr)
-            data->Release(kMemMaterial);
-    }
-    void AddSharedDataReferences(SharedMaterialData* data, int32_t count) override
-    {
-        if (data != nullptr && count > 0)
-            data->AddRef(count);
-    }
-    InstanceID GetDefaultMaterial() override { return IDOf(Material::GetDefaultMaterial()); }
-    InstanceID GetInstanceForRenderer(InstanceID id, Object& renderer) override
-    {
-        return IDOf(Material::GetInstanceForRenderer(Find(id), renderer.GetInstanceID(), 0));
-    }
-    bool GetFloat(InstanceID, FastPropertyName, float&) override { return false; }
-    bool GetVector(InstanceID, FastPropertyName, Vector4f&) override { return false; }
-};
-
-class TweenRendererColor : public TweenFramesTest
-{
-protected:
-    void SetUp() override
-    {
-        TweenFramesTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Environment.reset(new materialtest::MaterialEnvironment());
-        ClassRegistry::BuildDerivedRanges();
-        m_Manager->RebuildClassTables();
-        m_PreviousServices = SetRendererMaterialServices(&m_Services);
-        m_Shader.reset(new materialtest::TextShader(materialtest::PlainShaderText(
-            "Test/Tinted", "_Color (\"Color\", Color) = (1, 1, 1, 1) _SpecColor (\"Spec\", Color) = (0.5, 0.5, 0.5, 1)")));
-        ASSERT_TRUE(m_Shader->built);
-    }
-    void TearDown() override
-    {
-        SetRendererMaterialServices(m_PreviousServices);
-        TweenFramesTest::TearDown();
-    }
-    void RegisterExtraClasses() override
-    {
-        Shader::RegisterClass();
-        Texture::RegisterClass();
-        Texture2D::RegisterClass();
-        Mesh::RegisterClass();
-        MeshFilter::RegisterClass();
-        Renderer::RegisterClass();
-        MeshRenderer::RegisterClass();
-        Sprite::RegisterClass();
-        SpriteRenderer::RegisterClass();
-    }
-    void InitializeExtraClasses() override
-    {
-        Renderer::InitializeClass();
-        MeshRenderer::InitializeClass();
-        SpriteRenderer::InitializeClass();
-    }
-    void CleanupExtraClasses() override
-    {
-        dynamic_array<Object*> left(kMemTempAlloc);
-        FindObjectsOfClass(CLASS_Material, left, true);
-        for (Object* object : left)
-            DeleteObject(object);
-        m_Shader.reset();
-        SpriteRenderer::CleanupClass();
-        MeshRenderer::CleanupClass();
-        Renderer::CleanupClass();
-        m_Environment.reset();
-    }
-
-    // A material of the tinted shader with its main colour, as scripts see it.
-    qe::Material* MakeMaterial(const qe::Color& color)
-    {
-        Material* material = Material::NewFromShader(m_Shader->shader, 0);
-        auto* wrapped = static_cast<qe::Material*>(ManagedWrapperForObject(material));
-        wrapped->set_color(color);
-        return wrapped;
-    }
-
-    // A color / to tween on the object from the pairs, linear, prepared.
-    TweenEngine* PrepareColorTween(qe::GameObject* object, std::initializer_list<ManagedObject*> pairs)
-    {
-        System::Collections::Hashtable* table = TweenEngine::NormalizeArgs(TweenEngine::MakeArgTable(Pairs(pairs)));
-        table->set_Item(Text("easing"), Boxed(EasingKind::Linear));
-        table->set_Item(Text("kind"), Text("color"));
-        table->set_Item(Text("subkind"), Text("to"));
-        TweenEngine* tween = TweenEngine::AttachTween(object, table);
-        EXPECT_TRUE(tween->PrepareValues());
-        return tween;
-    }
-
-    std::unique_ptr<materialtest::MaterialEnvironment> m_Environment;
-    std::unique_ptr<materialtest::TextShader> m_Shader;
-    TweenMaterialServices m_Services;
-    RendererMaterialServices* m_PreviousServices = nullptr;
 };
 
 void StepColorAt(TweenEngine* tween, float progress)

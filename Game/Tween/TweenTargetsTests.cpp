@@ -205,7 +205,9 @@ TEST_F(TweenFramesTest, PreparationsFollowTheTableRulesAndEndTweensThatCannotRun
         EXPECT_EQ(ClassNameOf(raised), refusal.exception != nullptr ? refusal.exception : "(none)");
         EXPECT_EQ(tween->applyStep != nullptr, refusal.stepSet);
         if (refusal.exception == nullptr)
+        {
             EXPECT_EQ(tween->vecSlots, nullptr);
+        }
     }
 }
 

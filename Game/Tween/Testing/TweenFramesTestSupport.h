@@ -137,8 +137,6 @@ protected:
     virtual void RegisterExtraClasses() {}
     virtual void InitializeExtraClasses() {}
     virtual void CleanupExtraClasses() {}
-    // Records an object the fixture made, destroyed with the others.
-    void Keep(Object* object) { m_Created.push_back(object->GetInstanceID()); }
 
     TimeManager* m_TimeManager = nullptr;
     DelayedCallManager* m_Delayed = nullptr;
