@@ -167,7 +167,7 @@ startup_lines() {
   # The game's tween engine: a value tween on the script's object.
   count "SampleScript: a value tween from 0 to 1 started, 1 running" 1
   # The other tween kinds on an object of their own.
-  count "SampleScript: a path, a punch, a colour and an audio tween started on TweenTraveller, 4 running there" 1
+  count "SampleScript: a path, a punch and a colour tween started on TweenTraveller, 3 running there" 1
   # The game's level file and data tables in the data's resources.
   count "SampleScript: level file Level1 has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2 needing 1 tower" 1
   count "SampleScript: tables say level 1 is in group 1 of 12 collectables, story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2" 1
@@ -321,9 +321,9 @@ case "$CASE" in
     # with the exact end value, its table gone from the registry.
     count "SampleScript: the value tween ended at 1 after several updates, 0 running" 1
     # The path tween ended exactly at its last point, after the punch had
-    # swung the scale back, the colour tween had tinted the sprite renderer
-    # and the audio tween had brought its source to its volume and pitch.
-    count "SampleScript: the path tween ended at (2.0, 2.0, 0.0), the punch left the scale at (1.0, 1.0, 1.0), the sprite's tint is RGBA(0.000, 0.500, 1.000, 1.000), the audio source's volume 0.5 and pitch 1.5" 1
+    # swung the scale back and the colour tween had tinted the sprite
+    # renderer.
+    count "SampleScript: the path tween ended at (2.0, 2.0, 0.0), the punch left the scale at (1.0, 1.0, 1.0), the sprite's tint is RGBA(0.000, 0.500, 1.000, 1.000)" 1
     # The sample's bundle in the streaming assets, streamed through the URL
     # transport into its load (converted into a "mem:/" archive) and detached
     # by a frame of the player loop.

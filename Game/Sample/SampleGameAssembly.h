@@ -91,9 +91,8 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     void OnSampleTweenDone();
     // Tweens of the other kinds on an object of their own, "TweenTraveller"
     // (SampleTween.cpp): a path move through three points, a punch of its
-    // scale, a colour tween of a sprite renderer without a sprite and an
-    // audio tween of its audio source; the path's end prints where each
-    // ended.
+    // scale and a colour tween of a sprite renderer without a sprite; the
+    // path's end prints where each ended.
     void ShowTweenKinds();
     void OnSampleTweenKindsDone();
     // The hero's rig through the skeleton kit (SampleSkeleton.cpp): a

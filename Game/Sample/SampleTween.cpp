@@ -1,7 +1,7 @@
 // The sample script's use of the game's tween engine: a value tween from 0
 // to 1 over half a second on the script's own object, which hands every
 // value to the script and ends with the exact end value; then a path move,
-// a punch, a colour and an audio tween on an object of their own.
+// a punch and a colour tween on an object of their own.
 #include <cstdio>
 #include <string>
 
@@ -13,7 +13,6 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
-#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -108,7 +107,6 @@ void SampleScript::ShowTweenKinds()
     s_Traveller->Construct(mr::StringFromUtf8("TweenTraveller"));
     mr::GCHandleNewStrong(s_Traveller);
     s_Traveller->AddComponent<QuarnEngine::SpriteRenderer>();
-    s_Traveller->AddComponent<QuarnEngine::AudioSource>();
     auto* points = static_cast<ManagedArrayOf<QuarnEngine::Vector3>*>(mr::ArrayNew(mr::ClassOf<QuarnEngine::Vector3>(), 3));
     points->Data()[0] = QuarnEngine::Vector3(0.0f, 0.0f, 0.0f);
     points->Data()[1] = QuarnEngine::Vector3(2.0f, 0.0f, 0.0f);
@@ -123,10 +121,7 @@ void SampleScript::ShowTweenKinds()
     SampleLaunch(s_Traveller, "color", "to",
                  {SampleText("color"), SampleBoxed(QuarnEngine::Color(0.0f, 0.5f, 1.0f, 1.0f)), SampleText("duration"),
                   SampleBoxed(0.25f)});
-    SampleLaunch(s_Traveller, "audio", "to",
-                 {SampleText("volume"), SampleBoxed(0.5f), SampleText("pitch"), SampleBoxed(1.5f), SampleText("duration"),
-                  SampleBoxed(0.25f)});
-    std::printf("SampleScript: a path, a punch, a colour and an audio tween started on TweenTraveller, %d running there\n",
+    std::printf("SampleScript: a path, a punch and a colour tween started on TweenTraveller, %d running there\n",
                 static_cast<int>(TweenEngine::CountTweensOn(s_Traveller)));
     std::fflush(stdout);
 }
@@ -137,12 +132,9 @@ void SampleScript::OnSampleTweenKindsDone()
         return;
     QuarnEngine::Transform* transform = s_Traveller->get_transform();
     QuarnEngine::SpriteRenderer* sprite = s_Traveller->GetComponent<QuarnEngine::SpriteRenderer>();
-    QuarnEngine::AudioSource* source = s_Traveller->GetComponent<QuarnEngine::AudioSource>();
     const std::string tint = sprite != nullptr ? mr::StringToUtf8(sprite->get_color().ToString()) : "none";
-    std::printf("SampleScript: the path tween ended at %s, the punch left the scale at %s, the sprite's tint is %s, "
-                "the audio source's volume %g and pitch %g\n",
+    std::printf("SampleScript: the path tween ended at %s, the punch left the scale at %s, the sprite's tint is %s\n",
                 SampleVectorText(transform->get_position()).c_str(), SampleVectorText(transform->get_localScale()).c_str(),
-                tint.c_str(), source != nullptr ? static_cast<double>(source->get_volume()) : -1.0,
-                source != nullptr ? static_cast<double>(source->get_pitch()) : -1.0);
+                tint.c_str());
     std::fflush(stdout);
 }
