@@ -2,8 +2,9 @@
 // preparation's start and end values, durations from a speed, the shortest
 // turn, paths with their joined start and closed ends, the refusals that
 // end a tween, and the steps' writes (transforms, the update callback's
-// argument, colours through stand-in GUI textures and lights, the rigid-body
-// hook), with the punch curve.
+// argument, colours through stand-in GUI textures and lights, an audio
+// source's volume and pitch through stand-in calls, the rigid-body hook),
+// with the punch curve.
 #include "Game/Tween/Testing/TweenFramesTestSupport.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "Game/Tween/TweenRigidBody.h"
 #include "Game/Tween/TweenSteps.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
@@ -472,4 +474,29 @@ TEST_F(TweenFramesTest, ColourTweensTakeTheFirstHolderAndItsRowsEnds)
             ExpectColor(light->color, c.end);
     }
     UseColorHolderStandIns(false);
+}
+
+TEST_F(TweenFramesTest, AudioTweensEaseTheVolumeThenThePitchOfTheirSource)
+{
+    auto* source = mr::New<QuarnEngine::AudioSource>();
+    AudioOf(source) = StandInAudio{0.2f, 1.5f};
+    // Only the volume given: the end pitch is the present one.
+    TweenEngine* tween = LaunchKind(MakeObject("Loud"), "audio", "to", {Name("soundsource"), source, Name("volume"), Num(0.8f)});
+    ASSERT_TRUE(tween->PrepareValues());
+    EXPECT_EQ(tween->soundSource, source);
+    const QuarnEngine::Vector2* slots = tween->pairSlots->Data();
+    EXPECT_EQ(slots[0].x, 0.2f);
+    EXPECT_EQ(slots[0].y, 1.5f);
+    EXPECT_EQ(slots[1].x, 0.8f);
+    EXPECT_EQ(slots[1].y, 1.5f);
+    AudioCalls().clear();
+    StepAt(tween, 0.5f);
+    StepAt(tween, 1.0f);
+    const std::vector<std::string> expected = {"volume(0.5)", "pitch(1.5)", "volume(0.8)", "pitch(1.5)", "volume(0.8)", "pitch(1.5)"};
+    EXPECT_EQ(AudioCalls(), expected);
+
+    // A source that is not one raises before anything is prepared.
+    TweenEngine* wrong = LaunchKind(MakeObject("Wrong"), "audio", "to", {Name("soundsource"), Text("speaker")});
+    EXPECT_EQ(ClassNameOf(RaisedBy([&] { wrong->PrepareValues(); })), "InvalidCastException");
+    EXPECT_EQ(wrong->applyStep, nullptr);
 }

@@ -6,6 +6,9 @@
 
 #include "Game/Tween/TweenColorHolders.h"
 
+#include <cstdio>
+#include <map>
+
 #include "Kits/BaseLib/ValueText.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -19,6 +22,16 @@ namespace tweentest
 const char* const kTweenTestAssemblyName = "GameTweenTests.dll";
 
 std::vector<std::string>& Journal()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+StandInAudio& AudioOf(ManagedObject* source)
+{
+    static std::map<ManagedObject*, StandInAudio> sources;
+    return sources[source];
+}
+std::vector<std::string>& AudioCalls()
 {
     static std::vector<std::string> lines;
     return lines;
@@ -98,6 +111,25 @@ void StandInSetColor(T* self, QuarnEngine::Color* value)
     mr::CheckNull(self)->color = *value;
 }
 
+std::string AudioValueText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    return text;
+}
+float StandInGetVolume(ManagedObject* self) { return AudioOf(mr::CheckNull(self)).volume; }
+float StandInGetPitch(ManagedObject* self) { return AudioOf(mr::CheckNull(self)).pitch; }
+void StandInSetVolume(ManagedObject* self, float value)
+{
+    AudioOf(mr::CheckNull(self)).volume = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    AudioCalls().push_back("volume(" + AudioValueText(value) + ")");
+}
+void StandInSetPitch(ManagedObject* self, float value)
+{
+    AudioOf(mr::CheckNull(self)).pitch = value;
+    AudioCalls().push_back("pitch(" + AudioValueText(value) + ")");
+}
+
 void RegisterCallsForTests()
 {
     RegisterAllInternalCalls();
@@ -108,6 +140,10 @@ void RegisterCallsForTests()
     mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_set_color", &StandInSetColor<TweenTestGuiTexture>);
     mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_get_color", &StandInGetColor<TweenTestLight>);
     mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_set_color", &StandInSetColor<TweenTestLight>);
+    mr::RegisterInternalCallTyped("QuarnEngine.AudioSource::get_volume", &StandInGetVolume);
+    mr::RegisterInternalCallTyped("QuarnEngine.AudioSource::set_volume", &StandInSetVolume);
+    mr::RegisterInternalCallTyped("QuarnEngine.AudioSource::get_pitch", &StandInGetPitch);
+    mr::RegisterInternalCallTyped("QuarnEngine.AudioSource::set_pitch", &StandInSetPitch);
 }
 
 int QuietConsole(int, const char*, va_list)
@@ -229,6 +265,7 @@ void TweenFramesTest::SetUp()
 
     Journal().clear();
     GizmoCalls().clear();
+    AudioCalls().clear();
     UseColorHolderStandIns(false);
     LoggedErrors().clear();
     LoggedWarnings().clear();

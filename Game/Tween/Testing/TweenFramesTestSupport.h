@@ -88,6 +88,18 @@ struct TweenTestLight : QuarnEngine::MonoBehaviour
 // Installs (true) or removes (false) the stand-ins as colour holders.
 void UseColorHolderStandIns(bool use);
 
+// The test runtime answers an audio source's volume and pitch calls from
+// this record of the source (the engine's natives are not built): values
+// start at volume 1, pitch 1; every set is journalled as "volume(<v>)" or
+// "pitch(<p>)" in AudioCalls().
+struct StandInAudio
+{
+    float volume = 1.0f;
+    float pitch = 1.0f;
+};
+StandInAudio& AudioOf(ManagedObject* source);
+std::vector<std::string>& AudioCalls();
+
 extern const char* const kTweenTestAssemblyName; // "GameTweenTests.dll"
 
 // Starts the runtime once; false when it cannot start.
