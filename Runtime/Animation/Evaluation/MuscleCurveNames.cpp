@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Core/Process/CRC32.h"
 
 namespace motari
@@ -120,6 +121,7 @@ void InitializeAnimatorClassTables()
     BuildHumanNameLists();
     BuildMuscleCurveNameTable();
     SetAnimatedValueIndexLookup(&FindMuscleCurveSlot);
+    RegisterAvatarConstantNameConversions();
 }
 
 void CleanupAnimatorClassTables()

@@ -35,7 +35,8 @@ int32_t FindMuscleCurveSlot(uint32_t hash);
 const char* GetMuscleCurveName(int32_t slot);
 
 // The animator class's start-up: the human name lists, this table, and the
-// table installed as the clips' animated value lookup (their humanoid test).
+// table installed as the clips' animated value lookup (their humanoid test),
+// and the avatar constant's former field names.
 // Clean-up removes the lookup and frees the name lists.
 void InitializeAnimatorClassTables();
 void CleanupAnimatorClassTables();
