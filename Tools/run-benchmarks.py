@@ -309,6 +309,9 @@ PAIRS = [
     # against the same number of samples at random times, each step back replaying the stream
     # (forward play must cost less: it applies only the keys between two times).
     ("AnimationBenchmarks", "BM_ClipSampling_Forward60s200Curves", "BM_ClipSampling_RandomSeeks60s200Curves", 1.0, "time"),
+    # A 200-node skeleton pose from local to global in one forward pass against
+    # composing each node by walking its parents up to the root.
+    ("AnimationBenchmarks", "BM_SkeletonPose_GlobalFromLocal200Nodes", "BM_SkeletonPose_NaiveParentWalk200Nodes", 0.5, "time"),
     # Binding 10,000 float curves of a light through the binding cache's sorted
     # property table against a linear walk of the light's type tree for each.
     ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",
