@@ -21,6 +21,7 @@
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/ControllerConstant.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -394,6 +395,21 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     // Awake links the controller with its clip.
     hero->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(1u, hero->GetClipLinks().GetLinkCount());
+    // The hero has no avatar: its animator evaluates against the default
+    // one, its work area bound to the controller's values.
+    using namespace motari::animation;
+    motari::memory::MotariAllocator allocator(kMemAnimation);
+    AvatarConstant* avatar = CreateDefaultAvatarConstant(allocator);
+    AvatarWorkArea* workArea = CreateAvatarWorkArea(*avatar, false, allocator);
+    AvatarStateMemory* state = CreateAvatarStateMemory(allocator);
+    ASSERT_TRUE(BindWorkAreaValues(*workArea, true, *blob->m_Values.Get(), allocator));
+    EXPECT_EQ(2u, workArea->m_Values->m_BoolValues.size);  // the trigger and the bool
+    EXPECT_EQ(nullptr, workArea->m_SkeletonPose);
+    IntegrateRootMotion(*avatar, *state, *workArea);
+    EXPECT_EQ(1.0f, state->m_AvatarX.q.w);
+    DestroyAvatarStateMemory(state, allocator);
+    DestroyAvatarWorkArea(workArea, allocator);
+    DestroyAvatarConstant(avatar, allocator);
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelManagers)
