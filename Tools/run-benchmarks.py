@@ -394,6 +394,10 @@ PAIRS = [
     # million times, against the same four calls made directly.
     ("ManagedAPIBenchmarks", "BM_SerializedEvent_OneStoredThreeRuntimeListeners/iterations:1000000",
      "BM_SerializedEvent_FourDirectCalls/iterations:1000000", 20.0, "time"),
+    # The gesture kit's hit test of 200 touch points over 500 box colliders
+    # (camera conversion, point query, the walk up to the holder of gestures
+    # and its component search) against 200 bare point queries.
+    ("GameWorldBenchmarks", "BM_Gestures_HitTest", "BM_Gestures_BareOverlapPoint", 6.0, "time"),
 ]
 
 

@@ -180,6 +180,13 @@ startup_lines() {
   has "SaveManager: progress saved"
   lacks "SaveManager: the save file"
   ready_event_lines
+  gesture_lines
+}
+
+# The gesture kit: a touch on the hero through the touch manager reaches its
+# press gesture at touch-down and its tap gesture at release.
+gesture_lines() {
+  count "SampleScript: a touch on Hero reached the touch manager (began 1, ended 1) and its gestures: press, then tap" 1
 }
 
 # The script's ready event: the scene's stored listeners in their order, then

@@ -1,6 +1,6 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
-// the core library and the assemblies of managed code (the engine's API, the game's "Game.dll" and
+// the core library and the assemblies of managed code (the engine's API, the kits' "SkeletonKit.dll" and "Gestures.dll", the game's "Game.dll" and
 // the sample's script) are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its
@@ -13,6 +13,7 @@
 #include "Classes/PlayerProgram.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSkeletonKitAssembly();
+    RegisterGesturesAssembly();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);

@@ -8,6 +8,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/StringFormat.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
@@ -268,6 +269,7 @@ void SampleScript::Start()
     ShowRenderEvents();
     ShowReadyEvent();
     ShowPlayables();
+    ShowGestures();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -477,5 +479,6 @@ void RegisterSampleGameAssembly()
     registered = true;
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
+    RegisterGesturesAssembly();
     mr::RegisterAssembly(kSampleGameAssemblyFileName, &RegisterSampleGame);
 }

@@ -162,6 +162,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // destroyed, the mixer is valid False, its input valid True until the
     // director's next phase".
     void ShowPlayables();
+    // The touch-gesture kit (SampleGestures.cpp): a touch on the hero through
+    // the touch manager reaches its press and tap gestures: "SampleScript: a
+    // touch on Hero reached the touch manager (began 1, ended 1) and its
+    // gestures: press, then tap".
+    void ShowGestures();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);

@@ -91,6 +91,7 @@
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Tools/SampleData/SampleSkeleton.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -942,7 +943,7 @@ int main(int argc, char** argv)
         ok = s_Scripting != nullptr;
         if (ok)
         {
-            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGameAssemblyFileName,
+            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGesturesAssemblyFileName, kGameAssemblyFileName,
                                                kSampleGameAssemblyFileName};
             GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);

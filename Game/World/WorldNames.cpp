@@ -1,0 +1,82 @@
+#include "Game/World/WorldNames.h"
+
+#include <cstring>
+
+namespace worldnames
+{
+namespace
+{
+const NameEntry kLayers[] = {
+    {"HeroLayer", "Hero"},
+    {"PieceLayer", "Piece"},
+    {"ConsumeLayer", "Consume"},
+    {"BlockingLayerA", "BlockingA"},
+    {"BlockingLayerB", "BlockingB"},
+    {"CeilingLayer", "Ceiling"},
+    {"TravelBlockLayer", "TravelBlock"},
+};
+
+const NameEntry kTags[] = {
+    {"HeroTag", "Hero"},
+    {"HolderTag", "Holder"},
+    {"PickupTag", "Pickup"},
+};
+
+const NameEntry kEventTypes[] = {
+    {"CameraSwitchRequest", "CameraSwitchRequest"},
+    {"CarrierReleased", "CarrierReleased"},
+    {"CarrierStarted", "CarrierStarted"},
+    {"ChannelOff", "ChannelOff"},
+    {"ChannelOn", "ChannelOn"},
+    {"DropTargetShown", "DropTargetShown"},
+    {"ExitToMainScene", "ExitToMainScene"},
+    {"GateEntered", "GateEntered"},
+    {"HandoverDone", "HandoverDone"},
+    {"HeroControlChanged", "HeroControlChanged"},
+    {"HolderConsumed", "HolderConsumed"},
+    {"HudActionEnabled", "HudActionEnabled"},
+    {"KeyCommand", "KeyCommand"},
+    {"LevelCompleted", "LevelCompleted"},
+    {"LevelCompletionReady", "LevelCompletionReady"},
+    {"LevelObjectAnnounced", "LevelObjectAnnounced"},
+    {"LevelStateSaved", "LevelStateSaved"},
+    {"MarkPoint", "MarkPoint"},
+    {"MarkTransform", "MarkTransform"},
+    {"MimicCue", "MimicCue"},
+    {"MoveHeroTo", "MoveHeroTo"},
+    {"MoverArrived", "MoverArrived"},
+    {"MoverDeparted", "MoverDeparted"},
+    {"MusicStart", "MusicStart"},
+    {"NextChapter", "NextChapter"},
+    {"ObjectSolved", "ObjectSolved"},
+    {"ObjectUnsolved", "ObjectUnsolved"},
+    {"PairClosed", "PairClosed"},
+    {"PickupSequenceStarted", "PickupSequenceStarted"},
+    {"PointOutTransform", "PointOutTransform"},
+    {"ProgressCommitted", "ProgressCommitted"},
+    {"SavePointReached", "SavePointReached"},
+    {"ShowNotice", "ShowNotice"},
+    {"StoryEnded", "StoryEnded"},
+    {"StoryLineNext", "StoryLineNext"},
+    {"StoryLineShown", "StoryLineShown"},
+    {"StoryStarted", "StoryStarted"},
+    {"TargetDeselected", "TargetDeselected"},
+    {"TargetSelected", "TargetSelected"},
+    {"TokensGathered", "TokensGathered"},
+};
+}  // namespace
+
+std::span<const NameEntry> Layers() { return kLayers; }
+std::span<const NameEntry> Tags() { return kTags; }
+std::span<const NameEntry> EventTypes() { return kEventTypes; }
+
+const char* TextOf(std::span<const NameEntry> table, const char* key)
+{
+    if (key == nullptr)
+        return nullptr;
+    for (const NameEntry& entry : table)
+        if (std::strcmp(entry.key, key) == 0)
+            return entry.text;
+    return nullptr;
+}
+}  // namespace worldnames
