@@ -184,9 +184,12 @@ startup_lines() {
 }
 
 # The gesture kit: a touch on the hero through the touch manager reaches its
-# press gesture at touch-down and its tap gesture at release.
+# press gesture at touch-down and its tap gesture at release. In batch mode
+# there is no screen, so no pixel shows the hero and the touch hits nothing.
 gesture_lines() {
-  count "SampleScript: a touch on Hero reached the touch manager (began 1, ended 1) and its gestures: press, then tap" 1
+  heard="press, then tap"
+  [ "$CASE" = batchmode ] && heard="none"
+  count "SampleScript: a touch on Hero reached the touch manager (began 1, ended 1) and its gestures: $heard" 1
 }
 
 # The script's ready event: the scene's stored listeners in their order, then
