@@ -397,7 +397,7 @@ PAIRS = [
     # The gesture kit's hit test of 200 touch points over 500 box colliders
     # (camera conversion, point query, the walk up to the holder of gestures
     # and its component search) against 200 bare point queries.
-    ("GameWorldBenchmarks", "BM_Gestures_HitTest", "BM_Gestures_BareOverlapPoint", 6.0, "time"),
+    ("GameWorldBenchmarks", "BM_Gestures_HitTest", "BM_Gestures_BareOverlapPoint", 4.0, "time"),
 ]
 
 
