@@ -341,6 +341,13 @@ PAIRS = [
     # targets: the ratios show what the per-particle draws and the lookup cost).
     ("ParticlesBenchmarks", "BM_ForceModule_RandomConstants100000", "BM_ForceModule_PlainVectorAdd100000", None, "time"),
     ("ParticlesBenchmarks", "BM_ParticleBinding_WriteByHash", "BM_ParticleBinding_DirectMemberWrite", None, "time"),
+    # The collision step of 10,000 particles inside six planes against a plain loop of the same
+    # plane distances (no target: the ratio shows what finding the first touching plane and the
+    # responses cost); world collisions of 10,000 particles on the recording double, a budget of
+    # 1,000 casts a step backed by the cache against exact casts of every particle (the budget
+    # must not be slower).
+    ("ParticlesBenchmarks", "BM_ParticleCollision_SixPlanes10000", "BM_ParticleCollision_PlainPlaneDistances10000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleCollision_BudgetedCachedCasts10000", "BM_ParticleCollision_ExactCasts10000", 1.0, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

@@ -327,6 +327,9 @@ case "$CASE" in
     count "SampleScript: the hero falls under 2D gravity" 1
     count "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" 1
     count "SampleScript: the hero lands on the 2D ground" 1
+    # The rain's drops meet the falling hero's box through the particles'
+    # 2D collision casts; the first message pair reaches the hero's script.
+    count "SampleScript: OnParticleCollision: the rain meets the hero's box" 1
     # The half-second value tween handed the script its values and ended
     # with the exact end value, its table gone from the registry.
     count "SampleScript: the value tween ended at 1 after several updates, 0 running" 1

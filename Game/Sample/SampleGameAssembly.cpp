@@ -48,6 +48,7 @@ int s_CancelledQuits = 0;
 bool s_SawFall = false;
 bool s_SawLanding = false;
 bool s_SawCollision = false;
+bool s_SawParticleCollision = false;
 
 int EnvironmentNumber(const char* name)
 {
@@ -371,6 +372,14 @@ void SampleScript::OnCollisionEnter2D(ManagedObject*)
     Say("OnCollisionEnter2D: the hero's box meets the 2D ground");
 }
 
+void SampleScript::OnParticleCollision(ManagedObject*)
+{
+    if (s_SawParticleCollision)
+        return;
+    s_SawParticleCollision = true;
+    Say("OnParticleCollision: the rain meets the hero's box");
+}
+
 void SampleScript::Update()
 {
     ++s_Updates;
@@ -443,6 +452,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
+    builder.Method("OnParticleCollision", &SampleScript::OnParticleCollision);
     builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);
     builder.Method("OnSampleTweenDone", &SampleScript::OnSampleTweenDone);
     builder.Method("OnSampleTweenKindsDone", &SampleScript::OnSampleTweenKindsDone);

@@ -73,6 +73,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The hero's box meets the valley: said once, the collision taken as any
     // object.
     void OnCollisionEnter2D(ManagedObject* collision);
+    // The rain's drops meet the hero's box: said once, the other game object
+    // (the rain's) taken as any object.
+    void OnParticleCollision(ManagedObject* other);
     // A ray, all hits of the ray and a point query of the 2D world.
     void ShowPhysics2DQueries(QuarnEngine::Rigidbody2D& body);
     // The text asset of the data's resources, the active scene and a

@@ -55,6 +55,20 @@ int EmissionModule::GetBurstCount() const
     return std::clamp<int32_t>(m_BurstCount, 0, kMaxBursts);
 }
 
+uint32_t EmissionModule::DrawFirstBurstCount()
+{
+    if (GetBurstCount() == 0)
+        return 0;
+    const int64_t lo = cnt[0];
+    const int64_t hi = cntmax[0];
+    int64_t count = lo;
+    if (lo < hi)
+        count = lo + static_cast<int64_t>(m_Random.Next() % static_cast<uint64_t>(hi - lo));
+    else if (hi < lo)
+        count = lo - static_cast<int64_t>(m_Random.Next() % static_cast<uint64_t>(lo - hi));
+    return count > 0 ? static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max())) : 0u;
+}
+
 uint32_t EmissionModule::CountBursts(float from, float to)
 {
     uint64_t total = 0;

@@ -46,6 +46,11 @@ public:
     ParticleEmissionCount ComputeEmission(EmissionState& state, const Vector3f& emitterVelocity, float t0, float t1,
                                           float dt, float duration);
 
+    // The count of one collision or death sub-emission: the first burst's
+    // range drawn from the emission generator (its upper end is never
+    // reached); 0 without bursts.
+    uint32_t DrawFirstBurstCount();
+
     // Rate scalar at least 0; each burst in use: time at least 0 (NaN: 0)
     // and cntmax at least cnt.
     void CheckConsistency();

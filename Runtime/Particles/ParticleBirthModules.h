@@ -75,6 +75,9 @@ public:
     virtual ParticleEmissionCount ComputeEmission(EmissionState& state, const Vector3f& emitterVelocity, float t0,
                                                   float t1, float h, float lengthInSec) = 0;
     virtual ParticleEmissionRanges GetEmissionRanges() const = 0;
+    // The particles of one collision or death burst this system emits as a
+    // sub-emitter (a draw from the emission generator); 0 without bursts.
+    virtual uint32_t DrawSubEmitterBurstCount() { return 0; }
 
     // Initial and shape modules.
     virtual uint32_t GetMaxParticles() const = 0;

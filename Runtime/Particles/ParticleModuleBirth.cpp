@@ -7,6 +7,7 @@
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SubModule.h"
 
 InitialModule& ParticleModuleBirth::Initial() const
 {
@@ -106,7 +107,13 @@ void ParticleModuleBirth::ResetSeeds(uint32_t randomSeed)
     Emission().SeedRandom(randomSeed);
 }
 
-int ParticleModuleBirth::GetSubEmitters(int32_t, ParticleSystem*[2]) const
+uint32_t ParticleModuleBirth::DrawSubEmitterBurstCount()
 {
-    return 0;
+    return Emission().DrawFirstBurstCount();
+}
+
+int ParticleModuleBirth::GetSubEmitters(int32_t kind, ParticleSystem* out[2]) const
+{
+    const SubModule& sub = static_cast<const SubModule&>(m_System.GetModule(kParticleSubModule));
+    return sub.GetSubEmitters(kind, out);
 }

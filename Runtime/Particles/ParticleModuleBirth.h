@@ -3,8 +3,8 @@
 // ParticleModuleBirth: a particle system's own birth modules: its initial
 // module (start records, start speed, gravity, particle limit), its shape
 // module (start points and directions) and its emission module (counts).
-// Every system installs one at construction; the sub-emitter lists stay
-// empty until the sub-emitter module joins.
+// Every system installs one at construction; the sub-emitter lists are
+// those of its sub-emitter module.
 
 #include "Runtime/Particles/ParticleBirthModules.h"
 
@@ -21,6 +21,7 @@ public:
     ParticleEmissionCount ComputeEmission(EmissionState& state, const Vector3f& emitterVelocity, float t0, float t1,
                                           float h, float lengthInSec) override;
     ParticleEmissionRanges GetEmissionRanges() const override;
+    uint32_t DrawSubEmitterBurstCount() override;
     uint32_t GetMaxParticles() const override;
     float GetStartSizeMax() const override;
     float GetStartLifetimeScalar() const override;

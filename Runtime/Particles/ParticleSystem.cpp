@@ -243,6 +243,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         shared.colorBySpeed->CheckConsistency();
         static_cast<InheritVelocityModule&>(m_Modules->Get(kParticleInheritVelocityModule)).CheckConsistency();
         static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule)).CheckConsistency();
+        GetCollisionModule().CheckConsistency();
+        static_cast<TriggerModule&>(m_Modules->Get(kParticleTriggerModule)).CheckConsistency();
         m_State.proceduralInvalidated = true;
         if (m_Main.scalingMode != scalingModeBefore)
             m_State.transformChangePending = true;
@@ -258,6 +260,7 @@ void ParticleSystem::ResetModuleSeeds()
 {
     if (m_BirthModules != nullptr)
         m_BirthModules->ResetSeeds(m_Main.randomSeed);
+    GetCollisionModule().ResetSeed(m_Main.randomSeed);
 }
 
 void ParticleSystem::RestartModules()
@@ -409,9 +412,9 @@ void ParticleSystem::Reset()
     static_cast<ForceModule&>(m_Modules->Get(kParticleForceModule)).ResetSettings();
     static_cast<ExternalForcesModule&>(m_Modules->Get(kParticleExternalForcesModule)).ResetSettings();
     static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule)).ResetSettings();
-    CollisionModule& collision = GetCollisionModule();
-    collision.type = CollisionModule::kTypePlanes;
-    collision.quality = CollisionModule::kQualityHigh;
+    GetCollisionModule().ResetSettings();
+    static_cast<TriggerModule&>(m_Modules->Get(kParticleTriggerModule)).ResetSettings();
+    static_cast<SubModule&>(m_Modules->Get(kParticleSubModule)).ResetSettings();
 }
 
 // ---------------------------------------------------------------------------

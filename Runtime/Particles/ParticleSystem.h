@@ -122,6 +122,9 @@ struct ParticleSystemState
     SubEmitterRequest* subEmitterRequests = nullptr;
     uint32_t subEmitterRequestCount = 0;
     uint32_t subEmitterRequestCapacity = 0;
+    // The collision planes of the frame (from the preparation to the finish).
+    CollisionPlane* collisionPlanes = nullptr;
+    int32_t collisionPlaneCount = 0;
     EmissionState emissionState;
     // The wind zones as the external forces module captured them for this
     // update (job-temporary memory), their count and the wind time (the time
@@ -215,7 +218,10 @@ public:
     static void SyncJobs(bool renderWait);
     void PrepareUpdate(float dt);
     void UpdateJob(float dt, int64_t collisionBudget, bool fixedStep, bool procedural);
-    void FinishUpdate();
+    // The main-thread finish: collision and trigger messages, trigger kills,
+    // sub-emitter requests, bounds. False when a message's receiver
+    // destroyed the system (it must not be touched again).
+    bool FinishUpdate();
     // Frees the per-update data (snapshots, requests).
     void ReleaseUpdateData();
     void ProcessSubEmitterRequests();

@@ -96,35 +96,10 @@ bool IsParticleModuleSharedWithRenderer(int index);
 // texture sheet and velocity modules beside the initial, shape and emission
 // modules; the inherit velocity, force, external forces and clamp velocity
 // modules in InheritVelocityModule.h, ForceModules.h and
-// ClampVelocityModule.h).
-QUARN_PARTICLE_MODULE_CLASS(TriggerModule, false)
-QUARN_PARTICLE_MODULE_CLASS(SubModule, false)
+// ClampVelocityModule.h; the collision, trigger and sub-emitter modules in
+// CollisionModule.h, TriggerModule.h and SubModule.h).
 
 #undef QUARN_PARTICLE_MODULE_CLASS
-
-// The collision module. The frame's collision budget reads its type and
-// quality; its stored form and its collision code join it later.
-class CollisionModule : public ParticleSystemModule
-{
-public:
-    enum Type : int32_t
-    {
-        kTypePlanes = 0,
-        kTypeWorld = 1,
-    };
-    enum Quality : int32_t
-    {
-        kQualityHigh = 0,
-        kQualityMedium = 1,
-        kQualityLow = 2,
-    };
-
-    CollisionModule() : ParticleSystemModule(false), type(kTypePlanes), quality(kQualityHigh) {}
-    static const char* GetTypeString() { return "CollisionModule"; }
-
-    int32_t type;
-    int32_t quality;
-};
 
 // The eight modules the renderer's geometry job reads. Owned by the particle
 // buffer: deleted when its last reference is released.

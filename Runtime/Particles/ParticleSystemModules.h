@@ -5,9 +5,12 @@
 // geometry job reads inside the particle buffer (they live as long as it),
 // the other eight on the particle heap until the holder is destroyed.
 
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/EmissionModule.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
 #include "Runtime/Particles/ShapeModule.h"
+#include "Runtime/Particles/SubModule.h"
+#include "Runtime/Particles/TriggerModule.h"
 
 class ParticleBuffer;
 

@@ -16,6 +16,9 @@
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/CollisionModule.h"
+#include "Runtime/Particles/SubModule.h"
+#include "Runtime/Particles/TriggerModule.h"
 #include "Runtime/Particles/SizeModules.h"
 #include "Runtime/Particles/UVModule.h"
 #include "Runtime/Particles/VelocityModule.h"
@@ -85,6 +88,9 @@ void ParticleSystem::PrepareUpdate(float dt)
     m_State.subEmitterRequestCapacity = capacity;
     if (IsModuleEnabled(kParticleExternalForcesModule))
         ExternalForcesModule::BeginUpdate(m_State, ReadParticleFrameClock().timeSinceLevelLoad);
+    CollisionModule& collision = GetCollisionModule();
+    if (collision.enabled)
+        collision.PreparePlanes(m_State);
 }
 
 int ParticleSystem::BuildSubEmitterSnapshots()
@@ -188,6 +194,7 @@ void ParticleSystem::ReleaseUpdateData()
     m_State.subEmitterRequestCount = 0;
     m_State.subEmitterRequestCapacity = 0;
     ExternalForcesModule::EndUpdate(m_State);
+    CollisionModule::ReleasePlanes(m_State);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,6 +220,9 @@ ParticleEmissionCount ParticleSystem::ComputeEmission(float t0, float t1, float 
 void ParticleSystem::UpdateJob(float dt, int64_t collisionBudget, bool fixedStep, bool procedural)
 {
     m_State.collisionBudget = collisionBudget;
+    CollisionModule& collision = GetCollisionModule();
+    if (collision.enabled)
+        collision.PlanesToLocal(m_Main, m_State);
     if (m_State.firstUpdate)
     {
         m_State.emitterPreviousPosition = m_State.localToWorld.GetPosition();
@@ -390,7 +400,8 @@ namespace
 // Ages and moves [from, end), then removes the dead in groups of four from
 // the highest lane down, each group examined again after a kill. Returns the
 // new end.
-size_t IntegrateAndKillRange(ParticleBuffer& b, size_t from, size_t end, float h, size_t* counter)
+size_t IntegrateAndKillRange(ParticleBuffer& b, size_t from, size_t end, float h, size_t* counter,
+                             ParticleDeathRecorder* recorder)
 {
     const float ageStep = h * 100.0f;
     float* age = b.agePercent.data();
@@ -414,7 +425,7 @@ size_t IntegrateAndKillRange(ParticleBuffer& b, size_t from, size_t end, float h
             const size_t i = group + lane;
             if (i < count && age[i] > kDeathThreshold)
             {
-                b.KillParticle(i, count);
+                b.KillParticle(i, count, recorder);
                 if (counter != nullptr && *counter > 0)
                     --*counter;
                 killed = true;
@@ -439,16 +450,22 @@ size_t IntegrateAndKillRange(ParticleBuffer& b, size_t from, size_t end, float h
 
 void ParticleSystem::IntegrateAndKill(size_t from, float h, size_t* counter)
 {
-    const size_t count = IntegrateAndKillRange(*m_Buffer, from, m_Buffer->GetCount(), h, counter);
+    SubEmitterRecorder recorder(m_Main, m_State);
+    const size_t count = IntegrateAndKillRange(*m_Buffer, from, m_Buffer->GetCount(), h, counter, &recorder);
     m_Buffer->Resize(count);
 }
 
 void ParticleSystem::ApplyPostStepModules(size_t from, float h)
 {
-    // The sub-emitter births, collisions and triggers join here with their
-    // modules.
-    (void)from;
-    (void)h;
+    SubEmitterRecorder recorder(m_Main, m_State);
+    if (recorder.HasBirths())
+        recorder.RecordBirths(*m_Buffer, from, m_Buffer->GetCount(), h);
+    CollisionModule& collision = GetCollisionModule();
+    if (collision.enabled)
+        collision.Update(m_Main, m_State, *m_Buffer, from, h, &recorder);
+    const TriggerModule& trigger = static_cast<const TriggerModule&>(GetModule(kParticleTriggerModule));
+    if (trigger.enabled)
+        trigger.Update(m_Main, m_State, *m_Buffer, from, h);
 }
 
 void ParticleSystem::EmitParticles(uint32_t n, uint32_t rateCount, float t1, float r, float back)
@@ -502,11 +519,23 @@ void ParticleSystem::SpawnBatch(const ParticleBuffer::SpawnWindow& window, float
         }
     }
 
+    // Birth sub-emitters of the new particles over their part of the step.
+    SubEmitterRecorder recorder(m_Main, m_State);
+    if (recorder.HasBirths())
+    {
+        for (size_t k = 0; k < granted; ++k)
+        {
+            const float f = k < rateCount ? std::clamp((static_cast<float>(k) + carry) * spacing, 0.0f, 1.0f) : 0.0f;
+            if (f * r > 0.0f)
+                recorder.RecordBirths(b, start + k, start + k + 1, f * r);
+        }
+    }
+
     size_t end = start + granted;
     for (size_t i = start; i < end;)
     {
         if (b.agePercent[i] > kDeathThreshold)
-            b.KillParticle(i, end);
+            b.KillParticle(i, end, &recorder);
         else
             ++i;
     }
@@ -636,8 +665,19 @@ void ParticleSystem::UpdateOptionalArrays()
 // ---------------------------------------------------------------------------
 // Main-thread finish
 
-void ParticleSystem::FinishUpdate()
+bool ParticleSystem::FinishUpdate()
 {
+    // Collision and trigger messages run script code that may destroy this
+    // system: each returns false when it is gone.
+    CollisionModule& collision = GetCollisionModule();
+    if (collision.enabled && collision.collisionMessages && !CollisionModule::SendCollisionMessages(*this))
+        return false;
+    if (IsModuleEnabled(kParticleTriggerModule))
+    {
+        SubEmitterRecorder recorder(m_Main, m_State);
+        if (!TriggerModule::Finish(*this, &recorder))
+            return false;
+    }
     m_Buffer->ClearTriggerLists();
     ProcessSubEmitterRequests();
     ReleaseUpdateData();
@@ -651,6 +691,7 @@ void ParticleSystem::FinishUpdate()
                 transform->NotifyTransformChanged(8);
         }
     }
+    return true;
 }
 
 void ParticleSystem::ProcessSubEmitterRequests()
@@ -722,7 +763,9 @@ void ParticleSystem::EmitFromRequest(const SubEmitterRequest& request)
         while (age >= e)
         {
             ApplyStepModules(window.start, window.start + counter, e);
-            const size_t end = IntegrateAndKillRange(*m_Buffer, window.start, window.start + counter, e, nullptr);
+            SubEmitterRecorder recorder(m_Main, m_State);
+            const size_t end =
+                IntegrateAndKillRange(*m_Buffer, window.start, window.start + counter, e, nullptr, &recorder);
             counter = end - window.start;
             age -= e;
         }

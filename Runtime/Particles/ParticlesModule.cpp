@@ -340,8 +340,15 @@ void ParticleSystem::SyncJobs(bool renderWait)
                 system->ReleaseUpdateData();
             return;
         }
-        for (size_t i = 0; i < manager->systems.size(); ++i)
-            manager->systems[i]->FinishUpdate();
+        // Messages may destroy systems (which leave the list, the last one
+        // moving into their slot) or remove others.
+        for (size_t i = 0; i < manager->systems.size();)
+        {
+            ParticleSystem* system = manager->systems[i];
+            system->FinishUpdate();
+            if (i < manager->systems.size() && manager->systems[i] == system)
+                ++i;
+        }
     }
     if (renderWait)
         ParticlesModule::WaitRenderFence();

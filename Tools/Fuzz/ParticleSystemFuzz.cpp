@@ -1,8 +1,8 @@
 // libFuzzer target for the particle system's stored form and its update:
 // the input is a stored ParticleSystem after one option byte that picks the
 // reader (plain, byte-swapped, or tree-guided in either byte order). What was
-// read, the initial, shape, emission and texture sheet modules and the speed
-// ranges included, must satisfy the
+// read, the initial, shape, emission, texture sheet, collision and trigger
+// modules and the speed ranges included, must satisfy the
 // consistency rules; the system is then put on a game object and run for a
 // few frames through the particles module's two player-loop hooks, with its
 // jobs on a worker, emitting through its own modules. Every frame must leave
@@ -24,8 +24,10 @@
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes a default system, a non-looping world-space one, one with a start
-// delay, and three with other shapes, bursts, per-distance emission, gravity
-// and three-axis sizes and rotations, for the little-endian readers, and
+// delay, three with other shapes, bursts, per-distance emission, gravity
+// and three-axis sizes and rotations, one with the force modules, and three
+// with the collision, trigger
+// and sub-emitter modules, for the little-endian readers, and
 // the default system behind renderer records of each billboard mode and sort
 // mode, then runs as usual.
 //
@@ -121,7 +123,7 @@ std::vector<uint8_t> RendererSeed(const std::vector<uint8_t>& renderer, const st
 int WriteSeeds(const char* folder)
 {
     int written = 0;
-    for (int variant = 0; variant < 7; ++variant)
+    for (int variant = 0; variant < 10; ++variant)
     {
         ParticleSystem* system = NewSystem();
         ParticleSystemMainSettings& main = system->GetMainSettings();
@@ -190,6 +192,40 @@ int WriteSeeds(const char* folder)
             inherit.enabled = true;
             inherit.m_Curve.minMaxState = kMMCCurve;
             inherit.m_Curve.BuildPolynomials();
+        }
+        CollisionModule& collision = system->GetCollisionModule();
+        if (variant == 7)
+        {
+            // Planes without transforms, then messages, loss and kill speeds.
+            collision.enabled = true;
+            collision.m_Bounce.scalar = 1.5f;
+            collision.m_EnergyLossOnCollision.scalar = 0.2f;
+            collision.minKillSpeed = 0.5f;
+            collision.collisionMessages = true;
+            collision.CheckConsistency();
+        }
+        if (variant == 8)
+        {
+            // World collisions of the lowest quality in both modes (no
+            // physics module answers here), a trigger module listing all.
+            collision.enabled = true;
+            collision.type = CollisionModule::kTypeWorld;
+            collision.collisionMode = CollisionModule::kMode2D;
+            collision.quality = CollisionModule::kQualityLow;
+            TriggerModule& trigger = static_cast<TriggerModule&>(system->GetModule(kParticleTriggerModule));
+            trigger.enabled = true;
+            trigger.inside = trigger.outside = trigger.enter = trigger.exit = TriggerModule::kActionCallback;
+            trigger.radiusScale = 0.5f;
+        }
+        if (variant == 9)
+        {
+            // A sub-emitter module whose references name nothing here, and a
+            // trigger that kills leavers.
+            SubModule& sub = static_cast<SubModule&>(system->GetModule(kParticleSubModule));
+            sub.enabled = true;
+            TriggerModule& trigger = static_cast<TriggerModule&>(system->GetModule(kParticleTriggerModule));
+            trigger.enabled = true;
+            trigger.exit = TriggerModule::kActionKill;
         }
         written += WriteReaderSeeds(folder, "variant" + std::to_string(variant), WriteObject(*system));
         DeleteObject(system);
@@ -277,6 +313,21 @@ void CheckLifeModules(ParticleSystem& system)
         Fail("an inherited fraction beyond 100000 survived the consistency rules");
 }
 
+void CheckWorldModules(ParticleSystem& system)
+{
+    CollisionModule& collision = system.GetCollisionModule();
+    if (!(collision.m_Bounce.scalar >= 0.0f && collision.m_Bounce.scalar <= 2.0f) ||
+        !(collision.m_Dampen.scalar >= 0.0f && collision.m_Dampen.scalar <= 1.0f) ||
+        !(collision.m_EnergyLossOnCollision.scalar >= 0.0f && collision.m_EnergyLossOnCollision.scalar <= 1.0f))
+        Fail("a collision bounce, dampen or loss survived the consistency rules");
+    if (!(collision.maxKillSpeed >= 0.0f) || !(collision.minKillSpeed <= collision.maxKillSpeed) ||
+        !(collision.radiusScale >= 0.01f) || collision.maxCollisionShapes < 0)
+        Fail("collision kill speeds, radius or shape limit survived the consistency rules");
+    const TriggerModule& trigger = static_cast<TriggerModule&>(system.GetModule(kParticleTriggerModule));
+    if (!(trigger.radiusScale >= 0.01f))
+        Fail("a trigger radius scale survived the consistency rules");
+}
+
 void CheckRenderer(const ParticleSystemRenderer& renderer)
 {
     const ParticleRendererSettings& s = renderer.GetSettings();
@@ -360,6 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckMainSettings(system->GetMainSettings());
     CheckBirthModules(*system);
     CheckLifeModules(*system);
+    CheckWorldModules(*system);
     ParticleSystemMainSettings& main = system->GetMainSettings();
     main.speed = std::min(main.speed, 10.0f);
     InitialModule& initial = system->GetInitialModule();

@@ -700,6 +700,71 @@ Component* MakeSampleCollider(int32_t classID)
 // and of the off-screen camera's view.
 const Vector3f kSparksPosition(-1.25f, 0.75f, 0.0f);
 
+// Rain over the hero: a particle system 4 units above it, turned so that
+// its particles leave downwards, that meets the 2D world (the hero's box
+// bounces them; the first contact reaches the hero's script as
+// "OnParticleCollision"), kills what falls into the valley's floor through
+// its trigger module and bursts three splash particles where each drop dies
+// through its death sub-emitter. Neither has a renderer: the picture stays
+// as it is.
+bool AddRain(const GameObject& ground, std::vector<GameObject*>& objects)
+{
+    Component* groundCollider = ground.QueryComponentByClass(CLASS_Collider2D);
+    if (groundCollider == nullptr)
+        return false;
+    auto makeSystem = [&](const char* name, const Vector3f& position, const Quaternionf& rotation) -> ParticleSystem* {
+        GameObject* go = static_cast<GameObject*>(Make(CLASS_GameObject));
+        Transform* transform = static_cast<Transform*>(Make(CLASS_Transform));
+        ParticleSystem* system = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+        if (go == nullptr || transform == nullptr || system == nullptr)
+            return nullptr;
+        go->SetName(name);
+        go->AddComponentInternal(transform);
+        transform->SetLocalPosition(position);
+        transform->SetLocalRotation(rotation);
+        // Added while inactive: it plays when the player loads the scene.
+        go->SetActive(false);
+        system->GetMainSettings().randomSeed = 0;
+        system->GetMainSettings().lengthInSec = 1.0f;
+        system->GetShapeModule().enabled = false;
+        go->AddComponentInternal(system);
+        go->SetActive(true);
+        objects.push_back(go);
+        return system;
+    };
+    ParticleSystem* splash = makeSystem("Splash", Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity());
+    // Forward (z) turned to point down.
+    ParticleSystem* rain = makeSystem("Rain", Vector3f(0.0f, 4.0f, 0.0f),
+                                      EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
+    if (splash == nullptr || rain == nullptr)
+        return false;
+    splash->GetMainSettings().playOnAwake = false;
+    splash->GetInitialModule().startLifetime.scalar = 0.3f;
+    splash->GetInitialModule().startSpeed.scalar = 1.0f;
+    EmissionModule& splashes = splash->GetEmissionModule();
+    splashes.rate.scalar = 0.0f;
+    splashes.m_BurstCount = 1;
+    splashes.cnt[0] = splashes.cntmax[0] = 3;
+
+    rain->GetInitialModule().startLifetime.scalar = 1.5f;
+    rain->GetInitialModule().startSpeed.scalar = 8.0f;
+    rain->GetInitialModule().startSize.scalar = 0.1f;
+    rain->GetEmissionModule().rate.scalar = 20.0f;
+    CollisionModule& collision = rain->GetCollisionModule();
+    collision.enabled = true;
+    collision.type = CollisionModule::kTypeWorld;
+    collision.collisionMode = CollisionModule::kMode2D;
+    collision.collisionMessages = true;
+    collision.m_Bounce.scalar = 0.5f;
+    TriggerModule& trigger = static_cast<TriggerModule&>(rain->GetModule(kParticleTriggerModule));
+    trigger.enabled = true;
+    trigger.collisionShape[0] = PPtr<Component>(groundCollider);
+    SubModule& sub = static_cast<SubModule&>(rain->GetModule(kParticleSubModule));
+    sub.enabled = true;
+    sub.subEmitterDeath = PPtr<ParticleSystem>(splash);
+    return true;
+}
+
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
@@ -885,6 +950,8 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         transforms.push_back(transform);
         objects.push_back(go);
     }
+    if (!AddRain(*objects[1], objects))
+        return false;
     for (GameObject* go : objects)
     {
         scene.AddSceneObject(*go);

@@ -480,10 +480,10 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
 TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
 {
     std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
-    // The sparks, and the drift of the scene's wind.
-    ASSERT_EQ(2u, systems.size());
-    if (std::string(systems[0]->GetGameObject().GetName()) != "Sparks")
-        std::swap(systems[0], systems[1]);
+    ASSERT_EQ(4u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash";
+    std::stable_partition(systems.begin(), systems.end(), [](ParticleSystem* system) {
+        return std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0;
+    });
     const ParticleSystemMainSettings& main = systems[0]->GetMainSettings();
     EXPECT_EQ(2.0f, main.lengthInSec);
     EXPECT_TRUE(main.looping);
@@ -542,6 +542,39 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsTheDriftAndItsWindZone)
     EXPECT_EQ(20.0f, zones[0]->GetWindMain());
     EXPECT_EQ(0.0f, zones[0]->GetWindPulseMagnitude());
     EXPECT_EQ(kSampleWindPosition, zones[0]->GetGameObject().QueryComponent<Transform>()->GetPosition());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTriggerAndSubEmitterModules)
+{
+    ParticleSystem* rain = nullptr;
+    ParticleSystem* splash = nullptr;
+    for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+    {
+        const std::string name = system->GetGameObject().GetName();
+        if (name == "Rain")
+            rain = system;
+        else if (name == "Splash")
+            splash = system;
+    }
+    ASSERT_NE(nullptr, rain);
+    ASSERT_NE(nullptr, splash);
+    const CollisionModule& collision = rain->GetCollisionModule();
+    EXPECT_TRUE(collision.enabled);
+    EXPECT_EQ(CollisionModule::kTypeWorld, collision.type);
+    EXPECT_EQ(CollisionModule::kMode2D, collision.collisionMode);
+    EXPECT_TRUE(collision.collisionMessages);
+    const TriggerModule& trigger = static_cast<TriggerModule&>(rain->GetModule(kParticleTriggerModule));
+    EXPECT_TRUE(trigger.enabled);
+    Component* shape = trigger.collisionShape[0];
+    ASSERT_NE(nullptr, shape);
+    EXPECT_STREQ("Ground", shape->GetGameObject().GetName());
+    const SubModule& sub = static_cast<SubModule&>(rain->GetModule(kParticleSubModule));
+    EXPECT_TRUE(sub.enabled);
+    ParticleSystem* deaths[2] = {};
+    ASSERT_EQ(1, sub.GetSubEmitters(kParticleSubEmitterDeath, deaths));
+    EXPECT_EQ(splash, deaths[0]);
+    EXPECT_FALSE(splash->GetMainSettings().playOnAwake);
+    EXPECT_EQ(nullptr, rain->GetGameObject().QueryComponentByClass(CLASS_ParticleSystemRenderer));
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)

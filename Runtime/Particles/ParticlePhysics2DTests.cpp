@@ -1,0 +1,263 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Particles/CollisionModule.h"
+#include "Runtime/Particles/TriggerModule.h"
+#include "Runtime/Particles/Testing/ParticlePhysics2DTestSupport.h"
+
+namespace
+{
+using particlestest::ParticleMessageReceiver;
+using particlestest::TestParticleEmitter;
+
+struct PlacedParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+};
+
+class Particles_Physics2D : public particlestest::ParticlePhysics2DTest
+{
+protected:
+    // A system that emits nothing, holding the given particles (size 0.2,
+    // lifetimes far longer than the test), with its trigger module set up.
+    ParticleSystem* TriggerSystem(const char* name, const std::function<void(TriggerModule&)>& setup)
+    {
+        emitter.rate = 0.0f;
+        return AddSystem(*MakeNode(name), &emitter, [&](ParticleSystem& s) {
+            s.GetMainSettings().moveWithTransform = false;
+            TriggerModule& trigger = static_cast<TriggerModule&>(s.GetModule(kParticleTriggerModule));
+            trigger.enabled = true;
+            setup(trigger);
+        });
+    }
+
+    void Place(ParticleSystem& system, const std::vector<PlacedParticle>& particles)
+    {
+        ParticleBuffer& b = system.GetBuffer();
+        b.Reserve(64);
+        b.Resize(particles.size());
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                b.position[axis][i] = particles[i].position[axis];
+                b.velocity[axis][i] = particles[i].velocity[axis];
+                b.animatedVelocity[axis][i] = 0.0f;
+            }
+            b.size[0][i] = 0.2f;
+            b.rotation[2][i] = 0.0f;
+            b.color[i] = ColorRGBA32(255, 255, 255, 255);
+            b.randomSeed[i] = static_cast<uint32_t>(i);
+            b.agePercent[i] = 0.0f;
+            b.invStartLifetime[i] = 0.001f;
+        }
+        if (b.usesTriggerBits)
+            b.RegrowTriggerBits(particles.size());
+    }
+
+    // The trigger box of the trigger tests: 2 x 2 around the origin.
+    BoxCollider2D* TriggerBox()
+    {
+        return AddBox("trigger", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(2.0f, 2.0f), true);
+    }
+
+    TestParticleEmitter emitter;
+};
+}  // namespace
+
+TEST_F(Particles_Physics2D, ParticlesFallingOntoBoxesBounceAndEachBodySendsOneMessagePairPerFrame)
+{
+    ParticleMessageReceiver* left =
+        AddReceiver(AddBox("left", Vector3f(-1.5f, 0.0f, 0.0f), Vector2f(2.9f, 1.0f), false)->GetGameObject());
+    ParticleMessageReceiver* right =
+        AddReceiver(AddBox("right", Vector3f(1.5f, 0.0f, 0.0f), Vector2f(2.9f, 1.0f), false)->GetGameObject());
+    emitter.rate = 200.0f;
+    emitter.startSpeed = 5.0f;
+    emitter.startSize = 0.2f;
+    emitter.direction = Vector3f(0.0f, -1.0f, 0.0f);
+    emitter.positionJitter = 5.0f;
+    Transform* node = MakeNode("emitter");
+    node->SetPosition(Vector3f(0.0f, 4.0f, 0.0f));
+    ParticleMessageReceiver* own = AddReceiver(node->GetGameObject());
+    ParticleSystem* system = AddSystem(*node, &emitter, [](ParticleSystem& s) {
+        s.GetMainSettings().moveWithTransform = false;
+        CollisionModule& collision = s.GetCollisionModule();
+        collision.enabled = true;
+        collision.type = CollisionModule::kTypeWorld;
+        collision.collisionMode = CollisionModule::kMode2D;
+        collision.collisionMessages = true;
+    });
+
+    int framesWithBoth = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        own->messages.clear();
+        left->messages.clear();
+        right->messages.clear();
+        Frame(0.02f);
+        std::map<std::string, int> perBody;
+        for (const std::string& message : own->messages)
+            ++perBody[message];
+        for (const auto& [message, count] : perBody)
+            EXPECT_EQ(count, 1) << message << " in frame " << frame;
+        EXPECT_EQ(perBody["collision:left"], static_cast<int>(left->messages.size()));
+        EXPECT_EQ(perBody["collision:right"], static_cast<int>(right->messages.size()));
+        for (const std::string& message : left->messages)
+            EXPECT_EQ(message, "collision:emitter");
+        framesWithBoth += perBody.size() == 2 ? 1 : 0;
+    }
+    EXPECT_GT(framesWithBoth, 10);
+
+    // Particles that met a box left it upwards: above its top, rising.
+    const ParticleBuffer& b = system->GetBuffer();
+    size_t rising = 0;
+    for (size_t i = 0; i < b.GetCount(); ++i)
+    {
+        if (b.velocity[1][i] > 0.0f)
+        {
+            ++rising;
+            EXPECT_GT(b.position[1][i], 0.5f);
+        }
+    }
+    EXPECT_GT(rising, 20u);
+}
+
+TEST_F(Particles_Physics2D, AReceiverThatDestroysTheSystemEndsItsFinish)
+{
+    ParticleMessageReceiver* floor =
+        AddReceiver(AddBox("floor", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(20.0f, 1.0f), false)->GetGameObject());
+    emitter.rate = 100.0f;
+    emitter.startSize = 0.2f;
+    emitter.direction = Vector3f(0.0f, -1.0f, 0.0f);
+    Transform* node = MakeNode("doomed");
+    node->SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    ParticleMessageReceiver* own = AddReceiver(node->GetGameObject());
+    ParticleSystem* system = AddSystem(*node, &emitter, [](ParticleSystem& s) {
+        s.GetMainSettings().moveWithTransform = false;
+        CollisionModule& collision = s.GetCollisionModule();
+        collision.enabled = true;
+        collision.type = CollisionModule::kTypeWorld;
+        collision.collisionMode = CollisionModule::kMode2D;
+        collision.collisionMessages = true;
+        s.GetModule(kParticleTriggerModule).enabled = true;
+    });
+    const InstanceID id = system->GetInstanceID();
+    own->action = [&]() {
+        if (Object* object = Object::IDToPointer(id))
+            DeleteObject(object);
+    };
+    for (int frame = 0; frame < 20 && Object::IDToPointer(id) != nullptr; ++frame)
+        Frame(0.02f);
+    ASSERT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(own->messages.size(), 1u) << "neither the other half of the pair nor the trigger message";
+    EXPECT_TRUE(floor->messages.empty());
+    Frame(0.02f);
+}
+
+// A particle staying inside for three frames is listed as entering once,
+// on the first.
+TEST_F(Particles_Physics2D, TriggerListsAnEntryOnceOverThreeFrames)
+{
+    BoxCollider2D* box = TriggerBox();
+    ParticleSystem* system = TriggerSystem("enter", [&](TriggerModule& t) {
+        t.collisionShape[2] = PPtr<Component>(box);
+        t.inside = TriggerModule::kActionIgnore;
+        t.enter = TriggerModule::kActionCallback;
+    });
+    ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
+    std::vector<size_t> listed;
+    receiver->action = [&]() { listed.push_back(system->GetBuffer().triggerLists[2].size()); };
+    Place(*system, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}, {Vector3f(5, 5, 0), Vector3f(0, 0, 0)}});
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(listed, (std::vector<size_t>{1, 0, 0}));
+    EXPECT_EQ(system->GetParticleCount(), 2u);
+    EXPECT_TRUE(system->GetBuffer().triggerLists[2].empty()) << "cleared after the finish";
+}
+
+// Exit kills: the particle that passes through dies once out, the one that
+// never entered lives.
+TEST_F(Particles_Physics2D, TriggerKillsLeaversOnly)
+{
+    BoxCollider2D* box = TriggerBox();
+    ParticleSystem* system = TriggerSystem("exit", [&](TriggerModule& t) {
+        t.collisionShape[0] = PPtr<Component>(box);
+        t.inside = TriggerModule::kActionIgnore;
+        t.exit = TriggerModule::kActionKill;
+    });
+    Place(*system, {{Vector3f(0.5f, 0, 0), Vector3f(20, 0, 0)}, {Vector3f(5, 5, 0), Vector3f(0, 0, 0)}});
+    Frame(0.02f);  // inside, at 0.9
+    Frame(0.02f);  // crossing the edge to 1.3: still touching
+    EXPECT_EQ(system->GetParticleCount(), 2u);
+    Frame(0.02f);  // out at 1.7
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    EXPECT_EQ(system->GetBuffer().position[0][0], 5.0f);
+}
+
+// Every shape removed while particles were inside: all of them are listed
+// as having left.
+TEST_F(Particles_Physics2D, TriggerListsEveryParticleInsideAsLeftWhenTheShapesAreRemoved)
+{
+    BoxCollider2D* box = TriggerBox();
+    ParticleSystem* system = TriggerSystem("removed", [&](TriggerModule& t) {
+        t.collisionShape[5] = PPtr<Component>(box);
+        t.inside = TriggerModule::kActionIgnore;
+        t.exit = TriggerModule::kActionCallback;
+    });
+    ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
+    std::vector<size_t> exits;
+    receiver->action = [&]() { exits.push_back(system->GetBuffer().triggerLists[3].size()); };
+    Place(*system, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0)},
+                    {Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0)},
+                    {Vector3f(5, 5, 0), Vector3f(0, 0, 0)}});
+    Frame(0.02f);
+    static_cast<TriggerModule&>(system->GetModule(kParticleTriggerModule)).collisionShape[5] = PPtr<Component>();
+    Frame(0.02f);
+    Frame(0.02f);
+    EXPECT_EQ(exits, (std::vector<size_t>{0, 2, 0}));
+}
+
+// All actions ignored: nothing is tested, the message still comes every
+// frame.
+TEST_F(Particles_Physics2D, TriggerSendsItsMessageWithAllActionsIgnored)
+{
+    BoxCollider2D* box = TriggerBox();
+    ParticleSystem* system = TriggerSystem("idle", [&](TriggerModule& t) {
+        t.collisionShape[0] = PPtr<Component>(box);
+        t.inside = TriggerModule::kActionIgnore;
+    });
+    ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
+    Place(*system, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(receiver->messages, std::vector<std::string>(4, "trigger"));
+    EXPECT_FALSE(system->GetBuffer().usesTriggerBits);
+    EXPECT_EQ(system->GetParticleCount(), 1u);
+}
+
+// The defaults kill inside: a particle moving in dies at the end of the
+// frame it enters, still present (at 100 %) for the message.
+TEST_F(Particles_Physics2D, TriggerKillsEnteringParticlesAtTheEndOfTheirFrameByDefault)
+{
+    BoxCollider2D* box = TriggerBox();
+    ParticleSystem* system = TriggerSystem("inside", [&](TriggerModule& t) {
+        t.collisionShape[1] = PPtr<Component>(box);
+    });
+    ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
+    std::vector<float> ages;
+    receiver->action = [&]() {
+        const ParticleBuffer& b = system->GetBuffer();
+        ages.push_back(b.GetCount() == 1 ? b.agePercent[0] : -1.0f);
+    };
+    Place(*system, {{Vector3f(-1.5f, 0, 0), Vector3f(10, 0, 0)}});
+    Frame(0.02f);  // at -1.3
+    Frame(0.02f);  // at -1.1
+    EXPECT_EQ(system->GetParticleCount(), 1u);
+    Frame(0.02f);  // crosses into the box
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    ASSERT_EQ(ages.size(), 3u);
+    EXPECT_LT(ages[1], 1.0f);
+    EXPECT_EQ(ages[2], 100.0f);
+}
