@@ -8,6 +8,7 @@
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/Testing/ParticleTestSupport.h"
 #include "Runtime/Particles/Testing/RecordingRaycast.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 
 namespace
@@ -439,4 +440,42 @@ TEST_F(Particles_CollisionModule, TheLowestQualityCastsOnEveryFifthFrameAndUsesT
     for (size_t i = 0; i < b.GetCount(); ++i)
         rising += b.velocity[1][i] > 0.0f ? 1 : 0;
     EXPECT_GT(rising, 0u);
+}
+
+namespace
+{
+class CollectingRemap : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID oldInstanceID, TransferMetaFlags) override
+    {
+        if (oldInstanceID != kInstanceIDNone)
+            visited.push_back(oldInstanceID);
+        return oldInstanceID;
+    }
+    std::vector<InstanceID> visited;
+};
+}  // namespace
+
+TEST_F(Particles_CollisionModule, ReferenceRemappingVisitsPlanesTriggerShapesAndSubEmitters)
+{
+    Transform* plane = world->MakeNode("plane");
+    Transform* shape = world->MakeNode("shape");
+    ParticleSystem* child = world->AddSystem(*world->MakeNode("child"), nullptr);
+    ParticleSystem* system = world->AddSystem(*world->MakeNode("system"), nullptr, [&](ParticleSystem& s) {
+        s.GetCollisionModule().planes[2] = PPtr<Transform>(plane);
+        static_cast<TriggerModule&>(s.GetModule(kParticleTriggerModule)).collisionShape[4] = PPtr<Component>(shape);
+        static_cast<SubModule&>(s.GetModule(kParticleSubModule)).subEmitterDeath1 = PPtr<ParticleSystem>(child);
+    });
+    CollectingRemap remap;
+    ReferenceRemapTransfer transfer(&remap, kNoTransferOptions, false);
+    system->Transfer_ReferenceRemap(transfer);
+    const std::vector<InstanceID> expected = {plane->GetInstanceID(), shape->GetInstanceID(), child->GetInstanceID()};
+    std::vector<InstanceID> found;
+    for (InstanceID id : remap.visited)
+    {
+        if (id == plane->GetInstanceID() || id == shape->GetInstanceID() || id == child->GetInstanceID())
+            found.push_back(id);
+    }
+    EXPECT_EQ(found, expected);
 }

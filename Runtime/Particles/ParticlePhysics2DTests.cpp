@@ -261,3 +261,34 @@ TEST_F(Particles_Physics2D, TriggerKillsEnteringParticlesAtTheEndOfTheirFrameByD
     EXPECT_LT(ages[1], 1.0f);
     EXPECT_EQ(ages[2], 100.0f);
 }
+
+// A trigger receiver that destroys the death sub-emitter: the kills that
+// follow record nothing for it (and read nothing of it).
+TEST_F(Particles_Physics2D, TriggerKillsAfterTheReceiverDestroyedTheSubEmitter)
+{
+    BoxCollider2D* box = TriggerBox();
+    TestParticleEmitter childEmitter;
+    childEmitter.rate = 0.0f;
+    ParticleSystem* child = AddSystem(*MakeNode("child"), &childEmitter, [](ParticleSystem& s) {
+        s.GetMainSettings().playOnAwake = false;
+    });
+    emitter.subEmitters[kParticleSubEmitterDeath][0] = child;
+    ParticleSystem* system = TriggerSystem("parent", [&](TriggerModule& t) {
+        t.collisionShape[0] = PPtr<Component>(box);
+    });
+    system->GetModule(kParticleSubModule).enabled = true;
+    ParticleMessageReceiver* receiver = AddReceiver(system->GetGameObject());
+    const InstanceID childID = child->GetInstanceID();
+    receiver->action = [&]() {
+        if (Object* object = Object::IDToPointer(childID))
+        {
+            emitter.subEmitters[kParticleSubEmitterDeath][0] = nullptr;
+            DeleteObject(object);
+        }
+    };
+    Place(*system, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}});
+    Frame(0.02f);
+    EXPECT_EQ(Object::IDToPointer(childID), nullptr);
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "killed inside";
+    EXPECT_EQ(system->GetState().subEmitterRequestCount, 0u);
+}

@@ -63,6 +63,9 @@ struct ParticleSystemMainSettings
 struct SubEmitterSnapshot
 {
     ParticleSystem* system;
+    // The system's instance ID: the finish forgets a system that script
+    // code destroyed after the snapshot was taken.
+    InstanceID systemInstanceID;
     int32_t emissionType;
     ParticleEmissionRanges emission;
     float startLifetimeScalar;
@@ -224,6 +227,9 @@ public:
     bool FinishUpdate();
     // Frees the per-update data (snapshots, requests).
     void ReleaseUpdateData();
+    // Main thread, after script code ran in the finish: snapshots of
+    // sub-emitters destroyed since the preparation record nothing more.
+    void ForgetDestroyedSubEmitters();
     void ProcessSubEmitterRequests();
     void EmitFromRequest(const SubEmitterRequest& request);
     void StepLoop(bool procedural, float step);

@@ -119,6 +119,7 @@ int ParticleSystem::BuildSubEmitterSnapshots()
             SubEmitterSnapshot& snapshot = snapshots[written++];
             snapshot = SubEmitterSnapshot();
             snapshot.system = sub;
+            snapshot.systemInstanceID = sub->GetInstanceID();
             sub->UpdateOptionalArrays();
             if (sub->m_BirthModules != nullptr)
             {
@@ -692,6 +693,19 @@ bool ParticleSystem::FinishUpdate()
         }
     }
     return true;
+}
+
+void ParticleSystem::ForgetDestroyedSubEmitters()
+{
+    for (int kind = 0; kind < kParticleSubEmitterKindCount; ++kind)
+    {
+        for (int32_t k = 0; k < m_State.subEmitterSnapshotCount[kind]; ++k)
+        {
+            SubEmitterSnapshot& snapshot = m_State.subEmitterSnapshots[kind][k];
+            if (snapshot.system != nullptr && Object::IDToPointer(snapshot.systemInstanceID) != snapshot.system)
+                snapshot.system = nullptr;
+        }
+    }
 }
 
 void ParticleSystem::ProcessSubEmitterRequests()

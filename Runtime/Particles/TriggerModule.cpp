@@ -241,6 +241,9 @@ bool TriggerModule::Finish(ParticleSystem& system, SubEmitterRecorder* recorder)
     system.SendMessage(kOnParticleTrigger, data);
     if (Object::IDToPointer(systemID) != &system)
         return false;
+    // The kills record death requests; the messages may have destroyed a
+    // sub-emitter.
+    system.ForgetDestroyedSubEmitters();
     ParticleBuffer& b = system.GetBuffer();
     size_t count = b.GetCount();
     const size_t before = count;
