@@ -103,7 +103,11 @@ TEST(Particles_ParticleSystemModule, RecordsInTheFixedOrder)
         WriteBytes(static_cast<ForceModule&>(modules.Get(kParticleForceModule))).size() +
         WriteBytes(static_cast<ExternalForcesModule&>(modules.Get(kParticleExternalForcesModule))).size() +
         WriteBytes(static_cast<ClampVelocityModule&>(modules.Get(kParticleClampVelocityModule))).size();
-    ASSERT_EQ(bytes.size(), settingsSize + builtSize + forceSize + 4u * (kParticleModuleCount - 15));
+    // The collision, trigger and sub-emitter modules.
+    const size_t worldSize = WriteBytes(static_cast<CollisionModule&>(modules.Get(kParticleCollisionModule))).size() +
+                             WriteBytes(static_cast<TriggerModule&>(modules.Get(kParticleTriggerModule))).size() +
+                             WriteBytes(static_cast<SubModule&>(modules.Get(kParticleSubModule))).size();
+    ASSERT_EQ(bytes.size(), settingsSize + builtSize + forceSize + worldSize + 4u * (kParticleModuleCount - 18));
     EXPECT_EQ(bytes[colorOffset], 1);
     EXPECT_EQ(bytes[initialSize + shapeSize], 0);
 
