@@ -479,3 +479,27 @@ TEST_F(Particles_CollisionModule, ReferenceRemappingVisitsPlanesTriggerShapesAnd
     }
     EXPECT_EQ(found, expected);
 }
+
+TEST_F(Particles_CollisionStep, LocalSpaceCastsInTheWorldAndRecordsWorldEvents)
+{
+    // The system 10 above the world's origin, simulating in its own space:
+    // the query, the hit and the event are in world space, the particle's
+    // values stay local.
+    RecordingRaycast raycast;
+    main.moveWithTransform = true;
+    state.localToWorld.SetTranslate(Vector3f(0.0f, 10.0f, 0.0f));
+    state.worldToLocal.SetTranslate(Vector3f(0.0f, -10.0f, 0.0f));
+    module.type = CollisionModule::kTypeWorld;
+    module.collisionMessages = true;
+    Fill({{{0, -9.6f, 0}, {0, -10, 0}}});
+    module.Update(main, state, buffer, 0, 0.1f, nullptr);
+    ASSERT_EQ(raycast.queries.size(), 1u);
+    ExpectNear(raycast.queries[0].start, Vector3f(0, 1.4f, 0), "world start");
+    ExpectNear(raycast.queries[0].end, Vector3f(0, 0.4f, 0), "world end");
+    ExpectNear(Position(0), Vector3f(0, -9.4f, 0), "local position");
+    ExpectNear(Velocity(0), Vector3f(0, 10, 0), "velocity");
+    ASSERT_EQ(buffer.collisionEvents.size(), 1u);
+    ExpectNear(buffer.collisionEvents[0].intersection, Vector3f(0, 0.5f, 0), "world intersection");
+    EXPECT_EQ(buffer.collisionEvents[0].colliderInstanceID, 77);
+    EXPECT_EQ(buffer.collisionEvents[0].bodyInstanceID, 78);
+}
