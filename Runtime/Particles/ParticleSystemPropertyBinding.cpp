@@ -6,6 +6,7 @@
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/ForceModules.h"
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/InitialModulePropertyBindings.h"
@@ -172,8 +173,8 @@ void InitialModulePropertyBindingsObject::SetValue(ParticleSystem& system, int i
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Table(kMemParticles)
 {
     IParticleSystemModulePropertyBindings* const modules[] = {
-        &m_ClampVelocity, &m_ColorBySpeed, &m_Color,   &m_ExternalForces, &m_Force,       &m_InheritVelocity,
-        &m_Initial,       &m_RotationBySpeed, &m_Rotation, &m_SizeBySpeed, &m_Size, &m_Velocity};
+        &m_ClampVelocity, &m_Collision, &m_ColorBySpeed, &m_Color,       &m_ExternalForces, &m_Force,
+        &m_InheritVelocity, &m_Initial, &m_RotationBySpeed, &m_Rotation, &m_SizeBySpeed,    &m_Size, &m_Velocity};
     for (IParticleSystemModulePropertyBindings* module : modules)
         module->RegisterProperties(m_Table);
     std::stable_sort(m_Table.begin(), m_Table.end(), [](const ParticlePropertyEntry& a, const ParticlePropertyEntry& b) {

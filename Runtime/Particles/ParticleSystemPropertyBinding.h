@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
+#include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/ParticleModulePropertyBindings.h"
 
 enum
@@ -109,6 +110,7 @@ public:
 private:
     ParticlePropertyTable m_Table;
     ClampVelocityModulePropertyBindings m_ClampVelocity;
+    CollisionModulePropertyBindings m_Collision;
     ColorBySpeedModulePropertyBindings m_ColorBySpeed;
     ColorModulePropertyBindings m_Color;
     ExternalForcesModulePropertyBindings m_ExternalForces;

@@ -99,6 +99,11 @@ TEST_F(Particles_PropertyBinding, EveryModulePathResolvesWithItsKindAndIndex)
          -1},
         {"SizeModule", {"SizeModule.curve.scalar", "SizeModule.y.scalar", "SizeModule.z.scalar"}, -1},
         {"VelocityModule", {"VelocityModule.x.scalar", "VelocityModule.y.scalar", "VelocityModule.z.scalar"}, -1},
+        {"CollisionModule",
+         {"CollisionModule.m_Dampen.scalar", "CollisionModule.m_Bounce.scalar",
+          "CollisionModule.m_EnergyLossOnCollision.scalar", "CollisionModule.minKillSpeed",
+          "CollisionModule.collidesWithDynamic", "CollisionModule.interiorCollisions", "CollisionModule.radiusScale"},
+         5},
     };
     for (const char* gradient : {"ColorBySpeedModule", "ColorModule"})
     {
