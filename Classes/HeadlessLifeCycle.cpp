@@ -1,11 +1,89 @@
 #include "Classes/HeadlessLifeCycle.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <thread>
 
+#include "Kits/Shell/ShellTouch.h"
+
 HeadlessLifeCycle::HeadlessLifeCycle(const char* bundlePath, int processorCount)
-    : LifeCycleHost(bundlePath, processorCount), m_RealTime(false)
+    : LifeCycleHost(bundlePath, processorCount), m_RealTime(false), m_Touches(nullptr), m_LastTouchFrame(0)
 {
+}
+
+void HeadlessLifeCycle::ScriptTouches(const HeadlessTouchStep* steps, size_t count)
+{
+    m_TouchScript.insert(m_TouchScript.end(), steps, steps + count);
+}
+
+void HeadlessLifeCycle::ReleaseEngineMemory()
+{
+    delete m_Touches;
+    m_Touches = nullptr;
+}
+
+void HeadlessLifeCycle::DeliverTouchesForNextFrame()
+{
+    if (m_TouchScript.empty() || m_Controller == nullptr)
+        return;
+    const int frame = m_Controller->GetFrameCount() + 1;
+    if (frame == m_LastTouchFrame)
+        return;
+    m_LastTouchFrame = frame;
+    for (const HeadlessTouchStep& step : m_TouchScript)
+    {
+        if (step.frame != frame)
+            continue;
+        // Touches are engine objects: the tracker is made once the engine
+        // runs and let go with its memory.
+        if (m_Touches == nullptr)
+            m_Touches = new ShellTouchTracker();
+        m_Touches->Apply(ShellGetGameView(), step.change);
+    }
+}
+
+bool HeadlessLifeCycle::ParseTouchScript(const char* text, std::vector<HeadlessTouchStep>& outSteps,
+                                         std::string& outError)
+{
+    static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    std::vector<HeadlessTouchStep> steps;
+    std::istringstream words(text != nullptr ? text : "");
+    std::string word;
+    while (words >> word)
+    {
+        HeadlessTouchStep step;
+        char phase[16] = {};
+        int consumed = 0;
+        if (std::sscanf(word.c_str(), "%d:%15[a-z]:%f:%f%n", &step.frame, phase, &step.change.x, &step.change.y,
+                        &consumed) != 4 ||
+            static_cast<size_t>(consumed) != word.size() || step.frame < 1 || !std::isfinite(step.change.x) ||
+            !std::isfinite(step.change.y))
+        {
+            outError = "a touch step is not frame:phase:x:y with a frame from 1: \"" + word + "\"";
+            return false;
+        }
+        int32_t found = -1;
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            if (std::strcmp(phase, kPhases[i]) == 0)
+                found = i;
+        }
+        if (found < 0)
+        {
+            outError = "unknown touch phase \"" + std::string(phase) + "\" in \"" + word + "\"";
+            return false;
+        }
+        step.change.id = 1;
+        step.change.phase = found;
+        step.change.timestamp = step.frame / 60.0;
+        steps.push_back(step);
+    }
+    outSteps.insert(outSteps.end(), steps.begin(), steps.end());
+    return true;
 }
 
 void HeadlessLifeCycle::Tick()
@@ -20,7 +98,10 @@ void HeadlessLifeCycle::Tick()
     }
     CheckTerminateRequest();
     if (LinkFires())
+    {
+        DeliverTouchesForNextFrame();
         FireDisplayLink();
+    }
     ++m_Tick;
 }
 

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Classes/LifeCycleHost.h"
+#include "Kits/Shell/HeadlessHost.h"
 
 class HeadlessLifeCycle : public LifeCycleHost
 {
@@ -25,6 +28,19 @@ public:
     void Tick();
     // Each tick waits for its time on the real clock (1/60 s apart).
     void SetRealTime(bool realTime) { m_RealTime = realTime; }
+    // Scripted touches on the game view (kept, appended to any kept
+    // before): each step's change is applied just before the engine frame
+    // of its number (counted from 1) runs, in script order, through the
+    // installed touch receiver. A step that names a finger not down (other
+    // than a began) is skipped.
+    void ScriptTouches(const HeadlessTouchStep* steps, size_t count);
+    // Lets go of the live touches, which are engine objects.
+    void ReleaseEngineMemory() override;
+    // Steps from text: "frame:phase:x:y" separated by spaces, phase one of
+    // began, moved, stationary, ended and cancelled, x and y points in the
+    // view from its top left; every step is finger 1. False, with the
+    // reason and nothing appended, for text that is not of that form.
+    static bool ParseTouchScript(const char* text, std::vector<HeadlessTouchStep>& outSteps, std::string& outError);
 
     // When the tick after one planned for `planned` (in microseconds of the
     // real clock) is due, given that the tick ended at `now`: one period
@@ -35,5 +51,10 @@ public:
     static int64_t NextTickTime(int64_t planned, int64_t now, int64_t period);
 
 private:
+    void DeliverTouchesForNextFrame();
+
     bool m_RealTime;
+    std::vector<HeadlessTouchStep> m_TouchScript;
+    ShellTouchTracker* m_Touches;
+    int m_LastTouchFrame;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 #include "Classes/HeadlessLifeCycle.h"
@@ -270,6 +271,17 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_NONE);
         HeadlessLifeCycle headless(bundlePath, processors);
         headless.SetRealTime(true);
+        // Scripted touches on the game view (which the engine also reads as
+        // the mouse).
+        if (const char* touches = std::getenv("QUARN_HEADLESS_TOUCHES"); IsSet(touches))
+        {
+            std::vector<HeadlessTouchStep> steps;
+            std::string error;
+            if (HeadlessLifeCycle::ParseTouchScript(touches, steps, error))
+                headless.ScriptTouches(steps.data(), steps.size());
+            else
+                PrintConsole("Player host: QUARN_HEADLESS_TOUCHES ignored: %s\n", error.c_str());
+        }
         std::unique_ptr<PngFrameWriter> writer;
         if (!options.frameOutput.empty())
             writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());

@@ -17,6 +17,7 @@
 #include "ScriptingAPI/NativeHandles.h"
 #include "ScriptingAPI/QuarnException.h"
 #include "ScriptingAPI/SceneManagerEvents.h"
+#include "ScriptingAPI/SendMouseEvents.h"
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/StackTraceUtility.h"
 #include "ScriptingAPI/UnhandledExceptionHandler.h"
@@ -598,8 +599,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AudioSettings)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SendMouseEvents)
 {
     builder.Name("QuarnEngine", "SendMouseEvents").Attributes(kSealedClass);
-    builder.Method("SetMouseMoved", &MissingBody<"QuarnEngine.SendMouseEvents::SetMouseMoved", void>, kInternalStatic);
-    builder.Method("DoSendMouseEvents", &MissingBody<"QuarnEngine.SendMouseEvents::DoSendMouseEvents", void, int32_t>, kInternalStatic);
+    quarnapi::DescribeSendMouseEvents(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SetupCoroutine)
 {

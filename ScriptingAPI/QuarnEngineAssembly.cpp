@@ -25,6 +25,7 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedCollision.h"
 #include "ScriptingAPI/ManagedGraphics.h"
+#include "ScriptingAPI/ManagedGUILayer.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedScenes.h"
 #include "ScriptingAPI/ManagedText.h"
@@ -32,6 +33,7 @@
 #include "ScriptingAPI/ScriptDebug.h"
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
+#include "ScriptingAPI/SendMouseEvents.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
@@ -78,6 +80,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddTextureClasses(assembly);
     AddSpriteClasses(assembly);
     AddSerializedEventClasses(assembly);
+    AddGUILayerClasses(assembly);
+    AddSendMouseEventsClasses(assembly);
 }
 }  // namespace
 

@@ -62,13 +62,13 @@ TEST(ManagedAPI_QuarnEngineAssembly, LoadsWithTheLayoutsNativeCodeReads)
 TEST(ManagedAPI_QuarnEngineAssembly, AMethodWithoutItsBodyRaisesMissingMethodException)
 {
     ASSERT_NE(nullptr, LoadEngineAssembly());
-    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::SendMouseEvents>(), "SetMouseMoved", 0);
+    ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::iOS::ADBannerView>(), "FireBannerWasClicked", 0);
     ASSERT_NE(nullptr, method);
     ManagedObject* exception = nullptr;
     EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(method, nullptr, &exception));
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("MissingMethodException", exception->klass->name);
-    EXPECT_EQ("QuarnEngine.SendMouseEvents::SetMouseMoved", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
+    EXPECT_EQ("QuarnEngine.iOS.ADBannerView::FireBannerWasClicked", mr::StringToUtf8(mr::ExceptionGetMessage(exception)));
 
     // Parameters are described for the engine's callers.
     ManagedMethod* loaded = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::SceneManagement::SceneManager>(), "Internal_SceneLoaded", -1);

@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -231,6 +231,12 @@ case "$CASE" in
     count "SampleScript: Drift's particles drift toward the wind zone" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
+    # The mouse rests at the lower left, over the GUI texture "Inset": it is
+    # hovered (said once), nothing is pressed.
+    count "SampleScript: mouse messages go to Inset (colour RGBA(1.000, 1.000, 1.000, 1.000)) and Stone" 1
+    count "SampleMouse: Inset OnMouseHover" 1
+    lacks "SampleMouse: Inset OnMousePress"
+    lacks "SampleMouse: Stone"
     # The lit cube's material and renderer through the scripting API: its
     # colour by name, a copy tinted by property ID while the shared one keeps
     # its colour, the sorting order's 16 bits, shaders by name, and a mesh
@@ -684,5 +690,33 @@ LIST
     has "Player ran 3 frames, 2 presented"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
+  mouse-events)
+    # Scripted touches, which the engine also reads as the mouse and button
+    # 0: down at view point (32, 96) (pixel (32, 32) from the lower left,
+    # over the GUI texture "Inset" and, in the on-screen camera's 2D world,
+    # the box "Stone" made under it), held for a frame, up there; then down
+    # and up at (100, 20), off both. Each kind of hit is tracked apart: the
+    # inset (a GUI-layer hit) and the stone (a 2D collider) each get their
+    # own press, drag, click, release and leave; the stone's press comes
+    # before its enter, as the mouse reached it in the frame of the press.
+    make_data
+    QUARN_HEADLESS_TOUCHES="4:began:32:96 5:stationary:32:96 6:ended:32:96 8:began:100:20 9:ended:100:20" \
+      play_bounded -frames 12; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleScript: mouse messages go to Inset (colour RGBA(1.000, 1.000, 1.000, 1.000)) and Stone" 1
+    for object in Inset Stone; do
+      for message in OnMousePress OnMouseDrag OnMouseClick OnMouseRelease OnMouseLeave OnMouseHover; do
+        count "SampleMouse: $object $message" 1
+      done
+    done
+    count "SampleMouse: Stone OnMouseEnter" 1
+    line() { grep -nxF "SampleMouse: $1" "$OUT" | head -n 1 | cut -d: -f1; }
+    [ "$(line "Stone OnMousePress")" -lt "$(line "Stone OnMouseEnter")" ] || fail "the stone's enter came before its press"
+    [ "$(line "Inset OnMousePress")" -lt "$(line "Inset OnMouseDrag")" ] &&
+      [ "$(line "Inset OnMouseDrag")" -lt "$(line "Inset OnMouseClick")" ] &&
+      [ "$(line "Inset OnMouseClick")" -lt "$(line "Inset OnMouseRelease")" ] &&
+      [ "$(line "Inset OnMouseRelease")" -lt "$(line "Inset OnMouseLeave")" ] || fail "the inset's messages are out of order"
+    lacks "QUARN_HEADLESS_TOUCHES ignored"
+    ;;
 esac
 echo "passed: $CASE"

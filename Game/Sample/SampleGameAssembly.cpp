@@ -163,6 +163,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     assembly.Add<SampleScript>();
     assembly.Add<SampleStartup>();
     AddSampleAssetClasses(assembly);
+    AddSampleMouseClasses(assembly);
 }
 }  // namespace
 
@@ -271,6 +272,7 @@ void SampleScript::Start()
     ShowReadyEvent();
     ShowPlayables();
     ShowGestures();
+    ShowMouseEvents();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -170,6 +170,12 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // touch on Hero reached the touch manager (began 1, ended 1) and its
     // gestures: press, then tap".
     void ShowGestures();
+    // The mouse messages (SampleMouse.cpp): a SampleMouseScript on the
+    // first picture's GUI texture "Inset" and on "Stone", a 1 x 1 box
+    // collider made at (-2, -2), under the inset in the on-screen camera's
+    // view ("SampleScript: mouse messages go to Inset (colour RGBA(1.000,
+    // 1.000, 1.000, 1.000)) and Stone").
+    void ShowMouseEvents();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);
@@ -201,3 +207,23 @@ extern const EventListenerVTable kSampleScriptAsListener;
 void RegisterSampleGameAssembly();
 // The coroutine's iterator class (SampleAssets.cpp).
 void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);
+
+// A script that prints the mouse messages its game object receives:
+// "SampleMouse: <object> <message>" for a press, click, release, enter and
+// leave, and for the first drag after a press and the first hover after an
+// enter (SampleMouse.cpp).
+struct SampleMouseScript : QuarnEngine::MonoBehaviour
+{
+    Bool dragging;
+    Bool hovering;
+
+    void OnMousePress();
+    void OnMouseClick();
+    void OnMouseRelease();
+    void OnMouseDrag();
+    void OnMouseEnter();
+    void OnMouseHover();
+    void OnMouseLeave();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleMouseScript);
+void AddSampleMouseClasses(mr::AssemblyBuilder& assembly);

@@ -93,12 +93,14 @@ TEST_F(Mono_MonoScriptingBridge, TheCoreClassTableAnswersForTheEngine)
     EXPECT_EQ(nullptr, GetOrCreateManagedWrapper(nullptr));
 
     // A core method called statically with integer arguments; its exception
-    // (its body is not there yet) is logged and the caller goes on.
+    // (the internal calls it makes are not registered here) is logged and
+    // the caller goes on.
     ScriptingLogRecorder log;
     const int32_t skipRenderTextureCameras[] = {1};
     InvokeCoreStaticMethod(kCoreMethodDoSendMouseEvents, skipRenderTextureCameras, 1);
     ASSERT_EQ(1u, log.Entries().size());
-    EXPECT_EQ("MissingMethodException: QuarnEngine.SendMouseEvents::DoSendMouseEvents", log.Entries()[0].message);
+    EXPECT_EQ("MissingMethodException: QuarnEngine.Input::INTERNAL_get_mousePosition(QuarnEngine.Vector3&)",
+              log.Entries()[0].message);
     EXPECT_EQ(0x20104, log.Entries()[0].mode);
 
     // The camera's pre-cull call-back gets the camera's wrapper: none for an

@@ -4,10 +4,13 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Geometry/Plane.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Player/Services/Physics2DModuleInterface.h"
+#include "Runtime/Player/Services/RaycastModuleInterface.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 
@@ -117,10 +120,46 @@ int32_t CameraGetAllCameras(ManagedArray* array)
     return written;
 }
 
-ManagedObject* CameraRaycastTry(ManagedObject* self, const Ray*, float, int32_t, int32_t)
+namespace
 {
-    Self(self);
-    return nullptr;
+// The cast's direction normalised; false for one of length at most 1e-5.
+bool NormalisedCastDirection(const Vector3f& direction, Vector3f& outDirection)
+{
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length <= 1e-5f)
+        return false;
+    outDirection = Vector3f(direction.x / length, direction.y / length, direction.z / length);
+    return true;
+}
+
+// The layers a camera's mouse rays may hit: its culling and event masks
+// without "Ignore Raycast".
+int32_t CameraRayMask(const Camera& camera)
+{
+    return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~kIgnoreRaycastLayerBit);
+}
+}  // namespace
+
+void CameraRenderNow(ManagedObject* self)
+{
+    CameraRender::RenderOnDemand(Self(self), 0, kInstanceIDNone, nullptr);
+}
+
+ManagedObject* CameraRaycastTry(ManagedObject* self, const Ray* ray, float distance, int32_t,
+                                int32_t queryTriggerInteraction)
+{
+    Camera& camera = Self(self);
+    IRaycast* physics = GetIRaycast();
+    if (distance < kFloatEpsilon || physics == nullptr)
+        return nullptr;
+    Ray cast;
+    cast.origin = ray->origin;
+    if (!NormalisedCastDirection(ray->direction, cast.direction))
+        return nullptr;
+    RaycastHit hit;
+    if (!physics->Raycast(cast, distance, CameraRayMask(camera), queryTriggerInteraction, hit))
+        return nullptr;
+    return ObjectResult(physics->GetHitGameObject(hit));
 }
 
 ManagedObject* CameraRaycastTry2D(ManagedObject* self, const Ray* ray, float distance, int32_t)
@@ -129,16 +168,22 @@ ManagedObject* CameraRaycastTry2D(ManagedObject* self, const Ray* ray, float dis
     IPhysics2D* physics = GetIPhysics2D();
     if (distance < kFloatEpsilon || physics == nullptr)
         return nullptr;
-    const Vector3f direction = ray->direction;
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    if (length <= 1e-5f)
-        return nullptr;
     Physics2DRay cast;
     cast.origin = ray->origin;
-    cast.direction = Vector3f(direction.x / length, direction.y / length, direction.z / length);
-    const uint32_t mask = camera.GetCullingMask() & camera.GetEventMask() & ~kIgnoreRaycastLayerBit;
+    if (!NormalisedCastDirection(ray->direction, cast.direction))
+        return nullptr;
     RaycastHit2D hit{};
-    if (!physics->GetRayIntersection(cast, static_cast<int32_t>(mask), hit, distance))
+    if (!physics->GetRayIntersection(cast, CameraRayMask(camera), hit, distance))
         return nullptr;
     return ObjectResult(physics->GetHitGameObject(hit));
+}
+
+void LightGetColor(ManagedObject* self, ColorRGBAf* out)
+{
+    *out = RequireNativeObject<Light>(self).GetColor();
+}
+
+void LightSetColor(ManagedObject* self, const ColorRGBAf* color)
+{
+    RequireNativeObject<Light>(self).SetColor(*color);
 }

@@ -20,19 +20,27 @@
 //                                   A null array raises
 //                                   NullReferenceException "(null)", a short
 //                                   one ArgumentException
-//   RaycastTry                      null: the player has no 3D physics
-//   RaycastTry2D                    the game object of the nearest 2D
-//                                   collider along the normalised ray within
-//                                   the distance, on the camera's culling and
-//                                   event masks without layer 2; null for a
-//                                   distance below the float epsilon, a ray
-//                                   of length at most 1e-5 or no 2D module
+//   Render                          renders the camera now, outside the
+//                                   frame loop
+//   RaycastTry, RaycastTry2D        the game object of the nearest 3D (with
+//                                   the trigger mode given) or 2D collider
+//                                   along the normalised ray within the
+//                                   distance, on the camera's culling and
+//                                   event masks without layer 2 (the mask
+//                                   argument takes no part); null for a
+//                                   distance below the float epsilon or no
+//                                   physics module (nothing is cast), and for
+//                                   a ray of length at most 1e-5
+//
+// and of QuarnEngine.Light's colour (the light's shared data; the setter
+// through the light's own).
 #pragma once
 
 #include <cstdint>
 
 struct ManagedArray;
 struct ManagedObject;
+struct ColorRGBAf;
 struct Ray;
 struct Rectf;
 struct Vector3f;
@@ -57,6 +65,9 @@ void CameraScreenPointToRay(ManagedObject* self, const Vector3f* position, Ray* 
 ManagedObject* CameraGetMain();
 int32_t CameraGetAllCamerasCount();
 int32_t CameraGetAllCameras(ManagedArray* cameras);
+void CameraRenderNow(ManagedObject* self);
 ManagedObject* CameraRaycastTry(ManagedObject* self, const Ray* ray, float distance, int32_t layerMask,
                                 int32_t queryTriggerInteraction);
 ManagedObject* CameraRaycastTry2D(ManagedObject* self, const Ray* ray, float distance, int32_t layerMask);
+void LightGetColor(ManagedObject* self, ColorRGBAf* out);
+void LightSetColor(ManagedObject* self, const ColorRGBAf* color);

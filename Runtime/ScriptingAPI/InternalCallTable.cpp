@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/GizmoBindings.h"
+#include "Runtime/ScriptingAPI/GUIElementBindings.h"
 #include "Runtime/ScriptingAPI/Hash128Bindings.h"
 #include "Runtime/ScriptingAPI/InputBindings.h"
 #include "Runtime/ScriptingAPI/Joint2DBindings.h"
@@ -427,12 +428,12 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Camera::get_main", Native(&CameraGetMain)},
         {"QuarnEngine.Camera::get_allCamerasCount", Native(&CameraGetAllCamerasCount)},
         {"QuarnEngine.Camera::GetAllCameras", Native(&CameraGetAllCameras)},
-        {"QuarnEngine.Camera::Render", kNotBuiltYet},
+        {"QuarnEngine.Camera::Render", Native(&CameraRenderNow)},
         {"QuarnEngine.Camera::INTERNAL_CALL_RaycastTry", Native(&CameraRaycastTry)},
         {"QuarnEngine.Camera::INTERNAL_CALL_RaycastTry2D", Native(&CameraRaycastTry2D)},
         // QuarnEngine.Light
-        {"QuarnEngine.Light::INTERNAL_get_color", kNotBuiltYet},
-        {"QuarnEngine.Light::INTERNAL_set_color", kNotBuiltYet},
+        {"QuarnEngine.Light::INTERNAL_get_color", Native(&LightGetColor)},
+        {"QuarnEngine.Light::INTERNAL_set_color", Native(&LightSetColor)},
         // QuarnEngine.CullingGroup
         {"QuarnEngine.CullingGroup::Dispose", kNotBuiltYet},
         {"QuarnEngine.CullingGroup::FinalizerFailure", kNotBuiltYet},
@@ -444,11 +445,11 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Gizmos::INTERNAL_CALL_DrawSphere", Native(&GizmosDrawSphere)},
         {"QuarnEngine.Gizmos::INTERNAL_set_color", Native(&GizmosSetColor)},
         // QuarnEngine.GUILayer
-        {"QuarnEngine.GUILayer::INTERNAL_CALL_HitTest", kNotBuiltYet},
+        {"QuarnEngine.GUILayer::INTERNAL_CALL_HitTest", Native(&GUILayerHitTest)},
         // QuarnEngine.GUITexture
-        {"QuarnEngine.GUITexture::INTERNAL_get_color", kNotBuiltYet},
-        {"QuarnEngine.GUITexture::INTERNAL_set_color", kNotBuiltYet},
-        {"QuarnEngine.GUITexture::set_texture", kNotBuiltYet},
+        {"QuarnEngine.GUITexture::INTERNAL_get_color", Native(&GUITextureGetColor)},
+        {"QuarnEngine.GUITexture::INTERNAL_set_color", Native(&GUITextureSetColor)},
+        {"QuarnEngine.GUITexture::set_texture", Native(&GUITextureSetTexture)},
         // QuarnEngine.TextGenerator
         {"QuarnEngine.TextGenerator::Init", Native(&TextGeneratorInit)},
         {"QuarnEngine.TextGenerator::Dispose_cpp", Native(&TextGeneratorDisposeCpp)},

@@ -49,6 +49,7 @@ void RegisterTestAssembly()
         AddGameObjectTestClasses(assembly);
         AddCoroutineTestClasses(assembly);
         AddCollision2DTestClasses(assembly);
+        AddMouseEventsTestClasses(assembly);
     });
 }
 }  // namespace apitest

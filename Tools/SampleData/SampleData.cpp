@@ -565,9 +565,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
-            // The sample's scripts have no mouse handlers, so the player
-            // sends no mouse events to them.
-            build->usesOnMouseEvents = false;
+            // The sample's mouse script takes the mouse messages.
+            build->usesOnMouseEvents = true;
             break;
         }
         case CLASS_ResourceManager:

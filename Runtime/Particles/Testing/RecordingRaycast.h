@@ -68,6 +68,9 @@ public:
         return written;
     }
 
+    // The single ray cast of the cameras' mouse events: particles never ask it.
+    bool Raycast(const Ray&, float, int32_t, int32_t, RaycastHit&) override { return false; }
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
     void TestTriggerQueries(ParticleTriggerQuery* in, int32_t count, Quarn::Component* const*, int32_t) override
     {
         ++triggerCalls;

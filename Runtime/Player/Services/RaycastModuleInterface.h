@@ -1,15 +1,19 @@
-// IRaycast: the batched queries of the 3D physics module that particle
-// collisions and particle triggers use. The module publishes it through
+// IRaycast: the 3D physics module's queries that other subsystems reach: the
+// batched casts particle collisions and particle triggers use, and the single
+// ray cast of the cameras' mouse events. The module publishes it through
 // SetIRaycast (ModuleInterfaces.h); this engine has no 3D physics module, so
-// the player leaves it null and every caller tests the getter. Tests install
-// doubles of their own.
+// the player leaves it null and every caller tests the getter (a player
+// without the module simply has nothing to hit). Tests install doubles of
+// their own. Main thread only.
 //
-// The operations keep the slot order of the module's interface: the two
-// destructor slots, then the two queries below.
+// The batched operations keep the slot order of the module's interface: the
+// two destructor slots, then the two particle queries, then the ray cast.
 #pragma once
 
 #include <cstdint>
 
+#include "Runtime/Core/Geometry/Plane.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Player/Services/Physics2DModuleInterface.h"
 
@@ -17,6 +21,7 @@ namespace Quarn
 {
 class Component;
 }
+class GameObject;
 
 // The particle cast records are shared with the 2D module's circle casts:
 // a query is (particle index, start, end, radius), a hit (query index,
@@ -36,6 +41,19 @@ struct ParticleTriggerQuery
     uint8_t inside;
 };
 
+// The nearest hit of a 3D cast.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    // The mesh face hit, -1 when the collider has no face mapping.
+    int32_t faceIndex = -1;
+    float distance = 0.0f;
+    Vector2f textureCoord;
+    // The hit collider.
+    Quarn::Component* collider = nullptr;
+};
+
 class IRaycast
 {
 public:
@@ -53,4 +71,12 @@ public:
     // the colliders (components deriving from the 3D collider class).
     virtual void TestTriggerQueries(ParticleTriggerQuery* queries, int32_t queryCount,
                                     Quarn::Component* const* colliders, int32_t colliderCount) = 0;
+    // The nearest collider the ray (its direction normalised) meets within
+    // the distance, on a layer of the mask; queryTriggerInteraction: 0 as
+    // the physics settings say, 1 never hit triggers, 2 always. True when a
+    // hit was written.
+    virtual bool Raycast(const Ray& ray, float distance, int32_t layerMask, int32_t queryTriggerInteraction,
+                         RaycastHit& outHit) = 0;
+    // The game object of the hit collider; null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
 };

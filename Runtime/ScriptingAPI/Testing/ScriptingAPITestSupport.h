@@ -106,6 +106,8 @@ void AddGameObjectTestClasses(mr::AssemblyBuilder& assembly);
 void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
 // Classes of the script Collision2D's layout (Collision2DRecordsTests.cpp).
 void AddCollision2DTestClasses(mr::AssemblyBuilder& assembly);
+// The mouse-message receiver of the mouse-event tests (MouseEventsTests.cpp).
+void AddMouseEventsTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
