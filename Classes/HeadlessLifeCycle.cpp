@@ -7,13 +7,36 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "Kits/Shell/ShellTouch.h"
+
+// The surface the scripted touches land on when the shell set no game view:
+// the main screen, in points.
+class HeadlessLifeCycle::ScreenView : public ShellView
+{
+public:
+    explicit ScreenView(LifeCycleHost& host) : m_Host(host) {}
+    float GetBoundsWidth() const override { return Bounds().first; }
+    float GetBoundsHeight() const override { return Bounds().second; }
+
+private:
+    std::pair<float, float> Bounds() const
+    {
+        float width = 0.0f, height = 0.0f, scale = 1.0f;
+        m_Host.GetMainScreenBounds(width, height, scale);
+        return {width, height};
+    }
+
+    LifeCycleHost& m_Host;
+};
 
 HeadlessLifeCycle::HeadlessLifeCycle(const char* bundlePath, int processorCount)
     : LifeCycleHost(bundlePath, processorCount), m_RealTime(false), m_Touches(nullptr), m_LastTouchFrame(0)
 {
 }
+
+HeadlessLifeCycle::~HeadlessLifeCycle() = default;
 
 void HeadlessLifeCycle::ScriptTouches(const HeadlessTouchStep* steps, size_t count)
 {
@@ -42,7 +65,10 @@ void HeadlessLifeCycle::DeliverTouchesForNextFrame()
         // runs and let go with its memory.
         if (m_Touches == nullptr)
             m_Touches = new ShellTouchTracker();
-        m_Touches->Apply(ShellGetGameView(), step.change);
+        if (m_ScreenView == nullptr)
+            m_ScreenView = std::make_unique<ScreenView>(*this);
+        ShellView* view = ShellGetGameView();
+        m_Touches->Apply(view != nullptr ? view : m_ScreenView.get(), step.change);
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class HeadlessLifeCycle : public LifeCycleHost
 {
 public:
     explicit HeadlessLifeCycle(const char* bundlePath, int processorCount = 4);
+    ~HeadlessLifeCycle() override;
 
     // Launch (will and did finish launching, then become active), then ticks
     // until `tickLimit` ticks ran (0: no limit) or the application ended.
@@ -31,7 +33,8 @@ public:
     // Scripted touches on the game view (kept, appended to any kept
     // before): each step's change is applied just before the engine frame
     // of its number (counted from 1) runs, in script order, through the
-    // installed touch receiver. A step that names a finger not down (other
+    // installed touch receiver, on the game view (the main screen when the
+    // shell set none). A step that names a finger not down (other
     // than a began) is skipped.
     void ScriptTouches(const HeadlessTouchStep* steps, size_t count);
     // Lets go of the live touches, which are engine objects.
@@ -51,10 +54,12 @@ public:
     static int64_t NextTickTime(int64_t planned, int64_t now, int64_t period);
 
 private:
+    class ScreenView;
     void DeliverTouchesForNextFrame();
 
     bool m_RealTime;
     std::vector<HeadlessTouchStep> m_TouchScript;
     ShellTouchTracker* m_Touches;
+    std::unique_ptr<ScreenView> m_ScreenView;
     int m_LastTouchFrame;
 };

@@ -689,7 +689,6 @@ LIST
     lacks "Player host: window"
     has "Player ran 3 frames, 2 presented"
     ;;
-  *) echo "unknown case $CASE"; exit 2 ;;
   mouse-events)
     # Scripted touches, which the engine also reads as the mouse and button
     # 0: down at view point (32, 96) (pixel (32, 32) from the lower left,
@@ -718,5 +717,6 @@ LIST
       [ "$(line "Inset OnMouseRelease")" -lt "$(line "Inset OnMouseLeave")" ] || fail "the inset's messages are out of order"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     ;;
+  *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "passed: $CASE"
