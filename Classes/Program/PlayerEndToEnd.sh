@@ -232,8 +232,9 @@ case "$CASE" in
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
     # The mouse rests at the lower left, over the GUI texture "Inset": it is
-    # hovered (said once), nothing is pressed.
+    # entered in the first frame and hovered (said once), nothing is pressed.
     count "SampleScript: mouse messages go to Inset (colour RGBA(1.000, 1.000, 1.000, 1.000)) and Stone" 1
+    count "SampleMouse: Inset OnMouseEnter" 1
     count "SampleMouse: Inset OnMouseHover" 1
     lacks "SampleMouse: Inset OnMousePress"
     lacks "SampleMouse: Stone"
@@ -709,6 +710,7 @@ LIST
       done
     done
     count "SampleMouse: Stone OnMouseEnter" 1
+    count "SampleMouse: Inset OnMouseEnter" 1
     line() { grep -nxF "SampleMouse: $1" "$OUT" | head -n 1 | cut -d: -f1; }
     [ "$(line "Stone OnMousePress")" -lt "$(line "Stone OnMouseEnter")" ] || fail "the stone's enter came before its press"
     [ "$(line "Inset OnMousePress")" -lt "$(line "Inset OnMouseDrag")" ] &&

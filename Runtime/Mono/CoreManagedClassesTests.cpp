@@ -35,8 +35,6 @@ const char* const kMethodsWithoutBodies[] = {
     "ADInterstitialAd::FireInterstitialWasLoaded",
     "ADInterstitialAd::FireInterstitialWasViewed",
     "RectTransform::SendReapplyDrivenProperties",
-    "SendMouseEvents::DoSendMouseEvents",
-    "SendMouseEvents::SetMouseMoved",
     "GameCenterPlatform::AchievementCallbackWrapper",
     "GameCenterPlatform::AuthenticateCallbackWrapper",
     "GameCenterPlatform::ClearAchievementDescriptions",
@@ -161,7 +159,10 @@ TEST_F(Mono_CoreManagedClasses, TheEngineAssemblyHoldsEveryEntryAndSaysWhichBodi
             continue; // implemented by script classes
         EXPECT_FALSE(ManagedMethodIsInstance(method));
         ManagedObject* raised = CallWithZeroArguments(method);
-        if (raised != nullptr && std::strcmp(ManagedClassGetName(ManagedObjectGetClass(raised)), "MissingMethodException") == 0)
+        // A body of its own that reaches an internal call not registered
+        // here raises with that call's name instead.
+        if (raised != nullptr && std::strcmp(ManagedClassGetName(ManagedObjectGetClass(raised)), "MissingMethodException") == 0 &&
+            ExceptionMessage(raised).rfind(std::string(entry.nameSpace) + "." + entry.className + "::", 0) == 0)
         {
             withoutBodies.insert(ShortMethodName(entry));
             EXPECT_EQ(std::string(entry.nameSpace) + "." + ShortMethodName(entry), ExceptionMessage(raised));
