@@ -166,6 +166,11 @@ PAIRS = [
     # and with four handlers each, against the same calls made directly in C++.
     ("ScriptingAPIBenchmarks", "BM_CameraEvents_NoHandler", "BM_CameraEvents_DirectNoHandler", 8.0, "time"),
     ("ScriptingAPIBenchmarks", "BM_CameraEvents_FourHandlers", "BM_CameraEvents_DirectFourHandlers", 3.0, "time"),
+    # The mouse-event sender's dispatch over four cameras (GUI-layer hit
+    # tests, 3D and 2D casts into fake modules, three hover messages by name)
+    # against the dispatch of an empty frame; its counter shows that a
+    # dispatch allocates no managed memory after the first frame.
+    ("ScriptingAPIBenchmarks", "BM_SendMouseEvents_FourCameras", "BM_SendMouseEvents_EmptyFrame", 120.0, "time"),
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
