@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "Kits/Shell/ShellPaths.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 struct ShellWWWRequestState
@@ -114,6 +117,37 @@ void WWWGlobalInit()
 }
 
 // --- Operation queues --------------------------------------------------
+// The queues' threads outlive every request and are never joined. When the
+// process exits, an operation may still be running (an aborted request
+// unwinding its transfer): it must not free memory or report anything once
+// the exit handlers tear down the allocators. So exit first closes the
+// queues (no new operation starts, transfers stop at their next progress
+// call, nothing is reported) and waits, bounded, for running ones to return.
+struct WWWExitState
+{
+    std::atomic<bool> closing{false};
+    std::mutex mutex;
+    std::condition_variable idle;
+    int32_t running = 0;
+};
+
+WWWExitState& ExitState()
+{
+    // Kept for the whole process: threads may still wait on it at exit.
+    static WWWExitState* state = new WWWExitState();
+    return *state;
+}
+
+bool WWWClosing() { return ExitState().closing.load(std::memory_order_acquire); }
+
+void WWWCloseQueuesAtExit()
+{
+    WWWExitState& exitState = ExitState();
+    std::unique_lock<std::mutex> lock(exitState.mutex);
+    exitState.closing.store(true, std::memory_order_release);
+    exitState.idle.wait_for(lock, std::chrono::seconds(2), [&exitState]() { return exitState.running == 0; });
+}
+
 class WWWOperationQueue
 {
 public:
@@ -152,7 +186,22 @@ private:
             std::function<void()> operation = std::move(m_Operations.front());
             m_Operations.pop_front();
             lock.unlock();
+            WWWExitState& exitState = ExitState();
+            {
+                std::unique_lock<std::mutex> exitLock(exitState.mutex);
+                // The process is exiting: this thread starts nothing more and
+                // touches no memory until the process ends.
+                if (exitState.closing.load(std::memory_order_relaxed))
+                    exitState.idle.wait(exitLock, []() { return false; });
+                ++exitState.running;
+            }
             operation();
+            operation = nullptr;
+            {
+                std::lock_guard<std::mutex> exitLock(exitState.mutex);
+                if (--exitState.running == 0)
+                    exitState.idle.notify_all();
+            }
             lock.lock();
         }
     }
@@ -181,7 +230,14 @@ struct WWWQueues
 WWWQueues& Queues()
 {
     // Made once and kept: their threads live as long as the process.
-    static WWWQueues* queues = new WWWQueues();
+    static WWWQueues* queues = []() {
+        // The engine's memory shut-down (or, without one, the exit) closes
+        // the queues before the allocators go.
+        ExitState();
+        AddBeforeMemoryShutdownCallback(&WWWCloseQueuesAtExit);
+        std::atexit(&WWWCloseQueuesAtExit);
+        return new WWWQueues();
+    }();
     return *queues;
 }
 
@@ -199,7 +255,7 @@ template<class Report>
 bool WWWReport(ShellWWWRequestState& state, Report report)
 {
     std::lock_guard<std::recursive_mutex> lock(state.reportMutex);
-    if (state.shouldAbort || state.reportsClosed)
+    if (state.shouldAbort || state.reportsClosed || WWWClosing())
         return false;
     report();
     return true;
@@ -709,7 +765,7 @@ int WWWProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl
 {
     WWWHop& hop = *static_cast<WWWHop*>(user);
     ShellWWWRequestState& state = *hop.state;
-    if (state.shouldAbort)
+    if (state.shouldAbort || WWWClosing())
         return 1;
     if (uploaded != hop.lastUploaded && uploaded > 0)
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
+#include <mutex>
+
 #include "Runtime/Core/Containers/SmallString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -662,8 +664,48 @@ void InitMainThreadMemory()
     GetMemoryManager().AttachThread(MemoryManager::kMainThreadTempStackSize);
 }
 
+namespace
+{
+    struct BeforeMemoryShutdownCallbacks
+    {
+        std::mutex mutex;
+        void (*callbacks[8])() = {};
+        int count = 0;
+    };
+
+    BeforeMemoryShutdownCallbacks& BeforeShutdownCallbacks()
+    {
+        // Never destroyed: registration may come from any static context.
+        alignas(BeforeMemoryShutdownCallbacks) static unsigned char s_Storage[sizeof(BeforeMemoryShutdownCallbacks)];
+        static BeforeMemoryShutdownCallbacks* s_Callbacks = new (s_Storage) BeforeMemoryShutdownCallbacks();
+        return *s_Callbacks;
+    }
+}  // namespace
+
+bool AddBeforeMemoryShutdownCallback(void (*callback)())
+{
+    BeforeMemoryShutdownCallbacks& list = BeforeShutdownCallbacks();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    if (callback == nullptr || list.count == 8)
+        return false;
+    list.callbacks[list.count++] = callback;
+    return true;
+}
+
 void ShutdownMainThreadMemory()
 {
+    BeforeMemoryShutdownCallbacks& list = BeforeShutdownCallbacks();
+    for (;;)
+    {
+        void (*callback)() = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(list.mutex);
+            if (list.count == 0)
+                break;
+            callback = list.callbacks[--list.count];
+        }
+        callback();
+    }
     GetMemoryManager().DetachThread();
 }
 

@@ -195,6 +195,11 @@ inline MemoryManager& GetMemoryManager()
 // Attach the calling (main) thread with a 1 MB temporary stack / detach it.
 void InitMainThreadMemory();
 void ShutdownMainThreadMemory();
+// Registers a function ShutdownMainThreadMemory calls on the main thread
+// before the allocators go, the latest registered first: a subsystem whose
+// own threads may still be freeing memory stops or drains them there. At most
+// eight; a ninth is refused (false). Registering does not allocate.
+bool AddBeforeMemoryShutdownCallback(void (*callback)());
 
 // How many allocations and reallocations the calling thread has asked the
 // memory manager for since it started. Tests read it before and after code
