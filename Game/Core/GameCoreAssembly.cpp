@@ -14,8 +14,16 @@
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Tween/TweenEngine.h"
 
+#include <vector>
+
 namespace
 {
+std::vector<mr::AssemblyRegistrationFunction>& Extensions()
+{
+    static std::vector<mr::AssemblyRegistrationFunction> extensions;
+    return extensions;
+}
+
 void RegisterGameClasses(mr::AssemblyBuilder& assembly)
 {
     AddEventHubClasses(assembly);
@@ -31,6 +39,8 @@ void RegisterGameClasses(mr::AssemblyBuilder& assembly)
     AddSaveDataClasses(assembly);
     AddSaveManagerClasses(assembly);
     AddLevelStateClasses(assembly);
+    for (mr::AssemblyRegistrationFunction extension : Extensions())
+        extension(assembly);
 }
 }  // namespace
 
@@ -41,4 +51,16 @@ void RegisterGameAssembly()
         return;
     registered = true;
     mr::RegisterAssembly(kGameAssemblyFileName, &RegisterGameClasses);
+}
+
+void AddGameAssemblyExtension(mr::AssemblyRegistrationFunction registerClasses)
+{
+    if (registerClasses == nullptr)
+        return;
+    for (mr::AssemblyRegistrationFunction existing : Extensions())
+    {
+        if (existing == registerClasses)
+            return;
+    }
+    Extensions().push_back(registerClasses);
 }

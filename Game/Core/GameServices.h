@@ -84,6 +84,10 @@ struct GameWorldServices
     bool (*describeLevelObject)(ManagedObject* object, GameLevelObjectFacts* facts);
     // The hero's item holder (an InteractivePiece), or null.
     ManagedObject* (*heroItemHolder)(ManagedObject* hero);
+    // The hero's scripted move: takes control from the player and sends its
+    // motor to the world point; and whether its motor is still moving.
+    void (*heroScriptedMove)(ManagedObject* hero, bool first, bool second, float x, float y);
+    bool (*heroMotorMoving)(ManagedObject* hero);
 };
 
 // The game's visuals, effects and touch navigation.
@@ -121,6 +125,11 @@ struct GameUiServices
     // object, or null; and setting a label's text.
     ManagedObject* (*findTextLabel)(QuarnEngine::Component* owner);
     void (*setLabelText)(ManagedObject* label, ManagedString* text);
+    // The reference pixels per unit of the canvas scaler on a component's
+    // object (false when it has none); and setting the size of the
+    // component's rectangle.
+    bool (*canvasPixelsPerUnit)(QuarnEngine::Component* owner, float* pixelsPerUnit);
+    void (*setRectSize)(QuarnEngine::Component* owner, float width, float height);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.
