@@ -1,6 +1,7 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
 // the core library and the assemblies of managed code (the engine's API, the kits' "SkeletonKit.dll" and "Gestures.dll", the game's "Game.dll" and
+// the core library and the assemblies of managed code (the engine's API, the game's "Game.dll" with its behaviours and
 // the sample's script) are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its
@@ -11,11 +12,14 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
+#include "Kits/Shell/ShellDownload.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 
 int main(int argc, char** argv)
@@ -36,7 +40,12 @@ int main(int argc, char** argv)
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
+    RegisterGameBehaviours();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
-    return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
+    // The game's web requests go through the shell's URL transport.
+    SetGameDownloadStarter(&ShellDownloadStart);
+    const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
+    ShellDownloadShutdown();
+    return status;
 }

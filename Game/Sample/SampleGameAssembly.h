@@ -118,6 +118,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // group 1", then a save at the script's object as save node 3 read back
     // from the file.
     void ShowGameSave();
+    // The game's small behaviours, analytics events and play-session report
+    // (SampleGameBehaviours.cpp): an analytics event printed by the sample's
+    // sink, a record finished into the play-session log and the debug keys.
+    void ShowGameBehaviours();
     // The application's log handler, the animator's name hash, the splash
     // screen and the display under the mouse (SampleRuntimeFacades.cpp).
     void ShowRuntimeFacades();

@@ -66,4 +66,5 @@ void SampleScript::ShowGameCore()
     std::fflush(stdout);
     ShowGameDocuments();
     ShowGameSave();
+    ShowGameBehaviours();
 }
