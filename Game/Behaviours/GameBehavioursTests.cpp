@@ -175,15 +175,27 @@ TEST_F(Game_Behaviours, ThePollerRevealsIdsEveryHalfSecondFromOneSecondAndStopsA
         Double().levelObjects[id] = MakeObject(("Piece" + std::to_string(id)).c_str());
     GameObject* host = MakeObject("Poller");
     host->AddComponent<RepeatingLevelPoller>();
-    Frames(30 * 4, 1.0 / 30.0);
-    // Objects without a sprite are skipped; the next id is asked all the same.
-    EXPECT_EQ(Seen().lines, std::vector<std::string>({"find 0 @1.00", "find 1 @1.50", "find 2 @2.00", "find 3 @2.50"}));
+    Frames(1, 0.25);  // Start
+    const double started = Now();
+    Frames(16, 0.25);
+    std::vector<std::string> expected;
+    for (int32_t id = 0; id < 4; ++id)
+    {
+        char line[48];
+        std::snprintf(line, sizeof line, "find %d @%.2f", static_cast<int>(id), started + 1.0 + 0.5 * id);
+        expected.push_back(line);
+    }
+    // Objects without a sprite are skipped; the next id is asked all the same;
+    // the missing id 3 cancels the rest.
+    EXPECT_EQ(Seen().lines, expected);
 }
 
 TEST_F(Game_Behaviours, TheRevealDisplayShowsFourOfTheNinthRowAndNothingOfARowWithoutBest)
 {
     SaveManager* save = SaveManager::Instance();
     save->data = SaveManager::NewSaveData(Text("device"));
+    for (int32_t group = 1; group <= 9; ++group)
+        save->data->groups->set_Item(SaveKey(group), GroupRecord::New());
     save->UpdateGroupBest(1, 2, Bool::From(false));
     save->UpdateGroupBest(9, 1, Bool::From(false));
     GameObject* display = MakeObject("Display");

@@ -1,14 +1,17 @@
 // libFuzzer target for the game's documents, which come from its resources:
-// the level document reader and each data table's reader. The first byte
-// picks the reader (its value modulo 7): 0 the level document, 1 to 5 the
-// level, group, story, localized-text and grouped tables, 6 the JSON text
-// table; the rest is the document's text (inputs up to 64 KiB).
+// the level document reader and each data table's reader, and the
+// play-session log of the persistent data folder. The first byte picks the
+// reader (its value modulo 8): 0 the level document, 1 to 5 the level, group,
+// story, localized-text and grouped tables, 6 the JSON text table, 7 the
+// play-session log; the rest is the document's text (inputs up to 64 KiB).
 //
 // A level document either reads, and then the text the game writes of it
 // reads back into a record that writes the same text, or is refused with
 // InvalidOperationException and a message. A table either gives its entries
 // or is refused with a message; the JSON table either loads or reports
-// failure, never anything else.
+// failure, never anything else. A play-session log either reads, and then
+// the text written of its records reads back into the same text, or is
+// refused with a message.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> the target writes a document
 // of each kind, made by the data builder's writers.
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Game/Behaviours/PlaySessionReport.h"
 #include "Game/Core/DataTables.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/LevelData.h"
@@ -72,9 +76,10 @@ int WriteSeeds(const char* folder)
         WriteLocTable({{"s.1", "a", "b", "c", "d"}, {"title", "T", "T", "T", "T"}}),
         WriteGroupedTable({GroupedRow{1, 2, {}, {}, {}, {}, {}, {}, {}, {}, {}}, GroupedRow{3, 2, {}, {}, {}, {}, {}, {}, {}, {}, {}}}),
         WriteJsonTextTable({{"0", {{"menu.start", "Start {0}"}}}, {"1", {{"menu.start", "{0}"}}}}),
+        WritePlaySessionLogText({PlaySessionPieceValues{"12/18/2026 07:00:00", 101, 0, 2.0f, 1, 1, 2, 3, 4}}),
     };
     int written = 0;
-    for (int kind = 0; kind < 7; ++kind)
+    for (int kind = 0; kind < 8; ++kind)
     {
         const std::string seed = std::string(1, static_cast<char>(kind)) + seeds[kind];
         written += WriteSeedFile(std::string(folder) + "/document" + std::to_string(kind), reinterpret_cast<const uint8_t*>(seed.data()),
@@ -128,6 +133,24 @@ void FuzzJson(const char* text, size_t size)
     if (raised != nullptr)
         Fail(raised->klass->name, "the JSON table raised");
 }
+
+void FuzzPlaySessionLog(const char* text, size_t size)
+{
+    std::vector<PlaySessionPieceValues> pieces;
+    std::string error;
+    if (!ParsePlaySessionLog(std::string(text, size), pieces, error))
+    {
+        if (error.empty())
+            Fail("a play-session log was refused without a message");
+        return;
+    }
+    const std::string written = WritePlaySessionLogText(pieces);
+    std::vector<PlaySessionPieceValues> again;
+    if (!ParsePlaySessionLog(written, again, error))
+        Fail("the play-session log reader refused what the game wrote");
+    if (WritePlaySessionLogText(again) != written)
+        Fail("a play-session log read back from the game's own text writes another text");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -142,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* text = reinterpret_cast<const char*>(data + 1);
     const size_t length = size - 1;
-    switch (data[0] % 7)
+    switch (data[0] % 8)
     {
     case 0: FuzzLevel(text, length); break;
     case 1: FuzzTable(kLevelInfoEntryTable, text, length); break;
@@ -150,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3: FuzzTable(kStoryEntryTable, text, length); break;
     case 4: FuzzTable(kLocEntryTable, text, length); break;
     case 5: FuzzTable(kGroupedTableEntryTable, text, length); break;
-    default: FuzzJson(text, length); break;
+    case 6: FuzzJson(text, length); break;
+    default: FuzzPlaySessionLog(text, length); break;
     }
     return 0;
 }

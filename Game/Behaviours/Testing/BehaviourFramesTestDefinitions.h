@@ -93,6 +93,13 @@ QuarnEngine::Camera* FakeMainCamera()
     }
     return camera;
 }
+// The preference store: every key reads its default; writes are kept nowhere.
+Bool FakeTrySetInt(ManagedString*, int32_t) { return Bool::From(true); }
+Bool FakeTrySetFloat(ManagedString*, float) { return Bool::From(true); }
+int32_t FakeGetInt(ManagedString*, int32_t fallback) { return fallback; }
+float FakeGetFloat(ManagedString*, float fallback) { return fallback; }
+void FakeSavePreferences() {}
+
 float FakeOrthographicSize(QuarnEngine::Camera*) { return Seen().orthographicSize; }
 float FakeAspect(QuarnEngine::Camera*) { return Seen().aspect; }
 
@@ -105,6 +112,11 @@ void RegisterCallsForTests()
     mr::RegisterInternalCallTyped("QuarnEngine.Camera::get_main", &FakeMainCamera);
     mr::RegisterInternalCallTyped("QuarnEngine.Camera::get_orthographicSize", &FakeOrthographicSize);
     mr::RegisterInternalCallTyped("QuarnEngine.Camera::get_aspect", &FakeAspect);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::TrySetInt", &FakeTrySetInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::TrySetFloat", &FakeTrySetFloat);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetInt", &FakeGetInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetFloat", &FakeGetFloat);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::Save", &FakeSavePreferences);
 }
 
 int QuietConsole(int, const char*, va_list)

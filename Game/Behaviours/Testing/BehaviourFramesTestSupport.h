@@ -2,8 +2,8 @@
 // per test binary with every internal call of the scripting API, "Game.dll"
 // (the core and this folder's classes) and a test assembly of probe
 // scripts; a few internal calls answered by the test (the persistent data
-// folder, the system cursor, the main camera's size and aspect, the script
-// log); and a fixture that runs real frames of the player loop on a virtual
+// folder, the system cursor, the main camera's size and aspect, the
+// preference store, the script log); and a fixture that runs real frames of the player loop on a virtual
 // clock over game objects, script components, coroutines, delayed calls and
 // the input manager's key state. Included by tests only.
 #pragma once
