@@ -79,6 +79,7 @@ set(QUARN_UNITY_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one 
 # (the shader sheets' and the textures' texture dimension names; OpenSSL's
 # "UI" beside the engine's namespace of that name).
 set(QUARN_UNITY_SKIP
+  Game/Behaviours/PlaySessionReportTests.cpp
   Runtime/Camera/GraphicsHelperTests.cpp
   Runtime/Files/AssetBundles/BundleDownloadTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp

@@ -14,7 +14,7 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 
 using namespace behaviourtest;
-using QuarnEngine::GameObject;
+using Obj = QuarnEngine::GameObject;
 
 namespace
 {
@@ -115,10 +115,10 @@ void CountAction(ManagedObject*) { ++s_ActionRuns; }
 
 TEST_F(Game_Behaviours, ADelayedActionRunsOnceAfterItsScaledSecondsAndRefusesAReset)
 {
-    GameObject* host = MakeObject("Host");
+    Obj* host = MakeObject("Host");
     auto* script = host->AddComponent<CoroutineHelpers>();
     s_ActionRuns = 0;
-    GameAction* action = mr::DelegateFromFunction<GameAction>(static_cast<ManagedObject*>(host), &CountAction);
+    GameAction* action = mr::DelegateFromFunction<GameAction>(static_cast<ManagedObject*>(static_cast<QuarnEngine::Object*>(host)), &CountAction);
     System::Collections::IEnumerator* routine = CoroutineHelpers::DelayedAction(nullptr, action, 0.5f);
     script->StartCoroutine(routine);
     Frames(14);  // 0.47 s
@@ -127,22 +127,25 @@ TEST_F(Game_Behaviours, ADelayedActionRunsOnceAfterItsScaledSecondsAndRefusesARe
     EXPECT_EQ(s_ActionRuns, 1);
     Frames(30);
     EXPECT_EQ(s_ActionRuns, 1);
-    EXPECT_EQ(mrtest::ClassNameOf(mrtest::RaisedBy([&] { routine->Reset(); })), "System.NotSupportedException");
+    EXPECT_EQ(mrtest::ClassNameOf(mrtest::RaisedBy([&] {
+                  mr::InterfaceTableOf<System::Collections::IEnumeratorVTable>(routine, mr::ClassOf<System::Collections::IEnumerator>())
+                      ->Reset(routine);
+              })), "System.NotSupportedException");
 }
 
 TEST_F(Game_Behaviours, DelayedMessagesReachLiveTargetsAndWarnOnceForAGoneOne)
 {
-    GameObject* host = MakeObject("Trigger");
+    Obj* host = MakeObject("Trigger");
     auto* hostScript = host->AddComponent<CoroutineHelpers>();
-    GameObject* kept = MakeObject("Kept");
+    Obj* kept = MakeObject("Kept");
     kept->AddComponent<MessageProbe>();
-    GameObject* gone = MakeObject("Gone");
+    Obj* gone = MakeObject("Gone");
     gone->AddComponent<MessageProbe>();
 
     DelayedMessageStarter* once = mr::New<DelayedMessageStarter>();
     once->Construct();
     once->once = Bool::From(true);
-    for (GameObject* target : {kept, gone})
+    for (Obj* target : {kept, gone})
     {
         DelayedMessage* message = mr::New<DelayedMessage>();
         message->Construct();
@@ -173,7 +176,7 @@ TEST_F(Game_Behaviours, ThePollerRevealsIdsEveryHalfSecondFromOneSecondAndStopsA
 {
     for (int32_t id : {0, 1, 2})
         Double().levelObjects[id] = MakeObject(("Piece" + std::to_string(id)).c_str());
-    GameObject* host = MakeObject("Poller");
+    Obj* host = MakeObject("Poller");
     host->AddComponent<RepeatingLevelPoller>();
     Frames(1, 0.25);  // Start
     const double started = Now();
@@ -198,17 +201,17 @@ TEST_F(Game_Behaviours, TheRevealDisplayShowsFourOfTheNinthRowAndNothingOfARowWi
         save->data->groups->set_Item(SaveKey(group), GroupRecord::New());
     save->UpdateGroupBest(1, 2, Bool::From(false));
     save->UpdateGroupBest(9, 1, Bool::From(false));
-    GameObject* display = MakeObject("Display");
+    Obj* display = MakeObject("Display");
     auto* show = display->AddComponent<SaveStateShowObject>();
     show->rows = mr::New<System::Collections::Generic::List<ManagedObject*>>();
-    std::vector<std::vector<GameObject*>> rows(9);
+    std::vector<std::vector<Obj*>> rows(9);
     for (int32_t i = 0; i < 9; ++i)
     {
         SaveStateRow* row = mr::New<SaveStateRow>();
         row->Construct();
         for (int32_t j = 0; j < 6; ++j)
         {
-            GameObject* object = MakeObject("Star");
+            Obj* object = MakeObject("Star");
             object->get_transform()->set_position(QuarnEngine::Vector3{0.0f, static_cast<float>(j), 0.0f});
             object->SetActive(Bool::From(false));
             row->objects->Add(object);
@@ -218,7 +221,7 @@ TEST_F(Game_Behaviours, TheRevealDisplayShowsFourOfTheNinthRowAndNothingOfARowWi
     }
     auto activeCount = [&](int32_t row) {
         int count = 0;
-        for (GameObject* object : rows[row])
+        for (Obj* object : rows[row])
             count += object->get_activeSelf().IsTrue() ? 1 : 0;
         return count;
     };
@@ -233,8 +236,8 @@ TEST_F(Game_Behaviours, TheRevealDisplayShowsFourOfTheNinthRowAndNothingOfARowWi
     EXPECT_EQ(activeCount(0) + activeCount(8), 0);
 
     // Through the value tween on frames: from 0 to 5 over one second.
-    GameObject* from = MakeObject("From");
-    GameObject* to = MakeObject("To");
+    Obj* from = MakeObject("From");
+    Obj* to = MakeObject("To");
     to->get_transform()->set_position(QuarnEngine::Vector3{0.0f, 5.0f, 0.0f});
     show->fromMarker = from->get_transform();
     show->toMarker = to->get_transform();
@@ -250,9 +253,9 @@ TEST_F(Game_Behaviours, TheRevealDisplayShowsFourOfTheNinthRowAndNothingOfARowWi
 
 TEST_F(Game_Behaviours, TheScriptedWalkChecksTheMotorEveryTenthFrameAndEndsWhenItStops)
 {
-    GameObject* target = MakeObject("Destination");
+    Obj* target = MakeObject("Destination");
     target->get_transform()->set_position(QuarnEngine::Vector3{4.0f, 2.0f, 0.0f});
-    GameObject* host = MakeObject("Walk");
+    Obj* host = MakeObject("Walk");
     auto* walk = host->AddComponent<HeroFrameFreeze>();
     walk->destination = target->get_transform();
     Frames(1);
@@ -284,7 +287,7 @@ TEST_F(Game_Behaviours, TheAspectFitterSizesItsRectangleFromTheCameraAfterATenth
     Seen().hasCamera = true;
     Seen().orthographicSize = 7.68f;
     Seen().aspect = 4.0f / 3.0f;
-    GameObject* host = MakeObject("Panel");
+    Obj* host = MakeObject("Panel");
     auto* fitter = host->AddComponent<AspectFitter>();
     fitter->fitRatio = Bool::From(true);
     Frames(2);
@@ -303,7 +306,7 @@ TEST_F(Game_Behaviours, DebugKeysTurnKeysAndTheSecondaryButtonIntoHubEvents)
 {
     HubProbe* probe = AddHubProbe({kKeyDownEvent, kKeyUpEvent, kMouseButtonDownEvent, kMouseButtonUpEvent});
     DebugKeys* keys = DebugKeys::Create();
-    GameObject* counterObject = MakeObject("Counter");
+    Obj* counterObject = MakeObject("Counter");
     auto* counter = counterObject->AddComponent<StepCounter>();
     Frames(1);
     Seen().lines.clear();
@@ -357,11 +360,11 @@ TEST_F(Game_Behaviours, DebugKeysTurnKeysAndTheSecondaryButtonIntoHubEvents)
 
 TEST_F(Game_Behaviours, ThePointerFollowsItsHubEventsAndTheImageFollowsThePrimaryButton)
 {
-    GameObject* object = MakeObject("Cursor");
-    GameObject* a = MakeObject("PointerA", object);
-    GameObject* b = MakeObject("PointerB", object);
-    GameObject* released = MakeObject("Released", object);
-    GameObject* pressed = MakeObject("Pressed", object);
+    Obj* object = MakeObject("Cursor");
+    Obj* a = MakeObject("PointerA", object);
+    Obj* b = MakeObject("PointerB", object);
+    Obj* released = MakeObject("Released", object);
+    Obj* pressed = MakeObject("Pressed", object);
     auto* cursor = object->AddComponent<CursorController>();
     cursor->pointerA = a;
     cursor->pointerB = b;
@@ -403,9 +406,9 @@ TEST_F(Game_Behaviours, ThePointerFollowsItsHubEventsAndTheImageFollowsThePrimar
 
 TEST_F(Game_Behaviours, TheOverlayShowsAboutSixtyAfterASecondAtSixtyFramesAndKeepsTwentyOneLines)
 {
-    GameObject* object = MakeObject("Overlay");
-    GameObject* rate = MakeObject("Rate", object);
-    GameObject* log = MakeObject("Log", object);
+    Obj* object = MakeObject("Overlay");
+    Obj* rate = MakeObject("Rate", object);
+    Obj* log = MakeObject("Log", object);
     auto* tracker = object->AddComponent<PlayTimeTracker>();
     tracker->rateLabel = rate->get_transform();
     tracker->logLabel = log->get_transform();
@@ -466,7 +469,7 @@ TEST_F(Game_Behaviours, AnalyticsEventsGoToTheInstalledSinkAndAreDroppedWithoutO
 TEST_F(Game_Behaviours, ARelaySendsItsTypeWithTheFixedArgumentWhileEnabled)
 {
     HubProbe* probe = AddHubProbe({"Out"});
-    GameObject* object = MakeObject("Relay");
+    Obj* object = MakeObject("Relay");
     auto* relay = object->AddComponent<EventRelayBehaviour>();
     relay->set_enabled(Bool::From(false));
     relay->listenType = Text("In");
