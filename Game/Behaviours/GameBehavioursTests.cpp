@@ -130,7 +130,7 @@ TEST_F(Game_Behaviours, ADelayedActionRunsOnceAfterItsScaledSecondsAndRefusesARe
     EXPECT_EQ(mrtest::ClassNameOf(mrtest::RaisedBy([&] {
                   mr::InterfaceTableOf<System::Collections::IEnumeratorVTable>(routine, mr::ClassOf<System::Collections::IEnumerator>())
                       ->Reset(routine);
-              })), "System.NotSupportedException");
+              })), "NotSupportedException");
 }
 
 TEST_F(Game_Behaviours, DelayedMessagesReachLiveTargetsAndWarnOnceForAGoneOne)

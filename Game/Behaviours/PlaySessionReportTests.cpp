@@ -83,6 +83,9 @@ TEST_F(Game_PlaySessionReport, PausedTimeIsLeftOutOfTheMinutes)
     report->Begin(101, 1, 0);  // not enabled: nothing opens
     EXPECT_EQ(report->current, nullptr);
     PlaySessionReport::Enable();
+    // Game time moves a quarter second per frame, exactly.
+    m_TimeManager->SetCaptureFramerate(4);
+    Frames(1, 0.25);
     report->Begin(101, 1, 0);
     ASSERT_NE(report->current, nullptr);
     const double step = 0.25;
