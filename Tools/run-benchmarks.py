@@ -257,8 +257,9 @@ PAIRS = [
     ("GameCoreBenchmarks", "BM_Level_SnapshotLevel200Objects", "BM_Level_PlainLoopCopyingTheSameValues", 40.0, "time"),
     # The diagnostics overlay: a frame of the player loop over 100 overlays counting
     # frames (labels refreshed every tenth) against the same frame over 100 scripts
-    # whose Update only counts.
-    ("GameBehavioursBenchmarks", "BM_Overlay_FrameUpdate100", "BM_Overlay_EmptyScriptUpdate100", 3.0, "time"),
+    # whose Update only counts (about 3 times the baseline on a loaded machine: each
+    # overlay reads the real clock through an internal call every frame).
+    ("GameBehavioursBenchmarks", "BM_Overlay_FrameUpdate100", "BM_Overlay_EmptyScriptUpdate100", 5.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and
