@@ -532,15 +532,25 @@ ManagedString* PlaySessionReport::LogPath()
 
 void PlaySessionReport::Save(PlaySessionPiece* piece)
 {
-    ManagedString* path = LogPath();
-    PlaySessionLog* log = PlaySessionLog::Load(path);
-    if (piece == nullptr)
+    // Without a persistent data folder the log is not kept (never a file at
+    // the root); the record is still sent.
+    ManagedString* folder = QuarnEngine::Application::get_persistentDataPath();
+    if (folder == nullptr || folder->Length() == 0)
+        ReportLogError("PlaySessionReport: there is no persistent data folder; the play-session log is not kept");
+    else
     {
+        ManagedString* path = LogPath();
+        PlaySessionLog* log = PlaySessionLog::Load(path);
+        if (piece == nullptr)
+        {
+            log->Write(path);
+            return;
+        }
+        log->pieces->Add(piece);
         log->Write(path);
-        return;
     }
-    log->pieces->Add(piece);
-    log->Write(path);
+    if (piece == nullptr)
+        return;
     WebFields* fields = NewWebFields();
     const std::string start = piece->startTime != nullptr ? mr::StringToUtf8(piece->startTime) : std::string();
     AddWebField(fields, "startTime", start.c_str());

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Kits/Gestures/GesturesAssembly.h"
@@ -489,6 +490,7 @@ void RegisterSampleGameAssembly()
     if (registered)
         return;
     registered = true;
+    RegisterGameBehaviours();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
