@@ -55,7 +55,12 @@ void StartBatchDeleteThread()
     {
         QUARN_DELETE(s_DeleteThread, kMemGarbageCollector);
         s_DeleteThread = nullptr;
+        return;
     }
+    // A process that ends without stopping the thread (a test program whose
+    // engine stays up) must not let it free objects while the allocators go.
+    static bool s_StopsBeforeMemoryShutdown = AddBeforeMemoryShutdownCallback(&StopBatchDeleteThread);
+    (void)s_StopsBeforeMemoryShutdown;
 }
 
 void StopBatchDeleteThread()
