@@ -1,7 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-#include <mutex>
-
 #include "Runtime/Core/Containers/SmallString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -668,7 +666,7 @@ namespace
 {
     struct BeforeMemoryShutdownCallbacks
     {
-        std::mutex mutex;
+        Mutex mutex;
         void (*callbacks[8])() = {};
         int count = 0;
     };
@@ -685,7 +683,7 @@ namespace
 bool AddBeforeMemoryShutdownCallback(void (*callback)())
 {
     BeforeMemoryShutdownCallbacks& list = BeforeShutdownCallbacks();
-    std::lock_guard<std::mutex> lock(list.mutex);
+    MutexLock lock(list.mutex);
     if (callback == nullptr || list.count == 8)
         return false;
     list.callbacks[list.count++] = callback;
@@ -699,7 +697,7 @@ void ShutdownMainThreadMemory()
     {
         void (*callback)() = nullptr;
         {
-            std::lock_guard<std::mutex> lock(list.mutex);
+            MutexLock lock(list.mutex);
             if (list.count == 0)
                 break;
             callback = list.callbacks[--list.count];
