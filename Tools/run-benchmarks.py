@@ -359,6 +359,9 @@ PAIRS = [
     # and inserts cost, which real physics casts repay).
     ("ParticlesBenchmarks", "BM_ParticleCollision_SixPlanes10000", "BM_ParticleCollision_PlainPlaneDistances10000", None, "time"),
     ("ParticlesBenchmarks", "BM_ParticleCollision_BudgetedCachedCasts10000", "BM_ParticleCollision_ExactCasts10000", None, "time"),
+    # Prewarming a looping 5 s system of about 1,000 particles: rebuilt from its emission batches
+    # against the same span stepped (the rebuild must not be slower).
+    ("ParticlesBenchmarks", "BM_ParticlePrewarm_Procedural5s1000", "BM_ParticlePrewarm_Stepped5s1000", 1.0, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of

@@ -236,6 +236,9 @@ case "$CASE" in
     # through their external forces module; the script sees the drift's
     # renderer bounds move.
     count "SampleScript: Drift's particles drift toward the wind zone" 1
+    # The prewarmed embers can be reconstructed in closed form: their bounds
+    # come from their settings and hold the whole flight from the start.
+    count "SampleScript: Embers' bounds hold their whole flight" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
     # The mouse rests at the lower left, over the GUI texture "Inset": it is

@@ -425,6 +425,7 @@ void SampleScript::Update()
     ReportHeroRigMesh();
     ReportBundleStream();
     ReportDrift();
+    ReportEmbers();
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

@@ -136,6 +136,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // renderer bounds have moved toward the wind zone prints "SampleScript:
     // Drift's particles drift toward the wind zone", once.
     void ReportDrift();
+    // The scene's embers (SampleEmbers.cpp): the first update whose "Embers"
+    // renderer bounds span their whole flight prints "SampleScript: Embers'
+    // bounds hold their whole flight", once.
+    void ReportEmbers();
     // The scene's cameras through their script calls ("SampleScript: 2
     // cameras: Camera (orthographic size 2, 128x128 pixels, on the screen),
     // OffscreenCamera (...); main camera none") and the camera list's

@@ -245,6 +245,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         static_cast<ClampVelocityModule&>(m_Modules->Get(kParticleClampVelocityModule)).CheckConsistency();
         GetCollisionModule().CheckConsistency();
         static_cast<TriggerModule&>(m_Modules->Get(kParticleTriggerModule)).CheckConsistency();
+        m_State.supportsProcedural = ComputeSupportsProcedural();
         m_State.proceduralInvalidated = true;
         if (m_Main.scalingMode != scalingModeBefore)
             m_State.transformChangePending = true;
@@ -282,7 +283,6 @@ void ParticleSystem::RestartModules()
 
 void ParticleSystem::Play(bool restartPrewarm)
 {
-    (void)restartPrewarm;
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
@@ -310,14 +310,30 @@ void ParticleSystem::Play(bool restartPrewarm)
             ParticleRandom random(m_Main.randomSeed);
             m_State.delayRemaining = m_Main.startDelay.Evaluate(0.0f, random.NextFloat());
         }
+        else if (restartPrewarm && m_Main.looping)
+        {
+            SimulateFor(0.0f);
+        }
         m_State.playing = true;
         m_State.time = 0.0f;
         m_State.loopCount = 0;
         m_State.proceduralInvalidated = false;
+        m_State.supportsProcedural = ComputeSupportsProcedural();
         m_State.accumulatedDt = 0.0f;
         m_State.emissionState = EmissionState();
         m_State.needsRestart = false;
         RestartModules();
+    }
+    if (m_State.culled && CanRunProcedurally())
+    {
+        // Still unseen: it stays out of the update, from now on.
+        if (m_RendererTraits.hasRenderer)
+        {
+            StoreEmitterTransform();
+            HandBoundsToRenderer();
+        }
+        Cull();
+        return;
     }
     AddToUpdateList();
     HandBoundsToRenderer();
@@ -339,6 +355,7 @@ void ParticleSystem::ClearParticles(uint32_t flags)
     ParticleBitSet& bits = m_Buffer->triggerInsideBits;
     for (uint32_t w = 0; w < bits.wordCount; ++w)
         bits.words[w] = 0;
+    m_State.emissionBatches.clear_dealloc();
     m_State.cullTime = 0.0;
     m_State.stopTime = 0.0;
     if (m_State.stopEmitting)
@@ -373,6 +390,7 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     StoreEmitterTransform();
     m_State.proceduralInvalidated = false;
+    m_State.supportsProcedural = ComputeSupportsProcedural();
     if (IsWorldPlaying() && m_Main.playOnAwake)
         Play(true);
     if (m_Buffer->GetCount() > 0 || m_State.playing)

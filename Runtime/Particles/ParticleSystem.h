@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleBirthModules.h"
 #include "Runtime/Particles/ParticleBuffer.h"
@@ -135,6 +137,11 @@ struct ParticleSystemState
     WindZoneSample* windZoneSamples = nullptr;
     uint32_t windZoneCount = 0;
     double windTime = 0.0;
+    // Emissions recorded while the system simulates procedurally (prewarm);
+    // emptied by ClearParticles.
+    dynamic_array<ParticleEmissionBatch> emissionBatches;
+    // Simulation steps run so far (every step of the step loop counts).
+    uint64_t stepCount = 0;
 
     ParticleSystemState();
 };
@@ -287,6 +294,44 @@ public:
     const ParticleRendererTraits& GetRendererTraits() const { return m_RendererTraits; }
     uint32_t GetMaxParticles() const;
 
+    // --- Procedural mode, culling and prewarm (ParticleSystemProcedural.cpp) --
+    // Whether the settings let the system be reconstructed analytically:
+    // local simulation, emission per second, its own birth modules, no
+    // external forces, clamp velocity, rotation by speed, collision, trigger
+    // or sub-emitter module, and rotation, velocity and force curves that fit
+    // the eight-segment form (force not drawn anew every step).
+    bool ComputeSupportsProcedural() const;
+    // Not for stretched billboards; otherwise supportsProcedural unless a
+    // script changed the settings since the last restart.
+    bool CanRunProcedurally() const;
+    // Records one step's emission as a batch when the particle limit leaves
+    // room (procedural steps only).
+    void RecordEmissionBatch(uint32_t rateCount, uint32_t count, float t1, float r);
+    // Re-creates the living particles from the batches.
+    void RebuildProcedural();
+    // The analytic bounds before the size padding (simulation space).
+    void ComputeProceduralBounds(Vector3f& outMin, Vector3f& outMax);
+    // Leaves the update while unseen (world playing only).
+    void Cull();
+    // Culls when a registered renderer draws the system, it is not culled
+    // and it can run procedurally.
+    void TryCull();
+    // Back in view: replays the missed time (at most one cycle of a looping
+    // system) in fixed steps, or stops and clears a system whose particles
+    // would all have died.
+    void Uncull();
+    bool IsCulled() const { return m_State.culled; }
+    // Preparation, job and finish of one update of t seconds on this thread.
+    void UpdateCycle(bool fixedStep, bool procedural, float t);
+    // Restarts, then prewarms (Play calls it for a prewarmed looping system).
+    void SimulateFor(float t);
+    // Simulates the span of the longest particle life (or sub-emitter
+    // chain) that ends at a cycle boundary.
+    void Prewarm();
+    // The longest life of a chain of sub-emitters started x seconds in; a
+    // chain leading back to a system already on its path ends there.
+    float LongestSubEmitterChain(float x) const;
+
     static void RegisterClass();
     // Class start-up: the particles module's manager, message handlers and
     // player-loop hooks; clean-up takes them down.
@@ -303,6 +348,8 @@ private:
     float ConsumeDelay(float amount);
     void CopyPlayOnAwakeDown(Transform& root, bool playOnAwake);
     void StoreEmitterTransform();
+    void CatchUp(float t);
+    float LongestSubEmitterChainFrom(float x, const ParticleSystem** path, int depth) const;
 
     ParticleBuffer* m_Buffer;
     ParticleSystemMainSettings m_Main;

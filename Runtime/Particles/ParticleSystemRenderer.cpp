@@ -225,14 +225,17 @@ void ParticleSystemRenderer::UpdateLocalBounds()
 
 void ParticleSystemRenderer::BecameVisible()
 {
-    // The system's culling (pausing while unseen) joins here once it is
-    // built.
     Renderer::BecameVisible();
+    // A system that left the update while unseen catches up.
+    if (ParticleSystem* system = GetParticleSystem())
+        system->Uncull();
 }
 
 void ParticleSystemRenderer::BecameInvisible()
 {
     Renderer::BecameInvisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->TryCull();
 }
 
 void ParticleSystemRenderer::RefreshMeshes()

@@ -55,7 +55,8 @@ public:
     void CheckConsistency() override;
     // Stored fields back to their defaults; the renderer's are kept.
     void Reset() override;
-    // The renderer's, then the system's culling hooks (none built yet).
+    // The renderer's, then the system's culling hooks: an unseen system
+    // that can run procedurally leaves the update until it is seen again.
     void BecameVisible() override;
     void BecameInvisible() override;
     // World bounds are the particles' world bounds, untransformed.

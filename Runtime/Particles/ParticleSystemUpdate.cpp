@@ -261,6 +261,8 @@ void ParticleSystem::UpdateJob(float dt, int64_t collisionBudget, bool fixedStep
             EmitParticles(emitted.total, emitted.rateCount, t1, s, 0.0f);
         }
         StepLoop(procedural, step);
+        if (procedural)
+            RebuildProcedural();
     }
     UpdateBounds();
 }
@@ -278,7 +280,6 @@ float ParticleSystem::ConsumeDelay(float amount)
 
 void ParticleSystem::StepLoop(bool procedural, float step)
 {
-    (void)procedural;
     const float d = m_State.time;
     if (d == 0.0f)
         m_State.accumulatedDt = ConsumeDelay(m_State.accumulatedDt);
@@ -317,7 +318,16 @@ void ParticleSystem::StepLoop(bool procedural, float step)
         if (t1 >= length && !m_Main.looping)
             Stop();
 
-        SimulateStep(0, g, nullptr);
+        ++m_State.stepCount;
+        if (procedural)
+        {
+            for (ParticleEmissionBatch& batch : m_State.emissionBatches)
+                batch.age += g;
+        }
+        else
+        {
+            SimulateStep(0, g, nullptr);
+        }
 
         if (!m_State.stopEmitting &&
             (m_BirthModules == nullptr || m_BirthModules->GetEmissionType() != kParticleEmitOverDistance))
@@ -328,12 +338,19 @@ void ParticleSystem::StepLoop(bool procedural, float step)
             if (r > 0.0f)
             {
                 const ParticleEmissionCount emitted = ComputeEmission(t0, t1, r);
-                const float back = std::max(m_State.accumulatedDt / g - 1.0f, 0.0f);
-                EmitParticles(emitted.total, emitted.rateCount, t1, r, back);
+                if (procedural)
+                {
+                    RecordEmissionBatch(emitted.rateCount, emitted.total, t1, r);
+                }
+                else
+                {
+                    const float back = std::max(m_State.accumulatedDt / g - 1.0f, 0.0f);
+                    EmitParticles(emitted.total, emitted.rateCount, t1, r, back);
+                }
             }
         }
         m_State.accumulatedDt -= g;
-        if (m_State.accumulatedDt >= g && IsModuleEnabled(kParticleExternalForcesModule))
+        if (!procedural && m_State.accumulatedDt >= g && IsModuleEnabled(kParticleExternalForcesModule))
             UpdateBounds();
     }
 }
@@ -563,7 +580,11 @@ void ParticleSystem::UpdateBounds()
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     const size_t count = b.GetCount();
-    if (count > 0)
+    if (CanRunProcedurally())
+    {
+        ComputeProceduralBounds(lo, hi);
+    }
+    else if (count > 0)
     {
         // Pad to a multiple of four with copies of the last particle (the
         // slots lie within the reserved capacity).

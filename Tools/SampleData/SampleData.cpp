@@ -108,6 +108,7 @@
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleWind.h"
+#include "Tools/SampleData/SampleEmbers.h"
 
 namespace
 {
@@ -776,6 +777,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Speaker", -1, false, false, false, 0, true},
         {"Drift", -1, false, false, false, 0},
         {"Wind", -1, false, false, false, 0},
+        {"Embers", -1, false, false, false, 0},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(s_FormerNames);
@@ -910,6 +912,22 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
             go->AddComponentInternal(renderer);
             transform->SetLocalPosition(kSampleDriftPosition);
+        }
+        if (std::strcmp(node.name, "Embers") == 0)
+        {
+            // Like the drift: it plays (prewarmed) when the player loads the
+            // scene, where no camera looks.
+            go->SetActive(false);
+            ParticleSystem* embers = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+            ParticleSystemRenderer* renderer =
+                static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
+            if (embers == nullptr || renderer == nullptr || picture.spriteA == nullptr)
+                return false;
+            SetUpSampleEmbers(*embers);
+            go->AddComponentInternal(embers);
+            renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
+            go->AddComponentInternal(renderer);
+            transform->SetLocalPosition(kSampleEmbersPosition);
         }
         if (std::strcmp(node.name, "Wind") == 0)
         {
