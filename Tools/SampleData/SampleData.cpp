@@ -105,10 +105,10 @@
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleWind.h"
-#include "Tools/SampleData/SampleEmbers.h"
 
 namespace
 {

@@ -72,6 +72,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleWind.h"
 #include "Kits/Skeleton/SkeletonAnimationState.h"
 #include "Kits/Skeleton/SkeletonData.h"
@@ -480,7 +481,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
 TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
 {
     std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
-    ASSERT_EQ(4u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash";
+    ASSERT_EQ(5u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash, the embers";
     std::stable_partition(systems.begin(), systems.end(), [](ParticleSystem* system) {
         return std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0;
     });
@@ -500,14 +501,36 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
     EXPECT_TRUE(buffer.sharedModules.rotation->enabled);
     // Drawn as billboards by its renderer with the sprite material.
     std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
-    ASSERT_EQ(2u, renderers.size());
-    if (&renderers[0]->GetGameObject() != &systems[0]->GetGameObject())
-        std::swap(renderers[0], renderers[1]);
+    ASSERT_EQ(3u, renderers.size()) << "the sparks', the drift's and the embers'";
+    std::stable_partition(renderers.begin(), renderers.end(), [&systems](ParticleSystemRenderer* renderer) {
+        return &renderer->GetGameObject() == &systems[0]->GetGameObject();
+    });
     EXPECT_EQ(&systems[0]->GetGameObject(), &renderers[0]->GetGameObject());
     EXPECT_EQ(kParticleRenderBillboard, renderers[0]->GetSettings().renderMode);
     Material* material = PPtr<Material>::FromInstanceID(renderers[0]->GetMaterialID(0)).Dereference();
     ASSERT_NE(nullptr, material);
     EXPECT_STREQ("Sprite", material->GetName());
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroHoldsThePrewarmedEmbers)
+{
+    ParticleSystem* embers = nullptr;
+    for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+    {
+        if (std::string(system->GetGameObject().GetName()) == "Embers")
+            embers = system;
+    }
+    ASSERT_NE(nullptr, embers);
+    const ParticleSystemMainSettings& main = embers->GetMainSettings();
+    EXPECT_TRUE(main.prewarm);
+    EXPECT_TRUE(main.looping);
+    EXPECT_TRUE(main.moveWithTransform) << "it simulates in its own space";
+    EXPECT_TRUE(embers->ComputeSupportsProcedural());
+    EXPECT_EQ(kSampleEmbersPosition, embers->GetGameObject().QueryComponent<Transform>()->GetPosition());
+    EXPECT_EQ(kSampleEmbersTravel,
+              embers->GetInitialModule().startLifetime.scalar * embers->GetInitialModule().startSpeed.scalar);
+    EXPECT_TRUE(embers->IsModuleEnabled(kParticleVelocityModule));
+    EXPECT_TRUE(embers->IsModuleEnabled(kParticleForceModule));
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheDriftAndItsWindZone)
