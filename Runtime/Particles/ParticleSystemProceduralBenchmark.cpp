@@ -39,6 +39,9 @@ void PrewarmLoop(benchmark::State& state, bool procedural)
     }
     for (auto _ : state)
     {
+        // Stopped and cleared, the next play restarts and prewarms.
+        system->Stop();
+        system->ClearParticles(ParticleSystem::kClearNone);
         system->Play(true);
         benchmark::DoNotOptimize(system->GetParticleCount());
     }
