@@ -386,6 +386,39 @@ TEST_F(Particles_Procedural, RebuildMatchesAFinelySteppedSimulation)
     }
 }
 
+TEST_F(Particles_Procedural, RebuiltParticlesMoveByTheirOwnAgeWhenOthersOfTheirBatchDied)
+{
+    // Lifetimes from 0.3 to 3 s: batches lose particles in their middle;
+    // each survivor has still travelled its speed times its own age.
+    ParticleSystem* system = MakeSystem("mixed", [](ParticleSystem& s) {
+        s.GetMainSettings().lengthInSec = 1.0f;
+        InitialModule& initial = s.GetInitialModule();
+        SetConstants(initial.startLifetime, 0.3f, 3.0f);
+        SetConstant(initial.startSpeed, 2.0f);
+        s.GetShapeModule().enabled = false;
+        EmissionModule& emission = s.GetEmissionModule();
+        SetConstant(emission.rate, 150.0f);
+        emission.m_BurstCount = 1;
+        emission.time[0] = 0.5f;
+        emission.cnt[0] = emission.cntmax[0] = 6;
+    });
+    system->Play(true);
+    system->UpdateCycle(true, true, 2.5f);
+    const ParticleBuffer& b = system->GetBuffer();
+    ASSERT_GT(b.GetCount(), 50u);
+    uint64_t recorded = 0;
+    for (const ParticleEmissionBatch& batch : system->GetState().emissionBatches)
+        recorded += batch.count;
+    EXPECT_LT(b.GetCount(), recorded) << "some particles died";
+    for (size_t i = 0; i < b.GetCount(); ++i)
+    {
+        const float age = b.agePercent[i] * 0.01f / b.invStartLifetime[i];
+        EXPECT_NEAR(b.position[2][i], 2.0f * age, 1e-4f) << i;
+        EXPECT_EQ(b.position[0][i], 0.0f);
+        EXPECT_EQ(b.velocity[2][i], 2.0f);
+    }
+}
+
 TEST_F(Particles_Procedural, AnalyticBoundsFollowSpeedGravityAndModules)
 {
     ParticleSystem* system = MakeSystem("bounds", [](ParticleSystem& s) {
