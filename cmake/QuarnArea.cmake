@@ -151,6 +151,11 @@ set(QUARN_LIBRARY_BATCH_SKIP
   ScriptingAPI/TouchScreenKeyboard.cpp
   Tools/DataBuilder/GlobalManagersBuilder.cpp
   Tools/SampleData/SampleLitScene.cpp
+  Runtime/Animation/Human/HumanPose.cpp
+  Runtime/Animation/Human/HumanRetarget.cpp
+  Runtime/Animation/Human/HumanIK.cpp
+  Runtime/Animation/Human/HumanClip.cpp
+  Runtime/Animation/Evaluation/AvatarHumanoidSteps.cpp
   )
 
 function(quarn_batch_library TARGET)

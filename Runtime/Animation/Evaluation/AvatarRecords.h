@@ -235,6 +235,9 @@ struct alignas(16) AvatarResult
     bool m_GoalPositions = false;             // goal hint positions wanted
     bool m_IKPass = false;                    // IK solve and skeleton write-back
     bool m_SkeletonWriteBack = false;
+    // The four goal transforms of the second human pose after the IK step
+    // (left foot, right foot, left hand, right hand).
+    math::xform m_GoalX[kGoalCount] = {IdentityXform(), IdentityXform(), IdentityXform(), IdentityXform()};
 };
 }  // namespace animation
 }  // namespace motari
