@@ -322,6 +322,10 @@ PAIRS = [
     # A 200-node skeleton pose from local to global in one forward pass against
     # composing each node by walking its parents up to the root.
     ("AnimationBenchmarks", "BM_SkeletonPose_GlobalFromLocal200Nodes", "BM_SkeletonPose_NaiveParentWalk200Nodes", 0.5, "time"),
+    # One humanoid frame on the 31-node test rig (retargeting a posed human pose, then the IK
+    # pass with look-at and four goals) against the plain local-to-global pass over the same
+    # skeleton (no target: the ratio shows what a humanoid costs over a generic animator).
+    ("AnimationBenchmarks", "BM_Humanoid_RetargetAndIKFullRig", "BM_Humanoid_GlobalFromLocalFullRig", None, "time"),
     # Binding 10,000 float curves of a light through the binding cache's sorted
     # property table against a linear walk of the light's type tree for each.
     ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",

@@ -49,6 +49,23 @@ float4 Weights01(const float4& w)
     return float4{Clamp(w.x, 0.0f, 1.0f), Clamp(w.y, 0.0f, 1.0f), Clamp(w.z, 0.0f, 1.0f), Clamp(w.w, 0.0f, 1.0f)};
 }
 
+// The head's position, moved to the midpoint between the eyes when the rig
+// has both.
+float3 HeadLookOrigin(const HumanRig& rig, const SkeletonPose& global)
+{
+    const xform& head = global.xforms.Get()[rig.boneIndex[kHead]];
+    float3 o = Vec3(head.t.x, head.t.y, head.t.z);
+    const int32_t leftEye = rig.boneIndex[kLeftEye];
+    const int32_t rightEye = rig.boneIndex[kRightEye];
+    if (leftEye >= 0 && rightEye >= 0 && !rig.defaultPose.IsNull())
+    {
+        const xform* rest = rig.defaultPose->xforms.Get();
+        const float3 mid = Scale3(Add3(rest[leftEye].t, rest[rightEye].t), 0.5f);
+        o = Add3(o, QuatRotate(head.q, Mul3(head.s, mid)));
+    }
+    return o;
+}
+
 struct IKContext
 {
     const HumanRig& rig;
@@ -59,20 +76,7 @@ struct IKContext
     bool Has(int32_t bone) const { return rig.boneIndex[bone] >= 0; }
     xform& G(int32_t node) const { return global.xforms.Get()[node]; }
 
-    // The head's position, moved to the midpoint between the eyes when the
-    // rig has both.
-    float3 LookOrigin() const
-    {
-        const xform& head = G(Node(kHead));
-        float3 o = Vec3(head.t.x, head.t.y, head.t.z);
-        if (Has(kLeftEye) && Has(kRightEye) && !rig.defaultPose.IsNull())
-        {
-            const xform* rest = rig.defaultPose->xforms.Get();
-            const float3 mid = Scale3(Add3(rest[Node(kLeftEye)].t, rest[Node(kRightEye)].t), 0.5f);
-            o = Add3(o, QuatRotate(head.q, Mul3(head.s, mid)));
-        }
-        return o;
-    }
+    float3 LookOrigin() const { return HeadLookOrigin(rig, global); }
 
     // Turns node toward the target by the look rotation from origin along
     // the head's (or the eye's own) frame.
@@ -86,13 +90,14 @@ struct IKContext
     }
 };
 
-// The look-at target pulled into the clamp cone around the head's current
-// look direction.
-float3 ClampLookTarget(const IKContext& ik, const float3& target, float clampWeight)
+}  // namespace
+
+float4 ClampLookAtTarget(const HumanRig& rig, const SkeletonPose& global, const float4& target, float clampWeight)
 {
-    const float3 o = ik.LookOrigin();
-    const float4 frame = IKFrame(ik.skeleton, ik.global, ik.Node(kHead));
-    const float3 d = Sub3(target, o);
+    const Skeleton& skeleton = *rig.skeleton.Get();
+    const float3 o = HeadLookOrigin(rig, global);
+    const float4 frame = IKFrame(skeleton, global, rig.boneIndex[kHead]);
+    const float3 d = Sub3(Vec3(target.x, target.y, target.z), o);
     const float distance = Length3(d);
     const float3 u = QuatRotate(frame, Vec3(0.0f, -distance, 0.0f));
     float4 e = NormalizeQuat(FromTo(u, d));
@@ -103,9 +108,8 @@ float3 ClampLookTarget(const IKContext& ik, const float3& target, float clampWei
         const float k = (c - aligned.w) / c;
         e = float4{aligned.x * (1.0f - k), aligned.y * (1.0f - k), aligned.z * (1.0f - k), c + (1.0f - c) * k};
     }
-    return Add3(o, QuatRotate(e, u));
+    return V4(Add3(o, QuatRotate(e, u)));
 }
-}  // namespace
 
 float4 LookAtBoneRotation(const xform& bone, const float4& origin, const float4& frame, const float4& axis,
                           const float4& target, float weight)
@@ -282,7 +286,10 @@ void SolveHumanIK(const HumanRig& rig, const HumanPose& pose, SkeletonPose& loca
     const int32_t spine = ik.Node(kSpine);
 
     if (w.x > 0.0f)
-        target = ClampLookTarget(ik, target, w.x);
+    {
+        const float4 clamped = ClampLookAtTarget(rig, global, V4(target), w.x);
+        target = Vec3(clamped.x, clamped.y, clamped.z);
+    }
 
     if (w.y > 0.0f)
     {

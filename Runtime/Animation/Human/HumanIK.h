@@ -22,6 +22,11 @@ namespace animation
 // nothing.
 void SolveHumanIK(const HumanRig& rig, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
                   SkeletonPose& scratch);
+// The look-at target pulled into the clamp cone around the head's current
+// look direction: turns within (1 - clampWeight) * 180 degrees pass, larger
+// ones are reduced, a target straight behind comes straight ahead.
+math::float4 ClampLookAtTarget(const HumanRig& rig, const SkeletonPose& global, const math::float4& target,
+                               float clampWeight);
 // The partial rotation (its vector part scaled by weight) that turns bone so
 // that the look axis of frame, from origin, points at target.
 math::float4 LookAtBoneRotation(const math::xform& bone, const math::float4& origin, const math::float4& frame,
