@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Evaluation/EvaluationMath.h"
 #include "Runtime/Animation/Evaluation/RootMotion.h"
 #include "Runtime/Animation/Evaluation/SkeletonPoseKernels.h"
+#include "Runtime/Animation/Human/HumanPose.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/FieldConversion.h"
 
@@ -75,6 +76,8 @@ const char* CheckAvatarParts(const Skeleton* skeleton, const SkeletonPose* skele
             return problem;
         if (nodeCount == 0)
             return "the human has a skeleton but the avatar has none";
+        if (const char* problem = CheckHumanRig(*human))
+            return problem;
         for (uint32_t i = 0; i < humanSkeleton.nodeCount; ++i)
         {
             if (FindSkeletonNode(*skeleton, humanSkeleton.ids.Get()[i]) < 0)

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Evaluation/SkeletonPoseKernels.h"
 #include "Runtime/Animation/Human/HumanPose.h"
 #include "Runtime/Animation/Human/Testing/TestHumanRig.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 
 using namespace motari;
 using namespace motari::animation;
@@ -171,4 +172,41 @@ TEST(Animation_AvatarHumanoid, TheDefaultAvatarSkipsEveryHumanoidStep)
     DestroyAvatarStateMemory(memory, allocator);
     DestroyFrameInput(input, allocator);
     DestroyAvatarConstant(constant, allocator);
+}
+
+TEST(Animation_AvatarHumanoid, RigsThatMapBonesOutsideTheirSkeletonAreRefused)
+{
+    struct Row
+    {
+        const char* what;
+        void (*spoil)(TestHumanRig&);
+    };
+    const Row rows[] = {
+        {"a hand past the skeleton", [](TestHumanRig& h) { h.rig().boneIndex[kLeftHand] = 999; }},
+        {"a bone below -1", [](TestHumanRig& h) { h.rig().boneIndex[kJaw] = -2; }},
+        {"no spine", [](TestHumanRig& h) { h.rig().boneIndex[kSpine] = -1; }},
+        {"a finger past the skeleton",
+         [](TestHumanRig& h) { const_cast<int32_t*>(h.rig().rightHand.Get())[4] = static_cast<int32_t>(h.nodeCount()); }},
+    };
+    memory::MotariAllocator allocator{kMemAnimation};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TestHumanRig human;
+        EXPECT_EQ(nullptr, CheckHumanRig(human.rig()));
+        row.spoil(human);
+        EXPECT_NE(nullptr, CheckHumanRig(human.rig()));
+        LogCapture log;
+        AvatarConstant* constant = CreateAvatarConstant(&human.skeleton(), &human.rest(), nullptr, &human.rig(),
+                                                        nullptr, -1, IdentityXform(), allocator);
+        ASSERT_NE(nullptr, constant);
+        EXPECT_FALSE(constant->IsHuman());
+        EXPECT_EQ(1u, log.Entries().size());
+        DestroyAvatarConstant(constant, allocator);
+    }
+    // Absent optional bones are fine.
+    humantest::RigOptions sparse;
+    sparse.chest = sparse.neck = sparse.shoulders = sparse.eyes = sparse.hands = false;
+    TestHumanRig thin(sparse);
+    EXPECT_EQ(nullptr, CheckHumanRig(thin.rig()));
 }

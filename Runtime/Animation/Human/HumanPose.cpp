@@ -358,6 +358,36 @@ void MaskSetBit(HumanPoseMask& mask, int32_t bit, bool on)
 bool MaskHasLeftFootGoal(const HumanPoseMask& mask) { return MaskHasBit(mask, kMaskFirstGoalBit); }
 bool MaskHasRightFootGoal(const HumanPoseMask& mask) { return MaskHasBit(mask, kMaskFirstGoalBit + 1); }
 
+const char* CheckHumanRig(const HumanRig& rig)
+{
+    const Skeleton* skeleton = rig.skeleton.Get();
+    const int32_t nodes = skeleton != nullptr ? static_cast<int32_t>(skeleton->nodeCount) : 0;
+    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone)
+    {
+        const int32_t node = rig.boneIndex[bone];
+        if (node < -1 || node >= nodes)
+            return "a human bone is mapped outside the human skeleton";
+        const bool optional = bone == kChest || bone == kNeck || bone == kLeftShoulder || bone == kRightShoulder ||
+                              bone >= kLeftToes;
+        if (node == -1 && !optional)
+            return "a required human bone is not mapped";
+    }
+    for (const OffsetPtr<int32_t>* hand : {&rig.leftHand, &rig.rightHand})
+    {
+        if (hand->IsNull())
+            continue;
+        for (int32_t i = 0; i < kFingerBoneSlots; ++i)
+        {
+            const int32_t node = hand->Get()[i];
+            if (node < -1 || node >= nodes)
+                return "a finger bone is mapped outside the human skeleton";
+        }
+    }
+    if (!rig.defaultPose.IsNull() && rig.defaultPose->count < static_cast<uint32_t>(nodes))
+        return "the human's rest pose has fewer transforms than its skeleton has nodes";
+    return nullptr;
+}
+
 // ---- Muscles and bone rotations ----
 
 void MusclesToBoneRotation(const Skeleton& skeleton, SkeletonPose& local, const float4& muscles, int32_t node)

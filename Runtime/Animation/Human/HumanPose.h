@@ -96,6 +96,12 @@ void MaskSetBit(HumanPoseMask& mask, int32_t bit, bool on);
 bool MaskHasLeftFootGoal(const HumanPoseMask& mask);
 bool MaskHasRightFootGoal(const HumanPoseMask& mask);
 
+// Null when the kernels can pose the rig without indexing past its
+// skeleton: every mapped human bone and finger bone a node of it, every
+// bone but the optional ones mapped, a rest pose (when given) as long as the
+// skeleton. Else what is wrong.
+const char* CheckHumanRig(const HumanRig& rig);
+
 // ---- Muscles and bone rotations ----
 
 // The local rotation of the node from its three muscles (x, y, z lanes);
