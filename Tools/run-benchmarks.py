@@ -260,6 +260,10 @@ PAIRS = [
     # whose Update only counts (about 3 times the baseline on a loaded machine: each
     # overlay reads the real clock through an internal call every frame).
     ("GameBehavioursBenchmarks", "BM_Overlay_FrameUpdate100", "BM_Overlay_EmptyScriptUpdate100", 5.0, "time"),
+    # The sound player's play of one effect on a pool of 16 sources (15 busy with
+    # another effect, their clip names read through the scripting API) against a
+    # plain loop over 16 plain records picking the first idle one.
+    ("GameAudioBenchmarks", "BM_SoundPlayer_PlayOnPoolOf16", "BM_SoundPlayer_PlainLoopPickingFirstIdle", None, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

@@ -186,6 +186,10 @@ startup_lines() {
   grep -qE '^SampleScript: the play-session log holds [0-9]+ record\(s\); the last is level 101 with 1 failure\(s\) in round 1$' "$OUT" ||
     fail "no play-session line"
   [ "$(grep -c 'WebRequestHelper: no https report endpoint' "$OUT")" -le 1 ] || fail "the endpoint error is repeated"
+  # The game's audio: the sound table's chime loaded for level 1 and played
+  # on the sound player's pool; GameAudio's music and level-2 level loop.
+  count "SampleScript: the sound table has 1 effect(s); level 1 loaded Chime True; it plays on the pool True at volume 0.20" 1
+  count "SampleScript: GameAudio started the music Chime True, fading in True; the level loop of level 2 plays on LoopFirst at level 0.1" 1
   ready_event_lines
   gesture_lines
 }

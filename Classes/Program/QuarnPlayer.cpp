@@ -11,6 +11,7 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
+#include "Game/Audio/GameAudio.h"
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCoreAssembly.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
     RegisterGameBehaviours();
+    RegisterGameAudio();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     // The game's web requests go through the shell's URL transport.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "Game/Audio/GameAudio.h"
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
@@ -492,6 +493,7 @@ void RegisterSampleGameAssembly()
         return;
     registered = true;
     RegisterGameBehaviours();
+    RegisterGameAudio();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();

@@ -122,6 +122,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // (SampleGameBehaviours.cpp): an analytics event printed by the sample's
     // sink, a record finished into the play-session log and the debug keys.
     void ShowGameBehaviours();
+    // The game's audio (SampleGameAudio.cpp): the sound table's effect
+    // loaded for level 1 and played on the sound player's pool, the music
+    // and the level loop through GameAudio.
+    void ShowGameAudio();
     // The application's log handler, the animator's name hash, the splash
     // screen and the display under the mouse (SampleRuntimeFacades.cpp).
     void ShowRuntimeFacades();

@@ -67,4 +67,5 @@ void SampleScript::ShowGameCore()
     ShowGameDocuments();
     ShowGameSave();
     ShowGameBehaviours();
+    ShowGameAudio();
 }

@@ -1,9 +1,10 @@
 // libFuzzer target for the game's documents, which come from its resources:
 // the level document reader and each data table's reader, and the
-// play-session log of the persistent data folder. The first byte picks the
-// reader (its value modulo 8): 0 the level document, 1 to 5 the level, group,
-// story, localized-text and grouped tables, 6 the JSON text table, 7 the
-// play-session log; the rest is the document's text (inputs up to 64 KiB).
+// play-session log of the persistent data folder, and the sound-effect
+// table. The first byte picks the reader (its value modulo 9): 0 the level
+// document, 1 to 5 the level, group, story, localized-text and grouped
+// tables, 6 the JSON text table, 7 the play-session log, 8 the sound-effect
+// table; the rest is the document's text (inputs up to 64 KiB).
 //
 // A level document either reads, and then the text the game writes of it
 // reads back into a record that writes the same text, or is refused with
@@ -11,7 +12,9 @@
 // or is refused with a message; the JSON table either loads or reports
 // failure, never anything else. A play-session log either reads, and then
 // the text written of its records reads back into the same text, or is
-// refused with a message.
+// refused with a message. The sound-effect table either reads, and then its
+// text written by the game reads back into the same text, or is refused with
+// InvalidOperationException.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> the target writes a document
 // of each kind, made by the data builder's writers.
@@ -20,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Game/Audio/GameAudio.h"
+#include "Game/Audio/SoundPlayer.h"
 #include "Game/Behaviours/PlaySessionReport.h"
 #include "Game/Core/DataTables.h"
 #include "Game/Core/GameCoreAssembly.h"
@@ -46,6 +51,7 @@ void Prepare()
 {
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &DropLog);
     quarnapi::RegisterQuarnEngineAssembly();
+    RegisterGameAudio();
     RegisterGameAssembly();
     if (!mr::RuntimeStart("/tmp", "/tmp", 0, nullptr) || mr::ImageLoad("QuarnEngine") == nullptr || mr::ImageLoad("Game") == nullptr)
         Fail("the managed runtime did not start");
@@ -77,9 +83,10 @@ int WriteSeeds(const char* folder)
         WriteGroupedTable({GroupedRow{1, 2, {}, {}, {}, {}, {}, {}, {}, {}, {}}, GroupedRow{3, 2, {}, {}, {}, {}, {}, {}, {}, {}, {}}}),
         WriteJsonTextTable({{"0", {{"menu.start", "Start {0}"}}}, {"1", {{"menu.start", "{0}"}}}}),
         WritePlaySessionLogText({PlaySessionPieceValues{"12/18/2026 07:00:00", 101, 0, 2.0f, 1, 1, 2, 3, 4}}),
+        WriteSfxTable({SfxRow{"Click"}, SfxRow{"Door", 0.25f, false, 3, 4, true}}),
     };
     int written = 0;
-    for (int kind = 0; kind < 8; ++kind)
+    for (int kind = 0; kind < 9; ++kind)
     {
         const std::string seed = std::string(1, static_cast<char>(kind)) + seeds[kind];
         written += WriteSeedFile(std::string(folder) + "/document" + std::to_string(kind), reinterpret_cast<const uint8_t*>(seed.data()),
@@ -151,6 +158,26 @@ void FuzzPlaySessionLog(const char* text, size_t size)
     if (WritePlaySessionLogText(again) != written)
         Fail("a play-session log read back from the game's own text writes another text");
 }
+
+void FuzzSoundTable(const char* text, size_t size)
+{
+    ManagedObject* raised = nullptr;
+    SfxTableData* table = nullptr;
+    mr::CatchInto(&raised, [&] { table = ReadSoundTableDocument(text, size); });
+    if (raised != nullptr)
+    {
+        if (std::string(raised->klass->name) != "InvalidOperationException")
+            Fail(raised->klass->name, "the sound table reader raised");
+        return;
+    }
+    const std::string written = WriteSoundTableDocument(table);
+    SfxTableData* again = nullptr;
+    mr::CatchInto(&raised, [&] { again = ReadSoundTableDocument(written.data(), written.size()); });
+    if (raised != nullptr)
+        Fail("the sound table reader refused what the game wrote");
+    if (WriteSoundTableDocument(again) != written)
+        Fail("a sound table read back from the game's own text writes another text");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -165,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* text = reinterpret_cast<const char*>(data + 1);
     const size_t length = size - 1;
-    switch (data[0] % 8)
+    switch (data[0] % 9)
     {
     case 0: FuzzLevel(text, length); break;
     case 1: FuzzTable(kLevelInfoEntryTable, text, length); break;
@@ -174,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 4: FuzzTable(kLocEntryTable, text, length); break;
     case 5: FuzzTable(kGroupedTableEntryTable, text, length); break;
     case 6: FuzzJson(text, length); break;
-    default: FuzzPlaySessionLog(text, length); break;
+    case 7: FuzzPlaySessionLog(text, length); break;
+    default: FuzzSoundTable(text, length); break;
     }
     return 0;
 }

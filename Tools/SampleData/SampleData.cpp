@@ -629,6 +629,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             outAssets.push_back(ManagersAsset{chime->GetInstanceID(), builder.AddAsset(*chime)});
             s_ChimeID = chime->GetInstanceID();
             static_cast<ResourceManager*>(manager)->AddResource("audio/chime", PPtr<Object>(chime));
+            // The game's level loop plays the same clip.
+            static_cast<ResourceManager*>(manager)->AddResource("audio/levelloop", PPtr<Object>(chime));
             break;
         }
         default: break;

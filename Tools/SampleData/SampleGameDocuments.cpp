@@ -42,5 +42,6 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         {"texts/texttable", WriteLocTable(texts)},
         {"texts/groupedtable", WriteGroupedTable({first, second, third})},
         {"texts/jsontexts", WriteJsonTextTable(json)},
+        {"texts/soundeffects", WriteSfxTable({SfxRow{"Chime", 0.5f, false, 1, 2, false}})},
     };
 }

@@ -235,6 +235,7 @@ void BehaviourFramesTest::SetUp()
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
     InputManager::RegisterClass();
+    RegisterExtraClasses();
     ClassRegistry::BuildDerivedRanges();
     GameObject::InitializeClass();
     MessageHandler::Create();

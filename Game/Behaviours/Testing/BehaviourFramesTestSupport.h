@@ -90,6 +90,9 @@ protected:
     QuarnEngine::GameObject* MakeObject(const char* name, QuarnEngine::GameObject* parent = nullptr);
     // The scripting clock (Time.time) now.
     float Now();
+    // Registers a derived fixture's own engine classes (before the class
+    // tables are built).
+    virtual void RegisterExtraClasses() {}
 
     TimeManager* m_TimeManager = nullptr;
     DelayedCallManager* m_Delayed = nullptr;
