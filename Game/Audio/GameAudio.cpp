@@ -244,13 +244,15 @@ void StartDelayedPause(Player* player, void (*action)(Player*), float seconds)
     player->StartCoroutine(player->pendingPause);
 }
 
+// True when a pause was pending: its fade-out is then taken back.
 template<class Player>
-void CancelDelayedPause(Player* player)
+bool CancelDelayedPause(Player* player)
 {
     if (player->pendingPause == nullptr)
-        return;
+        return false;
     player->StopCoroutine(player->pendingPause);
     player->pendingPause = nullptr;
+    return true;
 }
 }  // namespace
 
@@ -332,11 +334,11 @@ Bool MusicClipPlayer::Preload(ManagedString* name, Bool keep)
 
 Bool MusicClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
 {
-    CancelDelayedPause(this);
+    const bool resumed = CancelDelayedPause(this);
     const bool same = AudioSameName(name, current);
     if (same && !force.IsTrue())
     {
-        if (AudioAlive(source) && source->get_volume() < kMusicAudibleVolume)
+        if (AudioAlive(source) && (resumed || source->get_volume() < kMusicAudibleVolume))
         {
             if (AudioVolumeFader* fader = FaderOf(source))
                 fader->Fade(Bool::From(true), Bool::From(false));
@@ -388,7 +390,7 @@ Bool MusicClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
             fader->Fade(Bool::From(true), Bool::From(false));
         return Bool::From(true);
     }
-    if (source->get_volume() < kMusicAudibleVolume)
+    if (resumed || source->get_volume() < kMusicAudibleVolume)
     {
         if (AudioVolumeFader* fader = FaderOf(source))
             fader->Fade(Bool::From(true), Bool::From(false));
@@ -489,6 +491,9 @@ void AmbientClipPlayer::Update()
         if (!AudioIsEmpty(current))
             Play(current, Bool::From(true), Bool::From(true));
         StartCycle();
+        // Nothing to play: the cycles end rather than retry every frame.
+        if (phase == 0)
+            running = Bool::From(false);
     }
 }
 
@@ -499,7 +504,7 @@ Bool AmbientClipPlayer::Preload(ManagedString* name)
 
 Bool AmbientClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
 {
-    CancelDelayedPause(this);
+    const bool resumed = CancelDelayedPause(this);
     const bool same = AudioSameName(name, current);
     bool started = false;
     if (!AudioAlive(source))
@@ -535,7 +540,7 @@ Bool AmbientClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
             fader->Fade(Bool::From(true), Bool::From(true));
         return Bool::From(true);
     }
-    if (source->get_volume() < kMusicAudibleVolume && fader != nullptr)
+    if ((resumed || source->get_volume() < kMusicAudibleVolume) && fader != nullptr)
         fader->Fade(Bool::From(true), Bool::From(true));
     return Bool::From(false);
 }

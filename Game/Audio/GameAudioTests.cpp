@@ -151,7 +151,7 @@ TEST_F(Game_Audio, MusicStartsNewClipsSilentAndTheSameNameOnlyFadesBackIn)
     MakeClip("Title", 60.0f);
     EXPECT_TRUE(music->Play(Text("Title"), Bool::From(false), Bool::From(true)).IsTrue());
     EXPECT_EQ(ClipName(source), "Title");
-    EXPECT_EQ(source->get_volume(), 0.0f);
+    EXPECT_LE(source->get_volume(), 0.05f) << "from silence: one step of the fade so far";
     EXPECT_TRUE(Native(source).loop);
     EXPECT_NEAR(RunUntil([&] { return !FaderOn(source)->IsFading().IsTrue(); }, 3.0f), 1.05f, 0.11f);
     EXPECT_GE(source->get_volume(), 1.0f);
@@ -246,6 +246,7 @@ TEST_F(Game_Audio, MusicPausesKeepOrEmptyTheNameAndALaterPlayCancelsAPendingPaus
     Frames(40, 0.05);
     EXPECT_TRUE(source->get_isPlaying().IsTrue());
     EXPECT_EQ(Utf8(music->current), "Theme");
+    EXPECT_GE(source->get_volume(), 1.0f) << "the pause's fade-out is taken back";
 }
 
 TEST_F(Game_Audio, ChangingMusicUnloadsTheCurrentClipUnlessItIsKeptAndReportsAMissingClip)
@@ -289,7 +290,7 @@ TEST_F(Game_Audio, AmbienceCyclesPlayForTheSpanOfTheirPositionThenFallSilentFor2
         MakeClip("Wind", c.length);
         ASSERT_TRUE(ambient->Play(Text("Wind"), Bool::From(false), Bool::From(true)).IsTrue());
         EXPECT_FLOAT_EQ(FaderOn(source)->GetDuration(), kFaderSlowSeconds);
-        Frames(static_cast<int>(c.position / 0.5f + 0.5f), 0.5);
+        Frames(static_cast<int>(c.position / 0.25f + 0.5f), 0.25);
         ambient->StartCycle();
         EXPECT_TRUE(ambient->running.IsTrue());
         EXPECT_NEAR(ambient->playSpan, c.span, 0.01f);
@@ -305,21 +306,22 @@ TEST_F(Game_Audio, AmbienceCyclesPlayForTheSpanOfTheirPositionThenFallSilentFor2
     ambient->Play(Text("Rain"), Bool::From(false), Bool::From(true));
     const float start = Now();
     ambient->StartCycle();
-    const float silent = RunUntil([&] { return ambient->phase == 0; }, 40.0f, 0.5);
-    EXPECT_NEAR(silent - start, 34.0f, 0.51f);
+    // (Steps below the player's largest frame time, a third of a second.)
+    const float silent = RunUntil([&] { return ambient->phase == 0; }, 40.0f, 0.25);
+    EXPECT_NEAR(silent - start, 34.0f, 0.26f);
     EXPECT_FLOAT_EQ(FaderOn(source)->GetDuration(), kFaderSlowSeconds);
     const int plays = Native(source).plays;
-    const float again = RunUntil([&] { return ambient->phase == 1; }, 210.0f, 0.5);
-    EXPECT_NEAR(again - silent, 200.0f, 0.51f);
+    const float again = RunUntil([&] { return ambient->phase == 1; }, 210.0f, 0.25);
+    EXPECT_NEAR(again - silent, 200.0f, 0.26f);
     EXPECT_EQ(Native(source).plays, plays + 1);
     EXPECT_NEAR(ambient->playSpan, 34.0f, 0.01f);
 
     // The cycle-start event starts a cycle; without a clip nothing starts.
     ambient->FadeOutAndPause();
     EXPECT_FALSE(ambient->running.IsTrue());
-    Frames(11, 0.5);
+    Frames(22, 0.25);
     EXPECT_FALSE(Native(source).paused);
-    Frames(2, 0.5);
+    Frames(4, 0.25);
     EXPECT_TRUE(Native(source).paused) << "paused after the slow fade";
     EXPECT_EQ(Utf8(ambient->current), "");
     EventHub::Instance()->Send(Text(kGameAmbientCycleEvent));
@@ -366,7 +368,9 @@ TEST_F(Game_Audio, TheLevelLoopAlternatesItsSourcesCrossfadingFourSecondsBeforeE
     EXPECT_EQ(passes[1].second, "first");
     EXPECT_NEAR(passes[2].first, 18.0f, 0.16f);
     EXPECT_EQ(passes[2].second, "second");
-    EXPECT_GE(second->get_volume(), kLoopLevelNormal - 1e-6f) << "faded in slowly";
+    // 2 s into a 6 s fade from silence to the level.
+    EXPECT_NEAR(second->get_volume(), kLoopLevelNormal * 2.0f / 6.0f, 0.005f) << "faded in slowly";
+    EXPECT_GE(first->get_volume(), 0.0f);
 
     // A second level only glides.
     const int plays = Native(first).plays + Native(second).plays;

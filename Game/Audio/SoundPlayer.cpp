@@ -538,6 +538,8 @@ QUARN_DEFINE_MANAGED_TYPE(SfxTableWriter)
 
 void AddSoundPlayerClasses(mr::AssemblyBuilder& assembly)
 {
+    // The pool's list type, a field scenes fill.
+    assembly.Add<List<AudioSource*>>();
     assembly.Add<SfxEntry>();
     assembly.Add<SfxRecord>();
     assembly.Add<SfxTableData>();
