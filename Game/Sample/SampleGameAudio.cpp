@@ -27,14 +27,23 @@ QuarnEngine::GameObject* SampleAudioObject(const char* name, QuarnEngine::GameOb
     return object;
 }
 
-// A child with a source and its fader.
-QuarnEngine::AudioSource* SampleFadedSource(const char* name, QuarnEngine::GameObject* parent)
+// A child with a source that does not play on awake (made while the child
+// is inactive), and a fader when asked.
+QuarnEngine::AudioSource* SampleSource(const char* name, QuarnEngine::GameObject* parent, bool withFader)
 {
     QuarnEngine::GameObject* object = SampleAudioObject(name, parent);
+    object->SetActive(Bool::From(false));
     QuarnEngine::AudioSource* source = object->AddComponent<QuarnEngine::AudioSource>();
     source->set_playOnAwake(Bool::From(false));
-    object->AddComponent<AudioVolumeFader>();
+    if (withFader)
+        object->AddComponent<AudioVolumeFader>();
+    object->SetActive(Bool::From(true));
     return source;
+}
+
+QuarnEngine::AudioSource* SampleFadedSource(const char* name, QuarnEngine::GameObject* parent)
+{
+    return SampleSource(name, parent, true);
 }
 }  // namespace
 
@@ -45,8 +54,8 @@ void SampleScript::ShowGameAudio()
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;
     QuarnEngine::GameObject* sounds = SampleAudioObject("SoundPlayer", nullptr);
-    QuarnEngine::AudioSource* first = sounds->AddComponent<QuarnEngine::AudioSource>();
-    QuarnEngine::AudioSource* second = SampleAudioObject("SoundPool", sounds)->AddComponent<QuarnEngine::AudioSource>();
+    QuarnEngine::AudioSource* first = SampleSource("SoundPool0", sounds, false);
+    QuarnEngine::AudioSource* second = SampleSource("SoundPool1", sounds, false);
     SoundPlayer* player = sounds->AddComponent<SoundPlayer>();
     player->pool->Add(first);
     player->pool->Add(second);
