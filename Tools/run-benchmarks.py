@@ -427,6 +427,10 @@ PAIRS = [
     # (camera conversion, point query, the walk up to the holder of gestures
     # and its component search) against 200 bare point queries.
     ("GameWorldBenchmarks", "BM_Gestures_HitTest", "BM_Gestures_BareOverlapPoint", 4.0, "time"),
+    # The level controller's touchability refresh over 300 registered level
+    # objects (their traits read through the world's table, two point
+    # queries and the setter each) against the same 600 bare point queries.
+    ("GameWorldBenchmarks", "BM_Level_RefreshTouchable", "BM_Level_BarePointQueries", 3.0, "time"),
 ]
 
 

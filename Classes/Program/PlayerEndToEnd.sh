@@ -192,6 +192,7 @@ startup_lines() {
   count "SampleScript: GameAudio started the music Chime True, fading in True; the level loop of level 2 plays on LoopFirst at level 0.1" 1
   ready_event_lines
   gesture_lines
+  level_lines
 }
 
 # The gesture kit: a touch on the hero through the touch manager reaches its
@@ -201,6 +202,19 @@ gesture_lines() {
   heard="press, then tap"
   [ "$CASE" = batchmode ] && heard="none"
   count "SampleScript: a touch on Hero reached the touch manager (began 1, ended 1) and its gestures: $heard" 1
+}
+
+# The level controller: the level begun through the gameplay world's table
+# turns the touch targets' input on; a touch on the hero's touch target
+# presses it at touch-down and repeats at the tap; a solved-object event
+# whose data is no level object is logged and not counted. In batch mode the
+# touch hits nothing.
+level_lines() {
+  heard="pressed, then repeated"
+  target="Hero"
+  if [ "$CASE" = batchmode ]; then heard="none"; target="none"; fi
+  count "SampleScript: the level began with touch input on; a touch on Hero's touch target: $heard; the pressed target is $target; a solved non-level object left 0 solved" 1
+  grep -qF "LevelController: the solved object is not a level object" "$OUT" || fail "the wrong solved-object data was not logged"
 }
 
 # The script's ready event: the scene's stored listeners in their order, then

@@ -1,7 +1,7 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
 // the core library and the assemblies of managed code (the engine's API, the kits' "SkeletonKit.dll" and
-// "Gestures.dll", the game's "Game.dll" with its behaviours and the sample's script) are made loadable
+// "Gestures.dll", the game's "Game.dll" with its behaviours and its world and the sample's script) are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its
 // message, the usage text and exit status 2; "-h" or "--help" prints the usage
@@ -16,6 +16,7 @@
 #include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/World/WorldServices.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
@@ -42,10 +43,13 @@ int main(int argc, char** argv)
     RegisterGesturesAssembly();
     RegisterGameBehaviours();
     RegisterGameAudio();
+    RegisterGameWorld();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     // The game's web requests go through the shell's URL transport.
     SetGameDownloadStarter(&ShellDownloadStart);
+    // The gameplay world's part of the game core's tables: the level controller.
+    InstallGameWorldServices();
     const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
     ShellDownloadShutdown();
     return status;

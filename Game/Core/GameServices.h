@@ -41,6 +41,19 @@ struct GameLevelObjectFacts
     int32_t holderId;
 };
 
+// What the level controller reads of a registered level object: its id,
+// whether it is required and whether it is a bonus object, the blocking
+// level from which a blocking collider makes it untouchable, and its world
+// position.
+struct GameLevelObjectTraits
+{
+    int32_t id;
+    bool isRequired;
+    bool isBonus;
+    int32_t blockLevel;
+    float x, y;
+};
+
 // The gameplay world.
 struct GameWorldServices
 {
@@ -88,6 +101,31 @@ struct GameWorldServices
     // motor to the world point; and whether its motor is still moving.
     void (*heroScriptedMove)(ManagedObject* hero, bool first, bool second, float x, float y);
     bool (*heroMotorMoving)(ManagedObject* hero);
+
+    // The level's pieces as the level controller and the touch targets drive
+    // them (installed with the classes that build them: the hero, the world
+    // touch controllers and the registered faders).
+    // A level object's traits; false when the object is not a level object
+    // (a world touch controller) or is destroyed.
+    bool (*readLevelObjectTraits)(ManagedObject* object, GameLevelObjectTraits* traits);
+    // A level object's touch target and circle collider together; its
+    // collider alone; its touchability; its hint highlight.
+    void (*levelObjectSetTouchEnabled)(ManagedObject* object, bool enabled);
+    void (*levelObjectSetColliderEnabled)(ManagedObject* object, bool enabled);
+    void (*levelObjectSetTouchable)(ManagedObject* object, bool touchable);
+    void (*levelObjectSetHintHighlight)(ManagedObject* object, bool on);
+    // Whether a game object carries a world touch controller.
+    bool (*carriesLevelObject)(QuarnEngine::GameObject* object);
+    // A registered item's id (a registered fader); 0 when it cannot be read.
+    int32_t (*registeredItemId)(ManagedObject* item);
+    // The hero's player control, its pointer input, its motor's stop and its
+    // hint highlight.
+    void (*heroSetControl)(ManagedObject* hero, bool control);
+    void (*heroSetPointerInput)(ManagedObject* hero, bool on);
+    void (*heroStopMotor)(ManagedObject* hero);
+    void (*heroSetHintHighlight)(ManagedObject* hero, bool on);
+    // An actor flag's state; false when the object is not a live actor flag.
+    bool (*readActorFlag)(ManagedObject* object, bool* isSet);
 };
 
 // The game's visuals, effects and touch navigation.

@@ -175,6 +175,12 @@ void LevelStateManager::LeaveToTargetLevel()
     ChangeLevel(targetLevel);
 }
 
+void LevelStateManager::ExitToMainScene()
+{
+    leaving = Bool::From(true);
+    GameFlow::LoadMainScene();
+}
+
 void LevelStateManager::RestartFromSave()
 {
     reentry = Bool::From(true);
@@ -395,6 +401,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelStateManager)
     builder.Field("firstVisit", &L::firstVisit, kFieldAttrPublic).Field("heroCarry", &L::heroCarry, kFieldAttrPublic);
     builder.Field("levelRecords", &L::levelRecords, kFieldAttrPublic).Field("holderRecords", &L::holderRecords, kFieldAttrPublic);
     builder.Field("currentLevel", &L::currentLevel, kFieldAttrPublic).Field("currentGroup", &L::currentGroup, kFieldAttrPublic);
+    builder.Field("leaving", &L::leaving, kFieldAttrPublic);
     builder.Statics<LevelStateStatics>();
     builder.StaticField("instance", &LevelStateStatics::instance);
     builder.Method("Instance", &L::Instance, kGamePublic).Method("GetCurrentLevelId", &L::GetCurrentLevelId, kGamePublic);
@@ -408,6 +415,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelStateManager)
     builder.Method("ReloadAtCheckpoint", &L::ReloadAtCheckpoint, kGamePublic).Method("Reset", &L::Reset, kGamePublic);
     builder.Method("RestoreFromSave", &L::RestoreFromSave, kGamePublic).Method("SnapshotLevel", &L::SnapshotLevel, kGamePublic);
     builder.Method("SyncLevelCount", &L::SyncLevelCount, kGamePublic).Method("ReportCountChange", &L::ReportCountChange, kGamePublic);
+    builder.Method("ExitToMainScene", &L::ExitToMainScene, kGamePublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(PerLevelState)

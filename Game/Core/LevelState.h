@@ -40,6 +40,8 @@ struct LevelStateManager : ManagedObject
     LevelRecordCache* holderRecords;  // holder id -> IdSetWrapper
     int32_t currentLevel;
     int32_t currentGroup;
+    // Set when the running level is left for the main scene.
+    Bool leaving;
 
     // Made on first call: start-from-save true, empty caches.
     static LevelStateManager* Instance();
@@ -61,6 +63,9 @@ struct LevelStateManager : ManagedObject
 
     void ChangeLevel(int32_t levelId);
     void LeaveToTargetLevel();
+    // Marks the level state as leaving and changes to the main scene through
+    // GameFlow with its transition times.
+    void ExitToMainScene();
     void RestartFromSave();
     void ReloadAtCheckpoint();
     void Reset();

@@ -10,6 +10,7 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/World/WorldServices.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/StringFormat.h"
@@ -274,6 +275,7 @@ void SampleScript::Start()
     ShowReadyEvent();
     ShowPlayables();
     ShowGestures();
+    ShowLevelController();
     ShowMouseEvents();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
@@ -494,6 +496,7 @@ void RegisterSampleGameAssembly()
     registered = true;
     RegisterGameBehaviours();
     RegisterGameAudio();
+    RegisterGameWorld();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();

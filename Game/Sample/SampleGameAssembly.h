@@ -182,6 +182,13 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // touch on Hero reached the touch manager (began 1, ended 1) and its
     // gestures: press, then tap".
     void ShowGestures();
+    // The level controller and the touch targets (SampleLevel.cpp): the
+    // level begun through the world's table, one touch on a touch target on
+    // the hero, and a solved event for a non-level object: "SampleScript:
+    // the level began with touch input on; a touch on Hero's touch target:
+    // pressed, then repeated; the pressed target is Hero; a solved
+    // non-level object left 0 solved".
+    void ShowLevelController();
     // The mouse messages (SampleMouse.cpp): a SampleMouseScript on the
     // first picture's GUI texture "Inset" and on "Stone", a 1 x 1 box
     // collider made at (-2, -2), under the inset in the on-screen camera's

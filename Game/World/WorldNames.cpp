@@ -55,6 +55,7 @@ const NameEntry kEventTypes[] = {
     {"PointOutTransform", "PointOutTransform"},
     {"ProgressCommitted", "ProgressCommitted"},
     {"SavePointReached", "SavePointReached"},
+    {"SequenceFinished", "SequenceFinished"},
     {"ShowNotice", "ShowNotice"},
     {"StoryEnded", "StoryEnded"},
     {"StoryLineNext", "StoryLineNext"},

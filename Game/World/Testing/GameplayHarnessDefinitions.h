@@ -11,6 +11,7 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/World/WorldNames.h"
+#include "Game/World/WorldServices.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Gestures/TouchManager.h"
@@ -212,6 +213,7 @@ std::string StartOnce()
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterGesturesAssembly();
+    RegisterGameWorld();
     RegisterGameAssembly();
     mr::RegisterAssembly(kGameplayTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
         assembly.Add<HubRecorder>();

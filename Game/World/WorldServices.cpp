@@ -1,0 +1,75 @@
+#include "Game/World/WorldServices.h"
+
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/GameCoreAssembly.h"
+#include "Game/Core/GameServices.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/Hero/TouchTarget.h"
+
+namespace
+{
+void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
+{
+    AddLevelControllerClasses(assembly);
+    AddTouchTargetClasses(assembly);
+}
+
+ManagedObject* WorldLevelController() { return LevelController::Instance(); }
+void WorldCommitProgress() { LevelController::Instance()->CommitProgress(); }
+ManagedObject* WorldFindLevelObject(int32_t id) { return LevelController::Instance()->FindLevelObject(id); }
+void WorldBeginLevel() { LevelController::Instance()->BeginLevel(); }
+ManagedObject* WorldGetHero() { return LevelController::Instance()->GetHero(); }
+void WorldSetHero(ManagedObject* hero) { LevelController::Instance()->SetHero(hero); }
+void WorldSetHeroControl(bool control, bool pointerInput)
+{
+    LevelController::Instance()->SetHeroControl(Bool::From(control), Bool::From(pointerInput));
+}
+void WorldSetTouchEnabled(bool enabled) { TouchTarget::SetInputEnabled(Bool::From(enabled)); }
+int32_t WorldLevelItemCount() { return LevelController::Instance()->GetBonusSolved(); }
+bool WorldLevelDone() { return LevelController::Instance()->IsLevelCompleted().IsTrue(); }
+int32_t WorldLevelObjectCount() { return LevelController::Instance()->GetLevelObjects()->get_Count(); }
+// A destroyed object reads as none.
+ManagedObject* WorldLevelObjectAt(int32_t index)
+{
+    System::Collections::Generic::List<ManagedObject*>* objects = LevelController::Instance()->GetLevelObjects();
+    if (index < 0 || index >= objects->get_Count())
+        return nullptr;
+    ManagedObject* object = objects->get_Item(index);
+    return LevelObjectAlive(object) ? object : nullptr;
+}
+
+GameWorldServices MakeWorldTable()
+{
+    GameWorldServices table{};
+    table.levelController = &WorldLevelController;
+    table.commitProgress = &WorldCommitProgress;
+    table.findLevelObject = &WorldFindLevelObject;
+    table.beginLevel = &WorldBeginLevel;
+    table.getHero = &WorldGetHero;
+    table.setHero = &WorldSetHero;
+    table.setHeroControl = &WorldSetHeroControl;
+    table.setTouchEnabled = &WorldSetTouchEnabled;
+    table.levelItemCount = &WorldLevelItemCount;
+    table.levelDone = &WorldLevelDone;
+    table.levelObjectCount = &WorldLevelObjectCount;
+    table.levelObjectAt = &WorldLevelObjectAt;
+    return table;
+}
+}  // namespace
+
+void RegisterGameWorld()
+{
+    RegisterGameBehaviours();
+    AddGameAssemblyExtension(&AddGameWorldClasses);
+}
+
+const GameWorldServices& GameWorldServiceTable()
+{
+    static const GameWorldServices table = MakeWorldTable();
+    return table;
+}
+
+void InstallGameWorldServices()
+{
+    SetGameWorldServices(&GameWorldServiceTable());
+}
