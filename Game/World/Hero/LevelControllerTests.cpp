@@ -318,6 +318,17 @@ TEST_F(World_LevelController, TouchabilityUnderTheBlockingLayers)
 
 TEST_F(World_LevelController, RegistrationLookUpsAndTheLevelWideSwitches)
 {
+    // One controller, on the hub once, for its five types in their order.
+    const int32_t listeners = EventHub::Instance()->CountListeners(WorldEventType("GateEntered"));
+    EXPECT_EQ(LevelController::Instance(), controller);
+    EXPECT_EQ(EventHub::Instance()->CountListeners(WorldEventType("GateEntered")), listeners);
+    System::Collections::Generic::List<ManagedString*>* types = LevelController::GetEventTypes(controller);
+    std::vector<std::string> typeTexts;
+    for (int32_t i = 0; i < types->get_Count(); ++i)
+        typeTexts.push_back(mr::StringToUtf8(types->get_Item(i)));
+    EXPECT_EQ(typeTexts, (std::vector<std::string>{"GateEntered", "ObjectSolved", "ObjectUnsolved", "SequenceFinished",
+                                                   "ExitToMainScene"}));
+
     EXPECT_EQ(controller->NextObjectId(), 1);
     LevelObjectDouble* three = Registered(3, true, false);
     LevelObjectDouble* seven = Registered(7, false, true);
