@@ -236,6 +236,13 @@ PAIRS = [
     # component look-ups, the material list fetched for each row, sixteen
     # eased channels) against four direct Material.SetColor calls.
     ("GameTweenBenchmarks", "BM_Tween_ColorStepOverFourMaterials", "BM_Tween_DirectSetColorOnFourMaterials", 8.0, "time"),
+    # The screen fade's solid texture of a 2048 x 1536 screen (a managed colour
+    # array filled, set and applied) against filling and uploading the same
+    # pixels through the engine's Texture2D directly; a colour follow over a
+    # root and its 39 children (the table cleaned and the holder found per
+    # object) against the spring and the colour setter called directly.
+    ("GameTweenBenchmarks", "BM_Tween_MakeSolidScreenTexture2048x1536", "BM_Tween_FillAndUploadTexture2DDirectly", 3.0, "time"),
+    ("GameTweenBenchmarks", "BM_Tween_FollowColorOver40Objects", "BM_Tween_DirectSpringAndSetterOn40Objects", 60.0, "time"),
     # The level document reader on 200 elements (pugixml's parse, then a
     # record per element with its members read through std::from_chars and
     # its texts made managed strings) against pugixml's parse of the text;

@@ -372,6 +372,10 @@ case "$CASE" in
     # swung the scale back and the colour tween had tinted the sprite
     # renderer.
     count "SampleScript: the path tween ended at (2.0, 2.0, 0.0), the punch left the scale at (1.0, 1.0, 1.0), the sprite's tint is RGBA(0.000, 0.500, 1.000, 1.000)" 1
+    # Then the screen fade from black over the scene, back to transparent
+    # in 0.3 s, while a scale-from grows the traveller back.
+    count "SampleScript: a screen fade from black started on TweenScreenFade at depth 999999, the traveller's scale is (0.0, 0.0, 0.0)" 1
+    count "SampleScript: the screen fade ended at RGBA(0.500, 0.500, 0.500, 0.000), the traveller grew back to (1.0, 1.0, 1.0)" 1
     # The sample's bundle in the streaming assets, streamed through the URL
     # transport into its load (converted into a "mem:/" archive) and detached
     # by a frame of the player loop.

@@ -463,6 +463,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);
     builder.Method("OnSampleTweenDone", &SampleScript::OnSampleTweenDone);
     builder.Method("OnSampleTweenKindsDone", &SampleScript::OnSampleTweenKindsDone);
+    builder.Method("OnSampleScreenFadeDone", &SampleScript::OnSampleScreenFadeDone);
     builder.Field("onReady", &SampleScript::onReady, kFieldAttrPublic);
     builder.Method("OnReadyValue", &SampleScript::OnReadyValue).Method("OnReadyStored", &SampleScript::OnReadyStored);
     builder.Method("OnReadyNamed", &SampleScript::OnReadyNamed).Method("OnReadyObject", &SampleScript::OnReadyObject);

@@ -98,6 +98,12 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // path's end prints where each ended.
     void ShowTweenKinds();
     void OnSampleTweenKindsDone();
+    // After the path's end: the tween engine's screen fade over the scene,
+    // from black back to the scene in 0.3 s, and a scale-from of the
+    // traveller (SampleTween.cpp); the fade's end prints its alpha and the
+    // traveller's scale.
+    void StartSampleScreenFade();
+    void OnSampleScreenFadeDone();
     // The hero's rig through the skeleton kit (SampleSkeleton.cpp): a
     // "HeroRig" object beside the hero with the skeleton, atlas and page of
     // the Data's resources. It plays "turn" once with "walk" queued and steps

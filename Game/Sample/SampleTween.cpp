@@ -13,6 +13,7 @@
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedGUILayer.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -136,5 +137,39 @@ void SampleScript::OnSampleTweenKindsDone()
     std::printf("SampleScript: the path tween ended at %s, the punch left the scale at %s, the sprite's tint is %s\n",
                 SampleVectorText(transform->get_position()).c_str(), SampleVectorText(transform->get_localScale()).c_str(),
                 tint.c_str());
+    std::fflush(stdout);
+    StartSampleScreenFade();
+}
+
+// --- The screen fade and a from-starter, started once the path has ended ---
+
+void SampleScript::StartSampleScreenFade()
+{
+    if (s_Traveller == nullptr || mr::LookupInternalCall("QuarnEngine.Screen::get_width") == nullptr)
+        return;
+    QuarnEngine::GameObject* fade = TweenEngine::AddScreenFade();
+    if (fade == nullptr)
+        return;
+    const QuarnEngine::Vector3 place = fade->get_transform()->get_position();
+    // From black (the fade's alpha 1 at once) back to the scene.
+    TweenEngine::StartScreenFadeFrom(TweenEngine::MakeArgTable(
+        SamplePairs({SampleText("amount"), SampleBoxed(1.0f), SampleText("duration"), SampleBoxed(0.3f),
+                     SampleText("completeCallback"), SampleText("OnSampleScreenFadeDone"),
+                     SampleText("completeCallbackTarget"), get_gameObject()})));
+    // The traveller vanishes at once and grows back to its scale.
+    TweenEngine::StartScaleFromTween(s_Traveller, QuarnEngine::Vector3(0.0f, 0.0f, 0.0f), 0.2f);
+    std::printf("SampleScript: a screen fade from black started on %s at depth %.0f, the traveller's scale is %s\n",
+                mr::StringToUtf8(fade->get_name()).c_str(), static_cast<double>(place.z),
+                SampleVectorText(s_Traveller->get_transform()->get_localScale()).c_str());
+    std::fflush(stdout);
+}
+
+void SampleScript::OnSampleScreenFadeDone()
+{
+    QuarnEngine::GameObject* fade = TweenEngine::ScreenFadeObject();
+    QuarnEngine::GUITexture* element = fade != nullptr ? fade->GetComponent<QuarnEngine::GUITexture>() : nullptr;
+    const std::string color = element != nullptr ? mr::StringToUtf8(element->get_color().ToString()) : "none";
+    std::printf("SampleScript: the screen fade ended at %s, the traveller grew back to %s\n", color.c_str(),
+                s_Traveller != nullptr ? SampleVectorText(s_Traveller->get_transform()->get_localScale()).c_str() : "none");
     std::fflush(stdout);
 }

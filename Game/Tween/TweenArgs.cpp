@@ -49,6 +49,7 @@ const char* const kTweenKeyUp = "up";
 const char* const kTweenKeyAxis = "axis";
 const char* const kTweenKeyJoinPath = "joinpath";
 const char* const kTweenKeyFaceAhead = "faceahead";
+const char* const kTweenKeyFaceTime = "facetime";
 
 const char* const kTweenKindValue = "value";
 const char* const kTweenKindColor = "color";

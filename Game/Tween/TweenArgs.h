@@ -56,6 +56,7 @@ extern const char* const kTweenKeyUp;         // "up"
 extern const char* const kTweenKeyAxis;       // "axis"
 extern const char* const kTweenKeyJoinPath;   // "joinpath"
 extern const char* const kTweenKeyFaceAhead;  // "faceahead"
+extern const char* const kTweenKeyFaceTime;   // "facetime"
 
 // Kinds (one text may serve as kind, key and sub-kind).
 extern const char* const kTweenKindValue;        // "value"

@@ -3,12 +3,16 @@
 // and cleaning a ten-pair argument table against a std::unordered_map of the
 // same strings; 10,000 points of a 20-point spline path against an inline
 // Catmull-Rom evaluation of the same control points; one colour step over a
-// renderer's four materials against four direct Material.SetColor calls.
+// renderer's four materials against four direct Material.SetColor calls;
+// the screen fade's solid texture of a 2048 x 1536 screen against filling and
+// uploading the same pixels through the engine's Texture2D; a colour follow
+// over 40 objects against the spring and the colour setter called directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Game/Tween/Testing/TweenFramesTestDefinitions.h"
 #include "Game/Tween/Testing/TweenRendererTestSupport.h"
@@ -16,6 +20,8 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/Mathf.h"
+#include "Runtime/Player/Services/ScreenManager.h"
 
 // The managed face of a game object (the engine's own GameObject is the
 // native class).
@@ -252,4 +258,132 @@ void BM_Tween_DirectSetColorOnFourMaterials(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4);
 }
 BENCHMARK(BM_Tween_DirectSetColorOnFourMaterials);
+
+// --- The screen fade's texture and the colour follow ---
+
+// The screen the solid screen texture is sized by: 2048 x 1536.
+class BenchScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 2048; }
+    int32_t GetHeight() const override { return 1536; }
+};
+
+void UseBenchScreen()
+{
+    static BenchScreen* screen = [] {
+        auto* made = new BenchScreen();
+        ExchangeScreenManager(made);
+        return made;
+    }();
+    (void)screen;
+}
+
+void BM_Tween_MakeSolidScreenTexture2048x1536(benchmark::State& state)
+{
+    World();
+    UseBenchScreen();
+    for (auto _ : state)
+    {
+        QuarnEngine::Texture2D* texture = TweenEngine::MakeSolidScreenTexture(QuarnEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));
+        benchmark::DoNotOptimize(texture);
+        state.PauseTiming();
+        DeleteObject(static_cast<Object*>(texture->m_CachedPtr));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2048 * 1536);
+}
+BENCHMARK(BM_Tween_MakeSolidScreenTexture2048x1536)->Unit(benchmark::kMillisecond);
+
+void BM_Tween_FillAndUploadTexture2DDirectly(benchmark::State& state)
+{
+    World();
+    const int width = 2048, height = 1536;
+    for (auto _ : state)
+    {
+        auto* texture = static_cast<Texture2D*>(
+            ClassRegistry::CreateObject(CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        texture->Reset();
+        texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, 1, nullptr);
+        std::vector<ColorRGBAf> pixels(static_cast<size_t>(width) * height, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        texture->SetPixels(0, 0, width, height, width * height, pixels.data(), 0, 0);
+        texture->Apply(true, false);
+        benchmark::DoNotOptimize(texture);
+        state.PauseTiming();
+        DeleteObject(texture);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+BENCHMARK(BM_Tween_FillAndUploadTexture2DDirectly)->Unit(benchmark::kMillisecond);
+
+// A GUI texture stand-in on a root and on 39 children of it, and the
+// follow's table.
+struct BenchFollowers
+{
+    TweenTarget* root;
+    ManagedArrayOf<tweentest::TweenTestGuiTexture*>* textures;
+    System::Collections::Hashtable* table;
+};
+
+BenchFollowers& Followers()
+{
+    static BenchFollowers followers = [] {
+        World();
+        tweentest::UseColorHolderStandIns(true);
+        auto* textures = static_cast<ManagedArrayOf<tweentest::TweenTestGuiTexture*>*>(
+            mr::ArrayNew(mr::ClassOf<tweentest::TweenTestGuiTexture>(), 40));
+        mr::GCHandleNewStrong(textures);
+        TweenTarget* root = World().MakeObject("Followed");
+        mr::GCHandleNewStrong(root);
+        for (int i = 0; i < 40; ++i)
+        {
+            TweenTarget* object = i == 0 ? root : World().MakeObject("FollowedChild", root);
+            auto* texture = object->AddComponent<tweentest::TweenTestGuiTexture>();
+            texture->color = QuarnEngine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+            textures->Set(i, texture);
+        }
+        System::Collections::Hashtable* table = TweenEngine::MakeArgTable(tweentest::Pairs(
+            {tweentest::Text("color"), tweentest::Boxed(QuarnEngine::Color(1.0f, 0.0f, 0.0f, 1.0f)), tweentest::Text("duration"),
+             tweentest::Boxed(1.0f)}));
+        mr::GCHandleNewStrong(table);
+        // A frame for the delta time the springs use.
+        World().Frames(1);
+        return BenchFollowers{root, textures, table};
+    }();
+    return followers;
+}
+
+void BM_Tween_FollowColorOver40Objects(benchmark::State& state)
+{
+    BenchFollowers& followers = Followers();
+    for (auto _ : state)
+        TweenEngine::FollowColor(followers.root, followers.table);
+    state.SetItemsProcessed(state.iterations() * 40);
+}
+BENCHMARK(BM_Tween_FollowColorOver40Objects);
+
+float BenchSpring(float current, float target)
+{
+    float velocity = 0.0f;
+    return QuarnEngine::Mathf::DampTowards(current, target, velocity, 0.05f);
+}
+
+void BM_Tween_DirectSpringAndSetterOn40Objects(benchmark::State& state)
+{
+    BenchFollowers& followers = Followers();
+    const QuarnEngine::Color goal(1.0f, 0.0f, 0.0f, 1.0f);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            tweentest::TweenTestGuiTexture* texture = followers.textures->Get(i);
+            const QuarnEngine::Color c = texture->color;
+            texture->color = QuarnEngine::Color(BenchSpring(c.r, goal.r), BenchSpring(c.g, goal.g), BenchSpring(c.b, goal.b),
+                                                BenchSpring(c.a, goal.a));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 40);
+}
+BENCHMARK(BM_Tween_DirectSpringAndSetterOn40Objects);
 }  // namespace

@@ -129,3 +129,37 @@ void SetTweenColorHolderClasses(const TweenColorHolderClasses* classes)
 {
     s_TweenHolderClasses = classes;
 }
+
+bool GetTweenObjectColor(GameObject* object, Color& color)
+{
+    const TweenColorHolder holder = FindTweenColorHolder(object);
+    switch (holder.kind)
+    {
+    case TweenColorHolderKind::None:
+        return false;
+    case TweenColorHolderKind::SpriteRenderer:
+    case TweenColorHolderKind::Renderer:
+        color = mr::CheckNull(static_cast<QuarnEngine::Renderer*>(holder.component)->get_material())->get_color();
+        return true;
+    default:
+        color = GetTweenHolderColor(holder);
+        return true;
+    }
+}
+
+void SetTweenObjectColor(GameObject* object, const Color& color)
+{
+    const TweenColorHolder holder = FindTweenColorHolder(object);
+    switch (holder.kind)
+    {
+    case TweenColorHolderKind::None:
+        return;
+    case TweenColorHolderKind::SpriteRenderer:
+    case TweenColorHolderKind::Renderer:
+        mr::CheckNull(static_cast<QuarnEngine::Renderer*>(holder.component)->get_material())->set_color(color);
+        return;
+    default:
+        SetTweenHolderColor(holder, color);
+        return;
+    }
+}

@@ -40,3 +40,11 @@ struct TweenColorHolderClasses
     ManagedClass* light;
 };
 void SetTweenColorHolderClasses(const TweenColorHolderClasses* classes);
+
+// The colour the starters and follow helpers read and write: the first of a
+// GUI texture's colour, a GUI text's material colour, a renderer's material
+// main colour (a sprite renderer counts as a renderer here: its material, not
+// its tint) and a light's colour. Get gives false (and leaves the colour)
+// when the object has none of them; Set writes nothing then.
+bool GetTweenObjectColor(QuarnEngine::GameObject* object, QuarnEngine::Color& color);
+void SetTweenObjectColor(QuarnEngine::GameObject* object, const QuarnEngine::Color& color);

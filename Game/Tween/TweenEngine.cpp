@@ -35,6 +35,7 @@ namespace
 struct TweenEngineStatics
 {
     TweenTableList* registry;
+    GameObject* screenFade;
 };
 
 const char* const kTweenDelayRoutine = "TweenDelay";
@@ -343,6 +344,16 @@ TweenTableList* TweenEngine::Registry()
     return statics.registry;
 }
 
+GameObject* TweenEngine::ScreenFadeObject()
+{
+    return mr::StaticsOf<TweenEngine, TweenEngineStatics>().screenFade;
+}
+
+void TweenEngine::SetScreenFadeObject(GameObject* object)
+{
+    mr::StaticsOf<TweenEngine, TweenEngineStatics>().screenFade = object;
+}
+
 Hashtable* TweenEngine::MakeArgTable(ManagedArrayOf<ManagedObject*>* pairs)
 {
     mr::CheckNull(pairs);
@@ -413,6 +424,14 @@ void TweenEngine::StartMoveTween(GameObject* target, Hashtable* table)
     table->set_Item(Key(kTweenKeyKind), Key(kTweenKindMove));
     table->set_Item(Key(kTweenKeySubkind), Key(kTweenSubkindTo));
     AttachTween(target, table);
+}
+
+void TweenEngine::StartMoveTween(GameObject* target, Vector3 position, float duration)
+{
+    Hashtable* table = Hashtable::New(2);
+    table->Add(Key(kTweenKeyPosition), Box(position));
+    table->Add(Key(kTweenKeyDuration), Box(duration));
+    StartMoveTween(target, table);
 }
 
 void TweenEngine::StartMoveByTween(GameObject* target, Hashtable* table)
@@ -626,6 +645,14 @@ void TweenEngine::FixedUpdate()
         StepOnce();
     else
         FinishCycle();
+}
+
+void TweenEngine::LateUpdate()
+{
+    if (!running.IsTrue() || args == nullptr || !Has(args, kTweenKeyFaceTarget))
+        return;
+    if (TextIs(kind, kTweenKindMove) || TextIs(kind, kTweenKindShake) || TextIs(kind, kTweenKindPunch))
+        FollowLook(get_gameObject(), args);
 }
 
 void TweenEngine::StepOnce()
@@ -895,13 +922,16 @@ QUARN_DEFINE_MANAGED_TYPE(TweenEngine)
     builder.Field("cachedTransform", &T::cachedTransform);
     builder.Statics<TweenEngineStatics>();
     builder.StaticField("tweenRegistry", &TweenEngineStatics::registry);
+    builder.StaticField("screenFade", &TweenEngineStatics::screenFade);
     builder.Method("Awake", &T::Awake).Method("Start", &T::Start).Method("Update", &T::Update);
     builder.Method("FixedUpdate", &T::FixedUpdate).Method("OnEnable", &T::OnEnable).Method("OnDisable", &T::OnDisable);
-    builder.Method("OnDestroy", &T::OnDestroy);
+    builder.Method("OnDestroy", &T::OnDestroy).Method("LateUpdate", &T::LateUpdate);
     builder.Method(kTweenDelayRoutine, &T::TweenDelay).Method(kTweenCycleRoutine, &T::TweenCycle);
     builder.Method("MakeArgTable", &T::MakeArgTable).Method("NormalizeArgs", &T::NormalizeArgs);
     builder.Method("AttachTween", &T::AttachTween).Method("NewTweenId", &T::NewTweenId);
-    builder.Method("StartMoveTween", &T::StartMoveTween).Method("StartValueTween", &T::StartValueTween);
+    builder.Method("StartMoveTween", static_cast<void (*)(G*, Hashtable*)>(&T::StartMoveTween));
+    builder.Method("StartMoveTween", static_cast<void (*)(G*, Vector3, float)>(&T::StartMoveTween));
+    builder.Method("StartValueTween", &T::StartValueTween);
     builder.Method("StartMoveByTween", static_cast<void (*)(G*, Hashtable*)>(&T::StartMoveByTween));
     builder.Method("StartMoveByTween", static_cast<void (*)(G*, Vector3, float)>(&T::StartMoveByTween));
     builder.Method("StartMoveByTween", static_cast<void (*)(G*)>(&T::StartMoveByTween));
@@ -931,6 +961,8 @@ QUARN_DEFINE_MANAGED_TYPE(TweenEngine)
     builder.Method("CountTweens", static_cast<int32_t (*)()>(&T::CountTweens));
     builder.Method("CountTweens", static_cast<int32_t (*)(S*)>(&T::CountTweens));
     RegisterTweenPathMethods(builder);
+    RegisterTweenStarterMethods(builder);
+    RegisterTweenFollowMethods(builder);
 }
 
 void AddTweenClasses(mr::AssemblyBuilder& assembly)

@@ -35,6 +35,11 @@
 #include "Game/Tween/TweenPath.h"
 #include "ScriptingAPI/CoreClasses.h"
 
+namespace QuarnEngine
+{
+struct AudioClip;
+}
+
 enum class LoopKind : int32_t
 {
     None = 0,
@@ -122,6 +127,120 @@ struct TweenEngine : QuarnEngine::MonoBehaviour
     // from; easing 21 when the table names none. Errors log and launch
     // nothing.
     static void StartValueTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartMoveTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 position, float duration);
+
+    // The other starters (TweenStarters.cpp). The table forms clean the
+    // table (the cleaned copy is the one launched), do their kind's work,
+    // add easing 21 to colour and audio tweens that name none, write the
+    // kind and sub-kind over the caller's and launch; the punch starters then
+    // force easing 32. A table value of the wrong type raises
+    // InvalidCastException before anything is launched. The plain forms
+    // build a table of their values and call the table form. From-starters
+    // put the object into the described state at once and launch a to-tween
+    // back to the state it had. Colour starters act on the children first
+    // (shallow copies marked "childcopy") unless "withchildren" is false.
+    static void StartColorFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartColorFromTween(QuarnEngine::GameObject* target, QuarnEngine::Color color, float duration);
+    static void StartColorToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartColorToTween(QuarnEngine::GameObject* target, QuarnEngine::Color color, float duration);
+    static void StartFadeFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartFadeFromTween(QuarnEngine::GameObject* target, float alpha, float duration);
+    static void StartFadeToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartFadeToTween(QuarnEngine::GameObject* target, float alpha, float duration);
+    // Colour tweens of the screen-fade object; without one an error is
+    // logged and nothing is launched.
+    static void StartScreenFadeFrom(System::Collections::Hashtable* table);
+    static void StartScreenFadeFrom(float amount, float duration);
+    static void StartScreenFadeTo(System::Collections::Hashtable* table);
+    static void StartScreenFadeTo(float amount, float duration);
+    static void StartAudioFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartAudioFromTween(QuarnEngine::GameObject* target, float volume, float pitch, float duration);
+    static void StartAudioToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartAudioToTween(QuarnEngine::GameObject* target, float volume, float pitch, float duration);
+    static void StartOneShotAudio(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartOneShotAudio(QuarnEngine::GameObject* target, QuarnEngine::AudioClip* clip, float delay);
+    static void StartLookFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartLookFromTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 faceTarget, float duration);
+    static void StartLookToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartLookToTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 faceTarget, float duration);
+    static void StartMoveFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartMoveFromTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 position, float duration);
+    static void StartMoveAddTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartMoveAddTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartScaleToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartScaleToTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 scale, float duration);
+    static void StartScaleFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartScaleFromTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 scale, float duration);
+    static void StartScaleAddTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartScaleAddTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartScaleByTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartScaleByTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartRotateToTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartRotateToTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 rotation, float duration);
+    static void StartRotateFromTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartRotateFromTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 rotation, float duration);
+    static void StartRotateAddTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartRotateAddTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartRotateByTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartRotateByTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartShakePositionTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartShakePositionTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartShakeScaleTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartShakeScaleTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartShakeRotationTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartShakeRotationTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartPunchPositionTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartPunchPositionTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartPunchRotationTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartPunchRotationTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+    static void StartPunchScaleTween(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void StartPunchScaleTween(QuarnEngine::GameObject* target, QuarnEngine::Vector3 amount, float duration);
+
+    // --- Follow helpers (TweenFollow.cpp) ---
+
+    // current + (target - current) * speed * deltaTime per component,
+    // unclamped.
+    static float FollowFloat(float current, float target, float speed);
+    static QuarnEngine::Vector2 FollowVector2(QuarnEngine::Vector2 current, QuarnEngine::Vector2 target, float speed);
+    static QuarnEngine::Vector3 FollowVector3(QuarnEngine::Vector3 current, QuarnEngine::Vector3 target, float speed);
+    static QuarnEngine::Rect FollowRect(QuarnEngine::Rect current, QuarnEngine::Rect target, float speed);
+    // One spring step of a property toward the table's value, from zero
+    // velocity on every call; smoothing time "duration" * 0.05, else 0.05.
+    // The table forms clean the table for its number conversions but read
+    // the given table itself, so its keys must already be lower-case.
+    static void FollowColor(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowColor(QuarnEngine::GameObject* target, QuarnEngine::Color color, float duration);
+    static void FollowFade(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowFade(QuarnEngine::GameObject* target, float alpha, float duration);
+    static void FollowAudio(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowAudio(QuarnEngine::GameObject* target, float volume, float pitch, float duration);
+    static void FollowRotation(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowRotation(QuarnEngine::GameObject* target, QuarnEngine::Vector3 rotation, float duration);
+    static void FollowScale(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowScale(QuarnEngine::GameObject* target, QuarnEngine::Vector3 scale, float duration);
+    static void FollowPosition(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowPosition(QuarnEngine::GameObject* target, QuarnEngine::Vector3 position, float duration);
+    static void FollowLook(QuarnEngine::GameObject* target, System::Collections::Hashtable* table);
+    static void FollowLook(QuarnEngine::GameObject* target, QuarnEngine::Vector3 faceTarget, float duration);
+
+    // --- The screen fade (TweenScreenFade.cpp) ---
+
+    // One full-screen GUI texture object at (0.5, 0.5, depth), colour
+    // (0.5, 0.5, 0.5, 0); while it is alive further adds return null and
+    // change nothing. The forms without a depth use 999999; the form
+    // without a texture makes an opaque black screen texture.
+    static QuarnEngine::GameObject* AddScreenFade(QuarnEngine::Texture* texture, int32_t depth);
+    static QuarnEngine::GameObject* AddScreenFade(QuarnEngine::Texture* texture);
+    static QuarnEngine::GameObject* AddScreenFade();
+    static void SetScreenFadeDepth(int32_t depth);
+    static void SwapScreenFadeTexture(QuarnEngine::Texture* texture);
+    // Destroys the fade object (the engine's destruction without delay).
+    static void DestroyScreenFade();
+    // A readable screen-sized texture (format 5, no mipmaps) of one colour.
+    static QuarnEngine::Texture2D* MakeSolidScreenTexture(QuarnEngine::Color color);
+    // The fade object reference (possibly a destroyed object) and its slot.
+    static QuarnEngine::GameObject* ScreenFadeObject();
+    static void SetScreenFadeObject(QuarnEngine::GameObject* object);
 
     // --- Component messages and the lifecycle ---
 
@@ -129,6 +248,9 @@ struct TweenEngine : QuarnEngine::MonoBehaviour
     System::Collections::IEnumerator* Start();
     void Update();
     void FixedUpdate();
+    // Running move, shake and punch tweens with a "facetarget" keep facing
+    // it (FollowLook over their table).
+    void LateUpdate();
     void OnEnable();
     void OnDisable();
     void OnDestroy();
@@ -254,6 +376,9 @@ QUARN_DECLARE_MANAGED_TYPE(MaterialColorSlot);
 
 // The tween engine's classes in "Game.dll".
 void AddTweenClasses(mr::AssemblyBuilder& assembly);
+// The starters', follow helpers' and screen fade's registration.
+void RegisterTweenStarterMethods(mr::ClassBuilderOf<TweenEngine>& builder);
+void RegisterTweenFollowMethods(mr::ClassBuilderOf<TweenEngine>& builder);
 // The path class and the path helpers' registration (TweenPath.cpp).
 void AddTweenPathClasses(mr::AssemblyBuilder& assembly);
 void RegisterTweenPathMethods(mr::ClassBuilderOf<TweenEngine>& builder);

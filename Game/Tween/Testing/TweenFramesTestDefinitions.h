@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Kits/BaseLib/ValueText.h"
+#include "Runtime/ScriptingAPI/GUIElementBindings.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
@@ -111,6 +112,23 @@ void StandInSetColor(T* self, QuarnEngine::Color* value)
     mr::CheckNull(self)->color = *value;
 }
 
+// The GUI texture calls answer the stand-in from its field and hand a real
+// GUI texture (the screen fade's) to the engine's own natives.
+void GuiTextureGetColor(ManagedObject* self, QuarnEngine::Color* value)
+{
+    if (self != nullptr && self->klass == mr::ClassOf<TweenTestGuiTexture>())
+        *value = static_cast<TweenTestGuiTexture*>(self)->color;
+    else
+        GUITextureGetColor(self, reinterpret_cast<ColorRGBAf*>(value));
+}
+void GuiTextureSetColor(ManagedObject* self, QuarnEngine::Color* value)
+{
+    if (self != nullptr && self->klass == mr::ClassOf<TweenTestGuiTexture>())
+        static_cast<TweenTestGuiTexture*>(self)->color = *value;
+    else
+        GUITextureSetColor(self, reinterpret_cast<const ColorRGBAf*>(value));
+}
+
 std::string AudioValueText(float value)
 {
     char text[32];
@@ -136,8 +154,8 @@ void RegisterCallsForTests()
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &RecordLog);
     mr::RegisterInternalCallTyped("QuarnEngine.Gizmos::INTERNAL_set_color", &RecordGizmoColor);
     mr::RegisterInternalCallTyped("QuarnEngine.Gizmos::INTERNAL_CALL_DrawLine", &RecordGizmoLine);
-    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_get_color", &StandInGetColor<TweenTestGuiTexture>);
-    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_set_color", &StandInSetColor<TweenTestGuiTexture>);
+    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_get_color", &GuiTextureGetColor);
+    mr::RegisterInternalCallTyped("QuarnEngine.GUITexture::INTERNAL_set_color", &GuiTextureSetColor);
     mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_get_color", &StandInGetColor<TweenTestLight>);
     mr::RegisterInternalCallTyped("QuarnEngine.Light::INTERNAL_set_color", &StandInSetColor<TweenTestLight>);
     mr::RegisterInternalCallTyped("QuarnEngine.AudioSource::get_volume", &StandInGetVolume);
