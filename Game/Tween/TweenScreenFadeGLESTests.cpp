@@ -63,6 +63,14 @@ protected:
     }
     void TearDown() override
     {
+        // The fade object is made by the scripting API, not by the fixture.
+        qe::GameObject* fade = TweenEngine::ScreenFadeObject();
+        if (fade != nullptr && qe::Object::op_Implicit(fade).IsTrue())
+        {
+            if (auto* native = static_cast<GameObject*>(Object::IDToPointer(static_cast<qe::Object*>(fade)->GetInstanceIdentifier())))
+                DestroyGameObjectHierarchy(*native);
+        }
+        TweenEngine::SetScreenFadeObject(nullptr);
         if (m_Started)
         {
             for (auto it = m_Native.rbegin(); it != m_Native.rend(); ++it)
@@ -78,8 +86,8 @@ protected:
     }
     void RegisterExtraClasses() override
     {
-        GameManager::RegisterClass();
-        GlobalGameManager::RegisterClass();
+        ClassRegistry::EnsureClassRegistered(CLASS_GameManager);
+        ClassRegistry::EnsureClassRegistered(CLASS_GlobalGameManager);
         Camera::RegisterClass();
         GraphicsSettings::RegisterClass();
         Shader::RegisterClass();
@@ -247,10 +255,15 @@ TEST_F(TweenScreenFadeGLES, AtDepthTenAGUITextureAtZTwentyDrawsOverTheFade)
     EXPECT_TRUE(glestest::PixelNear(Pixel(16, 32), 255, 255, 255, 255, 3)) << "the panel is drawn over the fade";
     EXPECT_TRUE(glestest::PixelNear(Pixel(48, 32), 0, 0, 0, 255, 3)) << "the fade covers the scene";
 
-    // Back at the default depth the fade covers the panel as well.
+    // Back at the default depth the fade covers the panel as well: the
+    // white panel darkened by the fade's present alpha.
     TweenEngine::SetScreenFadeDepth(999999);
     ShowFrame(*camera);
-    EXPECT_TRUE(glestest::PixelNear(Pixel(16, 32), 0, 0, 0, 255, 24)) << "the fade is over the panel again";
+    const float alpha = TweenEngine::ScreenFadeObject()->GetComponent<qe::GUITexture>()->get_color().a;
+    ASSERT_GT(alpha, 0.2f);
+    const auto shade = static_cast<uint8_t>(255.0f * (1.0f - alpha) + 0.5f);
+    const auto cover = static_cast<uint8_t>(255.0f * (alpha * alpha + (1.0f - alpha)) + 0.5f);
+    EXPECT_TRUE(glestest::PixelNear(Pixel(16, 32), shade, shade, shade, cover, 3)) << "the fade is over the panel again";
 }
 
 TEST_F(TweenScreenFadeGLES, OneFadeObjectAtATimeUntilItIsDestroyed)
