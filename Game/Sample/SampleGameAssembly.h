@@ -98,7 +98,7 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // path's end prints where each ended.
     void ShowTweenKinds();
     void OnSampleTweenKindsDone();
-    // After the path's end: the tween engine's screen fade over the scene,
+    // After the value tween's end: the tween engine's screen fade over the scene,
     // from black back to the scene in 0.3 s, and a scale-from of the
     // traveller (SampleTween.cpp); the fade's end prints its alpha and the
     // traveller's scale.

@@ -1,7 +1,8 @@
 // The sample script's use of the game's tween engine: a value tween from 0
 // to 1 over half a second on the script's own object, which hands every
 // value to the script and ends with the exact end value; then a path move,
-// a punch and a colour tween on an object of their own.
+// a punch and a colour tween on an object of their own; after the value
+// tween's end the screen fade from black and a scale-from.
 #include <cstdio>
 #include <string>
 
@@ -65,6 +66,8 @@ void SampleScript::OnSampleTweenDone()
     std::printf("SampleScript: the value tween ended at %g after %s updates, %d running\n", static_cast<double>(s_TweenValue),
                 s_TweenUpdates > 2 ? "several" : "too few", static_cast<int>(TweenEngine::CountTweens()));
     std::fflush(stdout);
+    // Then the screen fade and a from-starter (below).
+    StartSampleScreenFade();
 }
 
 // --- The other kinds: a path, a punch and a colour on one object ---
@@ -138,10 +141,10 @@ void SampleScript::OnSampleTweenKindsDone()
                 SampleVectorText(transform->get_position()).c_str(), SampleVectorText(transform->get_localScale()).c_str(),
                 tint.c_str());
     std::fflush(stdout);
-    StartSampleScreenFade();
 }
 
-// --- The screen fade and a from-starter, started once the path has ended ---
+// --- The screen fade and a from-starter, started once the value tween has
+// ended (the traveller's tweens are done by then) ---
 
 void SampleScript::StartSampleScreenFade()
 {
