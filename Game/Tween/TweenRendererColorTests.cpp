@@ -85,3 +85,20 @@ TEST_F(TweenRendererColor, EachMaterialOfARendererHasItsOwnRowUnderTheColourProp
     EXPECT_EQ(ClassNameOf(RaisedBy([&] { StepColorAt(tween, 0.5f); })), "IndexOutOfRangeException");
     ExpectTint(renderer->get_materials()->Get(0)->get_color(), qe::Color(1, 0.5f, 0, 0.5f));
 }
+
+TEST_F(TweenRendererColor, AColourFromStarterOnASpriteWritesItsMaterialNotItsTint)
+{
+    qe::GameObject* object = MakeObject("Sprite");
+    qe::SpriteRenderer* sprite = object->AddComponent<qe::SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    sprite->set_sharedMaterial(MakeMaterial(qe::Color(0.2f, 0.4f, 0.6f, 1)));
+    sprite->set_color(qe::Color(1, 1, 1, 1));
+    TweenEngine::StartColorFromTween(object, qe::Color(1, 0, 0, 1), 1.0f);
+    // The sprite renderer counts as a renderer: its material jumps, its
+    // tint stays, and the tween heads for the material's old colour.
+    ExpectTint(sprite->get_material()->get_color(), qe::Color(1, 0, 0, 1));
+    ExpectTint(sprite->get_color(), qe::Color(1, 1, 1, 1));
+    ManagedArrayOf<TweenEngine*>* tweens = object->GetComponents<TweenEngine>();
+    ASSERT_EQ(tweens->length, 1);
+    ExpectTint(Unboxed<qe::Color>(tweens->Get(0)->args->get_Item(Text("color"))), qe::Color(0.2f, 0.4f, 0.6f, 1));
+}

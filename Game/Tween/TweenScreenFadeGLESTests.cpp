@@ -232,13 +232,16 @@ TEST_F(TweenScreenFadeGLES, AFadeFromBlackShowsABlackFrameThenTheSceneWithinItsD
     ShowFrame(*camera);
     EXPECT_TRUE(glestest::PixelNear(Pixel(48, 32), 0, 0, 0, 255, 3)) << "the first shown frame is black";
     EXPECT_TRUE(glestest::PixelNear(Pixel(16, 32), 0, 0, 0, 255, 3)) << "over the panel too";
-    // Half a second of the virtual clock (15 frames) and two more for the
-    // start and the end of the tween.
-    for (int i = 0; i < 17; ++i)
+    // Half a second of the virtual clock after the start (15 frames of
+    // 1/30 s): the scene is back.
+    for (int i = 1; i < 15; ++i)
         ShowFrame(*camera);
-    EXPECT_EQ(TweenEngine::CountTweens(), 0);
     EXPECT_TRUE(glestest::PixelNear(Pixel(48, 32), kSceneR, kSceneG, kSceneB, 255, 3)) << "the scene is back";
     EXPECT_TRUE(glestest::PixelNear(Pixel(16, 32), 255, 255, 255, 255, 3));
+    // Two frames more: the tween has ended at exactly transparent.
+    ShowFrame(*camera);
+    ShowFrame(*camera);
+    EXPECT_EQ(TweenEngine::CountTweens(), 0);
     EXPECT_EQ(fade->GetComponent<qe::GUITexture>()->get_color().a, 0.0f);
 }
 
