@@ -322,6 +322,25 @@ void Mesh::AddObjectUser(IntrusiveListNode<Object>& node)
     m_ObjectUsers.prev = &node;
 }
 
+void Mesh::AddObjectUserFirst(IntrusiveListNode<Object>& node)
+{
+    node.RemoveFromList();
+    node.prev = &m_ObjectUsers;
+    node.next = m_ObjectUsers.next;
+    m_ObjectUsers.next->prev = &node;
+    m_ObjectUsers.next = &node;
+}
+
+bool Mesh::HasObjectUser(const IntrusiveListNode<Object>& node) const
+{
+    for (const IntrusiveListNode<Object>* user = m_ObjectUsers.next; user != &m_ObjectUsers; user = user->next)
+    {
+        if (user == &node)
+            return true;
+    }
+    return false;
+}
+
 void Mesh::AddListener(MeshListenerNode& listener)
 {
     IntrusiveListNode<MeshListenerNode>& node = listener.link;

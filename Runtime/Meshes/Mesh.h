@@ -262,6 +262,10 @@ public:
     // ---- Users and listeners ----
     // Objects that draw or use this mesh (mesh renderers link themselves).
     void AddObjectUser(IntrusiveListNode<Object>& node);
+    // The same at the head of the list.
+    void AddObjectUserFirst(IntrusiveListNode<Object>& node);
+    // Whether the node is on this mesh's user list.
+    bool HasObjectUser(const IntrusiveListNode<Object>& node) const;
     void AddListener(MeshListenerNode& node);
     size_t GetObjectUserCount() const;
     size_t GetListenerCount() const;

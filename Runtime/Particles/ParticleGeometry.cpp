@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleBuffer.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -335,15 +336,28 @@ void ParticleGeometryJob(GfxAsyncCommandOutput* output, void* userData)
     else if (hasVertices && record->buffer != nullptr)
     {
         ComputeGeometryParameters(*record);
-        // The buffer cannot have changed since the preparation counted it;
-        // never write past the record's vertices all the same.
-        const size_t count = std::min<size_t>(record->buffer->GetCount(), output->vertexCount / 4);
-        if (count == record->buffer->GetCount())
-            WriteBillboardVertices(record->params, record->settings, *record->buffer, record->arrays,
-                                   static_cast<ParticleVertex*>(output->vertexData));
+        const ParticleMeshBatchTable& table = record->mesh.table;
+        if (table.meshCount != 0)
+        {
+            // Written only into the room the table asked for.
+            if (output->vertexCount >= table.GetTotalVertices() && output->indexCount >= table.GetTotalIndices() &&
+                record->buffer->GetCount() >= table.GetDrawnParticles())
+                WriteMeshParticles(record->mesh, record->params, record->settings, *record->buffer, record->arrays,
+                                   output->vertexData, static_cast<uint16_t*>(output->indexData));
+        }
+        else
+        {
+            // The buffer cannot have changed since the preparation counted
+            // it; never write past the record's vertices all the same.
+            const size_t count = std::min<size_t>(record->buffer->GetCount(), output->vertexCount / 4);
+            if (count == record->buffer->GetCount())
+                WriteBillboardVertices(record->params, record->settings, *record->buffer, record->arrays,
+                                       static_cast<ParticleVertex*>(output->vertexData));
+        }
     }
-    // The end: the buffer reference (the last one frees the buffer and its
-    // shared modules), the arrays and the record.
+    // The end: the meshes' data, the buffer reference (the last one frees
+    // the buffer and its shared modules), the arrays and the record.
+    record->mesh.Release();
     if (record->buffer != nullptr)
         record->buffer->Release();
     record->arrays.Free();
@@ -366,25 +380,39 @@ void PrepareParticleGeometry(BaseRenderer* const* renderers, int count, const Pa
     GfxDevice& device = GetGfxDevice();
     DynamicVBO* vbo = device.GetOrCreateDynamicVBO();
 
-    // 1.
+    // 1. Billboard and mesh lists.
     GfxAsyncCommandArgs stackArgs[kStackRecordCount + 1];
     ParticleSystemRenderer* stackTargets[kStackRecordCount];
+    GfxAsyncCommandArgs stackMeshArgs[kStackRecordCount];
+    ParticleSystemRenderer* stackMeshTargets[kStackRecordCount];
     dynamic_array<GfxAsyncCommandArgs> heapArgs(kMemTempAlloc);
     dynamic_array<ParticleSystemRenderer*> heapTargets(kMemTempAlloc);
+    dynamic_array<GfxAsyncCommandArgs> heapMeshArgs(kMemTempAlloc);
+    dynamic_array<ParticleSystemRenderer*> heapMeshTargets(kMemTempAlloc);
     GfxAsyncCommandArgs* args = stackArgs;
     ParticleSystemRenderer** targets = stackTargets;
+    GfxAsyncCommandArgs* meshArgs = stackMeshArgs;
+    ParticleSystemRenderer** meshTargets = stackMeshTargets;
     if (count > kStackRecordCount)
     {
         heapArgs.resize_initialized(static_cast<size_t>(count) + 1);
         heapTargets.resize_initialized(static_cast<size_t>(count), nullptr);
+        heapMeshArgs.resize_initialized(static_cast<size_t>(count));
+        heapMeshTargets.resize_initialized(static_cast<size_t>(count), nullptr);
         args = heapArgs.data();
         targets = heapTargets.data();
+        meshArgs = heapMeshArgs.data();
+        meshTargets = heapMeshTargets.data();
     }
 
     // 2.
     uint32_t handle = 0;
+    uint32_t meshHandle = 0;
     int jobCount = 0;
+    int meshJobCount = 0;
     uint64_t billboardBytes = 0;
+    uint64_t meshVertexBytes = 0;
+    uint64_t meshIndexBytes = 0;
     uint32_t largestCount = 0;
 
     // 3.
@@ -409,10 +437,14 @@ void PrepareParticleGeometry(BaseRenderer* const* renderers, int count, const Pa
         geometry.vertexByteOffset = 0;
         geometry.indexByteOffset = 0;
         geometry.particleCount = static_cast<uint32_t>(n);
+        geometry.meshBatches = ParticleMeshBatchTable();
         const ParticleRendererSettings& settings = renderer->GetSettings();
-        // 3.3 Mesh geometry is not built, and a stored mode past the known
-        // ones draws nothing.
-        if (settings.renderMode > kParticleRenderVerticalBillboard || n == 0 || n > UINT32_MAX / kParticleQuadBytes)
+        const bool meshMode = settings.renderMode == kParticleRenderMesh;
+        // 3.3 A stored mode past the known ones draws nothing, and so does a
+        // Mesh renderer without a first mesh that has vertices.
+        const Mesh* firstMesh = renderer->GetCachedMesh(0);
+        if (settings.renderMode > kParticleRenderMesh || n == 0 || n > UINT32_MAX / kParticleQuadBytes ||
+            (meshMode && (firstMesh == nullptr || !firstMesh->HasSharedMeshData() || firstMesh->GetVertexCount() == 0)))
         {
             geometry.particleCount = 0;
             continue;
@@ -432,7 +464,58 @@ void PrepareParticleGeometry(BaseRenderer* const* renderers, int count, const Pa
         record->settings = settings;
         record->buffer = &buffer;
         buffer.Retain();
+        if (meshMode && !buffer.usesAxisOfRotation)
+            buffer.EnableAxisOfRotation();
         FillGeometryParameters(record->params, settings, *system, view);
+        if (meshMode)
+        {
+            // 3.5 Several meshes make the batches depend on the particles'
+            // order: such a system is sorted here, before its table.
+            if (settings.sortMode != kParticleSortNone && renderer->GetCachedMesh(1) != nullptr)
+            {
+                Matrix4x4f particleToCamera, cameraToParticle;
+                MultiplyMatrices4x4(&view.worldToCamera, &record->params.particleToWorld, &particleToCamera);
+                if (!InvertMatrix3x4(particleToCamera, cameraToParticle))
+                    cameraToParticle.SetIdentity();
+                SortParticles(particleToCamera, cameraToParticle, buffer, settings.sortMode);
+                record->settings.sortMode = kParticleSortNone;
+            }
+            BuildMeshBatchTable(*renderer, record->mesh, *system);
+            const ParticleMeshBatchTable& table = record->mesh.table;
+            if (table.meshCount == 0 || table.vertexStride == 0)
+            {
+                record->mesh.Release();
+                buffer.Release();
+                record->arrays.Free();
+                record->~ParticleGeometryJobRecord();
+                QUARN_FREE(kMemTempJobAlloc, record);
+                geometry.particleCount = 0;
+                continue;
+            }
+            record->mesh.localSpace = system->GetMainSettings().moveWithTransform;
+            geometry.meshBatches = table;
+            geometry.drawMatrix = record->params.particleToWorld;
+            geometry.particleCount = table.GetDrawnParticles();
+            if (meshHandle == 0)
+                meshHandle = device.AllocateAsyncCommandHandle();
+            GfxAsyncCommandArgs& entry = meshArgs[meshJobCount];
+            entry = GfxAsyncCommandArgs();
+            entry.handle = meshHandle;
+            entry.output = &record->output;
+            entry.userData = record;
+            entry.vertexStride = table.vertexStride;
+            entry.vertexCount = table.GetTotalVertices();
+            entry.indexCount = table.GetTotalIndices();
+            const uint64_t stride = table.vertexStride;
+            const uint64_t offset = (meshVertexBytes + stride - 1) / stride * stride;
+            geometry.vertexByteOffset = static_cast<uint32_t>(offset);
+            geometry.indexByteOffset = static_cast<uint32_t>(meshIndexBytes);
+            meshVertexBytes = offset + stride * entry.vertexCount;
+            meshIndexBytes += 2ull * entry.indexCount;
+            meshTargets[meshJobCount] = renderer;
+            ++meshJobCount;
+            continue;
+        }
         // 3.6
         if (handle == 0)
             handle = device.AllocateAsyncCommandHandle();
@@ -450,8 +533,23 @@ void PrepareParticleGeometry(BaseRenderer* const* renderers, int count, const Pa
         targets[jobCount] = renderer;
         ++jobCount;
     }
+
+    // 5. The mesh group first, as triangles.
+    if (meshJobCount > 0)
+    {
+        DynamicVBOChunkHandle meshChunk;
+        device.RunAsyncCommandBatch(&ParticleGeometryJob, meshArgs, meshJobCount, DynamicVBO::kPrimitiveTriangles,
+                                    &meshChunk);
+        for (int i = 0; i < meshJobCount; ++i)
+            meshTargets[i]->GetGeometry().chunk = meshChunk;
+        device.FinishAsyncCommand(meshHandle);
+    }
     if (jobCount == 0)
+    {
+        if (meshJobCount > 0)
+            ParticlesModule::SetRenderFence(device.InsertCpuFence());
         return;
+    }
 
     // 4.
     const bool nativeQuads = GetGraphicsCapabilities().hasNativeQuads;

@@ -27,6 +27,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
+#include "Runtime/Particles/ParticleMeshGeometry.h"
 
 class BaseRenderer;
 class Camera;
@@ -176,6 +177,8 @@ struct ParticleGeometryJobRecord
     ParticleRenderArrays arrays;
     // Null for the quad index record.
     ParticleBuffer* buffer;
+    // The Mesh mode's meshes and batches (meshCount 0 for billboards).
+    ParticleMeshJobData mesh;
 };
 
 // Fills the render arrays from the buffer: colours and sizes as stored,

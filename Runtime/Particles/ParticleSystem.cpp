@@ -120,6 +120,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode)
     m_Modules = QUARN_NEW(ParticleSystemModules, kMemParticles)(*m_Buffer);
     m_OwnBirthModules = QUARN_NEW(ParticleModuleBirth, kMemParticles)(*this);
     m_BirthModules = m_OwnBirthModules;
+    m_Modules->shape.SetOwner(this);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -147,8 +148,11 @@ void ParticleSystem::InitializeClass()
     if (MessageHandler* handler = GetMessageHandlerPtr())
     {
         if (handler->IsCollectingRegistrations())
+        {
             handler->AddMessageHandler(CLASS_ParticleSystem, kOnTransformChanged, &OnParticleSystemTransformChanged,
                                        kMessageParameterInt);
+            RegisterShapeMeshMessages(*handler);
+        }
     }
     ParticlesModule::Startup();
 }
@@ -383,6 +387,11 @@ void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
     if (mode == kAwakeAfterPropertyBinding)
         return;
     ResetModuleSeeds();
+    if (ShapeModule::IsMeshType(m_Modules->shape.type))
+    {
+        SyncJobs(false);
+        m_Modules->shape.RefreshMesh();
+    }
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr)
         RefreshParticleRendererOf(*gameObject);

@@ -322,6 +322,7 @@ int ParticleSystemRenderer::FillRenderNode(RenderNode* nodes, const RenderNodeFi
     data->indexByteOffset = m_Geometry.indexByteOffset;
     data->particleCount = m_Geometry.particleCount;
     data->drawMatrix = m_Geometry.drawMatrix;
+    data->meshBatches = m_Geometry.meshBatches;
     data->cachedViewMatrix = m_Geometry.cachedViewMatrix;
     data->cachedClipMatrix = m_Geometry.cachedClipMatrix;
     data->cachedCameraKey = m_Geometry.cachedCameraKey;
@@ -332,6 +333,38 @@ int ParticleSystemRenderer::FillRenderNode(RenderNode* nodes, const RenderNodeFi
     node.batchDrawCallback = &DrawParticleNodes;
     node.nodeFlags = kRenderNodeBatchable;
     return index;
+}
+
+// One Mesh node: its model matrix, its constants, one range per batch.
+static void DrawMeshParticleNode(GfxDevice& device, DynamicVBO& vbo, const RenderNode& node, const ParticleNodeData& data,
+                                 const ShaderChannelBindings& bindings)
+{
+    const ParticleMeshBatchTable& table = data.meshBatches;
+    if (table.meshCount == 0 || table.batchCount == 0 || table.vertexFormat == nullptr || table.vertexStride == 0)
+        return;
+    VertexDeclaration* declaration = table.vertexFormat->GetVertexDeclaration(bindings.channelMask);
+    if (declaration == nullptr)
+        return;
+    device.SetModelMatrix(data.drawMatrix);
+    if (ShaderPropertySheet* properties = node.rendererData.customProperties)
+        device.UploadProgramConstantsFromBlock(*properties);
+    DynamicVBODrawRange ranges[kParticleMeshMaxBatches];
+    int rangeCount = 0;
+    int32_t vertexStart = 0, indexStart = 0;
+    for (int b = 0; b < table.batchCount; ++b)
+    {
+        const int32_t vertices = table.batchEndVertex[b] - vertexStart;
+        const int32_t indices = table.batchEndIndex[b] - indexStart;
+        if (vertices > 0 && indices > 0)
+            ranges[rangeCount++] = DynamicVBODrawRange{
+                table.vertexStride, data.vertexByteOffset + static_cast<uint32_t>(vertexStart) * table.vertexStride,
+                static_cast<uint32_t>(vertices), data.indexByteOffset + 2u * static_cast<uint32_t>(indexStart),
+                static_cast<uint32_t>(indices)};
+        vertexStart = table.batchEndVertex[b];
+        indexStart = table.batchEndIndex[b];
+    }
+    if (rangeCount > 0)
+        vbo.DrawChunk(data.chunk, bindings, static_cast<uint32_t>(table.channelMask), declaration, ranges, rangeCount);
 }
 
 void DrawParticleNode(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings, int)
@@ -348,8 +381,8 @@ void DrawParticleNodes(const RenderNode* nodes, const BatchRunRecord& run, const
     DynamicVBO* vbo = device.GetOrCreateDynamicVBO();
     if (vbo == nullptr)
         return;
-    // Mesh nodes draw nothing until their geometry is built. Billboards:
-    // world-space vertices, one draw per run of nodes in the same chunk.
+    // Mesh nodes: each on its own. Billboards: world-space vertices, one
+    // draw per run of nodes in the same chunk.
     bool matrixSet = false;
     VertexDeclaration* declaration = nullptr;
     DynamicVBODrawRange stackRanges[DynamicVBO::kStackDrawRanges];
@@ -383,9 +416,16 @@ void DrawParticleNodes(const RenderNode* nodes, const BatchRunRecord& run, const
     {
         const RenderNode& node = nodes[run.entries[e].nodeIndex];
         const ParticleNodeData* data = NodeParticleData(node);
-        if (data == nullptr || data->particleCount == 0 || data->renderMode == kParticleRenderMesh ||
-            data->chunk.vertexData == nullptr || !vbo->IsChunkValid(data->chunk))
+        if (data == nullptr || data->particleCount == 0 || data->chunk.vertexData == nullptr ||
+            !vbo->IsChunkValid(data->chunk))
             continue;
+        if (data->renderMode == kParticleRenderMesh)
+        {
+            flush();
+            DrawMeshParticleNode(device, *vbo, node, *data, bindings);
+            matrixSet = false;
+            continue;
+        }
         if (openChunk != nullptr && openChunk->chunkId != data->chunk.chunkId)
             flush();
         if (!matrixSet)

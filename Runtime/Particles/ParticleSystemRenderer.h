@@ -16,8 +16,8 @@
 //
 // The Mesh render mode keeps its meshes (RefreshMeshes: one-submesh meshes
 // only, packed from the front, strips turned into triangle lists, with the
-// largest bounds extent), but its geometry is not built yet: a Mesh renderer
-// draws nothing.
+// largest bounds extent); each node of a Mesh renderer draws its batches
+// (ParticleMeshGeometry.h) one range each, with the system's model matrix.
 //
 // Main thread only; the geometry jobs read copies of the settings.
 
@@ -98,6 +98,7 @@ public:
         uint32_t indexByteOffset = 0;
         uint32_t particleCount = 0;
         Matrix4x4f drawMatrix;
+        ParticleMeshBatchTable meshBatches;
         Matrix4x4f cachedViewMatrix;
         Matrix4x4f cachedClipMatrix;
         uint32_t cachedCameraKey = 0;
@@ -133,6 +134,7 @@ struct ParticleNodeData
     uint32_t indexByteOffset;
     uint32_t particleCount;
     Matrix4x4f drawMatrix;
+    ParticleMeshBatchTable meshBatches;
     Matrix4x4f cachedViewMatrix;
     Matrix4x4f cachedClipMatrix;
     uint32_t cachedCameraKey;
@@ -140,8 +142,9 @@ struct ParticleNodeData
 };
 
 // Node draw functions: billboards in ranges of at most 16384 quads, one
-// DrawChunk per run of nodes in the same chunk; nodes without particles (and
-// Mesh nodes, not built yet) draw nothing.
+// DrawChunk per run of nodes in the same chunk; Mesh nodes each on their own
+// with their model matrix, one range per batch; nodes without particles draw
+// nothing.
 void DrawParticleNode(const RenderNode* nodes, int nodeIndex, const ShaderChannelBindings& bindings, int subsetIndex);
 void DrawParticleNodes(const RenderNode* nodes, const BatchRunRecord& run, const ShaderChannelBindings& bindings);
 

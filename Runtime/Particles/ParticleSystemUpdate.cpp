@@ -66,6 +66,8 @@ void ParticleSystem::PrepareUpdate(float dt)
     m_State.emitterPreviousPosition = m_State.localToWorld.GetPosition();
     StoreEmitterTransform();
     ReleaseUpdateData();
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.AcquireMeshData(m_State.worldToLocal);
     uint32_t capacity = 0;
     if (IsModuleEnabled(kParticleSubModule))
     {
@@ -137,6 +139,8 @@ int ParticleSystem::BuildSubEmitterSnapshots()
             sub->m_State.stopEmitting = true;
             sub->m_State.proceduralInvalidated = true;
             sub->m_State.isSubEmitter = true;
+            if (sub->m_Modules->shape.enabled)
+                sub->m_Modules->shape.AcquireMeshData(sub->m_State.worldToLocal);
         }
         m_State.subEmitterSnapshots[kind] = snapshots;
         m_State.subEmitterSnapshotCount[kind] = written;
@@ -184,8 +188,16 @@ uint32_t ParticleSystem::EstimateSubEmitterRequests(int snapshotCount, float dt)
 
 void ParticleSystem::ReleaseUpdateData()
 {
+    m_Modules->shape.ReleaseMeshData();
     for (int kind = 0; kind < kParticleSubEmitterKindCount; ++kind)
     {
+        // A snapshot's system (when it still exists) lets go of its mesh.
+        for (int32_t k = 0; k < m_State.subEmitterSnapshotCount[kind]; ++k)
+        {
+            const SubEmitterSnapshot& snapshot = m_State.subEmitterSnapshots[kind][k];
+            if (snapshot.system != nullptr && Object::IDToPointer(snapshot.systemInstanceID) == snapshot.system)
+                snapshot.system->m_Modules->shape.ReleaseMeshData();
+        }
         FreeUpdateArray(m_State.subEmitterSnapshots[kind]);
         m_State.subEmitterSnapshots[kind] = nullptr;
         m_State.subEmitterSnapshotCount[kind] = 0;
@@ -742,7 +754,13 @@ void ParticleSystem::ProcessSubEmitterRequests()
         if (request.subEmitterIndex < 0 || request.subEmitterIndex >= listed)
             continue;
         if (ParticleSystem* sub = subs[request.subEmitterIndex])
+        {
+            // Held until the snapshots are released (the sub-emitter's own
+            // update may have released what its snapshot took).
+            if (sub->m_Modules->shape.enabled)
+                sub->m_Modules->shape.AcquireMeshData(sub->m_State.worldToLocal);
             sub->EmitFromRequest(request);
+        }
     }
     m_State.subEmitterRequestCount = 0;
 }

@@ -98,7 +98,14 @@ ShapeModule::ShapeModule()
       m_MeshNormalOffset(0.0f),
       m_UseMeshMaterialIndex(false),
       m_UseMeshColors(true),
-      randomDirection(false)
+      randomDirection(false),
+      m_MeshTotalArea(0.0f),
+      m_CachedMesh(nullptr),
+      m_MeshBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)),
+      m_HeldMeshData(nullptr),
+      m_Triangles(kMemParticles),
+      m_MaxTableIndex(0),
+      m_Skinning(nullptr)
 {
 }
 
@@ -313,8 +320,10 @@ void ShapeModule::Start(ParticleBuffer& b, const Matrix4x4f& matrix, size_t firs
             });
             break;
         default:
-            // The mesh shapes sample their meshes; until a mesh is sampled the
-            // particles keep the initial module's start.
+            // The mesh shapes sample the held mesh data (without it the
+            // particles keep the initial module's start).
+            if (IsMeshType(type))
+                StartMesh(b, matrix, first, shapeScale, computeAxis);
             break;
     }
 }

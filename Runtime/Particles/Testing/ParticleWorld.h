@@ -22,6 +22,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/Renderer/Renderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -63,6 +64,7 @@ public:
         ParticleSystem::RegisterClass();
         Mesh::RegisterClass();
         Renderer::RegisterClass();
+        Quarn::MeshRenderer::RegisterClass();
         ParticleSystemRenderer::RegisterClass();
         Behaviour::RegisterClass();
         WindZone::RegisterClass();
