@@ -45,6 +45,7 @@
 #include "Runtime/Meshes/Renderer/BaseRenderer.h"
 #include "Runtime/Meshes/Renderer/RendererMaterialServices.h"
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
+#include "Runtime/Particles/ParticleSkinnedMeshServices.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
@@ -209,6 +210,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
     LEFT_TO_HOST("SetParticleFrameClockSource",
                  "tests step a clock of their own; without one particles read the time manager and quality settings"),
+    NOT_BUILT("SetParticleSkinnedMeshServices", kAnimation, GetParticleSkinnedMeshServices() != nullptr),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
     INSTALLED("SetPhysics2DStepHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",

@@ -357,6 +357,11 @@ PAIRS = [
     # targets: the ratios show what the rules and the moves of the particles cost).
     ("ParticlesBenchmarks", "BM_ParticleBillboards_Rotating50000", "BM_ParticleBillboards_PlainLoop200000", None, "time"),
     ("ParticlesBenchmarks", "BM_ParticleSort_Distance20000", "BM_ParticleSort_StdSortKeys20000", None, "time"),
+    # 2,000 particles of a 24-vertex box through the mesh particles' vertex writer (rotation,
+    # size, colour, normals and the batch's indices per particle) against a plain loop moving the
+    # same 48,000 vertices by one matrix (no target: the ratio shows what the per-particle
+    # placement costs).
+    ("ParticlesBenchmarks", "BM_MeshParticles_Write2000x24", "BM_MeshParticles_PlainTransform48000", None, "time"),
     # The colour module over 100,000 particles through the gradient's key table against
     # MinMaxGradient::Evaluate for each particle (six keys; the table must not be slower).
     ("ParticlesBenchmarks", "BM_ColorModule_KeyTable100000", "BM_ColorModule_GradientEvaluate100000", 1.0, "time"),

@@ -257,6 +257,10 @@ case "$CASE" in
     # The prewarmed embers can be reconstructed in closed form: their bounds
     # come from their settings and hold the whole flight from the start.
     count "SampleScript: Embers' bounds hold their whole flight" 1
+    # The scene's "Shards" start their particles on the faces of the cube
+    # mesh through the mesh shape and draw them as small cubes; the script
+    # sees the renderer's bounds spread past the emitter.
+    count "SampleScript: Shards start on the cube's faces" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
     # The mouse rests at the lower left, over the GUI texture "Inset": it is

@@ -429,6 +429,7 @@ void SampleScript::Update()
     ReportBundleStream();
     ReportDrift();
     ReportEmbers();
+    ReportShards();
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

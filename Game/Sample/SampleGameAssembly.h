@@ -150,6 +150,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // renderer bounds span their whole flight prints "SampleScript: Embers'
     // bounds hold their whole flight", once.
     void ReportEmbers();
+    // The scene's mesh particles (SampleShards.cpp): the first update whose
+    // "Shards" renderer bounds reach past the emitter prints "SampleScript:
+    // Shards start on the cube's faces", once.
+    void ReportShards();
     // The scene's cameras through their script calls ("SampleScript: 2
     // cameras: Camera (orthographic size 2, 128x128 pixels, on the screen),
     // OffscreenCamera (...); main camera none") and the camera list's

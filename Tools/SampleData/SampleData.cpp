@@ -65,6 +65,7 @@
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
@@ -108,6 +109,7 @@
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
+#include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleWind.h"
 
 namespace
@@ -780,6 +782,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Drift", -1, false, false, false, 0},
         {"Wind", -1, false, false, false, 0},
         {"Embers", -1, false, false, false, 0},
+        {"Shards", -1, false, false, false, 0},
     };
     SceneBuilder scene(0);
     scene.GetSceneFile().SetWriteTypeTrees(s_FormerNames);
@@ -930,6 +933,25 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
             go->AddComponentInternal(renderer);
             transform->SetLocalPosition(kSampleEmbersPosition);
+        }
+        if (std::strcmp(node.name, "Shards") == 0)
+        {
+            // Added while the game object is inactive: it plays when the
+            // player loads the scene.
+            go->SetActive(false);
+            ParticleSystem* shards = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+            ParticleSystemRenderer* renderer =
+                static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
+            Mesh* cube = lit.cube != nullptr ? lit.cube->GetCachedMesh() : nullptr;
+            if (shards == nullptr || renderer == nullptr || cube == nullptr || picture.spriteA == nullptr)
+                return false;
+            SetUpSampleShards(*shards, *cube);
+            go->AddComponentInternal(shards);
+            SetUpSampleShardsRenderer(*renderer, *cube);
+            renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
+            go->AddComponentInternal(renderer);
+            transform->SetLocalPosition(kSampleShardsPosition);
+            transform->SetLocalScale(kSampleShardsScale);
         }
         if (std::strcmp(node.name, "Wind") == 0)
         {
