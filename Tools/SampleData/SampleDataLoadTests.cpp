@@ -58,6 +58,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/RotationModules.h"
+#include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -73,6 +74,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleEmbers.h"
+#include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleWind.h"
 #include "Kits/Skeleton/SkeletonAnimationState.h"
 #include "Kits/Skeleton/SkeletonData.h"
@@ -481,7 +483,7 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
 TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
 {
     std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
-    ASSERT_EQ(5u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash, the embers";
+    ASSERT_EQ(6u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash, the embers, the shards";
     std::stable_partition(systems.begin(), systems.end(), [](ParticleSystem* system) {
         return std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0;
     });
@@ -501,7 +503,7 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
     EXPECT_TRUE(buffer.sharedModules.rotation->enabled);
     // Drawn as billboards by its renderer with the sprite material.
     std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
-    ASSERT_EQ(3u, renderers.size()) << "the sparks', the drift's and the embers'";
+    ASSERT_EQ(4u, renderers.size()) << "the sparks', the drift's, the embers' and the shards'";
     std::stable_partition(renderers.begin(), renderers.end(), [&systems](ParticleSystemRenderer* renderer) {
         return &renderer->GetGameObject() == &systems[0]->GetGameObject();
     });
@@ -531,6 +533,34 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsThePrewarmedEmbers)
               embers->GetInitialModule().startLifetime.scalar * embers->GetInitialModule().startSpeed.scalar);
     EXPECT_TRUE(embers->IsModuleEnabled(kParticleVelocityModule));
     EXPECT_TRUE(embers->IsModuleEnabled(kParticleForceModule));
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroHoldsTheShardsOnTheCubeMesh)
+{
+    ParticleSystem* shards = nullptr;
+    for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+    {
+        if (std::string(system->GetGameObject().GetName()) == "Shards")
+            shards = system;
+    }
+    ASSERT_NE(nullptr, shards);
+    EXPECT_EQ(kSampleShardsPosition, shards->GetGameObject().QueryComponent<Transform>()->GetPosition());
+    // Its particles start on the surface of the cube mesh, twenty a loop.
+    const ShapeModule& shape = shards->GetShapeModule();
+    EXPECT_TRUE(shape.enabled);
+    EXPECT_EQ(kShapeMesh, shape.type);
+    EXPECT_EQ(2, shape.placementMode);
+    Mesh* cube = shape.m_Mesh.Dereference();
+    ASSERT_NE(nullptr, cube);
+    EXPECT_STREQ("Cube", cube->GetName());
+    EXPECT_EQ(cube, shape.GetCachedMesh());
+    EXPECT_EQ(12u, shape.GetTriangleTable().size());
+    EXPECT_FLOAT_EQ(6.0f, shape.GetMeshTotalArea());
+    // Drawn as copies of the same cube.
+    ParticleSystemRenderer* renderer = shards->GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(kParticleRenderMesh, renderer->GetSettings().renderMode);
+    EXPECT_EQ(cube, renderer->GetCachedMesh(0));
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheDriftAndItsWindZone)
