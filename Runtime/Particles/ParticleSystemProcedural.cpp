@@ -318,7 +318,14 @@ void ParticleSystem::SimulateFor(float t)
     if (m_State.time == 0.0f)
         t = ConsumeDelay(t);
     (void)t;
+    // The mesh shapes sample held mesh data: held for the prewarm's steps.
+    ShapeModule& shape = m_Modules->shape;
+    const bool held = shape.HoldsMeshData();
+    if (shape.enabled && !held)
+        shape.AcquireMeshData(m_State.worldToLocal);
     Prewarm();
+    if (!held)
+        shape.ReleaseMeshData();
 }
 
 void ParticleSystem::Prewarm()

@@ -377,7 +377,13 @@ void ShapeModule::GetProceduralBounds(Vector3f& boundsMin, Vector3f& boundsMax, 
             hi = Vector3f(R, kShapeFlatExtent, kShapeFlatExtent);
             break;
         default:
-            // The mesh shapes take the box of their mesh's bounds, given.
+            // The mesh shapes take the box of their mesh's bounds (the zero
+            // box without a mesh).
+            if (IsMeshType(type))
+            {
+                lo = m_MeshBounds.GetMin();
+                hi = m_MeshBounds.GetMax();
+            }
             break;
     }
     lo = Vector3f(lo.x * S.x, lo.y * S.y, lo.z * S.z);

@@ -496,3 +496,39 @@ TEST_F(Particles_MeshShapes, AMeshChangedOrDeletedWhilePlayingIsFollowedWithoutA
     EXPECT_GT(b.GetCount(), before);
     EXPECT_EQ(shape.GetCachedMesh(), nullptr);
 }
+
+TEST_F(Particles_MeshShapes, PrewarmSamplesTheMeshAndProceduralBoundsHoldIt)
+{
+    Mesh* quad = MakeQuad();
+    ShapeModule shape;
+    UseMesh(shape, *quad, 2);
+    Vector3f lo(9, 9, 9), hi(-9, -9, -9);
+    shape.GetProceduralBounds(lo, hi, Vector3f(2, 2, 2), 0.0f, 0.0f);
+    EXPECT_EQ(lo, Vector3f(0, 0, 0));
+    EXPECT_EQ(hi, Vector3f(2, 2, 0));
+
+    // A prewarmed system plays with a full cycle of particles already on
+    // the quad.
+    Transform* node = world->MakeNode("Prewarmed");
+    ParticleSystem* system = world->AddModuleSystem(*node, [&](ParticleSystem& s) {
+        ShapeModule& own = s.GetShapeModule();
+        own.type = kShapeMesh;
+        own.placementMode = 2;
+        own.m_Mesh = PPtr<Mesh>::FromInstanceID(quad->GetInstanceID());
+        s.GetMainSettings().playOnAwake = false;
+        s.GetMainSettings().prewarm = true;
+        s.GetMainSettings().looping = true;
+    });
+    system->Play(true);
+    const ParticleBuffer& b = system->GetBuffer();
+    ASSERT_GT(b.GetCount(), 10u);
+    size_t inside = 0;
+    for (size_t i = 0; i < b.GetCount(); ++i)
+    {
+        EXPECT_TRUE(b.position[0][i] >= 0.0f && b.position[0][i] <= 1.0f && b.position[1][i] >= 0.0f &&
+                    b.position[1][i] <= 1.0f);
+        inside += b.position[0][i] > 0.0f && b.position[1][i] > 0.0f;
+    }
+    EXPECT_GT(inside, b.GetCount() / 2);
+    EXPECT_FALSE(system->GetShapeModule().HoldsMeshData());
+}
