@@ -44,7 +44,7 @@ namespace animation
 struct ControllerConstant;
 // The clips bound to a controller's values, built in the controller's
 // allocator by the clip-binding builder the layers above install.
-struct ControllerClipBindings;
+struct ClipSetBindings;
 }  // namespace animation
 }  // namespace motari
 
@@ -91,7 +91,7 @@ public:
 
     // The argument has no effect.
     virtual const motari::animation::ControllerConstant* GetControllerConstant(bool forUse = true) const = 0;
-    virtual const motari::animation::ControllerClipBindings* GetClipBindings() const = 0;
+    virtual const motari::animation::ClipSetBindings* GetClipBindings() const = 0;
     virtual const AnimationClipList& GetClipList() const = 0;
     // The string behind a name ID; empty when there is none.
     virtual std::string NameFromID(uint32_t id) const = 0;
@@ -141,7 +141,7 @@ public:
     {
         return m_Controller;
     }
-    const motari::animation::ControllerClipBindings* GetClipBindings() const override { return m_ClipBindings; }
+    const motari::animation::ClipSetBindings* GetClipBindings() const override { return m_ClipBindings; }
     const AnimationClipList& GetClipList() const override { return m_AnimationClips; }
     std::string NameFromID(uint32_t id) const override;
     const StateMachineBehaviourList& GetBehaviourList() const override { return m_StateMachineBehaviours; }
@@ -178,14 +178,14 @@ private:
     motari::memory::ChainedAllocator m_Allocator;
     motari::animation::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
-    motari::animation::ControllerClipBindings* m_ClipBindings = nullptr;
+    motari::animation::ClipSetBindings* m_ClipBindings = nullptr;
 };
 
 // The builder of a controller's clip bindings (the clips bound to the
 // controller's values), installed by the animation layers above; it builds
 // inside the allocator it is given. With none installed a controller binds
 // no clips (its bindings stay null).
-typedef motari::animation::ControllerClipBindings* (*ControllerClipBindingsBuilder)(
+typedef motari::animation::ClipSetBindings* (*ControllerClipBindingsBuilder)(
     const motari::animation::ControllerConstant& controller, const AnimationClipList& clips,
     motari::memory::Allocator& allocator);
 ControllerClipBindingsBuilder SetControllerClipBindingsBuilder(ControllerClipBindingsBuilder builder);

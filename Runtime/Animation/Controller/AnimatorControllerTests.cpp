@@ -99,12 +99,12 @@ protected:
 };
 
 int g_BuilderCalls = 0;
-motari::animation::ControllerClipBindings* CountingBuilder(const motari::animation::ControllerConstant&,
+motari::animation::ClipSetBindings* CountingBuilder(const motari::animation::ControllerConstant&,
                                                            const AnimationClipList& clips,
                                                            motari::memory::Allocator& allocator)
 {
     ++g_BuilderCalls;
-    return static_cast<motari::animation::ControllerClipBindings*>(allocator.Allocate(16 * clips.size() + 16, 8));
+    return static_cast<motari::animation::ClipSetBindings*>(allocator.Allocate(16 * clips.size() + 16, 8));
 }
 }  // namespace
 
@@ -228,7 +228,7 @@ TEST_F(Animation_Controller, AwakeLinksTheClipsAndBuildsTheBindingsOnce)
     EXPECT_NE(nullptr, controller->GetClipBindings());
     EXPECT_EQ(1u, controller->GetClipLinks().GetLinkCount());
     EXPECT_EQ(1u, run->GetUserLinks().GetLinkCount());
-    const motari::animation::ControllerClipBindings* bindings = controller->GetClipBindings();
+    const motari::animation::ClipSetBindings* bindings = controller->GetClipBindings();
     controller->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(1, g_BuilderCalls);
     EXPECT_EQ(bindings, controller->GetClipBindings());
