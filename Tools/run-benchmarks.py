@@ -341,6 +341,15 @@ PAIRS = [
     # property table against a linear walk of the light's type tree for each.
     ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",
      "BM_BindingCache_Find10000FloatCurvesInTypeTree", 0.5, "time"),
+    # Merging the bindings of 50 clips of 200 curves into one clip set against sorting the
+    # same 10,000 bindings alone (no target: the ratio shows what the merge, the maps and the
+    # value layout add to the sort).
+    ("AnimationBindingsBenchmarks", "BM_ClipSetBindings_Merge50Clips200Curves",
+     "BM_ClipSetBindings_SortBindingsAlone50Clips", None, "time"),
+    # Writing back 5,000 unchanged float values through an animator binding set (nobody told)
+    # against a plain loop storing them through the same addresses.
+    ("AnimationBindingsBenchmarks", "BM_AnimatorBindingSet_WriteBack5000UnchangedFloats",
+     "BM_AnimatorBindingSet_PlainStore5000Floats", 4.0, "time"),
     # One director phase run over 500 graphs of engine playables prepared on jobs against the
     # same graphs forced to the main thread (no target: the ratio shows what the jobs save or cost
     # for graphs whose nodes do little).

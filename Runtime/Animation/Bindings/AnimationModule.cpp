@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Bindings/AnimationEventDispatch.h"
 #include "Runtime/Animation/Bindings/BindingCache.h"
+#include "Runtime/Animation/Bindings/ClipSetBindings.h"
 #include "Runtime/Animation/Clips/AnimationEvent.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -33,12 +34,15 @@ void InitializeAnimationModule()
     SetIAnimation(s_Module);
     SetAnimationModuleInterface(s_Module);
     SetAnimationEventDispatcher(&DispatchAnimationEvent);
+    SetControllerClipBindingsBuilder(&motari::animation::BuildControllerClipBindings);
 }
 
 void CleanupAnimationModule()
 {
     if (s_Module == nullptr)
         return;
+    if (GetControllerClipBindingsBuilder() == &motari::animation::BuildControllerClipBindings)
+        SetControllerClipBindingsBuilder(nullptr);
     if (GetAnimationEventDispatcher() == &DispatchAnimationEvent)
         SetAnimationEventDispatcher(nullptr);
     if (GetAnimationModuleInterface() == s_Module)

@@ -1,8 +1,10 @@
 // The animation module: at engine start it creates MotariAnimation, the
 // engine's IAnimation, publishes it (SetIAnimation) together with the lower
 // layers' registration interface (SetAnimationModuleInterface) and installs
-// the animation event dispatcher (SetAnimationEventDispatcher); clean-up
-// clears the three and frees it. Registrations of custom bindings go to the
+// the animation event dispatcher (SetAnimationEventDispatcher) and the
+// animator controllers' clip-binding builder (SetControllerClipBindingsBuilder,
+// BuildControllerClipBindings of ClipSetBindings.h); clean-up clears the four
+// and frees it. Registrations of custom bindings go to the
 // binding cache (BindingCache.h), which must exist first (the start-up table
 // makes it before the modules start).
 //
