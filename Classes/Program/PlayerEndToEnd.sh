@@ -150,6 +150,8 @@ startup_lines() {
   count "SampleScript: text asset says \"Hello from the sample's resources\" (47 bytes)" 1
   # The animation clip of the resources, read with its muscle clip.
   count "SampleScript: resource Animations/Hop is Hop" 1
+  # The hero's controller, whose clips the animation module binds as it loads.
+  count "SampleScript: resource Animations/Hero is Hero" 1
   count "SampleScript: resource Audio/Chime is Chime" 1
   count "SampleScript: active scene Sample (0)" 1
   count "SampleScript: coroutine step 1" 1

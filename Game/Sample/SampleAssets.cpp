@@ -64,6 +64,10 @@ void SampleScript::ShowDataAndStartCountdown()
     }
     if (QuarnEngine::Object* hop = QuarnEngine::Resources::Load(mr::StringFromUtf8("Animations/Hop")))
         std::printf("SampleScript: resource Animations/Hop is %s\n", mr::StringToUtf8(hop->get_name()).c_str());
+    // The hero's animator controller: loading it merges its clips' bindings
+    // into the controller's value layout.
+    if (QuarnEngine::Object* hero = QuarnEngine::Resources::Load(mr::StringFromUtf8("Animations/Hero")))
+        std::printf("SampleScript: resource Animations/Hero is %s\n", mr::StringToUtf8(hero->get_name()).c_str());
     // An audio clip whose sound the player made from the sample bank in the
     // resource file while it loaded the clip.
     if (QuarnEngine::Object* chime = QuarnEngine::Resources::Load(mr::StringFromUtf8("Audio/Chime")))

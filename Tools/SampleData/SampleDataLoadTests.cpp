@@ -20,7 +20,9 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
+#include "Runtime/Animation/Controller/ClipBindingSet.h"
 #include "Runtime/Animation/Controller/ControllerConstant.h"
+#include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Animation/Evaluation/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -398,6 +400,20 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     // Awake links the controller with its clip.
     hero->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(1u, hero->GetClipLinks().GetLinkCount());
+    // The animation module's builder merged the clip's one float curve (the
+    // hero's tint alpha) into the controller's value layout.
+    ASSERT_NE(nullptr, GetControllerClipBindingsBuilder());
+    const motari::animation::ClipSetBindings* bindings = hero->GetClipBindings();
+    ASSERT_NE(nullptr, bindings);
+    ASSERT_EQ(1u, bindings->floatCount);
+    EXPECT_EQ(AnimatedValueNameHash("m_Color.a"), bindings->floatBindings[0].attribute);
+    EXPECT_EQ(0u, bindings->transformCount);
+    ASSERT_EQ(1u, bindings->clipSet->clipCount);
+    EXPECT_EQ(clip, bindings->clipSet->clips[0].clip);
+    EXPECT_EQ(0, bindings->clipSet->clips[0].maps.floats[0]);
+    EXPECT_EQ(1u, bindings->clipSet->clips[0].curveCount);
+    ASSERT_EQ(1u, bindings->clipSet->maskCount);
+    EXPECT_EQ(1, bindings->clipSet->masks[0]->m_FloatValues[0]);
     // The hero has no avatar: its animator evaluates against the default
     // one, its work area bound to the controller's values.
     using namespace motari::animation;
