@@ -72,7 +72,7 @@ TEST_F(Animation_TransformPathHash, SkeletonMatchesCountNodesFoundByPathBelowACa
     EXPECT_EQ(0u, CountNameHashMatches(*leaf, 2, names));
     // Name hashes count per occurrence among direct children only.
     const uint32_t twice[] = {ZlibPathCrc("Spine"), ZlibPathCrc("Spine"), ZlibPathCrc("Head")};
-    EXPECT_EQ(3u, CountNameHashMatches(*hips, 3, twice));
+    EXPECT_EQ(2u, CountNameHashMatches(*hips, 3, twice));  // Head is no direct child
 }
 
 TEST_F(Animation_TransformPathHash, PreOrderListsEachSubtreeBeforeTheNextChild)
