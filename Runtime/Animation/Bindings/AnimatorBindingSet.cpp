@@ -590,7 +590,18 @@ void WriteFloatValues(const AnimatorBindingSet& set, const ValueArray& values)
     for (uint32_t i = 0; i < count; ++i)
     {
         const BoundCurve& curve = set.floatCurves[i];
-        if (curve.type != kBoundCurveUnbound && SetBoundFloat(curve, values.m_FloatValues[i]))
+        const float value = values.m_FloatValues[i];
+        if (curve.type == kBoundCurveFloat)
+        {
+            // The common case inline, as SetBoundFloat does it: the field
+            // takes the value and has changed when it differed.
+            float stored;
+            std::memcpy(&stored, curve.target, sizeof(stored));
+            std::memcpy(curve.target, &value, sizeof(value));
+            if (stored != value)
+                changed.Add(curve.object);
+        }
+        else if (curve.type != kBoundCurveUnbound && SetBoundFloat(curve, value))
             changed.Add(curve.object);
     }
     changed.Tell();
