@@ -262,19 +262,18 @@ TEST_F(Animation_AnimatorBindingSet, DestroyedObjectsAreClearedAndLaterWriteBack
     EXPECT_EQ(Vector3f(0, 8, 0), m_Mover->GetLocalPosition());
 }
 
-// Avatar nodes: the root (path 0), Hips and Hips/Spine; its human has Hips
-// and Hips/Spine, with Spine as a bone.
+// Avatar nodes: the root (path 0), Hips and Hips/Spine; its human is the
+// one node Hips/Spine, which every human bone maps to.
 struct HumanRigFixture
 {
     evaltest::SkeletonBlock avatar{evaltest::ChainParents(3), {0, PathHash("Hips"), PathHash("Hips/Spine")}};
-    evaltest::SkeletonBlock human{evaltest::ChainParents(2), {PathHash("Hips"), PathHash("Hips/Spine")}};
+    evaltest::SkeletonBlock human{evaltest::ChainParents(1), {PathHash("Hips/Spine")}};
     HumanRig rig;
 
     HumanRigFixture()
     {
         rig.skeleton.Set(&human.skeleton());
-        std::fill(std::begin(rig.boneIndex), std::end(rig.boneIndex), -1);
-        rig.boneIndex[0] = 1;
+        std::fill(std::begin(rig.boneIndex), std::end(rig.boneIndex), 0);
     }
     AvatarConstant* Create(motari::memory::Allocator& allocator)
     {
