@@ -757,6 +757,30 @@ LIST
       [ "$(line "Inset OnMouseRelease")" -lt "$(line "Inset OnMouseLeave")" ] || fail "the inset's messages are out of order"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     ;;
+  world-map)
+    # "-sample-map": the on-screen camera looks at the sample's world map,
+    # three pages of 128 pixels (red, green, blue squares of 96 pixels) with
+    # a row of indicator dots at image row 115 and the yellow highlight on
+    # the current page's dot. One finger drags 80 pixels left across the
+    # middle (view points from the top left); the release flings to the next
+    # page, which glides in and settles: page -1 (green) centred, the
+    # highlight on the second dot.
+    make_data
+    mkdir -p "$WORK/frames"
+    QUARN_HEADLESS_TOUCHES="10:began:104:64 11:moved:84:64 12:moved:54:64 13:moved:24:64 14:ended:24:64" \
+      play_bounded -sample-map -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleMap: the world map shows page 0 of 3, indicator 0 highlighted" 1
+    count "SampleMap: the world map settled on page -1 of 3, indicator 1 highlighted" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 \
+      64,64=255,0,0 51,115=255,255,0 64,115=128,128,128 >>"$OUT" 2>&1 ||
+      fail "frame5.png does not show page 0 with its highlight"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame150.png" 128 128 8 \
+      64,64=0,255,0 8,64=64,64,64 120,64=64,64,64 51,115=128,128,128 64,115=255,255,0 >>"$OUT" 2>&1 ||
+      fail "frame150.png does not show page -1 centred with the highlight moved"
+    lacks "QUARN_HEADLESS_TOUCHES ignored"
+    lacks "NullReferenceException"
+    ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "passed: $CASE"

@@ -17,6 +17,7 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/WorldServices.h"
+#include "Game/Visuals/MapPanZoom.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     RegisterGameBehaviours();
     RegisterGameAudio();
     RegisterGameWorld();
+    RegisterGameVisuals();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     // The game's web requests go through the shell's URL transport.

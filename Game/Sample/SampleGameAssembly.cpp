@@ -11,6 +11,7 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/World/WorldServices.h"
+#include "Game/Visuals/MapPanZoom.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/StringFormat.h"
@@ -167,6 +168,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     assembly.Add<SampleStartup>();
     AddSampleAssetClasses(assembly);
     AddSampleMouseClasses(assembly);
+    AddSampleMapClasses(assembly);
 }
 }  // namespace
 
@@ -277,6 +279,7 @@ void SampleScript::Start()
     ShowGestures();
     ShowLevelController();
     ShowMouseEvents();
+    ShowWorldMap();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -499,6 +502,7 @@ void RegisterSampleGameAssembly()
     RegisterGameBehaviours();
     RegisterGameAudio();
     RegisterGameWorld();
+    RegisterGameVisuals();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();

@@ -205,6 +205,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // view ("SampleScript: mouse messages go to Inset (colour RGBA(1.000,
     // 1.000, 1.000, 1.000)) and Stone").
     void ShowMouseEvents();
+    // The world map (SampleMap.cpp), only when the player was started with
+    // "-sample-map": the on-screen camera turned to a map of three pages
+    // with their indicators, printing where it rests.
+    void ShowWorldMap();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);
@@ -256,3 +260,27 @@ struct SampleMouseScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleMouseScript);
 void AddSampleMouseClasses(mr::AssemblyBuilder& assembly);
+
+// The sample's world map (SampleMap.cpp): "SampleMap: the world map shows
+// page 0 of 3, indicator 0 highlighted" at its first arrival, "SampleMap:
+// the world map settled on page P of 3, indicator I highlighted" on each
+// "MapSettled" of the game's event hub.
+struct MapPanZoom;
+struct GameEvent;
+namespace System
+{
+struct EventArgs;
+}
+extern const char* const kSampleMapOption;  // "sample-map"
+struct SampleMapScript : QuarnEngine::MonoBehaviour
+{
+    MapPanZoom* map;
+    Bool announced;
+
+    static void Arrive(SampleMapScript* self, ManagedObject* sender, System::EventArgs* args);
+    static void HandleEvent(ManagedObject* self, GameEvent* event);
+    static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
+    void OnDestroy();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleMapScript);
+void AddSampleMapClasses(mr::AssemblyBuilder& assembly);
