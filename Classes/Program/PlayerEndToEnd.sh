@@ -775,9 +775,9 @@ LIST
     "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 \
       64,64=255,0,0 51,115=255,255,0 64,115=128,128,128 >>"$OUT" 2>&1 ||
       fail "frame5.png does not show page 0 with its highlight"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame150.png" 128 128 8 \
+    "$BIN/FramePixelCheck" "$WORK/frames/frame149.png" 128 128 8 \
       64,64=0,255,0 8,64=64,64,64 120,64=64,64,64 51,115=128,128,128 64,115=255,255,0 >>"$OUT" 2>&1 ||
-      fail "frame150.png does not show page -1 centred with the highlight moved"
+      fail "frame149.png does not show page -1 centred with the highlight moved"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     lacks "NullReferenceException"
     ;;

@@ -3,8 +3,8 @@
 // looks at (0, 50), away from the first picture, whose inset and caption are
 // hidden. There a map of three pages side by side (red, green and blue
 // squares of 3 units, a page being the 4 units the camera shows) scrolls
-// with the game's MapPanZoom, at a hundredth of a unit per local unit so the
-// drag follows the finger; below it a row of three grey indicator dots
+// with the game's MapPanZoom inside a frame of a hundredth of a unit per
+// local unit, so that the drag follows the finger; below it a row of three grey indicator dots
 // (cloned by the map from the first) and a yellow highlight on the current
 // page's dot.
 //
@@ -133,11 +133,17 @@ void SampleScript::ShowWorldMap()
     texture->Apply();
     qe::Sprite* white = qe::Sprite::Create(texture, qe::Rect(0, 0, 4, 4), qe::Vector2(0.5f, 0.5f), 4.0f);
 
-    // The map: local units of a hundredth, pages 400 of them apart.
+    // The map moves in its frame, whose local unit is a hundredth of a world
+    // unit; its pages lie 400 of them apart.
+    qe::GameObject* frame = mr::New<qe::GameObject>();
+    frame->Construct(mr::StringFromUtf8("WorldMapFrame"));
+    frame->get_transform()->set_position(qe::Vector3(0.0f, kMapCentreY, 0.0f));
+    frame->get_transform()->set_localScale(qe::Vector3(0.01f, 0.01f, 1.0f));
     qe::GameObject* mapObject = mr::New<qe::GameObject>();
     mapObject->Construct(mr::StringFromUtf8("WorldMap"));
-    mapObject->get_transform()->set_position(qe::Vector3(0.0f, kMapCentreY, 0.0f));
-    mapObject->get_transform()->set_localScale(qe::Vector3(0.01f, 0.01f, 1.0f));
+    mapObject->get_transform()->SetParent(frame->get_transform());
+    mapObject->get_transform()->set_localPosition(qe::Vector3(0.0f, 0.0f, 0.0f));
+    mapObject->get_transform()->set_localScale(qe::Vector3(1.0f, 1.0f, 1.0f));
     const qe::Color colours[kMapPages] = {qe::Color(1.0f, 0.0f, 0.0f, 1.0f), qe::Color(0.0f, 1.0f, 0.0f, 1.0f),
                                           qe::Color(0.0f, 0.0f, 1.0f, 1.0f)};
     for (int page = 0; page < kMapPages; ++page)
@@ -162,7 +168,8 @@ void SampleScript::ShowWorldMap()
     highlight->get_transform()->set_localPosition(qe::Vector3(0.0f, 0.0f, -1.0f));
 
     MapPanZoom* map = mapObject->AddComponent<MapPanZoom>();
-    map->pageSize = qe::Vector2(kPageUnits * 100.0f, 50.0f);
+    // One row of pages: the y axis (size 1) is never moved.
+    map->pageSize = qe::Vector2(kPageUnits * 100.0f, 1.0f);
     map->pageCount = qe::Vector2(static_cast<float>(kMapPages - 1), 0.0f);
     map->indicatorTemplate = dot->get_transform();
     map->indicatorHighlight = highlight->get_transform();

@@ -223,11 +223,10 @@ void MapPanZoom::Start()
         const float unit = camera->get_orthographicSize() * 100.0f / static_cast<float>(halfHeight);
         pagesPerPixel = Vector2(1.0f / pageSize.x * unit, 1.0f / pageSize.y * unit);
     }
-    else if (!scaleWarned.IsTrue())
+    else
     {
         // A screen under 2 pixels high has no half height to scale by: the
         // drag keeps the scale it had.
-        scaleWarned = Bool::From(true);
         QuarnEngine::ScriptDebug::ReportWarningWithContext(mr::StringFromUtf8(kMapScreenTooLowMessage), this);
     }
 
@@ -609,7 +608,7 @@ QUARN_DEFINE_MANAGED_TYPE(MapPanZoom)
     builder.Field("overscroll", &M::overscroll, kSerialized).Field("flingThreshold", &M::flingThreshold, kSerialized);
     builder.Field("ignoreTouchesOverUi", &M::ignoreTouchesOverUi, kSerialized);
     builder.Field("activeTouches", &M::activeTouches);
-    builder.Field("Moving", &M::Moving).Field("Arrived", &M::Arrived).Field("scaleWarned", &M::scaleWarned);
+    builder.Field("Moving", &M::Moving).Field("Arrived", &M::Arrived);
     builder.Method("Start", &M::Start, kGamePrivate).Method("OnDestroy", &M::OnDestroy, kGamePrivate);
     builder.Method("Update", &M::Update, kGamePrivate);
     builder.Method("GoToPage", &M::GoToPage, kGamePublic).Method("JumpToStartPage", &M::JumpToStartPage, kGamePublic);

@@ -35,7 +35,8 @@ extern const char* const kMapSettledEvent;  // "MapSettled"
 // The fixed text of the line logged when a drag begins ("MapPanZoom: touch
 // at (x, y)" with the map point).
 extern const char* const kMapTouchLogPrefix;
-// Logged once per component when the screen is too low to scale the drag.
+// Logged by the start-up (once per map) when the screen is too low to scale
+// the drag.
 extern const char* const kMapScreenTooLowMessage;
 
 // The map's events: (sender, empty arguments).
@@ -86,8 +87,6 @@ struct MapPanZoom : QuarnEngine::MonoBehaviour
     System::Collections::Generic::Dictionary<int32_t, ManagedObject*>* activeTouches;
     MapEventHandler* Moving;
     MapEventHandler* Arrived;
-    // The screen-too-low message was logged.
-    Bool scaleWarned;
 
     static void Construct(ManagedObject* self);
 

@@ -19,6 +19,7 @@
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/World/Testing/GameplayHarnessDefinitions.h"
 #include "Kits/Gestures/TouchManager.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
 
 using gameplaytest::GameplayWorld;
 using QuarnEngine::Vector2;
@@ -490,6 +491,24 @@ TEST_F(Visuals_MapPanZoom, WithoutATouchManagerPageCommandsStillGlide)
     map->GoToPage(Bool::From(true), -2.0f, 0.0f);
     world->Frames(80);
     EXPECT_NEAR(map->position.x, -2.0f, 0.01f);
+    EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
+}
+TEST_F(Visuals_MapPanZoom, AScreenUnderTwoPixelsHighKeepsTheScaleAndSaysSoOnce)
+{
+    EngineSetScreenSize(gameplaytest::kScreenWidth, 1, 1);
+    MapPanZoom* map = MakeMap(Vector2(2.0f, 0.0f));
+    world->Frames(1);
+    MapPanZoom* other = MakeMap(Vector2(2.0f, 0.0f));
+    world->Frames(1);
+    EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
+    EXPECT_EQ(map->pagesPerPixel.x, 1.0f);
+    EXPECT_EQ(map->pagesPerPixel.y, 1.0f);
+    EXPECT_EQ(other->pagesPerPixel.x, 1.0f);
+    int said = 0;
+    for (const std::string& warning : gameplaytest::LoggedWarnings())
+        said += warning.find(kMapScreenTooLowMessage) != std::string::npos ? 1 : 0;
+    // Once for each map.
+    EXPECT_EQ(said, 2);
     EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
 }
 }  // namespace
