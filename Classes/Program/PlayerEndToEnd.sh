@@ -779,7 +779,7 @@ LIST
       64,64=0,255,0 8,64=64,64,64 120,64=64,64,64 51,115=128,128,128 64,115=255,255,0 >>"$OUT" 2>&1 ||
       fail "frame149.png does not show page -1 centred with the highlight moved"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
-    lacks "NullReferenceException"
+    lacks "SampleMap: the scene lacks"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
