@@ -452,6 +452,10 @@ PAIRS = [
     # objects (their traits read through the world's table, two point
     # queries and the setter each) against the same 600 bare point queries.
     ("GameWorldBenchmarks", "BM_Level_RefreshTouchable", "BM_Level_BarePointQueries", 3.0, "time"),
+    # The world map's frame step of a 10-page map with its indicators (two
+    # smooth damps, the real-time read, the transform's local position read
+    # and written, the event checks) against the two bare smooth damps.
+    ("GameVisualsBenchmarks", "BM_MapPanZoom_FrameStep", "BM_MapPanZoom_BareSmoothDamp", 12.0, "time"),
 ]
 
 
