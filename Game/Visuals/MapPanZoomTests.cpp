@@ -83,7 +83,8 @@ protected:
         world = std::make_unique<GameplayWorld>();
         Heard().clear();
         world->MakeMainCamera(Vector2(0.0f, 0.0f), 4.8f);
-        ASSERT_NE(world->MakeTouchManager(), nullptr);
+        manager = world->MakeTouchManager();
+        ASSERT_NE(manager, nullptr);
         probe = mr::New<MapHubProbe>();
         EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(probe));
     }
@@ -145,6 +146,7 @@ protected:
     static float LocalX(MapPanZoom* map) { return map->get_transform()->get_localPosition().x; }
 
     std::unique_ptr<GameplayWorld> world;
+    Gestures::TouchManager* manager = nullptr;
     MapHubProbe* probe = nullptr;
 };
 
@@ -249,7 +251,13 @@ TEST_F(Visuals_MapPanZoom, AFlickMovesExactlyOnePageHoweverFast)
         EXPECT_EQ(map->targetPage.x, c.page);
         world->Frames(60);
         EXPECT_NEAR(map->position.x, c.page, 0.01f);
+        // A map that goes takes its four handlers with it.
+        EXPECT_NE(manager->touchesMoved, nullptr);
         world->DestroyNow(map->get_gameObject());
+        EXPECT_EQ(manager->touchesBegan, nullptr);
+        EXPECT_EQ(manager->touchesMoved, nullptr);
+        EXPECT_EQ(manager->touchesEnded, nullptr);
+        EXPECT_EQ(manager->touchesCancelled, nullptr);
     }
     // From page -1, a flick right goes back to page 0 (the ceiling).
     MapPanZoom* map = MakeMap(Vector2(2.0f, 0.0f), Vector2(-1.0f, 0.0f));
@@ -484,8 +492,8 @@ TEST_F(Visuals_MapPanZoom, ALastTouchEndingOverTheInterfaceStillEndsTheDrag)
 
 TEST_F(Visuals_MapPanZoom, WithoutATouchManagerPageCommandsStillGlide)
 {
-    if (Gestures::TouchManager* manager = Gestures::TouchManager::get_Instance())
-        world->DestroyNow(manager->get_gameObject());
+    if (Gestures::TouchManager* kit = Gestures::TouchManager::get_Instance())
+        world->DestroyNow(kit->get_gameObject());
     MapPanZoom* map = MakeMap(Vector2(2.0f, 0.0f));
     StartMap(map);
     map->GoToPage(Bool::From(true), -2.0f, 0.0f);
