@@ -11,6 +11,7 @@
 #include <box2d/b2_revolute_joint.h>
 #include <box2d/b2_world.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -118,36 +119,66 @@ public:
     bool WithColliderHandlers() const override { return true; }
 
     using physics2dtest::Physics2DTest::Step;
+    int32_t ContactCount() const { return world->GetContactCount(); }
 
-    // The same bodies, fixtures and joints made by the library's calls alone.
-    std::unique_ptr<b2World> CloneWithLibraryCalls() const
+    // The same bodies, fixtures and joints made by the library's calls alone,
+    // in the order the engine made them: the library keeps its lists newest
+    // first, and the order of bodies, fixtures (their broad-phase proxies)
+    // and joints decides the solver's order, so a copy made in list order
+    // would step a different world.
+    std::unique_ptr<b2World> CloneWithLibraryCalls(std::vector<std::pair<const b2Body*, b2Body*>>* pairs = nullptr) const
     {
         std::unique_ptr<b2World> copy(new b2World(world->GetGravity()));
-        std::vector<std::pair<const b2Body*, b2Body*>> bodies;
+        copy->SetAllowSleeping(world->GetAllowSleeping());
+        copy->SetWarmStarting(world->GetWarmStarting());
+        copy->SetContinuousPhysics(world->GetContinuousPhysics());
+        copy->SetSubStepping(world->GetSubStepping());
+        std::vector<const b2Body*> sources;
         for (const b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+            sources.push_back(body);
+        std::vector<std::pair<const b2Body*, b2Body*>> bodies;
+        for (auto source = sources.rbegin(); source != sources.rend(); ++source)
         {
+            const b2Body* body = *source;
             b2BodyDef def;
             def.type = body->GetType();
             def.position = body->GetPosition();
             def.angle = body->GetAngle();
+            def.linearVelocity = body->GetLinearVelocity();
+            def.angularVelocity = body->GetAngularVelocity();
             def.linearDamping = body->GetLinearDamping();
             def.angularDamping = body->GetAngularDamping();
             def.gravityScale = body->GetGravityScale();
             def.allowSleep = body->IsSleepingAllowed();
+            def.awake = body->IsAwake();
             def.fixedRotation = body->IsFixedRotation();
             def.bullet = body->IsBullet();
             b2Body* made = copy->CreateBody(&def);
+            std::vector<const b2Fixture*> fixtures;
             for (const b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+                fixtures.push_back(fixture);
+            // A collider made and then loaded builds its fixtures twice
+            // (the second time after dropping the first ones); the copy does
+            // the same, which leaves its broad-phase tree in the same shape.
+            for (int round = 0; round < 2; ++round)
             {
-                b2FixtureDef fixtureDef;
-                fixtureDef.shape = fixture->GetShape();
-                fixtureDef.density = fixture->GetDensity();
-                fixtureDef.friction = fixture->GetFriction();
-                fixtureDef.restitution = fixture->GetRestitution();
-                fixtureDef.restitutionThreshold = fixture->GetRestitutionThreshold();
-                fixtureDef.isSensor = fixture->IsSensor();
-                fixtureDef.filter = fixture->GetFilterData();
-                made->CreateFixture(&fixtureDef);
+                std::vector<b2Fixture*> firstRound;
+                for (auto it = fixtures.rbegin(); it != fixtures.rend(); ++it)
+                {
+                    const b2Fixture* fixture = *it;
+                    b2FixtureDef fixtureDef;
+                    fixtureDef.shape = fixture->GetShape();
+                    fixtureDef.density = fixture->GetDensity();
+                    fixtureDef.friction = fixture->GetFriction();
+                    fixtureDef.restitution = fixture->GetRestitution();
+                    fixtureDef.restitutionThreshold = fixture->GetRestitutionThreshold();
+                    fixtureDef.isSensor = fixture->IsSensor();
+                    fixtureDef.filter = fixture->GetFilterData();
+                    firstRound.push_back(made->CreateFixture(&fixtureDef));
+                }
+                if (round == 0)
+                    for (b2Fixture* fixture : firstRound)
+                        made->DestroyFixture(fixture);
             }
             if (body->GetType() == b2_dynamicBody)
             {
@@ -163,11 +194,14 @@ public:
                     return pair.second;
             return static_cast<b2Body*>(nullptr);
         };
+        std::vector<b2Joint*> joints;
         for (b2Joint* joint = world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+            joints.push_back(joint);
+        for (auto it = joints.rbegin(); it != joints.rend(); ++it)
         {
-            if (joint->GetType() != e_revoluteJoint)
+            if ((*it)->GetType() != e_revoluteJoint)
                 continue;
-            b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(joint);
+            b2RevoluteJoint* revolute = static_cast<b2RevoluteJoint*>(*it);
             b2RevoluteJointDef def;
             def.bodyA = find(revolute->GetBodyA());
             def.bodyB = find(revolute->GetBodyB());
@@ -175,8 +209,16 @@ public:
             def.localAnchorB = revolute->GetLocalAnchorB();
             def.referenceAngle = revolute->GetReferenceAngle();
             def.collideConnected = revolute->GetCollideConnected();
+            def.enableLimit = revolute->IsLimitEnabled();
+            def.lowerAngle = revolute->GetLowerLimit();
+            def.upperAngle = revolute->GetUpperLimit();
+            def.enableMotor = revolute->IsMotorEnabled();
+            def.motorSpeed = revolute->GetMotorSpeed();
+            def.maxMotorTorque = revolute->GetMaxMotorTorque();
             copy->CreateJoint(&def);
         }
+        if (pairs != nullptr)
+            *pairs = bodies;
         return copy;
     }
 
@@ -216,10 +258,29 @@ BENCHMARK(BM_CollisionListener2D_SimulateSettlingValley)->Iterations(kSettlingSt
 void BM_CollisionListener2D_LibraryStepSettlingValley(benchmark::State& state)
 {
     ValleyWorld source;
-    std::unique_ptr<b2World> world = source.CloneWithLibraryCalls();
+    std::vector<std::pair<const b2Body*, b2Body*>> pairs;
+    std::unique_ptr<b2World> world = source.CloneWithLibraryCalls(&pairs);
     for (auto _ : state)
         world->Step(0.02f, 8, 3);
     state.SetItemsProcessed(state.iterations() * kBodies);
+
+    // Untimed: the engine steps its own world as often, and every body must
+    // end where the copy's did, bit for bit; otherwise the two sides did not
+    // simulate the same world and the ratio means nothing.
+    for (int64_t i = 0; i < static_cast<int64_t>(state.iterations()); ++i)
+        source.Step();
+    int64_t diverged = 0;
+    for (const auto& pair : pairs)
+    {
+        const b2Vec2 a = pair.first->GetPosition(), b = pair.second->GetPosition();
+        const float angleA = pair.first->GetAngle(), angleB = pair.second->GetAngle();
+        if (std::memcmp(&a, &b, sizeof(a)) != 0 || std::memcmp(&angleA, &angleB, sizeof(float)) != 0 ||
+            pair.first->IsAwake() != pair.second->IsAwake())
+            ++diverged;
+    }
+    if (diverged != 0 || world->GetContactCount() != source.ContactCount())
+        state.SkipWithError("the library's copy did not step the same world as the engine");
+    state.counters["contacts"] = static_cast<double>(world->GetContactCount());
 }
 BENCHMARK(BM_CollisionListener2D_LibraryStepSettlingValley)->Iterations(kSettlingSteps)->Unit(benchmark::kMillisecond);
 }  // namespace
