@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -48,6 +49,23 @@ const MessageIdentifier& MessageForReport(int32_t state, bool trigger)
     return state == ContactPair2D::kEntered ? kOnCollisionEnter2D
            : state == ContactPair2D::kExited ? kOnCollisionExit2D
                                              : kOnCollisionStay2D;
+}
+
+// Whether a send of the message to the game object would reach any
+// component: most bodies in a scene hear no contact message, and this saves
+// them the whole dispatch. Read at the moment of sending, as the dispatch
+// would read it.
+inline bool GameObjectHears(const Component& receiver, const MessageHandler& handler, int messageIndex)
+{
+    const GameObject* gameObject = receiver.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    for (const ComponentPair& pair : gameObject->GetComponentContainer())
+    {
+        if (pair.component != nullptr && handler.HasMessage(pair.classID, messageIndex))
+            return true;
+    }
+    return false;
 }
 
 CollisionListener2D* s_Listener = nullptr;
@@ -330,6 +348,7 @@ void CollisionListener2D::SendReport(ContactPair2D& report)
         report.rigidbodyB->GetGameObjectPtr() == report.colliderB->GetGameObjectPtr())
         receivers[3] = nullptr;
 
+    const MessageHandler* handler = message.HasIndex() ? GetMessageHandlerPtr() : nullptr;
     bool first = true;
     for (int i = 0; i < 4; ++i)
     {
@@ -339,6 +358,8 @@ void CollisionListener2D::SendReport(ContactPair2D& report)
         if (!first && changeStops && report.state == ContactPair2D::kDropped)
             return;
         first = false;
+        if (handler != nullptr && !GameObjectHears(*receiver, *handler, message.messageID))
+            continue;
         const bool sideA = i < 2;
         MessageData data;
         if (trigger)

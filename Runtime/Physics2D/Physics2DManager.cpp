@@ -476,6 +476,18 @@ void Physics2DManager::Simulate()
         world->Step(dt, velocityIterations, positionIterations);
 
     SetTransformMessagesEnabled(false);
+    // With every rigid body at the root of its hierarchy a write-back's
+    // change notice reaches no rigid body but the one written, which ignores
+    // its own write: the class's handler is left out of the pass, as the
+    // interpolation does.
+    bool allRoots = true;
+    for (int32_t depth = 1; depth < kDepthListCount && allRoots; ++depth)
+        allRoots = m_DepthLists[depth].IsEmpty();
+    MessageHandler* messages = allRoots ? GetMessageHandlerPtr() : nullptr;
+    const int transformMessage = kOnTransformChanged.messageID;
+    const bool rigidbodyHears = messages != nullptr && messages->HasMessage(CLASS_Rigidbody2D, transformMessage);
+    if (rigidbodyHears)
+        messages->SetMessageSupported(CLASS_Rigidbody2D, transformMessage, false);
     const bool rebuild = m_RebuildInterpolationList;
     if (rebuild)
         m_InterpolationList.Clear();
@@ -499,6 +511,8 @@ void Physics2DManager::Simulate()
         }
     }
     m_RebuildInterpolationList = false;
+    if (rigidbodyHears)
+        messages->SetMessageSupported(CLASS_Rigidbody2D, transformMessage, true);
     SetTransformMessagesEnabled(true);
 
     if (s_StepHooks.breakJoints != nullptr)

@@ -102,6 +102,21 @@ TEST_F(Physics2D_Manager, ABodyFallsAndIsWrittenBack)
     EXPECT_EQ(body->GetPoseC().position.y, position.y);
 }
 
+// The write-back of root bodies leaves the rigid body's own change handler
+// out; afterwards the handler is back, so a script's move reaches the body.
+TEST_F(Physics2D_Manager, AfterAWriteBackOfRootBodiesAScriptMoveStillReachesTheBody)
+{
+    Transform* node = MakeNode("root");
+    Rigidbody2D* body = AddBody(*node);
+    ASSERT_EQ(manager->CountDepthList(0), 1u);
+    Step();
+    ASSERT_FALSE(body->IsBodySleeping());
+    EXPECT_TRUE(GetMessageHandler().HasMessage(CLASS_Rigidbody2D, kOnTransformChanged.messageID));
+    node->SetPositionNotify(Vector3f(8.0f, 9.0f, 0.0f));
+    EXPECT_EQ(body->GetBody()->GetPosition().x, 8.0f);
+    EXPECT_EQ(body->GetBody()->GetPosition().y, 9.0f);
+}
+
 TEST_F(Physics2D_Manager, ChainsAreWrittenParentsFirstDeepOnesInTheLastList)
 {
     for (int depth : {1, 10, 70})
