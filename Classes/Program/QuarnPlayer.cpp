@@ -17,12 +17,33 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/WorldServices.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/Audio/SoundPlayer.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/Shell/ShellDownload.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace
+{
+// The level's feedback sounds go to the game's sound player when one is up:
+// once through the pool, otherwise looping. The scene's readiness comes with
+// the game's scene flow; until then a level counts its scene as ready.
+void PlayLevelSound(ManagedString* name, bool once)
+{
+    SoundPlayer* player = SoundPlayer::Instance();
+    if (player == nullptr)
+        return;
+    if (once)
+        player->PlaySfx(name);
+    else
+        player->PlayCount(name, -1);
+}
+
+const LevelFeedbackHooks kLevelFeedback = {&PlayLevelSound, nullptr};
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,6 +73,7 @@ int main(int argc, char** argv)
     SetGameDownloadStarter(&ShellDownloadStart);
     // The gameplay world's part of the game core's tables: the level controller.
     InstallGameWorldServices();
+    SetLevelFeedbackHooks(&kLevelFeedback);
     const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
     ShellDownloadShutdown();
     return status;
