@@ -20,6 +20,7 @@ struct GLESDisplayState
 };
 
 GLESDisplayState s_Display;
+std::atomic<uint32_t> s_MakeCurrentCount{0};
 std::once_flag s_DisplayOnce;
 
 // The contexts this kit made and has not destroyed: a share handle must be
@@ -179,7 +180,9 @@ bool GLESMakeCurrentDrawRead(GLESContextHandle context, GLESSurfaceHandle draw, 
         return false;
     EGLSurface drawSurface = draw != nullptr ? ToEGL(draw) : EGL_NO_SURFACE;
     EGLSurface readSurface = read != nullptr ? ToEGL(read) : EGL_NO_SURFACE;
-    return eglMakeCurrent(s_Display.display, drawSurface, readSurface, ToEGL(context)) == EGL_TRUE;
+    const bool made = eglMakeCurrent(s_Display.display, drawSurface, readSurface, ToEGL(context)) == EGL_TRUE;
+    s_MakeCurrentCount.fetch_add(1, std::memory_order_relaxed);
+    return made;
 }
 
 void GLESClearCurrent()
@@ -187,7 +190,10 @@ void GLESClearCurrent()
     if (!s_Display.ready)
         return;
     eglMakeCurrent(s_Display.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    s_MakeCurrentCount.fetch_add(1, std::memory_order_relaxed);
 }
+
+uint32_t GLESGetMakeCurrentCount() { return s_MakeCurrentCount.load(std::memory_order_relaxed); }
 
 GLESContextHandle GLESGetCurrentContext()
 {

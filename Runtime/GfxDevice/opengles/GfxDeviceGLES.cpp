@@ -236,6 +236,8 @@ void GfxDeviceGLES::ResetState()
     m_State.mirroredWinding = 0;
     m_GL.ResetState();
     m_State.depth = m_State.defaultDepth;
+    m_AppliedDepthFunction = 0;
+    m_DepthHoldsFar = false;
     GfxBlendStateDesc blend = {};
     blend.renderTargetWriteMask = 15;
     blend.srcBlend = 1;
@@ -469,21 +471,39 @@ void GfxDeviceGLES::BindDepthState(const DeviceDepthState* state)
     if (next == current)
         return;
     m_State.depth = next;
-    GLEntryPointsGLES& gl = m_GL.gl;
-    const uint8_t nextFunction = next->sourceState.depthFunc;
-    if (current == nullptr || current->sourceState.depthFunc != nextFunction)
-    {
-        if (nextFunction == 0)
-            m_GL.Disable(kGLCapDepthTest);
-        else
-        {
-            if (current == nullptr || current->sourceState.depthFunc == 0)
-                m_GL.Enable(kGLCapDepthTest);
-            gl.glDepthFunc(next->function);
-        }
-    }
+    if (current == nullptr)
+        m_AppliedDepthFunction = 0xFF;
+    ApplyDepthTest();
     if (current == nullptr || current->sourceState.depthWrite != next->sourceState.depthWrite)
-        gl.glDepthMask(next->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+        m_GL.gl.glDepthMask(next->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+void GfxDeviceGLES::ApplyDepthTest()
+{
+    const DepthStateGLES* state = static_cast<const DepthStateGLES*>(m_State.depth);
+    if (state == nullptr)
+        return;
+    if (m_DepthHoldsFar && m_DepthFarSurfaces != GLESGetMakeCurrentCount())
+        m_DepthHoldsFar = false;
+    uint8_t function = state->sourceState.depthFunc;
+    // Against a buffer of far values alone a LEqual (4) or Always (8) test
+    // passes every fragment (depths are clamped to the depth range, at most
+    // 1), and without depth writes the test leaves nothing behind: the same
+    // pixels with less rasteriser work.
+    constexpr uint8_t kLessEqual = 4, kAlways = 8;
+    if (m_DepthHoldsFar && !state->sourceState.depthWrite && (function == kLessEqual || function == kAlways))
+        function = 0;
+    if (function == m_AppliedDepthFunction)
+        return;
+    if (function == 0)
+        m_GL.Disable(kGLCapDepthTest);
+    else
+    {
+        if (m_AppliedDepthFunction == 0 || m_AppliedDepthFunction == 0xFF)
+            m_GL.Enable(kGLCapDepthTest);
+        m_GL.gl.glDepthFunc(state->function);
+    }
+    m_AppliedDepthFunction = function;
 }
 
 void GfxDeviceGLES::BindStencilState(const DeviceStencilState* state, int stencilRef)
@@ -661,6 +681,12 @@ void GfxDeviceGLES::ClearWithForcedMasks(uint32_t flags, const float color[4], f
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     m_GL.Clear(bits, color, false, depth, stencil);
+    if (flags & 2)
+    {
+        // A whole-buffer clear to the far value (or beyond, stored as 1).
+        m_DepthHoldsFar = depth >= 1.0f && m_State.scissorEnabled == 0;
+        m_DepthFarSurfaces = GLESGetMakeCurrentCount();
+    }
 }
 
 void GfxDeviceGLES::ClearTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)

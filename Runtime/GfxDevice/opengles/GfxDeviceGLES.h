@@ -107,6 +107,13 @@ public:
     void AddPendingMipmap(GfxRenderSurfaceGLES* surface) override;
     void RemovePendingMipmap(GfxRenderSurfaceGLES* surface) override;
     size_t GetPendingMipmapCount() const { return m_PendingMipmaps.size(); }
+    // The bound depth buffer's contents are no longer known to be the far
+    // value alone (another target, a blit or resolve, a discard).
+    void ForgetDepthContents() override { m_DepthHoldsFar = false; }
+    // Whether the bound depth buffer holds only the far value (cleared to 1
+    // and written by no draw since): a LEqual or Always test without depth
+    // writes then passes every fragment, and the device leaves the test off.
+    bool DepthHoldsFar() const { return m_DepthHoldsFar; }
 
     // Binds a texture at a unit for the device (sampler kind 4: none).
     void BindTextureAtUnit(int unit, GfxTextureId texture, int dimension);
@@ -213,6 +220,9 @@ private:
     const DeviceBlendState* BlendWithMask(const DeviceBlendState* state, uint32_t mask);
     const DeviceRasterState* RasterFor(const GfxRasterStateDesc& desc);
     void ApplyFrontFace();
+    // Puts the bound depth state's test into GL (or leaves it off while it
+    // cannot fail); before each draw, as the depth contents may have changed.
+    void ApplyDepthTest();
     void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
     void SetupVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
                                const GfxVertexStream* streams, int streamCount, int baseVertex, int vertexCount);
@@ -226,6 +236,12 @@ private:
     dynamic_array<int32_t> m_SurfaceShares;  // slot - 1 -> references (0: free)
     bool m_UserWindingFlip;
     bool m_Initialised;
+    bool m_DepthHoldsFar = false;
+    // The make-current count when the depth buffer was cleared to far: the
+    // default framebuffer may stand for another surface once it changes.
+    uint32_t m_DepthFarSurfaces = 0;
+    // The compare function GL's depth test has now (0 off, 0xFF unknown).
+    uint8_t m_AppliedDepthFunction = 0xFF;
 };
 
 // The context level of the last initialisation (0 before).

@@ -192,6 +192,11 @@ void GfxDeviceGLES::PrepareDraw()
     // 1. The pending render-target activation (and pending mipmaps).
     if (RenderTargetManagerGLES* manager = GetRenderTargetManager())
         manager->ApplyPending();
+    // The depth test for the contents the target has now; a draw that may
+    // write depth ends the buffer's far-values-only state.
+    ApplyDepthTest();
+    if (m_State.depth != nullptr && m_State.depth->sourceState.depthWrite)
+        m_DepthHoldsFar = false;
 
     // 2.-4. Built-in matrices by dirty bits.
     const uint32_t dirty = m_State.transformDirty;

@@ -323,6 +323,73 @@ TEST(GfxDeviceGLES_State, ClearsForceTheWriteMasksAndLeaveTheVariantsBound)
     EXPECT_EQ(Args(GL_TRUE), device.fake.Named("glDepthMask")[0].args);
 }
 
+// Whether GL's depth test is on after the recorded calls (the last enable or
+// disable of it).
+static bool DeviceDepthTestLeftOn(glestest::FakeDeviceGLES& device)
+{
+    bool on = false;
+    for (const Call& call : device.fake.StateCalls())
+    {
+        if ((call.name == "glEnable" || call.name == "glDisable") && call.args == Args(GL_DEPTH_TEST))
+            on = call.name == "glEnable";
+    }
+    return on;
+}
+
+TEST(GfxDeviceGLES_State, DepthTestsThatCannotFailAgainstAFarClearedBufferAreLeftOff)
+{
+    // {depthWrite, depthFunc}: 2 Less, 4 LEqual, 8 Always.
+    const GfxDepthStateDesc lequal{0, 4}, always{0, 8}, less{0, 2}, lequalWrite{1, 4};
+    enum Between { kNothing, kWritingDraw, kOtherTarget, kScissor };
+    struct Case
+    {
+        const char* name;
+        float clearDepth;
+        GfxDepthStateDesc test;
+        Between between;
+        bool expectOn;
+    } cases[] = {
+        {"LEqual after a clear to 1", 1.0f, lequal, kNothing, false},
+        {"Always after a clear to 1", 1.0f, always, kNothing, false},
+        {"Less can fail at the far plane", 1.0f, less, kNothing, true},
+        {"a clear to 0.5 leaves nearer values", 0.5f, lequal, kNothing, true},
+        {"the test writes depth itself", 1.0f, lequalWrite, kNothing, true},
+        {"a draw wrote depth since the clear", 1.0f, lequal, kWritingDraw, true},
+        {"another target is bound since", 1.0f, lequal, kOtherTarget, true},
+        {"the clear was scissored", 1.0f, lequal, kScissor, true},
+    };
+    for (const Case& c : cases)
+    {
+        glestest::FakeDeviceGLES device(2);
+        device->SetDisplaySurfaces(64, 64, 1);
+        if (c.between == kScissor)
+            device->SetScissorBox(RectInt(0, 0, 8, 8));
+        device->ClearTarget(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), c.clearDepth, 0);
+        if (c.between == kWritingDraw)
+        {
+            device->BindDepthState(device->MakeDepthStateObject(lequalWrite));
+            device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        }
+        GfxRenderSurfaceGLES* color = NewDeviceSurface(*device, true, 0);
+        GfxRenderSurfaceGLES* depth = NewDeviceSurface(*device, false, 0);
+        color->renderbuffer = 7;
+        depth->renderbuffer = 8;
+        if (c.between == kOtherTarget)
+        {
+            RenderTargetSetup setup = {};
+            setup.color[0] = color;
+            setup.colorCount = 1;
+            setup.depth = depth;
+            device->BindRenderTargets(setup);
+        }
+        device->BindDepthState(device->MakeDepthStateObject(c.test));
+        device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_EQ(c.expectOn, DeviceDepthTestLeftOn(device)) << c.name;
+        device->FreeSurfaceRecord(color);
+        device->FreeSurfaceRecord(depth);
+    }
+}
+
 TEST(GfxDeviceGLES_State, ForgettingCachedStateResetsTheRecord)
 {
     glestest::FakeDeviceGLES device(2);

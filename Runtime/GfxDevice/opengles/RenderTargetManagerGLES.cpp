@@ -364,6 +364,8 @@ bool RenderTargetManagerGLES::IsFramebufferComplete(GLuint framebuffer)
 
 void RenderTargetManagerGLES::SetRenderTarget(const AttachmentSetGLES& set)
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     // End the current pass: surfaces marked for discard are invalidated.
     bool mask[kMaxColorRenderTargets] = {};
     bool any = false;
@@ -416,6 +418,8 @@ void RenderTargetManagerGLES::EndFrame()
 
 void RenderTargetManagerGLES::Activate(int which)
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     if (which == kActivateDefault)
     {
         m_CurrentSet = m_DefaultSet;
@@ -505,6 +509,8 @@ void RenderTargetManagerGLES::ApplyDiscardStoreActions(bool depthOnly)
 
 void RenderTargetManagerGLES::Invalidate(const bool colorMask[kMaxColorRenderTargets], bool depthAndStencil)
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     GLEntryPointsGLES& gl = m_GL.gl;
     if (gl.glInvalidateFramebuffer == nullptr)
         return;
@@ -577,6 +583,8 @@ void RenderTargetManagerGLES::ApplyScissor()
 
 void RenderTargetManagerGLES::ForgetState()
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     m_ActivationPending = true;
     m_CurrentFramebuffer = m_GL.GetBoundFramebuffer(0);
     m_CurrentViewport = RectInt();
@@ -844,6 +852,8 @@ void RenderTargetManagerGLES::Reset()
 
 void RenderTargetManagerGLES::ForgetContext()
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     m_Cache->entries.clear();
     if (m_BlitProgram != nullptr)
     {
@@ -859,6 +869,8 @@ void RenderTargetManagerGLES::ForgetContext()
 void RenderTargetManagerGLES::Blit(GLuint source, int readBufferIndex, GLuint destination, GLuint intermediate,
                                    const RectInt& s, const RectInt& d, int blitKind)
 {
+    if (m_Device != nullptr)
+        m_Device->ForgetDepthContents();
     GLEntryPointsGLES& gl = m_GL.gl;
     // Framebuffer blits and read buffers exist from OpenGL ES 3 on.
     if (gl.glBlitFramebuffer == nullptr || gl.glReadBuffer == nullptr)

@@ -72,6 +72,8 @@ public:
     virtual void GeneratePendingMipmaps() = 0;
     virtual void AddPendingMipmap(GfxRenderSurfaceGLES* surface) = 0;
     virtual void RemovePendingMipmap(GfxRenderSurfaceGLES* surface) = 0;
+    // The bound depth buffer may now hold other values than the device knew.
+    virtual void ForgetDepthContents() {}
 
 protected:
     ~RenderTargetOwnerGLES() {}
