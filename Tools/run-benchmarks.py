@@ -271,6 +271,9 @@ PAIRS = [
     # another effect, their clip names read through the scripting API) against a
     # plain loop over 16 plain records picking the first idle one.
     ("GameAudioBenchmarks", "BM_SoundPlayer_PlayOnPoolOf16", "BM_SoundPlayer_PlainLoopPickingFirstIdle", None, "time"),
+    # The level builder: a build of 200 elements (towers, gates, footboards, items)
+    # against a plain loop instantiating the same prefabs and setting their transforms.
+    ("GameLevelBenchmarks", "BM_LevelBuilder_Build200Elements", "BM_LevelBuilder_PlainInstantiate200", None, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and

@@ -15,6 +15,7 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/WorldServices.h"
 #include "Game/World/Hero/LevelController.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     RegisterGameAudio();
     RegisterGameWorld();
     RegisterGameVisuals();
+    RegisterGameLevel();
     RegisterGameAssembly();
     RegisterSampleGameAssembly();
     // The game's web requests go through the shell's URL transport.

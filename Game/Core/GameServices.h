@@ -54,6 +54,71 @@ struct GameLevelObjectTraits
     float x, y;
 };
 
+// What the level builder writes onto a placed tower, a gate and a
+// storyteller, and what it reads of a registered gate.
+struct GameTowerValues
+{
+    int32_t uid;
+    int32_t linkA;
+    int32_t itemCount;
+    int32_t stateCode;
+    bool optionFlag;
+    int32_t optionValue;
+    int32_t linkB;
+    bool markFlag;
+};
+
+struct GameGateValues
+{
+    int32_t gateId;
+    int32_t targetLevel;
+    int32_t targetGate;
+    bool triggered;
+    bool showEnter;
+    float fadeInTime;
+    float fadeOutTime;
+    // The arrival point's local X scale (1 facing right, -1 facing left).
+    float arrivalScaleX;
+    bool optionA;
+    bool optionB;
+};
+
+struct GameStoryTellerValues
+{
+    int32_t value;
+    bool optionB;
+    // Negative: the trigger list is disabled; otherwise it holds this id alone.
+    int32_t triggerEvent;
+    int32_t controlFlag;
+    int32_t storyId;
+    bool optionA;
+};
+
+struct GameGateFacts
+{
+    int32_t gateId;
+    bool optionA;
+    QuarnEngine::Transform* arrival;
+};
+
+// The kinds of a level object, as the level exporter classifies it by its
+// first world component (tested in this order: hero, tower, gate, save
+// node, water, destination, footboard, story piece, storyteller); any other
+// object is an item.
+enum GameLevelElementKind : int32_t
+{
+    kGameElementItem = 0,
+    kGameElementHero,
+    kGameElementTower,
+    kGameElementGate,
+    kGameElementSaveNode,
+    kGameElementWater,
+    kGameElementDestination,
+    kGameElementFootboard,
+    kGameElementStoryPiece,
+    kGameElementStoryTeller,
+};
+
 // The gameplay world.
 struct GameWorldServices
 {
@@ -126,6 +191,54 @@ struct GameWorldServices
     void (*heroSetHintHighlight)(ManagedObject* hero, bool on);
     // An actor flag's state; false when the object is not a live actor flag.
     bool (*readActorFlag)(ManagedObject* object, bool* isSet);
+    // --- The level builder's calls ---
+    // The level scene's level-size component: false when the scene has none.
+    bool (*levelSize)(QuarnEngine::GameObject* levelScene, float* width, float* height);
+    // The level scene's variant list: -1 without one, else its entry count;
+    // an entry's key; an entry's root and listed objects shown or hidden.
+    int32_t (*variantCount)(QuarnEngine::GameObject* levelScene);
+    int32_t (*variantKey)(QuarnEngine::GameObject* levelScene, int32_t index);
+    void (*setVariantActive)(QuarnEngine::GameObject* levelScene, int32_t index, bool active);
+    // The first hero component on an object, or null.
+    ManagedObject* (*findHero)(QuarnEngine::GameObject* object);
+    // Each writes the values onto the first component of its kind on the
+    // object and answers that component (or true); null (false) when the
+    // object has none, nothing written.
+    ManagedObject* (*setTowerValues)(QuarnEngine::GameObject* object, const GameTowerValues* values);
+    ManagedObject* (*setGateValues)(QuarnEngine::GameObject* object, const GameGateValues* values);
+    bool (*setSaveNodeValues)(QuarnEngine::GameObject* object, int32_t nodeId, bool optionA, bool optionB);
+    bool (*setWaterValues)(QuarnEngine::GameObject* object, float verticalOffset, int32_t levelId);
+    bool (*setDestinationValue)(QuarnEngine::GameObject* object, int32_t value);
+    bool (*setStoryPieceKey)(QuarnEngine::GameObject* object, ManagedString* key);
+    bool (*setStoryTellerValues)(QuarnEngine::GameObject* object, const GameStoryTellerValues* values);
+    bool (*setFootboardValue)(QuarnEngine::GameObject* object, int32_t value);
+    // A gate's requirement list: null disables it, else its entries become
+    // the array (RequirementData records, each sharing its id array).
+    void (*setGateRequirements)(ManagedObject* gate, ManagedObject* requirements);
+    // A tower's holder component: an id below 1 destroys it, else it takes the id.
+    void (*setTowerHolder)(ManagedObject* tower, int32_t holderId);
+    // Registration with the running level: a tower as a level object, a gate.
+    void (*registerTower)(ManagedObject* tower);
+    void (*registerGate)(ManagedObject* gate);
+    // The running level's gates in registration order and each one's facts.
+    int32_t (*gateCount)();
+    ManagedObject* (*gateAt)(int32_t index);
+    bool (*describeGate)(ManagedObject* gate, GameGateFacts* facts);
+    // A registered level object's restored item count and state code.
+    void (*setLevelObjectState)(ManagedObject* object, int32_t itemCount, int32_t stateCode);
+    // A tower the player placed: made from the tower prefab under the
+    // objects group at the world point, marked as placed, given the UID.
+    ManagedObject* (*createPlacedTower)(float x, float y, int32_t uid);
+    // --- The level exporter's calls ---
+    // A level object's kind (GameLevelElementKind).
+    int32_t (*levelElementKind)(QuarnEngine::GameObject* object);
+    // Writes the object's own values into the element record of its kind
+    // (the level document's record: its kind's members only, as the level
+    // builder would set them back; a tower's UID as it stands, -1 included,
+    // and its holder's id, 0 without a holder; a storyteller's trigger the
+    // first id of its enabled, non-empty list, else -1); false when the
+    // object cannot be read.
+    bool (*readLevelElement)(QuarnEngine::GameObject* object, ManagedObject* record);
 };
 
 // The game's visuals, effects and touch navigation.
@@ -140,6 +253,12 @@ struct GameVisualServices
     ManagedObject* (*effectManager)();
     void (*setEffectsVisible)(bool visible);
     void (*playAllEffects)();
+    // The level builder's scene-wide calls: the main camera's two
+    // components that work from the level size disabled; the effect
+    // manager told the wide flag and the level view offset.
+    void (*disableLevelSizeCameras)();
+    void (*setEffectsWide)(bool wide);
+    void (*setEffectsOffset)(float x, float y, float z);
 };
 
 // The game's interface and the UI layer under it.

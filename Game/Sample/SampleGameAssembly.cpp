@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/Audio/GameAudio.h"
+#include "Game/Level/LevelBuilder.h"
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
@@ -503,6 +504,7 @@ void RegisterSampleGameAssembly()
     RegisterGameAudio();
     RegisterGameWorld();
     RegisterGameVisuals();
+    RegisterGameLevel();
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
