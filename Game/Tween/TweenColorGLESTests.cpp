@@ -3,6 +3,7 @@
 // buffer) after the tween's step at progress 0, 0.5 and 1; the middle pixel
 // is the texture times the tint the step wrote.
 #include "Game/Tween/Testing/TweenFramesTestSupport.h"
+#include "Game/Tween/Testing/TweenRendererTestSupport.h"
 
 #include <memory>
 #include <vector>
@@ -50,46 +51,6 @@ ShaderAssetDesc TweenSpriteShaderAsset()
     s.passes.push_back(pass);
     return MakeGlslShaderAsset(s, s.name);
 }
-
-// Renderers' materials by instance ID, as the player's material layer
-// answers them.
-class TweenGLESMaterialServices : public RendererMaterialServices
-{
-public:
-    static Material* Find(InstanceID id) { return PPtr<Material>::FromInstanceID(id).Dereference(); }
-    static InstanceID IDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : kInstanceIDNone; }
-    SharedMaterialData* RetainSharedData(InstanceID id, int32_t& outQueue) override
-    {
-        Material* material = Find(id);
-        SharedMaterialData* data = material != nullptr ? material->RetainSharedData() : nullptr;
-        if (data != nullptr)
-            outQueue = material->GetCustomRenderQueue();
-        return data;
-    }
-    SharedMaterialData* TryRetainBuiltSharedData(InstanceID id, int32_t& outQueue) override { return RetainSharedData(id, outQueue); }
-    SharedMaterialData* RetainDefaultSharedData() override
-    {
-        Material* material = Material::GetEmptySlotMaterial();
-        return material != nullptr ? material->RetainSharedData() : nullptr;
-    }
-    void ReleaseSharedData(SharedMaterialData* data) override
-    {
-        if (data != nullptr)
-            data->Release(kMemMaterial);
-    }
-    void AddSharedDataReferences(SharedMaterialData* data, int32_t count) override
-    {
-        if (data != nullptr && count > 0)
-            data->AddRef(count);
-    }
-    InstanceID GetDefaultMaterial() override { return IDOf(Material::GetDefaultMaterial()); }
-    InstanceID GetInstanceForRenderer(InstanceID id, Object& renderer) override
-    {
-        return IDOf(Material::GetInstanceForRenderer(Find(id), renderer.GetInstanceID(), 0));
-    }
-    bool GetFloat(InstanceID, FastPropertyName, float&) override { return false; }
-    bool GetVector(InstanceID, FastPropertyName, Vector4f&) override { return false; }
-};
 
 class TweenColorGLES : public TweenFramesTest
 {
@@ -171,7 +132,7 @@ protected:
     std::unique_ptr<glestest::RealDeviceGLES> m_Real;
     std::unique_ptr<glestest::ScopedProgramEnvironmentGLES> m_GLES;
     std::unique_ptr<materialtest::ScopedMaterialPassContext> m_PassContext;
-    TweenGLESMaterialServices m_Services;
+    TweenMaterialServices m_Services;
     RendererMaterialServices* m_PreviousServices = nullptr;
     renderertest::NodeMemory m_Memory;
 };
