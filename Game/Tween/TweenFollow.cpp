@@ -93,14 +93,6 @@ Transform* AsTransform(ManagedObject* value)
 {
     return value != nullptr && value->klass == mr::ClassOf<Transform>() ? static_cast<Transform*>(value) : nullptr;
 }
-
-Hashtable* ShortTable(std::initializer_list<std::pair<const char*, ManagedObject*>> entries)
-{
-    Hashtable* table = Hashtable::New(static_cast<int32_t>(entries.size()));
-    for (const auto& [key, value] : entries)
-        table->Add(Key(key), value);
-    return table;
-}
 }  // namespace
 
 // --- Linear follows ---
@@ -330,38 +322,38 @@ void TweenEngine::FollowLook(GameObject* target, Hashtable* table)
 
 void TweenEngine::FollowColor(GameObject* target, Color color, float duration)
 {
-    FollowColor(target, ShortTable({{kTweenKeyColor, Box(color)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowColor(target, PlainTable({{kTweenKeyColor, Box(color)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowFade(GameObject* target, float alpha, float duration)
 {
-    FollowFade(target, ShortTable({{kTweenKeyAlpha, Box(alpha)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowFade(target, PlainTable({{kTweenKeyAlpha, Box(alpha)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowAudio(GameObject* target, float volume, float pitch, float duration)
 {
-    FollowAudio(target, ShortTable({{kTweenKeyVolume, Box(volume)}, {kTweenKeyPitch, Box(pitch)},
+    FollowAudio(target, PlainTable({{kTweenKeyVolume, Box(volume)}, {kTweenKeyPitch, Box(pitch)},
                                     {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowRotation(GameObject* target, Vector3 rotation, float duration)
 {
-    FollowRotation(target, ShortTable({{kTweenKeyRotation, Box(rotation)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowRotation(target, PlainTable({{kTweenKeyRotation, Box(rotation)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowScale(GameObject* target, Vector3 scale, float duration)
 {
-    FollowScale(target, ShortTable({{kTweenKeyScale, Box(scale)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowScale(target, PlainTable({{kTweenKeyScale, Box(scale)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowPosition(GameObject* target, Vector3 position, float duration)
 {
-    FollowPosition(target, ShortTable({{kTweenKeyPosition, Box(position)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowPosition(target, PlainTable({{kTweenKeyPosition, Box(position)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 void TweenEngine::FollowLook(GameObject* target, Vector3 faceTarget, float duration)
 {
-    FollowLook(target, ShortTable({{kTweenKeyFaceTarget, Box(faceTarget)}, {kTweenKeyDuration, Box(duration)}}));
+    FollowLook(target, PlainTable({{kTweenKeyFaceTarget, Box(faceTarget)}, {kTweenKeyDuration, Box(duration)}}));
 }
 
 // --- Registration ---

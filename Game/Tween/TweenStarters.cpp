@@ -27,15 +27,6 @@ using namespace tweensupport;
 
 namespace
 {
-// A new table of key, value pairs in the order given.
-Hashtable* PlainTable(std::initializer_list<std::pair<const char*, ManagedObject*>> entries)
-{
-    Hashtable* table = Hashtable::New(static_cast<int32_t>(entries.size()));
-    for (const auto& [key, value] : entries)
-        table->Add(Key(key), value);
-    return table;
-}
-
 enum class StarterEasing
 {
     Caller,       // whatever the table names (the tween's default otherwise)

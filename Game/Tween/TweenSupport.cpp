@@ -77,6 +77,14 @@ void Put(System::Collections::Hashtable* args, const char* key, ManagedObject* v
     args->set_Item(Key(key), value);
 }
 
+System::Collections::Hashtable* PlainTable(std::initializer_list<std::pair<const char*, ManagedObject*>> entries)
+{
+    System::Collections::Hashtable* table = System::Collections::Hashtable::New(static_cast<int32_t>(entries.size()));
+    for (const auto& [key, value] : entries)
+        table->Add(Key(key), value);
+    return table;
+}
+
 bool IsAlive(QuarnEngine::Object* object)
 {
     return QuarnEngine::Object::op_Implicit(object).IsTrue();

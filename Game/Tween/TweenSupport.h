@@ -3,7 +3,9 @@
 // script log, and new zero-filled slot arrays. Private to Game/Tween.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -30,6 +32,8 @@ bool Has(System::Collections::Hashtable* args, const char* key);
 // The value under the key, or null when absent.
 ManagedObject* Get(System::Collections::Hashtable* args, const char* key);
 void Put(System::Collections::Hashtable* args, const char* key, ManagedObject* value);
+// A new table of key, value pairs in the order given.
+System::Collections::Hashtable* PlainTable(std::initializer_list<std::pair<const char*, ManagedObject*>> entries);
 
 template<class T>
 inline bool IsBoxed(const ManagedObject* value)
