@@ -287,6 +287,11 @@ struct GameUiServices
     // component's rectangle.
     bool (*canvasPixelsPerUnit)(QuarnEngine::Component* owner, float* pixelsPerUnit);
     void (*setRectSize)(QuarnEngine::Component* owner, float width, float height);
+    // A UI graphic's colour through its colour property: false when the
+    // object is not a live graphic (nothing read or written). Setting a
+    // changed colour marks the graphic for a rebuild.
+    bool (*graphicColor)(QuarnEngine::Component* graphic, QuarnEngine::Color* color);
+    bool (*setGraphicColor)(QuarnEngine::Component* graphic, QuarnEngine::Color color);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

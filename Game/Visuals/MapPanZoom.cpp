@@ -8,6 +8,8 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameUtil.h"
+#include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/VisualServices.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -569,12 +571,14 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<MapEventHandler>();
     assembly.Add<MapPanZoom>();
     assembly.Add<MapPanZoomLink>();
+    AddFadeUtilClasses(assembly);
 }
 }  // namespace
 
 void RegisterGameVisuals()
 {
     AddGameAssemblyExtension(&AddVisualClasses);
+    InstallGameVisualServices();
 }
 
 QUARN_DEFINE_MANAGED_TYPE(MapEventHandler)

@@ -1,0 +1,31 @@
+#include "Game/Visuals/VisualServices.h"
+
+#include "Game/Core/GameServices.h"
+#include "Game/Visuals/FadeUtil.h"
+
+namespace
+{
+ManagedObject* VisualFadeSprite(ManagedObject* spriteRenderer, bool fadeIn, float seconds)
+{
+    return reinterpret_cast<ManagedObject*>(FadeUtil::FadeSprite(
+        static_cast<QuarnEngine::SpriteRenderer*>(spriteRenderer), Bool::From(fadeIn), seconds));
+}
+
+GameVisualServices MakeVisualTable()
+{
+    GameVisualServices table{};
+    table.fadeSprite = &VisualFadeSprite;
+    return table;
+}
+}  // namespace
+
+const GameVisualServices& GameVisualServiceTable()
+{
+    static const GameVisualServices table = MakeVisualTable();
+    return table;
+}
+
+void InstallGameVisualServices()
+{
+    SetGameVisualServices(&GameVisualServiceTable());
+}
