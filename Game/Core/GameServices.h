@@ -239,6 +239,8 @@ struct GameWorldServices
     // first id of its enabled, non-empty list, else -1); false when the
     // object cannot be read.
     bool (*readLevelElement)(QuarnEngine::GameObject* object, ManagedObject* record);
+    // The world touch controller on a hit object: false when the object has none; else *canBeTargeted holds its answer.
+    bool (*worldTouchControllerAnswer)(QuarnEngine::GameObject* object, bool* canBeTargeted);
 };
 
 // The game's visuals, effects and touch navigation.

@@ -310,6 +310,15 @@ ManagedString* GameUtil::BytesToText(ManagedArrayOf<uint8_t>* bytes)
 
 // --- Registration ---
 
+QuarnEngine::Vector2 GameUtil::ScreenToWorld2D(float x, float y, float z)
+{
+    QuarnEngine::Camera* camera = QuarnEngine::Camera::get_main();
+    if (!QuarnEngine::Object::op_Implicit(camera).IsTrue())
+        mr::RaiseNullReference();
+    const QuarnEngine::Vector3 world = camera->ScreenToWorldPoint(QuarnEngine::Vector3(x, y, z));
+    return QuarnEngine::Vector2(world.x, world.y);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(GameUtil)
 {
     using namespace gamecore;
@@ -323,6 +332,7 @@ QUARN_DEFINE_MANAGED_TYPE(GameUtil)
     builder.Method("ToXml", &U::ToXml, kGamePublic).Method("FromXml", &U::FromXml, kGamePublic);
     builder.Method("LoadXmlResource", &U::LoadXmlResource, kGamePublic).Method("SaveXmlFile", &U::SaveXmlFile, kGamePublic);
     builder.Method("TextToBytes", &U::TextToBytes, kGamePublic).Method("BytesToText", &U::BytesToText, kGamePublic);
+    builder.Method("ScreenToWorld2D", &U::ScreenToWorld2D, kGamePublic);
 }
 
 void AddGameUtilClasses(mr::AssemblyBuilder& assembly)

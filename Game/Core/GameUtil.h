@@ -17,6 +17,7 @@
 
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/ManagedAssets.h"
+#include "ScriptingAPI/MathValues.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedText.h"
 
@@ -70,6 +71,11 @@ struct GameUtil : ManagedObject
     static ManagedArrayOf<uint8_t>* TextToBytes(ManagedString* text);
     // Ill-formed sequences become U+FFFD.
     static ManagedString* BytesToText(ManagedArrayOf<uint8_t>* bytes);
+
+    // x and y of the main camera's screen-to-world conversion of the screen
+    // point (pixels; z the distance from the camera); without a main camera
+    // NullReferenceException.
+    static QuarnEngine::Vector2 ScreenToWorld2D(float x, float y, float z);
 };
 
 QUARN_DECLARE_MANAGED_TYPE(GameUtil);

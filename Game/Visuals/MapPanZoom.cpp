@@ -9,6 +9,7 @@
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameUtil.h"
 #include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -572,6 +573,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<MapPanZoom>();
     assembly.Add<MapPanZoomLink>();
     AddFadeUtilClasses(assembly);
+    AddTouchPickClasses(assembly);
 }
 }  // namespace
 
