@@ -39,6 +39,7 @@ const PlayerOptionInfo kOptions[] = {
     {"fmoddebuglevel", PlayerOptionValue::kEngineValues, "LEVEL", 0, 0, "the audio kit's debug level"},
     {"fmodprofiler", PlayerOptionValue::kNone, "", 0, 0, "the audio kit's profiler"},
     {"sample-map", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its world map, three pages to drag"},
+    {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };

@@ -781,6 +781,30 @@ LIST
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     lacks "SampleMap: the scene lacks"
     ;;
+  tap-marker)
+    # "-sample-tap": the on-screen camera is the main camera and the sample's
+    # touch-picking router listens. Two quick taps at view points (77, 40)
+    # and (78, 40) (world (-0.59, -0.25) and (-0.56, -0.25)) make a double
+    # tap: the router clones the tap marker prefab through the game's
+    # resource cache and shows it at the first tap's point, the picture's
+    # sprite tinted magenta (red top-left quarter, magenta bottom-right)
+    # where the background showed before.
+    make_data
+    mkdir -p "$WORK/frames"
+    QUARN_HEADLESS_TOUCHES="10:began:77:40 11:ended:77:40 14:began:78:40 15:ended:78:40" \
+      play_bounded -sample-tap -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleTap: touch down at (-0.59, -0.25)" 1
+    count "SampleTap: touch down at (-0.56, -0.25)" 1
+    count "SampleTap: double tap at (-0.59, -0.25)" 1
+    count "SampleTap: the tap marker shows at (-0.59, -0.25)" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame5.png" 128 128 8 85,48=64,64,64 69,32=64,64,64 >>"$OUT" 2>&1 ||
+      fail "frame5.png shows something where the marker will be"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 8 85,48=255,0,255 69,32=255,0,0 >>"$OUT" 2>&1 ||
+      fail "frame29.png does not show the tap marker"
+    lacks "QUARN_HEADLESS_TOUCHES ignored"
+    lacks "SampleTap: the scene lacks"
+    ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "passed: $CASE"

@@ -170,6 +170,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleAssetClasses(assembly);
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
+    AddSampleTapClasses(assembly);
 }
 }  // namespace
 
@@ -281,6 +282,7 @@ void SampleScript::Start()
     ShowLevelController();
     ShowMouseEvents();
     ShowWorldMap();
+    ShowTapMarker();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

@@ -209,6 +209,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "-sample-map": the on-screen camera turned to a map of three pages
     // with their indicators, printing where it rests.
     void ShowWorldMap();
+    // The tap marker (SampleTap.cpp), only when the player was started with
+    // "-sample-tap": the on-screen camera becomes the main camera and a
+    // touch-picking router shows the game's tap marker at a double tap.
+    void ShowTapMarker();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);
@@ -284,3 +288,23 @@ struct SampleMapScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleMapScript);
 void AddSampleMapClasses(mr::AssemblyBuilder& assembly);
+
+// The sample's tap marker (SampleTap.cpp): a router of the game's touch
+// picking owned by the script, listening with both filters; "SampleTap:
+// touch down at (x, y)" for each accepted touch, "SampleTap: double tap at
+// (x, y)" from its double-tap callback, and "SampleTap: the tap marker shows
+// at (x, y)" once its frame probe finds the marker the router made.
+struct TouchPickRouter;
+extern const char* const kSampleTapOption;  // "sample-tap"
+struct SampleTapScript : QuarnEngine::MonoBehaviour
+{
+    TouchPickRouter* router;
+    Bool markerSeen;
+
+    static void TouchDown(SampleTapScript* self, QuarnEngine::Vector2 point);
+    static void DoubleTap(SampleTapScript* self, QuarnEngine::Vector2 point);
+    void Update();
+    void OnDestroy();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleTapScript);
+void AddSampleTapClasses(mr::AssemblyBuilder& assembly);

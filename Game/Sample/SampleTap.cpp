@@ -1,0 +1,122 @@
+// The sample's tap marker, shown when the player is started with
+// "-sample-tap": the on-screen camera "Camera" becomes the main camera (it
+// looks at (-1, -1) and shows 2 units above and below), the gesture kit's
+// touch manager is made when there is none, and the object "TapRouter" gets
+// a SampleTapScript whose touch-picking router listens with both filters
+// on, as the hero's motor's does. The marker prefab is made here and handed
+// to the game's resource cache under the marker's path (a copy of the
+// picture's sprite "SpriteB" tinted magenta, drawn above the picture, with
+// the game's TapMarker, kept far off screen; the engine makes no animators
+// yet, so it has none). A double tap clones it once through the cache and
+// shows the clone at the first tap's point.
+//
+// It prints "SampleTap: touch down at (x, y)" for each accepted touch,
+// "SampleTap: double tap at (x, y)" from the router's double-tap callback,
+// and "SampleTap: the tap marker shows at (x, y)" once, in the first frame
+// in which its probe finds the router's marker.
+#include <cstdio>
+
+#include "Game/Core/ResourceCache.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/TouchPickRouter.h"
+#include "Kits/Gestures/TouchManager.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Process/CommandLine.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRenderer.h"
+#include "ScriptingAPI/ManagedSprite.h"
+
+namespace qe = QuarnEngine;
+
+const char* const kSampleTapOption = "sample-tap";
+
+namespace
+{
+void SayPoint(const char* what, qe::Vector2 point)
+{
+    std::printf("SampleTap: %s (%.2f, %.2f)\n", what, static_cast<double>(point.x), static_cast<double>(point.y));
+    std::fflush(stdout);
+}
+}  // namespace
+
+void SampleTapScript::TouchDown(SampleTapScript*, qe::Vector2 point)
+{
+    SayPoint("touch down at", point);
+}
+
+void SampleTapScript::DoubleTap(SampleTapScript*, qe::Vector2 point)
+{
+    SayPoint("double tap at", point);
+}
+
+void SampleTapScript::Update()
+{
+    if (markerSeen.IsTrue() || router == nullptr || !qe::Object::op_Implicit(router->tapMarker).IsTrue())
+        return;
+    markerSeen = Bool::From(true);
+    const qe::Vector3 at = router->tapMarker->get_transform()->get_position();
+    SayPoint("the tap marker shows at", qe::Vector2(at.x, at.y));
+}
+
+void SampleTapScript::OnDestroy()
+{
+    if (router != nullptr)
+        router->SetListening(Bool::From(false), Bool::From(false), Bool::From(false));
+}
+
+void SampleScript::ShowTapMarker()
+{
+    if (!HasCommandLineArgument(kSampleTapOption) || mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr)
+        return;
+    qe::GameObject* cameraObject = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
+    if (cameraObject == nullptr)
+    {
+        std::printf("SampleTap: the scene lacks its camera; no tap marker\n");
+        std::fflush(stdout);
+        return;
+    }
+    qe::GameObject* spriteObject = qe::GameObject::Find(mr::StringFromUtf8("SpriteB"));
+    qe::SpriteRenderer* source = spriteObject != nullptr ? spriteObject->GetComponent<qe::SpriteRenderer>() : nullptr;
+    if (source == nullptr)
+    {
+        std::printf("SampleTap: the scene lacks its sprite; no tap marker\n");
+        std::fflush(stdout);
+        return;
+    }
+    cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
+    auto* marker = static_cast<qe::SpriteRenderer*>(qe::Object::Instantiate(source));
+    marker->get_gameObject()->set_name(mr::StringFromUtf8("TapMarkerPrefab"));
+    marker->set_color(qe::Color(1.0f, 0.0f, 1.0f, 1.0f));
+    marker->set_sortingOrder(10);
+    marker->get_transform()->set_position(qe::Vector3(1000.0f, 1000.0f, 0.0f));
+    marker->get_gameObject()->AddComponent<TapMarker>();
+    ResourceCache::Instance()->prefabs->set_Item(mr::StringFromUtf8(kTapMarkerPrefabPath), marker->get_gameObject());
+    if (Gestures::TouchManager::get_Instance() == nullptr)
+    {
+        qe::GameObject* managerObject = mr::New<qe::GameObject>();
+        managerObject->Construct(mr::StringFromUtf8("TapTouchManager"));
+        managerObject->AddComponent<Gestures::TouchManager>();
+    }
+    qe::GameObject* object = mr::New<qe::GameObject>();
+    object->Construct(mr::StringFromUtf8("TapRouter"));
+    SampleTapScript* script = object->AddComponent<SampleTapScript>();
+    TouchPickRouter* router = TouchPickRouter::NewRouter();
+    router->onTouchDown = mr::DelegateFromFunction<TouchPointHandler>(script, &SampleTapScript::TouchDown);
+    router->onDoubleTap = mr::DelegateFromFunction<TouchPointHandler>(script, &SampleTapScript::DoubleTap);
+    router->SetListening(Bool::From(true), Bool::From(false), Bool::From(false));
+    script->router = router;
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleTapScript)
+{
+    typedef SampleTapScript S;
+    builder.Name("", "SampleTapScript").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("router", &S::router).Field("markerSeen", &S::markerSeen);
+    builder.Method("Update", &S::Update).Method("OnDestroy", &S::OnDestroy);
+}
+
+void AddSampleTapClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SampleTapScript>();
+}
