@@ -459,6 +459,14 @@ PAIRS = [
     # smooth damps, the real-time read, the transform's local position read
     # and written, the event checks) against the two bare smooth damps.
     ("GameVisualsBenchmarks", "BM_MapPanZoom_FrameStep", "BM_MapPanZoom_BareSmoothDamp", 12.0, "time"),
+    # 200 sprite fades stepped once each (the Lerp, the frame delta read, the
+    # colour read and written) against the same 200 colours read and written.
+    ("GameVisualsBenchmarks", "BM_Fades_Step200", "BM_Fades_Write200Directly", 4.5, "time"),
+    # A began event of one touch through both of the router's filters (the
+    # screen point converted, two layer names looked up, the point query,
+    # the world's and the UI's tables asked, the touch tracked) against the
+    # bare point query.
+    ("GameVisualsBenchmarks", "BM_TouchPick_BeganThroughBothFilters", "BM_TouchPick_BareOverlapPoint", 16.0, "time"),
 ]
 
 
