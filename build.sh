@@ -70,7 +70,8 @@ case "${1:-test}" in
     # Headless (no display, QUARN_HOST=headless, or no window could be
     # opened) the run renders at the Data's 128x128 screen size, stops after
     # QUARN_FRAMES frames, 10 by default, and writes the shown frames as PNG
-    # into build/frames; a window plays until it is closed unless
+    # into build/frames, with the audio mix as build/frames/audio.wav; a
+    # window plays until it is closed unless
     # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
     FRAMES=()
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
@@ -78,7 +79,7 @@ case "${1:-test}" in
     mkdir -p "$BUILD_DIR/frames"
     status=0
     QUARN_BUNDLE="$BUNDLE" "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
-      -frame-output "$BUILD_DIR/frames/frame%d.png" "$@" || status=$?
+      -frame-output "$BUILD_DIR/frames/frame%d.png" -audio-capture "$BUILD_DIR/frames/audio.wav" "$@" || status=$?
     written=$(find "$BUILD_DIR/frames" -maxdepth 1 -name 'frame*.png' | wc -l)
     if [ "$written" -gt 0 ]; then
       echo "Frames written: $written PNG files in $(cd "$BUILD_DIR/frames" && pwd)"

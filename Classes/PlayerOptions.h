@@ -25,6 +25,8 @@ struct PlayerOptions
     // Whether the command line named the side.
     bool widthGiven = false;
     bool heightGiven = false;
+    // Where the mix is written as WAV at exit (empty: nowhere).
+    std::string audioCapture;
     // "-h" or "--help": print the usage text and exit with 0, running nothing.
     bool help = false;
 };

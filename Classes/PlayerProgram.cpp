@@ -19,6 +19,7 @@
 #include "Classes/ShellExceptionHandlers.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Kits/Audio/AudioKitHooks.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
@@ -218,6 +219,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     // The shell's folders and preference store, before the engine reads
     // through them.
     InstallShellEngineServices(bundlePath);
+    // Before the audio manager starts its kit.
+    SetAudioCapturePath(options.audioCapture);
     RegisterRuntimeModules();
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyData));
     EngineResetFeatureSwitches();

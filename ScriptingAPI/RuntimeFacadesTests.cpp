@@ -66,8 +66,6 @@ int32_t Crc32Of(ManagedString* name)
     return static_cast<int32_t>(~crc);
 }
 
-qe::AudioSource* g_LastSource = nullptr;
-float g_Volume = 0.0f;
 int32_t g_RelativeMouseX = -1;
 int32_t g_RelativeMouseY = -1;
 int32_t g_SimulatedDisplay = 0;
@@ -76,32 +74,6 @@ void RegisterStandIns()
 {
     static const bool registered = [] {
         using namespace qe;
-        mr::RegisterInternalCallTyped<void(AudioSource*, uint64_t)>(
-            "QuarnEngine.AudioSource::Play", +[](AudioSource* self, uint64_t delay) {
-                g_LastSource = self;
-                Note("Play " + std::to_string(delay));
-            });
-        mr::RegisterInternalCallTyped<void(AudioSource*, AudioClip*, float)>(
-            "QuarnEngine.AudioSource::PlayOneShot", +[](AudioSource* self, AudioClip* clip, float scale) {
-                g_LastSource = self;
-                Note(std::string("PlayOneShot ") + (clip != nullptr ? "clip" : "null") + " " + std::to_string(scale));
-            });
-        mr::RegisterInternalCallTyped<void(AudioSource*)>("QuarnEngine.AudioSource::INTERNAL_CALL_Pause", +[](AudioSource* self) {
-            g_LastSource = self;
-            Note("Pause");
-        });
-        mr::RegisterInternalCallTyped<void(AudioSource*)>("QuarnEngine.AudioSource::INTERNAL_CALL_UnPause", +[](AudioSource* self) {
-            g_LastSource = self;
-            Note("UnPause");
-        });
-        mr::RegisterInternalCallTyped<void(AudioSource*, float)>("QuarnEngine.AudioSource::set_volume",
-                                                                 +[](AudioSource*, float value) { g_Volume = value; });
-        mr::RegisterInternalCallTyped<float(AudioSource*)>("QuarnEngine.AudioSource::get_volume", +[](AudioSource*) { return g_Volume; });
-        mr::RegisterInternalCallTyped<void(AudioSource*, ManagedArrayOf<float>*, int32_t)>(
-            "QuarnEngine.AudioSource::GetOutputDataHelper", +[](AudioSource*, ManagedArrayOf<float>* samples, int32_t channel) {
-                for (int32_t i = 0; i < mr::ArrayLength(samples); ++i)
-                    samples->Set(i, static_cast<float>(channel * 10 + i));
-            });
         mr::RegisterInternalCallTyped<int32_t(ManagedString*)>("QuarnEngine.Animator::StringToHash", &Crc32Of);
         mr::RegisterInternalCallTyped<void(Animator*, int32_t, int32_t, float)>(
             "QuarnEngine.Animator::Play", +[](Animator*, int32_t hash, int32_t layer, float time) {
@@ -204,28 +176,10 @@ TEST_F(ManagedAPI_RuntimeFacades, ANativeLogHandlerGetsUtf8TextsAndTheTypeAsAnIn
 
 // --- Audio ---
 
-TEST_F(ManagedAPI_RuntimeFacades, AudioSourceMembersReduceToTheirInternalCalls)
+// What the source's members do runs on the engine's natives: the scripting
+// API's audio source tests.
+TEST_F(ManagedAPI_RuntimeFacades, AudioSourceMembersAreMarkedInternalCalls)
 {
-    qe::AudioSource* source = mr::New<qe::AudioSource>();
-    qe::AudioClip* clip = mr::New<qe::AudioClip>();
-    source->Play();
-    source->Play(44100);
-    source->PlayOneShot(clip);
-    source->PlayOneShot(nullptr, 0.25f);
-    source->Pause();
-    source->UnPause();
-    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"Play 0", "Play 44100", "PlayOneShot clip 1.000000", "PlayOneShot null 0.250000",
-                                                          "Pause", "UnPause"}));
-    EXPECT_EQ(source, g_LastSource);
-
-    source->set_volume(0.5f);
-    EXPECT_EQ(0.5f, source->get_volume());
-
-    ManagedArrayOf<float>* samples = static_cast<ManagedArrayOf<float>*>(mr::ArrayNew(mr::ClassOf<float>(), 4));
-    source->GetOutputData(samples, 2);
-    EXPECT_EQ(20.0f, samples->Get(0));
-    EXPECT_EQ(23.0f, samples->Get(3));
-
     // Every call of the source is a marked wrapper: 60 of them.
     ManagedClass* marker = mr::ClassOf<qe::InternalCallMarkerAttribute>();
     ManagedClass* klass = mr::ClassOf<qe::AudioSource>();

@@ -467,6 +467,10 @@ PAIRS = [
     # the world's and the UI's tables asked, the touch tracked) against the
     # bare point query.
     ("GameVisualsBenchmarks", "BM_TouchPick_BeganThroughBothFilters", "BM_TouchPick_BareOverlapPoint", 16.0, "time"),
+    # One block of 1024 stereo frames through a script filter's OnAudioFilterRead (copied into
+    # the pinned shared array, the managed call negating it, copied out) against a native effect
+    # doing the same copies around the same negation (no target: what the managed call adds).
+    ("AudioBenchmarks", "BM_AudioFilter_BlockThroughScript", "BM_AudioFilter_NativeEffectSameCopies", None, "time"),
 ]
 
 

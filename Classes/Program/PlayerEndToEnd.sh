@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, sample-sound. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -804,6 +804,38 @@ LIST
       fail "frame29.png does not show the tap marker"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     lacks "SampleTap: the scene lacks"
+    ;;
+  sample-sound)
+    # The run command's steps, headless: the packed sample plays the first
+    # picture's chime (880 Hz) and the game's level loop (440 Hz) through the
+    # no-sound output, whose mix "-audio-capture" writes as WAV at exit.
+    make_data -pack
+    play_bounded -headless-frames 90 -frame-output "$WORK/frames/frame%d.png" -audio-capture "$WORK/audio.wav"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    [ -f "$WORK/audio.wav" ] || fail "no audio.wav"
+    grep -q "^Audio capture: [0-9]* frames of 2 channels at 44100 Hz written to $WORK/audio.wav$" "$OUT" ||
+      fail "no capture line"
+    lacks "Error executing"
+    lacks "FMOD failed"
+    lacks "Audio: no clip"
+    python3 - "$WORK/audio.wav" >>"$OUT" 2>&1 <<'PY' || fail "the mix lacks the chime's or the loop's tone"
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "rb") as w:
+    assert w.getnchannels() == 2 and w.getsampwidth() == 2, "not 16-bit stereo"
+    rate, frames = w.getframerate(), w.readframes(w.getnframes())
+left = struct.unpack("<%dh" % (len(frames) // 2), frames)[0::2]
+def power(hz):
+    # Goertzel over the whole capture.
+    k = 2.0 * math.cos(2.0 * math.pi * hz / rate)
+    a = b = 0.0
+    for x in left:
+        a, b = x + k * a - b, a
+    return a * a + b * b - k * a * b
+peaks = {hz: power(hz) for hz in (440, 880)}
+floor = max(power(hz) for hz in (300, 610, 700, 1200))
+print("audio powers:", {hz: round(p) for hz, p in peaks.items()}, "floor", round(floor))
+sys.exit(0 if all(p > 20 * floor for p in peaks.values()) else 1)
+PY
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Kits/Audio/AudioKit.h"
+#include "Kits/Audio/AudioKitHooks.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectWrapper.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Utilities/WordFormat.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
@@ -186,6 +189,8 @@ AudioManager::~AudioManager()
     SoundListClear(m_PlayingSources);
     SoundListClear(m_PendingSources);
     SoundListClear(m_Listeners);
+    if (m_Running && !GetAudioCapturePath().empty())
+        WriteCapture();
     if (m_Running)
         CloseFMOD();
     ReleaseGroupsAndMasterDSP();
@@ -279,6 +284,8 @@ bool AudioManager::InitFMOD()
         m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek,
                                     nullptr, nullptr, -1);
     }
+    if (!GetAudioCapturePath().empty())
+        AudioKitKeepNoSoundFrames(m_FMODSystem, kAudioCaptureMaxSeconds * 48000u);
 
     // Whatever a start-up that stops half-way has built is taken down again.
     struct FailedStart
@@ -494,12 +501,21 @@ void AudioManager::CloseFMOD()
 {
     if (!m_Running)
         return;
+    // The script filters' units keep their bypass state for the units made
+    // after a restart.
+    const std::vector<AudioCustomFilter*> filters = GetLiveAudioFilters();
+    for (AudioCustomFilter* filter : filters)
+        filter->SaveBypassState();
     // Every source lets go of its channels, groups and units first.
     for (InstanceID id : LiveAudioSources())
     {
         if (AudioSource* source = static_cast<AudioSource*>(Object::IDToPointer(id)))
             source->Cleanup();
     }
+    for (AudioListenerBase* listener : ListListeners())
+        listener->ReleaseFilters();
+    for (AudioCustomFilter* filter : GetLiveAudioFilters())
+        filter->ReleaseDSP();
     ReleaseGroupsAndMasterDSP();
     // Every clip lets go of its sound; the sound manager then destroys what
     // is left before the system closes.
@@ -536,6 +552,9 @@ void AudioManager::ResetSoundSystem()
         if (AudioSource* source = static_cast<AudioSource*>(Object::IDToPointer(id)))
             source->AwakeFromLoad(0);
     }
+    ScriptAudioBuffers::ReallocateIfMade();
+    for (AudioListenerBase* listener : ListListeners())
+        listener->ApplyFilters();
     NotifyConfigurationChanged(false);
 }
 
@@ -586,6 +605,8 @@ void AudioManager::Update()
 {
     if (!m_Running)
         return;
+    for (AudioListenerBase* listener : ListListeners())
+        listener->ListenerUpdate(false);
     ProcessScheduledSources();
     for (AudioSource* source : ListOwners(m_PlayingSources))
     {
@@ -606,6 +627,8 @@ void AudioManager::FixedUpdate()
 {
     if (!m_Running)
         return;
+    for (AudioListenerBase* listener : ListListeners())
+        listener->ListenerUpdate(true);
     for (AudioSource* source : ListOwners(m_PlayingSources))
     {
         if (source->m_PlayingLink.IsInList())
@@ -639,6 +662,48 @@ void AudioManager::RemoveListener(AudioListenerBase* listener)
 AudioListenerBase* AudioManager::GetActiveListener() const
 {
     return SoundListEmpty(m_Listeners) ? nullptr : m_Listeners.prev->owner;
+}
+
+std::vector<AudioListenerBase*> AudioManager::ListListeners() const
+{
+    std::vector<AudioListenerBase*> listeners;
+    for (const IntrusiveListNode<AudioListenerBase>* node = m_Listeners.next; node != &m_Listeners; node = node->next)
+        listeners.push_back(node->owner);
+    return listeners;
+}
+
+void AudioManager::WriteCapture()
+{
+    const std::string& path = GetAudioCapturePath();
+    const float* samples = nullptr;
+    unsigned int frames = 0;
+    int channels = 0;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (AudioKitGetKeptFrames(m_FMODSystem, &samples, &frames, &channels) != FMOD_OK || channels <= 0)
+    {
+        PrintConsole("Audio capture: the output kept no mix; nothing written to %s\n", path.c_str());
+        return;
+    }
+    if (!WriteAudioCaptureWav(path, samples, frames, channels, rate))
+    {
+        PrintConsole("Audio capture: %s cannot be written\n", path.c_str());
+        return;
+    }
+    PrintConsole("Audio capture: %u frames of %d channels at %d Hz written to %s\n", frames, channels, rate,
+                   path.c_str());
+}
+
+void AudioManager::SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                         const Vector3f& forward)
+{
+    if (!m_Running)
+        return;
+    const FMOD_VECTOR pos = {position.x, position.y, position.z};
+    const FMOD_VECTOR vel = {velocity.x, velocity.y, velocity.z};
+    const FMOD_VECTOR fwd = {forward.x, forward.y, forward.z};
+    const FMOD_VECTOR upward = {up.x, up.y, up.z};
+    AUDIO_CHECK(m_FMODSystem->set3DListenerAttributes(0, &pos, &vel, &fwd, &upward));
 }
 
 void AudioManager::AddPlayingSource(AudioSource* source)
@@ -909,4 +974,63 @@ int32_t AudioManager::HandleSystemCallback(int32_t type, void* commandData1, voi
         m_ResetRequested = true;
     }
     return FMOD_OK;
+}
+
+namespace
+{
+std::string& CapturePath()
+{
+    static std::string path;
+    return path;
+}
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+}  // namespace
+
+void SetAudioCapturePath(const std::string& path)
+{
+    CapturePath() = path;
+}
+
+const std::string& GetAudioCapturePath()
+{
+    return CapturePath();
+}
+
+bool WriteAudioCaptureWav(const std::string& path, const float* samples, unsigned int frames, int channels,
+                          int sampleRate)
+{
+    const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2u;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(44 + dataBytes);
+    const char riff[] = "RIFF", wave[] = "WAVE", fmt[] = "fmt ", data[] = "data";
+    bytes.insert(bytes.end(), riff, riff + 4);
+    PutLittle(bytes, 36 + dataBytes, 4);
+    bytes.insert(bytes.end(), wave, wave + 4);
+    bytes.insert(bytes.end(), fmt, fmt + 4);
+    PutLittle(bytes, 16, 4);
+    PutLittle(bytes, 1, 2);
+    PutLittle(bytes, static_cast<uint32_t>(channels), 2);
+    PutLittle(bytes, static_cast<uint32_t>(sampleRate), 4);
+    PutLittle(bytes, static_cast<uint32_t>(sampleRate * channels * 2), 4);
+    PutLittle(bytes, static_cast<uint32_t>(channels * 2), 2);
+    PutLittle(bytes, 16, 2);
+    bytes.insert(bytes.end(), data, data + 4);
+    PutLittle(bytes, dataBytes, 4);
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float value = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
+        const int32_t sample = static_cast<int32_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
+        PutLittle(bytes, static_cast<uint32_t>(static_cast<int16_t>(sample)), 2);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }

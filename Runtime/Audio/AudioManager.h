@@ -53,6 +53,13 @@ public:
     virtual Vector3f GetListenerPosition() const = 0;
     virtual Vector3f GetListenerVelocity() const = 0;
     virtual Matrix4x4f GetListenerWorldToLocalMatrix() const = 0;
+    // The manager's frame (false) and fixed-step (true) updates, oldest
+    // listener first.
+    virtual void ListenerUpdate(bool fixedStep) {}
+    // Attaches the script filters of the listener's game object (after the
+    // kit restarted) and releases their units (at shut-down).
+    virtual void ApplyFilters() {}
+    virtual void ReleaseFilters() {}
 
     IntrusiveListNode<AudioListenerBase> m_ListenerLink;
 };
@@ -115,6 +122,9 @@ public:
     void AddListener(AudioListenerBase* listener);
     void RemoveListener(AudioListenerBase* listener);
     AudioListenerBase* GetActiveListener() const;
+    // Sets the kit's 3D listener 0.
+    void SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                               const Vector3f& forward);
     // Sources: the playing list and the list of sources whose play starts at
     // the next frame (time 0 now, > 0 absolute script DSP time in seconds,
     // < 0 a delay in seconds).
@@ -179,6 +189,8 @@ private:
     void RerouteReverb();
     void ProcessScheduledSources();
     static std::vector<AudioSource*> ListOwners(const IntrusiveListNode<AudioSource>& head);
+    std::vector<AudioListenerBase*> ListListeners() const;
+    void WriteCapture();
 
     AudioManagerSettings m_Settings;
 
@@ -228,3 +240,17 @@ private:
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(AudioManager)
+
+// Audio capture: with a path set before the kit starts, the no-sound output
+// keeps the first kAudioCaptureMaxSeconds of its mix (at 48 kHz or less), and
+// when the audio manager goes the kept mix is written there as a 16-bit PCM
+// RIFF-WAVE file (samples clamped to -1..1, rounded), with a console line
+// "Audio capture: N frames of C channels at R Hz written to PATH" (or why
+// nothing was written). Empty: no capture.
+constexpr unsigned int kAudioCaptureMaxSeconds = 60;
+void SetAudioCapturePath(const std::string& path);
+const std::string& GetAudioCapturePath();
+// Writes interleaved float frames as 16-bit PCM WAV; false when the file
+// cannot be written.
+bool WriteAudioCaptureWav(const std::string& path, const float* samples, unsigned int frames, int channels,
+                          int sampleRate);

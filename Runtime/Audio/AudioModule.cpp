@@ -2,6 +2,7 @@
 
 #include "Kits/Audio/AudioKit.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -21,6 +22,7 @@ void InitializeAudioModule()
         return;
     s_Module = QUARN_NEW(AudioModule, kMemAudio)();
     SetIAudio(s_Module);
+    InstallScriptAudioFilters();
 }
 
 void RegisteredAudioModule()
@@ -31,6 +33,7 @@ void CleanupAudioModule()
 {
     if (s_Module == nullptr)
         return;
+    UninstallScriptAudioFilters();
     if (GetIAudio() == s_Module)
         SetIAudio(nullptr);
     QUARN_DELETE(s_Module, kMemAudio);
@@ -111,19 +114,23 @@ bool AudioModule::IsSupportedAudioFile(const char* path)
 
 FMOD::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
 AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour& behaviour)
 {
-    return nullptr;
+    return QUARN_NEW(AudioCustomFilter, kMemAudio)(behaviour);
 }
 
-void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter) {}
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter)
+{
+    if (filter != nullptr)
+        QUARN_DELETE(filter, kMemAudio);
+}
 
 FMOD::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
 int32_t AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)

@@ -5,8 +5,10 @@
 // global callback lists RegisterAudioModule fills.
 //
 // This engine has no media players, so the operations that walk them do
-// nothing; it has no script audio filter yet, so those operations answer
-// null. Clips made from a download are fed through a WWWAudio stream.
+// nothing. The filter operations make, give and destroy the script audio
+// filters (AudioCustomFilter.h); the module installs the script host that
+// drives them and the sources' filter services while it exists. Clips made
+// from a download are fed through a WWWAudio stream.
 // Main thread only.
 #pragma once
 

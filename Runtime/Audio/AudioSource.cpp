@@ -580,7 +580,12 @@ void AudioSource::Cleanup()
     std::vector<FMOD::DSP*> dsps;
     CollectFilterDSPs(false, dsps);
     for (FMOD::DSP* dsp : dsps)
-        AUDIO_SOURCE_CHECK(dsp->release());
+    {
+        if (g_AudioFilterServices.releaseFilterDSP != nullptr)
+            g_AudioFilterServices.releaseFilterDSP(dsp);
+        else
+            AUDIO_SOURCE_CHECK(dsp->release());
+    }
     ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         AUDIO_SOURCE_CHECK(m_DryGroup->release());

@@ -56,6 +56,9 @@ struct AudioFilterServices
     bool (*isAttachedToListener)(FMOD::DSP* dsp) = nullptr;
     // Records (or clears, with null) the source playing the unit's filter.
     void (*setPlayingSource)(FMOD::DSP* dsp, AudioSource* source) = nullptr;
+    // Releases a filter unit when the source cleans up (the filter makes a
+    // new one at the next request); null: the unit is released directly.
+    void (*releaseFilterDSP)(FMOD::DSP* dsp) = nullptr;
 };
 const AudioFilterServices& GetAudioFilterServices();
 void SetAudioFilterServices(const AudioFilterServices& services);

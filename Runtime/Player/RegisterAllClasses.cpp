@@ -48,6 +48,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/mixer/AudioMixerGroup.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -124,7 +125,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_AudioListener, &RegisterClassFromTable<CLASS_AudioListener>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AudioListener, &AudioListener::RegisterClass, &AudioListener::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderTexture, &RenderTexture::RegisterClass, &RenderTexture::InitializeClass, nullptr, &RenderTexture::CleanupClass);

@@ -50,6 +50,7 @@ void RegisterTestAssembly()
         AddCoroutineTestClasses(assembly);
         AddCollision2DTestClasses(assembly);
         AddMouseEventsTestClasses(assembly);
+        AddAudioFilterTestClasses(assembly);
     });
 }
 }  // namespace apitest

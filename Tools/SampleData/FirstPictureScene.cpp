@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -264,8 +267,38 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
         out.caption->SetPixelCorrect(true);
         out.caption->SetColor(ColorRGBA32(255, 255, 0, 255));
     }
+    if (out.onscreenCamera != nullptr)
+    {
+        std::string error;
+        out.listener = static_cast<AudioListener*>(AddComponent(out.onscreenCamera->GetGameObject(), "AudioListener", &error));
+        if (out.listener == nullptr)
+            LogCreationError("the on-screen camera gets no audio listener: " + error);
+    }
+    bool speakerMade = assets.chime == nullptr;
+    if (assets.chime != nullptr)
+    {
+        if (GameObject* speaker = MakeGameObject(out, "Speaker", Vector3f(0.0f, 0.0f, 0.0f), nullptr))
+        {
+            // Set up while inactive: it plays once the scene is whole.
+            speaker->SetActive(false);
+            std::string error;
+            out.speaker = static_cast<AudioSource*>(AddComponent(*speaker, "AudioSource", &error));
+            if (out.speaker != nullptr)
+            {
+                out.speaker->SetClip(assets.chime);
+                out.speaker->SetSpatialBlend(0.0f);
+                out.speaker->SetVolume(0.5f);
+                out.speaker->SetPlayOnAwake(true);
+                speaker->SetActive(true);
+                speakerMade = true;
+            }
+            else
+                LogCreationError("the speaker gets no audio source: " + error);
+        }
+    }
     if (out.offscreenCamera == nullptr || out.spriteA == nullptr || out.spriteB == nullptr ||
-        out.onscreenCamera == nullptr || out.inset == nullptr || out.caption == nullptr)
+        out.onscreenCamera == nullptr || out.inset == nullptr || out.caption == nullptr || out.listener == nullptr ||
+        !speakerMade)
     {
         FirstPictureAssets keep;
         DestroyFirstPicture(keep, out);
@@ -287,6 +320,8 @@ void DestroyFirstPicture(FirstPictureAssets& assets, FirstPictureScene& scene)
     scene.offscreenCamera = scene.onscreenCamera = nullptr;
     scene.spriteA = scene.spriteB = nullptr;
     scene.inset = nullptr;
+    scene.listener = nullptr;
+    scene.speaker = nullptr;
     ForgetManager(ManagerContext::kRenderSettings, scene.renderSettings);
     ForgetManager(ManagerContext::kLightmapSettings, scene.lightmapSettings);
 
@@ -295,4 +330,5 @@ void DestroyFirstPicture(FirstPictureAssets& assets, FirstPictureScene& scene)
     DeleteAsset(assets.target);
     DeleteAsset(assets.spriteMaterial);
     DeleteAsset(assets.spriteShader);
+    DeleteAsset(assets.chime);
 }

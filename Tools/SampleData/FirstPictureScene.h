@@ -30,7 +30,10 @@
 //     of the on-screen camera's rect;
 //   - "Caption" at kFirstPictureCaptionPosition: a GUIText without font or
 //     material (the built-in font and its material draw it), text "Quarn",
-//     anchor 6 (lower left), pixel correct, colour (255, 255, 0, 255).
+//     anchor 6 (lower left), pixel correct, colour (255, 255, 0, 255);
+//   - with a chime among the assets, "Speaker" at the origin: a 2D audio
+//     source (spatial blend 0) of the chime at volume 0.5, playing on awake.
+//   The on-screen camera also carries the scene's AudioListener.
 //   The level managers: render settings without fog or skybox, with flat
 //   black ambient; lightmap settings without lightmaps.
 //
@@ -47,6 +50,9 @@
 
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
+class AudioClip;
+class AudioListener;
+class AudioSource;
 class Camera;
 class GameObject;
 class GUITexture;
@@ -76,6 +82,9 @@ struct FirstPictureAssets
     Texture2D* texture = nullptr;
     Sprite* sprite = nullptr;
     RenderTexture* target = nullptr;
+    // Optional, set by the caller (SampleSounds.h): the scene's speaker plays
+    // it. DestroyFirstPicture deletes it with the other assets.
+    AudioClip* chime = nullptr;
 };
 
 struct FirstPictureScene
@@ -91,6 +100,8 @@ struct FirstPictureScene
     SpriteRenderer* spriteB = nullptr;
     GUITexture* inset = nullptr;
     TextRenderingPrivate::GUIText* caption = nullptr;
+    AudioListener* listener = nullptr;
+    AudioSource* speaker = nullptr;  // null without a chime
 };
 
 // Pixel size of the render texture (square).

@@ -2,7 +2,8 @@
 // player loop on Mesa (llvmpipe) through the OpenGL ES 3 device behind a
 // 128 x 128 headless display: the sample scene, a lit quad in its lower-left
 // corner, one frame, and the render texture and the screen read back. Then
-// the off-screen camera with one sprite on the recording device.
+// the off-screen camera with one sprite on the recording device, and the
+// first picture's chime on the audio kit's recording output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "Kits/Audio/AudioKitHooks.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -40,6 +46,9 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Tools/SampleData/SampleSounds.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
 #include "Kits/Skeleton/SkeletonData.h"
 #include "Kits/Skeleton/SkeletonPose.h"
@@ -523,5 +532,114 @@ TEST_F(SampleData_FirstPicture, ASkeletonRegionDrawsItsPageTexelsTinted)
     };
     for (const Probe& probe : probes)
         EXPECT_TRUE(PixelIs(target, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
+}
+}  // namespace
+
+// The first picture alone with its sound: the speaker's chime through the
+// audio manager on the kit's recording output at 44100 Hz, frames of the
+// player loop on a virtual clock.
+namespace
+{
+double g_SoundClock = 0.0;
+double SoundClock() { return g_SoundClock; }
+
+class SampleData_FirstPictureSound : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PlayerEnvironment::Ready())
+            GTEST_SKIP() << PlayerEnvironment::Failure();
+        m_PreviousOutput = AudioKitGetPlatformOutput();
+        AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_RECORDING);
+        m_Audio = static_cast<AudioManager*>(ClassRegistry::CreateObject(CLASS_AudioManager, kInstanceIDNone, kMemBaseObject,
+                                                                          ObjectCreationMode::CreateDefault));
+        ASSERT_NE(m_Audio, nullptr);
+        m_Audio->Reset();
+        m_Audio->GetSettingsForWriting().sampleRate = kSampleSoundFrequency;
+        GetManagerContext().SetManager(ManagerContext::kAudioManager, m_Audio);
+        m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
+        ASSERT_TRUE(m_Audio->IsRunning());
+        g_SoundClock = 0.0;
+        GetTimeManager()->SetClock(&SoundClock);
+        GetTimeManager()->ResetTime(true);
+
+        ASSERT_TRUE(CreateFirstPictureAssets(m_Assets));
+        SampleSoundClips sounds;
+        ASSERT_TRUE(MakeSampleSounds("mem:/firstpicture/sounds.resource", "mem:/firstpicture/sounds.resource", sounds));
+        m_Assets.chime = sounds.chime;
+        m_Loop = sounds.loop;
+        // Loaded before the scene, so that the speaker starts at once.
+        ASSERT_TRUE(m_Assets.chime->LoadAudioData());
+        for (int i = 0; i < 2000 && m_Assets.chime->GetLoadState() != SoundHandleAPI::kLoadStateLoaded; ++i)
+        {
+            Step();
+            Thread::Sleep(0.001);
+        }
+        ASSERT_EQ(m_Assets.chime->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        AudioKitClearKeptFrames(m_Audio->GetFMODSystem());
+    }
+
+    void TearDown() override
+    {
+        DestroyFirstPicture(m_Assets, m_Scene);
+        if (m_Loop != nullptr)
+            DeleteObject(m_Loop);
+        if (m_Audio != nullptr)
+        {
+            GetManagerContext().SetManager(ManagerContext::kAudioManager, nullptr);
+            DeleteObject(m_Audio);
+        }
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->SetClock(nullptr);
+        AudioKitSetPlatformOutput(m_PreviousOutput);
+    }
+
+    // One frame of the player loop at 60 frames a second, and its share of
+    // the mix.
+    void Step()
+    {
+        g_SoundClock += 1.0 / 60.0;
+        sampletest::PlayerHarness::RenderFrame();
+        ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(m_Audio->GetFMODSystem(), kSampleSoundFrequency / 60));
+    }
+
+    std::vector<float> Mix(int* channels)
+    {
+        const float* samples = nullptr;
+        unsigned int frames = 0;
+        EXPECT_EQ(FMOD_OK, AudioKitGetKeptFrames(m_Audio->GetFMODSystem(), &samples, &frames, channels));
+        return std::vector<float>(samples, samples + static_cast<size_t>(frames) * *channels);
+    }
+
+    FirstPictureAssets m_Assets;
+    FirstPictureScene m_Scene;
+    AudioClip* m_Loop = nullptr;
+    AudioManager* m_Audio = nullptr;
+    FMOD_OUTPUTTYPE m_PreviousOutput = FMOD_OUTPUTTYPE_NONE;
+};
+
+TEST_F(SampleData_FirstPictureSound, TheSpeakerPlaysTheChimeAtHalfVolumeExactlyThenSilence)
+{
+    ASSERT_TRUE(CreateFirstPictureScene(m_Assets, m_Scene));
+    ASSERT_NE(m_Scene.listener, nullptr);
+    ASSERT_NE(m_Scene.speaker, nullptr);
+    EXPECT_EQ(m_Audio->GetActiveListener(), static_cast<AudioListenerBase*>(m_Scene.listener));
+    // A second and a half: the chime and a second of silence.
+    for (int i = 0; i < 90; ++i)
+        Step();
+    int channels = 0;
+    const std::vector<float> mix = Mix(&channels);
+    ASSERT_EQ(channels, 2);
+    size_t first = 0;
+    while (first < mix.size() && mix[first] == 0.0f)
+        ++first;
+    const size_t start = first / 2;
+    const std::vector<int16_t>& chime = SampleChimeFrames();
+    ASSERT_GE(mix.size() / 2, start + kSampleChimeFrames + 22050) << "the chime started too late: frame " << start;
+    for (size_t i = 0; i < static_cast<size_t>(kSampleChimeFrames) * 2; ++i)
+        ASSERT_EQ(mix[start * 2 + i], static_cast<float>(chime[i]) / 32768.0f * 0.5f) << "chime sample " << i;
+    for (size_t i = (start + kSampleChimeFrames) * 2; i < mix.size(); ++i)
+        ASSERT_EQ(mix[i], 0.0f) << "after the chime, sample " << i;
 }
 }  // namespace

@@ -50,6 +50,7 @@
 #include "Runtime/Animation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -103,6 +104,7 @@
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
 #include "Tools/DataBuilder/SampleBankWriter.h"
+#include "Tools/SampleData/SampleSounds.h"
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/SampleData/FirstPictureScene.h"
@@ -434,13 +436,13 @@ void SetUpStartupMethods(RuntimeInitializeOnLoadManager& manager)
     manager.m_AfterMethodExecutionOrders = {1};
 }
 
-// "Chime": an audio clip scripts load by path. Its samples are a sample
-// bank (a quarter second of a 440 Hz tone at 22050 Hz, fading out) in the
-// resource file beside the managers' assets, which the player reads from
-// its Data folder.
+// "Chime" and "LevelLoop": audio clips scripts load by path
+// (SampleSounds.h). Their sample banks are in the resource file beside the
+// managers' assets, which the player reads from its Data folder.
 const char kChimeResourceFileName[] = "sharedassets0.resource";
-// The chime's object while the data is written: the scene's speaker plays it.
-InstanceID s_ChimeID = kInstanceIDNone;
+// The clips while the data is written: the first picture's speaker plays the
+// chime, the game's level loop the loop.
+SampleSoundClips s_Sounds;
 bool s_FormerNames = false;
 
 // The ready event's stored listeners, all on the script itself: the event's
@@ -471,47 +473,6 @@ bool AddReadyListeners(MonoBehaviour& behaviour, GameObject& hero)
     objectArgument->m_ObjectArgument = static_cast<QuarnEngine::Object*>(heroWrapper);
     objectArgument->m_ObjectArgumentTypeName =
         mr::StringFromUtf8("QuarnEngine.GameObject, QuarnEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
-    return true;
-}
-
-bool BuildSampleAudioClip(const std::string& folder, AudioClip& clip)
-{
-    const int frequency = 22050;
-    SampleBankSample sample;
-    sample.name = "Chime";
-    sample.frequency = frequency;
-    const int frames = frequency / 4;
-    sample.frames.resize(static_cast<size_t>(frames));
-    // A square wave of period 50 frames (441 Hz) with a linear fade.
-    for (int i = 0; i < frames; ++i)
-        sample.frames[static_cast<size_t>(i)] =
-            static_cast<int16_t>(((i % 50) < 25 ? 12000 : -12000) * (frames - i) / frames);
-    SampleBankDesc desc;
-    desc.samples.push_back(sample);
-    std::string error;
-    const std::vector<uint8_t> bank = WriteSampleBank(desc, &error);
-    if (bank.empty())
-    {
-        std::fprintf(stderr, "SampleData: the chime's sample bank cannot be written: %s\n", error.c_str());
-        return false;
-    }
-    std::FILE* file = std::fopen(PlayerJoinPath(folder, kChimeResourceFileName).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bank.data(), 1, bank.size(), file) == bank.size();
-    if (std::fclose(file) != 0 || !written)
-        return false;
-    clip.SetName("Chime");
-    clip.m_LoadType = 0;
-    clip.m_Channels = 1;
-    clip.m_Frequency = frequency;
-    clip.m_BitsPerSample = 16;
-    clip.m_Length = static_cast<float>(frames) / static_cast<float>(frequency);
-    clip.m_PreloadAudioData = true;
-    clip.m_Resource.m_Source = kChimeResourceFileName;
-    clip.m_Resource.m_Offset = 0;
-    clip.m_Resource.m_Size = bank.size();
-    clip.m_CompressionFormat = 0;
     return true;
 }
 
@@ -549,6 +510,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         switch (entry.classID)
         {
         case CLASS_PlayerSettings: SetUpPlayerSettings(*static_cast<PlayerSettings*>(manager)); break;
+        case CLASS_AudioManager:
+            // The sample's clips are at 44100 Hz: the mix needs no resampling.
+            static_cast<AudioManager*>(manager)->GetSettingsForWriting().sampleRate = kSampleSoundFrequency;
+            break;
         case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
         case CLASS_RuntimeInitializeOnLoadManager:
             SetUpStartupMethods(*static_cast<RuntimeInitializeOnLoadManager*>(manager));
@@ -624,15 +589,15 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             builder.AddAsset(*heroPage);
             static_cast<ResourceManager*>(manager)->AddResource(kSampleHeroPagePath, PPtr<Object>(heroPage));
-            AudioClip* chime = static_cast<AudioClip*>(Make(CLASS_AudioClip));
-            if (chime == nullptr || !BuildSampleAudioClip(folder, *chime))
+            if (s_Sounds.chime == nullptr || s_Sounds.loop == nullptr)
                 return false;
-            // Listed with the managers' assets: the scene's speaker refers to it.
-            outAssets.push_back(ManagersAsset{chime->GetInstanceID(), builder.AddAsset(*chime)});
-            s_ChimeID = chime->GetInstanceID();
-            static_cast<ResourceManager*>(manager)->AddResource("audio/chime", PPtr<Object>(chime));
-            // The game's level loop plays the same clip.
-            static_cast<ResourceManager*>(manager)->AddResource("audio/levelloop", PPtr<Object>(chime));
+            // Listed with the managers' assets: the scene's speaker refers to
+            // the chime.
+            for (AudioClip* clip : {s_Sounds.chime, s_Sounds.loop})
+                outAssets.push_back(ManagersAsset{clip->GetInstanceID(), builder.AddAsset(*clip)});
+            static_cast<ResourceManager*>(manager)->AddResource(kSampleChimeResourcePath, PPtr<Object>(s_Sounds.chime));
+            // The game's level loop, under the audio prefix and its name.
+            static_cast<ResourceManager*>(manager)->AddResource(kSampleLoopResourcePath, PPtr<Object>(s_Sounds.loop));
             break;
         }
         default: break;
@@ -662,8 +627,6 @@ struct Node
     bool particles;
     // A 2D collider class (0: none).
     int32_t collider;
-    // An audio source playing the chime on awake, in 2D.
-    bool speaker = false;
 };
 
 // The 2D colliders of the sample: the hero is a 1 x 2 box whose body takes
@@ -778,7 +741,6 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         {"Hero", 0, true, true, false, CLASS_BoxCollider2D},
         {"Sun", -1, false, false, false, 0},
         {"Sparks", -1, false, false, true, 0},
-        {"Speaker", -1, false, false, false, 0, true},
         {"Drift", -1, false, false, false, 0},
         {"Wind", -1, false, false, false, 0},
         {"Embers", -1, false, false, false, 0},
@@ -885,20 +847,6 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
                 return false;
             renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
             go->AddComponentInternal(renderer);
-        }
-        if (node.speaker)
-        {
-            // Added while the game object is inactive: it plays when the
-            // player loads the scene.
-            go->SetActive(false);
-            AudioSource* source = static_cast<AudioSource*>(Make(CLASS_AudioSource));
-            if (source == nullptr || s_ChimeID == kInstanceIDNone)
-                return false;
-            source->Reset();
-            source->SetClip(static_cast<AudioClip*>(Object::IDToPointer(s_ChimeID)));
-            source->SetVolume(0.5f);
-            source->SetPlayOnAwake(true);
-            go->AddComponentInternal(source);
         }
         if (std::strcmp(node.name, "Ground") == 0)
             transform->SetLocalPosition(Vector3f(0.0f, -3.0f, 0.0f));
@@ -1060,7 +1008,12 @@ int main(int argc, char** argv)
             LitSceneAssets litAssets;
             LitScene lit;
             std::vector<ManagersAsset> managersAssets;
-            ok = CreateFirstPictureAssets(assets) && CreateFirstPictureScene(assets, picture) &&
+            ok = CreateFirstPictureAssets(assets) &&
+                 MakeSampleSounds(PlayerJoinPath(data, kChimeResourceFileName), kChimeResourceFileName, s_Sounds);
+            // The first picture's speaker plays the chime; the picture's
+            // assets own it from here.
+            assets.chime = s_Sounds.chime;
+            ok = ok && CreateFirstPictureScene(assets, picture) &&
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) &&
@@ -1071,6 +1024,9 @@ int main(int argc, char** argv)
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
             DestroyLitScene(litAssets, lit);
             DestroyFirstPicture(assets, picture);
+            if (s_Sounds.loop != nullptr)
+                DeleteObject(s_Sounds.loop);
+            s_Sounds = SampleSoundClips();
         }
     }
     const bool pack = argc > 2 && std::string(argv[2]) == "-pack";

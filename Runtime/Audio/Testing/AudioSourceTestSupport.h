@@ -1,5 +1,5 @@
 // Test support for audio sources: the sound fixture with game objects,
-// Transforms and behaviours, a listener double, a rigid-body class double
+// Transforms, behaviours and audio listeners, a listener double, a rigid-body class double
 // (class Rigidbody) with a 3D physics double that reports its velocity, a
 // script-filter double, and frames of the audio work rendered on the kit's
 // recording output. Tests and benchmarks only.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Kits/Audio/AudioKitHooks.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Testing/SoundTestSupport.h"
 #include "Runtime/Audio/mixer/AudioMixerGroup.h"
@@ -126,12 +127,16 @@ protected:
         AudioBehaviour::RegisterClass();
         AudioSource::RegisterClass();
         AudioMixerGroup::RegisterClass();
+        AudioListener::RegisterClass();
         TestRigidbody::RegisterClass();
+        RegisterExtraClasses();
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         Behaviour::InitializeClass();
         MessageHandler::Create();
         AudioSource::InitializeClass();
+        AudioListener::InitializeClass();
+        InitializeExtraClasses();
         GetMessageHandler().ResolveAll();
         m_PreviousPhysics = SetIPhysics(&physics);
         CurrentFilters() = &filters;
@@ -159,6 +164,10 @@ protected:
         Behaviour::CleanupClass();
         soundtest::SoundTest::TearDown();
     }
+
+    // A fixture's own classes and their message handlers.
+    virtual void RegisterExtraClasses() {}
+    virtual void InitializeExtraClasses() {}
 
     template<class T>
     T* MakeObject()

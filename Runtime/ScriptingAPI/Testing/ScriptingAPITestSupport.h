@@ -108,6 +108,8 @@ void AddCoroutineTestClasses(mr::AssemblyBuilder& assembly);
 void AddCollision2DTestClasses(mr::AssemblyBuilder& assembly);
 // The mouse-message receiver of the mouse-event tests (MouseEventsTests.cpp).
 void AddMouseEventsTestClasses(mr::AssemblyBuilder& assembly);
+// The script audio filters of the filter tests (AudioScriptFilterTests.cpp).
+void AddAudioFilterTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
