@@ -39,11 +39,11 @@ QUARN_DEFINE_MANAGED_TYPE(filterbench::NegatingFilter)
 
 namespace
 {
-constexpr unsigned int kFrames = 1024;
-constexpr int kChannels = 2;
-constexpr int32_t kSamples = static_cast<int32_t>(kFrames) * kChannels;
+constexpr unsigned int kFilterFrames = 1024;
+constexpr int kFilterChannels = 2;
+constexpr int32_t kFilterSamples = static_cast<int32_t>(kFilterFrames) * kFilterChannels;
 
-struct FilterEnvironment
+struct ScriptFilterEnvironment
 {
     bool ready = false;
     ManagedObject* filter = nullptr;
@@ -52,10 +52,10 @@ struct FilterEnvironment
     std::vector<float> in, out;
 };
 
-FilterEnvironment& Environment()
+ScriptFilterEnvironment& FilterBenchEnvironment()
 {
-    static FilterEnvironment environment = [] {
-        FilterEnvironment made;
+    static ScriptFilterEnvironment environment = [] {
+        ScriptFilterEnvironment made;
         quarnapi::RegisterQuarnEngineAssembly();
         mr::RegisterAssembly("AudioBenchmarks.dll",
                              [](mr::AssemblyBuilder& assembly) { assembly.Add<filterbench::NegatingFilter>(); });
@@ -67,11 +67,11 @@ FilterEnvironment& Environment()
         mr::GCHandleNewStrong(made.filter);
         made.method = mr::ClassFindMethod(mr::ClassOf<filterbench::NegatingFilter>(), "OnAudioFilterRead", 2);
         // As the shared filter array is: made once and pinned.
-        made.data = mr::ArrayNew(mr::ClassOf<float>(), kSamples);
+        made.data = mr::ArrayNew(mr::ClassOf<float>(), kFilterSamples);
         mr::GCHandleNewPinned(reinterpret_cast<ManagedObject*>(made.data));
-        made.in.resize(kSamples);
-        made.out.resize(kSamples);
-        for (int32_t i = 0; i < kSamples; ++i)
+        made.in.resize(kFilterSamples);
+        made.out.resize(kFilterSamples);
+        for (int32_t i = 0; i < kFilterSamples; ++i)
             made.in[static_cast<size_t>(i)] = static_cast<float>(i % 200) / 200.0f - 0.5f;
         made.ready = made.method != nullptr;
         return made;
@@ -81,7 +81,7 @@ FilterEnvironment& Environment()
 
 void BM_AudioFilter_BlockThroughScript(benchmark::State& state)
 {
-    FilterEnvironment& environment = Environment();
+    ScriptFilterEnvironment& environment = FilterBenchEnvironment();
     if (!environment.ready)
     {
         state.SkipWithError("the managed runtime did not start");
@@ -90,8 +90,8 @@ void BM_AudioFilter_BlockThroughScript(benchmark::State& state)
     for (auto _ : state)
     {
         const bool ran = RunScriptAudioFilter(environment.filter, environment.method, 0, environment.data,
-                                              environment.in.data(), environment.out.data(), kFrames, kChannels,
-                                              kChannels);
+                                              environment.in.data(), environment.out.data(), kFilterFrames, kFilterChannels,
+                                              kFilterChannels);
         benchmark::DoNotOptimize(ran);
         benchmark::DoNotOptimize(environment.out.data());
     }
@@ -100,7 +100,7 @@ void BM_AudioFilter_BlockThroughScript(benchmark::State& state)
 }
 
 // The native effect: the same two copies around the same loop.
-__attribute__((noinline)) void NegateNative(float* samples, int32_t count)
+__attribute__((noinline)) void NegateFilterBlockNative(float* samples, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         samples[i] = -samples[i];
@@ -108,15 +108,15 @@ __attribute__((noinline)) void NegateNative(float* samples, int32_t count)
 
 void BM_AudioFilter_NativeEffectSameCopies(benchmark::State& state)
 {
-    FilterEnvironment& environment = Environment();
-    std::vector<float> buffer(kSamples);
-    std::vector<float> in = environment.in.empty() ? std::vector<float>(kSamples, 0.25f) : environment.in;
-    std::vector<float> out(kSamples);
+    ScriptFilterEnvironment& environment = FilterBenchEnvironment();
+    std::vector<float> buffer(kFilterSamples);
+    std::vector<float> in = environment.in.empty() ? std::vector<float>(kFilterSamples, 0.25f) : environment.in;
+    std::vector<float> out(kFilterSamples);
     for (auto _ : state)
     {
-        std::memcpy(buffer.data(), in.data(), sizeof(float) * kSamples);
-        NegateNative(buffer.data(), kSamples);
-        std::memcpy(out.data(), buffer.data(), sizeof(float) * kSamples);
+        std::memcpy(buffer.data(), in.data(), sizeof(float) * kFilterSamples);
+        NegateFilterBlockNative(buffer.data(), kFilterSamples);
+        std::memcpy(out.data(), buffer.data(), sizeof(float) * kFilterSamples);
         benchmark::DoNotOptimize(out.data());
     }
 }

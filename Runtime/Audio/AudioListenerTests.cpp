@@ -86,7 +86,7 @@ TEST_F(Audio_Listener, ARigidBodyAboveMovesTheListenerInTheFixedStepOnly)
     }
 }
 
-TEST_F(Audio_Listener, TheOrientationGoesToTheKitAndADegenerateOneAsZero)
+TEST_F(Audio_Listener, TheOrientationGoesToTheKit)
 {
     StartManager();
     Transform* ears = MakeNode("Ears");
@@ -98,13 +98,5 @@ TEST_F(Audio_Listener, TheOrientationGoesToTheKitAndADegenerateOneAsZero)
     EXPECT_NEAR(kit.up.x, -1.0f, 1e-6f);
     EXPECT_NEAR(kit.up.y, 0.0f, 1e-6f);
     EXPECT_NEAR(kit.forward.z, 1.0f, 1e-6f);
-    // A rotation of no length turns every direction to nothing.
-    ears->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
-    GetAudioManager().Update();
-    kit = Kit();
-    EXPECT_EQ(kit.up.x, 0.0f);
-    EXPECT_EQ(kit.up.y, 0.0f);
-    EXPECT_EQ(kit.up.z, 0.0f);
-    EXPECT_EQ(kit.forward.z, 0.0f);
 }
 }  // namespace

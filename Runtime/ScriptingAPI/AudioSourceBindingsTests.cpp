@@ -213,7 +213,9 @@ TEST_F(ScriptingAPI_AudioSourceWrappers, TheMembersEdgeCasesThroughTheWrappers)
         source->Stop();
         EXPECT_FALSE(source->get_isPlaying().IsTrue()) << c.what;
     }
-    // Started now, it sounds in the first frame mixed.
+    // Started now, it sounds in the first frame mixed (in 2D again).
+    source->set_spatialBlend(0.0f);
+    source->set_panStereo(0.0f);
     source->PlayDelayed(-1.0f);
     EXPECT_EQ(FirstSoundingFrame(Frame(512)), 0);
     source->Stop();

@@ -48,6 +48,7 @@
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleSounds.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
 #include "Kits/Skeleton/SkeletonData.h"
@@ -565,6 +566,9 @@ protected:
         GetTimeManager()->ResetTime(true);
 
         ASSERT_TRUE(CreateFirstPictureAssets(m_Assets));
+        // The clips' banks go to a memory file.
+        ASSERT_NE(GetFileSystemPointer(), nullptr);
+        GetFileSystem().GetMemoryFileSystem();
         SampleSoundClips sounds;
         ASSERT_TRUE(MakeSampleSounds("mem:/firstpicture/sounds.resource", "mem:/firstpicture/sounds.resource", sounds));
         m_Assets.chime = sounds.chime;

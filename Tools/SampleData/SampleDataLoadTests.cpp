@@ -6,6 +6,8 @@
 // Everything loaded is destroyed and the files closed again afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -270,13 +272,23 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
     if (!audio->IsRunning())
         audio->AwakeFromLoad(kAwakeFromLoadDefault);
     ASSERT_TRUE(audio->IsRunning());
+    // The sample's clips are at the rate the manager mixes at.
+    EXPECT_EQ(44100, audio->GetSettings().sampleRate);
     const std::vector<AudioClip*> clips = LoadAllOf<AudioClip>("globalgamemanagers.assets");
-    ASSERT_EQ(1u, clips.size());
-    AudioClip* chime = clips[0];
+    ASSERT_EQ(2u, clips.size());
+    AudioClip* chime = std::strcmp(clips[0]->GetName(), "Chime") == 0 ? clips[0] : clips[1];
+    AudioClip* loop = chime == clips[0] ? clips[1] : clips[0];
     EXPECT_STREQ("Chime", chime->GetName());
-    EXPECT_STREQ("sharedassets0.resource", chime->m_Resource.m_Source.c_str());
-    EXPECT_EQ(SoundHandleAPI::kLoadStateLoaded, chime->GetLoadState());
-    EXPECT_EQ(22050u / 4, chime->GetSoundHandle().GetLengthPCM());
+    EXPECT_STREQ("LevelLoop", loop->GetName());
+    for (AudioClip* clip : clips)
+    {
+        EXPECT_STREQ("sharedassets0.resource", clip->m_Resource.m_Source.c_str()) << clip->GetName();
+        EXPECT_EQ(SoundHandleAPI::kLoadStateLoaded, clip->GetLoadState()) << clip->GetName();
+        EXPECT_EQ(2, clip->m_Channels) << clip->GetName();
+    }
+    EXPECT_EQ(44100u / 2, chime->GetSoundHandle().GetLengthPCM());
+    EXPECT_EQ(44100u * 2, loop->GetSoundHandle().GetLengthPCM());
+    EXPECT_EQ(1, loop->GetCompressionFormat());
     SoundChannel channel = chime->CreateChannel(false, 0);
     ASSERT_TRUE(channel.IsValid());
     FMOD::System* system = audio->GetFMODSystem();
@@ -290,6 +302,7 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
     for (unsigned int i = 0; i < frames * static_cast<unsigned int>(channels); ++i)
         peak = std::max(peak, std::fabs(samples[i]));
     EXPECT_GT(peak, 0.1f);
+    DeleteObject(loop);
     DeleteObject(chime);
     EXPECT_FALSE(channel.IsValid());
     audio->CloseFMOD();
