@@ -818,6 +818,8 @@ LIST
     lacks "Error executing"
     lacks "FMOD failed"
     lacks "Audio: no clip"
+    # The sample's script filter on the listener hears the mix's blocks.
+    count "SampleScript: the listener's audio filter hears blocks of 2 channels" 1
     python3 - "$WORK/audio.wav" >>"$OUT" 2>&1 <<'PY' || fail "the mix lacks the chime's or the loop's tone"
 import math, struct, sys, wave
 with wave.open(sys.argv[1], "rb") as w:

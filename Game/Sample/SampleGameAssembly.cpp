@@ -171,6 +171,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
+    AddSampleAudioFilterClasses(assembly);
 }
 }  // namespace
 
@@ -348,6 +349,7 @@ void SampleScript::Start()
     if (const char* url = std::getenv("QUARN_SAMPLE_OPEN_URL"))
         QuarnEngine::Application::OpenURL(mr::StringFromUtf8(url));
     std::fflush(stdout);
+    StartSampleAudioFilter();
 }
 
 void SampleScript::ShowPhysics2DQueries(QuarnEngine::Rigidbody2D& body)

@@ -308,3 +308,8 @@ struct SampleTapScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleTapScript);
 void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
+
+// The script audio filter on the on-screen camera's listener
+// (SampleAudioFilter.cpp): added at start, it says once that blocks arrive.
+void StartSampleAudioFilter();
+void AddSampleAudioFilterClasses(mr::AssemblyBuilder& assembly);
