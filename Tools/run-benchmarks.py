@@ -471,6 +471,13 @@ PAIRS = [
     # the pinned shared array, the managed call negating it, copied out) against a native effect
     # doing the same copies around the same negation (no target: what the managed call adds).
     ("AudioBenchmarks", "BM_AudioFilter_BlockThroughScript", "BM_AudioFilter_NativeEffectSameCopies", None, "time"),
+    # A particle system from a script: isPlaying through its wrapper against
+    # the native body called directly; the emission rate set to two
+    # constants through the module value (conversion into one-key curves
+    # and their fast forms) against a direct scalar write with its fast
+    # forms rebuilt.
+    ("ScriptingAPIBenchmarks", "BM_ParticleSystem_IsPlayingThroughWrapper", "BM_ParticleSystem_IsPlayingDirectNative", 1.5, "time"),
+    ("ScriptingAPIBenchmarks", "BM_ParticleSystem_SetRateConstantsThroughModule", "BM_ParticleSystem_RateScalarWriteDirect", 6.0, "time"),
 ]
 
 

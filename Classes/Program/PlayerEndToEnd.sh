@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, sample-sound. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, sample-sound, sparks. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -118,8 +118,6 @@ startup_lines() {
   # 2D queries through Physics2D: a ray down through the hero meets its box
   # first, then the valley's floor; a point query at the body finds the box.
   count "SampleScript: Physics2D ray down from (0, 10) hits Hero (its body True); all hits Hero, Ground; OverlapPoint at the hero's body finds Hero" 1
-  # The scene's particle system played on awake; scripts read it.
-  count "SampleScript: Sparks playing True" 1
   # The scene's speaker, an audio source, plays the chime clip on awake.
   count "SampleScript: Speaker plays Chime, playing True" 1
   # A script warning reaches the engine log with the script's managed stack
@@ -486,11 +484,10 @@ case "$CASE" in
     # Image coordinates, origin top-left. The render texture shown by the GUI
     # texture in the lower-left 64x64 corner, upright: red over blue; sprite
     # A's red quarter seen by the on-screen camera; the background in the
-    # far corner; the green billboard of the particle system "Sparks" above
-    # the lit cube, drawn by its particle renderer.
+    # far corner.
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 56,8=0,255,0 >>"$OUT" 2>&1 ||
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the picture"
     done
     # The caption "Quarn" in the built-in font, yellow, pixel correct with
@@ -508,12 +505,12 @@ case "$CASE" in
     # The README's picture of a frame (docs/run-frame.png, written by
     # Tools/update-readme-frame.sh) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
-    # shader's magenta quad and the green particles above the cube.
+    # shader's magenta quad and the orange sparks beside the cube.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 \
       24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
-      find:0,48,63,63=255,255,0~60@40-56,8-16 56,8=0,255,0 >>"$OUT" 2>&1 ||
+      find:0,48,63,63=255,255,0~60@40-56,8-16 find:56,4,79,47=160,112,64~60@1-24,1-44 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)
@@ -838,6 +835,22 @@ floor = max(power(hz) for hz in (300, 610, 700, 1200))
 print("audio powers:", {hz: round(p) for hz, p in peaks.items()}, "floor", round(floor))
 sys.exit(0 if all(p > 20 * floor for p in peaks.values()) else 1)
 PY
+    ;;
+  sparks)
+    # The scene's "Sparks" wait for the sample script: its first update
+    # plays them and sets their rate to 24 to 40 a second through the
+    # emission module. Orange soft dots, fading as they rise, show in the
+    # band between the lit cube and the sprites (columns 56 to 79 above row
+    # 48); the inset keeps its picture.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleScript: Sparks playing True" 1
+    count "SampleScript: Sparks' rate 24 to 40 a second" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 2 \
+      24,87=255,0,0 24,103=0,0,255 find:56,4,79,47=160,112,64~60@1-24,1-44 >>"$OUT" 2>&1 ||
+      fail "frame29.png does not show the sparks in their band"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -236,19 +236,6 @@ void SampleScript::Start()
             if (mr::LookupInternalCall("QuarnEngine.Physics2D::INTERNAL_CALL_RaycastAll") != nullptr)
                 ShowPhysics2DQueries(*body);
         }
-        // The scene's particle system, found by name, through its own
-        // internal calls.
-        if (mr::LookupInternalCall("QuarnEngine.ParticleSystem::get_isPlaying") != nullptr)
-        {
-            QuarnEngine::GameObject* sparks = QuarnEngine::GameObject::Find(mr::StringFromUtf8("Sparks"));
-            QuarnEngine::ParticleSystem* particles =
-                sparks != nullptr ? sparks->GetComponent<QuarnEngine::ParticleSystem>() : nullptr;
-            if (particles != nullptr)
-            {
-                std::printf("SampleScript: Sparks playing %s\n", particles->get_isPlaying().IsTrue() ? "True" : "False");
-                std::fflush(stdout);
-            }
-        }
         // The scene's speaker, an audio source that plays the chime on awake.
         if (mr::LookupInternalCall("QuarnEngine.AudioSource::get_isPlaying") != nullptr)
         {
@@ -433,6 +420,8 @@ void SampleScript::Update()
             Say("the hero lands on the 2D ground");
         }
     }
+    if (s_Updates == 1)
+        StartSparks();
     ReportHeroRigMesh();
     ReportBundleStream();
     ReportDrift();

@@ -154,6 +154,12 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "Shards" renderer bounds reach past the emitter prints "SampleScript:
     // Shards start on the cube's faces", once.
     void ReportShards();
+    // The scene's sparks (SampleSparks.cpp): the first update plays
+    // "Sparks", which does not play on awake, and sets its rate to a random
+    // pick between 24 and 40 a second through its emission module, printing
+    // "SampleScript: Sparks playing True" and "SampleScript: Sparks' rate 24
+    // to 40 a second" as read back.
+    void StartSparks();
     // The scene's cameras through their script calls ("SampleScript: 2
     // cameras: Camera (orthographic size 2, 128x128 pixels, on the screen),
     // OffscreenCamera (...); main camera none") and the camera list's

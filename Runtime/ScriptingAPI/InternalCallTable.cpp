@@ -549,11 +549,11 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.ParticleSystem::Internal_Play", Native(&ParticleSystemInternalPlay)},
         {"QuarnEngine.ParticleSystem::Internal_Stop", Native(&ParticleSystemInternalStop)},
         // QuarnEngine.ParticleSystem/EmissionModule
-        {"QuarnEngine.ParticleSystem/EmissionModule::SetRate", kNotBuiltYet},
-        {"QuarnEngine.ParticleSystem/EmissionModule::GetRate", kNotBuiltYet},
+        {"QuarnEngine.ParticleSystem/EmissionModule::SetRate", Native(&ParticleEmissionSetRate)},
+        {"QuarnEngine.ParticleSystem/EmissionModule::GetRate", Native(&ParticleEmissionGetRate)},
         // QuarnEngine.ParticleSystem/ShapeModule
-        {"QuarnEngine.ParticleSystem/ShapeModule::INTERNAL_CALL_SetBox", kNotBuiltYet},
-        {"QuarnEngine.ParticleSystem/ShapeModule::INTERNAL_CALL_GetBox", kNotBuiltYet},
+        {"QuarnEngine.ParticleSystem/ShapeModule::INTERNAL_CALL_SetBox", Native(&ParticleShapeSetBox)},
+        {"QuarnEngine.ParticleSystem/ShapeModule::INTERNAL_CALL_GetBox", Native(&ParticleShapeGetBox)},
         // QuarnEngine.AudioClip
         {"QuarnEngine.AudioClip::get_length", Native(&AudioClipGetLength)},
         {"QuarnEngine.AudioClip::get_samples", Native(&AudioClipGetSamples)},

@@ -647,3 +647,11 @@ TEST_F(SampleData_FirstPictureSound, TheSpeakerPlaysTheChimeAtHalfVolumeExactlyT
         ASSERT_EQ(mix[i], 0.0f) << "after the chime, sample " << i;
 }
 }  // namespace
+
+namespace sampletest
+{
+PlayerHarness* RunningSampleTestHarness()
+{
+    return PlayerEnvironment::Ready() ? &PlayerEnvironment::Harness() : nullptr;
+}
+}  // namespace sampletest

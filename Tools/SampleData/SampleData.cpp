@@ -112,6 +112,7 @@
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleShards.h"
+#include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWind.h"
 
 namespace
@@ -443,6 +444,8 @@ const char kChimeResourceFileName[] = "sharedassets0.resource";
 // The clips while the data is written: the first picture's speaker plays the
 // chime, the game's level loop the loop.
 SampleSoundClips s_Sounds;
+// The sparks' material, made with the managers' assets.
+Material* s_SparksMaterial = nullptr;
 bool s_FormerNames = false;
 
 // The ready event's stored listeners, all on the script itself: the event's
@@ -611,6 +614,13 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                                      lit.litMaterial, lit.brokenMaterial, lit.cube, lit.quad};
     for (Object* asset : pictureAssets)
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The sparks' soft dot and its material.
+    Texture2D* spark = MakeSampleSparkTexture();
+    s_SparksMaterial = spark != nullptr ? MakeSampleSparksMaterial(*assets.spriteShader, *spark) : nullptr;
+    if (s_SparksMaterial == nullptr)
+        return false;
+    for (Object* asset : {static_cast<Object*>(spark), static_cast<Object*>(s_SparksMaterial)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     return builder.Write(folder);
 }
 
@@ -622,8 +632,8 @@ struct Node
     // A 2D rigid body: the hero falls under the 2D world's gravity, which
     // its script observes.
     bool body;
-    // A particle system: loaded, played on awake and updated by the
-    // particles module's player-loop hooks every frame.
+    // The sparks' particle system: loaded, played by the sample script and
+    // updated by the particles module's player-loop hooks every frame.
     bool particles;
     // A 2D collider class (0: none).
     int32_t collider;
@@ -661,11 +671,6 @@ Component* MakeSampleCollider(int32_t classID)
     return collider;
 }
 
-// Above the lit cube's right face in the on-screen camera's view (32 pixels
-// a unit from (-3, 1) at the top left): pixel (56, 8) of the 128 x 128
-// frame, clear of the caption, of the GUI texture drawn over the lower left
-// and of the off-screen camera's view.
-const Vector3f kSparksPosition(-1.25f, 0.75f, 0.0f);
 
 // Rain over the hero: a particle system 4 units above it, turned so that
 // its particles leave downwards, that meets the 2D world (the hero's box
@@ -801,51 +806,20 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         }
         if (node.particles)
         {
-            // Added while the game object is inactive: it plays when the
-            // player loads the scene.
+            // Added while the game object is inactive; it does not play on
+            // awake: the sample script plays it.
             go->SetActive(false);
             ParticleSystem* particles = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
-            if (particles == nullptr)
-                return false;
-            // Fixed stored bytes: the reset drew a seed from the clock.
-            particles->GetMainSettings().randomSeed = 0;
-            particles->GetMainSettings().lengthInSec = 2.0f;
-            // Sparks that stay where they are born, at the emitter (no
-            // shape), five at the start of every loop: drawn above the lit
-            // cube, outside the off-screen camera's view. White at birth,
-            // they take their colour from the colour-over-lifetime
-            // gradient: green for the first half of their lives, turning
-            // red as they die; the rotation module spins them at its
-            // default rate.
-            InitialModule& initial = particles->GetInitialModule();
-            initial.startSpeed.scalar = 0.0f;
-            initial.startSize.scalar = 0.25f;
-            initial.startColor.minColor = initial.startColor.maxColor = ColorRGBA32(255, 255, 255, 255);
-            ColorModule& color = *particles->GetBuffer().sharedModules.color;
-            color.enabled = true;
-            color.gradient.minMaxState = kMMGGradient;
-            Gradient& lifeColor = color.gradient.maxGradient;
-            lifeColor.m_NumColorKeys = 3;
-            lifeColor.key[0] = lifeColor.key[1] = ColorRGBA32(0, 255, 0, 255);
-            lifeColor.key[2] = ColorRGBA32(255, 0, 0, 255);
-            lifeColor.ctime[0] = 0;
-            lifeColor.ctime[1] = Gradient::kTimeOne / 2;
-            lifeColor.ctime[2] = Gradient::kTimeOne;
-            particles->GetBuffer().sharedModules.rotation->enabled = true;
-            particles->GetShapeModule().enabled = false;
-            EmissionModule& emission = particles->GetEmissionModule();
-            emission.m_BurstCount = 1;
-            emission.time[0] = 0.0f;
-            emission.cnt[0] = emission.cntmax[0] = 5;
-            go->AddComponentInternal(particles);
-            transform->SetLocalPosition(kSparksPosition);
-            // Its renderer draws billboards with the sprite material (white
-            // texture by default, times the particle colour).
             ParticleSystemRenderer* renderer =
                 static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
-            if (renderer == nullptr || picture.spriteA == nullptr)
+            if (particles == nullptr || renderer == nullptr || s_SparksMaterial == nullptr)
                 return false;
-            renderer->SetSharedMaterial(picture.spriteA->GetMaterialID(0));
+            SetUpSampleSparks(*particles);
+            go->AddComponentInternal(particles);
+            transform->SetLocalPosition(kSampleSparksPosition);
+            transform->SetLocalRotation(EulerToQuaternion(Vector3f(kSampleSparksRotationX, 0.0f, 0.0f)));
+            // Billboards of the soft dot.
+            renderer->SetSharedMaterial(s_SparksMaterial->GetInstanceID());
             go->AddComponentInternal(renderer);
         }
         if (std::strcmp(node.name, "Ground") == 0)

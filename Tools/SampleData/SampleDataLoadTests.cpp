@@ -79,12 +79,16 @@
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleShards.h"
+#include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWind.h"
 #include "Kits/Skeleton/SkeletonAnimationState.h"
 #include "Kits/Skeleton/SkeletonData.h"
 #include "Kits/Skeleton/SkeletonPose.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 
 namespace
 {
@@ -121,8 +125,23 @@ protected:
 
     void TearDown() override
     {
-        PersistentManager& manager = GetPersistentManager();
         if (m_DirectorySet)
+        {
+            UnloadWrittenFiles();
+            ResetCurrentDirectory();
+        }
+        if (!m_Folder.empty())
+        {
+            std::error_code error;
+            std::filesystem::remove_all(m_Folder, error);
+        }
+    }
+
+    // Every object loaded from the written files destroyed, the files
+    // closed: the next load reads them anew.
+    void UnloadWrittenFiles()
+    {
+        PersistentManager& manager = GetPersistentManager();
         {
             std::set<InstanceID> loaded;
             for (const char* file : kWrittenFiles)
@@ -141,12 +160,6 @@ protected:
             }
             for (const char* file : kWrittenFiles)
                 manager.CloseFile(file, true);
-            ResetCurrentDirectory();
-        }
-        if (!m_Folder.empty())
-        {
-            std::error_code error;
-            std::filesystem::remove_all(m_Folder, error);
         }
     }
 
@@ -509,38 +522,48 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), insets[0]->GetGameObject().QueryComponent<Transform>()->GetLocalScale());
 }
 
-TEST_F(SampleData_WrittenData, LevelZeroHoldsAParticleSystemThatPlaysOnAwake)
+TEST_F(SampleData_WrittenData, LevelZeroHoldsTheSparksThatTheScriptPlays)
 {
     std::vector<ParticleSystem*> systems = LoadAllOf<ParticleSystem>("level0");
     ASSERT_EQ(6u, systems.size()) << "the sparks, the drift of the scene's wind, the rain and its splash, the embers, the shards";
     std::stable_partition(systems.begin(), systems.end(), [](ParticleSystem* system) {
         return std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0;
     });
-    const ParticleSystemMainSettings& main = systems[0]->GetMainSettings();
-    EXPECT_EQ(2.0f, main.lengthInSec);
+    ParticleSystem& sparks = *systems[0];
+    ASSERT_STREQ("Sparks", sparks.GetGameObject().GetName());
+    // Looping with a fixed seed, waiting for the script.
+    const ParticleSystemMainSettings& main = sparks.GetMainSettings();
     EXPECT_TRUE(main.looping);
-    EXPECT_TRUE(main.playOnAwake);
-    EXPECT_TRUE(main.autoRandomSeed);
-    EXPECT_STREQ("Sparks", systems[0]->GetGameObject().GetName());
-    // White at birth, coloured by the colour-over-lifetime gradient: green
-    // until half their lives, red at death; spun by the rotation module.
-    const ParticleBuffer& buffer = systems[0]->GetBuffer();
-    EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), systems[0]->GetInitialModule().startColor.maxColor);
+    EXPECT_FALSE(main.playOnAwake);
+    EXPECT_FALSE(main.autoRandomSeed);
+    EXPECT_FALSE(sparks.IsPlaying());
+    EXPECT_EQ(kShapeConeBase, sparks.GetShapeModule().type);
+    EXPECT_TRUE(sparks.GetShapeModule().enabled);
+    EXPECT_EQ(kSampleSparksPosition, sparks.GetGameObject().QueryComponent<Transform>()->GetPosition());
+    // Fading out over their lives.
+    const ParticleBuffer& buffer = sparks.GetBuffer();
     ASSERT_TRUE(buffer.sharedModules.color->enabled);
-    EXPECT_EQ(ColorRGBA32(0, 255, 0, 255), buffer.sharedModules.color->gradient.Evaluate(0.25f, 0));
-    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), buffer.sharedModules.color->gradient.Evaluate(1.0f, 0));
-    EXPECT_TRUE(buffer.sharedModules.rotation->enabled);
-    // Drawn as billboards by its renderer with the sprite material.
+    EXPECT_EQ(255, buffer.sharedModules.color->gradient.Evaluate(0.0f, 0).a);
+    EXPECT_EQ(0, buffer.sharedModules.color->gradient.Evaluate(1.0f, 0).a);
+    // Drawn as billboards by its renderer with the sprite shader over the
+    // soft dot.
     std::vector<ParticleSystemRenderer*> renderers = LoadAllOf<ParticleSystemRenderer>("level0");
     ASSERT_EQ(4u, renderers.size()) << "the sparks', the drift's, the embers' and the shards'";
-    std::stable_partition(renderers.begin(), renderers.end(), [&systems](ParticleSystemRenderer* renderer) {
-        return &renderer->GetGameObject() == &systems[0]->GetGameObject();
+    std::stable_partition(renderers.begin(), renderers.end(), [&sparks](ParticleSystemRenderer* renderer) {
+        return &renderer->GetGameObject() == &sparks.GetGameObject();
     });
-    EXPECT_EQ(&systems[0]->GetGameObject(), &renderers[0]->GetGameObject());
+    EXPECT_EQ(&sparks.GetGameObject(), &renderers[0]->GetGameObject());
     EXPECT_EQ(kParticleRenderBillboard, renderers[0]->GetSettings().renderMode);
     Material* material = PPtr<Material>::FromInstanceID(renderers[0]->GetMaterialID(0)).Dereference();
     ASSERT_NE(nullptr, material);
-    EXPECT_STREQ("Sprite", material->GetName());
+    EXPECT_STREQ("Sparks", material->GetName());
+    ASSERT_NE(nullptr, material->GetShader());
+    EXPECT_STREQ(kSampleSpriteShaderName, material->GetShader()->GetName());
+    Texture* dot = material->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(nullptr, dot);
+    EXPECT_STREQ("Spark", dot->GetName());
+    EXPECT_EQ(16, dot->GetWidth());
+    EXPECT_EQ(16, dot->GetHeight());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsThePrewarmedEmbers)
@@ -736,4 +759,96 @@ TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDr
     ASSERT_TRUE(TextRenderingPrivate::RenderGlyph(*font, 'A', 0, 1.0f, 0, glyph));
     EXPECT_NE(glyph.bitmap, nullptr);
     EXPECT_GT(glyph.advance, 0.0f);
+}
+
+namespace
+{
+// A frame as the headless display keeps it: RGBA rows from the top.
+struct SparksFrame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+    bool IsBackground(int x, int y) const
+    {
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - 64) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 64) <= 2;
+    }
+};
+}  // namespace
+
+// The first scene's cameras, inset and sprites with the sparks, played as the
+// sample script plays them (rate 24 to 40 a second through the script's
+// curve conversion), 90 frames at a captured 30 frames a second.
+TEST_F(SampleData_WrittenData, TheSparksDrawInTheirBandClearOfTheInsetAndTwoRunsGiveTheSameFrame)
+{
+    sampletest::PlayerHarness* harness = sampletest::RunningSampleTestHarness();
+    TimeManager* time = GetTimeManager();
+    if (harness == nullptr || time == nullptr)
+        GTEST_SKIP() << "no player harness with a time manager";
+    const int previousCapture = time->GetCaptureFramerate();
+    time->SetCaptureFramerate(30);
+    auto run = [&]() -> SparksFrame {
+        LoadAllOf<Camera>("level0");
+        LoadAllOf<GUITexture>("level0");
+        LoadAllOf<SpriteRenderer>("level0");
+        ParticleSystem* sparks = nullptr;
+        for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+        {
+            if (std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0)
+                sparks = system;
+        }
+        EXPECT_NE(nullptr, sparks);
+        if (sparks == nullptr)
+            return SparksFrame();
+        EXPECT_FALSE(sparks->IsPlaying());
+        sparks->Play(true);
+        const ScriptMinMaxCurve rate{3, 0.0f, nullptr, nullptr, 24.0f, 40.0f};
+        EXPECT_TRUE(ScriptCurveToNative(rate, sparks->GetEmissionModule().rate));
+        for (int i = 0; i < 90; ++i)
+            sampletest::PlayerHarness::RenderFrame();
+        SparksFrame frame;
+        frame.width = harness->Display().GetWidth();
+        frame.height = harness->Display().GetHeight();
+        const dynamic_array<uint8_t>& last = harness->Display().GetLastFrame();
+        frame.rgba.assign(last.begin(), last.end());
+        return frame;
+    };
+    const SparksFrame first = run();
+    UnloadWrittenFiles();
+    const SparksFrame second = run();
+    time->SetCaptureFramerate(previousCapture);
+    ASSERT_EQ(128, first.width);
+    ASSERT_EQ(128, first.height);
+    ASSERT_EQ(first.rgba.size(), static_cast<size_t>(128 * 128 * 4));
+
+    // Sparks in their band.
+    int lit = 0;
+    for (int y = kSampleSparksRegion[1]; y <= kSampleSparksRegion[3]; ++y)
+    {
+        for (int x = kSampleSparksRegion[0]; x <= kSampleSparksRegion[2]; ++x)
+            lit += first.IsBackground(x, y) ? 0 : 1;
+    }
+    EXPECT_GE(lit, 20) << "pixels of the sparks' band that are not the background";
+    // None below it, in the caption's rows of those columns.
+    for (int y = 49; y < 64; ++y)
+    {
+        for (int x = kSampleSparksRegion[0]; x <= kSampleSparksRegion[2]; ++x)
+            EXPECT_TRUE(first.IsBackground(x, y)) << x << ", " << y;
+    }
+    // The inset as it is without them: red over blue; the far corner.
+    const struct
+    {
+        int x, y, r, g, b;
+    } probes[] = {{24, 87, 255, 0, 0}, {24, 103, 0, 0, 255}, {127, 127, 64, 64, 64}};
+    for (const auto& probe : probes)
+    {
+        const uint8_t* p = first.At(probe.x, probe.y);
+        EXPECT_NEAR(probe.r, p[0], 1) << probe.x << ", " << probe.y;
+        EXPECT_NEAR(probe.g, p[1], 1) << probe.x << ", " << probe.y;
+        EXPECT_NEAR(probe.b, p[2], 1) << probe.x << ", " << probe.y;
+    }
+    // The same frame again.
+    EXPECT_TRUE(first.rgba == second.rgba) << "two runs of the same frames differ";
 }
