@@ -37,11 +37,13 @@ protected:
     void SetUp() override
     {
         apitest::ScriptingAPITest::SetUp();
-        ParticleSystem::RegisterClass();
-        ClassRegistry::BuildDerivedRanges();
         m_PreviousClock = SetParticleFrameClockSource(&ReadBindingsClock);
         ParticlesModule::Startup();
     }
+
+    // Before the scripting manager wakes, so that it maps the managed class
+    // to the engine's (typed component look-ups of scripts).
+    void RegisterExtraClasses() override { ParticleSystem::RegisterClass(); }
 
     void TearDown() override
     {

@@ -44,6 +44,12 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
+#include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/FirstPictureScene.h"
 #include "Tools/SampleData/SampleShaders.h"
 #include "Tools/SampleData/SampleSounds.h"
@@ -655,3 +661,91 @@ PlayerHarness* RunningSampleTestHarness()
     return PlayerEnvironment::Ready() ? &PlayerEnvironment::Harness() : nullptr;
 }
 }  // namespace sampletest
+
+// The sample's sparks over the first picture, made by the sample data
+// program's own functions (the soft dot, its material, the system's
+// settings) and played as the sample script plays them: Play with
+// children, then a rate of 24 to 40 a second through the script's curve
+// conversion. 90 frames at a captured 30 frames a second, twice.
+TEST_F(SampleData_FirstPicture, TheSparksRiseInTheirBandClearOfTheInsetAndTwoRunsGiveTheSameFrame)
+{
+    TimeManager* time = GetTimeManager();
+    ASSERT_NE(nullptr, time);
+    Texture2D* dot = MakeSampleSparkTexture();
+    ASSERT_NE(nullptr, dot);
+    m_Objects.push_back(dot);
+    Material* material = MakeSampleSparksMaterial(*m_Assets.spriteShader, *dot);
+    ASSERT_NE(nullptr, material);
+    m_Objects.insert(m_Objects.begin(), material);
+
+    const int previousCapture = time->GetCaptureFramerate();
+    time->SetCaptureFramerate(30);
+    auto run = [&]() -> Image {
+        // Set up while its game object is inactive, as the data program
+        // does.
+        GameObject* sparks = CreateGameObject("Sparks", "Transform", nullptr);
+        EXPECT_NE(nullptr, sparks);
+        if (sparks == nullptr)
+            return Image();
+        sparks->SetActive(false);
+        Transform& transform = *sparks->QueryComponent<Transform>();
+        transform.SetLocalPositionNotify(kSampleSparksPosition);
+        transform.SetLocalRotation(EulerToQuaternion(Vector3f(kSampleSparksRotationX, 0.0f, 0.0f)));
+        ParticleSystem& system = *static_cast<ParticleSystem*>(ClassRegistry::CreateObject(
+            CLASS_ParticleSystem, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        system.Reset();
+        SetUpSampleSparks(system);
+        sparks->AddComponentInternal(&system);
+        ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(ClassRegistry::CreateObject(
+            CLASS_ParticleSystemRenderer, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        renderer.Reset();
+        renderer.SetSharedMaterial(material->GetInstanceID());
+        sparks->AddComponentInternal(&renderer);
+        sparks->SetActive(true);
+        EXPECT_FALSE(system.IsPlaying()) << "not on awake";
+        system.Play(true);
+        const ScriptMinMaxCurve rate{3, 0.0f, nullptr, nullptr, 24.0f, 40.0f};
+        EXPECT_TRUE(ScriptCurveToNative(rate, system.GetEmissionModule().rate));
+        system.GetState().proceduralInvalidated = true;
+        for (int i = 0; i < 90; ++i)
+            RenderFrame();
+        const Image screen = ReadScreen();
+        DestroyGameObjectHierarchy(*sparks);
+        return screen;
+    };
+    const Image first = run();
+    const Image second = run();
+    time->SetCaptureFramerate(previousCapture);
+    ASSERT_EQ(kScreenSize, first.width);
+    ASSERT_EQ(kScreenSize, first.height);
+
+    // Rows from the bottom: the band of rows 4 to 47 from the top.
+    auto isBackground = [&first](int x, int y) {
+        const uint8_t* p = first.At(x, y);
+        return std::abs(p[0] - 64) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 64) <= 2;
+    };
+    const int left = kSampleSparksRegion[0], right = kSampleSparksRegion[2];
+    const int bottom = kScreenSize - 1 - kSampleSparksRegion[3], top = kScreenSize - 1 - kSampleSparksRegion[1];
+    int shown = 0;
+    for (int y = bottom; y <= top; ++y)
+    {
+        for (int x = left; x <= right; ++x)
+            shown += isBackground(x, y) ? 0 : 1;
+    }
+    EXPECT_GE(shown, 20) << "pixels of the sparks' band that are not the background";
+    // Nothing below the band, in the caption's rows of those columns.
+    for (int y = bottom - 16; y < bottom; ++y)
+    {
+        for (int x = left; x <= right; ++x)
+            EXPECT_TRUE(isBackground(x, y)) << "(" << x << ", " << y << ") from the bottom";
+    }
+    // The inset and the far corner as they are without the sparks.
+    const Probe probes[] = {
+        {24, 40, 255, 0, 0, "the inset: sprite A's red quadrant"},
+        {24, 24, 0, 0, 255, "the inset: its blue quadrant"},
+        {127, 0, 64, 64, 64, "background in the lower-right corner"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(PixelIs(first, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what;
+    EXPECT_TRUE(first.rgba == second.rgba) << "two runs of the same frames differ";
+}

@@ -86,9 +86,6 @@
 #include "Kits/Skeleton/SkeletonPose.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Tools/SampleData/SampleShaders.h"
-#include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
-#include "Runtime/Player/Services/TimeManager.h"
-#include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 
 namespace
 {
@@ -125,23 +122,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_DirectorySet)
-        {
-            UnloadWrittenFiles();
-            ResetCurrentDirectory();
-        }
-        if (!m_Folder.empty())
-        {
-            std::error_code error;
-            std::filesystem::remove_all(m_Folder, error);
-        }
-    }
-
-    // Every object loaded from the written files destroyed, the files
-    // closed: the next load reads them anew.
-    void UnloadWrittenFiles()
-    {
         PersistentManager& manager = GetPersistentManager();
+        if (m_DirectorySet)
         {
             std::set<InstanceID> loaded;
             for (const char* file : kWrittenFiles)
@@ -160,6 +142,12 @@ protected:
             }
             for (const char* file : kWrittenFiles)
                 manager.CloseFile(file, true);
+            ResetCurrentDirectory();
+        }
+        if (!m_Folder.empty())
+        {
+            std::error_code error;
+            std::filesystem::remove_all(m_Folder, error);
         }
     }
 
@@ -761,94 +749,3 @@ TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDr
     EXPECT_GT(glyph.advance, 0.0f);
 }
 
-namespace
-{
-// A frame as the headless display keeps it: RGBA rows from the top.
-struct SparksFrame
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    const uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
-    bool IsBackground(int x, int y) const
-    {
-        const uint8_t* p = At(x, y);
-        return std::abs(p[0] - 64) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 64) <= 2;
-    }
-};
-}  // namespace
-
-// The first scene's cameras, inset and sprites with the sparks, played as the
-// sample script plays them (rate 24 to 40 a second through the script's
-// curve conversion), 90 frames at a captured 30 frames a second.
-TEST_F(SampleData_WrittenData, TheSparksDrawInTheirBandClearOfTheInsetAndTwoRunsGiveTheSameFrame)
-{
-    sampletest::PlayerHarness* harness = sampletest::RunningSampleTestHarness();
-    TimeManager* time = GetTimeManager();
-    if (harness == nullptr || time == nullptr)
-        GTEST_SKIP() << "no player harness with a time manager";
-    const int previousCapture = time->GetCaptureFramerate();
-    time->SetCaptureFramerate(30);
-    auto run = [&]() -> SparksFrame {
-        LoadAllOf<Camera>("level0");
-        LoadAllOf<GUITexture>("level0");
-        LoadAllOf<SpriteRenderer>("level0");
-        ParticleSystem* sparks = nullptr;
-        for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
-        {
-            if (std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0)
-                sparks = system;
-        }
-        EXPECT_NE(nullptr, sparks);
-        if (sparks == nullptr)
-            return SparksFrame();
-        EXPECT_FALSE(sparks->IsPlaying());
-        sparks->Play(true);
-        const ScriptMinMaxCurve rate{3, 0.0f, nullptr, nullptr, 24.0f, 40.0f};
-        EXPECT_TRUE(ScriptCurveToNative(rate, sparks->GetEmissionModule().rate));
-        for (int i = 0; i < 90; ++i)
-            sampletest::PlayerHarness::RenderFrame();
-        SparksFrame frame;
-        frame.width = harness->Display().GetWidth();
-        frame.height = harness->Display().GetHeight();
-        const dynamic_array<uint8_t>& last = harness->Display().GetLastFrame();
-        frame.rgba.assign(last.begin(), last.end());
-        return frame;
-    };
-    const SparksFrame first = run();
-    UnloadWrittenFiles();
-    const SparksFrame second = run();
-    time->SetCaptureFramerate(previousCapture);
-    ASSERT_EQ(128, first.width);
-    ASSERT_EQ(128, first.height);
-    ASSERT_EQ(first.rgba.size(), static_cast<size_t>(128 * 128 * 4));
-
-    // Sparks in their band.
-    int lit = 0;
-    for (int y = kSampleSparksRegion[1]; y <= kSampleSparksRegion[3]; ++y)
-    {
-        for (int x = kSampleSparksRegion[0]; x <= kSampleSparksRegion[2]; ++x)
-            lit += first.IsBackground(x, y) ? 0 : 1;
-    }
-    EXPECT_GE(lit, 20) << "pixels of the sparks' band that are not the background";
-    // None below it, in the caption's rows of those columns.
-    for (int y = 49; y < 64; ++y)
-    {
-        for (int x = kSampleSparksRegion[0]; x <= kSampleSparksRegion[2]; ++x)
-            EXPECT_TRUE(first.IsBackground(x, y)) << x << ", " << y;
-    }
-    // The inset as it is without them: red over blue; the far corner.
-    const struct
-    {
-        int x, y, r, g, b;
-    } probes[] = {{24, 87, 255, 0, 0}, {24, 103, 0, 0, 255}, {127, 127, 64, 64, 64}};
-    for (const auto& probe : probes)
-    {
-        const uint8_t* p = first.At(probe.x, probe.y);
-        EXPECT_NEAR(probe.r, p[0], 1) << probe.x << ", " << probe.y;
-        EXPECT_NEAR(probe.g, p[1], 1) << probe.x << ", " << probe.y;
-        EXPECT_NEAR(probe.b, p[2], 1) << probe.x << ", " << probe.y;
-    }
-    // The same frame again.
-    EXPECT_TRUE(first.rgba == second.rgba) << "two runs of the same frames differ";
-}
