@@ -505,12 +505,12 @@ case "$CASE" in
     # The README's picture of a frame (docs/run-frame.png, written by
     # Tools/update-readme-frame.sh) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
-    # shader's magenta quad and the orange sparks beside the cube.
+    # shader's magenta quad and the orange sparks above the cube.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 \
       24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
-      find:0,48,63,63=255,255,0~60@40-56,8-16 find:56,4,79,47=160,112,64~60@1-24,1-44 >>"$OUT" 2>&1 ||
+      find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)
@@ -839,9 +839,10 @@ PY
   sparks)
     # The scene's "Sparks" wait for the sample script: its first update
     # plays them and sets their rate to 24 to 40 a second through the
-    # emission module. Orange soft dots, fading as they rise, show in the
-    # band between the lit cube and the sprites (columns 56 to 79 above row
-    # 48); the inset keeps its picture.
+    # emission module. Orange soft dots, fading as they blow to the left,
+    # show in the strip above the lit cube (columns 20 to 63, rows 0 to 15);
+    # the inset keeps its picture, the gap between the cube and the sprites
+    # stays clear.
     make_data -pack
     mkdir -p "$WORK/frames"
     play -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -849,8 +850,9 @@ PY
     count "SampleScript: Sparks playing True" 1
     count "SampleScript: Sparks' rate 24 to 40 a second" 1
     "$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 2 \
-      24,87=255,0,0 24,103=0,0,255 find:56,4,79,47=160,112,64~60@1-24,1-44 >>"$OUT" 2>&1 ||
-      fail "frame29.png does not show the sparks in their band"
+      24,87=255,0,0 24,103=0,0,255 2,96=64,64,64 60,32=64,64,64 70,40=64,64,64 \
+      find:20,0,63,15=160,112,64~60@1-44,1-16 >>"$OUT" 2>&1 ||
+      fail "frame29.png does not show the sparks in their strip"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -690,7 +690,7 @@ TEST_F(SampleData_FirstPicture, TheSparksRiseInTheirBandClearOfTheInsetAndTwoRun
         sparks->SetActive(false);
         Transform& transform = *sparks->QueryComponent<Transform>();
         transform.SetLocalPositionNotify(kSampleSparksPosition);
-        transform.SetLocalRotation(EulerToQuaternion(Vector3f(kSampleSparksRotationX, 0.0f, 0.0f)));
+        transform.SetLocalRotation(EulerToQuaternion(kSampleSparksEuler));
         ParticleSystem& system = *static_cast<ParticleSystem*>(ClassRegistry::CreateObject(
             CLASS_ParticleSystem, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
         system.Reset();
@@ -719,7 +719,7 @@ TEST_F(SampleData_FirstPicture, TheSparksRiseInTheirBandClearOfTheInsetAndTwoRun
     ASSERT_EQ(kScreenSize, first.width);
     ASSERT_EQ(kScreenSize, first.height);
 
-    // Rows from the bottom: the band of rows 4 to 47 from the top.
+    // Rows from the bottom: the strip of rows 0 to 15 from the top.
     auto isBackground = [&first](int x, int y) {
         const uint8_t* p = first.At(x, y);
         return std::abs(p[0] - 64) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 64) <= 2;
@@ -732,11 +732,11 @@ TEST_F(SampleData_FirstPicture, TheSparksRiseInTheirBandClearOfTheInsetAndTwoRun
         for (int x = left; x <= right; ++x)
             shown += isBackground(x, y) ? 0 : 1;
     }
-    EXPECT_GE(shown, 20) << "pixels of the sparks' band that are not the background";
-    // Nothing below the band, in the caption's rows of those columns.
-    for (int y = bottom - 16; y < bottom; ++y)
+    EXPECT_GE(shown, 20) << "pixels of the sparks' strip that are not the background";
+    // Nothing below the strip between the cube's place and the sprites.
+    for (int y = bottom - 32; y < bottom; ++y)
     {
-        for (int x = left; x <= right; ++x)
+        for (int x = 56; x < 80; ++x)
             EXPECT_TRUE(isBackground(x, y)) << "(" << x << ", " << y << ") from the bottom";
     }
     // The inset and the far corner as they are without the sparks.

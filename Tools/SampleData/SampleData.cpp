@@ -817,7 +817,7 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             SetUpSampleSparks(*particles);
             go->AddComponentInternal(particles);
             transform->SetLocalPosition(kSampleSparksPosition);
-            transform->SetLocalRotation(EulerToQuaternion(Vector3f(kSampleSparksRotationX, 0.0f, 0.0f)));
+            transform->SetLocalRotation(EulerToQuaternion(kSampleSparksEuler));
             // Billboards of the soft dot.
             renderer->SetSharedMaterial(s_SparksMaterial->GetInstanceID());
             go->AddComponentInternal(renderer);

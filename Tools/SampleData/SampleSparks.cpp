@@ -16,9 +16,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 
-const Vector3f kSampleSparksPosition(-0.875f, -0.375f, 0.0f);
-const int kSampleSparksRegion[4] = {56, 4, 79, 47};
-const float kSampleSparksRotationX = -1.5707964f;
+const Vector3f kSampleSparksPosition(-1.25f, 0.75f, 0.0f);
+const int kSampleSparksRegion[4] = {20, 0, 63, 15};
+const Vector3f kSampleSparksEuler(0.0f, -1.5707964f, 0.0f);
 
 namespace
 {
@@ -83,14 +83,14 @@ void SetUpSampleSparks(ParticleSystem& system)
     initial.startLifetime.BuildPolynomials();
     initial.startSpeed.scalar = 1.0f;
     initial.startSpeed.BuildPolynomials();
-    initial.startSize.scalar = 0.1875f;
+    initial.startSize.scalar = 0.125f;
     initial.startSize.BuildPolynomials();
     // Orange: far from the caption's yellow, however much it fades.
     initial.startColor.minColor = initial.startColor.maxColor = ColorRGBA32(255, 160, 64, 255);
     ShapeModule& shape = system.GetShapeModule();
     shape.enabled = true;
     shape.type = kShapeConeBase;
-    shape.angle = 8.0f;
+    shape.angle = 5.0f;
     shape.radius = 0.05f;
     // Fading out: opaque at birth, clear at death.
     ColorModule& color = *system.GetBuffer().sharedModules.color;
