@@ -477,7 +477,7 @@ PAIRS = [
     # and their fast forms) against a direct scalar write with its fast
     # forms rebuilt.
     ("ScriptingAPIBenchmarks", "BM_ParticleSystem_IsPlayingThroughWrapper", "BM_ParticleSystem_IsPlayingDirectNative", 1.5, "time"),
-    ("ScriptingAPIBenchmarks", "BM_ParticleSystem_SetRateConstantsThroughModule", "BM_ParticleSystem_RateScalarWriteDirect", 6.0, "time"),
+    ("ScriptingAPIBenchmarks", "BM_ParticleSystem_SetRateConstantsThroughModule", "BM_ParticleSystem_RateScalarWriteDirect", 3.0, "time"),
 ]
 
 
