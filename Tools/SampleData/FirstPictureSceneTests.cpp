@@ -654,14 +654,6 @@ TEST_F(SampleData_FirstPictureSound, TheSpeakerPlaysTheChimeAtHalfVolumeExactlyT
 }
 }  // namespace
 
-namespace sampletest
-{
-PlayerHarness* RunningSampleTestHarness()
-{
-    return PlayerEnvironment::Ready() ? &PlayerEnvironment::Harness() : nullptr;
-}
-}  // namespace sampletest
-
 // The sample's sparks over the first picture, made by the sample data
 // program's own functions (the soft dot, its material, the system's
 // settings) and played as the sample script plays them: Play with

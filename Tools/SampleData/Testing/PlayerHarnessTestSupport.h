@@ -160,8 +160,4 @@ private:
     SelectedRenderingAPIQuery m_PreviousQuery = nullptr;
     ScriptMapper* m_Mapper = nullptr;
 };
-
-// The harness the sample data tests started for their program, null while
-// it is not running (defined beside the program's test environment).
-PlayerHarness* RunningSampleTestHarness();
 }  // namespace sampletest
