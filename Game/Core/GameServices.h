@@ -294,6 +294,25 @@ struct GameUiServices
     // changed colour marks the graphic for a rebuild.
     bool (*graphicColor)(QuarnEngine::Component* graphic, QuarnEngine::Color* color);
     bool (*setGraphicColor)(QuarnEngine::Component* graphic, QuarnEngine::Color color);
+    // The sorted child layout of an interactive piece: the layout component
+    // on the piece's object, or null (then the piece has no layout). Add
+    // parents a token to the next slot in turn (the slot count modulo),
+    // AddAtOrigin also puts it at the slot's origin; Clear forgets the
+    // placed tokens without moving them; the slot count, slot i's transform,
+    // the anchor (null without one) and slot i's home, the local position
+    // recorded when the layout woke (zero when i is not below the count).
+    ManagedObject* (*findChildLayout)(QuarnEngine::GameObject* object);
+    void (*childLayoutAdd)(ManagedObject* layout, QuarnEngine::Component* token);
+    void (*childLayoutAddAtOrigin)(ManagedObject* layout, QuarnEngine::Component* token);
+    void (*childLayoutClear)(ManagedObject* layout);
+    int32_t (*childLayoutSlotCount)(ManagedObject* layout);
+    QuarnEngine::Transform* (*childLayoutSlot)(ManagedObject* layout, int32_t index);
+    QuarnEngine::Transform* (*childLayoutAnchor)(ManagedObject* layout);
+    void (*childLayoutSlotHome)(ManagedObject* layout, int32_t index, float* x, float* y, float* z);
+    // Whether the level scroller is moving (false when there is none).
+    bool (*levelScrolling)();
+    // Hides the world hint bubble (a 0.2 s fade when it is shown).
+    void (*hideHintBubble)();
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

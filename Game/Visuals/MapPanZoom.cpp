@@ -1,4 +1,5 @@
 #include "Game/Visuals/MapPanZoom.h"
+#include "Game/Visuals/SpriteStateSwitcher.h"
 
 #include <cmath>
 #include <cstdio>
@@ -574,6 +575,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<MapPanZoomLink>();
     AddFadeUtilClasses(assembly);
     AddTouchPickClasses(assembly);
+    AddSpriteStateSwitcherClasses(assembly);
 }
 }  // namespace
 

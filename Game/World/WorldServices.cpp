@@ -5,6 +5,9 @@
 #include "Game/Core/GameServices.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
+#include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/WorldTouchController.h"
+#include "Game/Visuals/MapPanZoom.h"
 
 namespace
 {
@@ -12,6 +15,8 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
 {
     AddLevelControllerClasses(assembly);
     AddTouchTargetClasses(assembly);
+    AddInteractivePieceClasses(assembly);
+    AddWorldTouchControllerClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -53,6 +58,7 @@ GameWorldServices MakeWorldTable()
     table.levelDone = &WorldLevelDone;
     table.levelObjectCount = &WorldLevelObjectCount;
     table.levelObjectAt = &WorldLevelObjectAt;
+    InstallWorldTouchControllerEntries(table);
     return table;
 }
 }  // namespace
@@ -60,6 +66,8 @@ GameWorldServices MakeWorldTable()
 void RegisterGameWorld()
 {
     RegisterGameBehaviours();
+    // The tokens the pieces hold are the visuals' classes.
+    RegisterGameVisuals();
     AddGameAssemblyExtension(&AddGameWorldClasses);
 }
 

@@ -1,0 +1,691 @@
+#include "Game/World/Pieces/WorldTouchController.h"
+
+#include <string>
+
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/GameCorePrivate.h"
+#include "Game/Core/GameServices.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/Hero/TouchTarget.h"
+#include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/WorldNames.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/EngineObject.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedParticleSystem.h"
+#include "ScriptingAPI/ManagedPhysics2D.h"
+#include "ScriptingAPI/ManagedRenderer.h"
+#include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ManagedSprite.h"
+
+using System::Collections::Generic::List;
+
+const char* const kSolvedSignPrefix = "Signs/";
+const char* const kSolvedSignSpecial = "SolvedSpecial";
+const char* const kSolvedSignPlain = "SolvedPlain";
+const char* const kDestroyBonusEffectMethod = "DestroyBonusEffect";
+const char* const kAutoContinueMethod = "AutoContinue";
+
+namespace
+{
+const float kHolderSignFadeSeconds = 0.5f;
+const float kHolderAutoContinueDelay = 0.5f;
+const float kHolderBonusEffectSeconds = 1.0f;
+const int32_t kHolderAllLocks = kPieceNoGather | kPieceRefusesTokens;
+
+struct WorldTouchStatics
+{
+    // The handled types' texts, index = case number; built on first use.
+    List<ManagedString*>* eventCases;
+};
+
+bool HolderAlive(QuarnEngine::Object* object)
+{
+    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
+}
+
+ManagedString* HolderText(const char* text) { return mr::StringFromUtf8(text); }
+
+void HolderSendWithData(const char* key, ManagedObject* data)
+{
+    EventHub::Instance()->SendWithData(WorldEventType(key), data);
+}
+
+ManagedObject* BoxedInt(int32_t value)
+{
+    return mr::ValueBox(mr::ClassOf<int32_t>(), &value);
+}
+
+bool HolderSceneReady()
+{
+    const LevelFeedbackHooks* hooks = GetLevelFeedbackHooks();
+    return hooks == nullptr || hooks->isSceneReady == nullptr || hooks->isSceneReady();
+}
+
+int32_t WorldLayerMask(const char* key)
+{
+    const int32_t layer = QuarnEngine::LayerMask::NameToLayer(HolderText(worldnames::TextOf(worldnames::Layers(), key)));
+    return layer >= 0 && layer < 32 ? static_cast<int32_t>(1u << layer) : 0;
+}
+
+bool OnConsumeLayer(float x, float y)
+{
+    const int32_t mask = WorldLayerMask("ConsumeLayer");
+    return mask != 0 && QuarnEngine::Physics2D::OverlapPoint(QuarnEngine::Vector2(x, y), mask) != nullptr;
+}
+
+bool HoldsTokens(InteractivePiece* piece)
+{
+    return HolderAlive(piece) && piece->TokenCount() > 0;
+}
+
+// Touch target notifications and piece events, bound to the controller.
+void PressedEntry(WorldTouchController* self) { self->OnTouchPressed(); }
+void RepeatedEntry(WorldTouchController* self) { self->OnTouchRepeated(); }
+void ReleasedEntry(WorldTouchController* self) { self->OnTouchReleased(); }
+void SupersededEntry(WorldTouchController* self) { self->OnOtherTargetPressed(); }
+void TopFilledEntry(WorldTouchController* self, ManagedObject* sender, System::EventArgs* args) { self->OnPieceTopFilled(sender, args); }
+void EmptiedEntry(WorldTouchController* self, ManagedObject* sender, System::EventArgs* args) { self->OnPieceEmptied(sender, args); }
+void SettledEntry(WorldTouchController* self, ManagedObject* sender, System::EventArgs* args) { self->OnPieceSettled(sender, args); }
+void ReceivingEntry(WorldTouchController* self, ManagedObject* sender, System::EventArgs* args) { self->OnPieceReceiving(sender, args); }
+
+GameAction* TouchEntry(WorldTouchController* self, void (*entry)(WorldTouchController*))
+{
+    return mr::DelegateFromFunction<GameAction>(self, entry);
+}
+
+PieceEventHandler* PieceEntry(WorldTouchController* self, void (*entry)(WorldTouchController*, ManagedObject*, System::EventArgs*))
+{
+    return mr::DelegateFromFunction<PieceEventHandler>(self, entry);
+}
+
+void SubscribePiece(WorldTouchController* self, InteractivePiece* piece)
+{
+    piece->AddTopFilled(PieceEntry(self, &TopFilledEntry));
+    piece->AddEmptied(PieceEntry(self, &EmptiedEntry));
+    piece->AddSettled(PieceEntry(self, &SettledEntry));
+    piece->AddReceiving(PieceEntry(self, &ReceivingEntry));
+}
+
+void UnsubscribePiece(WorldTouchController* self, InteractivePiece* piece)
+{
+    piece->RemoveTopFilled(PieceEntry(self, &TopFilledEntry));
+    piece->RemoveEmptied(PieceEntry(self, &EmptiedEntry));
+    piece->RemoveSettled(PieceEntry(self, &SettledEntry));
+    piece->RemoveReceiving(PieceEntry(self, &ReceivingEntry));
+}
+
+// The input a waiting press switched off comes back on.
+void EndPendingSelect(WorldTouchController* self)
+{
+    if (!self->selectPending.IsTrue())
+        return;
+    self->selectPending = Bool::From(false);
+    TouchTarget::SetInputEnabled(Bool::From(true));
+}
+
+void FadeSign(WorldTouchController* self, bool show)
+{
+    StartPieceSpriteFade(self, self->solvedSign, show, kHolderSignFadeSeconds);
+}
+
+// --- The world's table entries ---
+
+WorldTouchController* AsHolder(ManagedObject* object)
+{
+    WorldTouchController* holder = mr::As<WorldTouchController>(object);
+    return HolderAlive(holder) ? holder : nullptr;
+}
+
+InteractivePiece* AsPiece(ManagedObject* object)
+{
+    InteractivePiece* piece = mr::As<InteractivePiece>(object);
+    return HolderAlive(piece) ? piece : nullptr;
+}
+
+bool HolderReadTraits(ManagedObject* object, GameLevelObjectTraits* traits)
+{
+    WorldTouchController* holder = AsHolder(object);
+    if (holder == nullptr)
+        return false;
+    const QuarnEngine::Vector3 at = holder->get_transform()->get_position();
+    *traits = GameLevelObjectTraits{holder->id, holder->isRequired.IsTrue(), holder->isBonus.IsTrue(), holder->blockLevel, at.x, at.y};
+    return true;
+}
+void HolderSetTouchEnabled(ManagedObject* object, bool on)
+{
+    if (WorldTouchController* holder = AsHolder(object))
+        holder->SetTouchEnabled(Bool::From(on));
+}
+void HolderSetColliderEnabled(ManagedObject* object, bool on)
+{
+    if (WorldTouchController* holder = AsHolder(object))
+        holder->SetColliderEnabled(Bool::From(on));
+}
+void HolderSetTouchable(ManagedObject* object, bool on)
+{
+    if (WorldTouchController* holder = AsHolder(object))
+        holder->SetTouchable(Bool::From(on));
+}
+void HolderSetHintHighlight(ManagedObject* object, bool on)
+{
+    if (WorldTouchController* holder = AsHolder(object))
+        holder->SetHintHighlight(Bool::From(on));
+}
+bool HolderCarried(QuarnEngine::GameObject* object)
+{
+    return HolderAlive(object) && object->GetComponent<WorldTouchController>() != nullptr;
+}
+bool HolderAnswer(QuarnEngine::GameObject* object, bool* canBeTargeted)
+{
+    WorldTouchController* holder = HolderAlive(object) ? object->GetComponent<WorldTouchController>() : nullptr;
+    if (holder == nullptr)
+        return false;
+    if (canBeTargeted != nullptr)
+        *canBeTargeted = holder->CanBeTargeted().IsTrue();
+    return true;
+}
+int32_t PieceKindCarried(ManagedObject* object)
+{
+    InteractivePiece* piece = AsPiece(object);
+    return piece != nullptr ? piece->CarriesSpecial() : 0;
+}
+int32_t PieceListedCount(ManagedObject* object)
+{
+    InteractivePiece* piece = AsPiece(object);
+    return piece != nullptr ? piece->TokenCount() : 0;
+}
+int32_t PieceTopCount(ManagedObject* object)
+{
+    InteractivePiece* piece = AsPiece(object);
+    return piece != nullptr ? piece->TopTokenCount() : 0;
+}
+void PieceClear(ManagedObject* object)
+{
+    if (InteractivePiece* piece = AsPiece(object))
+        piece->ClearTokens();
+}
+}  // namespace
+
+// --- Messages ---
+
+void WorldTouchController::Construct(ManagedObject* self)
+{
+    static_cast<WorldTouchController*>(self)->id = -1;
+}
+
+void WorldTouchController::Awake()
+{
+    piece = get_gameObject()->FindComponentInChildren<InteractivePiece>();
+    circleCollider = get_gameObject()->GetComponent<QuarnEngine::CircleCollider2D>();
+}
+
+void WorldTouchController::OnEnable()
+{
+    QuarnEngine::GameObject* object = get_gameObject();
+    touchTarget = object->GetComponent<TouchTarget>();
+    if (touchTarget == nullptr)
+        touchTarget = object->AddComponent<TouchTarget>();
+    touchTarget->touchEnabled = Bool::From(true);
+    // An enable after a disable must not add the handlers twice.
+    touchTarget->RemovePressed(TouchEntry(this, &PressedEntry));
+    touchTarget->RemoveReleased(TouchEntry(this, &ReleasedEntry));
+    touchTarget->RemoveSuperseded(TouchEntry(this, &SupersededEntry));
+    touchTarget->RemoveRepeated(TouchEntry(this, &RepeatedEntry));
+    touchTarget->AddPressed(TouchEntry(this, &PressedEntry));
+    touchTarget->AddReleased(TouchEntry(this, &ReleasedEntry));
+    touchTarget->AddSuperseded(TouchEntry(this, &SupersededEntry));
+    touchTarget->AddRepeated(TouchEntry(this, &RepeatedEntry));
+    SetTouchEnabled(Bool::From(true));
+}
+
+void WorldTouchController::OnDisable()
+{
+    EndPendingSelect(this);
+    SetTouchEnabled(Bool::From(false));
+}
+
+void WorldTouchController::Start()
+{
+    started = Bool::From(false);
+    if (HolderAlive(piece))
+    {
+        SubscribePiece(this, piece);
+        piece->SetupTokens(initialTokenCount, initialKind);
+    }
+    if (HolderAlive(bonusDecor))
+        bonusDecor->get_gameObject()->SetActive(isBonus);
+    EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+    if (blockLevel > 0)
+        SetSortingBase(blockLevel);
+    started = Bool::From(true);
+    SetMarkerShown(Bool::From(HoldsTokens(piece)));
+}
+
+void WorldTouchController::OnDestroy()
+{
+    EndPendingSelect(this);
+    EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
+    if (piece != nullptr)
+        UnsubscribePiece(this, piece);
+}
+
+// --- Hub ---
+
+List<ManagedString*>* WorldTouchController::GetEventTypes(ManagedObject*)
+{
+    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
+    types->Add(WorldEventType("LevelCompleted"));
+    return types;
+}
+
+void WorldTouchController::HandleEvent(ManagedObject* self, GameEvent* event)
+{
+    WorldTouchController* holder = static_cast<WorldTouchController*>(self);
+    ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
+    if (type == nullptr)
+        return;
+    WorldTouchStatics& statics = mr::StaticsOf<WorldTouchController, WorldTouchStatics>();
+    if (statics.eventCases == nullptr)
+    {
+        statics.eventCases = mr::New<List<ManagedString*>>();
+        statics.eventCases->Add(WorldEventType("LevelCompleted"));
+    }
+    if (statics.eventCases->IndexOf(type) == 0 && HolderAlive(holder->completionObject) && !holder->completionSuppressed.IsTrue())
+        holder->completionObject->get_gameObject()->SetActive(Bool::From(true));
+}
+
+// --- Touch ---
+
+void WorldTouchController::OnTouchPressed()
+{
+    if (HoldsTokens(piece))
+    {
+        if (solved.IsTrue())
+            Select();
+        else if (piece->pendingCount > 0)
+        {
+            selectPending = Bool::From(true);
+            TouchTarget::SetInputEnabled(Bool::From(false));
+        }
+        else
+            Select();
+    }
+    HolderSendWithData("TargetSelected", get_gameObject());
+}
+
+void WorldTouchController::OnTouchRepeated()
+{
+    if (HoldsTokens(piece))
+        HolderSendWithData("MarkTransform", get_transform());
+}
+
+void WorldTouchController::OnTouchReleased()
+{
+    if (HolderAlive(piece))
+        piece->SetHighlighted(Bool::From(false));
+    selectPending = Bool::From(false);
+    HolderSendWithData("TargetDeselected", get_gameObject());
+    LevelController::Instance()->selectedHeroPiece = nullptr;
+}
+
+void WorldTouchController::OnOtherTargetPressed()
+{
+    TouchTarget* pressed = LevelController::Instance()->pressedTarget;
+    if (!HolderAlive(pressed) || !HolderAlive(piece))
+        return;
+    const QuarnEngine::Vector3 at = pressed->get_transform()->get_position();
+    WorldTouchController* target = PickAt(at.x, at.y);
+    if (target == nullptr || target == this || !HolderAlive(target->piece))
+        return;
+    switch (piece->CheckGive(target->piece))
+    {
+    case kGiveAllowed:
+        piece->GiveTo(target->piece);
+        break;
+    case kGiveKindMismatch:
+        LevelController::Instance()->ShowKindNotice(piece->CarriesSpecial());
+        break;
+    case kGiveTopFilled:
+        LevelController::Instance()->ShowBlockedNotice();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Selection and look ---
+
+void WorldTouchController::Select()
+{
+    piece->SetHighlighted(Bool::From(true));
+    LevelController::Instance()->selectedHeroPiece = piece;
+}
+
+void WorldTouchController::SetHintHighlight(Bool on)
+{
+    if (!HolderAlive(piece))
+        return;
+    if (HolderAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && HoldsTokens(piece))
+        return;
+    piece->SetHint(on);
+    piece->SetHighlighted(on);
+}
+
+Bool WorldTouchController::CanBeTargeted()
+{
+    if (HoldsTokens(piece))
+        return Bool::From(true);
+    InteractivePiece* selected = AsPiece(LevelController::Instance()->selectedHeroPiece);
+    if (selected == nullptr || !HolderAlive(piece))
+        return Bool::From(false);
+    const QuarnEngine::Vector3 at = selected->get_transform()->get_position();
+    return piece->IsWithinReach(at.x, at.y, piece->radius);
+}
+
+void WorldTouchController::SetSortingBase(int32_t level)
+{
+    blockLevel = level;
+    if (HolderAlive(piece))
+        piece->SetTokensSortingOrder(level + 1);
+    if (HolderAlive(baseRenderer))
+        baseRenderer->set_sortingOrder(level);
+    if (HolderAlive(preview))
+        preview->SetSortingOrder(level - 1);
+    if (HolderAlive(solvedSign))
+        solvedSign->set_sortingOrder(level + 1);
+    if (HolderAlive(effect))
+        if (QuarnEngine::Renderer* renderer = effect->GetComponent<QuarnEngine::Renderer>())
+            renderer->set_sortingOrder(level + 2);
+}
+
+void WorldTouchController::SetEffectShown(Bool on)
+{
+    if (!HolderAlive(effect))
+        return;
+    effect->get_gameObject()->SetActive(on);
+    if (on.IsTrue())
+        effect->Play();
+}
+
+void WorldTouchController::SetMarkerShown(Bool on)
+{
+    if (HolderAlive(marker))
+        marker->SetActive(on);
+}
+
+void WorldTouchController::ShowSolvedSign()
+{
+    if (!HolderAlive(solvedSign))
+        return;
+    solvedSign->get_gameObject()->SetActive(Bool::From(true));
+    FadeSign(this, true);
+}
+
+// --- Touch switching ---
+
+void WorldTouchController::SetTouchEnabled(Bool on)
+{
+    if (on.IsTrue())
+    {
+        if (HolderAlive(touchTarget))
+            touchTarget->touchEnabled = Bool::From(true);
+    }
+    else if (TouchTarget* target = get_gameObject()->GetComponent<TouchTarget>())
+        target->touchEnabled = Bool::From(false);
+    if (HolderAlive(circleCollider))
+        circleCollider->set_enabled(on);
+}
+
+void WorldTouchController::SetColliderEnabled(Bool on)
+{
+    if (HolderAlive(circleCollider))
+        circleCollider->set_enabled(on);
+}
+
+void WorldTouchController::SetTouchable(Bool on)
+{
+    SetTouchEnabled(on);
+    if (HolderAlive(piece))
+        piece->lockFlags = on.IsTrue() ? 0 : kHolderAllLocks;
+}
+
+int32_t WorldTouchController::GetPieceLockFlags() { return HolderAlive(piece) ? piece->lockFlags : 0; }
+
+void WorldTouchController::SetPieceLockFlags(int32_t flags)
+{
+    if (HolderAlive(piece))
+        piece->lockFlags = flags;
+}
+
+// --- Piece events ---
+
+void WorldTouchController::OnPieceTopFilled(ManagedObject*, System::EventArgs* args)
+{
+    TextEventArgs* textArgs = mr::As<TextEventArgs>(args);
+    ManagedString* key = textArgs != nullptr && textArgs->text != nullptr ? textArgs->text : HolderText("");
+    solved = Bool::From(true);
+    if (HolderAlive(solvedSign))
+    {
+        solvedSign->get_gameObject()->SetActive(Bool::From(true));
+        const std::string path =
+            std::string(kSolvedSignPrefix) + (HolderAlive(piece) && piece->CarriesSpecial() != 0 ? kSolvedSignSpecial : kSolvedSignPlain);
+        if (QuarnEngine::Sprite* image = QuarnEngine::Resources::Load<QuarnEngine::Sprite>(HolderText(path.c_str())))
+            solvedSign->set_sprite(image);
+        FadeSign(this, true);
+    }
+    if (autoContinue.IsTrue() && mr::StringToUtf8(key) == kKeyTopArrived && TryAutoContinue(Bool::From(true)).IsTrue())
+        return;
+    EventHub::Instance()->SendFrom(WorldEventType("ObjectSolved"), this, key);
+    if (signalId > 0)
+        EventHub::Instance()->SendFrom(WorldEventType("ChannelOn"), BoxedInt(signalId), key);
+    if (isBonus.IsTrue() && started.IsTrue())
+        SpawnBonusEffect();
+    if (HolderSceneReady())
+        SetEffectShown(Bool::From(true));
+    SetMarkerShown(Bool::From(HoldsTokens(piece)));
+}
+
+void WorldTouchController::OnPieceEmptied(ManagedObject*, System::EventArgs*)
+{
+    if (HolderAlive(preview))
+        preview->Hide();
+    SetMarkerShown(Bool::From(false));
+}
+
+void WorldTouchController::OnPieceSettled(ManagedObject*, System::EventArgs*)
+{
+    if (HolderAlive(preview))
+        preview->ShowTokens(piece->GetTokens(), Bool::From(true));
+    piece->SetTokensSortingOrder(blockLevel + 2);
+    if (selectPending.IsTrue())
+    {
+        Select();
+        EndPendingSelect(this);
+        HolderSendWithData("TargetSelected", get_gameObject());
+    }
+}
+
+void WorldTouchController::OnPieceReceiving(ManagedObject*, System::EventArgs*)
+{
+    piece->RaiseTokensSortingOrder(blockLevel + 2);
+    HolderSendWithData("LevelObjectAnnounced", this);
+}
+
+// --- Other operations ---
+
+WorldTouchController* WorldTouchController::PickAt(float x, float y)
+{
+    const int32_t mask = WorldLayerMask("PieceLayer");
+    if (mask == 0)
+        return nullptr;
+    QuarnEngine::Collider2D* hit = QuarnEngine::Physics2D::OverlapPoint(QuarnEngine::Vector2(x, y), mask);
+    if (hit == nullptr || !hit->CompareTag(HolderText(worldnames::TextOf(worldnames::Tags(), "HolderTag"))).IsTrue())
+        return nullptr;
+    return hit->get_gameObject()->GetComponent<WorldTouchController>();
+}
+
+void WorldTouchController::Unsolve()
+{
+    const bool wasSolved = solved.IsTrue();
+    solved = Bool::From(false);
+    if (HolderAlive(solvedSign))
+        FadeSign(this, false);
+    if (wasSolved)
+    {
+        HolderSendWithData("ObjectUnsolved", this);
+        if (signalId > 0)
+            HolderSendWithData("ChannelOff", BoxedInt(signalId));
+    }
+    if (HolderAlive(preview))
+        preview->Hide();
+    SetEffectShown(Bool::From(false));
+    SetMarkerShown(Bool::From(false));
+}
+
+Bool WorldTouchController::TryAutoContinue(Bool useDelay)
+{
+    if (!solved.IsTrue())
+        return Bool::From(false);
+    const QuarnEngine::Vector3 at = get_transform()->get_position();
+    if (!OnConsumeLayer(at.x, at.y))
+        return Bool::From(false);
+    if (HolderAlive(piece) && piece->CarriesSpecial() != 0)
+        return Bool::From(false);
+    if (useDelay.IsTrue())
+        Invoke(HolderText(kAutoContinueMethod), kHolderAutoContinueDelay);
+    else
+        AutoContinue();
+    return Bool::From(true);
+}
+
+void WorldTouchController::AutoContinue()
+{
+    EventHub::Instance()->Send(WorldEventType("HolderConsumed"));
+    if (HolderAlive(piece))
+        piece->ScatterTokens();
+    Unsolve();
+    if (HolderAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && HolderAlive(piece))
+        piece->SetHighlighted(Bool::From(false));
+}
+
+void WorldTouchController::SpawnBonusEffect()
+{
+    if (!HolderAlive(bonusEffectPrefab) || HolderAlive(bonusEffect))
+        return;
+    bonusEffect = quarnapi::CastEngineObject<QuarnEngine::GameObject>(QuarnEngine::Object::Instantiate(bonusEffectPrefab));
+    if (bonusEffect == nullptr)
+        return;
+    bonusEffect->get_transform()->SetParent(get_transform());
+    bonusEffect->get_transform()->set_localPosition(QuarnEngine::Vector3(0.0f, 0.0f, 0.0f));
+    Invoke(HolderText(kDestroyBonusEffectMethod), kHolderBonusEffectSeconds);
+}
+
+void WorldTouchController::DestroyBonusEffect()
+{
+    if (HolderAlive(bonusEffect))
+        QuarnEngine::Object::Destroy(bonusEffect);
+    bonusEffect = nullptr;
+}
+
+void WorldTouchController::ResetState()
+{
+    StopAllCoroutines();
+    if (HolderAlive(piece))
+        piece->SetHighlighted(Bool::From(false));
+    if (HolderAlive(preview))
+    {
+        preview->Hide();
+        preview = nullptr;
+    }
+    if (HolderAlive(solvedSign))
+        FadeSign(this, false);
+    if (HolderAlive(effect))
+        effect->get_gameObject()->SetActive(Bool::From(false));
+    SetMarkerShown(Bool::From(false));
+    SetTouchEnabled(Bool::From(false));
+}
+
+void WorldTouchController::HideRequiredHint()
+{
+    if (!isRequired.IsTrue() || solved.IsTrue())
+        return;
+    const GameUiServices* ui = GetGameUiServices();
+    if (ui != nullptr && ui->hideHintBubble != nullptr)
+        ui->hideHintBubble();
+}
+
+// --- Registration ---
+
+namespace
+{
+const EventListenerVTable kWorldTouchAsListener = {&WorldTouchController::HandleEvent, &WorldTouchController::GetEventTypes};
+}
+
+QUARN_DEFINE_MANAGED_TYPE(WorldTouchController)
+{
+    using namespace gamecore;
+    typedef WorldTouchController W;
+    const uint32_t kScene = kFieldAttrPublic;
+    builder.Name("", "WorldTouchController").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
+    builder.Constructor(&W::Construct);
+    builder.Field("id", &W::id, kScene).Field("groupNumber", &W::groupNumber, kScene);
+    builder.Field("initialTokenCount", &W::initialTokenCount, kScene).Field("initialKind", &W::initialKind, kScene);
+    builder.Field("isRequired", &W::isRequired, kScene).Field("isBonus", &W::isBonus, kScene);
+    builder.Field("blockLevel", &W::blockLevel, kScene).Field("signalId", &W::signalId, kScene);
+    builder.Field("autoContinue", &W::autoContinue, kScene).Field("solvedSign", &W::solvedSign, kScene);
+    builder.Field("completionObject", &W::completionObject, kScene).Field("bonusDecor", &W::bonusDecor, kScene);
+    builder.Field("baseRenderer", &W::baseRenderer, kScene).Field("preview", &W::preview, kScene);
+    builder.Field("effect", &W::effect, kScene).Field("marker", &W::marker, kScene);
+    builder.Field("bonusEffectPrefab", &W::bonusEffectPrefab, kScene).Field("bonusEffect", &W::bonusEffect);
+    builder.Field("piece", &W::piece).Field("solved", &W::solved).Field("completionSuppressed", &W::completionSuppressed);
+    builder.Field("started", &W::started).Field("createdAtRunTime", &W::createdAtRunTime);
+    builder.Field("circleCollider", &W::circleCollider).Field("touchTarget", &W::touchTarget);
+    builder.Field("selectPending", &W::selectPending);
+    builder.Statics<WorldTouchStatics>();
+    builder.StaticField("eventCases", &WorldTouchStatics::eventCases);
+    builder.Implements<EventListener>(&kWorldTouchAsListener);
+    builder.Method("Awake", &W::Awake, kGamePrivate).Method("OnEnable", &W::OnEnable, kGamePrivate);
+    builder.Method("OnDisable", &W::OnDisable, kGamePrivate).Method("Start", &W::Start, kGamePrivate);
+    builder.Method("OnDestroy", &W::OnDestroy, kGamePrivate);
+    builder.Method("OnTouchPressed", &W::OnTouchPressed, kGamePrivate).Method("OnTouchRepeated", &W::OnTouchRepeated, kGamePrivate);
+    builder.Method("OnTouchReleased", &W::OnTouchReleased, kGamePrivate);
+    builder.Method("OnOtherTargetPressed", &W::OnOtherTargetPressed, kGamePrivate);
+    builder.Method("Select", &W::Select, kGamePublic).Method("SetHintHighlight", &W::SetHintHighlight, kGamePublic);
+    builder.Method("CanBeTargeted", &W::CanBeTargeted, kGamePublic).Method("SetSortingBase", &W::SetSortingBase, kGamePublic);
+    builder.Method("SetEffectShown", &W::SetEffectShown, kGamePublic).Method("SetMarkerShown", &W::SetMarkerShown, kGamePublic);
+    builder.Method("ShowSolvedSign", &W::ShowSolvedSign, kGamePublic).Method("SetTouchEnabled", &W::SetTouchEnabled, kGamePublic);
+    builder.Method("SetColliderEnabled", &W::SetColliderEnabled, kGamePublic).Method("SetTouchable", &W::SetTouchable, kGamePublic);
+    builder.Method("GetPieceLockFlags", &W::GetPieceLockFlags, kGamePublic).Method("SetPieceLockFlags", &W::SetPieceLockFlags, kGamePublic);
+    builder.Method("IsSolved", &W::IsSolved, kGamePublic).Method("IsCreatedAtRunTime", &W::IsCreatedAtRunTime, kGamePublic);
+    builder.Method("SetCreatedAtRunTime", &W::SetCreatedAtRunTime, kGamePublic);
+    builder.Method("SuppressCompletionObject", &W::SuppressCompletionObject, kGamePublic);
+    builder.Method("OnPieceTopFilled", &W::OnPieceTopFilled, kGamePrivate).Method("OnPieceEmptied", &W::OnPieceEmptied, kGamePrivate);
+    builder.Method("OnPieceSettled", &W::OnPieceSettled, kGamePrivate).Method("OnPieceReceiving", &W::OnPieceReceiving, kGamePrivate);
+    builder.Method("PickAt", &W::PickAt, kGamePublic).Method("Unsolve", &W::Unsolve, kGamePublic);
+    builder.Method("TryAutoContinue", &W::TryAutoContinue, kGamePublic).Method(kAutoContinueMethod, &W::AutoContinue, kGamePublic);
+    builder.Method("SpawnBonusEffect", &W::SpawnBonusEffect, kGamePublic);
+    builder.Method(kDestroyBonusEffectMethod, &W::DestroyBonusEffect, kGamePublic);
+    builder.Method("ResetState", &W::ResetState, kGamePublic).Method("HideRequiredHint", &W::HideRequiredHint, kGamePublic);
+}
+
+void AddWorldTouchControllerClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<WorldTouchController>();
+}
+
+void InstallWorldTouchControllerEntries(GameWorldServices& table)
+{
+    table.pieceStateCode = &PieceKindCarried;
+    table.pieceItemCount = &PieceListedCount;
+    table.pieceSecondItemCount = &PieceTopCount;
+    table.pieceClearItems = &PieceClear;
+    table.readLevelObjectTraits = &HolderReadTraits;
+    table.levelObjectSetTouchEnabled = &HolderSetTouchEnabled;
+    table.levelObjectSetColliderEnabled = &HolderSetColliderEnabled;
+    table.levelObjectSetTouchable = &HolderSetTouchable;
+    table.levelObjectSetHintHighlight = &HolderSetHintHighlight;
+    table.carriesLevelObject = &HolderCarried;
+    table.worldTouchControllerAnswer = &HolderAnswer;
+}
