@@ -478,6 +478,11 @@ PAIRS = [
     # forms rebuilt.
     ("ScriptingAPIBenchmarks", "BM_ParticleSystem_IsPlayingThroughWrapper", "BM_ParticleSystem_IsPlayingDirectNative", 1.5, "time"),
     ("ScriptingAPIBenchmarks", "BM_ParticleSystem_SetRateConstantsThroughModule", "BM_ParticleSystem_RateScalarWriteDirect", 3.0, "time"),
+    # Giving 50 tokens from one holder to another with the player-loop frames
+    # until every flight has ended (each token's move tween after its random
+    # delay, its arrival callback, its drift) against instantiating the same
+    # 50 token prefabs.
+    ("GameWorldBenchmarks", "BM_Pieces_Give50UntilSettled", "BM_Pieces_Instantiate50Tokens", 10.0, "time"),
 ]
 
 

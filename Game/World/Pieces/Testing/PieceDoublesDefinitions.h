@@ -6,6 +6,7 @@
 #include "Game/Core/ResourceCache.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/Hero/LevelController.h"
+#include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Pieces/WorldTouchController.h"
