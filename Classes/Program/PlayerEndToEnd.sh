@@ -193,6 +193,14 @@ startup_lines() {
   ready_event_lines
   gesture_lines
   level_lines
+  token_holder_lines
+}
+
+# The token holder: made by the script with two tokens from the Data's token
+# prefab, its start fills its top slot, posts ObjectSolved, and the level
+# controller counts it.
+token_holder_lines() {
+  count "SampleScript: token holder Holder started solved True with 1 top and 1 listed token(s); the level counts 1 of 1 required solved" 1
 }
 
 # The gesture kit: a touch on the hero through the touch manager reaches its

@@ -271,6 +271,7 @@ void SampleScript::Start()
     ShowMouseEvents();
     ShowWorldMap();
     ShowTapMarker();
+    ShowTokenHolder();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)
@@ -466,6 +467,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnReadyValue", &SampleScript::OnReadyValue).Method("OnReadyStored", &SampleScript::OnReadyStored);
     builder.Method("OnReadyNamed", &SampleScript::OnReadyNamed).Method("OnReadyObject", &SampleScript::OnReadyObject);
     builder.Implements<EventListener>(&kSampleScriptAsListener);
+    builder.Method("ReportTokenHolder", &SampleScript::ReportTokenHolder);
 }
 
 void SampleStartup::BeforeFirstScene()

@@ -219,6 +219,13 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "-sample-tap": the on-screen camera becomes the main camera and a
     // touch-picking router shows the game's tap marker at a double tap.
     void ShowTapMarker();
+    // The token holder (SampleTokens.cpp): a holder made in code with two
+    // tokens from the Data's token prefab, solved at its start; once it has
+    // started ReportTokenHolder prints "SampleScript: token holder Holder started
+    // solved True with 1 top and 1 listed token(s); the level counts 1 of 1
+    // required solved".
+    void ShowTokenHolder();
+    void ReportTokenHolder();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);

@@ -40,6 +40,8 @@
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Tools/SampleData/SampleStreamedBundle.h"
 #include "Game/Tween/GameAssembly.h"
+#include "Game/Core/ResourceCache.h"
+#include "Game/World/Pieces/InteractivePiece.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -479,6 +481,54 @@ bool AddReadyListeners(MonoBehaviour& behaviour, GameObject& hero)
     return true;
 }
 
+const char* const kSampleResourcesFileName = "resources.assets";
+
+// The token prefab of the game's holders, at the prefab cache's path of the
+// pieces' token: a game object with a sprite renderer and the token sprite
+// script ("SpriteStateSwitcher" of "Game.dll"), bound while inactive. It
+// lives in a file of its own, "resources.assets", which the player reads
+// when the prefab is first asked for: the managers' assets file is read
+// whole before the game's assemblies are open, and a script read then would
+// find no class.
+bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* go = static_cast<GameObject*>(Make(CLASS_GameObject));
+    Transform* transform = static_cast<Transform*>(Make(CLASS_Transform));
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Make(CLASS_SpriteRenderer));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || go == nullptr || transform == nullptr || renderer == nullptr || behaviour == nullptr)
+        return false;
+    script->Init("", "SpriteStateSwitcher", "", kGameAssemblyFileName, false);
+    script->SetName("SpriteStateSwitcher");
+    script->RebuildScriptCache();
+    go->SetName("Token");
+    go->AddComponentInternal(transform);
+    go->AddComponentInternal(renderer);
+    go->AddComponentInternal(behaviour);
+    go->SetActive(false);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    go->SetActive(true);
+    SerializedFileBuilder file;
+    file.SetWriteTypeTrees(false);
+    file.AddObject(1, *script);
+    file.AddObject(2, *go);
+    file.AddObject(3, *transform);
+    file.AddObject(4, *renderer);
+    file.AddObject(5, *behaviour, file.AddScriptType(0, 1));
+    if (!file.WriteToFile(folder + "/" + kSampleResourcesFileName))
+    {
+        std::fprintf(stderr, "SampleData: %s could not be written\n", kSampleResourcesFileName);
+        return false;
+    }
+    const int32_t fileID = builder.GetManagersFile().AddExternalReference(kSampleResourcesFileName);
+    builder.GetManagersFile().MapReference(go->GetInstanceID(), fileID, 2);
+    const std::string path = std::string(kGamePrefabPrefix) + kTokenPrefabPath;
+    resources.AddResource(path.c_str(), PPtr<Object>(go));
+    return true;
+}
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -601,6 +651,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             static_cast<ResourceManager*>(manager)->AddResource(kSampleChimeResourcePath, PPtr<Object>(s_Sounds.chime));
             // The game's level loop, under the audio prefix and its name.
             static_cast<ResourceManager*>(manager)->AddResource(kSampleLoopResourcePath, PPtr<Object>(s_Sounds.loop));
+            // The token the game's holders make their tokens from.
+            if (!AddTokenPrefab(folder, builder, *static_cast<ResourceManager*>(manager)))
+                return false;
             break;
         }
         default: break;
