@@ -186,6 +186,30 @@ bool HolderAnswer(QuarnEngine::GameObject* object, bool* canBeTargeted)
         *canBeTargeted = holder->CanBeTargeted().IsTrue();
     return true;
 }
+// What the level state stores of a holder: its piece's counts when it
+// stores, its starting kind and count when it restores; a holder made
+// during play keeps its position.
+bool HolderDescribe(ManagedObject* object, GameLevelObjectFacts* facts)
+{
+    WorldTouchController* holder = AsHolder(object);
+    if (holder == nullptr)
+        return false;
+    const QuarnEngine::Vector3 at = holder->get_transform()->get_position();
+    *facts = GameLevelObjectFacts{holder->id,          HolderAlive(holder->piece) ? holder->piece : nullptr,
+                                  holder->createdAtRunTime.IsTrue(), holder->initialKind,
+                                  holder->initialTokenCount, at.x, at.y, 0};
+    return true;
+}
+// The level builder's restored state: the holder starts with it (set before
+// the holder's start).
+void HolderSetState(ManagedObject* object, int32_t itemCount, int32_t stateCode)
+{
+    if (WorldTouchController* holder = AsHolder(object))
+    {
+        holder->initialTokenCount = itemCount;
+        holder->initialKind = stateCode;
+    }
+}
 int32_t PieceKindCarried(ManagedObject* object)
 {
     InteractivePiece* piece = AsPiece(object);
@@ -688,4 +712,6 @@ void InstallWorldTouchControllerEntries(GameWorldServices& table)
     table.levelObjectSetHintHighlight = &HolderSetHintHighlight;
     table.carriesLevelObject = &HolderCarried;
     table.worldTouchControllerAnswer = &HolderAnswer;
+    table.describeLevelObject = &HolderDescribe;
+    table.setLevelObjectState = &HolderSetState;
 }

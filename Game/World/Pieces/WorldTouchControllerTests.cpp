@@ -277,6 +277,23 @@ TEST_F(Pieces_WorldTouchController, PickingNeedsTheHolderTagAndTheWorldTableAnsw
     EXPECT_TRUE(untagged->touchTarget->touchEnabled.IsTrue());
     EXPECT_EQ(table->pieceItemCount(tagged->piece), 2);
     EXPECT_EQ(table->pieceSecondItemCount(tagged->piece), 1);
+
+    // The level state's view: the piece to count, the starting state to restore.
+    GameLevelObjectFacts facts{};
+    tagged->id = 7;
+    ASSERT_TRUE(table->describeLevelObject(tagged, &facts));
+    EXPECT_EQ(facts.id, 7);
+    EXPECT_EQ(facts.holder, tagged->piece);
+    EXPECT_EQ(facts.restoredItemCount, 3);
+    EXPECT_FALSE(facts.keepsPosition);
+    EXPECT_FLOAT_EQ(facts.x, -1.0f);
+    EXPECT_FALSE(table->describeLevelObject(tagged->piece, &facts)) << "a piece is no level object";
+    WorldTouchController* restored = doubles->MakeHolder("restored", Vector2(0.0f, 1.5f), 0, 0);
+    table->setLevelObjectState(restored, 2, 1);
+    world->Frames(1);
+    EXPECT_EQ(restored->piece->TopTokenCount(), 1);
+    EXPECT_EQ(restored->piece->TokenCount(), 1);
+    EXPECT_EQ(restored->piece->CarriesSpecial(), 1) << "it starts with the restored kind";
 }
 
 TEST_F(Pieces_WorldTouchController, AHolderDisabledWhileItWaitsGivesTouchInputBack)
