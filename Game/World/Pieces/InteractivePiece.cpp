@@ -6,6 +6,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/Tween/TweenEngine.h"
+#include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -205,11 +206,9 @@ QUARN_DECLARE_MANAGED_TYPE(PieceFadeInRoutine);
 
 void StartPieceSpriteFade(QuarnEngine::MonoBehaviour* host, QuarnEngine::SpriteRenderer* sprite, bool show, float seconds)
 {
-    const GameVisualServices* visuals = GetGameVisualServices();
-    if (!PieceAlive(host) || !PieceAlive(sprite) || visuals == nullptr || visuals->fadeSprite == nullptr)
+    if (!PieceAlive(host) || !PieceAlive(sprite))
         return;
-    if (ManagedObject* fade = visuals->fadeSprite(sprite, show, seconds))
-        host->StartCoroutine(reinterpret_cast<System::Collections::IEnumerator*>(fade));
+    host->StartCoroutine(FadeUtil::FadeSprite(sprite, Bool::From(show), seconds));
 }
 
 // --- InteractivePiece: messages and set-up ---

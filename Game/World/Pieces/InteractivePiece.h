@@ -198,7 +198,7 @@ QUARN_DECLARE_MANAGED_TYPE(InteractivePiece);
 QUARN_DECLARE_MANAGED_TYPE(TokenPreviewPanel);
 
 // A coroutine of the host fading the sprite renderer in or out over the
-// seconds through the visuals' table; nothing without it.
+// seconds (FadeUtil's sprite fade).
 void StartPieceSpriteFade(QuarnEngine::MonoBehaviour* host, QuarnEngine::SpriteRenderer* sprite, bool show, float seconds);
 
 void AddInteractivePieceClasses(mr::AssemblyBuilder& assembly);

@@ -449,8 +449,10 @@ TEST_F(Pieces_InteractivePiece, PreviewPanelPlacesTokenIOnSlotIModuloTheSlotCoun
     for (int i = 0; i < 3; ++i)
         tokens->Add(doubles->MakeToken(0, panelObject->get_transform()));
 
+    QuarnEngine::Color clear = panelSprite->get_color();
+    clear.a = 0.0f;
+    panelSprite->set_color(clear);
     panel->ShowTokens(tokens, Bool::From(false));
-    EXPECT_EQ(PieceDoubles::Fades(), (std::vector<std::string>{"fade panel in 0.50"}));
     ASSERT_EQ(panel->shownTokens->get_Count(), 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -467,12 +469,14 @@ TEST_F(Pieces_InteractivePiece, PreviewPanelPlacesTokenIOnSlotIModuloTheSlotCoun
     EXPECT_EQ(gameplaytest::LoggedErrors(), (std::vector<std::string>{kPreviewNoSlotMessage}));
     EXPECT_EQ(panel->shownTokens->get_Count(), 3) << "nothing placed";
 
-    // Hiding a shown panel fades it out; a hidden one is left alone.
-    PieceDoubles::Fades().clear();
+    // The panel faded in over 0.5 s; hiding it fades it out.
+    world->Frames(12);
+    const float halfway = panelSprite->get_color().a;
+    EXPECT_GT(halfway, 0.0f);
+    EXPECT_LT(halfway, 1.0f);
+    world->Frames(20);
+    EXPECT_FLOAT_EQ(panelSprite->get_color().a, 1.0f);
     panel->Hide();
-    QuarnEngine::Color clear = panelSprite->get_color();
-    clear.a = 0.0f;
-    panelSprite->set_color(clear);
-    panel->Hide();
-    EXPECT_EQ(PieceDoubles::Fades(), (std::vector<std::string>{"fade panel out 0.50"}));
+    world->Frames(30);
+    EXPECT_FLOAT_EQ(panelSprite->get_color().a, 0.0f);
 }

@@ -1,9 +1,8 @@
 // Stand-ins around the token holders for their tests and benchmark: a
 // sorted child layout as a script component of the tests' assembly, reached
 // by the pieces through the game UI's table that PieceDoubles installs (with
-// a switchable level scroller and a recorded hint bubble), the visuals'
-// sprite fade recorded, the scene's readiness switchable, the world's own
-// table, and a resource table holding the token prefab (a sprite renderer
+// a switchable level scroller and a recorded hint bubble), the scene's
+// readiness switchable, the world's own table, and a resource table holding the token prefab (a sprite renderer
 // with a SpriteStateSwitcher) at the pieces' prefab path.
 //
 // Include after GameplayHarness.h; PieceDoublesDefinitions.h is included by
@@ -43,8 +42,6 @@ public:
     PieceDoubles(const PieceDoubles&) = delete;
     PieceDoubles& operator=(const PieceDoubles&) = delete;
 
-    // "fade <object> in|out <seconds>" per sprite fade asked of the visuals.
-    static std::vector<std::string>& Fades();
     static bool& Scrolling();
     static bool& SceneReady();
     static int& HintHides();

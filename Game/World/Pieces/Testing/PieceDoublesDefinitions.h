@@ -96,24 +96,12 @@ void LayoutSlotHome(ManagedObject* layoutObject, int32_t index, float* x, float*
 bool DoubleScrolling() { return PieceDoubles::Scrolling(); }
 void DoubleHideHint() { ++PieceDoubles::HintHides(); }
 
-ManagedObject* DoubleFadeSprite(ManagedObject* sprite, bool fadeIn, float seconds)
-{
-    auto* renderer = mr::As<QuarnEngine::SpriteRenderer>(sprite);
-    const std::string name = renderer != nullptr ? mr::StringToUtf8(renderer->get_gameObject()->get_name()) : std::string("?");
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    PieceDoubles::Fades().push_back("fade " + name + (fadeIn ? " in " : " out ") + text);
-    return nullptr;
-}
-
 bool DoubleSceneReady() { return PieceDoubles::SceneReady(); }
 
 GameUiServices s_PieceUi;
-GameVisualServices s_PieceVisuals;
 const LevelFeedbackHooks s_PieceFeedback = {nullptr, &DoubleSceneReady};
 const GameWorldServices* s_PieceWorldBefore = nullptr;
 const GameUiServices* s_PieceUiBefore = nullptr;
-const GameVisualServices* s_PieceVisualsBefore = nullptr;
 const LevelFeedbackHooks* s_PieceFeedbackBefore = nullptr;
 }  // namespace
 
@@ -130,7 +118,6 @@ void ChildLayoutDouble::RecordHomes()
 PieceDoubles::PieceDoubles(gameplaytest::GameplayWorld& world) : m_World(world)
 {
     (void)s_PieceDoubleClassesAdded;
-    Fades().clear();
     Scrolling() = false;
     SceneReady() = true;
     HintHides() = 0;
@@ -145,15 +132,11 @@ PieceDoubles::PieceDoubles(gameplaytest::GameplayWorld& world) : m_World(world)
     s_PieceUi.childLayoutSlotHome = &LayoutSlotHome;
     s_PieceUi.levelScrolling = &DoubleScrolling;
     s_PieceUi.hideHintBubble = &DoubleHideHint;
-    s_PieceVisuals = GameVisualServices{};
-    s_PieceVisuals.fadeSprite = &DoubleFadeSprite;
     s_PieceWorldBefore = GetGameWorldServices();
     s_PieceUiBefore = GetGameUiServices();
-    s_PieceVisualsBefore = GetGameVisualServices();
     s_PieceFeedbackBefore = GetLevelFeedbackHooks();
     SetGameWorldServices(&GameWorldServiceTable());
     SetGameUiServices(&s_PieceUi);
-    SetGameVisualServices(&s_PieceVisuals);
     SetLevelFeedbackHooks(&s_PieceFeedback);
 
     // The token prefab, far from the pieces.
@@ -183,15 +166,9 @@ PieceDoubles::~PieceDoubles()
     DeleteObject(m_Catalogue);
     SetGameWorldServices(s_PieceWorldBefore);
     SetGameUiServices(s_PieceUiBefore);
-    SetGameVisualServices(s_PieceVisualsBefore);
     SetLevelFeedbackHooks(s_PieceFeedbackBefore);
 }
 
-std::vector<std::string>& PieceDoubles::Fades()
-{
-    static std::vector<std::string> fades;
-    return fades;
-}
 bool& PieceDoubles::Scrolling()
 {
     static bool scrolling = false;
