@@ -23,20 +23,23 @@ inline Collider2D* ColliderOfFixture(b2Fixture* fixture)
     return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
 }
 
+inline bool RigidbodyAwake(const Rigidbody2D* rigidbody)
+{
+    const b2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
+    return body != nullptr && body->IsAwake();
+}
+
 inline bool ColliderIsLive(const Collider2D& collider)
 {
     const GameObject* gameObject = collider.GetGameObjectPtr();
     return gameObject != nullptr && gameObject->IsActive() && collider.GetEnabled();
 }
 
-// Velocity of a body's material point at p; the ground's is zero.
-b2Vec2 PointVelocity(const b2Body* body, const b2Vec2& p)
+// Velocity at p of the material point of a body with the given centre of
+// mass and velocities.
+inline b2Vec2 PointVelocity(const b2Vec2& center, const b2Vec2& v, float omega, const b2Vec2& p)
 {
-    if (body == nullptr)
-        return b2Vec2(0.0f, 0.0f);
-    const b2Vec2 r = p - body->GetWorldCenter();
-    const float omega = body->GetAngularVelocity();
-    const b2Vec2 v = body->GetLinearVelocity();
+    const b2Vec2 r = p - center;
     return b2Vec2(v.x - omega * r.y, v.y + omega * r.x);
 }
 
@@ -60,9 +63,12 @@ inline bool GameObjectHears(const Component& receiver, const MessageHandler& han
     const GameObject* gameObject = receiver.GetGameObjectPtr();
     if (gameObject == nullptr)
         return false;
-    for (const ComponentPair& pair : gameObject->GetComponentContainer())
+    const dynamic_array<ComponentPair>& components = gameObject->GetComponentContainer();
+    const ComponentPair* pair = components.data();
+    const ComponentPair* const end = pair + components.size();
+    for (; pair != end; ++pair)
     {
-        if (pair.component != nullptr && handler.HasMessage(pair.classID, messageIndex))
+        if (pair->component != nullptr && handler.HasMessage(pair->classID, messageIndex))
             return true;
     }
     return false;
@@ -99,8 +105,52 @@ void ProcessContactsHook()
 }
 }  // namespace
 
-Collision2DView ViewCollision2D(const ContactPair2D& report)
+void ResolveContactGeometry(ContactPair2D& record)
 {
+    if (!record.geometryPending)
+        return;
+    record.geometryPending = 0;
+    const ContactSnapshot2D& snapshot = record.snapshot;
+    // Points past the count are left zero rather than undefined.
+    b2WorldManifold manifold;
+    manifold.normal.SetZero();
+    for (int i = 0; i < 2; ++i)
+    {
+        manifold.points[i].SetZero();
+        manifold.separations[i] = 0.0f;
+    }
+    manifold.Initialize(&snapshot.manifold, snapshot.transformA, snapshot.radiusA, snapshot.transformB,
+                        snapshot.radiusB);
+    // Fixture pairs of one collider pair need not all list the colliders in
+    // the record's order; the record keeps its own A-to-B sense.
+    const bool swapped = snapshot.swapped != 0;
+    const float sign = swapped ? -1.0f : 1.0f;
+    record.normal = Vector2f(sign * manifold.normal.x, sign * manifold.normal.y);
+    for (int i = 0; i < 2; ++i)
+    {
+        record.points[i] = Vector2f(manifold.points[i].x, manifold.points[i].y);
+        record.separations[i] = manifold.separations[i];
+    }
+    const b2Vec2 p = manifold.points[0];
+    const b2Vec2 velocityA = swapped ? PointVelocity(snapshot.centerB, snapshot.velocityB, snapshot.omegaB, p)
+                                     : PointVelocity(snapshot.centerA, snapshot.velocityA, snapshot.omegaA, p);
+    const b2Vec2 velocityB = swapped ? PointVelocity(snapshot.centerA, snapshot.velocityA, snapshot.omegaA, p)
+                                     : PointVelocity(snapshot.centerB, snapshot.velocityB, snapshot.omegaB, p);
+    const b2Vec2 relative = velocityB - velocityA;
+    record.relativeVelocity = Vector2f(relative.x, relative.y);
+}
+
+Collision2DView ViewCollision2D(const ContactPair2D& pending)
+{
+    ContactPair2D resolved;
+    const ContactPair2D* source = &pending;
+    if (pending.geometryPending)
+    {
+        resolved = pending;
+        ResolveContactGeometry(resolved);
+        source = &resolved;
+    }
+    const ContactPair2D& report = *source;
     Collision2DView view;
     const float sign = report.flip ? -1.0f : 1.0f;
     if (report.flip)
@@ -144,7 +194,7 @@ ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record)
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Reports(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_Processing(false)
+    : m_Reports(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_Processing(false)
 {
 }
 
@@ -186,6 +236,8 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     {
         record = ContactPair2D();
     }
+    // The record keeps the last contact's normal and points.
+    ResolveContactGeometry(record);
     if (!continuing)
         record.enterReported = 0;
     record.enabled = enabled ? 1 : 0;
@@ -252,24 +304,27 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
         record.state != ContactPair2D::kRebuilt)
         return;
 
-    b2WorldManifold manifold;
-    contact->GetWorldManifold(&manifold);
-    record.pointCount = contact->GetManifold()->pointCount;
-    // Fixture pairs of one collider pair need not all list the colliders in
-    // the record's order; the record keeps its own A-to-B sense.
-    const bool swapped = colliderA != record.colliderA;
-    const float sign = swapped ? -1.0f : 1.0f;
-    record.normal = Vector2f(sign * manifold.normal.x, sign * manifold.normal.y);
-    for (int i = 0; i < 2; ++i)
-    {
-        record.points[i] = Vector2f(manifold.points[i].x, manifold.points[i].y);
-        record.separations[i] = manifold.separations[i];
-    }
-    const b2Vec2 p = manifold.points[0];
-    const b2Body* bodyA = (swapped ? fixtureB : fixtureA)->GetBody();
-    const b2Body* bodyB = (swapped ? fixtureA : fixtureB)->GetBody();
-    const b2Vec2 relative = PointVelocity(bodyB, p) - PointVelocity(bodyA, p);
-    record.relativeVelocity = Vector2f(relative.x, relative.y);
+    // The geometry is worked out only for a message that carries it: the
+    // snapshot keeps what it needs from this moment, before the solver moves
+    // the bodies.
+    const b2Manifold* manifold = contact->GetManifold();
+    record.pointCount = manifold->pointCount;
+    ContactSnapshot2D& snapshot = record.snapshot;
+    snapshot.manifold = *manifold;
+    const b2Body* bodyA = fixtureA->GetBody();
+    const b2Body* bodyB = fixtureB->GetBody();
+    snapshot.transformA = bodyA->GetTransform();
+    snapshot.transformB = bodyB->GetTransform();
+    snapshot.centerA = bodyA->GetWorldCenter();
+    snapshot.centerB = bodyB->GetWorldCenter();
+    snapshot.velocityA = bodyA->GetLinearVelocity();
+    snapshot.velocityB = bodyB->GetLinearVelocity();
+    snapshot.radiusA = fixtureA->GetShape()->m_radius;
+    snapshot.radiusB = fixtureB->GetShape()->m_radius;
+    snapshot.omegaA = bodyA->GetAngularVelocity();
+    snapshot.omegaB = bodyB->GetAngularVelocity();
+    snapshot.swapped = colliderA != record.colliderA ? 1 : 0;
+    record.geometryPending = 1;
 }
 
 void CollisionListener2D::ProcessContacts()
@@ -292,9 +347,7 @@ void CollisionListener2D::ProcessContacts()
                 break;
             case ContactPair2D::kStaying:
             {
-                const bool awake = (record.rigidbodyA != nullptr && !record.rigidbodyA->IsBodySleeping()) ||
-                                   (record.rigidbodyB != nullptr && !record.rigidbodyB->IsBodySleeping());
-                if (awake)
+                if (RigidbodyAwake(record.rigidbodyA) || RigidbodyAwake(record.rigidbodyB))
                     m_Reports.push_back(record);
                 record.enterReported = 1;
                 ++it;
@@ -322,9 +375,16 @@ void CollisionListener2D::ProcessContacts()
         }
     }
 
+    // The settings manager and the message handler live as long as the
+    // player; the settings' flag is read per report.
+    m_PassSettings = GetPhysics2DSettingsPtr();
+    m_PassHandler = GetMessageHandlerPtr();
     for (size_t i = 0; i < m_Reports.size(); ++i)
         SendReport(m_Reports[i]);
-    m_Reports.clear_dealloc();
+    m_PassSettings = nullptr;
+    m_PassHandler = nullptr;
+    // The reports' memory stays for the next step.
+    m_Reports.clear();
     m_Processing = false;
 }
 
@@ -335,8 +395,7 @@ void CollisionListener2D::SendReport(ContactPair2D& report)
         return;
     const bool trigger = report.trigger != 0;
     const MessageIdentifier& message = MessageForReport(state, trigger);
-    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    const bool changeStops = settings != nullptr && settings->GetChangeStopsCallbacks();
+    const bool changeStops = m_PassSettings != nullptr && m_PassSettings->GetChangeStopsCallbacks();
 
     // Rigid body A, collider A, rigid body B, collider B; a collider on its
     // rigid body's game object hears it through the rigid body.
@@ -348,7 +407,7 @@ void CollisionListener2D::SendReport(ContactPair2D& report)
         report.rigidbodyB->GetGameObjectPtr() == report.colliderB->GetGameObjectPtr())
         receivers[3] = nullptr;
 
-    const MessageHandler* handler = message.HasIndex() ? GetMessageHandlerPtr() : nullptr;
+    const MessageHandler* handler = message.HasIndex() ? m_PassHandler : nullptr;
     bool first = true;
     for (int i = 0; i < 4; ++i)
     {
@@ -366,6 +425,7 @@ void CollisionListener2D::SendReport(ContactPair2D& report)
             data.SetObject(sideA ? report.colliderB : report.colliderA, CLASS_Collider2D);
         else
         {
+            ResolveContactGeometry(report);
             report.flip = sideA ? 1 : 0;
             data.SetPointer(&report, kMessageParameterCollision2D);
         }
@@ -445,6 +505,8 @@ void CollisionListener2D::Clear()
     m_Pairs.clear();
     m_Reports.clear_dealloc();
     m_SensorOverlaps.clear_dealloc();
+    m_PassSettings = nullptr;
+    m_PassHandler = nullptr;
 }
 
 namespace

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -20,10 +22,35 @@
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
 
 class Collider2D;
+class MessageHandler;
+class Physics2DSettings;
 class Rigidbody2D;
 
+// A contact as the library showed it just before solving: its manifold and
+// both bodies' transforms, centres and velocities of that moment (bodies in
+// the library's fixture order). Enough to work out the contact's normal,
+// points and relative velocity afterwards, bit for bit as they were then;
+// most contacts are never reported to a receiver that reads them.
+struct ContactSnapshot2D
+{
+    b2Manifold manifold;
+    b2Transform transformA;
+    b2Transform transformB;
+    b2Vec2 centerA;
+    b2Vec2 centerB;
+    b2Vec2 velocityA;
+    b2Vec2 velocityB;
+    float radiusA;
+    float radiusB;
+    float omegaA;
+    float omegaB;
+    // The library's fixture A belongs to the record's collider B.
+    uint8_t swapped;
+};
+
 // One touching collider pair (A: the lower instance ID). Collision messages
-// carry a pointer to a copy of it (parameter type 100007).
+// carry a pointer to a copy of it (parameter type 100007), with its geometry
+// (normal, points, separations, relative velocity) worked out.
 struct ContactPair2D
 {
     enum State : int32_t
@@ -51,7 +78,15 @@ struct ContactPair2D
     uint8_t trigger;
     uint8_t enterReported;
     uint8_t enabled;
+    // The geometry fields still wait to be worked out from the snapshot of
+    // the last pre-solve.
+    uint8_t geometryPending;
+    ContactSnapshot2D snapshot;
 };
+
+// Works out normal, points, separations and relative velocity of a record
+// whose geometry is pending; nothing otherwise.
+void ResolveContactGeometry(ContactPair2D& record);
 
 // A contact seen from one side, as a script's Collision2D holds it: the other
 // party, the normal pointing from it towards the receiver and the velocity of
@@ -136,6 +171,9 @@ private:
         }
     };
     dynamic_array<SensorOverlap> m_SensorOverlaps;
+    // The settings while a pass sends its reports.
+    Physics2DSettings* m_PassSettings;
+    const MessageHandler* m_PassHandler;
     bool m_Processing;
 };
 

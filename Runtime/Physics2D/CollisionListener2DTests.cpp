@@ -320,4 +320,194 @@ TEST_F(Physics2D_Contacts, KinematicSensorsMeetStaticColliders)
     Step();
     EXPECT_TRUE(Heard().empty());
 }
+
+// Stands in front of the engine's listener and works out, at pre-solve time,
+// each collider pair's geometry in its record's sense from the library's
+// contact and bodies as they are at that moment.
+struct PreSolveWitness : public b2ContactListener
+{
+    struct Geometry
+    {
+        Collider2D* colliderA;
+        Collider2D* colliderB;
+        b2Vec2 normal;
+        b2Vec2 points[2];
+        int32_t pointCount;
+        b2Vec2 relativeVelocity;
+    };
+
+    void BeginContact(b2Contact* contact) override { GetCollisionListener2D().BeginContact(contact); }
+    void EndContact(b2Contact* contact) override { GetCollisionListener2D().EndContact(contact); }
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override
+    {
+        b2WorldManifold manifold;
+        contact->GetWorldManifold(&manifold);
+        Collider2D* a = reinterpret_cast<Collider2D*>(contact->GetFixtureA()->GetUserData().pointer);
+        Collider2D* b = reinterpret_cast<Collider2D*>(contact->GetFixtureB()->GetUserData().pointer);
+        const b2Body* bodyA = contact->GetFixtureA()->GetBody();
+        const b2Body* bodyB = contact->GetFixtureB()->GetBody();
+        const ContactPair2D* record = GetCollisionListener2D().FindPair(*a, *b);
+        if (record == nullptr)
+        {
+            GetCollisionListener2D().PreSolve(contact, oldManifold);
+            return;
+        }
+        const bool swapped = record->colliderA != a;
+        if (swapped)
+        {
+            std::swap(a, b);
+            std::swap(bodyA, bodyB);
+        }
+        const float sign = swapped ? -1.0f : 1.0f;
+        const b2Vec2 p = manifold.points[0];
+        auto velocityAt = [&p](const b2Body* body) {
+            const b2Vec2 r = p - body->GetWorldCenter();
+            const b2Vec2 v = body->GetLinearVelocity();
+            const float omega = body->GetAngularVelocity();
+            return b2Vec2(v.x - omega * r.y, v.y + omega * r.x);
+        };
+        Geometry geometry{a, b, b2Vec2(sign * manifold.normal.x, sign * manifold.normal.y),
+                          {manifold.points[0], manifold.points[1]}, contact->GetManifold()->pointCount,
+                          velocityAt(bodyB) - velocityAt(bodyA)};
+        last.erase(std::remove_if(last.begin(), last.end(),
+                                  [&](const Geometry& g) { return g.colliderA == a && g.colliderB == b; }),
+                   last.end());
+        last.push_back(geometry);
+        GetCollisionListener2D().PreSolve(contact, oldManifold);
+    }
+
+    std::vector<Geometry> last;
+};
+
+// Collision records carry the contact's normal, points and relative velocity
+// as the library showed them just before solving, bit for bit, whatever the
+// library's fixture order, on every step of a spinning box's bounce.
+TEST_F(Physics2D_Contacts, CollisionGeometryIsThePreSolveContactsBitForBit)
+{
+    for (int scene = 0; scene < 4; ++scene)
+    {
+        // A box ground or a ground of two polygon pieces, made before or
+        // after the box that lands on it.
+        const bool groundFirst = scene % 2 == 0;
+        const bool pieces = scene >= 2;
+        SCOPED_TRACE(scene);
+        Transform* made[2] = {nullptr, nullptr};
+        Polygon2D::TPaths paths(kMemTempAlloc);
+        for (int i = 0; i < 2; ++i)
+        {
+            if ((i == 0) == groundFirst)
+            {
+                ground = made[i] = MakeNode("ground");
+                if (pieces)
+                {
+                    PolygonCollider2D* polygon = AddCollider<PolygonCollider2D>(*ground);
+                    Polygon2D::TPath outline(kMemTempAlloc);
+                    for (Vector2f p : {Vector2f(-3.0f, -1.0f), Vector2f(3.0f, -1.0f), Vector2f(3.0f, 0.5f),
+                                       Vector2f(0.3f, 0.3f), Vector2f(-3.0f, 0.5f)})
+                        outline.push_back(p);
+                    paths.push_back(outline);
+                    polygon->SetPaths(paths);
+                    polygon->AwakeFromLoad(4);
+                    ASSERT_GE(polygon->GetFixtures().size(), 2u);
+                }
+                else
+                {
+                    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+                }
+                Listen(*ground);
+            }
+            else
+            {
+                hero = made[i] = MakeNode("hero");
+                hero->SetPosition(Vector3f(0.3f, 1.05f, 0.0f));
+                hero->SetRotation(Quaternionf(0.0f, 0.0f, 0.2f, 0.9797959f));
+                heroBody = AddBody(*hero);
+                heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
+                Listen(*hero);
+            }
+        }
+        // A spinning crate under the box: a pair of two moving bodies.
+        Transform* crate = MakeNode("crate");
+        crate->SetPosition(Vector3f(0.3f, 2.3f, 0.0f));
+        Rigidbody2D* crateBody = AddBody(*crate);
+        AddBox(*crate, Vector2f(1.0f, 1.0f));
+        Listen(*crate);
+        crateBody->GetBody()->SetAngularVelocity(-3.0f);
+        heroBody->GetBody()->SetLinearVelocity(b2Vec2(2.0f, -3.0f));
+        heroBody->GetBody()->SetAngularVelocity(4.0f);
+        PreSolveWitness witness;
+        world->SetContactListener(&witness);
+        RecordedMessages().clear();
+
+        int checked = 0;
+        for (int step = 0; step < 8; ++step)
+        {
+            Step();
+            for (const RecordedMessage& m : RecordedMessages())
+            {
+                const Collision2DView& view = m.collision;
+                ASSERT_NE(view.receivingCollider, nullptr);
+                const PreSolveWitness::Geometry* seen = nullptr;
+                for (const PreSolveWitness::Geometry& g : witness.last)
+                    if ((g.colliderA == view.receivingCollider && g.colliderB == view.otherCollider) ||
+                        (g.colliderB == view.receivingCollider && g.colliderA == view.otherCollider))
+                        seen = &g;
+                ASSERT_NE(seen, nullptr) << m.message << "@" << m.receiver;
+                // Side A's receiver sees the record negated.
+                const float sign = view.receivingCollider == seen->colliderA ? -1.0f : 1.0f;
+                EXPECT_EQ(view.pointCount, seen->pointCount);
+                EXPECT_EQ(view.normal.x, sign * seen->normal.x);
+                EXPECT_EQ(view.normal.y, sign * seen->normal.y);
+                EXPECT_EQ(view.relativeVelocity.x, sign * seen->relativeVelocity.x);
+                EXPECT_EQ(view.relativeVelocity.y, sign * seen->relativeVelocity.y);
+                for (int i = 0; i < seen->pointCount; ++i)
+                {
+                    EXPECT_EQ(view.points[i].x, seen->points[i].x);
+                    EXPECT_EQ(view.points[i].y, seen->points[i].y);
+                }
+                ++checked;
+            }
+            RecordedMessages().clear();
+        }
+        EXPECT_GE(checked, 4);
+        world->SetContactListener(&GetCollisionListener2D());
+        for (Transform* node : {made[0], made[1], crate})
+            DestroyObjectWithChecks(&node->GetGameObject());
+        Step();
+        RecordedMessages().clear();
+    }
+}
+
+// A fixture pair listing the colliders the other way round (pieces of one
+// collider can) gives the record's own sense: normal and relative velocity
+// turned, the same points.
+TEST_F(Physics2D_Contacts, AContactListedTheOtherWayRoundKeepsTheRecordsSense)
+{
+    MakeRestingBox();
+    heroBody->GetBody()->SetLinearVelocity(b2Vec2(1.0f, -0.5f));
+    heroBody->GetBody()->SetAngularVelocity(2.0f);
+    Step();
+    const ContactPair2D* pair = GetCollisionListener2D().FindPair(*groundBox, *heroBox);
+    ASSERT_NE(pair, nullptr);
+    ContactPair2D straight = *pair;
+    straight.geometryPending = 1;
+    straight.snapshot.swapped = 0;
+    ContactPair2D turned = straight;
+    turned.snapshot.swapped = 1;
+    ResolveContactGeometry(straight);
+    ResolveContactGeometry(turned);
+    EXPECT_FALSE(straight.geometryPending);
+    ASSERT_GE(straight.pointCount, 1);
+    EXPECT_NE(straight.relativeVelocity.x, 0.0f);
+    EXPECT_EQ(turned.normal.x, -straight.normal.x);
+    EXPECT_EQ(turned.normal.y, -straight.normal.y);
+    EXPECT_EQ(turned.relativeVelocity.x, -straight.relativeVelocity.x);
+    EXPECT_EQ(turned.relativeVelocity.y, -straight.relativeVelocity.y);
+    for (int i = 0; i < straight.pointCount; ++i)
+    {
+        EXPECT_EQ(turned.points[i].x, straight.points[i].x);
+        EXPECT_EQ(turned.points[i].y, straight.points[i].y);
+        EXPECT_EQ(turned.separations[i], straight.separations[i]);
+    }
+}
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
@@ -404,6 +405,24 @@ void Physics2DManager::SetTransformMessagesEnabled(bool enabled)
     m_TransformMessagesEnabled = enabled;
 }
 
+namespace
+{
+// The transform's world position and rotation; a root's are its local values,
+// read straight from its record.
+inline void ReadWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation)
+{
+    const TransformAccess access = transform.GetHierarchyAndIndex();
+    if (access.hierarchy != nullptr && access.hierarchy->parentIndex[access.index] == -1)
+    {
+        const TransformTRS& trs = access.hierarchy->localTRS[access.index];
+        position = Vector3f(trs.position[0], trs.position[1], trs.position[2]);
+        rotation = Quaternionf(trs.rotation[0], trs.rotation[1], trs.rotation[2], trs.rotation[3]);
+        return;
+    }
+    transform.GetPositionAndRotation(position, rotation);
+}
+}  // namespace
+
 void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
 {
     b2Body* body = rigidbody.GetBody();
@@ -428,11 +447,27 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
 
     Vector3f worldPosition;
     Quaternionf q;
-    transform->GetPositionAndRotation(worldPosition, q);
-    if (q.w < 0.0f)
-        q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
-    const float theta = 2.0f * std::atan2(q.z, q.w);
-    const Quaternionf rotation = RotationZ(angle - theta) * q;
+    ReadWorldPose(*transform, worldPosition, q);
+    // The rotation is a function of the transform's rotation and the body's
+    // angle alone: the same bits in give the same bits out.
+    Physics2DWriteBackRotation& memo = rigidbody.GetWriteBackRotation();
+    Quaternionf rotation;
+    if (memo.valid && std::memcmp(&memo.input, &q, sizeof(q)) == 0 &&
+        std::memcmp(&memo.angle, &angle, sizeof(angle)) == 0)
+    {
+        rotation = memo.output;
+    }
+    else
+    {
+        memo.input = q;
+        memo.angle = angle;
+        if (q.w < 0.0f)
+            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+        const float theta = 2.0f * std::atan2(q.z, q.w);
+        rotation = RotationZ(angle - theta) * q;
+        memo.output = rotation;
+        memo.valid = true;
+    }
     const Vector3f newPosition(position.x, position.y, worldPosition.z);
 
     rigidbody.SetWritingTransform(true);

@@ -102,6 +102,29 @@ TEST_F(Physics2D_Manager, ABodyFallsAndIsWrittenBack)
     EXPECT_EQ(body->GetPoseC().position.y, position.y);
 }
 
+// A falling body that does not turn keeps the tilt its transform has out of
+// the plane; a new tilt of the same turn about z is kept from the next step
+// on, not the rotation worked out before it.
+TEST_F(Physics2D_Manager, TheWriteBackKeepsEachNewTiltOfAnUnturnedBody)
+{
+    Transform* node = MakeNode("tilted");
+    const Quaternionf first(0.2f, 0.0f, 0.0f, 0.9797959f);
+    const Quaternionf second(0.0f, 0.3f, 0.0f, 0.9539392f);
+    node->SetRotation(first);
+    Rigidbody2D* body = AddBody(*node);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_NEAR(node->GetRotation().x, first.x, 1e-6f);
+    node->SetRotationNotify(second);
+    const float angle = body->GetBody()->GetAngle();
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(body->GetBody()->GetAngle(), angle);
+    const Quaternionf rotation = node->GetRotation();
+    EXPECT_NEAR(rotation.x, second.x, 1e-6f);
+    EXPECT_NEAR(rotation.y, second.y, 1e-6f);
+}
+
 // The write-back of root bodies leaves the rigid body's own change handler
 // out; afterwards the handler is back, so a script's move reaches the body.
 TEST_F(Physics2D_Manager, AfterAWriteBackOfRootBodiesAScriptMoveStillReachesTheBody)

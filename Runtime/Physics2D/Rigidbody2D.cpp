@@ -141,6 +141,7 @@ Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
 {
     m_DepthNode.owner = this;
     m_InterpolationNode.owner = this;
+    m_WriteBackRotation.valid = false;
 }
 
 Rigidbody2D::~Rigidbody2D()
@@ -796,8 +797,10 @@ void Rigidbody2D::CancelPendingAngularMove()
 
 void Rigidbody2D::FinishPendingMoves()
 {
-    CancelPendingLinearMove();
-    CancelPendingAngularMove();
+    if (m_LinearMovePending)
+        CancelPendingLinearMove();
+    if (m_AngularMovePending)
+        CancelPendingAngularMove();
 }
 
 // ---------------------------------------------------------------------------

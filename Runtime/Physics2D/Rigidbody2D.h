@@ -47,6 +47,18 @@ struct Physics2DPose
     Quaternionf rotation;
 };
 
+// The rotation the last write-back worked out, with the inputs it came from
+// (the transform's rotation and the body's angle, compared bit for bit): a
+// body whose turn did not change since is given the same rotation again
+// without the trigonometry.
+struct Physics2DWriteBackRotation
+{
+    Quaternionf input;
+    float angle;
+    Quaternionf output;
+    bool valid;
+};
+
 class Rigidbody2D : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(Rigidbody2D, Component, CLASS_Rigidbody2D)
@@ -159,6 +171,7 @@ public:
     Physics2DPose& GetPoseA() { return m_PoseA; }
     Physics2DPose& GetPoseB() { return m_PoseB; }
     Physics2DPose& GetPoseC() { return m_PoseC; }
+    Physics2DWriteBackRotation& GetWriteBackRotation() { return m_WriteBackRotation; }
     bool IsWritingTransform() const { return m_WritingTransform; }
     void SetWritingTransform(bool writing) { m_WritingTransform = writing; }
     bool IsInterpolationPoseValid() const { return m_InterpolationPoseValid; }
@@ -198,6 +211,7 @@ private:
     Physics2DPose m_PoseA;
     Physics2DPose m_PoseB;
     Physics2DPose m_PoseC;
+    Physics2DWriteBackRotation m_WriteBackRotation;
     Vector2f m_SavedLinearVelocity;
     float m_SavedAngularVelocity;
     bool m_WritingTransform;

@@ -480,13 +480,21 @@ void GameObject::SendMessageToComponents(const MessageIdentifier& message, Messa
     if (handler == nullptr)
         return;
     const int messageIndex = message.messageID;
-    // Receivers may add or remove components: index and length are read
-    // afresh for every entry.
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    // Receivers may add or remove components: the list is read afresh after
+    // every delivery. Between deliveries nothing runs, and the search for the
+    // next receiver is a plain scan.
+    size_t i = 0;
+    for (;;)
     {
-        const ComponentPair pair = m_Component[i];
-        if (pair.component != nullptr && handler->HasMessage(pair.classID, messageIndex))
-            handler->DeliverMessage(pair.classID, pair.component, messageIndex, data);
+        const ComponentPair* pairs = m_Component.data();
+        const size_t count = m_Component.size();
+        while (i < count && (pairs[i].component == nullptr || !handler->HasMessage(pairs[i].classID, messageIndex)))
+            ++i;
+        if (i >= count)
+            return;
+        const ComponentPair pair = pairs[i];
+        handler->DeliverMessage(pair.classID, pair.component, messageIndex, data);
+        ++i;
     }
 }
 

@@ -725,6 +725,29 @@ void Transform::SetRotationNotify(const Quaternionf& rotation)
 
 void Transform::SetPositionAndRotationNotify(const Vector3f& position, const Quaternionf& rotation)
 {
+    TransformHierarchy& h = EnsureHierarchy();
+    if (h.parentIndex[m_Index] == -1)
+    {
+        // A root (the common case of simulated bodies writing their poses
+        // back) stores both values as they come, marks its subtree once and
+        // sends one notice.
+        // Lane compares are the scalar == of each component.
+        TransformTRS& trs = h.localTRS[m_Index];
+        const __m128 newPosition = LoadVector(position);
+        const __m128 newRotation = QuatNormalize(LoadQuat(rotation));
+        const bool positionChanged =
+            (_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.position), newPosition)) & 0x7) != 0x7;
+        const bool rotationChanged = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.rotation), newRotation)) != 0xF;
+        if (!positionChanged && !rotationChanged)
+            return;
+        if (positionChanged)
+            _mm_store_ps(trs.position, newPosition);
+        if (rotationChanged)
+            _mm_store_ps(trs.rotation, newRotation);
+        TransformHierarchy::MarkSubtreeChanged(h, m_Index);
+        SendTransformChanged(h, m_Index, kPositionRotationChanged);
+        return;
+    }
     bool positionChanged, rotationChanged;
     SetWorldPositionInternal(position, positionChanged);
     SetWorldRotationInternal(rotation, rotationChanged);

@@ -64,6 +64,21 @@ uint32_t GetTransformDispatchHeapScratchCount()
 void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32_t mask)
 {
     const uint32_t count = h.deepChildCount[node];
+    if (count == 1)
+    {
+        // A node without children: its own bits, at most one receiver.
+        const uint32_t value = mask | h.changeMask[node];
+        h.changeMask[node] = 0;
+        if (!h.GetInterest(node))
+            return;
+        GameObject* go = h.transforms[node]->GetGameObjectPtr();
+        if (go == nullptr)
+            return;
+        MessageData data;
+        data.SetInt(static_cast<int32_t>(value));
+        go->SendMessageToComponents(kOnTransformChanged, data);
+        return;
+    }
     h.changeMask[node] |= static_cast<uint8_t>(mask & kStoredChangeBits);
 
     // Parents come before their children in the chain, so every descendant

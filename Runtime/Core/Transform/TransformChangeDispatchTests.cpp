@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Transform/TransformTestSupport.h"
 
 using namespace transformtest;
@@ -44,6 +46,60 @@ TEST_F(Core_TransformChangeDispatch, BitsAccumulateDownToTheInterestedOnly)
     root->SetLocalPositionNotify(Vector3f(1, 0, 0));
     EXPECT_EQ(TransformJournal(), (std::vector<std::string>{"child:OnTransformChanged=0x9", "grandchild:OnTransformChanged=0x19"}));
     ExpectAllMasksClear(*root);
+}
+
+// A pose written in one call stores what the two world setters store, sends
+// one notice carrying the bits that waited and nothing when the values are
+// already there; a root without children (its own short path), a root with
+// children and a child alike.
+TEST_F(Core_TransformChangeDispatch, PoseWritesStoreAsTheSettersAndNotifyOnce)
+{
+    const Vector3f position(1.5f, -2.25f, 3.0f);
+    // Not of unit length: stored normalized.
+    const Quaternionf rotation(0.0f, 0.0f, 0.6f, 0.8000001f);
+    enum Shape
+    {
+        kLoneRoot,
+        kRootWithChild,
+        kChild
+    };
+    for (Shape shape : {kLoneRoot, kRootWithChild, kChild})
+    {
+        SCOPED_TRACE(static_cast<int>(shape));
+        Transform* written = MakeNode("written");
+        Transform* twin = MakeNode("twin");
+        if (shape == kRootWithChild)
+        {
+            MakeNode("child", written);
+            MakeNode("child", twin);
+        }
+        if (shape == kChild)
+        {
+            Transform* parent = MakeNode("parent");
+            Transform* twinParent = MakeNode("twinParent");
+            parent->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+            twinParent->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+            written->SetParent(parent, Transform::kLocalPositionStays);
+            twin->SetParent(twinParent, Transform::kLocalPositionStays);
+        }
+        AddProbe(*written, "written");
+        written->SetLocalScale(Vector3f(2, 2, 2));
+        twin->SetLocalScale(Vector3f(2, 2, 2));
+        TransformJournal().clear();
+
+        written->SetPositionAndRotationNotify(position, rotation);
+        twin->SetPosition(position);
+        twin->SetRotation(rotation);
+        const TransformTRS& a = written->GetHierarchyInternal()->localTRS[written->GetIndexInternal()];
+        const TransformTRS& b = twin->GetHierarchyInternal()->localTRS[twin->GetIndexInternal()];
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(TransformTRS)), 0);
+        EXPECT_EQ(TransformJournalWith("OnTransformChanged"), std::vector<std::string>{"written:OnTransformChanged=0xB"});
+        EXPECT_EQ(written->GetHierarchyInternal()->changeMask[written->GetIndexInternal()], 0);
+
+        TransformJournal().clear();
+        written->SetPositionAndRotationNotify(position, rotation);
+        EXPECT_TRUE(TransformJournalWith("OnTransformChanged").empty());
+    }
 }
 
 TEST_F(Core_TransformChangeDispatch, FlushSendsOneDispatchPerChangedSubtree)
