@@ -325,6 +325,13 @@ case "$CASE" in
     # The coroutine started by name goes on in the next two frames.
     count "SampleScript: coroutine step 2" 1
     count "SampleScript: coroutine done" 1
+    # The level cameras the script makes at x 200: the main one fitted by the
+    # game's OrthoSizeFitter, the background one published by ComponentRefs,
+    # and two parallax layers under a CameraFollow that move against the
+    # main camera as the script moves it.
+    count "SampleScript: the level cameras fit the screen (at most 20.48 units across: True), the background camera is published: True" 1
+    count "SampleScript: the parallax layers moved against the camera: True, the far one farther: True" 1
+    count "SampleScript: the image effect without a shader copies the level camera's 16 x 16 picture: True" 1
     has "-> applicationWillTerminate()"
     count "SampleScript: OnApplicationQuit" 1
     # Headless frames are rendered and shown off-screen; the first frame is

@@ -241,6 +241,16 @@ struct GameWorldServices
     bool (*readLevelElement)(QuarnEngine::GameObject* object, ManagedObject* record);
     // The world touch controller on a hit object: false when the object has none; else *canBeTargeted holds its answer.
     bool (*worldTouchControllerAnswer)(QuarnEngine::GameObject* object, bool* canBeTargeted);
+    // --- The camera and screen components' calls ---
+    // The item ids of the actor flag on an object (the array the flag
+    // keeps); null when the object has none.
+    ManagedArrayOf<int32_t>* (*actorFlagItemIds)(QuarnEngine::GameObject* object);
+    // Whether the object carries a story piece or a storyteller and `data`
+    // is such a story component of that same object.
+    bool (*isStoryComponentOf)(ManagedObject* data, QuarnEngine::GameObject* object);
+    // The level controller's zone order: every registered world piece's
+    // touch handling switched by whether it lies in the zone layer.
+    void (*applyZoneOrder)(int32_t order);
 };
 
 // The game's visuals, effects and touch navigation.
@@ -313,6 +323,16 @@ struct GameUiServices
     bool (*levelScrolling)();
     // Hides the world hint bubble (a 0.2 s fade when it is shown).
     void (*hideHintBubble)();
+    // The vertical fit mode of the content size fitter on a UI element's
+    // object (false when it has none); the element's layout brought up to
+    // date at once.
+    bool (*setVerticalFit)(QuarnEngine::Component* element, int32_t mode);
+    void (*refreshLayout)(QuarnEngine::Component* element);
+    // A UI element's rect: its size delta and its anchored position (false
+    // when the element has no rect transform); setting the anchored position.
+    bool (*rectSizeDelta)(QuarnEngine::Component* element, float* width, float* height);
+    bool (*anchoredPosition)(QuarnEngine::Component* element, float* x, float* y);
+    void (*setAnchoredPosition)(QuarnEngine::Component* element, float x, float y);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -428,6 +428,7 @@ void SampleScript::Update()
     ReportDrift();
     ReportEmbers();
     ReportShards();
+    ShowLevelCameras(s_Updates);
     if (s_Updates == EnvironmentNumber("QUARN_SAMPLE_QUIT_AT_FRAME"))
     {
         Say("Application.Quit");

@@ -226,6 +226,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // required solved".
     void ShowTokenHolder();
     void ReportTokenHolder();
+    // The level cameras, their fitter and the parallax layers
+    // (SampleCameras.cpp), over the script's second to fifth updates.
+    void ShowLevelCameras(int32_t update);
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);

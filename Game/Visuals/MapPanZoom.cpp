@@ -12,6 +12,7 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
+#include "Game/Visuals/CameraRig.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -583,6 +584,7 @@ void RegisterGameVisuals()
 {
     AddGameAssemblyExtension(&AddVisualClasses);
     InstallGameVisualServices();
+    AddGameAssemblyExtension(&AddCameraVisualClasses);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(MapEventHandler)

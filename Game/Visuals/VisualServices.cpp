@@ -1,6 +1,7 @@
 #include "Game/Visuals/VisualServices.h"
 
 #include "Game/Core/GameServices.h"
+#include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/FadeUtil.h"
 
 namespace
@@ -15,6 +16,7 @@ GameVisualServices MakeVisualTable()
 {
     GameVisualServices table{};
     table.fadeSprite = &VisualFadeSprite;
+    table.fitOrthoSize = &OrthoSizeFitter::FitCamera;
     return table;
 }
 }  // namespace

@@ -1,0 +1,273 @@
+// The image effect and the screenshot backdrop on real pixels: the gameplay
+// harness's engine given the OpenGL ES back end (a 3.x device behind a
+// headless 64 x 64 display, Mesa's llvmpipe) and graphics start-up, the
+// built-in copy shader found by name; 64 x 64 render textures filled from a
+// script texture of four coloured quadrants, drawn through the effect and
+// read back by a script's ReadPixels. Once graphics are up they stay up for
+// the rest of the test program, as they would in the player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Visuals/CameraFitting.h"
+#include "Game/Visuals/ScreenFitting.h"
+#include "Game/World/Testing/GameplayHarness.h"
+#include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTexture.h"
+#include "ScriptingAPI/Screen.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
+#include "Tools/DataBuilder/GlslShaderSource.h"
+
+namespace qe = QuarnEngine;
+using gameplaytest::GameplayWorld;
+
+namespace
+{
+const int kEffectSize = 64;
+const int32_t kEffectRGBA32 = 4;
+const int32_t kEffectARGB32 = 5;
+
+// One minus the source's colour, alpha kept.
+ShaderAssetDesc InvertingShaderAsset()
+{
+    GlslShaderSource s;
+    s.name = "Test/Invert";
+    s.properties = "    _MainTex (\"Source\", 2D) = \"white\" {}\n    _EffectTex (\"Effect\", 2D) = \"white\" {}\n";
+    s.subShaderState = "    Cull Off\n    ZWrite Off\n    ZTest Always\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec2", "v_uv"}};
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_uv = a_uv;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n";
+    pass.fragmentBody = "lowp vec4 c = TEX2D(_MainTex, v_uv);\nFRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n";
+    s.passes.push_back(pass);
+    return MakeGlslShaderAsset(s, s.name);
+}
+
+// The OpenGL ES device and graphics start-up, once for the program.
+struct EffectGraphics
+{
+    std::unique_ptr<HeadlessDisplayGLES> display;
+    std::string why;
+    bool up = false;
+};
+
+int SelectGLES3() { return 3; }
+
+EffectGraphics& EffectGraphicsUp()
+{
+    static EffectGraphics graphics = [] {
+        EffectGraphics made;
+        made.why = gameplaytest::StartGameplayPlayer();
+        if (!made.why.empty())
+            return made;
+        made.display.reset(new HeadlessDisplayGLES(kEffectSize, kEffectSize));
+        if (!made.display->IsReady())
+        {
+            made.why = "no OpenGL ES context on this machine";
+            return made;
+        }
+        made.display->Install();
+        SetSelectedRenderingAPIQuery(&SelectGLES3);
+        InstallGfxBackendGLES();
+        if (HasGfxDevice())
+            DestroyGfxDevice();
+        GfxDevice* device = InitializeGfxDevice(0);
+        if (device == nullptr || device->GetRenderer() != kGfxRendererOpenGLES3x)
+        {
+            made.why = "no OpenGL ES 3 device";
+            return made;
+        }
+        made.display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
+        if (!InitializeEngineGraphics())
+        {
+            made.why = "graphics start-up failed";
+            return made;
+        }
+        ShaderAssetDesc desc;
+        if (!MakeBuiltinShader("Hidden/BlitCopy", desc))
+        {
+            made.why = "no built-in copy shader";
+            return made;
+        }
+        Shader* copy = shadertest::NewShaderFromAsset(desc);
+        auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
+        if (mapper == nullptr)
+        {
+            made.why = "no script mapper";
+            return made;
+        }
+        mapper->GetShaders().Add(PPtr<Shader>(copy), "Hidden/BlitCopy");
+        // The harness's screen again, which the device's start took over.
+        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
+        made.up = true;
+        return made;
+    }();
+    return graphics;
+}
+
+ManagedArrayOf<qe::Color>* EffectColorArray(const std::vector<qe::Color>& values)
+{
+    auto* array = static_cast<ManagedArrayOf<qe::Color>*>(mr::ArrayNew(mr::ClassOf<qe::Color>(), static_cast<int32_t>(values.size())));
+    for (size_t i = 0; i < values.size(); ++i)
+        (*array)[static_cast<int32_t>(i)] = values[i];
+    return array;
+}
+
+// Quadrants: red bottom left, green bottom right, blue top left, white top right.
+qe::Color QuadrantColor(int x, int y, int size)
+{
+    const bool right = x >= size / 2;
+    const bool top = y >= size / 2;
+    if (!top)
+        return right ? qe::Color(0, 1, 0, 1) : qe::Color(1, 0, 0, 1);
+    return right ? qe::Color(1, 1, 1, 1) : qe::Color(0, 0, 1, 1);
+}
+
+bool EffectNear(const qe::Color& c, const qe::Color& e)
+{
+    const float tolerance = 3.0f / 255.0f;
+    return std::fabs(c.r - e.r) <= tolerance && std::fabs(c.g - e.g) <= tolerance && std::fabs(c.b - e.b) <= tolerance;
+}
+
+class Visuals_ImageEffectGLES : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EffectGraphics& graphics = EffectGraphicsUp();
+        if (!graphics.up)
+            GTEST_SKIP() << graphics.why;
+        world = std::make_unique<GameplayWorld>();
+    }
+    void TearDown() override
+    {
+        world.reset();
+        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
+    }
+
+    // A render texture holding the four quadrants.
+    qe::RenderTexture* Quadrants()
+    {
+        qe::Texture2D* texture = quarnapi::NewTexture2D(kEffectSize, kEffectSize, kEffectRGBA32, Bool::From(false));
+        static_cast<Texture2D*>(texture->m_CachedPtr)->SetFilterMode(0);
+        std::vector<qe::Color> colors;
+        for (int y = 0; y < kEffectSize; ++y)
+            for (int x = 0; x < kEffectSize; ++x)
+                colors.push_back(QuadrantColor(x, y, kEffectSize));
+        texture->SetPixels(EffectColorArray(colors));
+        texture->Apply();
+        qe::RenderTexture* target = quarnapi::NewRenderTexture(kEffectSize, kEffectSize, 0);
+        qe::Graphics::Blit(texture, target);
+        return target;
+    }
+
+    static ManagedArrayOf<qe::Color>* ReadBack(qe::RenderTexture* target)
+    {
+        qe::Texture2D* readBack = quarnapi::NewTexture2D(kEffectSize, kEffectSize, kEffectARGB32, Bool::From(false));
+        qe::RenderTexture::set_active(target);
+        readBack->ReadPixels(qe::Rect(0, 0, kEffectSize, kEffectSize), 0, 0, Bool::From(false));
+        qe::RenderTexture::set_active(nullptr);
+        return readBack->GetPixels();
+    }
+
+    std::unique_ptr<GameplayWorld> world;
+};
+}  // namespace
+
+TEST_F(Visuals_ImageEffectGLES, WithoutAShaderTheImagePassesThroughAndAnInvertingShaderInvertsIt)
+{
+    ASSERT_TRUE(qe::SystemInfo::get_supportsImageEffects().IsTrue());
+    qe::GameObject* object = world->MakeObject("Effect", qe::Vector2(0.0f, 0.0f));
+    ImageEffectBase* effect = object->AddComponent<ImageEffectBase>();
+    world->Frames(1);
+    ASSERT_TRUE(effect->get_enabled().IsTrue()) << "no shader: the effect stays on";
+
+    // Probes in each quadrant, away from their edges, compared with the source
+    // as it reads back (the read follows the device's projection flip).
+    const int probes[][2] = {{5, 5}, {58, 5}, {5, 58}, {58, 58}, {20, 44}, {44, 20}};
+    qe::RenderTexture* source = Quadrants();
+    ManagedArrayOf<qe::Color>* before = ReadBack(source);
+    ASSERT_EQ(before->length, kEffectSize * kEffectSize);
+    for (const auto& p : probes)
+    {
+        const qe::Color c = (*before)[p[1] * kEffectSize + p[0]];
+        EXPECT_TRUE(EffectNear(c, QuadrantColor(p[0], p[1], kEffectSize)) ||
+                    EffectNear(c, QuadrantColor(p[0], kEffectSize - 1 - p[1], kEffectSize)))
+            << "the source holds the quadrants " << p[0] << "," << p[1];
+    }
+    qe::RenderTexture* destination = quarnapi::NewRenderTexture(kEffectSize, kEffectSize, 0);
+    effect->OnRenderImage(source, destination);
+    ManagedArrayOf<qe::Color>* copied = ReadBack(destination);
+    ASSERT_EQ(copied->length, kEffectSize * kEffectSize);
+    for (const auto& p : probes)
+        EXPECT_TRUE(EffectNear((*copied)[p[1] * kEffectSize + p[0]], (*before)[p[1] * kEffectSize + p[0]])) << p[0] << "," << p[1];
+    EXPECT_EQ(effect->material, nullptr) << "no material without a shader";
+
+    Shader* invert = shadertest::NewShaderFromAsset(InvertingShaderAsset());
+    ASSERT_TRUE(invert->IsSupported());
+    effect->shader = static_cast<qe::Shader*>(ManagedWrapperForObject(invert));
+    effect->OnRenderImage(source, destination);
+    ManagedArrayOf<qe::Color>* inverted = ReadBack(destination);
+    for (const auto& p : probes)
+    {
+        const qe::Color e = (*before)[p[1] * kEffectSize + p[0]];
+        EXPECT_TRUE(EffectNear((*inverted)[p[1] * kEffectSize + p[0]], qe::Color(1 - e.r, 1 - e.g, 1 - e.b, 1))) << p[0] << "," << p[1];
+    }
+    qe::Material* material = effect->material;
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(material->get_hideFlags()), 61);
+    effect->set_enabled(Bool::From(false));
+    EXPECT_EQ(effect->material, nullptr);
+    EXPECT_FALSE(qe::Object::op_Implicit(material).IsTrue()) << "destroyed on disable";
+}
+
+TEST_F(Visuals_ImageEffectGLES, ACapturedViewBecomesTheBackdropAtTheViewsHeight)
+{
+    qe::Camera* view = world->MakeMainCamera(qe::Vector2(0.0f, 0.0f), 5.0f);
+    qe::GameObject* backdropObject = world->MakeObject("Backdrop", qe::Vector2(0.0f, 0.0f));
+    qe::SpriteRenderer* backdrop = backdropObject->AddComponent<qe::SpriteRenderer>();
+    ScreenshotBackdrop* shot = view->get_gameObject()->AddComponent<ScreenshotBackdrop>();
+    shot->backdrop = backdrop;
+    world->Frames(1);
+
+    // The view rendered once into a render texture and read into a texture,
+    // as the capture does.
+    qe::RenderTexture* target = quarnapi::NewRenderTexture(kEffectSize, kEffectSize, 0);
+    view->set_targetTexture(target);
+    view->Render();
+    qe::Texture2D* captured = quarnapi::NewTexture2D(kEffectSize, kEffectSize, 3, Bool::From(false));
+    qe::RenderTexture::set_active(target);
+    captured->ReadPixels(qe::Rect(0, 0, kEffectSize, kEffectSize), 0, 0, Bool::From(false));
+    captured->Apply();
+    view->set_targetTexture(nullptr);
+    qe::RenderTexture::set_active(nullptr);
+
+    shot->BuildBackdrop(captured);
+    EXPECT_EQ(backdrop->get_sprite()->get_texture(), captured);
+    const qe::Vector3 scale = backdropObject->get_transform()->get_localScale();
+    EXPECT_FLOAT_EQ(scale.x, 2.0f * 5.0f / kEffectSize * 100.0f);
+    EXPECT_FLOAT_EQ(scale.y, scale.x);
+    EXPECT_FALSE(view->get_enabled().IsTrue());
+    // As high as the view: the sprite's bounds times the scale span 2 x 5.
+    EXPECT_NEAR(backdrop->get_sprite()->get_bounds().GetSize().y * scale.y, 10.0f, 1e-4f);
+}
