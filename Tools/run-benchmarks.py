@@ -483,6 +483,13 @@ PAIRS = [
     # delay, its arrival callback, its drift) against instantiating the same
     # 50 token prefabs.
     ("GameWorldBenchmarks", "BM_Pieces_Give50UntilSettled", "BM_Pieces_Instantiate50Tokens", 10.0, "time"),
+    # The parallax step over 8 layers (the camera and each layer read, eased
+    # and written through the scripting API) against 8 bare position writes.
+    ("GameVisualsBenchmarks", "BM_CameraFollow_EightLayers", "BM_CameraFollow_DirectWrites", 3.0, "time"),
+    # The image effect with the inverting shader at 256 x 256 (the texture set
+    # on its material, all passes drawn, the device finished) against a plain
+    # blit between the same render textures.
+    ("GameVisualsBenchmarks", "BM_ImageEffect_Invert256/real_time", "BM_ImageEffect_PlainBlit256/real_time", 2.0, "time"),
 ]
 
 

@@ -30,7 +30,7 @@ QuarnEngine::GameObject* NewBenchObject(const char* name)
     return object;
 }
 
-ParallaxScene& Scene()
+ParallaxScene& ParallaxBenchScene()
 {
     static ParallaxScene scene = [] {
         ParallaxScene made;
@@ -57,7 +57,7 @@ ParallaxScene& Scene()
 
 void BM_CameraFollow_EightLayers(benchmark::State& state)
 {
-    ParallaxScene& scene = Scene();
+    ParallaxScene& scene = ParallaxBenchScene();
     if (scene.follow == nullptr)
     {
         state.SkipWithError("the player did not start");
@@ -77,7 +77,7 @@ BENCHMARK(BM_CameraFollow_EightLayers);
 
 void BM_CameraFollow_DirectWrites(benchmark::State& state)
 {
-    ParallaxScene& scene = Scene();
+    ParallaxScene& scene = ParallaxBenchScene();
     if (scene.follow == nullptr)
     {
         state.SkipWithError("the player did not start");

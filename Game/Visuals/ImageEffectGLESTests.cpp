@@ -1,7 +1,7 @@
 // The image effect and the screenshot backdrop on real pixels: the gameplay
 // harness's engine given the OpenGL ES back end (a 3.x device behind a
-// headless 64 x 64 display, Mesa's llvmpipe) and graphics start-up, the
-// built-in copy shader found by name; 64 x 64 render textures filled from a
+// headless display, Mesa's llvmpipe) and graphics start-up, the built-in
+// copy shader found by name (VisualsGLESTestSupport.h); 64 x 64 render textures filled from a
 // script texture of four coloured quadrants, drawn through the effect and
 // read back by a script's ReadPixels. Once graphics are up they stay up for
 // the rest of the test program, as they would in the player.
@@ -15,28 +15,21 @@
 
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/ScreenFitting.h"
+#include "Game/Visuals/Testing/VisualsGLESTestSupport.h"
+#include "Game/Core/EventHub.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
-#include "Runtime/Core/Managers/ManagerContext.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceFactory.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Mono/ManagedWrapper.h"
-#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
-#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTexture.h"
 #include "ScriptingAPI/Screen.h"
-#include "Tools/DataBuilder/BuiltinShaders.h"
-#include "Tools/DataBuilder/GlslShaderSource.h"
 
 namespace qe = QuarnEngine;
 using gameplaytest::GameplayWorld;
@@ -46,84 +39,6 @@ namespace
 const int kEffectSize = 64;
 const int32_t kEffectRGBA32 = 4;
 const int32_t kEffectARGB32 = 5;
-
-// One minus the source's colour, alpha kept.
-ShaderAssetDesc InvertingShaderAsset()
-{
-    GlslShaderSource s;
-    s.name = "Test/Invert";
-    s.properties = "    _MainTex (\"Source\", 2D) = \"white\" {}\n    _EffectTex (\"Effect\", 2D) = \"white\" {}\n";
-    s.subShaderState = "    Cull Off\n    ZWrite Off\n    ZTest Always\n";
-    GlslPassSource pass;
-    pass.varyings = {{"highp vec2", "v_uv"}};
-    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\nv_uv = a_uv;\n";
-    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\n";
-    pass.fragmentBody = "lowp vec4 c = TEX2D(_MainTex, v_uv);\nFRAG_COLOR = vec4(1.0 - c.rgb, c.a);\n";
-    s.passes.push_back(pass);
-    return MakeGlslShaderAsset(s, s.name);
-}
-
-// The OpenGL ES device and graphics start-up, once for the program.
-struct EffectGraphics
-{
-    std::unique_ptr<HeadlessDisplayGLES> display;
-    std::string why;
-    bool up = false;
-};
-
-int SelectGLES3() { return 3; }
-
-EffectGraphics& EffectGraphicsUp()
-{
-    static EffectGraphics graphics = [] {
-        EffectGraphics made;
-        made.why = gameplaytest::StartGameplayPlayer();
-        if (!made.why.empty())
-            return made;
-        made.display.reset(new HeadlessDisplayGLES(kEffectSize, kEffectSize));
-        if (!made.display->IsReady())
-        {
-            made.why = "no OpenGL ES context on this machine";
-            return made;
-        }
-        made.display->Install();
-        SetSelectedRenderingAPIQuery(&SelectGLES3);
-        InstallGfxBackendGLES();
-        if (HasGfxDevice())
-            DestroyGfxDevice();
-        GfxDevice* device = InitializeGfxDevice(0);
-        if (device == nullptr || device->GetRenderer() != kGfxRendererOpenGLES3x)
-        {
-            made.why = "no OpenGL ES 3 device";
-            return made;
-        }
-        made.display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
-        if (!InitializeEngineGraphics())
-        {
-            made.why = "graphics start-up failed";
-            return made;
-        }
-        ShaderAssetDesc desc;
-        if (!MakeBuiltinShader("Hidden/BlitCopy", desc))
-        {
-            made.why = "no built-in copy shader";
-            return made;
-        }
-        Shader* copy = shadertest::NewShaderFromAsset(desc);
-        auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
-        if (mapper == nullptr)
-        {
-            made.why = "no script mapper";
-            return made;
-        }
-        mapper->GetShaders().Add(PPtr<Shader>(copy), "Hidden/BlitCopy");
-        // The harness's screen again, which the device's start took over.
-        EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
-        made.up = true;
-        return made;
-    }();
-    return graphics;
-}
 
 ManagedArrayOf<qe::Color>* EffectColorArray(const std::vector<qe::Color>& values)
 {
@@ -154,9 +69,9 @@ class Visuals_ImageEffectGLES : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EffectGraphics& graphics = EffectGraphicsUp();
-        if (!graphics.up)
-            GTEST_SKIP() << graphics.why;
+        const std::string& why = visualstest::StartVisualsGraphics();
+        if (!why.empty())
+            GTEST_SKIP() << why;
         world = std::make_unique<GameplayWorld>();
     }
     void TearDown() override
@@ -223,7 +138,7 @@ TEST_F(Visuals_ImageEffectGLES, WithoutAShaderTheImagePassesThroughAndAnInvertin
         EXPECT_TRUE(EffectNear((*copied)[p[1] * kEffectSize + p[0]], (*before)[p[1] * kEffectSize + p[0]])) << p[0] << "," << p[1];
     EXPECT_EQ(effect->material, nullptr) << "no material without a shader";
 
-    Shader* invert = shadertest::NewShaderFromAsset(InvertingShaderAsset());
+    Shader* invert = shadertest::NewShaderFromAsset(visualstest::InvertingShaderAsset());
     ASSERT_TRUE(invert->IsSupported());
     effect->shader = static_cast<qe::Shader*>(ManagedWrapperForObject(invert));
     effect->OnRenderImage(source, destination);
@@ -241,7 +156,7 @@ TEST_F(Visuals_ImageEffectGLES, WithoutAShaderTheImagePassesThroughAndAnInvertin
     EXPECT_FALSE(qe::Object::op_Implicit(material).IsTrue()) << "destroyed on disable";
 }
 
-TEST_F(Visuals_ImageEffectGLES, ACapturedViewBecomesTheBackdropAtTheViewsHeight)
+TEST_F(Visuals_ImageEffectGLES, ACapturedViewBecomesTheBackdropAtTheViewsHeightAndItsLevelFollowsTheMark)
 {
     qe::Camera* view = world->MakeMainCamera(qe::Vector2(0.0f, 0.0f), 5.0f);
     qe::GameObject* backdropObject = world->MakeObject("Backdrop", qe::Vector2(0.0f, 0.0f));
@@ -270,4 +185,26 @@ TEST_F(Visuals_ImageEffectGLES, ACapturedViewBecomesTheBackdropAtTheViewsHeight)
     EXPECT_FALSE(view->get_enabled().IsTrue());
     // As high as the view: the sprite's bounds times the scale span 2 x 5.
     EXPECT_NEAR(backdrop->get_sprite()->get_bounds().GetSize().y * scale.y, 10.0f, 1e-4f);
+    // The material's level follows event V's transform: 0 at the view's
+    // bottom edge, 1 at its top, unclamped beyond; other data is ignored.
+    Shader* levelShader = shadertest::NewShaderFromAsset(visualstest::InvertingShaderAsset());
+    backdrop->set_sharedMaterial(quarnapi::NewMaterial(static_cast<qe::Shader*>(ManagedWrapperForObject(levelShader))));
+    Material& instance = *static_cast<Material*>(backdrop->get_material()->m_CachedPtr);
+    qe::GameObject* mark = world->MakeObject("Mark", qe::Vector2(0.0f, 0.0f));
+    ManagedString* eventV = mr::StringFromUtf8(kBackdropLevelEvent);
+    const float levels[][2] = {{-5.0f, 0.0f}, {5.0f, 1.0f}, {0.0f, 0.5f}, {10.0f, 1.5f}, {-7.5f, -0.25f}};
+    for (const auto& l : levels)
+    {
+        mark->get_transform()->set_position(qe::Vector3(3.0f, l[0], 0.0f));
+        EventHub::Instance()->SendWithData(eventV, mark->get_transform());
+        EXPECT_FLOAT_EQ(instance.GetFloat(FastPropertyName(kBackdropLevelProperty)), l[1]) << l[0];
+    }
+    EventHub::Instance()->SendWithData(eventV, mark);
+    EventHub::Instance()->SendWithData(eventV, nullptr);
+    EventHub::Instance()->Send(mr::StringFromUtf8("Other"));
+    EXPECT_FLOAT_EQ(instance.GetFloat(FastPropertyName(kBackdropLevelProperty)), -0.25f) << "a game object is not a transform";
+    qe::Transform* gone = mark->get_transform();
+    world->DestroyNow(mark);
+    EventHub::Instance()->SendWithData(eventV, gone);
+    EXPECT_FLOAT_EQ(instance.GetFloat(FastPropertyName(kBackdropLevelProperty)), -0.25f) << "a destroyed transform";
 }
