@@ -149,8 +149,12 @@ TEST_F(Visuals_CameraFitting, TheOrthoFitterOnlyNarrowsWideScreens)
         EXPECT_FLOAT_EQ(fitter->maxWidth, 20.48f);
         world->Frames(1);
         EXPECT_NEAR(camera->get_orthographicSize(), c.size, 1e-5f) << c.width << " x " << c.height;
-        // The refit through the visuals' table entry changes nothing more.
-        OrthoSizeFitter::FitCamera(camera);
+        // The refit through the visuals' table, as the preferences do after
+        // a display change.
+        camera->set_orthographicSize(7.68f);
+        const GameVisualServices* visuals = GetGameVisualServices();
+        ASSERT_TRUE(visuals != nullptr && visuals->fitOrthoSize != nullptr);
+        visuals->fitOrthoSize(camera);
         EXPECT_NEAR(camera->get_orthographicSize(), c.size, 1e-5f);
     }
     EXPECT_EQ(OrthoSizeFitter::FittedSize(7.68f, 20.48f, 100, 0), 7.68f) << "a screen without height keeps the size";
