@@ -431,7 +431,7 @@ TEST_F(Visuals_FadeUtil, TheVisualsTableFadesSpritesForTheGameCore)
     const GameVisualServices* visuals = GetGameVisualServices();
     ASSERT_NE(visuals, nullptr);
     ASSERT_NE(visuals->fadeSprite, nullptr);
-    EXPECT_EQ(visuals->fitOrthoSize, nullptr);
+    EXPECT_NE(visuals->fitOrthoSize, nullptr) << "the ortho fitter's refit is installed with it";
     QuarnEngine::SpriteRenderer* sprite = MakeSprite(Color(1.0f, 1.0f, 1.0f, 1.0f));
     ManagedObject* routine = visuals->fadeSprite(sprite, true, 0.5f);
     EXPECT_TRUE(mr::IteratorMoveNext(routine).IsTrue());
