@@ -90,8 +90,10 @@ bool SamePictures(ManagedArrayOf<qe::Color>* a, ManagedArrayOf<qe::Color>* b)
 
 void SampleScript::ShowLevelCameras(int32_t update)
 {
-    // The world map's run keeps its camera the only main camera.
-    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
+    // The world map's and the tap marker's runs keep their camera the only
+    // main camera.
+    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) ||
+        mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;
     if (update == 2)
