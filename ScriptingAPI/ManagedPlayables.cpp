@@ -38,7 +38,9 @@ bool HandleOfObject(ManagedObject* object, Playable& handle)
         return false;
     const ManagedClass* klass = object->klass;
     if (klass == mr::ClassOf<Playable>() || klass == mr::ClassOf<AnimationPlayable>() ||
-        klass == mr::ClassOf<GenericMixerPlayable>() || klass == mr::ClassOf<AnimatorControllerPlayable>())
+        klass == mr::ClassOf<GenericMixerPlayable>() || klass == mr::ClassOf<AnimatorControllerPlayable>() ||
+        klass == mr::ClassOf<AnimationClipPlayable>() || klass == mr::ClassOf<AnimationMixerPlayable>() ||
+        klass == mr::ClassOf<AnimationLayerMixerPlayable>())
     {
         handle = *static_cast<const Playable*>(mr::ObjectUnbox(object));
         return true;
@@ -656,6 +658,25 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::CustomAnimationPl
     builder.Method("RemoveAllInputs", &C::RemoveAllInputs, kPlayablePublic);
 }
 
+// The animation nodes' handles, each sealed like AnimatorControllerPlayable.
+#define QUARN_ANIMATION_NODE_HANDLE(NAME)                                                                           \
+    QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Experimental::Director::NAME)                                            \
+    {                                                                                                              \
+        typedef Director::NAME C;                                                                                  \
+        builder.Name("QuarnEngine.Experimental.Director", #NAME)                                                   \
+            .Attributes(kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable)                                 \
+            .VTable(&Director::kBoxedHandleTable);                                                                 \
+        builder.Field("handle", &C::handle);                                                                       \
+        builder.Method("Equals", +[](C playable, ManagedObject* other) { return playable.handle.Equals(other); },  \
+                       kPlayablePublic);                                                                           \
+        builder.Method("GetHashCode", +[](C playable) { return playable.handle.GetHashCode(); }, kPlayablePublic); \
+        builder.Method("op_Implicit", +[](C playable) { return playable.handle; }, kPlayablePublic);              \
+    }
+QUARN_ANIMATION_NODE_HANDLE(AnimationClipPlayable)
+QUARN_ANIMATION_NODE_HANDLE(AnimationMixerPlayable)
+QUARN_ANIMATION_NODE_HANDLE(AnimationLayerMixerPlayable)
+#undef QUARN_ANIMATION_NODE_HANDLE
+
 namespace quarnapi
 {
 void AddPlayableClasses(mr::AssemblyBuilder& assembly)
@@ -670,5 +691,8 @@ void AddPlayableClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<Director::AnimatorControllerPlayable>();
     assembly.Add<Director::ScriptPlayable>();
     assembly.Add<Director::CustomAnimationPlayable>();
+    assembly.Add<Director::AnimationClipPlayable>();
+    assembly.Add<Director::AnimationMixerPlayable>();
+    assembly.Add<Director::AnimationLayerMixerPlayable>();
 }
 }  // namespace quarnapi

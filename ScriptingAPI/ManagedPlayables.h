@@ -84,7 +84,8 @@ struct Playable
 
     // True only for a handle of the same record and version: a Playable, a
     // typed wrapper (AnimationPlayable, GenericMixerPlayable,
-    // AnimatorControllerPlayable) or a custom playable. Equal hash codes do
+    // AnimatorControllerPlayable, AnimationClipPlayable, AnimationMixerPlayable,
+    // AnimationLayerMixerPlayable) or a custom playable. Equal hash codes do
     // not make equal handles.
     Bool Equals(ManagedObject* other) const;
     // The record address's hash exclusive-or the version.
@@ -193,6 +194,21 @@ struct AnimatorControllerPlayable
     Playable handle;
 };
 
+// The handles of the engine's animation nodes: a clip, a mixer that blends
+// its inputs by weight, and a layer mixer that stacks them as layers.
+struct AnimationClipPlayable
+{
+    Playable handle;
+};
+struct AnimationMixerPlayable
+{
+    Playable handle;
+};
+struct AnimationLayerMixerPlayable
+{
+    Playable handle;
+};
+
 // Base of script-defined playables.
 struct ScriptPlayable : ManagedObject {};
 
@@ -256,6 +272,9 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::GenericMixerPlay
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimatorControllerPlayable);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::ScriptPlayable);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::CustomAnimationPlayable);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimationClipPlayable);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimationMixerPlayable);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Experimental::Director::AnimationLayerMixerPlayable);
 
 namespace quarnapi
 {

@@ -490,6 +490,13 @@ PAIRS = [
     # on its material, all passes drawn, the device finished) against a plain
     # blit between the same render textures.
     ("GameVisualsBenchmarks", "BM_ImageEffect_Invert256/real_time", "BM_ImageEffect_PlainBlit256/real_time", 2.0, "time"),
+    # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
+    # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
+    # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
+    # the blends and the layers add to the sampling; its counter shows that the tree allocates
+    # nothing but its TempAlloc temporaries).
+    ("AnimationPlayablesBenchmarks", "BM_AnimationPlayables_TwoLayerTree8Clips",
+     "BM_AnimationPlayables_EightClipsSampledAlone", None, "time"),
 ]
 
 
