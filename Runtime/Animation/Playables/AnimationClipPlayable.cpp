@@ -554,8 +554,8 @@ void AnimationClipPlayable::Evaluate(const GraphEvaluationConstant& constant, co
         (m_WriteDefaults || input.layerValues == nullptr) ? constant.defaultValues : input.layerValues;
     const ClipValueWriter writer{*m_ClipBindings, curves,        bufferCount, m_ClipBindings->integerTable,
                                  m_IntegerTableBytes, constant.integerStride};
-    if (source != nullptr)
-        writer.Write(*source, *out.values, *out.mask, m_WriteDefaults);
+    // Without any source the values the output holds stand in.
+    writer.Write(source != nullptr ? *source : *out.values, *out.values, *out.mask, m_WriteDefaults);
 
     // 8. Deltas for additive and loop-blended clips.
     const bool additive = input.additive;
@@ -585,7 +585,7 @@ void AnimationClipPlayable::Evaluate(const GraphEvaluationConstant& constant, co
         const bool hasRootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
         if (humanoid)
         {
-            if (out.humanPose != nullptr)
+            if (out.humanPose != nullptr && curves != nullptr)
             {
                 EvaluateHumanClip(muscle, timeInput, curves, *out.rootMotion, *out.humanPose, *m_SamplingState);
                 if (additive)

@@ -15,6 +15,8 @@
 #include "Runtime/Animation/Controller/StateMachineMemory.h"
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
+#include "Runtime/Animation/Evaluation/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/Testing/TestSkeletonBuilder.h"
 #include "Runtime/Animation/Playables/Testing/PlayableTestSupport.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -517,4 +519,88 @@ TEST_F(Animation_ClipPlayable, ATreeOfClipsAllocatesNothingButTemporariesWhileIt
     EXPECT_EQ(temporaries, allocations);
     // The additive layer adds nothing: its clips do not move from their start.
     EXPECT_NEAR(0.25f, world.output->values->m_FloatValues[0], 1e-6f);
+}
+
+TEST_F(Animation_ClipPlayable, ALoopBlendedClipCarriesItsStartToStopChangeOverEveryCycle)
+{
+    struct Case
+    {
+        const char* name;
+        bool loopBlend;
+        double time;
+        float value;
+    };
+    // The curve is 10 t over a 1 s loop, starting at 0 and stopping at 2.
+    const Case cases[] = {
+        {"first cycle", true, 0.5, 5.0f},
+        {"second cycle", true, 1.5, 7.0f},
+        {"third cycle", true, 2.25, 6.5f},
+        {"without loop blend", false, 2.25, 2.5f},
+    };
+    for (const Case& c : cases)
+    {
+        TreeWorld world(OneFloatLayout(), 1);
+        AnimationClip* clip = MakeClip();
+        evaltest::ClipDescription description;
+        evaltest::StreamFrame frame{0.0f, {evaltest::StreamKey{0, 0.0f, 0.0f, 10.0f, 0.0f}}};
+        description.streamWords = evaltest::StreamWords({frame});
+        description.streamedCurves = 1;
+        description.stopTime = 1.0f;
+        description.loopTime = true;
+        description.deltas = {ValueDelta{0.0f, 2.0f}};
+        ClipMuscleConstant* muscle = evaltest::BuildClip(clip->GetBlobAllocator(), description);
+        muscle->m_LoopBlend = c.loopBlend;
+        clip->SetMuscleClip(muscle, 4096);
+        world.BindClip(0, clip, OneFloat(0));
+        AnimationClipPlayable* node = BoundNode(world, clip);
+        node->SetTime(c.time);
+        world.Evaluate(node);
+        EXPECT_NEAR(c.value, world.output->values->m_FloatValues[0], 1e-4f) << c.name;
+    }
+}
+
+TEST_F(Animation_ClipPlayable, GenericRootMotionIsTakenOutOfTheRootMotionBone)
+{
+    // Avatar: root 0 with the root-motion bone 1 below it; the bone's
+    // position is value 0, and the clip's root curves follow the same three
+    // curves.
+    evaltest::SkeletonBlock avatarSkeleton({-1, 0});
+    evaltest::SkeletonBlock chain({-1, 0});
+    for (uint32_t i = 0; i < 2; ++i)
+        avatarSkeleton.pose().xforms.Get()[i] = IdentityXform();
+    motari::memory::MotariAllocator allocator(kMemAnimation);
+    AvatarConstant* avatar = CreateAvatarConstant(&avatarSkeleton.skeleton(), &avatarSkeleton.pose(),
+                                                  &avatarSkeleton.pose(), nullptr, &chain.skeleton(), 1,
+                                                  IdentityXform(), allocator);
+    ASSERT_EQ(1, avatar->m_RootMotionBoneIndex);
+    const SkeletonTQSMap map[2] = {SkeletonTQSMap(), SkeletonTQSMap{0, -1, -1}};
+
+    Layout layout;
+    layout.positions = 1;
+    TreeWorld world(layout, 1, true);
+    world.constant.avatar = avatar;
+    world.constant.skeletonValueMap = map;
+    AnimationClip* clip = MakeClip();
+    evaltest::ClipDescription description;
+    description.constants = {1.0f, 0.9f, 5.0f};
+    description.slots = {{7, 0}, {8, 1}, {9, 2}};
+    clip->SetMuscleClip(evaltest::BuildClip(clip->GetBlobAllocator(), description), 4096);
+    CurveMaps maps;
+    maps.positions = {0};
+    world.BindClip(0, clip, maps);
+    AnimationClipPlayable* node = BoundNode(world, clip);
+    node->SetTime(0.5);
+    world.Evaluate(node);
+
+    const RootMotionOutput& motion = *world.output->rootMotion;
+    ASSERT_NEAR(1.0f, motion.motionX.q.w, 1e-5f);  // no turn
+    ASSERT_GT(std::fabs(motion.motionX.t.x) + std::fabs(motion.motionX.t.z), 0.5f);
+    const motari::math::float3& bone = world.output->values->m_PositionValues[0];
+    EXPECT_NEAR(1.0f - motion.motionX.t.x, bone.x, 1e-5f);
+    EXPECT_NEAR(0.9f - motion.motionX.t.y, bone.y, 1e-5f);
+    EXPECT_NEAR(5.0f - motion.motionX.t.z, bone.z, 1e-5f);
+    // Generic with a root-motion bone: the gravity weight follows the clip's
+    // loop-blend Y setting (off).
+    EXPECT_EQ(0.0f, motion.gravityWeight);
+    DestroyAvatarConstant(avatar, allocator);
 }

@@ -461,6 +461,11 @@ AnimationLayerMixerPlayable::AnimationLayerMixerPlayable()
 {
 }
 
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    DestroyLayerStates();
+}
+
 bool AnimationLayerMixerPlayable::SetInputConnection(Playable* source, int32_t port, void* extra)
 {
     const bool connected = AnimationPlayable::SetInputConnection(source, port, extra);
@@ -616,6 +621,11 @@ void AnimationLayerMixerPlayable::Evaluate(const GraphEvaluationConstant& consta
 // AnimationPosePlayable
 
 AnimationPosePlayable::AnimationPosePlayable() : m_Capture(false), m_State(nullptr) {}
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    FreeEvaluationMemory();
+}
 
 void AnimationPosePlayable::AllocateMemory(const GraphEvaluationConstant& constant)
 {

@@ -246,6 +246,7 @@ class AnimationLayerMixerPlayable : public AnimationPlayable
 {
 public:
     AnimationLayerMixerPlayable();
+    ~AnimationLayerMixerPlayable() override;
 
     // When not allocated: one layer state per input (made anew when the
     // count changed), each holding a copy of the default values.
@@ -280,6 +281,7 @@ class AnimationPosePlayable : public AnimationPlayable
 {
 public:
     AnimationPosePlayable();
+    ~AnimationPosePlayable() override;
 
     // Its state, once.
     void AllocateMemory(const GraphEvaluationConstant& constant) override;

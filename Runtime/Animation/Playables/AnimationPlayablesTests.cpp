@@ -122,11 +122,15 @@ TEST_F(Animation_Playables, MixerBlendsItsPositiveInputsByWeight)
         EXPECT_NEAR(c.float0, out.m_FloatValues[0], 1e-5f) << c.name;
         EXPECT_EQ(c.float0Written, mask.m_FloatValues[0]) << c.name;
         if (c.float1Written)
+        {
             EXPECT_NEAR(c.float1, out.m_FloatValues[1], 1e-5f) << c.name;
+        }
         EXPECT_EQ(c.float1Written, mask.m_FloatValues[1]) << c.name;
         EXPECT_EQ(c.integer, out.m_IntValues[0]) << c.name;
         if (c.positionX != 0.0f)
+        {
             EXPECT_NEAR(c.positionX, out.m_PositionValues[0].x, 1e-5f) << c.name;
+        }
         EXPECT_EQ(1, a->evaluations) << c.name;
         EXPECT_EQ(c.evaluationsOfB, b->evaluations) << c.name;
     }
@@ -220,10 +224,14 @@ TEST_F(Animation_Playables, LayerMixerStacksLayersByTheirInfosAndMasks)
         const ValueArrayMask& written = *world.output->mask;
         EXPECT_EQ(c.float0Written, written.m_FloatValues[0]) << c.name;
         if (c.float0Written || c.weights.size() == 1)
+        {
             EXPECT_NEAR(c.float0, out.m_FloatValues[0], 1e-5f) << c.name;
+        }
         EXPECT_EQ(c.float1Written, written.m_FloatValues[1]) << c.name;
         if (c.float1Written)
+        {
             EXPECT_NEAR(c.float1, out.m_FloatValues[1], 1e-5f) << c.name;
+        }
         EXPECT_EQ(c.positionWritten, written.m_PositionValues[0]) << c.name;
         if (c.weights.size() > 1)
         {
@@ -428,4 +436,85 @@ TEST_F(Animation_Playables, NodesAnswerAsTheirManagedClassesOfTheDirectorNamespa
         EXPECT_EQ(c.node->GetHandle().version, handle.m_Version);
     }
     SetManagedAssemblyImages(previous.data(), static_cast<int>(previous.size()));
+}
+
+namespace
+{
+// Counts the blocks it has handed out and not yet taken back.
+class CountingAllocator : public motari::memory::Allocator
+{
+public:
+    CountingAllocator() : motari::memory::Allocator(kMemAnimation) {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        ++live;
+        return MallocLabeled(size, alignment, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
+    }
+    void Deallocate(void* p) override
+    {
+        if (p == nullptr)
+            return;
+        --live;
+        FreeLabeled(p, kMemAnimation);
+    }
+    int live = 0;
+};
+}  // namespace
+
+TEST_F(Animation_Playables, ClipsAreCollectedInPortOrderAndDestroyRecursiveReturnsEveryNode)
+{
+    CountingAllocator counting;
+    AnimationClip* first = MakeClip();
+    AnimationClip* second = MakeClip();
+    AnimationMixerPlayable* root = NewAnimationPlayable<AnimationMixerPlayable>(counting);
+    AnimationLayerMixerPlayable* layers = NewAnimationPlayable<AnimationLayerMixerPlayable>(counting);
+    AnimationClipPlayable* a = NewAnimationPlayable<AnimationClipPlayable>(counting);
+    AnimationClipPlayable* b = NewAnimationPlayable<AnimationClipPlayable>(counting);
+    a->SetClip(first);
+    b->SetClip(second);
+    TreeWorld::Input(root, layers, 1.0f);
+    TreeWorld::Input(layers, b, 1.0f);
+    TreeWorld::Input(root, a, 0.0f);
+    EXPECT_EQ(4, counting.live);
+
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    root->CollectAnimationClips(clips);
+    ASSERT_EQ(2u, clips.size());
+    EXPECT_EQ(second, clips[0]);
+    EXPECT_EQ(first, clips[1]);
+    EXPECT_EQ(first, a->GetSourceAsset());
+    EXPECT_EQ(nullptr, root->GetSourceAsset());
+
+    root->DestroyRecursive(counting);
+    EXPECT_EQ(0, counting.live);
+}
+
+TEST_F(Animation_Playables, HumanPosesBlendByWeightAndLayersDropTheHandsTheAvatarLacks)
+{
+    TreeWorld world(Values(), 0, false, true);
+    FixedPlayable* a = NodeA(world);
+    FixedPlayable* b = NodeB(world);
+    a->state->humanPose->m_DoFArray[0] = 1.0f;
+    b->state->humanPose->m_DoFArray[0] = 3.0f;
+    b->state->humanPose->m_LeftHandPose.m_DoFArray[0] = 5.0f;
+
+    AnimationMixerPlayable* mixer = world.Node<AnimationMixerPlayable>();
+    TreeWorld::Input(mixer, a, 0.25f);
+    TreeWorld::Input(mixer, b, 0.75f);
+    world.Evaluate(mixer);
+    EXPECT_NEAR(2.5f, world.output->humanPose->m_DoFArray[0], 1e-5f);
+
+    // A layer over a base layer, without an avatar that has hands: the
+    // body muscle comes through, the finger muscles do not.
+    AnimationLayerMixerPlayable* layers = world.Node<AnimationLayerMixerPlayable>();
+    FixedPlayable* base = NodeA(world);
+    FixedPlayable* top = NodeB(world);
+    top->state->humanPose->m_DoFArray[0] = 4.0f;
+    top->state->humanPose->m_LeftHandPose.m_DoFArray[0] = 5.0f;
+    TreeWorld::Input(layers, base, 1.0f);
+    TreeWorld::Input(layers, top, 1.0f);
+    world.AllocateTree(layers);
+    world.Evaluate(layers);
+    EXPECT_NEAR(4.0f, world.output->humanPose->m_DoFArray[0], 1e-5f);
+    EXPECT_EQ(0.0f, world.output->humanPose->m_LeftHandPose.m_DoFArray[0]);
 }

@@ -80,7 +80,7 @@ struct TreeWorld
     GraphEvaluationConstant constant;
     std::vector<AnimationPlayable*> nodes;
 
-    TreeWorld(const Layout& values, uint32_t clipCount, bool rootMotion = false)
+    TreeWorld(const Layout& values, uint32_t clipCount, bool rootMotion = false, bool humanoid = false)
     {
         layout = MakeLayout(values, allocator);
         defaults = CreateValueArray(*layout, allocator);
@@ -93,7 +93,9 @@ struct TreeWorld
         constant.clipBindingCount = clipCount;
         constant.integerStride = kClipIntegerTableStride;
         constant.genericRootMotion = rootMotion;
-        output = CreateOutputState(*layout, rootMotion, false, true, allocator);
+        constant.humanoid = humanoid;
+        constant.noSecondHumanPose = true;
+        output = CreateOutputState(*layout, rootMotion, humanoid, true, allocator);
     }
 
     ~TreeWorld()
@@ -189,7 +191,8 @@ class FixedPlayable : public AnimationPlayable
 public:
     void Hold(TreeWorld& world)
     {
-        state = CreateOutputState(*world.layout, false, false, true, world.allocator);
+        state = CreateOutputState(*world.layout, world.constant.genericRootMotion, world.constant.humanoid, true,
+                                  world.allocator);
         owner = &world.allocator;
         CopyValueArray(*world.defaults, *state->values);
         FillValueArrayMask(*state->mask, 0);
@@ -203,6 +206,10 @@ public:
         seenLayerValues = input.layerValues;
         CopyValueArray(*state->values, *output.state->values);
         CopyValueArrayMask(*output.state->mask, *state->mask);
+        if (state->humanPose != nullptr && output.state->humanPose != nullptr)
+            *output.state->humanPose = *state->humanPose;
+        if (state->rootMotion != nullptr && output.state->rootMotion != nullptr)
+            *output.state->rootMotion = *state->rootMotion;
         output.footIK = output.footIK || footIK;
     }
 
