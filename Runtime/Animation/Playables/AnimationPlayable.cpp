@@ -55,12 +55,61 @@ ManagedClass* GetAnimationPlayableClass(AnimationPlayableClass which)
 // ---------------------------------------------------------------------------
 // Evaluation temporaries
 
-EvaluationTempAllocator::EvaluationTempAllocator() : memory::MotariAllocator(kMemTempAlloc) {}
+// A block's header; its bytes follow.
+struct EvaluationTempAllocator::Block
+{
+    Block* previous;
+    size_t capacity;
+};
+
+namespace
+{
+constexpr size_t kEvaluationTempBlockSize = 8192;
+constexpr size_t kEvaluationTempHeader = (sizeof(void*) + sizeof(size_t) + 15) / 16 * 16;
+}  // namespace
+
+EvaluationTempAllocator::EvaluationTempAllocator() : memory::Allocator(kMemTempAlloc), m_Block(nullptr), m_Used(0) {}
+
+EvaluationTempAllocator::~EvaluationTempAllocator()
+{
+    // Latest first, as the thread's stack wants them back.
+    while (m_Block != nullptr)
+    {
+        Block* previous = m_Block->previous;
+        FreeLabeled(m_Block, kMemTempAlloc);
+        m_Block = previous;
+    }
+}
 
 void* EvaluationTempAllocator::Allocate(size_t size, size_t alignment)
 {
+    if (alignment == 0)
+        alignment = 1;
+    if (m_Block != nullptr)
+    {
+        char* base = reinterpret_cast<char*>(m_Block) + kEvaluationTempHeader;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(base) + m_Used + alignment - 1) & ~(uintptr_t(alignment) - 1);
+        const size_t end = static_cast<size_t>(at - reinterpret_cast<uintptr_t>(base)) + size;
+        if (end <= m_Block->capacity)
+        {
+            m_Used = end;
+            return reinterpret_cast<void*>(at);
+        }
+    }
+    const size_t need = size + alignment;
+    const size_t capacity = need > kEvaluationTempBlockSize ? need : kEvaluationTempBlockSize;
+    void* storage = MallocLabeled(kEvaluationTempHeader + capacity, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    if (storage == nullptr)
+        return nullptr;
     ++t_EvaluationTempAllocations;
-    return memory::MotariAllocator::Allocate(size, alignment);
+    Block* block = static_cast<Block*>(storage);
+    block->previous = m_Block;
+    block->capacity = capacity;
+    m_Block = block;
+    char* base = reinterpret_cast<char*>(block) + kEvaluationTempHeader;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(base) + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    m_Used = static_cast<size_t>(at - reinterpret_cast<uintptr_t>(base)) + size;
+    return reinterpret_cast<void*>(at);
 }
 
 uint64_t GetEvaluationTempAllocationCount()

@@ -135,14 +135,23 @@ enum AnimationPlayableClass : int32_t
 // managed classes are dropped; null while the assembly lacks the class.
 ManagedClass* GetAnimationPlayableClass(AnimationPlayableClass which);
 
-// A temporary allocator of evaluation: TempAlloc of the calling thread.
-// Requests are also counted per thread (GetEvaluationTempAllocationCount),
+// The temporaries of one node's evaluation: requests are carved from blocks
+// of the calling thread's TempAlloc (8 KB, or one request's size), all
+// freed together when the allocator goes out of scope; Deallocate frees
+// nothing. Blocks are counted per thread (GetEvaluationTempAllocationCount),
 // so that a test can tell them from any other allocation.
-class EvaluationTempAllocator : public motari::memory::MotariAllocator
+class EvaluationTempAllocator : public motari::memory::Allocator
 {
 public:
     EvaluationTempAllocator();
+    ~EvaluationTempAllocator() override;
     void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void*) override {}
+
+private:
+    struct Block;
+    Block* m_Block;
+    size_t m_Used;
 };
 uint64_t GetEvaluationTempAllocationCount();
 
