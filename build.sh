@@ -77,8 +77,18 @@ case "${1:-test}" in
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
     rm -rf "$BUILD_DIR/frames"
     mkdir -p "$BUILD_DIR/frames"
+    # The game's save and preferences go to a home of the run's own, the
+    # folder QUARN_RUN_HOME or build/run-home: the user's home is left alone,
+    # and the next run loads the save this one wrote (delete the folder for a
+    # first run again). The X server's authority stays the user's.
+    RUN_HOME="${QUARN_RUN_HOME:-$BUILD_DIR/run-home}"
+    mkdir -p "$RUN_HOME"
+    RUN_HOME="$(cd "$RUN_HOME" && pwd)"
+    export XAUTHORITY="${XAUTHORITY:-${HOME:-/root}/.Xauthority}"
     status=0
-    QUARN_BUNDLE="$BUNDLE" "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
+    HOME="$RUN_HOME" XDG_DATA_HOME="$RUN_HOME/.local/share" XDG_CONFIG_HOME="$RUN_HOME/.config" \
+      XDG_CACHE_HOME="$RUN_HOME/.cache" QUARN_BUNDLE="$BUNDLE" \
+      "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
       -frame-output "$BUILD_DIR/frames/frame%d.png" -audio-capture "$BUILD_DIR/frames/audio.wav" "$@" || status=$?
     written=$(find "$BUILD_DIR/frames" -maxdepth 1 -name 'frame*.png' | wc -l)
     if [ "$written" -gt 0 ]; then

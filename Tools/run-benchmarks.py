@@ -497,6 +497,11 @@ PAIRS = [
     # nothing but its TempAlloc temporaries).
     ("AnimationPlayablesBenchmarks", "BM_AnimationPlayables_TwoLayerTree8Clips",
      "BM_AnimationPlayables_EightClipsSampledAlone", None, "time"),
+    # The game's bootstrap on the sample's five XML tables (each read through
+    # the resources and parsed into its records, the level state restored;
+    # the save and preferences load once a run) against pugixml parsing the
+    # same five texts.
+    ("GameCoreBenchmarks", "BM_Flow_BootstrapSampleTables", "BM_Flow_PugixmlParseSampleTables", 20.0, "time"),
 ]
 
 

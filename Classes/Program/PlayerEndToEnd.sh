@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, sample-sound, sparks. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -850,6 +850,67 @@ floor = max(power(hz) for hz in (300, 610, 700, 1200))
 print("audio powers:", {hz: round(p) for hz, p in peaks.items()}, "floor", round(floor))
 sys.exit(0 if all(p > 20 * floor for p in peaks.values()) else 1)
 PY
+  game-boot)
+    # The run command's steps (bash build.sh run: the packed bundle, headless
+    # frames written as PNG; QUARN_FRAMES=30 for the screenshot's 0.2 s)
+    # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
+    # the first run, preferences, level state, 60 frames a second) and has the
+    # level builder build the saved level, 101, from its level file: five
+    # items of the sample's prefabs in the on-screen camera's lower-right
+    # quarter, each half a unit (16 pixels) wide with the sprite's red, green,
+    # blue and white quarters. Image coordinates, origin top-left.
+    make_data -pack
+    save="$HOME/.local/share/quarn3d/Documents/progress.sav"
+    boot_run() {
+      rm -rf "$WORK/frames"; mkdir -p "$WORK/frames"
+      play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      [ $status -eq 0 ] || fail "exit status $status (run $1)"
+      count "LevelSceneEntry: the game booted; level 101 is next" 1
+      count "LevelSceneEntry: level 101 built with 5 objects" 1
+      count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
+      lacks "LevelBuilder: "
+      lacks "ResourceCache: no game object"
+      lacks "is not an audio clip of the game's resources"
+      # The game flow's screenshot of the on-screen camera, 0.2 s after the
+      # start: the broken quad's 32 x 32 magenta pixels and the white quarters.
+      count "SampleScript: the screenshot is 128x128 with 1024 magenta pixels (the broken quad) and 784 white ones (the white quarters of the sprites and the level's items)" 1
+      last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+      [ -n "$last" ] || fail "no frames (run $1)"
+      # The first picture as it was: the inset's red over blue, sprite A's
+      # red quarter, the lit cube's faces, the broken quad's magenta, the
+      # background in the far corner.
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
+        24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 127,127=64,64,64 \
+        >>"$OUT" 2>&1 || fail "frame$last.png does not show the first picture as it was (run $1)"
+      # The plain item at (96, 64): red, green over blue, white.
+      # Turned 90 degrees at (112, 64): green, white over red, blue.
+      # Mirrored at (112, 80): green, red over white, blue.
+      # Scaled 0.5 at (116, 100), 8 pixels wide.
+      # The mover, moved from (64, 64) to (80, 64): background where it began.
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
+        100,68=255,0,0 108,68=0,255,0 100,76=0,0,255 108,76=255,255,255 \
+        116,68=0,255,0 124,68=255,255,255 116,76=255,0,0 124,76=0,0,255 \
+        116,84=0,255,0 124,84=255,0,0 116,92=255,255,255 124,92=0,0,255 \
+        118,102=255,0,0 122,102=0,255,0 118,106=0,0,255 122,106=255,255,255 \
+        84,68=255,0,0 92,68=0,255,0 84,76=0,0,255 92,76=255,255,255 68,68=64,64,64 76,76=64,64,64 \
+        >>"$OUT" 2>&1 || fail "frame$last.png does not show the level's items in place (run $1)"
+    }
+    # The first run makes the save and says so.
+    boot_run 1
+    has "SaveManager: progress saved"
+    lacks "SaveManager: the save file"
+    [ -s "$save" ] || fail "no save file at $save"
+    # The second loads it.
+    boot_run 2
+    has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
+    lacks "SaveManager: the save file"
+    # The third finds it corrupted: logged, kept as the backup, replaced.
+    printf 'not a save' >"$save"
+    boot_run 3
+    grep -qE '^SaveManager: the save file is unreadable \(.+\); a new save replaces it$' "$OUT" ||
+      fail "no unreadable-save error"
+    [ "$(cat "$save.bak")" = "not a save" ] || fail "the unreadable save was not kept as $save.bak"
+    [ "$(cat "$save")" != "not a save" ] || fail "the unreadable save was not replaced"
     ;;
   sparks)
     # The scene's "Sparks" wait for the sample script: its first update

@@ -15,6 +15,7 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Behaviours/GameNetServices.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/Core/GameFlow.h"
 #include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/World/WorldServices.h"
@@ -30,8 +31,7 @@
 namespace
 {
 // The level's feedback sounds go to the game's sound player when one is up:
-// once through the pool, otherwise looping. The scene's readiness comes with
-// the game's scene flow; until then a level counts its scene as ready.
+// once through the pool, otherwise looping.
 void PlayLevelSound(ManagedString* name, bool once)
 {
     SoundPlayer* player = SoundPlayer::Instance();
@@ -43,7 +43,13 @@ void PlayLevelSound(ManagedString* name, bool once)
         player->PlayCount(name, -1);
 }
 
-const LevelFeedbackHooks kLevelFeedback = {&PlayLevelSound, nullptr};
+// The scene counts as ready outside the game flow's scene changes.
+bool LevelSceneReady()
+{
+    return GameFlow::Settings()->IsFirstScene().IsTrue();
+}
+
+const LevelFeedbackHooks kLevelFeedback = {&PlayLevelSound, &LevelSceneReady};
 }  // namespace
 
 int main(int argc, char** argv)

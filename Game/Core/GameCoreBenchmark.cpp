@@ -5,7 +5,8 @@
 // against pugixml's parse of its text, and Localization::GetText against a
 // std::unordered_map look-up of the same keys. The save's text of nine
 // groups of ten levels against RapidJSON and EVP over the same values, and
-// a level snapshot of 200 objects against a plain loop copying them.
+// a level snapshot of 200 objects against a plain loop copying them. The
+// game's bootstrap on the sample's tables against pugixml parsing them.
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -13,6 +14,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "Game/Core/EventHub.h"
+#include "Game/Core/GameFlow.h"
 #include "Game/Core/GameCipher.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameServices.h"
@@ -34,6 +37,8 @@
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ScriptDebug.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
 #include "Tools/DataBuilder/LevelDocumentWriter.h"
 
@@ -603,4 +608,119 @@ void BM_Level_PlainLoopCopyingTheSameValues(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchSnapshotObjects);
 }
 BENCHMARK(BM_Level_PlainLoopCopyingTheSameValues);
+}  // namespace
+
+// The game's bootstrap on the sample's tables (the level and group tables,
+// the story table, the texts in four languages, the grouped table; the save
+// and the preferences load once a run, so the measured runs read the tables
+// again and restore the level state) against pugixml parsing the same table
+// texts.
+namespace
+{
+std::map<std::string, std::string>& BenchTableTexts()
+{
+    static std::map<std::string, std::string> texts = [] {
+        std::vector<LocRow> rows = {{"title", "Quarn", "Quarn", "Quarn", "Quarn"},
+                                    {"story.1.1", "zh", "It begins.", "zh-hant", "ja"},
+                                    {"story.1.2", "zh", "It ends.", "zh-hant", "ja"}};
+        GroupedRow first, second, third;
+        first.entryId = 1, first.setId = 1, second.entryId = 2, second.setId = 1, third.entryId = 3, third.setId = 2;
+        first.name = "Lamp";
+        second.name = "Key";
+        third.name = "Map";
+        return std::map<std::string, std::string>{
+            {"Texts/LevelTable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1},
+                                                      {102, 0, 0, 0, 0, 0, 0, 1}})},
+            {"Texts/GroupTable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
+            {"Texts/StoryTable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
+                                                   std::string("story.1.")}})},
+            {"Texts/TextTable", WriteLocTable(rows)},
+            {"Texts/GroupedTable", WriteGroupedTable({first, second, third})},
+        };
+    }();
+    return texts;
+}
+
+std::map<std::string, QuarnEngine::TextAsset*>& BenchTableAssets()
+{
+    static std::map<std::string, QuarnEngine::TextAsset*> assets;
+    return assets;
+}
+
+QuarnEngine::Object* BenchLoadResource(ManagedString* path, System::Type*)
+{
+    const auto found = BenchTableAssets().find(mr::StringToUtf8(path));
+    return found != BenchTableAssets().end() ? found->second : nullptr;
+}
+ManagedString* BenchAssetText(QuarnEngine::TextAsset* asset)
+{
+    for (const auto& [path, known] : BenchTableAssets())
+    {
+        if (known == asset)
+        {
+            const std::string& text = BenchTableTexts()[path];
+            return mr::StringFromUtf8(text.data(), text.size());
+        }
+    }
+    return nullptr;
+}
+ManagedString* BenchNoFolder() { return nullptr; }
+ManagedString* BenchDeviceId() { return mr::StringFromUtf8("bench-device"); }
+void BenchFrameRate(int32_t) {}
+void BenchLog(QuarnEngine::LogType, ManagedString*, QuarnEngine::Object*) {}
+
+void BM_Flow_BootstrapSampleTables(benchmark::State& state)
+{
+    if (!EnsureGameRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetInt", &BenchPrefsInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::GetFloat", &BenchPrefsFloat);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::TrySetInt", &BenchPrefsSetInt);
+    mr::RegisterInternalCallTyped("QuarnEngine.PlayerPrefs::Save", &BenchPrefsSave);
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::get_systemLanguage", &BenchSystemLanguage);
+    mr::RegisterInternalCallTyped("QuarnEngine.Resources::Load", &BenchLoadResource);
+    mr::RegisterInternalCallTyped("QuarnEngine.TextAsset::get_text", &BenchAssetText);
+    // No persistent data folder: the save is made in memory, once.
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::get_persistentDataPath", &BenchNoFolder);
+    mr::RegisterInternalCallTyped("QuarnEngine.SystemInfo::get_deviceUniqueIdentifier", &BenchDeviceId);
+    mr::RegisterInternalCallTyped("QuarnEngine.Application::set_targetFrameRate", &BenchFrameRate);
+    mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &BenchLog);
+    if (BenchTableAssets().empty())
+    {
+        for (const auto& [path, text] : BenchTableTexts())
+        {
+            auto* asset = mr::New<QuarnEngine::TextAsset>();
+            mr::GCHandleNewStrong(asset);
+            BenchTableAssets()[path] = asset;
+        }
+    }
+    GameFlow::Bootstrap();
+    if (LevelStateManager::Instance()->GetCurrentLevelId() != 101)
+    {
+        state.SkipWithError("the bootstrap did not restore level 101");
+        return;
+    }
+    for (auto _ : state)
+        GameFlow::Bootstrap();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(BenchTableTexts().size()));
+}
+BENCHMARK(BM_Flow_BootstrapSampleTables);
+
+void BM_Flow_PugixmlParseSampleTables(benchmark::State& state)
+{
+    const std::map<std::string, std::string>& texts = BenchTableTexts();
+    for (auto _ : state)
+    {
+        for (const auto& [path, text] : texts)
+        {
+            pugi::xml_document document;
+            benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(BM_Flow_PugixmlParseSampleTables);
 }  // namespace

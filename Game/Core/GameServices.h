@@ -333,6 +333,15 @@ struct GameUiServices
     bool (*rectSizeDelta)(QuarnEngine::Component* element, float* width, float* height);
     bool (*anchoredPosition)(QuarnEngine::Component* element, float* x, float* y);
     void (*setAnchoredPosition)(QuarnEngine::Component* element, float x, float y);
+    // The scene loader's fade overlay: a game object of the name with a
+    // canvas in screen-space overlay mode (0) of the sorting order, parented
+    // to the transform keeping its world position (the object, or null);
+    // a game object of the name with a UI image, parented to the canvas's
+    // object, anchored at (0, 0) with the size in pixels (the image, or
+    // null); and the image's colour.
+    QuarnEngine::GameObject* (*makeOverlayCanvas)(ManagedString* name, QuarnEngine::Transform* parent, int32_t sortingOrder);
+    QuarnEngine::Component* (*makeOverlayImage)(ManagedString* name, QuarnEngine::GameObject* canvas, float width, float height);
+    void (*setImageColor)(QuarnEngine::Component* image, QuarnEngine::Color color);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -112,9 +112,20 @@ TEST_F(Game_ResourceCache, FlowNamesAndSizePairs)
         EXPECT_EQ(pair.width, c.width) << c.text;
         EXPECT_EQ(pair.height, c.height) << c.text;
     }
-    // The scene change loads the scene (single).
-    GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
-    EXPECT_EQ(gametest::Engine().screenRequests, (std::vector<std::string>{"load Menu"}));
+    // The flow's durations: a value of 0 or less leaves its duration; the
+    // reset brings back 0.6 s out and 1.2 s in.
+    GameFlow* flow = GameFlow::Settings();
+    EXPECT_EQ(flow, GameFlow::Settings());
+    flow->ResetTransitionDurations();
+    flow->SetTransitionDurations(0.0f, 2.0f);
+    EXPECT_EQ(flow->fadeOut, 0.6f);
+    EXPECT_EQ(flow->fadeIn, 2.0f);
+    flow->SetTransitionDurations(0.25f, -1.0f);
+    EXPECT_EQ(flow->fadeOut, 0.25f);
+    EXPECT_EQ(flow->fadeIn, 2.0f);
+    flow->ResetTransitionDurations();
+    EXPECT_EQ(flow->fadeOut, 0.6f);
+    EXPECT_EQ(flow->fadeIn, 1.2f);
 }
 // The game interface's table: the pointer test and the scene change's input
 // switch go through the event system it gives; without a table, or without
@@ -130,15 +141,14 @@ TEST_F(Game_ResourceCache, TheInterfacesTableAnswersThePointerTestAndTakesTheInp
     SetGameUiServices(&ui);
     s_TestEventSystem = nullptr;
     EXPECT_FALSE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());
-    GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
+    GameFlow::SetUiInputEnabled(Bool::From(false));
     EXPECT_TRUE(engine.behaviourWrites.empty());
 
     s_TestEventSystem = static_cast<QuarnEngine::Behaviour*>(gametest::KeepAlive(mr::New<QuarnEngine::Behaviour>()));
     EXPECT_TRUE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());
     EXPECT_FALSE(GameUtil::IsPointerOverUi(200.0f, 10.0f).IsTrue());
-    GameFlow::LoadScene(gametest::Text("Menu"), 0.6f, 1.2f);
+    GameFlow::SetUiInputEnabled(Bool::From(false));
     EXPECT_EQ(engine.behaviourWrites, (std::vector<std::string>{"enabled 0"}));
-    EXPECT_EQ(engine.screenRequests, (std::vector<std::string>{"load Menu", "load Menu"}));
     SetGameUiServices(nullptr);
     s_TestEventSystem = nullptr;
     EXPECT_FALSE(GameUtil::IsPointerOverUi(10.0f, 10.0f).IsTrue());

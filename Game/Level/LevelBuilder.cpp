@@ -1,4 +1,5 @@
 #include "Game/Level/LevelBuilder.h"
+#include "Game/Level/LevelSceneEntry.h"
 
 #include <charconv>
 #include <cstring>
@@ -786,6 +787,7 @@ void AddGameLevelClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<LevelBuilder>();
     AddLevelExporterClasses(assembly);
+    AddLevelSceneEntryClasses(assembly);
 }
 }  // namespace
 

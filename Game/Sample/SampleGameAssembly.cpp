@@ -172,6 +172,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
+    AddSampleItemMoverClasses(assembly);
 }
 }  // namespace
 
@@ -272,6 +273,7 @@ void SampleScript::Start()
     ShowWorldMap();
     ShowTapMarker();
     ShowTokenHolder();
+    ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
     if (mr::LookupInternalCall("QuarnEngine.DebugLogHandler::Internal_Log") != nullptr)

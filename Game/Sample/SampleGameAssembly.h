@@ -229,6 +229,14 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The level cameras, their fitter and the parallax layers
     // (SampleCameras.cpp), over the script's second to fifth updates.
     void ShowLevelCameras(int32_t update);
+    // The game flow's screenshot of the on-screen camera "Camera" (its
+    // coroutine on this script, 0.2 s after the start), which prints its
+    // size and how many of its pixels are magenta (the broken quad) and white
+    // ("SampleScript: the screenshot is 128x128 with N magenta pixels (the
+    // broken quad) and M white ones (the white quarters of the sprites and
+    // the level's items)";
+    // SampleScreenshot.cpp).
+    void ShowScreenshot();
     void OnReadyValue(float value);
     void OnReadyStored(float value);
     void OnReadyNamed(ManagedString* text);
@@ -329,3 +337,13 @@ void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
 // (SampleAudioFilter.cpp): added at start, it says once that blocks arrive.
 void StartSampleAudioFilter();
 void AddSampleAudioFilterClasses(mr::AssemblyBuilder& assembly);
+// The mover among the sample level's items (SampleItemMover.cpp): when it
+// starts, a move-by tween of (0.5, 0, 0) over 0.05 s on its object; it
+// prints "SampleItemMover: <object> moves from (x, y) by (0.5, 0, 0)".
+extern const char* const kSampleItemMoverClassName;  // "SampleItemMover"
+struct SampleItemMover : QuarnEngine::MonoBehaviour
+{
+    void Start();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleItemMover);
+void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);

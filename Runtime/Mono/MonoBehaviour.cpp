@@ -670,7 +670,8 @@ void MonoBehaviour::SetScriptWithOptions(InstanceID scriptID, ManagedObject* ins
     Object* found = ResolveTransferredReference(scriptID, transferOptions);
     MonoScript* script =
         found != nullptr && ClassRegistry::IsDerivedFrom(found->GetClassID(), CLASS_MonoScript) ? static_cast<MonoScript*>(found) : nullptr;
-    ManagedClass* klass = script != nullptr ? script->GetManagedClass() : nullptr;
+    // A script read before the assemblies were loaded looks for its class again.
+    ManagedClass* klass = script != nullptr && script->FindClassIfMissing() ? script->GetManagedClass() : nullptr;
     if (scriptID == m_Script.GetInstanceID())
     {
         // The same script. Only a component bound at load without its

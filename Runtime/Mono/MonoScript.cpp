@@ -157,6 +157,16 @@ void MonoScript::RebuildScriptCache()
     ReleaseScriptCache(previous);
 }
 
+bool MonoScript::FindClassIfMissing()
+{
+    if (GetManagedClass() != nullptr)
+        return true;
+    if (ManagedClassFromName(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str()) == nullptr)
+        return false;
+    RebuildScriptCache();
+    return GetManagedClass() != nullptr;
+}
+
 void MonoScript::SetScriptCache(MonoScriptCache* cache)
 {
     if (cache == m_ScriptCache)

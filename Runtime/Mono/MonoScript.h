@@ -55,6 +55,11 @@ public:
     // then the loaded assemblies in order; the assembly name is not used),
     // takes its script cache and lets go of the one held before.
     void RebuildScriptCache();
+    // A script read before the scripting manager loaded its assemblies (one
+    // among the global managers' assets) found no class then: looks again,
+    // and takes the class's cache when it is found now. True when the
+    // script has a class.
+    bool FindClassIfMissing();
 
     // The class of the script cache; null without one.
     ManagedClass* GetManagedClass() const;

@@ -142,7 +142,9 @@ int32_t CameraRayMask(const Camera& camera)
 
 void CameraRenderNow(ManagedObject* self)
 {
-    CameraRender::RenderOnDemand(Self(self), 0, kInstanceIDNone, nullptr);
+    // Into the camera's own target (its target texture, else the screen),
+    // as the player's frame renders it.
+    CameraRender::RenderOnDemand(Self(self), kRenderFlagSetTarget, kInstanceIDNone, nullptr);
 }
 
 ManagedObject* CameraRaycastTry(ManagedObject* self, const Ray* ray, float distance, int32_t,

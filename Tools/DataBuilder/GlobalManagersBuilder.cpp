@@ -54,10 +54,10 @@ bool GlobalManagersBuilder::SetManager(int index, Object& manager)
     return true;
 }
 
-int64_t GlobalManagersBuilder::AddAsset(Object& asset, bool preload)
+int64_t GlobalManagersBuilder::AddAsset(Object& asset, bool preload, int16_t scriptTypeIndex)
 {
     const int64_t pathID = m_NextAssetPathID++;
-    m_Assets.AddObject(pathID, asset);
+    m_Assets.AddObject(pathID, asset, scriptTypeIndex);
     m_Managers.MapReference(asset.GetInstanceID(), m_AssetsFileID, pathID);
     if (preload)
         m_PreloadAssets.push_back(asset.GetInstanceID());

@@ -46,8 +46,12 @@ public:
     // an error, for another index or an index given twice.
     bool SetManager(int index, Object& manager);
     // An asset at the next path ID of the assets file; listed in the
-    // PreloadData when preload is set. Returns the path ID.
-    int64_t AddAsset(Object& asset, bool preload = true);
+    // PreloadData when preload is set; a script component with the assets
+    // file's script type index (GetAssetsFile().AddScriptType). Returns the
+    // path ID.
+    int64_t AddAsset(Object& asset, bool preload = true, int16_t scriptTypeIndex = -1);
+    // The path ID the next AddAsset gives.
+    int64_t GetNextAssetPathID() const { return m_NextAssetPathID; }
     // A shader asset written from its description (the engine's Shader
     // never writes itself) at the next path ID. References to the instance
     // ID (of a loaded shader made from the same description, or one from

@@ -95,6 +95,8 @@
 #include "Runtime/Serialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Game/Core/GameFlow.h"
+#include "Game/Core/ResourceCache.h"
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Tools/SampleData/SampleSkeleton.h"
@@ -526,6 +528,87 @@ bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, R
     builder.GetManagersFile().MapReference(go->GetInstanceID(), fileID, 2);
     const std::string path = std::string(kGamePrefabPrefix) + kTokenPrefabPath;
     resources.AddResource(path.c_str(), PPtr<Object>(go));
+// The game's resource key of a prefab under the level prefab folder, in the
+// resource manager's lower case.
+std::string SampleLevelPrefabKey(const std::string& name)
+{
+    std::string key = std::string(kGameLevelPrefabPrefix) + name;
+    for (char& c : key)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return key;
+}
+
+// A game object of the name with its transform (and, when given, one more
+// component class), as an asset of the managers' file.
+GameObject* MakePrefabObject(const char* name, const char* componentClass)
+{
+    GameObject* go = CreateGameObject(name, "Transform", componentClass, nullptr);
+    if (go == nullptr)
+        std::fprintf(stderr, "SampleData: the prefab object %s cannot be made\n", name);
+    return go;
+}
+
+// The sample level's prefabs among the resources, read by the game's level
+// builder: the level's scene prefab ("Levels/Level101", an empty root) and
+// the two item prefabs: a root whose child "Face", scaled 0.5, shows the
+// first picture's "Quadrants" sprite (half a unit wide, its quadrants a
+// quarter unit), the mover's root also carrying SampleItemMover.
+bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
+{
+    GameObject* levelRoot = MakePrefabObject((std::string(kGameLevelNamePrefix) + std::to_string(kSampleLevelId)).c_str(), nullptr);
+    if (levelRoot == nullptr)
+        return false;
+    builder.AddAsset(*levelRoot, false);
+    builder.AddAsset(*levelRoot->QueryComponent<Transform>(), false);
+    resources.AddResource(SampleLevelPrefabKey(levelRoot->GetName()).c_str(), PPtr<Object>(levelRoot));
+
+    MonoScript* moverScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (moverScript == nullptr)
+        return false;
+    moverScript->Init("", kSampleItemMoverClassName, "", kSampleGameAssemblyFileName, false);
+    moverScript->SetName(kSampleItemMoverClassName);
+    moverScript->RebuildScriptCache();
+    const int64_t moverScriptPathID = builder.AddAsset(*moverScript, false);
+    const int16_t moverScriptType = builder.GetAssetsFile().AddScriptType(0, moverScriptPathID);
+    for (const char* name : {kSampleItemPrefabName, kSampleMoverPrefabName})
+    {
+        GameObject* root = MakePrefabObject(name, nullptr);
+        GameObject* face = MakePrefabObject("Face", "SpriteRenderer");
+        if (root == nullptr || face == nullptr)
+            return false;
+        Transform* faceTransform = face->QueryComponent<Transform>();
+        faceTransform->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        faceTransform->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
+        SpriteRenderer* renderer = face->QueryComponent<SpriteRenderer>();
+        renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        renderer->SetSprite(assets.sprite->GetInstanceID());
+        MonoBehaviour* mover = nullptr;
+        if (name == kSampleMoverPrefabName)
+        {
+            mover = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+            if (mover == nullptr)
+                return false;
+            // Bound while its object is inactive, and stored active without
+            // being activated here: no script code runs in this program.
+            root->SetActive(false);
+            root->AddComponentInternal(mover);
+            mover->SetScript(moverScript->GetInstanceID());
+            mover->SetEnabled(true);
+            GameObject* activeState = MakePrefabObject(name, nullptr);
+            if (activeState == nullptr)
+                return false;
+            root->CopyState(*activeState);
+            DestroyGameObjectHierarchy(*activeState);
+        }
+        builder.AddAsset(*root, false);
+        builder.AddAsset(*root->QueryComponent<Transform>(), false);
+        if (mover != nullptr)
+            builder.AddAsset(*mover, false, moverScriptType);
+        builder.AddAsset(*face, false);
+        builder.AddAsset(*faceTransform, false);
+        builder.AddAsset(*renderer, false);
+        resources.AddResource(SampleLevelPrefabKey(name).c_str(), PPtr<Object>(root));
+    }
     return true;
 }
 
@@ -653,6 +736,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             static_cast<ResourceManager*>(manager)->AddResource(kSampleLoopResourcePath, PPtr<Object>(s_Sounds.loop));
             // The token the game's holders make their tokens from.
             if (!AddTokenPrefab(folder, builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            // The ambience of the sample level's group plays the chime.
+            static_cast<ResourceManager*>(manager)->AddResource("audio/wind", PPtr<Object>(s_Sounds.chime));
+            if (!AddSampleLevelPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             break;
         }
@@ -966,6 +1053,33 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         transforms.push_back(transform);
         objects.push_back(go);
     }
+    // The level scene's entry, a script of the game's own "Game.dll": it
+    // boots the game as the scene wakes and builds the saved level (the
+    // sample level) as it starts. Its level override stays 0.
+    MonoScript* entryScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (entryScript == nullptr)
+        return false;
+    entryScript->Init("", "LevelSceneEntry", "", kGameAssemblyFileName, false);
+    entryScript->SetName("LevelSceneEntry");
+    entryScript->RebuildScriptCache();
+    const int16_t entryScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*entryScript));
+    GameObject* entry = CreateGameObject("LevelEntry", "Transform", nullptr);
+    MonoBehaviour* entryBehaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (entry == nullptr || entryBehaviour == nullptr)
+        return false;
+    // Bound while its game object is inactive, and stored active without
+    // being activated here: its Awake boots the game, which must happen in
+    // the player, not in this program (the state is copied from an active
+    // object of the same name, which wakes nothing).
+    entry->SetActive(false);
+    entry->AddComponentInternal(entryBehaviour);
+    entryBehaviour->SetScript(entryScript->GetInstanceID());
+    entryBehaviour->SetEnabled(true);
+    GameObject* activeState = CreateGameObject("LevelEntry", "Transform", nullptr);
+    if (activeState == nullptr)
+        return false;
+    entry->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
     if (!AddRain(*objects[1], objects))
         return false;
     for (GameObject* go : objects)
@@ -976,6 +1090,12 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
             Component& component = go->GetComponentAtIndex(i);
             scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
         }
+    }
+    scene.AddSceneObject(*entry);
+    for (size_t i = 0; i < entry->GetComponentCount(); ++i)
+    {
+        Component& component = entry->GetComponentAtIndex(i);
+        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? entryScriptType : -1);
     }
     // The picture: its level managers, then its game objects, each with its
     // components.

@@ -1,7 +1,36 @@
 #include "Tools/SampleData/SampleGameDocuments.h"
 
+#include "Game/Core/GameFlow.h"
+#include "Game/Core/LevelData.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
 #include "Tools/DataBuilder/LevelDocumentWriter.h"
+
+const char* const kSampleItemPrefabName = "QuadrantItem";
+const char* const kSampleMoverPrefabName = "QuadrantMover";
+
+namespace
+{
+std::string SampleLower(std::string text)
+{
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+std::string SampleLevelText()
+{
+    LevelDocumentDesc level;
+    level.elements.push_back({"Item", {{"prefab", kSampleMoverPrefabName}, {"x", "-0.75"}, {"y", "-1.25"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.25"}, {"y", "-1.25"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.25"}, {"rot", "90"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.75"}, {"scale_x", "-1"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-2.25"}, {"scale_x", "0.5"}, {"scale_y", "0.5"}}});
+    std::string text, error;
+    WriteLevelDocumentText(level, text, error);
+    return text;
+}
+}  // namespace
 
 std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
 {
@@ -35,7 +64,9 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         json[language] = {{"level.count", "Level {0} of {1}"}};
     return {
         {"levelfiles/level1", levelText},
-        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1}})},
+        {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1},
+                                                  {102, 0, 0, 0, 0, 0, 0, 1}})},
+        {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleLevelId)), SampleLevelText()},
         {"texts/grouptable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
         {"texts/storytable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
                                                std::string("story.1.")}})},

@@ -4,7 +4,10 @@
 // story teller of story 1 and a free item) and the data tables under
 // "Texts/" (levels 1 and 2 in group 1 of 12 collectables, story 1 of two
 // lines, texts in four languages with the title "Quarn", a grouped table of
-// two sets and the JSON texts with "level.count" = "Level {0} of {1}").
+// two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
+// the sample level's file, level 101 (levels 101 and 102 are in group 1):
+// five items of the sample's item prefabs (SampleLevelItems) in the
+// on-screen camera's lower-right quarter.
 #pragma once
 
 #include <string>
@@ -13,3 +16,14 @@
 
 // Resource path (lower case, as the resource manager keys them) and text.
 std::vector<std::pair<std::string, std::string>> SampleGameDocuments();
+
+// The sample level's id, its item prefabs' names and where its items sit
+// (world units, the item's centre; each item is half a unit wide, its
+// sprite's quadrants a quarter unit):
+//   the mover at (-0.75, -1.25), moved by (0.5, 0, 0) to (-0.25, -1.25);
+//   a plain item at (0.25, -1.25); one turned 90 degrees at (0.75, -1.25);
+//   one mirrored (scale_x -1) at (0.75, -1.75); one scaled 0.5 at
+//   (0.75, -2.25).
+inline constexpr int kSampleLevelId = 101;
+extern const char* const kSampleItemPrefabName;   // "QuadrantItem"
+extern const char* const kSampleMoverPrefabName;  // "QuadrantMover"

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/Core/SceneLoader.h"
+#include "Kits/ManagedRuntime/ManagedIterator.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -58,6 +60,10 @@ struct FakeEngine
     std::map<const ManagedObject*, std::string> assetTexts;
     // "enabled <0|1>" per Behaviour.enabled write.
     std::vector<std::string> behaviourWrites;
+    // The scene the last single load made active (scene loads complete at
+    // once here), and the scene loader the object search finds.
+    std::string activeScene;
+    ManagedObject* sceneLoader = nullptr;
 
     void Reset()
     {
@@ -142,8 +148,57 @@ inline void FakeSetResolution(int32_t width, int32_t height, Bool fullScreen, in
 inline QuarnEngine::AsyncOperation* FakeLoadScene(ManagedString* name, int32_t, Bool additive, Bool)
 {
     Engine().screenRequests.push_back("load " + mr::StringToUtf8(name) + (additive.IsTrue() ? " additive" : ""));
+    if (!additive.IsTrue())
+        Engine().activeScene = mr::StringToUtf8(name);
     return nullptr;
 }
+inline void FakeGetActiveScene(QuarnEngine::SceneManagement::Scene& scene)
+{
+    scene.m_Handle = Engine().activeScene.empty() ? 0 : 1;
+}
+inline ManagedString* FakeSceneName(int32_t handle)
+{
+    return mr::StringFromUtf8(handle != 0 ? Engine().activeScene.c_str() : "");
+}
+// The object search knows one object: the scene change's loader, made on
+// first need as a live engine object without a native side.
+inline ManagedArray* FakeFindObjectsOfType(System::Type* type)
+{
+    ManagedClass* loaderClass = mr::ClassOf<SceneLoader>();
+    const bool wanted = mr::ClassIsAssignableFrom(baselib::TypeGetClass(type), loaderClass);
+    ManagedArray* found = mr::ArrayNew(mr::ClassOf<QuarnEngine::Object>(), wanted ? 1 : 0);
+    if (!wanted)
+        return found;
+    if (Engine().sceneLoader == nullptr)
+    {
+        static int s_NativeStandIn = 0;
+        auto* loader = mr::New<SceneLoader>();
+        loader->m_CachedPtr = &s_NativeStandIn;
+        mr::GCHandleNewStrong(loader);
+        Engine().sceneLoader = loader;
+    }
+    static_cast<ManagedArrayOf<ManagedObject*>*>(found)->Data()[0] = Engine().sceneLoader;
+    return found;
+}
+// Coroutines run to their end at once, nested ones inside.
+inline void FakeRunToEnd(ManagedObject* routine)
+{
+    for (int step = 0; step < 100000 && mr::IteratorMoveNext(routine).IsTrue(); ++step)
+    {
+        ManagedObject* current = mr::IteratorCurrent(routine);
+        if (current != nullptr && mr::IsInstance(current, mr::ClassOf<mr::Iterator>()) != nullptr)
+            FakeRunToEnd(current);
+    }
+}
+inline QuarnEngine::Coroutine* FakeStartCoroutine(QuarnEngine::MonoBehaviour*, System::Collections::IEnumerator* routine)
+{
+    FakeRunToEnd(reinterpret_cast<ManagedObject*>(routine));
+    return nullptr;
+}
+inline float FakeDeltaTime() { return 1.0f; }
+inline float FakeRealtime() { return 0.0f; }
+inline int32_t FakeScreenWidth() { return Engine().displayWidth; }
+inline int32_t FakeScreenHeight() { return Engine().displayHeight; }
 // The asset at the path when it is of the type (or derives from it).
 inline Object* FakeLoad(ManagedString* path, System::Type* type)
 {
@@ -202,6 +257,14 @@ inline void RegisterFakes()
     mr::RegisterInternalCallTyped("QuarnEngine.Screen::set_fullScreen", &FakeSetFullScreen);
     mr::RegisterInternalCallTyped("QuarnEngine.Screen::SetResolution", &FakeSetResolution);
     mr::RegisterInternalCallTyped("QuarnEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &FakeLoadScene);
+    mr::RegisterInternalCallTyped("QuarnEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &FakeGetActiveScene);
+    mr::RegisterInternalCallTyped("QuarnEngine.SceneManagement.Scene::GetNameInternal", &FakeSceneName);
+    mr::RegisterInternalCallTyped("QuarnEngine.Object::FindObjectsOfType", &FakeFindObjectsOfType);
+    mr::RegisterInternalCallTyped("QuarnEngine.MonoBehaviour::StartCoroutine_Auto", &FakeStartCoroutine);
+    mr::RegisterInternalCallTyped("QuarnEngine.Time::get_deltaTime", &FakeDeltaTime);
+    mr::RegisterInternalCallTyped("QuarnEngine.Time::get_realtimeSinceStartup", &FakeRealtime);
+    mr::RegisterInternalCallTyped("QuarnEngine.Screen::get_width", &FakeScreenWidth);
+    mr::RegisterInternalCallTyped("QuarnEngine.Screen::get_height", &FakeScreenHeight);
     mr::RegisterInternalCallTyped("QuarnEngine.Resources::Load", &FakeLoad);
     mr::RegisterInternalCallTyped("QuarnEngine.Resources::UnloadUnusedAssets", &FakeUnloadUnused);
     mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &FakeLog);

@@ -1,0 +1,31 @@
+// The sample level's moving item: a move-by tween of the game's tween
+// engine started when the item starts, after the level builder placed it.
+#include <cstdio>
+
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Tween/TweenEngine.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedTransform.h"
+
+const char* const kSampleItemMoverClassName = "SampleItemMover";
+
+void SampleItemMover::Start()
+{
+    QuarnEngine::GameObject* item = get_gameObject();
+    const QuarnEngine::Vector3 at = get_transform()->get_position();
+    TweenEngine::StartMoveByTween(item, QuarnEngine::Vector3(0.5f, 0.0f, 0.0f), 0.05f);
+    std::printf("SampleItemMover: %s moves from (%g, %g) by (0.5, 0, 0)\n", mr::StringToUtf8(item->get_name()).c_str(),
+                static_cast<double>(at.x), static_cast<double>(at.y));
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleItemMover)
+{
+    builder.Name("", kSampleItemMoverClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("Start", &SampleItemMover::Start);
+}
+
+void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SampleItemMover>();
+}
