@@ -124,6 +124,14 @@ ManagedObject* FlowEffectManager()
 }
 void FlowCommit() { ++Flow().commits; }
 
+struct FlowChange
+{
+    ManagedString* name;
+    float fadeOut, fadeIn;
+};
+FlowChange s_FlowChange{};
+void StartFlowChange(ManagedString*) { GameFlow::LoadScene(s_FlowChange.name, s_FlowChange.fadeOut, s_FlowChange.fadeIn); }
+
 class Game_SceneFlow : public leveltest::LevelBuildTest
 {
 protected:
@@ -195,6 +203,19 @@ protected:
         return frames;
     }
 
+    // Starts the scene change from a coroutine in the next frame.
+    void ChangeInNextFrame(ManagedString* name, float fadeOut, float fadeIn)
+    {
+        // A frame at 60 a second first: the fixture's first frames run at
+        // other rates.
+        FlowFrames(1);
+        s_FlowChange = {name, fadeOut, fadeIn};
+        behaviourtest::StepCounter* host = MakeObject("ChangeStarter")->AddComponent<behaviourtest::StepCounter>();
+        host->StartCoroutine(CoroutineHelpers::DelayedAction(
+            host, mr::DelegateFromFunction<GameAction>(FlowText("change"), &StartFlowChange), 0.0f));
+        FlowFrames(1);
+    }
+
     static bool OverlayGone()
     {
         return QuarnEngine::GameObject::Find(FlowText(kSceneLoaderCanvasName)) == nullptr &&
@@ -241,8 +262,10 @@ protected:
 
 TEST_F(Game_SceneFlow, AFadeIsSquaredOverItsFramesEndsExactlyAndClearsTheOverlay)
 {
-    // An empty name only fades: out over 0.6 s, in over 1.2 s.
-    GameFlow::LoadScene(FlowText(""), 0.6f, 1.2f);
+    // An empty name only fades: out over 0.6 s, in over 1.2 s. The change
+    // starts inside a frame, as a tap's handler starts it; its first step
+    // runs at once.
+    ChangeInNextFrame(FlowText(""), 0.6f, 1.2f);
     EXPECT_FALSE(GameFlow::Settings()->IsFirstScene().IsTrue());
     EXPECT_FALSE(s_FlowEventSystem->get_enabled().IsTrue()) << "the interface's input stays on during the change";
     const int frames = UntilReady(400);
