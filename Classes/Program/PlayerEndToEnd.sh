@@ -585,11 +585,18 @@ case "$CASE" in
       has "SampleScript: runs before this one: $run"
       has "SampleScript: preferences music 0.6, sound 0.4, language 3, window row 1, full screen True"
       has "SampleScript: persistent data in $container/Documents"
-      # The first run writes a new save; the second reads it back.
+      # The game's start (the level scene's entry, before the script's
+      # start) makes a new save on the first run, writing it at once; the
+      # second reads it back and writes nothing while it boots. The script
+      # then finds the file either way.
+      has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
+      booted=$(grep -nxF "LevelSceneEntry: the game booted; level 101 is next" "$OUT" | head -n 1 | cut -d: -f1)
+      saved=$(grep -nxF "SaveManager: progress saved" "$OUT" | head -n 1 | cut -d: -f1)
+      [ -n "$booted" ] && [ -n "$saved" ] || fail "run $run: no boot or no save line"
       if [ $run -eq 0 ]; then
-        has "SampleScript: the save was new and resumes in level 101 of group 1"
+        [ "$saved" -lt "$booted" ] || fail "run 0: the game's start did not write the new save"
       else
-        has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
+        [ "$saved" -gt "$booted" ] || fail "run 1: the game's start wrote the save instead of reading it"
       fi
       [ -s "$container/Documents/progress.sav" ] || fail "run $run: no save file in $container/Documents"
       [ ! -e "$container/Documents/progress.sav.bak" ] || fail "run $run: the save was replaced"
