@@ -209,7 +209,7 @@ System::Collections::IEnumerator* SceneLoader::Fade(Bool toBlack, float duration
 QUARN_DECLARE_MANAGED_TYPE(SceneFadeRoutine);
 QUARN_DEFINE_MANAGED_TYPE(SceneFadeRoutine)
 {
-    builder.Name("", "<Fade>c__Iterator0").Base<mr::Iterator>().VTable(&kSceneFadeTable);
+    builder.Name("", "<FadeOverlay>c__Iterator0").Base<mr::Iterator>().VTable(&kSceneFadeTable);
     builder.Field("loader", &SceneFadeRoutine::loader).Field("toBlack", &SceneFadeRoutine::toBlack);
     builder.Field("duration", &SceneFadeRoutine::duration).Field("elapsed", &SceneFadeRoutine::elapsed);
     builder.Virtual("MoveNext", &mr::IteratorVTable::MoveNext);
