@@ -857,6 +857,7 @@ floor = max(power(hz) for hz in (300, 610, 700, 1200))
 print("audio powers:", {hz: round(p) for hz, p in peaks.items()}, "floor", round(floor))
 sys.exit(0 if all(p > 20 * floor for p in peaks.values()) else 1)
 PY
+    ;;
   game-boot)
     # The run command's steps (bash build.sh run: the packed bundle, headless
     # frames written as PNG; QUARN_FRAMES=30 for the screenshot's 0.2 s)
