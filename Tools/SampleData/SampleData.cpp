@@ -528,6 +528,9 @@ bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, R
     builder.GetManagersFile().MapReference(go->GetInstanceID(), fileID, 2);
     const std::string path = std::string(kGamePrefabPrefix) + kTokenPrefabPath;
     resources.AddResource(path.c_str(), PPtr<Object>(go));
+    return true;
+}
+
 // The game's resource key of a prefab under the level prefab folder, in the
 // resource manager's lower case.
 std::string SampleLevelPrefabKey(const std::string& name)
