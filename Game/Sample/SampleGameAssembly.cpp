@@ -272,7 +272,6 @@ void SampleScript::Start()
     ShowMouseEvents();
     ShowWorldMap();
     ShowTapMarker();
-    ShowTokenHolder();
     ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.
@@ -397,6 +396,10 @@ void SampleScript::Update()
         std::printf("SampleScript: first update in frame %d\n", static_cast<int>(QuarnEngine::Time::get_frameCount()));
         std::fflush(stdout);
     }
+    // The token holder joins the level once the scene's level entry has
+    // built it in its start: a level begun later would forget it.
+    if (s_Updates == 1)
+        ShowTokenHolder();
     // The hero carries a 2D rigid body: once a fixed step has run, the 2D
     // world has moved its transform down from where the scene put it (y 0).
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)
