@@ -4,6 +4,7 @@
 
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCorePrivate.h"
+#include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/Preferences.h"
 #include "Game/Visuals/CameraFitting.h"
@@ -80,6 +81,10 @@ float ScreenshotBackdrop::BackdropScale(float orthographicSize, int32_t textureH
 void ScreenshotBackdrop::Start()
 {
     viewCamera = get_gameObject()->GetComponent<QuarnEngine::Camera>();
+    // The view is captured once (0.2 s in, at the end of a frame) and then
+    // stands behind the backdrop.
+    StartCoroutine(GameFlow::CaptureScreenshot(
+        viewCamera, mr::DelegateFromFunction<ScreenshotCallback>(this, &ScreenshotBackdrop::OnViewCaptured)));
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
     listening = Bool::From(true);
 }
@@ -89,6 +94,15 @@ void ScreenshotBackdrop::OnDestroy()
     if (listening.IsTrue())
         EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
     listening = Bool::From(false);
+}
+
+void ScreenshotBackdrop::OnViewCaptured(ScreenshotBackdrop* self)
+{
+    // A capture that made no texture (no camera to render) leaves the view
+    // as it is.
+    QuarnEngine::Texture2D* screenshot = GameFlow::GetLastScreenshot();
+    if (screenshot != nullptr && QuarnEngine::Object::op_Implicit(self).IsTrue())
+        self->BuildBackdrop(screenshot);
 }
 
 void ScreenshotBackdrop::BuildBackdrop(QuarnEngine::Texture2D* screenshot)

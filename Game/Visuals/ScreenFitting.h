@@ -46,6 +46,9 @@ struct ScreenshotBackdrop : QuarnEngine::MonoBehaviour
     // Shows the captured texture full-height on the backdrop and disables
     // the view camera, whose picture the backdrop now stands for.
     void BuildBackdrop(QuarnEngine::Texture2D* screenshot);
+    // The capture's completion: the game flow's last screenshot becomes the
+    // backdrop.
+    static void OnViewCaptured(ScreenshotBackdrop* self);
     void SetLevel(float level);
     // 2 x size / height x 100: the sprite (100 pixels a unit) as high as
     // the view.
