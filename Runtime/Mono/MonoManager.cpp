@@ -321,6 +321,22 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     SetupCommonManagedClasses(m_CommonClasses);
     RebuildClassTables();
     SetStackTraceProvider(&ExtractManagedStackTrace);
+    ResolveUnboundScripts();
+}
+
+void MonoManager::ResolveUnboundScripts()
+{
+    // A script asset read before the assemblies were open (one the manager
+    // lists is read with it, before it wakes) found no class then; script
+    // components read after this point bind through it.
+    dynamic_array<Object*> scripts(kMemTempAlloc);
+    FindObjectsOfClass(CLASS_MonoScript, scripts, true);
+    for (Object* object : scripts)
+    {
+        MonoScript* script = static_cast<MonoScript*>(object);
+        if (script->GetManagedClass() == nullptr)
+            script->RebuildScriptCache();
+    }
 }
 
 void MonoManager::LoadAssemblies()

@@ -159,6 +159,9 @@ public:
 
 private:
     void LoadAssemblies();
+    // Script assets whose class was not found (read before the assemblies
+    // were open) look for it again.
+    void ResolveUnboundScripts();
 
     std::vector<std::string> m_AssemblyNames;
     // One per name: null for an empty name or an assembly that did not load.

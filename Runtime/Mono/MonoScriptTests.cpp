@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ManagedAssemblyImages.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
@@ -204,4 +205,35 @@ TEST_F(Mono_MonoScript, NamesTheClassAndFindsItThroughTheScriptingManager)
     DeleteObject(order);
     EXPECT_EQ(nullptr, m_Manager->FindScriptByClassName("OrderScript"));
     EXPECT_EQ(listed - 1, m_Manager->GetScripts().size());
+}
+
+// The scripting manager lists its scripts, so reading it reads them first,
+// before it wakes and opens the assemblies: such a script found no class.
+// Its waking looks again, and a script component read after it binds.
+TEST_F(Mono_MonoScript, ScriptsReadBeforeTheAssembliesWereOpenFindTheirClassWhenTheManagerWakes)
+{
+    SetManagedAssemblyImages(nullptr, 0);
+    MonoScript* early = MakeScript(nullptr);
+    early->Init("", "OrderScript", "", "MonoTestScripts.dll", false);
+    early->RebuildScriptCache();
+    MonoScript* unknown = MakeScript(nullptr);
+    unknown->Init("", "NoSuchClass", "", "MonoTestScripts.dll", false);
+    unknown->RebuildScriptCache();
+    ASSERT_EQ(nullptr, early->GetManagedClass());
+    ASSERT_EQ(kScriptTypeScriptMissing, early->GetScriptType());
+
+    m_Manager->AwakeFromLoad(kAwakeFromLoadFromFile);
+    EXPECT_EQ(mr::ClassOf<OrderScript>(), early->GetManagedClass());
+    EXPECT_EQ(kScriptTypeMonoBehaviour, early->GetScriptType());
+    EXPECT_EQ(nullptr, unknown->GetManagedClass());
+    EXPECT_EQ(kScriptTypeScriptMissing, unknown->GetScriptType());
+
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+        ClassRegistry::CreateObject(CLASS_MonoBehaviour, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+    ASSERT_NE(nullptr, behaviour);
+    Track(behaviour);
+    behaviour->Reset();
+    behaviour->SetScript(early->GetInstanceID());
+    EXPECT_EQ(mr::ClassOf<OrderScript>(), behaviour->GetManagedClass());
+    EXPECT_NE(nullptr, behaviour->GetInstance());
 }
