@@ -804,10 +804,11 @@ LIST
     # "-sample-tap": the on-screen camera is the main camera and the sample's
     # touch-picking router listens. Two quick taps at view points (77, 40)
     # and (78, 40) (world (-0.59, -0.25) and (-0.56, -0.25)) make a double
-    # tap: the router clones the tap marker prefab through the game's
-    # resource cache and shows it at the first tap's point, the picture's
-    # sprite tinted magenta (red top-left quarter, magenta bottom-right)
-    # where the background showed before.
+    # tap: the router loads the game's tap marker prefab from the bundle's
+    # resources through the game's resource cache, clones it, finds its
+    # TapMarker script component bound and shows it at the first tap's
+    # point, the picture's sprite tinted magenta (red top-left quarter,
+    # magenta bottom-right) where the background showed before.
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:77:40 11:ended:77:40 14:began:78:40 15:ended:78:40" \
@@ -823,6 +824,8 @@ LIST
       fail "frame29.png does not show the tap marker"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     lacks "SampleTap: the scene lacks"
+    lacks "The referenced script on this Behaviour"
+    lacks "ResourceCache: no game object at"
     ;;
   sample-sound)
     # The run command's steps, headless: the packed sample plays the first

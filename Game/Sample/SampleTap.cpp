@@ -3,12 +3,12 @@
 // looks at (-1, -1) and shows 2 units above and below), the gesture kit's
 // touch manager is made when there is none, and the object "TapRouter" gets
 // a SampleTapScript whose touch-picking router listens with both filters
-// on, as the hero's motor's does. The marker prefab is made here and handed
-// to the game's resource cache under the marker's path (a copy of the
-// picture's sprite "SpriteB" tinted magenta, drawn above the picture, with
-// the game's TapMarker, kept far off screen; the engine makes no animators
-// yet, so it has none). A double tap clones it once through the cache and
-// shows the clone at the first tap's point.
+// on, as the hero's motor's does. The marker prefab is the game's, in the
+// bundle's resources ("Prefabs/TapMarker": a copy of the picture's sprite
+// tinted magenta, drawn above the picture, with the game's TapMarker, kept
+// far off screen; the engine makes no animators yet, so it has none). A
+// double tap clones it once through the game's resource cache and shows the
+// clone at the first tap's point.
 //
 // It prints "SampleTap: touch down at (x, y)" for each accepted touch,
 // "SampleTap: double tap at (x, y)" from the router's double-tap callback,
@@ -16,7 +16,6 @@
 // in which its probe finds the router's marker.
 #include <cstdio>
 
-#include "Game/Core/ResourceCache.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Kits/Gestures/TouchManager.h"
@@ -24,8 +23,6 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "ScriptingAPI/ManagedGameObject.h"
-#include "ScriptingAPI/ManagedRenderer.h"
-#include "ScriptingAPI/ManagedSprite.h"
 
 namespace qe = QuarnEngine;
 
@@ -76,22 +73,7 @@ void SampleScript::ShowTapMarker()
         std::fflush(stdout);
         return;
     }
-    qe::GameObject* spriteObject = qe::GameObject::Find(mr::StringFromUtf8("SpriteB"));
-    qe::SpriteRenderer* source = spriteObject != nullptr ? spriteObject->GetComponent<qe::SpriteRenderer>() : nullptr;
-    if (source == nullptr)
-    {
-        std::printf("SampleTap: the scene lacks its sprite; no tap marker\n");
-        std::fflush(stdout);
-        return;
-    }
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
-    auto* marker = static_cast<qe::SpriteRenderer*>(qe::Object::Instantiate(source));
-    marker->get_gameObject()->set_name(mr::StringFromUtf8("TapMarkerPrefab"));
-    marker->set_color(qe::Color(1.0f, 0.0f, 1.0f, 1.0f));
-    marker->set_sortingOrder(10);
-    marker->get_transform()->set_position(qe::Vector3(1000.0f, 1000.0f, 0.0f));
-    marker->get_gameObject()->AddComponent<TapMarker>();
-    ResourceCache::Instance()->prefabs->set_Item(mr::StringFromUtf8(kTapMarkerPrefabPath), marker->get_gameObject());
     if (Gestures::TouchManager::get_Instance() == nullptr)
     {
         qe::GameObject* managerObject = mr::New<qe::GameObject>();

@@ -42,6 +42,7 @@
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/Visuals/TouchPickRouter.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -615,6 +616,56 @@ bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// The game's script class of the marker (in the game's assembly).
+const char kTapMarkerClassName[] = "TapMarker";
+
+// The game's tap marker prefab, "Prefabs/TapMarker" in the resources: a
+// copy of the picture's sprite tinted magenta, drawn above the picture (sorting
+// order 10), far off screen at (1000, 1000), with the game's TapMarker script
+// component (its script asset beside it). The engine makes no animators yet,
+// so the marker has none. The touch-picking router clones it at a double tap.
+bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* go = static_cast<GameObject*>(Make(CLASS_GameObject));
+    Transform* transform = static_cast<Transform*>(Make(CLASS_Transform));
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Make(CLASS_SpriteRenderer));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || go == nullptr || transform == nullptr || renderer == nullptr || behaviour == nullptr)
+        return false;
+    script->Init("", kTapMarkerClassName, "", kGameAssemblyFileName, false);
+    script->SetName(kTapMarkerClassName);
+    script->RebuildScriptCache();
+    go->SetName(kTapMarkerClassName);
+    go->AddComponentInternal(transform);
+    transform->SetLocalPosition(Vector3f(1000.0f, 1000.0f, 0.0f));
+    renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+    renderer->SetSprite(assets.sprite->GetInstanceID());
+    renderer->SetColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    renderer->SetSortingOrder(10);
+    go->AddComponentInternal(renderer);
+    // An asset, as it is once loaded: never active in a scene, so no script
+    // code (the marker's Awake) runs while the data is written.
+    go->SetIsPersistent(true);
+    go->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    go->SetActive(true);
+    if (behaviour->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the tap marker's script component has no managed instance\n");
+        return false;
+    }
+    builder.AddAsset(*script);
+    builder.AddAsset(*go);
+    builder.AddAsset(*transform);
+    builder.AddAsset(*renderer);
+    builder.AddAsset(*behaviour);
+    const std::string path = std::string(kGamePrefabPrefix) + kTapMarkerPrefabPath;
+    resources.AddResource(path.c_str(), PPtr<Object>(go));
+    return true;
+}
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -743,6 +794,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The ambience of the sample level's group plays the chime.
             static_cast<ResourceManager*>(manager)->AddResource("audio/wind", PPtr<Object>(s_Sounds.chime));
             if (!AddSampleLevelPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
+            // The game's tap marker, which the touch-picking router clones.
+            if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             break;
         }
