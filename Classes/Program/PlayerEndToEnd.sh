@@ -824,7 +824,8 @@ LIST
       fail "frame29.png does not show the tap marker"
     lacks "QUARN_HEADLESS_TOUCHES ignored"
     lacks "SampleTap: the scene lacks"
-    lacks "The referenced script on this Behaviour"
+    lacks "The referenced script on this Behaviour is missing!"
+    lacks "The referenced script on this Behaviour (Game Object 'TapMarker')"
     lacks "ResourceCache: no game object at"
     ;;
   sample-sound)
