@@ -1,5 +1,5 @@
 // The sound player's choice of a pool source: SoundPlayer::Play of one
-// effect on a pool of 16 recording stand-in sources, 15 of them busy with
+// effect on a pool of 16 real sources on the recording output, 15 of them busy with
 // another effect (each busy source's clip name is compared through the
 // scripting API), against a plain loop over 16 plain records picking the
 // first idle one and setting its clip, volume and state.

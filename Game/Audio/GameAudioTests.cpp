@@ -1,6 +1,6 @@
 // The game's music, ambience and level loop on real frames of the player
-// loop with a virtual clock, over recording stand-in sources and clips of
-// chosen lengths.
+// loop with a virtual clock, over real audio sources mixing on the
+// recording output and written clips of chosen lengths.
 #include "Game/Behaviours/Testing/BehaviourFramesTestDefinitions.h"
 
 #include "Game/Audio/Testing/AudioFramesTestSupport.h"
@@ -152,24 +152,27 @@ TEST_F(Game_Audio, MusicStartsNewClipsSilentAndTheSameNameOnlyFadesBackIn)
     EXPECT_TRUE(music->Play(Text("Title"), Bool::From(false), Bool::From(true)).IsTrue());
     EXPECT_EQ(ClipName(source), "Title");
     EXPECT_LE(source->get_volume(), 0.05f) << "from silence: one step of the fade so far";
-    EXPECT_TRUE(Native(source).loop);
+    EXPECT_TRUE(Native(source).GetLoop());
     EXPECT_NEAR(RunUntil([&] { return !FaderOn(source)->IsFading().IsTrue(); }, 3.0f), 1.05f, 0.11f);
     EXPECT_GE(source->get_volume(), 1.0f);
 
-    const int plays = Native(source).plays;
+    const int plays = Plays(source);
     EXPECT_FALSE(music->Play(Text("Title"), Bool::From(false), Bool::From(true)).IsTrue());
-    EXPECT_EQ(Native(source).plays, plays);
+    EXPECT_EQ(Plays(source), plays);
     EXPECT_FALSE(FaderOn(source)->IsFading().IsTrue()) << "audible: nothing to do";
 
     source->set_volume(0.01f);
     EXPECT_FALSE(music->Play(Text("Title"), Bool::From(false), Bool::From(true)).IsTrue());
     EXPECT_TRUE(FaderOn(source)->IsFading().IsTrue()) << "below 0.016 it fades back in";
-    EXPECT_EQ(Native(source).plays, plays);
+    EXPECT_EQ(Plays(source), plays);
 
     // Force restarts the same clip from its beginning.
+    const float played = source->get_time();
+    EXPECT_GT(played, 1.0f);
     EXPECT_FALSE(music->Play(Text("Title"), Bool::From(true), Bool::From(true)).IsTrue());
-    EXPECT_EQ(Native(source).plays, plays + 1);
-    EXPECT_EQ(Native(source).stops, 1);
+    EXPECT_EQ(Plays(source), plays + 1);
+    EXPECT_LT(source->get_time(), 0.01f) << "back at the clip's beginning";
+    EXPECT_TRUE(source->get_isPlaying().IsTrue());
 }
 
 TEST_F(Game_Audio, AnUnloopedClipReplaysEveryLengthPlusFourSecondsUntilALoopedPlay)
@@ -180,13 +183,13 @@ TEST_F(Game_Audio, AnUnloopedClipReplaysEveryLengthPlusFourSecondsUntilALoopedPl
     const float start = Now();
     ASSERT_TRUE(music->Play(Text("Jingle"), Bool::From(false), Bool::From(false)).IsTrue());
     std::vector<float> starts;
-    int seen = Native(source).plays;
+    int seen = Plays(source);
     for (int i = 0; i < 460; ++i)
     {
         Frames(1, 0.05);
-        if (Native(source).plays != seen)
+        if (Plays(source) != seen)
         {
-            seen = Native(source).plays;
+            seen = Plays(source);
             starts.push_back(Now() - start);
         }
     }
@@ -198,9 +201,9 @@ TEST_F(Game_Audio, AnUnloopedClipReplaysEveryLengthPlusFourSecondsUntilALoopedPl
     // A looped play of another clip cancels the pending replay.
     MakeClip("Theme", 30.0f);
     ASSERT_TRUE(music->Play(Text("Theme"), Bool::From(false), Bool::From(true)).IsTrue());
-    seen = Native(source).plays;
+    seen = Plays(source);
     Frames(200, 0.05);
-    EXPECT_EQ(Native(source).plays, seen);
+    EXPECT_EQ(Plays(source), seen);
     EXPECT_EQ(ClipName(source), "Theme");
 }
 
@@ -215,11 +218,11 @@ TEST_F(Game_Audio, MusicPausesKeepOrEmptyTheNameAndALaterPlayCancelsAPendingPaus
     // Without a fade: paused now, the name kept, so the same play neither
     // restarts nor resumes it.
     music->Pause(Bool::From(false));
-    EXPECT_TRUE(Native(source).paused);
+    EXPECT_TRUE(IsPaused(source));
     EXPECT_EQ(Utf8(music->current), "Theme");
-    const int plays = Native(source).plays;
+    const int plays = Plays(source);
     EXPECT_FALSE(music->Play(Text("Theme"), Bool::From(false), Bool::From(true)).IsTrue());
-    EXPECT_EQ(Native(source).plays, plays);
+    EXPECT_EQ(Plays(source), plays);
     EXPECT_FALSE(source->get_isPlaying().IsTrue());
 
     // With a fade: silent after about a second, then paused and emptied; the
@@ -228,15 +231,15 @@ TEST_F(Game_Audio, MusicPausesKeepOrEmptyTheNameAndALaterPlayCancelsAPendingPaus
     Frames(30, 0.05);
     music->Pause(Bool::From(true));
     Frames(10, 0.05);
-    EXPECT_FALSE(Native(source).paused);
+    EXPECT_FALSE(IsPaused(source));
     EXPECT_EQ(Utf8(music->current), "Theme");
     Frames(12, 0.05);
-    EXPECT_TRUE(Native(source).paused);
+    EXPECT_TRUE(IsPaused(source));
     EXPECT_EQ(Utf8(music->current), "");
     EXPECT_EQ(source->get_volume(), 0.0f);
-    const int before = Native(source).plays;
+    const int before = Plays(source);
     EXPECT_TRUE(music->Play(Text("Theme"), Bool::From(false), Bool::From(true)).IsTrue());
-    EXPECT_EQ(Native(source).plays, before + 1);
+    EXPECT_EQ(Plays(source), before + 1);
 
     // A fading pause overtaken by a play: the music keeps playing.
     Frames(30, 0.05);
@@ -261,9 +264,9 @@ TEST_F(Game_Audio, ChangingMusicUnloadsTheCurrentClipUnlessItIsKeptAndReportsAMi
     EXPECT_EQ(music->keepList->size, 1);
     music->Play(Text("Title"), Bool::From(false), Bool::From(true));
     music->Play(Text("Level"), Bool::From(false), Bool::From(true));
-    EXPECT_TRUE(StandIns().unloaded.empty()) << "the kept title stays loaded";
+    EXPECT_TRUE(TestResources().unloaded.empty()) << "the kept title stays loaded";
     music->Play(Text("Other"), Bool::From(false), Bool::From(true));
-    EXPECT_EQ(StandIns().unloaded, std::vector<std::string>{"Level"});
+    EXPECT_EQ(TestResources().unloaded, std::vector<std::string>{"Level"});
     music->Play(Text("Title"), Bool::From(false), Bool::From(true));
     EXPECT_EQ(ClipName(source), "Title");
 
@@ -310,19 +313,19 @@ TEST_F(Game_Audio, AmbienceCyclesPlayForTheSpanOfTheirPositionThenFallSilentFor2
     const float silent = RunUntil([&] { return ambient->phase == 0; }, 40.0f, 0.25);
     EXPECT_NEAR(silent - start, 34.0f, 0.26f);
     EXPECT_FLOAT_EQ(FaderOn(source)->GetDuration(), kFaderSlowSeconds);
-    const int plays = Native(source).plays;
+    const int plays = Plays(source);
     const float again = RunUntil([&] { return ambient->phase == 1; }, 210.0f, 0.25);
     EXPECT_NEAR(again - silent, 200.0f, 0.26f);
-    EXPECT_EQ(Native(source).plays, plays + 1);
+    EXPECT_EQ(Plays(source), plays + 1);
     EXPECT_NEAR(ambient->playSpan, 34.0f, 0.01f);
 
     // The cycle-start event starts a cycle; without a clip nothing starts.
     ambient->FadeOutAndPause();
     EXPECT_FALSE(ambient->running.IsTrue());
     Frames(22, 0.25);
-    EXPECT_FALSE(Native(source).paused);
+    EXPECT_FALSE(IsPaused(source));
     Frames(4, 0.25);
-    EXPECT_TRUE(Native(source).paused) << "paused after the slow fade";
+    EXPECT_TRUE(IsPaused(source)) << "paused after the slow fade";
     EXPECT_EQ(Utf8(ambient->current), "");
     EventHub::Instance()->Send(Text(kGameAmbientCycleEvent));
     EXPECT_TRUE(ambient->running.IsTrue());
@@ -346,7 +349,7 @@ TEST_F(Game_Audio, TheLevelLoopAlternatesItsSourcesCrossfadingFourSecondsBeforeE
     const float start = Now();
     audio->PlayLevelLoop(7);
     EXPECT_EQ(loop->GetCurrentSource(), first);
-    EXPECT_FALSE(Native(first).loop);
+    EXPECT_FALSE(Native(first).GetLoop());
     EXPECT_FLOAT_EQ(FaderOn(first)->level, kLoopLevelNormal);
     EXPECT_FLOAT_EQ(FaderOn(second)->level, kLoopLevelNormal);
 
@@ -373,9 +376,9 @@ TEST_F(Game_Audio, TheLevelLoopAlternatesItsSourcesCrossfadingFourSecondsBeforeE
     EXPECT_GE(first->get_volume(), 0.0f);
 
     // A second level only glides.
-    const int plays = Native(first).plays + Native(second).plays;
+    const int plays = Plays(first) + Plays(second);
     audio->PlayLevelLoop(8);
-    EXPECT_EQ(Native(first).plays + Native(second).plays, plays);
+    EXPECT_EQ(Plays(first) + Plays(second), plays);
     EXPECT_TRUE(FaderOn(second)->IsFading().IsTrue() || second->get_volume() >= kLoopLevelNormal);
 
     // A fading stop: no more passes; each playing source paused after 1 s.
@@ -384,9 +387,9 @@ TEST_F(Game_Audio, TheLevelLoopAlternatesItsSourcesCrossfadingFourSecondsBeforeE
     Frames(24, 0.05);
     EXPECT_FALSE(first->get_isPlaying().IsTrue());
     EXPECT_FALSE(second->get_isPlaying().IsTrue());
-    const int stopped = Native(first).plays + Native(second).plays;
+    const int stopped = Plays(first) + Plays(second);
     Frames(200, 0.05);
-    EXPECT_EQ(Native(first).plays + Native(second).plays, stopped);
+    EXPECT_EQ(Plays(first) + Plays(second), stopped);
 }
 
 TEST_F(Game_Audio, AShortLoopClipRepeatsAfterItsLengthWithOneWarningAndAStopsPauseSparesANewPass)
@@ -397,7 +400,7 @@ TEST_F(Game_Audio, AShortLoopClipRepeatsAfterItsLengthWithOneWarningAndAStopsPau
     MakeClip("Blip", 3.0f);
     loop->PlayLoop(Text("Blip"));
     Frames(200, 0.05);  // 10 s: passes at 3, 6 and 9 s
-    EXPECT_EQ(Native(first).plays + Native(second).plays, 4);
+    EXPECT_EQ(Plays(first) + Plays(second), 4);
     EXPECT_EQ(Seen().warnings.size(), 1u);
 
     // A fading stop while both sources play, then a new loop before the

@@ -1,5 +1,6 @@
 // The sound-effect table's reader and writer, and the sound player on real
-// frames over recording stand-in sources and clips.
+// frames over real audio sources mixing on the recording output and written
+// clips.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,9 +150,9 @@ TEST_F(Game_SoundPlayer, LoopsBelowZeroLoopAndTheStopFormsStopWhatTheyName)
     player->PlayCount(Text("Hum"), -1);
     player->PlayCount(Text("Hum"), 0);
     player->PlayCount(Text("Tick"), 1);
-    EXPECT_TRUE(Native(m_Pool[0]).loop);
-    EXPECT_FALSE(Native(m_Pool[1]).loop);
-    EXPECT_FALSE(Native(m_Pool[2]).loop);
+    EXPECT_TRUE(Native(m_Pool[0]).GetLoop());
+    EXPECT_FALSE(Native(m_Pool[1]).GetLoop());
+    EXPECT_FALSE(Native(m_Pool[2]).GetLoop());
     Frames(60, 0.05);
     EXPECT_EQ(Playing(), (std::vector<std::string>{"Hum", "-", "-", "-"})) << "only the looped one plays on";
 
@@ -199,11 +200,11 @@ TEST_F(Game_SoundPlayer, LevelsLoadAndReleaseTheirEffectsAndPreloadedOnesAreSkip
     EXPECT_EQ(player->FindRecord(Text("Bird"))->clip, nullptr);
     player->LoadLevelSounds(6);
     player->UnloadLevelSounds(5);
-    EXPECT_EQ(StandIns().unloaded, std::vector<std::string>{"Bird"});
+    EXPECT_EQ(TestResources().unloaded, std::vector<std::string>{"Bird"});
     EXPECT_EQ(player->FindRecord(Text("Bird"))->clip, nullptr);
     EXPECT_NE(player->FindRecord(Text("Click"))->clip, nullptr);
     player->UnloadLevelSounds(6);
-    EXPECT_EQ(StandIns().unloaded, (std::vector<std::string>{"Bird", "Gate"}));
+    EXPECT_EQ(TestResources().unloaded, (std::vector<std::string>{"Bird", "Gate"}));
     EXPECT_NE(player->FindRecord(Text("Click"))->clip, nullptr);
 }
 

@@ -242,6 +242,7 @@ void BehaviourFramesTest::SetUp()
     Behaviour::InitializeClass();
     MonoBehaviour::InitializeClass();
     InputManager::InitializeClass();
+    InitializeExtraClasses();
     GetMessageHandler().ResolveAll();
 
     m_SavedHooks = GetPlayerLoopHookTable();
@@ -283,6 +284,7 @@ void BehaviourFramesTest::TearDown()
     SetGameVisualServices(nullptr);
     SetGameUiServices(nullptr);
     scripttest::DestroyScriptWorldObjects(m_Created, m_Manager, m_Delayed, m_PreviousDelayed, true);
+    CleanupExtraObjects();
     ManagerContext& context = GetManagerContext();
     for (const auto& [index, manager] : m_SavedManagers)
         context.SetManager(index, manager);

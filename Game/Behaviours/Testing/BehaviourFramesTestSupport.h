@@ -93,6 +93,12 @@ protected:
     // Registers a derived fixture's own engine classes (before the class
     // tables are built).
     virtual void RegisterExtraClasses() {}
+    // Sets up a derived fixture's own classes (after the class tables are
+    // built, before message handlers are resolved).
+    virtual void InitializeExtraClasses() {}
+    // Releases a derived fixture's own objects and services once the
+    // fixture's script world is gone, while the class tables still stand.
+    virtual void CleanupExtraObjects() {}
 
     TimeManager* m_TimeManager = nullptr;
     DelayedCallManager* m_Delayed = nullptr;

@@ -3,7 +3,7 @@
 // starts with "Bare" has none of the kinds' components; a tower, gate or
 // hero is its instance's game object), level prefabs and level files made
 // in code and loadable by resource path, and a fixture over real
-// player-loop frames with the game's audio stand-ins. Included by tests and
+// player-loop frames with the game's audio on real sources. Included by tests and
 // benchmarks only; one file of the program includes
 // BehaviourFramesTestDefinitions.h.
 #pragma once
@@ -524,7 +524,7 @@ protected:
     {
         QuarnEngine::GameObject* prefab = MakeObject(name);
         prefab->get_transform()->set_position(QuarnEngine::Vector3(0.0f, 0.0f, z));
-        audiotest::StandIns().resources[std::string("Levels/") + name] =
+        audiotest::TestResources().resources[std::string("Levels/") + name] =
             static_cast<QuarnEngine::Object*>(prefab)->GetInstanceIdentifier();
         return prefab;
     }
@@ -545,7 +545,7 @@ protected:
             ClassRegistry::CreateObject(TextAsset::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
         asset->SetScriptText(text.data(), text.size());
         m_Texts.push_back(asset->GetInstanceID());
-        audiotest::StandIns().resources[path] = asset->GetInstanceID();
+        audiotest::TestResources().resources[path] = asset->GetInstanceID();
     }
 
     // The placed objects under the objects group, by name.
