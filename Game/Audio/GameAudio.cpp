@@ -1,4 +1,5 @@
 #include "Game/Audio/GameAudio.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <chrono>
 #include <ctime>
@@ -51,11 +52,6 @@ struct GameAudioStatics
     GameAudio* instance;
 };
 
-bool AudioAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
-
 ManagedString* AudioText(const char* text)
 {
     return mr::StringFromUtf8(text);
@@ -92,10 +88,10 @@ void AudioReportWithName(const char* text, ManagedString* name)
 
 AudioVolumeFader* FaderOf(AudioSource* source)
 {
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return nullptr;
     AudioVolumeFader* fader = source->get_gameObject()->GetComponent<AudioVolumeFader>();
-    return AudioAlive(fader) ? fader : nullptr;
+    return tweensupport::IsAlive(fader) ? fader : nullptr;
 }
 
 AudioClip* CachedClip(AudioClipCache* cache, ManagedString* name)
@@ -124,7 +120,7 @@ bool PreloadInto(AudioClipCache* cache, ManagedString* name)
 // Removes the source's clip from the cache and the engine, clears it.
 void UnloadSourceClip(AudioSource* source, AudioClipCache* cache)
 {
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return;
     AudioClip* clip = source->get_clip();
     if (clip == nullptr)
@@ -144,7 +140,7 @@ void UnloadSourceClip(AudioSource* source, AudioClipCache* cache)
 
 void ApplyVolumeTo(AudioSource* source, float musicVolume)
 {
-    if (!AudioAlive(source) || !source->get_isPlaying().IsTrue())
+    if (!tweensupport::IsAlive(source) || !source->get_isPlaying().IsTrue())
         return;
     AudioVolumeFader* fader = FaderOf(source);
     const float level = fader != nullptr ? fader->level : 1.0f;
@@ -183,7 +179,7 @@ Bool FaderRoutine::Step(mr::Iterator* self)
     if (routine->state < 0)
         return Bool::From(false);
     AudioSource* source = fader->source;
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return FaderFinish(routine);
     if (routine->state == 0)
     {
@@ -283,7 +279,7 @@ void AudioVolumeFader::Construct(ManagedObject* self)
 void AudioVolumeFader::Awake()
 {
     AudioSource* own = get_gameObject()->GetComponent<AudioSource>();
-    if (AudioAlive(own))
+    if (tweensupport::IsAlive(own))
         source = own;
 }
 
@@ -338,14 +334,14 @@ Bool MusicClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
     const bool same = AudioSameName(name, current);
     if (same && !force.IsTrue())
     {
-        if (AudioAlive(source) && (resumed || source->get_volume() < kMusicAudibleVolume))
+        if (tweensupport::IsAlive(source) && (resumed || source->get_volume() < kMusicAudibleVolume))
         {
             if (AudioVolumeFader* fader = FaderOf(source))
                 fader->Fade(Bool::From(true), Bool::From(false));
         }
         return Bool::From(false);
     }
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return Bool::From(false);
     bool started = false;
     if (!same)
@@ -402,7 +398,7 @@ bool MusicClipPlayer::KeepsSourceClip()
 {
     if (keepList->Contains(current).IsTrue())
         return true;
-    AudioClip* clip = AudioAlive(source) ? source->get_clip() : nullptr;
+    AudioClip* clip = tweensupport::IsAlive(source) ? source->get_clip() : nullptr;
     ManagedString* clipName = clip != nullptr ? clip->get_name() : nullptr;
     return clipName != nullptr && keepList->Contains(clipName).IsTrue();
 }
@@ -416,7 +412,7 @@ void MusicClipPlayer::Replay()
 void MusicClipPlayer::Pause(Bool fade)
 {
     CancelInvoke(AudioText(kReplayMethod));
-    if (!AudioAlive(source) || !source->get_isPlaying().IsTrue())
+    if (!tweensupport::IsAlive(source) || !source->get_isPlaying().IsTrue())
         return;
     AudioVolumeFader* fader = FaderOf(source);
     if (fade.IsTrue() && fader != nullptr)
@@ -431,7 +427,7 @@ void MusicClipPlayer::Pause(Bool fade)
 void MusicClipPlayer::PauseNow()
 {
     current = AudioText("");
-    if (AudioAlive(source))
+    if (tweensupport::IsAlive(source))
         source->Pause();
 }
 
@@ -442,7 +438,7 @@ void MusicClipPlayer::ApplyVolume(float musicVolume)
 
 void MusicClipPlayer::UnloadCurrent()
 {
-    if (!AudioAlive(source) || source->get_clip() == nullptr)
+    if (!tweensupport::IsAlive(source) || source->get_clip() == nullptr)
         return;
     UnloadSourceClip(source, cache);
     current = AudioText("");
@@ -507,7 +503,7 @@ Bool AmbientClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
     const bool resumed = CancelDelayedPause(this);
     const bool same = AudioSameName(name, current);
     bool started = false;
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return Bool::From(false);
     if (!same)
     {
@@ -547,7 +543,7 @@ Bool AmbientClipPlayer::Play(ManagedString* name, Bool force, Bool loop)
 
 void AmbientClipPlayer::Pause(Bool fade)
 {
-    if (AudioAlive(source) && source->get_isPlaying().IsTrue())
+    if (tweensupport::IsAlive(source) && source->get_isPlaying().IsTrue())
     {
         AudioVolumeFader* fader = FaderOf(source);
         if (fade.IsTrue() && fader != nullptr)
@@ -563,7 +559,7 @@ void AmbientClipPlayer::Pause(Bool fade)
 
 void AmbientClipPlayer::FadeOutAndPause()
 {
-    if (AudioAlive(source) && source->get_isPlaying().IsTrue())
+    if (tweensupport::IsAlive(source) && source->get_isPlaying().IsTrue())
     {
         AudioVolumeFader* fader = FaderOf(source);
         if (fader != nullptr)
@@ -579,7 +575,7 @@ void AmbientClipPlayer::FadeOutAndPause()
 
 void AmbientClipPlayer::StartCycle()
 {
-    if (!AudioAlive(source))
+    if (!tweensupport::IsAlive(source))
         return;
     AudioClip* clip = source->get_clip();
     if (clip == nullptr)
@@ -601,7 +597,7 @@ void AmbientClipPlayer::ApplyVolume(float musicVolume)
 
 void AmbientClipPlayer::UnloadCurrent()
 {
-    if (!AudioAlive(source) || source->get_clip() == nullptr)
+    if (!tweensupport::IsAlive(source) || source->get_clip() == nullptr)
         return;
     UnloadSourceClip(source, cache);
     current = AudioText("");
@@ -610,7 +606,7 @@ void AmbientClipPlayer::UnloadCurrent()
 void AmbientClipPlayer::PauseNow()
 {
     current = AudioText("");
-    if (AudioAlive(source))
+    if (tweensupport::IsAlive(source))
         source->Pause();
 }
 
@@ -646,7 +642,7 @@ void SfxClipPlayer::PlayLoop(ManagedString* name)
         Preload(name);
     const bool onFirst = currentSource != nullptr && currentSource == firstSource;
     AudioSource* next = onFirst ? secondSource : firstSource;
-    if (!AudioAlive(next))
+    if (!tweensupport::IsAlive(next))
     {
         QuarnEngine::ScriptDebug::ReportError(AudioText(kGameAudioNoLoopSourceText));
         return;
@@ -710,7 +706,7 @@ void SfxClipPlayer::Stop(Bool fade)
     for (int i = 0; i < 2; ++i)
     {
         AudioSource* source = sources[i];
-        if (!AudioAlive(source) || !source->get_isPlaying().IsTrue())
+        if (!tweensupport::IsAlive(source) || !source->get_isPlaying().IsTrue())
             continue;
         AudioVolumeFader* fader = FaderOf(source);
         if (fade.IsTrue() && fader != nullptr)
@@ -737,13 +733,13 @@ AudioSource* SfxClipPlayer::GetCurrentSource()
 
 void SfxClipPlayer::PauseFirst()
 {
-    if (AudioAlive(firstSource))
+    if (tweensupport::IsAlive(firstSource))
         firstSource->Pause();
 }
 
 void SfxClipPlayer::PauseSecond()
 {
-    if (AudioAlive(secondSource))
+    if (tweensupport::IsAlive(secondSource))
         secondSource->Pause();
 }
 
@@ -773,13 +769,13 @@ void GameAudio::OnDisable()
 
 void GameAudio::PreloadLoopClip(ManagedString* name)
 {
-    if (AudioAlive(loop))
+    if (tweensupport::IsAlive(loop))
         loop->Preload(name);
 }
 
 void GameAudio::PlayLevelLoop(int32_t levelId)
 {
-    if (!AudioAlive(loop))
+    if (!tweensupport::IsAlive(loop))
         return;
     const float level = LoopVolumeForLevel(levelId);
     if (loop->HasCurrent().IsTrue())
@@ -799,44 +795,44 @@ float GameAudio::LoopVolumeForLevel(int32_t levelId)
 
 Bool GameAudio::PreloadMusic(ManagedString* name, Bool keep)
 {
-    return AudioAlive(music) ? music->Preload(name, keep) : Bool::From(false);
+    return tweensupport::IsAlive(music) ? music->Preload(name, keep) : Bool::From(false);
 }
 
 Bool GameAudio::PlayMusic(ManagedString* name, Bool force, Bool loopFlag)
 {
-    return AudioAlive(music) ? music->Play(name, force, loopFlag) : Bool::From(false);
+    return tweensupport::IsAlive(music) ? music->Play(name, force, loopFlag) : Bool::From(false);
 }
 
 Bool GameAudio::PlayAmbient(ManagedString* name, Bool force, Bool loopFlag)
 {
-    return AudioAlive(ambient) ? ambient->Play(name, force, loopFlag) : Bool::From(false);
+    return tweensupport::IsAlive(ambient) ? ambient->Play(name, force, loopFlag) : Bool::From(false);
 }
 
 void GameAudio::StopLoop(Bool fade)
 {
-    if (AudioAlive(loop))
+    if (tweensupport::IsAlive(loop))
         loop->Stop(fade);
 }
 
 void GameAudio::PauseMusic(Bool fade)
 {
-    if (AudioAlive(music))
+    if (tweensupport::IsAlive(music))
         music->Pause(fade);
 }
 
 void GameAudio::PauseAmbient(Bool fade)
 {
-    if (AudioAlive(ambient))
+    if (tweensupport::IsAlive(ambient))
         ambient->Pause(fade);
 }
 
 void GameAudio::SetVolume(float musicVolume)
 {
-    if (AudioAlive(loop))
+    if (tweensupport::IsAlive(loop))
         loop->ApplyVolume(musicVolume);
-    if (AudioAlive(music))
+    if (tweensupport::IsAlive(music))
         music->ApplyVolume(musicVolume);
-    if (AudioAlive(ambient))
+    if (tweensupport::IsAlive(ambient))
         ambient->ApplyVolume(musicVolume);
 }
 

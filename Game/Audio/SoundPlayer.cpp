@@ -1,4 +1,5 @@
 #include "Game/Audio/SoundPlayer.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <cstring>
 #include <string>
@@ -44,11 +45,6 @@ struct SoundPlayerStatics
     SoundPlayer* instance;
 };
 
-bool SfxAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
-
 ManagedString* SfxText(const char* text)
 {
     return mr::StringFromUtf8(text);
@@ -72,7 +68,7 @@ void SfxLogWithName(const char* text, ManagedString* name, bool error)
 ManagedString* SfxClipName(AudioSource* source)
 {
     AudioClip* clip = source->get_clip();
-    return SfxAlive(clip) ? clip->get_name() : nullptr;
+    return tweensupport::IsAlive(clip) ? clip->get_name() : nullptr;
 }
 
 bool SfxSameText(ManagedString* a, ManagedString* b)
@@ -339,10 +335,10 @@ void SoundPlayer::Play(QuarnEngine::GameObject* target, ManagedString* name, int
     AudioSource* chosen = nullptr;
     if (target != nullptr)
     {
-        if (!SfxAlive(target))
+        if (!tweensupport::IsAlive(target))
             return;
         chosen = target->GetComponent<AudioSource>();
-        if (!SfxAlive(chosen))
+        if (!tweensupport::IsAlive(chosen))
             chosen = target->AddComponent<AudioSource>();
     }
     else
@@ -352,7 +348,7 @@ void SoundPlayer::Play(QuarnEngine::GameObject* target, ManagedString* name, int
         for (int32_t i = 0; i < pool->size; ++i)
         {
             AudioSource* source = pool->items->Data()[i];
-            if (!SfxAlive(source))
+            if (!tweensupport::IsAlive(source))
                 continue;
             if (source->get_isPlaying().IsTrue())
             {
@@ -364,13 +360,13 @@ void SoundPlayer::Play(QuarnEngine::GameObject* target, ManagedString* name, int
         }
         chosen = playingThis < kSfxPerEffectSources ? firstIdle : nullptr;
     }
-    if (!SfxAlive(chosen))
+    if (!tweensupport::IsAlive(chosen))
     {
         std::string busy;
         for (int32_t i = 0; i < pool->size; ++i)
         {
             AudioSource* source = pool->items->Data()[i];
-            if (SfxAlive(source) && source->get_isPlaying().IsTrue())
+            if (tweensupport::IsAlive(source) && source->get_isPlaying().IsTrue())
                 busy += SfxUtf8(SfxClipName(source)) + kSfxBusySeparator;
         }
         QuarnEngine::ScriptDebug::LogToDefaultLogger(SfxText((std::string(kSfxBusyText) + busy).c_str()));
@@ -388,7 +384,7 @@ void SoundPlayer::Play(QuarnEngine::GameObject* target, ManagedString* name, int
         }
         return;
     }
-    if (!SfxAlive(record->clip))
+    if (!tweensupport::IsAlive(record->clip))
     {
         SfxLogWithName(kSfxNoClipText, name, true);
         return;
@@ -417,17 +413,17 @@ void SoundPlayer::StopOn(QuarnEngine::GameObject* target, ManagedString* name)
         for (int32_t i = 0; i < pool->size; ++i)
         {
             AudioSource* source = pool->items->Data()[i];
-            if (!SfxAlive(source) || !source->get_isPlaying().IsTrue())
+            if (!tweensupport::IsAlive(source) || !source->get_isPlaying().IsTrue())
                 continue;
             if (all || SfxSameText(SfxClipName(source), name))
                 source->Stop();
         }
         return;
     }
-    if (!SfxAlive(target))
+    if (!tweensupport::IsAlive(target))
         return;
     AudioSource* source = target->GetComponent<AudioSource>();
-    if (!SfxAlive(source))
+    if (!tweensupport::IsAlive(source))
         return;
     if (all)
     {
@@ -458,7 +454,7 @@ void SoundPlayer::UnloadLevelSounds(int32_t levelId)
         if (record->isPreload.IsTrue() || record->unloadLevelID != levelId || record->clip == nullptr)
             continue;
         AudioClip* clip = record->clip;
-        SfxLogWithName(kSfxLevelUnloadText, SfxAlive(clip) ? clip->get_name() : record->name, false);
+        SfxLogWithName(kSfxLevelUnloadText, tweensupport::IsAlive(clip) ? clip->get_name() : record->name, false);
         QuarnEngine::Resources::UnloadAsset(clip);
         record->clip = nullptr;
     }

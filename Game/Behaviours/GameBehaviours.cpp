@@ -1,4 +1,5 @@
 #include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <string>
 
@@ -37,11 +38,6 @@ const int32_t kAlwaysFourCount = 4;
 const int32_t kRevealEasing = 21;
 const float kFourThirds = 1.3333334f;
 const float kDefaultPixelsPerUnit = 100.0f;
-
-bool Alive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 ManagedString* Text(const char* text)
 {
@@ -114,7 +110,7 @@ Bool DelayedMessageRoutine::Step(mr::Iterator* self)
     case 1:
         routine->state = -1;
         routine->current = nullptr;
-        if (Alive(message->target))
+        if (tweensupport::IsAlive(message->target))
         {
             message->target->SendMessage(message->methodName, routine->host, QuarnEngine::SendMessageOptions::RequireReceiver);
             return Bool::From(false);
@@ -122,7 +118,7 @@ Bool DelayedMessageRoutine::Step(mr::Iterator* self)
         {
             const std::string method = message->methodName != nullptr ? mr::StringToUtf8(message->methodName) : std::string();
             QuarnEngine::Component* host = routine->host;
-            const std::string hostName = Alive(host) ? mr::StringToUtf8(host->get_name()) : std::string("(gone)");
+            const std::string hostName = tweensupport::IsAlive(host) ? mr::StringToUtf8(host->get_name()) : std::string("(gone)");
             char typeName[256] = "";
             if (host != nullptr)
                 mr::ClassGetFullName(mr::ObjectGetClass(host), typeName, sizeof typeName);
@@ -149,7 +145,7 @@ ManagedObject* Hero()
 void HeroMoveTo(QuarnEngine::Transform* destination, bool first, bool second)
 {
     const GameWorldServices* world = World();
-    if (world == nullptr || world->heroScriptedMove == nullptr || !Alive(destination))
+    if (world == nullptr || world->heroScriptedMove == nullptr || !tweensupport::IsAlive(destination))
         return;
     const Vector3 point = destination->get_position();
     world->heroScriptedMove(Hero(), first, second, point.x, point.y);
@@ -173,10 +169,10 @@ QUARN_DECLARE_MANAGED_TYPE(DelayedMessageRoutine);
 QuarnEngine::Camera* GameCamera()
 {
     QuarnEngine::Camera* camera = ComponentRefs2::GetCamera();
-    if (Alive(camera))
+    if (tweensupport::IsAlive(camera))
         return camera;
     camera = QuarnEngine::Camera::get_main();
-    return Alive(camera) ? camera : nullptr;
+    return tweensupport::IsAlive(camera) ? camera : nullptr;
 }
 
 List<ManagedString*>* EventTypeList(std::initializer_list<const char*> types)
@@ -231,7 +227,7 @@ void DelayedMessageStarter::Run(QuarnEngine::MonoBehaviour* host)
 
 void DelayedEnabler::Awake()
 {
-    if (!Alive(target))
+    if (!tweensupport::IsAlive(target))
     {
         target = nullptr;
         ManagedArrayOf<QuarnEngine::Behaviour*>* behaviours = get_gameObject()->GetComponents<QuarnEngine::Behaviour>();
@@ -256,7 +252,7 @@ void DelayedEnabler::Start()
 
 void DelayedEnabler::Enable()
 {
-    if (Alive(target))
+    if (tweensupport::IsAlive(target))
         target->set_enabled(Bool::From(true));
 }
 
@@ -360,10 +356,10 @@ bool RepeatingLevelPoller::Reveal(QuarnEngine::MonoBehaviour* host, ManagedObjec
         object = static_cast<GameObject*>(levelObject);
     else if (mr::IsInstance(levelObject, mr::ClassOf<QuarnEngine::Component>()) != nullptr)
         object = static_cast<QuarnEngine::Component*>(levelObject)->get_gameObject();
-    if (!Alive(object))
+    if (!tweensupport::IsAlive(object))
         return false;
     QuarnEngine::SpriteRenderer* sprite = object->FindComponentInChildren<QuarnEngine::SpriteRenderer>(Bool::From(true));
-    if (!Alive(sprite))
+    if (!tweensupport::IsAlive(sprite))
         return false;
     sprite->get_gameObject()->SetActive(Bool::From(true));
     const GameVisualServices* visuals = GetGameVisualServices();
@@ -390,7 +386,7 @@ void SaveStateShowObject::HideAll()
         for (int32_t j = 0; row != nullptr && row->objects != nullptr && j < row->objects->size; ++j)
         {
             GameObject* object = static_cast<GameObject*>(row->objects->items->Data()[j]);
-            if (Alive(object))
+            if (tweensupport::IsAlive(object))
                 object->SetActive(Bool::From(false));
         }
     }
@@ -398,8 +394,8 @@ void SaveStateShowObject::HideAll()
 
 void SaveStateShowObject::StartReveal()
 {
-    const float from = Alive(fromMarker) ? fromMarker->get_transform()->get_position().y : 0.0f;
-    const float to = Alive(toMarker) ? toMarker->get_transform()->get_position().y : 0.0f;
+    const float from = tweensupport::IsAlive(fromMarker) ? fromMarker->get_transform()->get_position().y : 0.0f;
+    const float to = tweensupport::IsAlive(toMarker) ? toMarker->get_transform()->get_position().y : 0.0f;
     const int32_t easing = kRevealEasing;
     const float seconds = duration;
     const std::string receiverKey = std::string("updateCallback") + "target";
@@ -440,7 +436,7 @@ void SaveStateShowObject::RevealTo(float value)
         for (int32_t j = 0; j < row->objects->size; ++j)
         {
             GameObject* object = static_cast<GameObject*>(row->objects->items->Data()[j]);
-            if (!Alive(object))
+            if (!tweensupport::IsAlive(object))
                 continue;
             const bool show = j < count && object->get_transform()->get_position().y <= value;
             if (object->get_activeSelf().IsTrue() != show)
@@ -513,7 +509,7 @@ void HeroPlacer::Update()
     if (hero == nullptr)
         hero = Hero();
     if (hero == nullptr || mr::IsInstance(hero, mr::ClassOf<QuarnEngine::Component>()) == nullptr ||
-        !Alive(static_cast<QuarnEngine::Component*>(hero)))
+        !tweensupport::IsAlive(static_cast<QuarnEngine::Component*>(hero)))
         return;
     const Vector3 heroPosition = static_cast<QuarnEngine::Component*>(hero)->get_transform()->get_position();
     QuarnEngine::Transform* own = get_transform();
@@ -537,7 +533,7 @@ void AspectFitter::Start()
 void AspectFitter::Fit()
 {
     QuarnEngine::Camera* camera = QuarnEngine::Camera::get_main();
-    if (!Alive(camera))
+    if (!tweensupport::IsAlive(camera))
         return;
     const float aspect = camera->get_aspect();
     if (fitRatio.IsTrue())

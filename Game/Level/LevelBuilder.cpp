@@ -1,4 +1,5 @@
 #include "Game/Level/LevelBuilder.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Game/Level/LevelSceneEntry.h"
 
 #include <charconv>
@@ -45,11 +46,6 @@ ManagedString* BuilderText(const char* text) { return mr::StringFromUtf8(text); 
 std::string BuilderUtf8(ManagedString* text) { return text != nullptr ? mr::StringToUtf8(text) : std::string(); }
 
 void BuilderError(const std::string& text) { QuarnEngine::ScriptDebug::ReportError(BuilderText(text.c_str())); }
-
-bool BuilderAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 const GameWorldServices* BuilderWorld() { return GetGameWorldServices(); }
 
@@ -322,7 +318,7 @@ void LevelBuilder::Build(int32_t levelId)
 
     // 9. The level's sound effects.
     SoundPlayer* sounds = SoundPlayer::Instance();
-    if (BuilderAlive(sounds))
+    if (tweensupport::IsAlive(sounds))
         sounds->LoadLevelSounds(levelId);
 
     // 10.-11.
@@ -417,7 +413,7 @@ struct ElementPlacer
             reason = BuilderUtf8(mr::ExceptionGetMessage(raised));
         if (reason.empty())
             return;
-        if (BuilderAlive(instance))
+        if (tweensupport::IsAlive(instance))
             QuarnEngine::Object::DestroyImmediate(instance, Bool::From(false));
         if (reason != "-")
             ReportSkipped(kind, index, reason);

@@ -1,4 +1,5 @@
 #include "Game/Visuals/CameraFitting.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
@@ -26,10 +27,6 @@ const float kUiFitDelay = 0.1f;
 // Hidden, never saved nor unloaded with unused assets.
 const int32_t kEffectMaterialHideFlags = 61;
 
-bool FitAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 }  // namespace
 
 // --- OrthoSizeFitter ---
@@ -60,10 +57,10 @@ void OrthoSizeFitter::Fit()
 
 void OrthoSizeFitter::FitCamera(QuarnEngine::Camera* camera)
 {
-    if (!FitAlive(camera))
+    if (!tweensupport::IsAlive(camera))
         return;
     OrthoSizeFitter* fitter = camera->get_gameObject()->GetComponent<OrthoSizeFitter>();
-    if (FitAlive(fitter))
+    if (tweensupport::IsAlive(fitter))
         fitter->Fit();
 }
 
@@ -199,13 +196,13 @@ void ImageEffectBase::Start()
         set_enabled(Bool::From(false));
         return;
     }
-    if (FitAlive(shader) && !shader->get_isSupported().IsTrue())
+    if (tweensupport::IsAlive(shader) && !shader->get_isSupported().IsTrue())
         set_enabled(Bool::From(false));
 }
 
 QuarnEngine::Material* ImageEffectBase::GetMaterial()
 {
-    if (!FitAlive(material))
+    if (!tweensupport::IsAlive(material))
     {
         material = quarnapi::NewMaterial(shader);
         material->set_hideFlags(static_cast<QuarnEngine::HideFlags>(kEffectMaterialHideFlags));
@@ -215,7 +212,7 @@ QuarnEngine::Material* ImageEffectBase::GetMaterial()
 
 void ImageEffectBase::OnRenderImage(QuarnEngine::RenderTexture* source, QuarnEngine::RenderTexture* destination)
 {
-    if (!FitAlive(shader))
+    if (!tweensupport::IsAlive(shader))
     {
         QuarnEngine::Graphics::Blit(source, destination);
         return;

@@ -1,4 +1,5 @@
 #include "Game/Visuals/CameraRig.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,11 +39,6 @@ const int32_t kFocusEasing = 21;
 const float kZoomFocusDelay = 1.5f;
 const float kZoomHoldTime = 3.5f;
 
-bool RigAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
-
 struct CameraZoomStatics
 {
     Bool shownThisRun;
@@ -58,7 +54,7 @@ CameraRig* EnsureRig(QuarnEngine::Camera* camera)
 {
     QuarnEngine::GameObject* object = mr::CheckNull(camera)->get_gameObject();
     CameraRig* rig = object->GetComponent<CameraRig>();
-    if (!RigAlive(rig))
+    if (!tweensupport::IsAlive(rig))
         rig = object->AddComponent<CameraRig>();
     return rig;
 }
@@ -117,7 +113,7 @@ void CameraRig::Construct(ManagedObject* self)
 
 QuarnEngine::Transform* CameraRig::GetTarget()
 {
-    if (!RigAlive(target))
+    if (!tweensupport::IsAlive(target))
     {
         QuarnEngine::GameObject* found = QuarnEngine::GameObject::FindGameObjectWithTag(targetTag);
         target = mr::CheckNull(found)->get_transform();
@@ -127,7 +123,7 @@ QuarnEngine::Transform* CameraRig::GetTarget()
 
 void CameraRig::BeginFollow()
 {
-    if (RigAlive(GetTarget()))
+    if (tweensupport::IsAlive(GetTarget()))
     {
         follow = Bool::From(true);
         MoveTowardsTarget(Bool::From(false));
@@ -205,7 +201,7 @@ void CameraRig::OnDisable() { EventHub::Instance()->RemoveListener(reinterpret_c
 
 void CameraRig::LateUpdate()
 {
-    if (follow.IsTrue() && RigAlive(GetTarget()))
+    if (follow.IsTrue() && tweensupport::IsAlive(GetTarget()))
         FollowStep();
 }
 
@@ -219,7 +215,7 @@ void MainCameraRef::Start()
 {
     QuarnEngine::Camera* main = mr::CheckNull(QuarnEngine::Camera::get_main());
     QuarnEngine::GameObject* object = main->get_gameObject();
-    if (RigAlive(object->GetComponent<CameraRig>()))
+    if (tweensupport::IsAlive(object->GetComponent<CameraRig>()))
         return;
     CameraRig* rig = object->AddComponent<CameraRig>();
     rig->deadZoneY = 100.0f;
@@ -272,7 +268,7 @@ void CameraTargetSwitch::OnDestroy()
 
 void CameraTargetSwitch::Focus(Bool tween)
 {
-    if (RigAlive(mainRig) && RigAlive(secondaryRig))
+    if (tweensupport::IsAlive(mainRig) && tweensupport::IsAlive(secondaryRig))
     {
         mainRig->StopFollow();
         secondaryRig->StopFollow();
@@ -294,7 +290,7 @@ void CameraTargetSwitch::Focus(Bool tween)
 
 void CameraTargetSwitch::Release()
 {
-    if (RigAlive(mainRig) && RigAlive(secondaryRig))
+    if (tweensupport::IsAlive(mainRig) && tweensupport::IsAlive(secondaryRig))
     {
         mainRig->ResumeFollow();
         secondaryRig->ResumeFollow();
@@ -317,7 +313,7 @@ bool CameraTargetSwitch::ParseSensorArgument(ManagedString* text, int32_t* value
 void CameraTargetSwitch::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     CameraTargetSwitch* sw = static_cast<CameraTargetSwitch*>(self);
-    if (!RigAlive(sw->watchedObject) || event == nullptr || event->type == nullptr)
+    if (!tweensupport::IsAlive(sw->watchedObject) || event == nullptr || event->type == nullptr)
         return;
     const std::string type = mr::StringToUtf8(event->type);
     if (type == kCameraSensorEvent)

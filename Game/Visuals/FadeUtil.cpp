@@ -1,4 +1,5 @@
 #include "Game/Visuals/FadeUtil.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
@@ -24,11 +25,6 @@ enum FadeStep : int32_t
     kFadeFirstStep = 0,
     kFadeRunning = 1,
 };
-
-bool FadeTargetAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 Color GraphicColor(QuarnEngine::Component* graphic)
 {
@@ -118,7 +114,7 @@ Bool FadeRoutine::Step(mr::Iterator* self)
     FadeRoutine* fade = static_cast<FadeRoutine*>(self);
     if (fade->state != kFadeFirstStep)
         return fade->Advance();
-    if (!FadeTargetAlive(fade->target))
+    if (!tweensupport::IsAlive(fade->target))
     {
         fade->state = -1;
         fade->current = nullptr;
@@ -210,7 +206,7 @@ Bool BlinkRoutine::Step(mr::Iterator* self)
     BlinkRoutine* blink = static_cast<BlinkRoutine*>(self);
     if (blink->state == kBlinkFirstStep)
     {
-        if (!FadeTargetAlive(blink->renderer))
+        if (!tweensupport::IsAlive(blink->renderer))
             return blink->Finish();
         blink->remaining = blink->count;
         if (!blink->NextBlink())

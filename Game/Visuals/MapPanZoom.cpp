@@ -1,4 +1,5 @@
 #include "Game/Visuals/MapPanZoom.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 
 #include <cmath>
@@ -46,11 +47,6 @@ const float kArrivedDistance = 0.01f;
 const float kRearmDistance = 0.2f;
 const float kHistoryWeight = 0.2f;
 const int32_t kTouchCapacity = 10;
-
-bool MapAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 typedef Dictionary<int32_t, ManagedObject*> TouchTable;
 
@@ -220,7 +216,7 @@ void MapPanZoom::Start()
     touchArea = Rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
 
     QuarnEngine::Camera* camera = QuarnEngine::Camera::get_main();
-    if (!MapAlive(camera))
+    if (!tweensupport::IsAlive(camera))
         mr::RaiseNullReference();
     const int32_t halfHeight = height / 2;
     if (halfHeight != 0)
@@ -394,7 +390,7 @@ void MapPanZoom::ComputeHalfAreas()
 
 void MapPanZoom::BuildIndicators()
 {
-    if (!MapAlive(indicatorTemplate))
+    if (!tweensupport::IsAlive(indicatorTemplate))
         return;
     QuarnEngine::Transform* templateTransform = indicatorTemplate->get_transform();
     QuarnEngine::Transform* parent = templateTransform->GetParent();
@@ -416,7 +412,7 @@ void MapPanZoom::BuildIndicators()
 
 void MapPanZoom::UpdateIndicators()
 {
-    if (!MapAlive(indicatorHighlight))
+    if (!tweensupport::IsAlive(indicatorHighlight))
         return;
     QuarnEngine::Transform* highlight = indicatorHighlight->get_transform();
     // A page outside the ranges gives a negative index: skipped like one

@@ -1,4 +1,5 @@
 #include "Game/Visuals/ScreenFitting.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <string>
 
@@ -31,11 +32,6 @@ const int32_t kPreferredHeightFit = 2;
 const float kBackdropArtHeight = 127.0f;
 const float kBackdropPixelsPerUnit = 100.0f;
 const int32_t kFullRectMesh = 1;
-
-bool ScreenAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 void SetFit(QuarnEngine::Component* label)
 {
@@ -131,7 +127,7 @@ void ScreenshotBackdrop::HandleEvent(ManagedObject* self, GameEvent* event)
     if (mr::CheckNull(event)->type == nullptr || mr::StringToUtf8(event->type) != kBackdropLevelEvent)
         return;
     QuarnEngine::Transform* mark = mr::As<QuarnEngine::Transform>(event->data);
-    if (!ScreenAlive(mark))
+    if (!tweensupport::IsAlive(mark))
         return;
     const float o = mr::CheckNull(shot->viewCamera)->get_orthographicSize();
     shot->SetLevel((mark->get_position().y + o) / (2.0f * o));
@@ -144,7 +140,7 @@ List<ManagedString*>* ScreenshotBackdrop::GetEventTypes(ManagedObject*) { return
 void SortingOrderFromLevel::Start()
 {
     QuarnEngine::Renderer* renderer = get_gameObject()->GetComponent<QuarnEngine::Renderer>();
-    if (ScreenAlive(renderer))
+    if (tweensupport::IsAlive(renderer))
         sortingOrder = renderer->get_sortingOrder();
     Apply();
 }

@@ -1,4 +1,5 @@
 #include "Game/Visuals/SpriteStateSwitcher.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <string>
 
@@ -38,11 +39,6 @@ const int32_t kTokenEasingPlain = 21;
 const float kTokenTimeFast = 1.0f;
 const float kTokenTimePlain = 0.7f;
 
-bool TokenAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
-
 // The fade of a token: an optional wait, then 0.5 s of alpha steps.
 struct TokenFadeRoutine : mr::Iterator
 {
@@ -71,7 +67,7 @@ Bool TokenFadeRoutine::Step(mr::Iterator* self)
         }
         [[fallthrough]];
     case 1:
-        if (TokenAlive(token->spriteRenderer))
+        if (tweensupport::IsAlive(token->spriteRenderer))
             token->spriteRenderer->set_enabled(Bool::From(true));
         routine->elapsed = 0.0f;
         routine->state = 2;
@@ -103,7 +99,7 @@ ManagedObject* BoxOf(const T& value)
 
 void SetRendererMaterial(QuarnEngine::Component* owner, QuarnEngine::Material* material)
 {
-    if (!TokenAlive(owner))
+    if (!tweensupport::IsAlive(owner))
         return;
     if (QuarnEngine::Renderer* renderer = owner->GetComponent<QuarnEngine::Renderer>())
         renderer->set_material(material);
@@ -190,7 +186,7 @@ void SpriteStateSwitcher::OnMoveDone()
 
 void SpriteStateSwitcher::SetEffects(Bool on)
 {
-    if (!TokenAlive(effectObject) || !TokenAlive(particles))
+    if (!tweensupport::IsAlive(effectObject) || !tweensupport::IsAlive(particles))
         return;
     effectObject->get_gameObject()->SetActive(on);
     particles->get_gameObject()->SetActive(on);
@@ -201,7 +197,7 @@ void SpriteStateSwitcher::SetEffects(Bool on)
 void SpriteStateSwitcher::SetVisible(Bool on)
 {
     StopAllCoroutines();
-    if (!TokenAlive(spriteRenderer))
+    if (!tweensupport::IsAlive(spriteRenderer))
         return;
     spriteRenderer->set_enabled(on);
     if (on.IsTrue())
@@ -210,7 +206,7 @@ void SpriteStateSwitcher::SetVisible(Bool on)
 
 void SpriteStateSwitcher::SetAlpha(float alpha)
 {
-    if (!TokenAlive(spriteRenderer))
+    if (!tweensupport::IsAlive(spriteRenderer))
         return;
     QuarnEngine::Color color = spriteRenderer->get_color();
     color.a = alpha;
@@ -239,7 +235,7 @@ void SpriteStateSwitcher::SetState(int32_t newState, Bool fadeIn)
     state = newState;
     const std::string spritePath = std::string(kTokenSpritePrefix) + (newState != 0 ? kTokenSpriteSpecial : kTokenSpritePlain);
     QuarnEngine::Sprite* sprite = QuarnEngine::Resources::Load<QuarnEngine::Sprite>(Text(spritePath.c_str()));
-    if (sprite != nullptr && TokenAlive(spriteRenderer))
+    if (sprite != nullptr && tweensupport::IsAlive(spriteRenderer))
         spriteRenderer->set_sprite(sprite);
     if (fadeIn.IsTrue())
         Fade(Bool::From(true), 0.0f);
@@ -251,13 +247,13 @@ void SpriteStateSwitcher::SetState(int32_t newState, Bool fadeIn)
 
 void SpriteStateSwitcher::SetSortingOrder(int32_t order)
 {
-    if (TokenAlive(spriteRenderer))
+    if (tweensupport::IsAlive(spriteRenderer))
         spriteRenderer->set_sortingOrder(order);
 }
 
 int32_t SpriteStateSwitcher::GetSortingOrder()
 {
-    return TokenAlive(spriteRenderer) ? spriteRenderer->get_sortingOrder() : 0;
+    return tweensupport::IsAlive(spriteRenderer) ? spriteRenderer->get_sortingOrder() : 0;
 }
 
 // --- Registration ---

@@ -1,4 +1,5 @@
 #include "Game/Visuals/TouchPickRouter.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <cmath>
 
@@ -33,11 +34,6 @@ const float kDoubleTapDistance = 80.0f;
 const float kQuickTapSeconds = 0.2f;
 
 typedef System::Collections::Generic::Dictionary<int32_t, ManagedObject*> RouterTouchTable;
-
-bool RouterAlive(QuarnEngine::Object* object)
-{
-    return QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 float RouterNow()
 {
@@ -116,7 +112,7 @@ bool OnSelfHandledPiece(Vector2 world)
 {
     const int32_t mask = RouterLayerBit(kTouchPickPieceLayer) | RouterLayerBit(kTouchPickHeroLayer);
     QuarnEngine::Collider2D* hit = QuarnEngine::Physics2D::OverlapPoint(world, mask);
-    if (!RouterAlive(hit))
+    if (!tweensupport::IsAlive(hit))
         return false;
     const GameWorldServices* worldServices = GetGameWorldServices();
     bool canBeTargeted = false;
@@ -138,7 +134,7 @@ void TapMarker::ShowAt(Vector2 point)
 {
     get_transform()->set_position(Vector3(point.x, point.y, 0.0f));
     // A marker without an animator (the engine makes none yet) is only moved.
-    if (RouterAlive(animator))
+    if (tweensupport::IsAlive(animator))
         animator->Play(mr::StringFromUtf8(kTapMarkerStateName), -1, 0.0f);
 }
 
@@ -180,7 +176,7 @@ int32_t TouchPickRouter::GetActiveTouchCount()
 Vector2 TouchPickRouter::ScreenToWorld(Vector2 screen)
 {
     QuarnEngine::Camera* camera = QuarnEngine::Camera::get_main();
-    if (!RouterAlive(camera))
+    if (!tweensupport::IsAlive(camera))
         mr::RaiseNullReference();
     const Vector3 world = camera->ScreenToWorldPoint(Vector3(screen.x, screen.y, 0.0f));
     return Vector2(world.x, world.y);
@@ -188,17 +184,17 @@ Vector2 TouchPickRouter::ScreenToWorld(Vector2 screen)
 
 void TouchPickRouter::ShowTapMarker(Vector2 world)
 {
-    if (!RouterAlive(tapMarker))
+    if (!tweensupport::IsAlive(tapMarker))
     {
         QuarnEngine::GameObject* prefab =
             ResourceCache::Instance()->Load(mr::StringFromUtf8(kTapMarkerPrefabPath), Bool::From(true));
         auto* clone = static_cast<QuarnEngine::GameObject*>(QuarnEngine::Object::Instantiate(prefab));
         tapMarker = mr::CheckNull(clone)->GetComponent<TapMarker>();
     }
-    if (RouterAlive(tapMarker))
+    if (tweensupport::IsAlive(tapMarker))
         tapMarker->ShowAt(world);
     // No sound player (a scene without the game's audio): the tap stays silent.
-    if (SoundPlayer* sounds = SoundPlayer::Instance(); RouterAlive(sounds))
+    if (SoundPlayer* sounds = SoundPlayer::Instance(); tweensupport::IsAlive(sounds))
         sounds->PlaySfx(mr::StringFromUtf8(kTapSoundName));
 }
 

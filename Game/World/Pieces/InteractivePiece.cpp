@@ -1,4 +1,5 @@
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <cmath>
 
@@ -49,11 +50,6 @@ const float kFadeInWait = 0.03f;
 const float kPreviewFadeSeconds = 0.5f;
 const float kPreviewTokenDelay = 0.5f;
 const float kPreviewTokenSpread = 0.2f;
-
-bool PieceAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
 
 ManagedString* PieceText(const char* text) { return mr::StringFromUtf8(text); }
 
@@ -107,6 +103,19 @@ QuarnEngine::Vector3 SlotHome(const GameUiServices* ui, ManagedObject* layout, i
     return QuarnEngine::Vector3(x, y, z);
 }
 
+// One look effect at a time: an effect that finds another running ends at
+// once; otherwise it holds the piece until the un-highlight.
+bool ClaimEffect(mr::Iterator* routine, InteractivePiece* piece)
+{
+    if (piece->effectRunning.IsTrue())
+    {
+        routine->state = -1;
+        return false;
+    }
+    piece->effectRunning = Bool::From(true);
+    return true;
+}
+
 // The appear effect: alpha and scale grow from 0.6 over 0.5 s.
 struct PieceAppearRoutine : mr::Iterator
 {
@@ -124,12 +133,8 @@ Bool PieceAppearRoutine::Step(mr::Iterator* self)
     switch (routine->state)
     {
     case 0:
-        if (piece->effectRunning.IsTrue())
-        {
-            routine->state = -1;
+        if (!ClaimEffect(routine, piece))
             return Bool::From(false);
-        }
-        piece->effectRunning = Bool::From(true);
         routine->endAlpha = piece->hint.IsTrue() ? QuarnEngine::Random::Range(kAppearHintMin, kAppearHintMax) : 1.0f;
         routine->elapsed = 0.0f;
         routine->state = 1;
@@ -170,12 +175,8 @@ Bool PieceFadeInRoutine::Step(mr::Iterator* self)
     switch (routine->state)
     {
     case 0:
-        if (piece->effectRunning.IsTrue())
-        {
-            routine->state = -1;
+        if (!ClaimEffect(routine, piece))
             return Bool::From(false);
-        }
-        piece->effectRunning = Bool::From(true);
         routine->level = 0;
         routine->state = 1;
         [[fallthrough]];
@@ -206,7 +207,7 @@ QUARN_DECLARE_MANAGED_TYPE(PieceFadeInRoutine);
 
 void StartPieceSpriteFade(QuarnEngine::MonoBehaviour* host, QuarnEngine::SpriteRenderer* sprite, bool show, float seconds)
 {
-    if (!PieceAlive(host) || !PieceAlive(sprite))
+    if (!tweensupport::IsAlive(host) || !tweensupport::IsAlive(sprite))
         return;
     host->StartCoroutine(FadeUtil::FadeSprite(sprite, Bool::From(show), seconds));
 }
@@ -246,7 +247,7 @@ void InteractivePiece::Update()
 
 void InteractivePiece::Init()
 {
-    reach = PieceAlive(spriteRenderer) ? spriteRenderer->get_bounds().m_Extents.x : 0.0f;
+    reach = tweensupport::IsAlive(spriteRenderer) ? spriteRenderer->get_bounds().m_Extents.x : 0.0f;
     if (QuarnEngine::CircleCollider2D* circle = get_gameObject()->GetComponent<QuarnEngine::CircleCollider2D>())
     {
         radius = circle->get_radius();
@@ -375,7 +376,7 @@ int32_t InteractivePiece::CheckGive(InteractivePiece* target)
 Bool InteractivePiece::KindAccepted(InteractivePiece* target)
 {
     PieceFilter* required = target->filter;
-    if (!PieceAlive(required))
+    if (!tweensupport::IsAlive(required))
         return Bool::From(true);
     return Bool::From(required->requiredKind == CarriesSpecial());
 }
@@ -412,7 +413,7 @@ void InteractivePiece::ScatterTokens()
     for (int32_t i = 0; i < tokens->get_Count(); ++i)
     {
         SpriteStateSwitcher* token = TokenAt(tokens, i);
-        if (PieceAlive(token))
+        if (tweensupport::IsAlive(token))
             token->StartFade(0, QuarnEngine::Random::Range(kPieceDelayMin, kPieceDelayMax));
     }
     ClearTokens();
@@ -457,7 +458,7 @@ void InteractivePiece::HighlightSlot(InteractivePiece* self, Bool on)
 {
     if (on.IsTrue() && self->pendingCount <= 0)
     {
-        if (PieceAlive(self->spriteRenderer))
+        if (tweensupport::IsAlive(self->spriteRenderer))
             self->spriteRenderer->set_sprite(self->tokens->get_Count() > 0 ? self->fullSprite : self->emptySprite);
         self->spinDirection = 1;
         PieceAppearRoutine* routine = mr::New<PieceAppearRoutine>();
@@ -481,7 +482,7 @@ void InteractivePiece::SetSelected(Bool on)
         SetHighlighted(Bool::From(false));
         return;
     }
-    if (PieceAlive(spriteRenderer))
+    if (tweensupport::IsAlive(spriteRenderer))
         spriteRenderer->set_sprite(fullSprite);
     PieceFadeInRoutine* routine = mr::New<PieceFadeInRoutine>();
     routine->piece = this;
@@ -491,7 +492,7 @@ void InteractivePiece::SetSelected(Bool on)
 
 void InteractivePiece::SetAlpha(float alpha)
 {
-    if (!PieceAlive(spriteRenderer))
+    if (!tweensupport::IsAlive(spriteRenderer))
         return;
     QuarnEngine::Color color = spriteRenderer->get_color();
     color.a = alpha;
@@ -505,14 +506,14 @@ void InteractivePiece::PullSlots(Bool animated, float factor)
         ui->childLayoutSlot == nullptr)
         return;
     QuarnEngine::Transform* anchor = ui->childLayoutAnchor(layout);
-    if (!PieceAlive(anchor))
+    if (!tweensupport::IsAlive(anchor))
         return;
     const QuarnEngine::Vector3 anchorAt = anchor->get_localPosition();
     const int32_t count = ui->childLayoutSlotCount(layout);
     for (int32_t i = 0; i < count; ++i)
     {
         QuarnEngine::Transform* slot = ui->childLayoutSlot(layout, i);
-        if (!PieceAlive(slot))
+        if (!tweensupport::IsAlive(slot))
             continue;
         TweenEngine::StopTweensOn(slot->get_gameObject());
         const QuarnEngine::Vector3 home = SlotHome(ui, layout, i);
@@ -529,13 +530,13 @@ void InteractivePiece::RestoreSlots()
 {
     const GameUiServices* ui = PieceUi();
     if (layout == nullptr || ui == nullptr || ui->childLayoutAnchor == nullptr || ui->childLayoutSlotCount == nullptr ||
-        ui->childLayoutSlot == nullptr || !PieceAlive(ui->childLayoutAnchor(layout)))
+        ui->childLayoutSlot == nullptr || !tweensupport::IsAlive(ui->childLayoutAnchor(layout)))
         return;
     const int32_t count = ui->childLayoutSlotCount(layout);
     for (int32_t i = 0; i < count; ++i)
     {
         QuarnEngine::Transform* slot = ui->childLayoutSlot(layout, i);
-        if (!PieceAlive(slot))
+        if (!tweensupport::IsAlive(slot))
             continue;
         TweenEngine::StopTweensOn(slot->get_gameObject());
         LocalMoveTween(slot->get_gameObject(), SlotHome(ui, layout, i), kPieceSlotTweenSeconds);
@@ -547,14 +548,14 @@ void InteractivePiece::RestoreSlots()
 void InteractivePiece::OnTopTokenArrived(SpriteStateSwitcher* token)
 {
     RaisePieceEvent(onTopFilled, this, KeyArgs(kKeyTopArrived));
-    if (PieceAlive(token))
+    if (tweensupport::IsAlive(token))
         token->SetVisible(Bool::From(false));
 }
 
 void InteractivePiece::OnTokenArrived(SpriteStateSwitcher* token)
 {
     --pendingCount;
-    if (layout == nullptr && PieceAlive(token))
+    if (layout == nullptr && tweensupport::IsAlive(token))
         token->SetVisible(Bool::From(false));
     if (pendingCount <= 0)
         RaisePieceEvent(onSettled, this, mr::New<System::EventArgs>());
@@ -596,13 +597,13 @@ void TokenPreviewPanel::ShowTokens(List<ManagedObject*>* list, Bool fadeIn)
 void TokenPreviewPanel::Hide()
 {
     StopAllCoroutines();
-    if (PieceAlive(panelSprite) && panelSprite->get_color().a > 0.001f)
+    if (tweensupport::IsAlive(panelSprite) && panelSprite->get_color().a > 0.001f)
         StartPieceSpriteFade(this, panelSprite, false, kPreviewFadeSeconds);
 }
 
 void TokenPreviewPanel::SetSortingOrder(int32_t order)
 {
-    if (PieceAlive(panelSprite))
+    if (tweensupport::IsAlive(panelSprite))
         panelSprite->set_sortingOrder(order);
 }
 

@@ -1,4 +1,5 @@
 #include "Game/World/Pieces/WorldTouchController.h"
+#include "Game/Tween/TweenSupport.h"
 
 #include <string>
 
@@ -40,11 +41,6 @@ struct WorldTouchStatics
     List<ManagedString*>* eventCases;
 };
 
-bool HolderAlive(QuarnEngine::Object* object)
-{
-    return object != nullptr && QuarnEngine::Object::op_Implicit(object).IsTrue();
-}
-
 ManagedString* HolderText(const char* text) { return mr::StringFromUtf8(text); }
 
 void HolderSendWithData(const char* key, ManagedObject* data)
@@ -77,7 +73,7 @@ bool OnConsumeLayer(float x, float y)
 
 bool HoldsTokens(InteractivePiece* piece)
 {
-    return HolderAlive(piece) && piece->TokenCount() > 0;
+    return tweensupport::IsAlive(piece) && piece->TokenCount() > 0;
 }
 
 // Touch target notifications and piece events, bound to the controller.
@@ -135,13 +131,13 @@ void FadeSign(WorldTouchController* self, bool show)
 WorldTouchController* AsHolder(ManagedObject* object)
 {
     WorldTouchController* holder = mr::As<WorldTouchController>(object);
-    return HolderAlive(holder) ? holder : nullptr;
+    return tweensupport::IsAlive(holder) ? holder : nullptr;
 }
 
 InteractivePiece* AsPiece(ManagedObject* object)
 {
     InteractivePiece* piece = mr::As<InteractivePiece>(object);
-    return HolderAlive(piece) ? piece : nullptr;
+    return tweensupport::IsAlive(piece) ? piece : nullptr;
 }
 
 bool HolderReadTraits(ManagedObject* object, GameLevelObjectTraits* traits)
@@ -175,11 +171,11 @@ void HolderSetHintHighlight(ManagedObject* object, bool on)
 }
 bool HolderCarried(QuarnEngine::GameObject* object)
 {
-    return HolderAlive(object) && object->GetComponent<WorldTouchController>() != nullptr;
+    return tweensupport::IsAlive(object) && object->GetComponent<WorldTouchController>() != nullptr;
 }
 bool HolderAnswer(QuarnEngine::GameObject* object, bool* canBeTargeted)
 {
-    WorldTouchController* holder = HolderAlive(object) ? object->GetComponent<WorldTouchController>() : nullptr;
+    WorldTouchController* holder = tweensupport::IsAlive(object) ? object->GetComponent<WorldTouchController>() : nullptr;
     if (holder == nullptr)
         return false;
     if (canBeTargeted != nullptr)
@@ -195,7 +191,7 @@ bool HolderDescribe(ManagedObject* object, GameLevelObjectFacts* facts)
     if (holder == nullptr)
         return false;
     const QuarnEngine::Vector3 at = holder->get_transform()->get_position();
-    *facts = GameLevelObjectFacts{holder->id,          HolderAlive(holder->piece) ? holder->piece : nullptr,
+    *facts = GameLevelObjectFacts{holder->id,          tweensupport::IsAlive(holder->piece) ? holder->piece : nullptr,
                                   holder->createdAtRunTime.IsTrue(), holder->initialKind,
                                   holder->initialTokenCount, at.x, at.y, 0};
     return true;
@@ -273,12 +269,12 @@ void WorldTouchController::OnDisable()
 void WorldTouchController::Start()
 {
     started = Bool::From(false);
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
     {
         SubscribePiece(this, piece);
         piece->SetupTokens(initialTokenCount, initialKind);
     }
-    if (HolderAlive(bonusDecor))
+    if (tweensupport::IsAlive(bonusDecor))
         bonusDecor->get_gameObject()->SetActive(isBonus);
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
     if (blockLevel > 0)
@@ -316,7 +312,7 @@ void WorldTouchController::HandleEvent(ManagedObject* self, GameEvent* event)
         statics.eventCases = mr::New<List<ManagedString*>>();
         statics.eventCases->Add(WorldEventType("LevelCompleted"));
     }
-    if (statics.eventCases->IndexOf(type) == 0 && HolderAlive(holder->completionObject) && !holder->completionSuppressed.IsTrue())
+    if (statics.eventCases->IndexOf(type) == 0 && tweensupport::IsAlive(holder->completionObject) && !holder->completionSuppressed.IsTrue())
         holder->completionObject->get_gameObject()->SetActive(Bool::From(true));
 }
 
@@ -347,7 +343,7 @@ void WorldTouchController::OnTouchRepeated()
 
 void WorldTouchController::OnTouchReleased()
 {
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->SetHighlighted(Bool::From(false));
     selectPending = Bool::From(false);
     HolderSendWithData("TargetDeselected", get_gameObject());
@@ -357,11 +353,11 @@ void WorldTouchController::OnTouchReleased()
 void WorldTouchController::OnOtherTargetPressed()
 {
     TouchTarget* pressed = LevelController::Instance()->pressedTarget;
-    if (!HolderAlive(pressed) || !HolderAlive(piece))
+    if (!tweensupport::IsAlive(pressed) || !tweensupport::IsAlive(piece))
         return;
     const QuarnEngine::Vector3 at = pressed->get_transform()->get_position();
     WorldTouchController* target = PickAt(at.x, at.y);
-    if (target == nullptr || target == this || !HolderAlive(target->piece))
+    if (target == nullptr || target == this || !tweensupport::IsAlive(target->piece))
         return;
     switch (piece->CheckGive(target->piece))
     {
@@ -389,9 +385,9 @@ void WorldTouchController::Select()
 
 void WorldTouchController::SetHintHighlight(Bool on)
 {
-    if (!HolderAlive(piece))
+    if (!tweensupport::IsAlive(piece))
         return;
-    if (HolderAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && HoldsTokens(piece))
+    if (tweensupport::IsAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && HoldsTokens(piece))
         return;
     piece->SetHint(on);
     piece->SetHighlighted(on);
@@ -402,7 +398,7 @@ Bool WorldTouchController::CanBeTargeted()
     if (HoldsTokens(piece))
         return Bool::From(true);
     InteractivePiece* selected = AsPiece(LevelController::Instance()->selectedHeroPiece);
-    if (selected == nullptr || !HolderAlive(piece))
+    if (selected == nullptr || !tweensupport::IsAlive(piece))
         return Bool::From(false);
     const QuarnEngine::Vector3 at = selected->get_transform()->get_position();
     return piece->IsWithinReach(at.x, at.y, piece->radius);
@@ -411,22 +407,22 @@ Bool WorldTouchController::CanBeTargeted()
 void WorldTouchController::SetSortingBase(int32_t level)
 {
     blockLevel = level;
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->SetTokensSortingOrder(level + 1);
-    if (HolderAlive(baseRenderer))
+    if (tweensupport::IsAlive(baseRenderer))
         baseRenderer->set_sortingOrder(level);
-    if (HolderAlive(preview))
+    if (tweensupport::IsAlive(preview))
         preview->SetSortingOrder(level - 1);
-    if (HolderAlive(solvedSign))
+    if (tweensupport::IsAlive(solvedSign))
         solvedSign->set_sortingOrder(level + 1);
-    if (HolderAlive(effect))
+    if (tweensupport::IsAlive(effect))
         if (QuarnEngine::Renderer* renderer = effect->GetComponent<QuarnEngine::Renderer>())
             renderer->set_sortingOrder(level + 2);
 }
 
 void WorldTouchController::SetEffectShown(Bool on)
 {
-    if (!HolderAlive(effect))
+    if (!tweensupport::IsAlive(effect))
         return;
     effect->get_gameObject()->SetActive(on);
     if (on.IsTrue())
@@ -435,13 +431,13 @@ void WorldTouchController::SetEffectShown(Bool on)
 
 void WorldTouchController::SetMarkerShown(Bool on)
 {
-    if (HolderAlive(marker))
+    if (tweensupport::IsAlive(marker))
         marker->SetActive(on);
 }
 
 void WorldTouchController::ShowSolvedSign()
 {
-    if (!HolderAlive(solvedSign))
+    if (!tweensupport::IsAlive(solvedSign))
         return;
     solvedSign->get_gameObject()->SetActive(Bool::From(true));
     FadeSign(this, true);
@@ -453,33 +449,33 @@ void WorldTouchController::SetTouchEnabled(Bool on)
 {
     if (on.IsTrue())
     {
-        if (HolderAlive(touchTarget))
+        if (tweensupport::IsAlive(touchTarget))
             touchTarget->touchEnabled = Bool::From(true);
     }
     else if (TouchTarget* target = get_gameObject()->GetComponent<TouchTarget>())
         target->touchEnabled = Bool::From(false);
-    if (HolderAlive(circleCollider))
+    if (tweensupport::IsAlive(circleCollider))
         circleCollider->set_enabled(on);
 }
 
 void WorldTouchController::SetColliderEnabled(Bool on)
 {
-    if (HolderAlive(circleCollider))
+    if (tweensupport::IsAlive(circleCollider))
         circleCollider->set_enabled(on);
 }
 
 void WorldTouchController::SetTouchable(Bool on)
 {
     SetTouchEnabled(on);
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->lockFlags = on.IsTrue() ? 0 : kHolderAllLocks;
 }
 
-int32_t WorldTouchController::GetPieceLockFlags() { return HolderAlive(piece) ? piece->lockFlags : 0; }
+int32_t WorldTouchController::GetPieceLockFlags() { return tweensupport::IsAlive(piece) ? piece->lockFlags : 0; }
 
 void WorldTouchController::SetPieceLockFlags(int32_t flags)
 {
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->lockFlags = flags;
 }
 
@@ -490,11 +486,11 @@ void WorldTouchController::OnPieceTopFilled(ManagedObject*, System::EventArgs* a
     TextEventArgs* textArgs = mr::As<TextEventArgs>(args);
     ManagedString* key = textArgs != nullptr && textArgs->text != nullptr ? textArgs->text : HolderText("");
     solved = Bool::From(true);
-    if (HolderAlive(solvedSign))
+    if (tweensupport::IsAlive(solvedSign))
     {
         solvedSign->get_gameObject()->SetActive(Bool::From(true));
         const std::string path =
-            std::string(kSolvedSignPrefix) + (HolderAlive(piece) && piece->CarriesSpecial() != 0 ? kSolvedSignSpecial : kSolvedSignPlain);
+            std::string(kSolvedSignPrefix) + (tweensupport::IsAlive(piece) && piece->CarriesSpecial() != 0 ? kSolvedSignSpecial : kSolvedSignPlain);
         if (QuarnEngine::Sprite* image = QuarnEngine::Resources::Load<QuarnEngine::Sprite>(HolderText(path.c_str())))
             solvedSign->set_sprite(image);
         FadeSign(this, true);
@@ -513,14 +509,14 @@ void WorldTouchController::OnPieceTopFilled(ManagedObject*, System::EventArgs* a
 
 void WorldTouchController::OnPieceEmptied(ManagedObject*, System::EventArgs*)
 {
-    if (HolderAlive(preview))
+    if (tweensupport::IsAlive(preview))
         preview->Hide();
     SetMarkerShown(Bool::From(false));
 }
 
 void WorldTouchController::OnPieceSettled(ManagedObject*, System::EventArgs*)
 {
-    if (HolderAlive(preview))
+    if (tweensupport::IsAlive(preview))
         preview->ShowTokens(piece->GetTokens(), Bool::From(true));
     piece->SetTokensSortingOrder(blockLevel + 2);
     if (selectPending.IsTrue())
@@ -554,7 +550,7 @@ void WorldTouchController::Unsolve()
 {
     const bool wasSolved = solved.IsTrue();
     solved = Bool::From(false);
-    if (HolderAlive(solvedSign))
+    if (tweensupport::IsAlive(solvedSign))
         FadeSign(this, false);
     if (wasSolved)
     {
@@ -562,7 +558,7 @@ void WorldTouchController::Unsolve()
         if (signalId > 0)
             HolderSendWithData("ChannelOff", BoxedInt(signalId));
     }
-    if (HolderAlive(preview))
+    if (tweensupport::IsAlive(preview))
         preview->Hide();
     SetEffectShown(Bool::From(false));
     SetMarkerShown(Bool::From(false));
@@ -575,7 +571,7 @@ Bool WorldTouchController::TryAutoContinue(Bool useDelay)
     const QuarnEngine::Vector3 at = get_transform()->get_position();
     if (!OnConsumeLayer(at.x, at.y))
         return Bool::From(false);
-    if (HolderAlive(piece) && piece->CarriesSpecial() != 0)
+    if (tweensupport::IsAlive(piece) && piece->CarriesSpecial() != 0)
         return Bool::From(false);
     if (useDelay.IsTrue())
         Invoke(HolderText(kAutoContinueMethod), kHolderAutoContinueDelay);
@@ -587,16 +583,16 @@ Bool WorldTouchController::TryAutoContinue(Bool useDelay)
 void WorldTouchController::AutoContinue()
 {
     EventHub::Instance()->Send(WorldEventType("HolderConsumed"));
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->ScatterTokens();
     Unsolve();
-    if (HolderAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && HolderAlive(piece))
+    if (tweensupport::IsAlive(touchTarget) && touchTarget->IsPressed().IsTrue() && tweensupport::IsAlive(piece))
         piece->SetHighlighted(Bool::From(false));
 }
 
 void WorldTouchController::SpawnBonusEffect()
 {
-    if (!HolderAlive(bonusEffectPrefab) || HolderAlive(bonusEffect))
+    if (!tweensupport::IsAlive(bonusEffectPrefab) || tweensupport::IsAlive(bonusEffect))
         return;
     bonusEffect = quarnapi::CastEngineObject<QuarnEngine::GameObject>(QuarnEngine::Object::Instantiate(bonusEffectPrefab));
     if (bonusEffect == nullptr)
@@ -608,7 +604,7 @@ void WorldTouchController::SpawnBonusEffect()
 
 void WorldTouchController::DestroyBonusEffect()
 {
-    if (HolderAlive(bonusEffect))
+    if (tweensupport::IsAlive(bonusEffect))
         QuarnEngine::Object::Destroy(bonusEffect);
     bonusEffect = nullptr;
 }
@@ -616,16 +612,16 @@ void WorldTouchController::DestroyBonusEffect()
 void WorldTouchController::ResetState()
 {
     StopAllCoroutines();
-    if (HolderAlive(piece))
+    if (tweensupport::IsAlive(piece))
         piece->SetHighlighted(Bool::From(false));
-    if (HolderAlive(preview))
+    if (tweensupport::IsAlive(preview))
     {
         preview->Hide();
         preview = nullptr;
     }
-    if (HolderAlive(solvedSign))
+    if (tweensupport::IsAlive(solvedSign))
         FadeSign(this, false);
-    if (HolderAlive(effect))
+    if (tweensupport::IsAlive(effect))
         effect->get_gameObject()->SetActive(Bool::From(false));
     SetMarkerShown(Bool::From(false));
     SetTouchEnabled(Bool::From(false));
