@@ -47,6 +47,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
@@ -1191,6 +1192,10 @@ int main(int argc, char** argv)
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSampleGameAssembly();
+    // Scripts woken while the data is made (the sample script, the token
+    // prefab's switcher) call the engine through the same internal calls the
+    // player registers.
+    InstallInternalCallRegistration();
     const std::string managed = PlayerJoinPath(data, "Managed");
     bool ok = ManagedRuntimeStart(managed.c_str(), managed.c_str(), 1, noArguments);
     ok = ok && InitializeEngine();
