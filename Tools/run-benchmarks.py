@@ -502,6 +502,10 @@ PAIRS = [
     # the save and preferences load once a run) against pugixml parsing the
     # same five texts.
     ("GameCoreBenchmarks", "BM_Flow_BootstrapSampleTables", "BM_Flow_PugixmlParseSampleTables", 20.0, "time"),
+    # The afterimage trail's step (the leader's position put at the front of
+    # the history, the cut, the chain pulled together at 0.05 units, ten
+    # ghosts placed) against setting the ten ghost positions directly.
+    ("GameWorldBenchmarks", "BM_Trail_StepWithTenGhosts", "BM_Trail_SetTenPositionsDirectly", 3.0, "time"),
 ]
 
 

@@ -878,7 +878,7 @@ PY
       play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
       [ $status -eq 0 ] || fail "exit status $status (run $1)"
       count "LevelSceneEntry: the game booted; level 101 is next" 1
-      count "LevelSceneEntry: level 101 built with 5 objects" 1
+      count "LevelSceneEntry: level 101 built with 7 objects" 1
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"
@@ -886,6 +886,10 @@ PY
       # The game flow's screenshot of the on-screen camera, 0.2 s after the
       # start: the broken quad's 32 x 32 magenta pixels and the white quarters.
       count "SampleScript: the screenshot is 128x128 with 1024 magenta pixels (the broken quad) and 784 white ones (the white quarters of the sprites and the level's items)" 1
+      # The level's props, far off the cameras: the game's Rotator turns the
+      # spinner, the game's SpriteColumnTiler made three tiles of the column.
+      count "SampleScript: the spinner prop turns about z" 1
+      count "SampleScript: the column prop stands as 3 tiles under its template" 1
       last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's

@@ -271,6 +271,13 @@ struct GameVisualServices
     void (*disableLevelSizeCameras)();
     void (*setEffectsWide)(bool wide);
     void (*setEffectsOffset)(float x, float y, float z);
+    // The sprite fade starter and the sprite fade trigger (components):
+    // their sprites shown or hidden at once, or as their fades; nothing for
+    // an object of another class.
+    void (*fadeStarterShowNow)(ManagedObject* starter, bool show);
+    void (*fadeStarterFade)(ManagedObject* starter, bool show);
+    void (*fadeTriggerShowNow)(ManagedObject* trigger, bool show);
+    void (*fadeTriggerFade)(ManagedObject* trigger, bool show);
 };
 
 // The game's interface and the UI layer under it.
@@ -342,6 +349,11 @@ struct GameUiServices
     QuarnEngine::GameObject* (*makeOverlayCanvas)(ManagedString* name, QuarnEngine::Transform* parent, int32_t sortingOrder);
     QuarnEngine::Component* (*makeOverlayImage)(ManagedString* name, QuarnEngine::GameObject* canvas, float width, float height);
     void (*setImageColor)(QuarnEngine::Component* image, QuarnEngine::Color color);
+    // A UI image's current sprite (null without one, or when the component
+    // is no live image); setting its sprite, followed by the image's
+    // refresh.
+    ManagedObject* (*imageSprite)(QuarnEngine::Component* image);
+    void (*setImageSprite)(QuarnEngine::Component* image, ManagedObject* sprite);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -347,3 +347,11 @@ struct SampleItemMover : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleItemMover);
 void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);
+
+// The sample level's props (SampleProps.cpp), once its items have started:
+// prints "SampleScript: the spinner prop turns about z" when the game's
+// Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop
+// stands as <n> tiles under its template" for the tiles the game's
+// SpriteColumnTiler made of PropColumn(Clone) (nothing for a prop that is
+// not in the scene).
+void ReportSampleProps();

@@ -42,6 +42,7 @@ void OnSampleScreenshot(ManagedString*)
                 static_cast<int>(shot->get_width()), static_cast<int>(shot->get_height()), SampleShotCount(pixels, 255, 0, 255),
                 SampleShotCount(pixels, 255, 255, 255));
     std::fflush(stdout);
+    ReportSampleProps();
 }
 }  // namespace
 

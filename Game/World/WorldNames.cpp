@@ -64,12 +64,24 @@ const NameEntry kEventTypes[] = {
     {"TargetDeselected", "TargetDeselected"},
     {"TargetSelected", "TargetSelected"},
     {"TokensGathered", "TokensGathered"},
+    {"SortingApplyEvent", "SortingApply"},
+};
+
+// Methods that sibling components, delayed calls and tween callbacks reach
+// by name: each text is also the name of the method that receives it.
+const NameEntry kMessages[] = {
+    {"ActorFlagChanged", "ActorFlagChanged"},
+    {"TrailStepMessage", "OnTrailStep"},
+    {"WaypointReachedMessage", "OnWaypointReached"},
+    {"TweenMoverUpdateMethod", "OnMoverStep"},
+    {"RetargetMethod", "Retarget"},
 };
 }  // namespace
 
 std::span<const NameEntry> Layers() { return kLayers; }
 std::span<const NameEntry> Tags() { return kTags; }
 std::span<const NameEntry> EventTypes() { return kEventTypes; }
+std::span<const NameEntry> Messages() { return kMessages; }
 
 const char* TextOf(std::span<const NameEntry> table, const char* key)
 {

@@ -24,6 +24,9 @@ std::span<const NameEntry> Layers();
 std::span<const NameEntry> Tags();
 // Event types of the game's event hub.
 std::span<const NameEntry> EventTypes();
+// Method names sent by message or called by name (tween callbacks,
+// delayed calls, sibling messages).
+std::span<const NameEntry> Messages();
 
 // The text of a key in the table; null when the table has no such key.
 const char* TextOf(std::span<const NameEntry> table, const char* key);

@@ -18,6 +18,7 @@ TEST(World_Names, TablesHoldUniqueTextsThatFitTheirRanges)
         {"layers", worldnames::Layers(), 32 - 8},
         {"tags", worldnames::Tags(), 10000},
         {"event types", worldnames::EventTypes(), 1000},
+        {"messages", worldnames::Messages(), 1000},
     };
     for (const auto& entry : tables)
     {

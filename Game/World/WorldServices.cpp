@@ -8,6 +8,11 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/Gates/SmallProps.h"
+#include "Game/World/Hero/AchievementReporter.h"
+#include "Game/World/Hero/TransformToggle.h"
+#include "Game/World/Props/AfterimageTrail.h"
+#include "Game/World/Story/SpriteComponents.h"
 
 namespace
 {
@@ -17,6 +22,11 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddTouchTargetClasses(assembly);
     AddInteractivePieceClasses(assembly);
     AddWorldTouchControllerClasses(assembly);
+    AddAfterimageTrailClasses(assembly);
+    AddTransformToggleClasses(assembly);
+    AddAchievementReporterClasses(assembly);
+    AddSmallPropClasses(assembly);
+    AddSpriteComponentClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -43,6 +53,11 @@ ManagedObject* WorldLevelObjectAt(int32_t index)
     return LevelObjectAlive(object) ? object : nullptr;
 }
 
+void WorldReportAchievementProgress(ManagedString* achievementId, double progress)
+{
+    AchievementReporter::Instance()->ReportProgress(achievementId, progress);
+}
+
 GameWorldServices MakeWorldTable()
 {
     GameWorldServices table{};
@@ -59,6 +74,7 @@ GameWorldServices MakeWorldTable()
     table.levelObjectCount = &WorldLevelObjectCount;
     table.levelObjectAt = &WorldLevelObjectAt;
     InstallWorldTouchControllerEntries(table);
+    table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
 }
 }  // namespace

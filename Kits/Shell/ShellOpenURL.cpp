@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -63,10 +66,28 @@ bool ShellIsOpenableURL(const char* text)
     return true;
 }
 
+bool ShellIsWebURL(const char* text)
+{
+    if (!ShellIsOpenableURL(text))
+        return false;
+    const char* colon = std::strchr(text, ':');
+    std::string scheme(text, static_cast<size_t>(colon - text));
+    for (char& c : scheme)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return scheme == "http" || scheme == "https";
+}
+
 void ShellOpenURL(const char* text)
 {
     if (!ShellIsOpenableURL(text))
         return;
+    if (!ShellIsWebURL(text))
+    {
+        const char* colon = std::strchr(text, ':');
+        const std::string scheme(text, static_cast<size_t>(colon - text));
+        LogFormat(kLogModeError, 0, "Shell: a URL of the scheme '%s' is not opened; only http and https are", scheme.c_str());
+        return;
+    }
     ShellURLOpener opener = nullptr;
     {
         OpenedURLs& state = State();

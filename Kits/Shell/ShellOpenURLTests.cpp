@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Testing/LogCapture.h"
+
 namespace
 {
 TEST(ShellKit_OpenURL, OnlyAbsoluteURLsOfTheStandardsCharactersAreOpenable)
@@ -50,6 +52,28 @@ TEST(ShellKit_OpenURL, OpenedURLsAreRecordedInOrderAndTheRecordCanBeCleared)
     EXPECT_EQ(ShellGetOpenedURLs(), (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
     ShellClearOpenedURLs();
     EXPECT_TRUE(ShellGetOpenedURLs().empty());
+    ShellSetURLOpener(previous);
+}
+TEST(ShellKit_OpenURL, OnlyWebAddressesAreOpenedOtherSchemesAreRefusedWithAnError)
+{
+    ShellClearOpenedURLs();
+    const ShellURLOpener previous = ShellSetURLOpener(nullptr);
+    {
+        LogCapture log;
+        for (const char* url : {"mailto:team@example.org", "file:///etc/passwd", "javascript:alert(1)", "tel:+1-555-0100",
+                                "httpx://example.org/", "ftp://example.org/"})
+            ShellOpenURL(url);
+        ASSERT_EQ(log.Entries().size(), 6u);
+        EXPECT_EQ(log.Entries()[1].type, LogType_Error);
+        EXPECT_NE(log.Entries()[1].message.find("'file'"), std::string::npos) << log.Entries()[1].message;
+    }
+    EXPECT_TRUE(ShellGetOpenedURLs().empty());
+    ShellOpenURL("HTTPS://example.org/a");
+    ShellOpenURL("http://example.org/b");
+    EXPECT_EQ(ShellGetOpenedURLs(), (std::vector<std::string>{"HTTPS://example.org/a", "http://example.org/b"}));
+    EXPECT_FALSE(ShellIsWebURL("mailto:x@example.org"));
+    EXPECT_TRUE(ShellIsWebURL("https://example.org/"));
+    ShellClearOpenedURLs();
     ShellSetURLOpener(previous);
 }
 }  // namespace

@@ -226,10 +226,11 @@ TEST_F(ScriptingAPI_Application, OpenURLHandsAURLToTheShellAsOneTextAndOpensNoth
     ShellClearOpenedURLs();
     OpenerCalls().clear();
     const ShellURLOpener previous = ShellSetURLOpener(&RecordOpener);
-    const char* const opened[] = {"https://example.org/level?id=2&name=%C3%A9", "mailto:team@example.org",
-                                  "quarn-game://map/3;x='1'$(y)"};
+    const char* const opened[] = {"https://example.org/level?id=2&name=%C3%A9", "http://example.org/map/3;x='1'$(y)"};
+    // Only web addresses open: URLs of other schemes are refused by the shell.
     const char* const refused[] = {"", "example.org/no-scheme", "https://example.org/a b", "https://example.org/\n",
-                                   "https://example.org/%zz", "1http://example.org", "https://example.org/\"quoted\""};
+                                   "https://example.org/%zz", "1http://example.org", "https://example.org/\"quoted\"",
+                                   "mailto:team@example.org", "quarn-game://map/3;x='1'$(y)"};
     for (const char* url : opened)
         Application::OpenURL(AppText(url));
     for (const char* url : refused)

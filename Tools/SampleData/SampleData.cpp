@@ -617,6 +617,64 @@ bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// The level's two props (SampleGameDocuments.h): each a root bound to a
+// script of the game's assembly while inactive and stored active, as the
+// mover is. The spinner's root carries the game's Rotator over a child
+// "Face" showing the first picture's sprite; the column's root shows the
+// sprite itself and carries the game's SpriteColumnTiler.
+bool AddSamplePropPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
+{
+    struct Prop
+    {
+        const char* name;
+        const char* scriptClass;
+        bool ownSprite;
+    };
+    const Prop props[] = {{kSampleSpinnerPrefabName, "Rotator", false}, {kSampleColumnPrefabName, "SpriteColumnTiler", true}};
+    for (const Prop& prop : props)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (script == nullptr)
+            return false;
+        script->Init("", prop.scriptClass, "", kGameAssemblyFileName, false);
+        script->SetName(prop.scriptClass);
+        script->RebuildScriptCache();
+        const int64_t scriptPathID = builder.AddAsset(*script, false);
+        const int16_t scriptType = builder.GetAssetsFile().AddScriptType(0, scriptPathID);
+        GameObject* root = MakePrefabObject(prop.name, prop.ownSprite ? "SpriteRenderer" : nullptr);
+        GameObject* face = prop.ownSprite ? nullptr : MakePrefabObject("Face", "SpriteRenderer");
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        GameObject* activeState = MakePrefabObject(prop.name, nullptr);
+        if (root == nullptr || (!prop.ownSprite && face == nullptr) || behaviour == nullptr || activeState == nullptr)
+            return false;
+        GameObject* shown = prop.ownSprite ? root : face;
+        if (face != nullptr)
+            face->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        SpriteRenderer* renderer = shown->QueryComponent<SpriteRenderer>();
+        renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+        renderer->SetSprite(assets.sprite->GetInstanceID());
+        // Bound while its object is inactive, and stored active without
+        // being activated here: no script code runs in this program.
+        root->SetActive(false);
+        root->AddComponentInternal(behaviour);
+        behaviour->SetScript(script->GetInstanceID());
+        behaviour->SetEnabled(true);
+        root->CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        builder.AddAsset(*root, false);
+        builder.AddAsset(*root->QueryComponent<Transform>(), false);
+        builder.AddAsset(*behaviour, false, scriptType);
+        if (face != nullptr)
+        {
+            builder.AddAsset(*face, false);
+            builder.AddAsset(*face->QueryComponent<Transform>(), false);
+        }
+        builder.AddAsset(*renderer, false);
+        resources.AddResource(SampleLevelPrefabKey(prop.name).c_str(), PPtr<Object>(root));
+    }
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -795,6 +853,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             // The ambience of the sample level's group plays the chime.
             static_cast<ResourceManager*>(manager)->AddResource("audio/wind", PPtr<Object>(s_Sounds.chime));
             if (!AddSampleLevelPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
+            if (!AddSamplePropPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))

@@ -7,6 +7,8 @@
 
 const char* const kSampleItemPrefabName = "QuadrantItem";
 const char* const kSampleMoverPrefabName = "QuadrantMover";
+const char* const kSampleSpinnerPrefabName = "PropSpinner";
+const char* const kSampleColumnPrefabName = "PropColumn";
 
 namespace
 {
@@ -26,6 +28,8 @@ std::string SampleLevelText()
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.75"}, {"scale_x", "-1"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-2.25"}, {"scale_x", "0.5"}, {"scale_y", "0.5"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleSpinnerPrefabName}, {"x", "20"}, {"y", "0"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleColumnPrefabName}, {"x", "22"}, {"y", "0"}, {"scale_y", "3"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

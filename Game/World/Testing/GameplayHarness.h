@@ -70,6 +70,9 @@ const std::string& StartGameplayPlayer();
 std::vector<std::string>& LoggedErrors();
 std::vector<std::string>& LoggedWarnings();
 std::vector<std::string>& LoggedExceptions();
+// The ordinary (informational) lines of the script log since the world was
+// made.
+std::vector<std::string>& LoggedInfos();
 
 // The hub events a recorder heard, as "<type>" or "<type>:<data text>".
 std::vector<std::string>& HubEvents();
@@ -86,6 +89,9 @@ public:
 
     // Runs frames; frames are numbered from 1 in each world.
     void Frames(int count);
+    // Runs frames of another frame rate: each moves the clock, and so the
+    // frame time, by 1 / rate seconds; later frames are 0.02 s again.
+    void FramesAtRate(int count, int rate);
     int FrameNumber() const { return m_Frame; }
 
     // The scripted touch timeline: a change of a finger delivered before the

@@ -77,6 +77,12 @@ std::vector<std::string>& LoggedWarnings()
     static std::vector<std::string> lines;
     return lines;
 }
+std::vector<std::string>& LoggedInfos()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 std::vector<std::string>& LoggedExceptions()
 {
     static std::vector<std::string> lines;
@@ -114,6 +120,8 @@ void RecordScriptLog(QuarnEngine::LogType type, ManagedString* message, QuarnEng
         LoggedErrors().push_back(text);
     else if (type == QuarnEngine::LogType::Warning)
         LoggedWarnings().push_back(text);
+    else if (type == QuarnEngine::LogType::Log)
+        LoggedInfos().push_back(text);
 }
 
 void RecordScriptException(System::Exception* exception, QuarnEngine::Object*)
@@ -267,6 +275,7 @@ GameplayWorld::GameplayWorld()
     LoggedErrors().clear();
     LoggedWarnings().clear();
     LoggedExceptions().clear();
+    LoggedInfos().clear();
     HubEvents().clear();
     HeadlessHostConfig config;
     config.screenWidth = kScreenWidth;
@@ -309,6 +318,23 @@ void GameplayWorld::Frames(int count)
         s_GameplayClock += kFrameStep;
         PlayerLoop(false, false, nullptr);
     }
+}
+
+void GameplayWorld::FramesAtRate(int count, int rate)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr || rate <= 0)
+        return;
+    time->SetCaptureFramerate(rate);
+    for (int i = 0; i < count; ++i)
+    {
+        ++m_Frame;
+        m_Host->DeliverTouchesForFrame(m_Frame);
+        UpdateTouchesForFrame();
+        s_GameplayClock += 1.0 / rate;
+        PlayerLoop(false, false, nullptr);
+    }
+    time->SetCaptureFramerate(static_cast<int32_t>(1.0 / kFrameStep + 0.5));
 }
 
 void GameplayWorld::Script(int frame, int finger, int32_t phase, QuarnEngine::Vector2 pixel)

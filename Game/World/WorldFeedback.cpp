@@ -1,0 +1,26 @@
+#include "Game/World/WorldFeedback.h"
+
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/WorldNames.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+
+bool WorldSceneReady()
+{
+    const LevelFeedbackHooks* hooks = GetLevelFeedbackHooks();
+    return hooks == nullptr || hooks->isSceneReady == nullptr || hooks->isSceneReady();
+}
+
+void WorldPlaySfx(ManagedString* name)
+{
+    if (name == nullptr || mr::StringToUtf8(name).empty())
+        return;
+    const LevelFeedbackHooks* hooks = GetLevelFeedbackHooks();
+    if (hooks != nullptr && hooks->playSound != nullptr)
+        hooks->playSound(name, true);
+}
+
+const char* WorldMessage(const char* key)
+{
+    const char* text = worldnames::TextOf(worldnames::Messages(), key);
+    return text != nullptr ? text : key;
+}
