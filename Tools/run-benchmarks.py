@@ -505,7 +505,7 @@ PAIRS = [
     # The afterimage trail's step (the leader's position put at the front of
     # the history, the cut, the chain pulled together at 0.05 units, ten
     # ghosts placed) against setting the ten ghost positions directly.
-    ("GameWorldBenchmarks", "BM_Trail_StepWithTenGhosts", "BM_Trail_SetTenPositionsDirectly", 3.0, "time"),
+    ("GameWorldBenchmarks", "BM_Trail_StepWithTenGhosts", "BM_Trail_SetTenPositionsDirectly", 2.0, "time"),
 ]
 
 
