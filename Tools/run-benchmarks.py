@@ -506,6 +506,12 @@ PAIRS = [
     # the history, the cut, the chain pulled together at 0.05 units, ten
     # ghosts placed) against setting the ten ghost positions directly.
     ("GameWorldBenchmarks", "BM_Trail_StepWithTenGhosts", "BM_Trail_SetTenPositionsDirectly", 2.0, "time"),
+    # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
+    # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
+    # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
+    # beside the thresholds; its counter shows that evaluation allocates nothing).
+    ("AnimationStateMachinesBenchmarks", "BM_BlendTree_Freeform2D16Leaves",
+     "BM_BlendTree_OneDimensional16Leaves", None, "time"),
 ]
 
 

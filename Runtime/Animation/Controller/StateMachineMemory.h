@@ -3,9 +3,17 @@
 // evaluation. The state machine evaluation moves it; the clip playables of
 // the controller's graph read the transition fields to clamp the event times
 // of a state that is being left.
+//
+// Its one array is a self-relative reference (OffsetPtr), as in the other
+// live controller records, so the record is made and freed only by
+// CreateStateMachineMemory and DestroyStateMachineMemory
+// (Runtime/Animation/StateMachine/StateMachineRecords.h) and never copied.
+// The member defaults are those of a record no evaluation has touched.
 #pragma once
 
 #include <cstdint>
+
+#include "Runtime/Animation/Clips/MuscleClip.h"
 
 namespace motari
 {
@@ -14,7 +22,7 @@ namespace animation
 struct StateMachineMemory
 {
     uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;  // one per motion set
+    OffsetPtr<float> m_MotionSetAutoWeightArray;  // one per motion set
     int32_t m_CurrentStateIndex = 0;
     int32_t m_NextStateIndex = 0;
     int32_t m_ExitStateIndex = 0;

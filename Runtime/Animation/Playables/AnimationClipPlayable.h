@@ -82,6 +82,10 @@ public:
     AnimatorStateInfo& GetStateInfo() { return m_StateInfo; }
     void SetTimeScale(float scale) { m_TimeScale = scale; }
     void SetFootIK(bool footIK) { m_FootIK = footIK; }
+    float GetCycleOffset() const { return m_CycleOffset; }
+    bool GetMirror() const { return m_Mirror; }
+    bool GetFootIK() const { return m_FootIK; }
+    const motari::animation::StateMachineMemory* GetStateMachineMemory() const { return m_StateMachineMemory; }
 
     // The bound muscle clip; null while unbound.
     const motari::animation::ClipMuscleConstant* GetClipConstant() const { return m_ClipConstant; }
