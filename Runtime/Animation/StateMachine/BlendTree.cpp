@@ -470,7 +470,11 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
                 childWeights[j] = 0.0f;
         }
         for (uint32_t j = 0; j < count; ++j)
-            nodeWeights[node.m_ChildIndices[j]] = childWeights[j] * nodeWeights[i];
+        {
+            const uint32_t child = node.m_ChildIndices[j];
+            if (child > i && child < nodeCount)
+                nodeWeights[child] = childWeights[j] * nodeWeights[i];
+        }
     }
 
     if (sum == 0.0f)
