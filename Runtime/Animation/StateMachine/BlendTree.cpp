@@ -38,7 +38,7 @@ bool ReadBlendParameter(const BlendTreeInput& input, uint32_t id, float& value)
     return true;
 }
 
-bool IsOrigin(const Vector2f& p)
+bool IsBlendOrigin(const Vector2f& p)
 {
     return p.x == 0.0f && p.y == 0.0f;
 }
@@ -144,7 +144,7 @@ void Blend2DSimpleDirectionalWeights(const Vector2f* p, uint32_t count, float x,
     if (x == 0.0f && y == 0.0f)
     {
         for (uint32_t i = 0; i < count; ++i)
-            if (IsOrigin(p[i]))
+            if (IsBlendOrigin(p[i]))
             {
                 weights[i] = 1.0f;
                 return;
@@ -158,7 +158,7 @@ void Blend2DSimpleDirectionalWeights(const Vector2f* p, uint32_t count, float x,
     float bestA = -100000.0f, bestB = -100000.0f;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (IsOrigin(p[i]))
+        if (IsBlendOrigin(p[i]))
         {
             if (centre >= 0)
                 return;  // two centre children: no weights
@@ -241,12 +241,12 @@ float PairWeightPolar(const Blend2dDataConstant& data, uint32_t count, uint32_t 
     const float angleI = scratch[2 * i];
     const float angleJ = scratch[2 * j];
     float u, s;
-    if (IsOrigin(data.m_ChildPositionArray[i]))
+    if (IsBlendOrigin(data.m_ChildPositionArray[i]))
     {
         u = angleJ;
         s = angleI;
     }
-    else if (IsOrigin(data.m_ChildPositionArray[j]))
+    else if (IsBlendOrigin(data.m_ChildPositionArray[j]))
     {
         u = s = angleI;
     }
@@ -281,7 +281,7 @@ void Blend2DFreeformDirectionalWeights(const Blend2dDataConstant& data, uint32_t
     {
         const Vector2f& p = data.m_ChildPositionArray[i];
         float angle = 0.0f;
-        if (!inputAtOrigin && !IsOrigin(p))
+        if (!inputAtOrigin && !IsBlendOrigin(p))
         {
             const float length = std::sqrt(p.x * p.x + p.y * p.y);
             const float cosine = std::min(std::max((p.x * x + p.y * y) / (r * length), -1.0f), 1.0f);

@@ -13,7 +13,7 @@ namespace animation
 {
 namespace
 {
-void FreeRecord(memory::Allocator& allocator, void* p)
+void FreeStateMachineRecord(memory::Allocator& allocator, void* p)
 {
     if (p != nullptr)
         allocator.Deallocate(p);
@@ -56,7 +56,7 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
 {
     if (memory == nullptr)
         return;
-    FreeRecord(allocator, memory->m_MotionSetAutoWeightArray.Get());
+    FreeStateMachineRecord(allocator, memory->m_MotionSetAutoWeightArray.Get());
     memory->~StateMachineMemory();
     allocator.Deallocate(memory);
 }
@@ -78,7 +78,7 @@ StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator)
 
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator)
 {
-    FreeRecord(allocator, output);
+    FreeStateMachineRecord(allocator, output);
 }
 
 uint32_t GetStateMachineLeafCapacity(const StateMachineConstant& stateMachine)
