@@ -354,6 +354,14 @@ struct GameUiServices
     // refresh.
     ManagedObject* (*imageSprite)(QuarnEngine::Component* image);
     void (*setImageSprite)(QuarnEngine::Component* image, ManagedObject* sprite);
+    // The level scroller on the object takes an arrival relay's flag
+    // (stored; with the flag set the scroller moves): false when the object
+    // carries no level scroller.
+    bool (*scrollerApplyRelay)(QuarnEngine::GameObject* object, bool arrived);
+    // Shows the world hint bubble with the text (a key of the text table
+    // when localize is set) at the world point; the bubble takes the side
+    // of the screen half the point lies in.
+    void (*showHintBubble)(ManagedString* text, bool localize, float x, float y);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

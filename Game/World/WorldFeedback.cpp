@@ -1,5 +1,6 @@
 #include "Game/World/WorldFeedback.h"
 
+#include "Game/Core/EventHub.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -23,4 +24,20 @@ const char* WorldMessage(const char* key)
 {
     const char* text = worldnames::TextOf(worldnames::Messages(), key);
     return text != nullptr ? text : key;
+}
+
+int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
+                       std::initializer_list<const char*> keys)
+{
+    ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
+    if (type == nullptr)
+        return -1;
+    if (cases == nullptr)
+    {
+        auto* texts = mr::New<System::Collections::Generic::List<ManagedString*>>();
+        for (const char* key : keys)
+            texts->Add(WorldEventType(key));
+        cases = texts;
+    }
+    return cases->IndexOf(type);
 }

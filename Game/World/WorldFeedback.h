@@ -1,10 +1,20 @@
 // The small feedback helpers the world's props share: whether the scene is
 // ready (animated moves and sounds only then) and a sound effect played once,
-// both through the level's feedback hooks (LevelController.h); and the texts
-// of the world's message table by key.
+// both through the level's feedback hooks (LevelController.h); the texts
+// of the world's message table by key; and the case numbers of a hub
+// listener's event types.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
 struct ManagedString;
+struct GameEvent;
+namespace System::Collections::Generic
+{
+template<class T>
+struct List;
+}
 
 // True while the scene is ready (and when no hook tells otherwise).
 bool WorldSceneReady();
@@ -13,3 +23,9 @@ void WorldPlaySfx(ManagedString* name);
 // The text of a key of the world's message table (WorldNames.h); the key
 // itself when the table lacks it.
 const char* WorldMessage(const char* key);
+// The case number of an event's type among the world event keys (their
+// texts in that order, built into `cases`, a statics slot the collector
+// scans, on first use); -1 for a null event or type and for a type outside
+// the keys.
+int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
+                       std::initializer_list<const char*> keys);

@@ -35,6 +35,9 @@ const NameEntry kEventTypes[] = {
     {"HeroControlChanged", "HeroControlChanged"},
     {"HolderConsumed", "HolderConsumed"},
     {"HudActionEnabled", "HudActionEnabled"},
+    {"HudButtonUsed", "HudButtonUsed"},
+    {"HudMarkerHome", "HudMarkerHome"},
+    {"HudPanelHide", "HudPanelHide"},
     {"KeyCommand", "KeyCommand"},
     {"LevelCompleted", "LevelCompleted"},
     {"LevelCompletionReady", "LevelCompletionReady"},
@@ -75,6 +78,10 @@ const NameEntry kMessages[] = {
     {"WaypointReachedMessage", "OnWaypointReached"},
     {"TweenMoverUpdateMethod", "OnMoverStep"},
     {"RetargetMethod", "Retarget"},
+    {"RequirementsChanged", "RequirementsChanged"},
+    {"RelayMessage", "RelayMessage"},
+    {"RelayCheckMethod", "CheckArrival"},
+    {"HideMethod", "Hide"},
 };
 }  // namespace
 

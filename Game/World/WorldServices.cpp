@@ -8,11 +8,16 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/Gates/EventRelays.h"
+#include "Game/World/Gates/RequirementList.h"
 #include "Game/World/Gates/SmallProps.h"
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Hero/TransformToggle.h"
 #include "Game/World/Props/AfterimageTrail.h"
+#include "Game/World/Story/ActorFlag.h"
+#include "Game/World/Story/ArrivalRelays.h"
 #include "Game/World/Story/SpriteComponents.h"
+#include "Game/World/Story/TimedShowHide.h"
 
 namespace
 {
@@ -27,6 +32,11 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddAchievementReporterClasses(assembly);
     AddSmallPropClasses(assembly);
     AddSpriteComponentClasses(assembly);
+    AddActorFlagClasses(assembly);
+    AddArrivalRelayClasses(assembly);
+    AddTimedShowHideClasses(assembly);
+    AddRequirementListClasses(assembly);
+    AddEventRelayClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -74,6 +84,8 @@ GameWorldServices MakeWorldTable()
     table.levelObjectCount = &WorldLevelObjectCount;
     table.levelObjectAt = &WorldLevelObjectAt;
     InstallWorldTouchControllerEntries(table);
+    InstallActorFlagEntries(table);
+    InstallRequirementListEntries(table);
     table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
 }

@@ -1,0 +1,119 @@
+#include "Game/World/Gates/EventRelays.h"
+
+#include "Game/Core/GameCorePrivate.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/Pieces/WorldTouchController.h"
+#include "Game/World/WorldFeedback.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+
+using System::Collections::Generic::List;
+
+namespace
+{
+struct MessageRelayStatics
+{
+    List<ManagedString*>* eventCases;
+};
+
+struct ResenderStatics
+{
+    List<ManagedString*>* eventCases;
+};
+
+// The received types, then what each is posted as (index = case number).
+const char* const kResenderReceived[] = {"StoryEnded", "HudButtonUsed"};
+const char* const kResenderPosted[] = {"HudMarkerHome", "HudPanelHide"};
+
+const EventListenerVTable kMessageRelayAsListener = {&SendMessageRelay::HandleEvent, &SendMessageRelay::GetEventTypes};
+const EventListenerVTable kResenderAsListener = {&EventResender::HandleEvent, &EventResender::GetEventTypes};
+}  // namespace
+
+// --- SendMessageRelay ---
+
+void SendMessageRelay::OnEnable()
+{
+    EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+}
+
+void SendMessageRelay::OnDisable()
+{
+    EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
+}
+
+List<ManagedString*>* SendMessageRelay::GetEventTypes(ManagedObject*)
+{
+    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
+    types->Add(WorldEventType("LevelObjectAnnounced"));
+    return types;
+}
+
+void SendMessageRelay::HandleEvent(ManagedObject* self, GameEvent* event)
+{
+    SendMessageRelay* relay = static_cast<SendMessageRelay*>(self);
+    if (WorldEventCase(event, mr::StaticsOf<SendMessageRelay, MessageRelayStatics>().eventCases, {"LevelObjectAnnounced"}) != 0)
+        return;
+    WorldTouchController* announced = mr::As<WorldTouchController>(event->GetData());
+    if (announced == nullptr || announced->id != relay->relayId)
+        return;
+    relay->SendMessage(mr::StringFromUtf8(WorldMessage("RelayMessage")), relay);
+}
+
+// --- EventResender ---
+
+void EventResender::OnEnable()
+{
+    EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
+}
+
+void EventResender::OnDisable()
+{
+    EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
+}
+
+List<ManagedString*>* EventResender::GetEventTypes(ManagedObject*)
+{
+    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
+    for (const char* key : kResenderReceived)
+        types->Add(WorldEventType(key));
+    return types;
+}
+
+void EventResender::HandleEvent(ManagedObject*, GameEvent* event)
+{
+    const int32_t which =
+        WorldEventCase(event, mr::StaticsOf<EventResender, ResenderStatics>().eventCases, {kResenderReceived[0], kResenderReceived[1]});
+    if (which >= 0)
+        EventHub::Instance()->Send(WorldEventType(kResenderPosted[which]));
+}
+
+// --- Registration ---
+
+QUARN_DEFINE_MANAGED_TYPE(SendMessageRelay)
+{
+    using namespace gamecore;
+    typedef SendMessageRelay R;
+    builder.Name("", "SendMessageRelay").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
+    builder.Field("relayId", &R::relayId, kFieldAttrPublic);
+    builder.Statics<MessageRelayStatics>();
+    builder.StaticField("eventCases", &MessageRelayStatics::eventCases);
+    builder.Implements<EventListener>(&kMessageRelayAsListener);
+    builder.Method("OnEnable", &R::OnEnable, kGamePrivate).Method("OnDisable", &R::OnDisable, kGamePrivate);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(EventResender)
+{
+    using namespace gamecore;
+    typedef EventResender R;
+    builder.Name("", "EventResender").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
+    builder.Statics<ResenderStatics>();
+    builder.StaticField("eventCases", &ResenderStatics::eventCases);
+    builder.Implements<EventListener>(&kResenderAsListener);
+    builder.Method("OnEnable", &R::OnEnable, kGamePrivate).Method("OnDisable", &R::OnDisable, kGamePrivate);
+}
+
+void AddEventRelayClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SendMessageRelay>();
+    assembly.Add<EventResender>();
+}
