@@ -506,6 +506,11 @@ PAIRS = [
     # the history, the cut, the chain pulled together at 0.05 units, ten
     # ghosts placed) against setting the ten ghost positions directly.
     ("GameWorldBenchmarks", "BM_Trail_StepWithTenGhosts", "BM_Trail_SetTenPositionsDirectly", 2.0, "time"),
+    # 100 actor flags recomputed on one LevelStateSaved (the hub's dispatch,
+    # each flag's case table, the running level's record fetched and five
+    # entries read) against the same record fetches and entry reads done
+    # directly.
+    ("GameWorldBenchmarks", "BM_Flags_Recompute100OnOneSave", "BM_Flags_SameRecordReadsDirectly", 1.5, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost

@@ -16,6 +16,7 @@
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "ScriptingAPI/ManagedGameObject.h"
