@@ -881,7 +881,7 @@ PY
       play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
       [ $status -eq 0 ] || fail "exit status $status (run $1)"
       count "LevelSceneEntry: the game booted; level 101 is next" 1
-      count "LevelSceneEntry: level 101 built with 7 objects" 1
+      count "LevelSceneEntry: level 101 built with 8 objects" 1
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"
@@ -893,6 +893,10 @@ PY
       # spinner, the game's SpriteColumnTiler made three tiles of the column.
       count "SampleScript: the spinner prop turns about z" 1
       count "SampleScript: the column prop stands as 3 tiles under its template" 1
+      # The flag prop: the game's ActorFlag set by the LevelStateSaved of the
+      # level controller's commit once the sample's holder is solved, its
+      # ActorFlagChanged heard by the sample's watcher beside it.
+      count "SampleFlagWatcher: the actor flag of PropFlag(Clone) is set" 1
       last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's

@@ -348,6 +348,17 @@ struct SampleItemMover : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleItemMover);
 void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);
 
+// The watcher on the sample level's flag prop (SampleItemMover.cpp), beside
+// the game's ActorFlag: it receives the flag's ActorFlagChanged and prints
+// "SampleFlagWatcher: the actor flag of <object> is set" (or "clear"); any
+// other argument is ignored.
+extern const char* const kSampleFlagWatcherClassName;  // "SampleFlagWatcher"
+struct SampleFlagWatcher : QuarnEngine::MonoBehaviour
+{
+    void ActorFlagChanged(ManagedObject* flag);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleFlagWatcher);
+
 // The sample level's props (SampleProps.cpp), once its items have started:
 // prints "SampleScript: the spinner prop turns about z" when the game's
 // Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop

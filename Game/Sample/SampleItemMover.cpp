@@ -1,13 +1,17 @@
 // The sample level's moving item: a move-by tween of the game's tween
-// engine started when the item starts, after the level builder placed it.
+// engine started when the item starts, after the level builder placed it;
+// and the watcher of the level's flag prop.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Game/Tween/TweenEngine.h"
+#include "Game/World/Story/ActorFlag.h"
+#include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
 const char* const kSampleItemMoverClassName = "SampleItemMover";
+const char* const kSampleFlagWatcherClassName = "SampleFlagWatcher";
 
 void SampleItemMover::Start()
 {
@@ -25,7 +29,24 @@ QUARN_DEFINE_MANAGED_TYPE(SampleItemMover)
     builder.Method("Start", &SampleItemMover::Start);
 }
 
+void SampleFlagWatcher::ActorFlagChanged(ManagedObject* flag)
+{
+    ActorFlag* actorFlag = mr::As<ActorFlag>(flag);
+    if (actorFlag == nullptr)
+        return;
+    std::printf("SampleFlagWatcher: the actor flag of %s is %s\n", mr::StringToUtf8(get_gameObject()->get_name()).c_str(),
+                actorFlag->IsSet().IsTrue() ? "set" : "clear");
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleFlagWatcher)
+{
+    builder.Name("", kSampleFlagWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method(WorldMessage("ActorFlagChanged"), &SampleFlagWatcher::ActorFlagChanged);
+}
+
 void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleItemMover>();
+    assembly.Add<SampleFlagWatcher>();
 }

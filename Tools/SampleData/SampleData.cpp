@@ -675,6 +675,49 @@ bool AddSamplePropPrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
     return true;
 }
 
+// The level's flag prop (SampleGameDocuments.h): a root carrying the game's
+// ActorFlag (its id list empty, as its constructor makes it) and the
+// sample's SampleFlagWatcher, which prints the flag's messages. Bound while
+// its object is inactive and stored active, as the other props are; neither
+// script keeps a field the data must hold.
+bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    GameObject* root = MakePrefabObject(kSampleFlagPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleFlagPrefabName, nullptr);
+    if (root == nullptr || activeState == nullptr)
+        return false;
+    root->SetActive(false);
+    const struct
+    {
+        const char* className;
+        const char* assembly;
+    } scripts[] = {{"ActorFlag", kGameAssemblyFileName}, {kSampleFlagWatcherClassName, kSampleGameAssemblyFileName}};
+    MonoBehaviour* behaviours[2] = {};
+    int16_t scriptTypes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (script == nullptr || behaviours[i] == nullptr)
+            return false;
+        script->Init("", scripts[i].className, "", scripts[i].assembly, false);
+        script->SetName(scripts[i].className);
+        script->RebuildScriptCache();
+        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+        root->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(script->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+    }
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleFlagPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -855,6 +898,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleLevelPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             if (!AddSamplePropPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
+            if (!AddSampleFlagPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))

@@ -9,6 +9,7 @@ const char* const kSampleItemPrefabName = "QuadrantItem";
 const char* const kSampleMoverPrefabName = "QuadrantMover";
 const char* const kSampleSpinnerPrefabName = "PropSpinner";
 const char* const kSampleColumnPrefabName = "PropColumn";
+const char* const kSampleFlagPrefabName = "PropFlag";
 
 namespace
 {
@@ -30,6 +31,7 @@ std::string SampleLevelText()
         {"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-2.25"}, {"scale_x", "0.5"}, {"scale_y", "0.5"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleSpinnerPrefabName}, {"x", "20"}, {"y", "0"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleColumnPrefabName}, {"x", "22"}, {"y", "0"}, {"scale_y", "3"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleFlagPrefabName}, {"x", "24"}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

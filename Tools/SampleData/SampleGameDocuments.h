@@ -28,7 +28,10 @@ inline constexpr int kSampleLevelId = 101;
 extern const char* const kSampleItemPrefabName;   // "QuadrantItem"
 extern const char* const kSampleMoverPrefabName;  // "QuadrantMover"
 // The level's props, far to the right of every camera: a spinner (the
-// game's Rotator) at (20, 0) and a stretched sprite of scale y 3 tiled into
-// a column (the game's SpriteColumnTiler) at (22, 0).
+// game's Rotator) at (20, 0), a stretched sprite of scale y 3 tiled into
+// a column (the game's SpriteColumnTiler) at (22, 0), and a flag (the
+// game's ActorFlag with no ids, beside the sample's SampleFlagWatcher) at
+// (24, 0).
 extern const char* const kSampleSpinnerPrefabName;  // "PropSpinner"
 extern const char* const kSampleColumnPrefabName;   // "PropColumn"
+extern const char* const kSampleFlagPrefabName;     // "PropFlag"
