@@ -49,7 +49,20 @@ bool LevelSceneReady()
     return GameFlow::Settings()->IsFirstScene().IsTrue();
 }
 
-const LevelFeedbackHooks kLevelFeedback = {&PlayLevelSound, &LevelSceneReady};
+// The hero's own sounds: on its object's audio source, and stopped there.
+void PlayLevelSoundOn(QuarnEngine::GameObject* target, ManagedString* name)
+{
+    if (SoundPlayer* player = SoundPlayer::Instance())
+        player->PlayOn(target, name);
+}
+
+void StopLevelSoundsOn(QuarnEngine::GameObject* target)
+{
+    if (SoundPlayer* player = SoundPlayer::Instance())
+        player->StopAllOn(target);
+}
+
+const LevelFeedbackHooks kLevelFeedback = {&PlayLevelSound, &LevelSceneReady, &PlayLevelSoundOn, &StopLevelSoundsOn};
 }  // namespace
 
 int main(int argc, char** argv)

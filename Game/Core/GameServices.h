@@ -164,8 +164,15 @@ struct GameWorldServices
     ManagedObject* (*heroItemHolder)(ManagedObject* hero);
     // The hero's scripted move: takes control from the player and sends its
     // motor to the world point; and whether its motor is still moving.
+    // The first flag gives control back on arrival; the second, set, turns
+    // the hero to face left afterwards (the facing numbers 0 none, 1 left).
     void (*heroScriptedMove)(ManagedObject* hero, bool first, bool second, float x, float y);
     bool (*heroMotorMoving)(ManagedObject* hero);
+    // What the hero's animation forms call back: the turn animation ended
+    // (the hero flips and its motor goes on); the motor's current speed
+    // (world units a second; 0 without a motor).
+    void (*heroTurnComplete)(ManagedObject* hero);
+    float (*heroMotorSpeed)(ManagedObject* hero);
 
     // The level's pieces as the level controller and the touch targets drive
     // them (installed with the classes that build them: the hero, the world

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Game/Audio/GameAudio.h"
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
@@ -578,6 +579,8 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
 
 void RegisterGameVisuals()
 {
+    // The router's tap sound plays through the game's sound player.
+    RegisterGameAudio();
     AddGameAssemblyExtension(&AddVisualClasses);
     InstallGameVisualServices();
     AddGameAssemblyExtension(&AddCameraVisualClasses);

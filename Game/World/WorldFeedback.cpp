@@ -20,6 +20,24 @@ void WorldPlaySfx(ManagedString* name)
         hooks->playSound(name, true);
 }
 
+void WorldPlaySfxOn(QuarnEngine::GameObject* target, ManagedString* name)
+{
+    if (target == nullptr || name == nullptr || mr::StringToUtf8(name).empty())
+        return;
+    const LevelFeedbackHooks* hooks = GetLevelFeedbackHooks();
+    if (hooks != nullptr && hooks->playSoundOn != nullptr)
+        hooks->playSoundOn(target, name);
+}
+
+void WorldStopSoundsOn(QuarnEngine::GameObject* target)
+{
+    if (target == nullptr)
+        return;
+    const LevelFeedbackHooks* hooks = GetLevelFeedbackHooks();
+    if (hooks != nullptr && hooks->stopSoundsOn != nullptr)
+        hooks->stopSoundsOn(target);
+}
+
 const char* WorldMessage(const char* key)
 {
     const char* text = worldnames::TextOf(worldnames::Messages(), key);

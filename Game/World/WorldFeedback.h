@@ -1,8 +1,8 @@
 // The small feedback helpers the world's props share: whether the scene is
 // ready (animated moves and sounds only then) and a sound effect played once,
-// both through the level's feedback hooks (LevelController.h); the texts
-// of the world's message table by key; and the case numbers of a hub
-// listener's event types.
+// both through the level's feedback hooks (LevelController.h), as are a
+// game object's own sounds; the texts of the world's message table by
+// key; and the case numbers of a hub listener's event types.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,10 @@
 
 struct ManagedString;
 struct GameEvent;
+namespace QuarnEngine
+{
+struct GameObject;
+}
 namespace System::Collections::Generic
 {
 template<class T>
@@ -20,6 +24,11 @@ struct List;
 bool WorldSceneReady();
 // Plays the sound once through the hooks; nothing for a null or empty name.
 void WorldPlaySfx(ManagedString* name);
+// Plays the sound on the object's own audio source, or stops what that
+// source plays, through the hooks; nothing without a hook, for a null
+// object or (playing) a null or empty name.
+void WorldPlaySfxOn(QuarnEngine::GameObject* target, ManagedString* name);
+void WorldStopSoundsOn(QuarnEngine::GameObject* target);
 // The text of a key of the world's message table (WorldNames.h); the key
 // itself when the table lacks it.
 const char* WorldMessage(const char* key);

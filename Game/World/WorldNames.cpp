@@ -38,7 +38,9 @@ const NameEntry kEventTypes[] = {
     {"HudButtonUsed", "HudButtonUsed"},
     {"HudMarkerHome", "HudMarkerHome"},
     {"HudPanelHide", "HudPanelHide"},
-    {"KeyCommand", "KeyCommand"},
+    // The debug keys' key-down and key-up events (Game/Behaviours).
+    {"KeyCommand", "KeyUp"},
+    {"KeyPressed", "KeyDown"},
     {"LevelCompleted", "LevelCompleted"},
     {"LevelCompletionReady", "LevelCompletionReady"},
     {"LevelObjectAnnounced", "LevelObjectAnnounced"},
@@ -67,6 +69,14 @@ const NameEntry kEventTypes[] = {
     {"TargetDeselected", "TargetDeselected"},
     {"TargetSelected", "TargetSelected"},
     {"TokensGathered", "TokensGathered"},
+    {"HandoverAbort", "HandoverAbort"},
+    {"HandoverEnd", "HandoverEnd"},
+    {"HandoverStart", "HandoverStart"},
+    {"HeroActionAbort", "HeroActionAbort"},
+    {"HeroActionEnd", "HeroActionEnd"},
+    {"HeroActionStart", "HeroActionStart"},
+    {"HeroPieceChanged", "HeroPieceChanged"},
+    {"PickupCollected", "PickupCollected"},
     {"SortingApplyEvent", "SortingApply"},
 };
 
@@ -82,6 +92,7 @@ const NameEntry kMessages[] = {
     {"RelayMessage", "RelayMessage"},
     {"RelayCheckMethod", "CheckArrival"},
     {"HideMethod", "Hide"},
+    {"TurnTimeoutMethod", "OnTurnTimeout"},
 };
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameServices.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
@@ -25,6 +27,8 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
 {
     AddLevelControllerClasses(assembly);
     AddTouchTargetClasses(assembly);
+    AddHeroClasses(assembly);
+    AddHeroMotorClasses(assembly);
     AddInteractivePieceClasses(assembly);
     AddWorldTouchControllerClasses(assembly);
     AddAfterimageTrailClasses(assembly);
@@ -86,6 +90,7 @@ GameWorldServices MakeWorldTable()
     InstallWorldTouchControllerEntries(table);
     InstallActorFlagEntries(table);
     InstallRequirementListEntries(table);
+    InstallHeroEntries(table);
     table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
 }

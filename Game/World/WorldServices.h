@@ -3,8 +3,8 @@
 // controller's entries (the controller made on first use, progress commits,
 // level objects by id and in order, the level's start, its hero, the hero's
 // control, the touch targets' class-wide switch, the level's bonus count
-// and completion), the actor flags' readers and the gates' requirement
-// lists.
+// and completion), the token holders' entries, the hero's (Hero.h), the
+// actor flags' readers and the gates' requirement lists.
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,

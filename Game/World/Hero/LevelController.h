@@ -34,13 +34,17 @@ extern const char* const kLevelNoticeKindOther;       // "notice_kind_other"
 
 // The level's feedback from the areas that own it: the game's sound player
 // plays a sound of its table by name (once or not), and the game's scene
-// flow tells whether the scene is ready (false during a scene change).
-// Without a hook no sound plays and the scene counts as ready (the flow's
-// flag is true outside scene changes). The table is not copied.
+// flow tells whether the scene is ready (false during a scene change); the
+// sound player also plays a sound on a game object's own audio source and
+// stops what that source plays (the hero's sounds). Without a hook no sound
+// plays and the scene counts as ready (the flow's flag is true outside
+// scene changes). The table is not copied.
 struct LevelFeedbackHooks
 {
     void (*playSound)(ManagedString* name, bool once);
     bool (*isSceneReady)();
+    void (*playSoundOn)(QuarnEngine::GameObject* target, ManagedString* name);
+    void (*stopSoundsOn)(QuarnEngine::GameObject* target);
 };
 void SetLevelFeedbackHooks(const LevelFeedbackHooks* hooks);
 const LevelFeedbackHooks* GetLevelFeedbackHooks();

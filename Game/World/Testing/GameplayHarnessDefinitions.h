@@ -24,6 +24,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -199,7 +200,7 @@ bool MakeGameplayManagers()
         }
         if (entry[1] == CLASS_MonoManager)
             static_cast<MonoManager*>(manager)->GetAssemblyNames() = {
-                kGameplayTestAssemblyName, "Game.dll", "Gestures.dll", "QuarnEngine.dll"};
+                kGameplayTestAssemblyName, "Game.dll", "Gestures.dll", "SkeletonKit.dll", "QuarnEngine.dll"};
         if (entry[1] == CLASS_TimeManager)
         {
             TimeManager* time = static_cast<TimeManager*>(manager);
@@ -221,6 +222,7 @@ std::string StartOnce()
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterGesturesAssembly();
+    RegisterSkeletonKitAssembly();
     RegisterGameWorld();
     RegisterGameAssembly();
     mr::RegisterAssembly(kGameplayTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
@@ -232,7 +234,7 @@ std::string StartOnce()
     SetInternalCallRegistrationFunction(nullptr);
     if (!runtime)
         return "the managed runtime did not start";
-    for (const char* assembly : {"QuarnEngine.dll", "Gestures.dll", "Game.dll", kGameplayTestAssemblyName})
+    for (const char* assembly : {"QuarnEngine.dll", "Gestures.dll", "SkeletonKit.dll", "Game.dll", kGameplayTestAssemblyName})
         if (ManagedDomainAssemblyOpen(assembly) == nullptr)
             return std::string("the assembly ") + assembly + " did not load";
 

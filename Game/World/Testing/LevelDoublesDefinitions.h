@@ -136,7 +136,7 @@ bool DoubleSceneReady() { return LevelDoubles::SceneReady(); }
 
 GameWorldServices s_DoubleWorld;
 const GameWorldServices* s_PreviousWorld = nullptr;
-const LevelFeedbackHooks s_DoubleFeedback = {&DoublePlaySound, &DoubleSceneReady};
+const LevelFeedbackHooks s_DoubleFeedback = {&DoublePlaySound, &DoubleSceneReady, nullptr, nullptr};
 const LevelFeedbackHooks* s_PreviousFeedback = nullptr;
 }  // namespace
 

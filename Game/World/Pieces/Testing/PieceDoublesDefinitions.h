@@ -99,7 +99,7 @@ void DoubleHideHint() { ++PieceDoubles::HintHides(); }
 bool DoubleSceneReady() { return PieceDoubles::SceneReady(); }
 
 GameUiServices s_PieceUi;
-const LevelFeedbackHooks s_PieceFeedback = {nullptr, &DoubleSceneReady};
+const LevelFeedbackHooks s_PieceFeedback = {nullptr, &DoubleSceneReady, nullptr, nullptr};
 const GameWorldServices* s_PieceWorldBefore = nullptr;
 const GameUiServices* s_PieceUiBefore = nullptr;
 const LevelFeedbackHooks* s_PieceFeedbackBefore = nullptr;
