@@ -511,6 +511,11 @@ PAIRS = [
     # entries read) against the same record fetches and entry reads done
     # directly.
     ("GameWorldBenchmarks", "BM_Flags_Recompute100OnOneSave", "BM_Flags_SameRecordReadsDirectly", 1.5, "time"),
+    # 1,000 fixed steps of the hero's walking motor (the state, the pace, the
+    # facing, the body's vertical velocity read, the velocity written, the
+    # arrival and progress tests), each with its 2D physics step, against
+    # the same velocities set on the same body directly before the same steps.
+    ("GameWorldBenchmarks", "BM_HeroMotor_Walk1000Steps", "BM_HeroMotor_SetVelocity1000Steps", 1.5, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
