@@ -870,9 +870,9 @@ PY
     # frames written as PNG; QUARN_FRAMES=30 for the screenshot's 0.2 s)
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
-    # level builder build the saved level, 101, from its level file: five
-    # items of the sample's prefabs in the on-screen camera's lower-right
-    # quarter, each half a unit (16 pixels) wide with the sprite's red, green,
+    # level builder build the saved level, 101, from its level file: the
+    # game's hero and five items of the sample's prefabs in the on-screen
+    # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
     save="$HOME/.local/share/quarn3d/Documents/progress.sav"
@@ -881,7 +881,11 @@ PY
       play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
       [ $status -eq 0 ] || fail "exit status $status (run $1)"
       count "LevelSceneEntry: the game booted; level 101 is next" 1
-      count "LevelSceneEntry: level 101 built with 8 objects" 1
+      count "LevelSceneEntry: level 101 built with 9 objects" 1
+      # The level's hero, the game's Hero and HeroMotor: placed at the save's
+      # resume point (the sample script saved at a node before the build),
+      # it is the level controller's and a point on the hub sets it moving.
+      count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"

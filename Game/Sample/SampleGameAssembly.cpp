@@ -400,6 +400,9 @@ void SampleScript::Update()
     // built it in its start: a level begun later would forget it.
     if (s_Updates == 1)
         ShowTokenHolder();
+    // The level's hero is the level controller's once the level is built.
+    if (s_Updates == 1)
+        ShowSampleLevelHero();
     // The hero carries a 2D rigid body: once a fixed step has run, the 2D
     // world has moved its transform down from where the scene put it (y 0).
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)

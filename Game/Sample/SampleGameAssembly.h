@@ -366,3 +366,10 @@ QUARN_DECLARE_MANAGED_TYPE(SampleFlagWatcher);
 // SpriteColumnTiler made of PropColumn(Clone) (nothing for a prop that is
 // not in the scene).
 void ReportSampleProps();
+
+// The sample level's hero (SampleLevelHero.cpp), once the level is built:
+// the level controller's hero, where the builder put it, is sent one unit
+// to the right by a point on the game's hub ("SampleScript: the level's
+// hero LevelHero(Clone) stands where the save resumes: True; a point one
+// unit to its right on the hub sets it moving: True").
+void ShowSampleLevelHero();

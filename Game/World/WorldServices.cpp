@@ -20,6 +20,7 @@
 #include "Game/World/Story/ArrivalRelays.h"
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Story/TimedShowHide.h"
+#include "ScriptingAPI/ManagedGameObject.h"
 
 namespace
 {
@@ -67,6 +68,13 @@ ManagedObject* WorldLevelObjectAt(int32_t index)
     return LevelObjectAlive(object) ? object : nullptr;
 }
 
+// The exporter's classification: of the kinds it tells apart, only the hero
+// is built so far; every other object is an item.
+int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
+{
+    return LevelObjectAlive(object) && object->GetComponent<Hero>() != nullptr ? kGameElementHero : kGameElementItem;
+}
+
 void WorldReportAchievementProgress(ManagedString* achievementId, double progress)
 {
     AchievementReporter::Instance()->ReportProgress(achievementId, progress);
@@ -91,6 +99,7 @@ GameWorldServices MakeWorldTable()
     InstallActorFlagEntries(table);
     InstallRequirementListEntries(table);
     InstallHeroEntries(table);
+    table.levelElementKind = &WorldLevelElementKind;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
 }

@@ -718,6 +718,56 @@ bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     return true;
 }
 
+// The sample level's hero (SampleGameDocuments.h), "Levels/LevelHero" in the
+// resources: a root with a 2D body and the game's Hero and HeroMotor, bound
+// while inactive and stored active as the props are. It draws nothing and
+// has no collider (the level builder puts it at the save's resume point,
+// where the scene's own "Hero" stands), no piece, no animation forms and no
+// carrier.
+bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* const scriptClasses[] = {"Hero", "HeroMotor"};
+    int16_t scriptTypes[2] = {};
+    MonoScript* scripts[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (scripts[i] == nullptr)
+            return false;
+        scripts[i]->Init("", scriptClasses[i], "", kGameAssemblyFileName, false);
+        scripts[i]->SetName(scriptClasses[i]);
+        scripts[i]->RebuildScriptCache();
+        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
+    }
+    GameObject* root = MakePrefabObject(kSampleHeroPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
+    Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
+    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
+    if (root == nullptr || activeState == nullptr || body == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+        return false;
+    // Bound while its object is inactive, and stored active without being
+    // activated here: no body is made in this program's world and no
+    // script code runs.
+    root->SetActive(false);
+    root->AddComponentInternal(body);
+    for (int i = 0; i < 2; ++i)
+    {
+        root->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(scripts[i]->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+    }
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    builder.AddAsset(*body, false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleHeroPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -900,6 +950,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSamplePropPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             if (!AddSampleFlagPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleHeroPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))

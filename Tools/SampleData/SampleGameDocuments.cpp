@@ -10,6 +10,7 @@ const char* const kSampleMoverPrefabName = "QuadrantMover";
 const char* const kSampleSpinnerPrefabName = "PropSpinner";
 const char* const kSampleColumnPrefabName = "PropColumn";
 const char* const kSampleFlagPrefabName = "PropFlag";
+const char* const kSampleHeroPrefabName = "LevelHero";
 
 namespace
 {
@@ -23,6 +24,7 @@ std::string SampleLower(std::string text)
 std::string SampleLevelText()
 {
     LevelDocumentDesc level;
+    level.elements.push_back({"Hero", {{"prefab", kSampleHeroPrefabName}, {"x", "24"}, {"y", "0"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleMoverPrefabName}, {"x", "-0.75"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.25"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.25"}, {"rot", "90"}}});

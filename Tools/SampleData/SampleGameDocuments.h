@@ -6,8 +6,8 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// five items of the sample's item prefabs (SampleLevelItems) in the
-// on-screen camera's lower-right quarter.
+// the game's hero far to the right and five items of the sample's item
+// prefabs (SampleLevelItems) in the on-screen camera's lower-right quarter.
 #pragma once
 
 #include <string>
@@ -35,3 +35,7 @@ extern const char* const kSampleMoverPrefabName;  // "QuadrantMover"
 extern const char* const kSampleSpinnerPrefabName;  // "PropSpinner"
 extern const char* const kSampleColumnPrefabName;   // "PropColumn"
 extern const char* const kSampleFlagPrefabName;     // "PropFlag"
+// The level's hero (the game's Hero and HeroMotor on a 2D body, drawing
+// nothing), listed at (24, 0); the builder moves it to the save's resume
+// point when the save has one.
+extern const char* const kSampleHeroPrefabName;     // "LevelHero"
