@@ -384,6 +384,26 @@ TEST_F(World_Hero, AGiveToAnotherTargetIsCheckedAndARefusalShowsOnlyTheKindAndTh
     EXPECT_TRUE(herotest::HubArgumentRecorder::Heard().empty());
 }
 
+TEST_F(World_Hero, ATouchOnTheHeroSelectsItThroughItsTouchTargetAndDoesNotWalkIt)
+{
+    ZeroGravity zeroGravity;
+    HeroParts hero = MakeWithPiece(2);
+    world->RecordHubEvents({"TargetSelected", "TargetDeselected", "MarkTransform"});
+    const Vector2 pixel = world->PixelOf(Vector2(0.0f, 0.0f));
+    world->Tap(1, pixel, 2);
+    world->Frames(4);
+    EXPECT_TRUE(hero.hero->touchTarget->IsPressed().IsTrue());
+    // The press at touch-down selects; the tap at release finds it pressed
+    // and marks the tokens it carries.
+    EXPECT_EQ(HubEvents(), (Lines{"TargetSelected:Hero (QuarnEngine.GameObject)", "MarkTransform:HeroPiece (QuarnEngine.Transform)"}));
+    EXPECT_EQ(LevelController::Instance()->selectedHeroPiece, hero.piece);
+    EXPECT_EQ(hero.motor->state, kMotorIdle) << "the router leaves touches on the hero to it";
+    EXPECT_EQ(hero.body->get_position().x, 0.0f);
+    hero.hero->ReleaseTouch();
+    EXPECT_EQ(HubEvents().back(), "TargetDeselected:Hero (QuarnEngine.GameObject)");
+    EXPECT_EQ(LevelController::Instance()->selectedHeroPiece, nullptr);
+}
+
 TEST_F(World_Hero, TheTurnsEndFlipsTheHeroItsMirrorAndItsCarrierAndLetsTheMotorGoOn)
 {
     HeroParts hero = MakeWithPiece(0);
