@@ -92,7 +92,8 @@ int main(int argc, char** argv)
     RegisterSampleGameAssembly();
     // The game's web requests go through the shell's URL transport.
     SetGameDownloadStarter(&ShellDownloadStart);
-    // The gameplay world's part of the game core's tables: the level controller.
+    // The gameplay world's part of the game core's tables: the level
+    // controller, the token holders and the hero.
     InstallGameWorldServices();
     SetLevelFeedbackHooks(&kLevelFeedback);
     const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);

@@ -267,7 +267,7 @@ TEST_F(World_HeroMotor, ThePaceGrowsAfterASecondOnlyWithAccelerationAndFallingSl
     EXPECT_NEAR(accelerated2 - 2.0f, 0.418f, 0.001f);
 }
 
-TEST_F(World_HeroMotor, FootstepsComeEveryTwelfthOfFiveSecondsAtWalkAndOneTenthSoonerAtARun)
+TEST_F(World_HeroMotor, FootstepsComeAtIntervalsThatShrinkWithThePaceFactor)
 {
     ZeroGravity zeroGravity;
     const struct
@@ -316,7 +316,8 @@ TEST_F(World_HeroMotor, ScriptedMovesEndWithTheirControlAndFacingAsAsked)
         {"restoring control, no facing", true, true, kDirectionNone, 1.0f, true, true, 1.0f, false},
         {"without control, facing the other way: a turn and no walk", true, false, kDirectionLeft, 1.0f, false, false, 1.0f, true},
         {"facing the side it walked: no turn", true, true, kDirectionRight, 1.0f, true, true, 1.0f, false},
-        // The mended time-out: the move ends and the player gets control back.
+        // A turn that times out in a scripted move ends the move, and the
+        // player gets control back when the move asked for it.
         {"a turn that never ends gives control back", false, true, kDirectionNone, -1.0f, true, true, 0.0f, false},
         {"a turn that never ends, no control asked", false, false, kDirectionNone, -1.0f, false, true, 0.0f, false},
     };
