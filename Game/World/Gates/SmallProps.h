@@ -25,6 +25,11 @@
 #include "Game/Core/EventHub.h"
 #include "ScriptingAPI/CoreClasses.h"
 
+namespace QuarnEngine
+{
+struct Renderer;
+}
+
 extern const char* const kLinkTitle;    // "Quarn on the web"
 extern const char* const kLinkCaption;  // "Visit:"
 // The address the button opens (the build setting's value).

@@ -16,6 +16,7 @@
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellOpenURL.h"
+#include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/GuiLayoutFacade.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
