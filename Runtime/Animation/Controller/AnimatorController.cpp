@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Controller/AnimatorController.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "Runtime/Animation/Controller/ControllerConstant.h"
@@ -218,6 +219,7 @@ void AnimatorController::InitializeClass()
 void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     RuntimeAnimatorController::AwakeFromLoad(mode);
+    CheckBehaviourRanges();
     if (m_ClipBindings != nullptr || m_Controller == nullptr)
         return;
     RelinkClips();
@@ -240,6 +242,7 @@ void AnimatorController::WillUnregister()
     m_StateMachineBehaviours.clear_dealloc();
     m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
     m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear_dealloc();
+    CheckBehaviourRanges();
     m_MultiThreadedStateMachine = true;
     RuntimeAnimatorController::WillUnregister();
 }
@@ -261,6 +264,31 @@ void AnimatorController::SetControllerConstant(ControllerConstant* controller, u
 {
     m_Controller = controller;
     m_ControllerSize = size;
+}
+
+namespace
+{
+bool BehaviourRangeBefore(const std::pair<StateKey, StateRange>& a, const std::pair<StateKey, StateRange>& b)
+{
+    if (a.first.m_StateID != b.first.m_StateID)
+        return a.first.m_StateID < b.first.m_StateID;
+    return a.first.m_LayerIndex < b.first.m_LayerIndex;
+}
+}  // namespace
+
+void AnimatorController::CheckBehaviourRanges()
+{
+    const auto& ranges = m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges;
+    m_HasSortedBehaviourCopy = !std::is_sorted(ranges.begin(), ranges.end(), &BehaviourRangeBefore);
+    m_SortedBehaviourDescription.m_StateMachineBehaviourRanges.clear();
+    m_SortedBehaviourDescription.m_StateMachineBehaviourIndices.clear_dealloc();
+    if (!m_HasSortedBehaviourCopy)
+        return;
+    m_SortedBehaviourDescription.m_StateMachineBehaviourRanges = ranges;
+    std::stable_sort(m_SortedBehaviourDescription.m_StateMachineBehaviourRanges.begin(),
+                     m_SortedBehaviourDescription.m_StateMachineBehaviourRanges.end(), &BehaviourRangeBefore);
+    m_SortedBehaviourDescription.m_StateMachineBehaviourIndices =
+        m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices;
 }
 
 void AnimatorController::CheckReadController(bool readFailed)
@@ -313,7 +341,10 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", kHideInEditorMask);
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
+    {
         CheckReadController(transfer.HasFailed());
+        CheckBehaviourRanges();
+    }
 }
 
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(AnimatorController)

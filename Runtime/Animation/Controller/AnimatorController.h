@@ -69,7 +69,8 @@ struct StateRange
 
 struct StateMachineBehaviourVectorDescription
 {
-    // In stored order; nothing sorts it.
+    // In stored order; the controller keeps a sorted copy when the stored
+    // order is not (state ID unsigned, then layer index).
     std::vector<std::pair<StateKey, StateRange>> m_StateMachineBehaviourRanges;
     dynamic_array<uint32_t> m_StateMachineBehaviourIndices{kMemDynamicArray};
 };
@@ -145,10 +146,18 @@ public:
     const AnimationClipList& GetClipList() const override { return m_AnimationClips; }
     std::string NameFromID(uint32_t id) const override;
     const StateMachineBehaviourList& GetBehaviourList() const override { return m_StateMachineBehaviours; }
+    // Its ranges sorted by state ID (unsigned), then layer index, so that
+    // a lookup may bisect them: the stored description when it is sorted,
+    // else the sorted copy CheckBehaviourRanges made.
     const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
     {
-        return m_StateMachineBehaviourVectorDescription;
+        return m_HasSortedBehaviourCopy ? m_SortedBehaviourDescription : m_StateMachineBehaviourVectorDescription;
     }
+    // Checks the order of the stored behaviour ranges and, when they are not
+    // sorted, keeps a sorted copy of the description (the stored one is left
+    // as it was, to be written back unchanged). Runs after every read and on
+    // wake; code that fills the description by hand calls it.
+    void CheckBehaviourRanges();
     bool IsMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     AnimationClipList CopyClipList() const override;
 
@@ -179,6 +188,8 @@ private:
     motari::animation::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
     motari::animation::ClipSetBindings* m_ClipBindings = nullptr;
+    StateMachineBehaviourVectorDescription m_SortedBehaviourDescription;
+    bool m_HasSortedBehaviourCopy = false;
 };
 
 // The builder of a controller's clip bindings (the clips bound to the

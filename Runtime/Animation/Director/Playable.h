@@ -185,6 +185,9 @@ private:
     uint32_t m_GCHandle;
 
 protected:
+    // For subclasses whose play state reaches neither scripts nor inputs.
+    void StorePlayState(int32_t state) { m_PlayState = state; }
+
     // Subclasses set their duration and lock flags.
     double m_Duration;
     uint32_t m_LockFlags;

@@ -171,7 +171,10 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
                                         workspace->triggerConsumed, allocator);
         failed = workspace->stateMachineOutputs[s] == nullptr || workspace->stateMachineWorkspaces[s] == nullptr;
         if (workspace->stateMachineWorkspaces[s] != nullptr)
+        {
             workspace->stateMachineWorkspaces[s]->blendTrees->invalidNodeWarned = &workspace->invalidBlendNodeWarned;
+            workspace->stateMachineWorkspaces[s]->triggerResetCount = workspace->triggerConsumedCount;
+        }
     }
     if (failed)
     {

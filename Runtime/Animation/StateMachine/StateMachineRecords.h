@@ -121,6 +121,7 @@ struct StateMachineWorkspace
     // One per bool value of the parameters; set entries are cleared in the
     // parameters after every state machine ran.
     bool* triggerResetMask;
+    uint32_t triggerResetCount;
     // Clip slots each state playable of this state machine has.
     uint32_t leafCapacity;
 };
