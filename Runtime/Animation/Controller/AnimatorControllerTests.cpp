@@ -91,6 +91,25 @@ protected:
         return s.bytes;
     }
 
+    // The same with behaviour ranges of the test's own, in the order given
+    // ((state, layer) -> (start, count)), and three behaviour indices.
+    std::vector<uint8_t> StoredControllerWithRanges(const std::vector<std::pair<StateKey, StateRange>>& ranges)
+    {
+        StoredBytes s(false);
+        s.String("Hero");
+        const std::vector<uint8_t> blob = SmallControllerBytes(false);
+        s.bytes.insert(s.bytes.end(), blob.begin(), blob.end());
+        s.I32(2).U32(2).String("Idle").U32(5).String("Run");
+        s.I32(2).I32(0).I64(0).I32(0).I64(0);
+        s.I32(static_cast<int32_t>(ranges.size()));
+        for (const auto& range : ranges)
+            s.U32(range.first.m_StateID).I32(range.first.m_LayerIndex).U32(range.second.m_StartIndex).U32(range.second.m_Count);
+        s.I32(3).U32(2).U32(0).U32(1);
+        s.I32(0);
+        s.U8(1).Align();
+        return s.bytes;
+    }
+
     ClassRegistryTables* m_Tables = nullptr;
     ClassRegistryTables* m_PreviousTables = nullptr;
     std::vector<InstanceID> m_Created;
@@ -274,4 +293,34 @@ TEST_F(Animation_Controller, UsersHearOfClipChangesAndOfTheCleanUpBeforeTheyAreU
     const AnimationClipList copy = controller->CopyClipList();
     EXPECT_TRUE(copy.empty());
     EXPECT_EQ(kMemDynamicArray, copy.get_memory_label());
+}
+
+TEST_F(Animation_Controller, UnsortedBehaviourRangesAreLookedUpInASortedCopyAndWrittenBackAsStored)
+{
+    // State IDs compare unsigned, then the layer index.
+    const std::vector<std::pair<StateKey, StateRange>> stored = {
+        {StateKey{0x90000000u, 0}, StateRange{0, 1}},
+        {StateKey{5, 1}, StateRange{1, 1}},
+        {StateKey{5, 0}, StateRange{2, 1}},
+    };
+    const std::vector<uint8_t> bytes = StoredControllerWithRanges(stored);
+    AnimatorController* controller = Make<AnimatorController>();
+    ASSERT_FALSE(ReadObjectAs(kReadBinary, *controller, bytes).failed);
+    const auto& ranges = controller->GetBehaviourDescription().m_StateMachineBehaviourRanges;
+    ASSERT_EQ(3u, ranges.size());
+    EXPECT_EQ(5u, ranges[0].first.m_StateID);
+    EXPECT_EQ(0, ranges[0].first.m_LayerIndex);
+    EXPECT_EQ(2u, ranges[0].second.m_StartIndex);
+    EXPECT_EQ(5u, ranges[1].first.m_StateID);
+    EXPECT_EQ(1, ranges[1].first.m_LayerIndex);
+    EXPECT_EQ(0x90000000u, ranges[2].first.m_StateID);
+    EXPECT_EQ(3u, controller->GetBehaviourDescription().m_StateMachineBehaviourIndices.size());
+    EXPECT_EQ(0x90000000u, controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges[0].first.m_StateID);
+    EXPECT_EQ(bytes, WriteObjectBytes(*controller));
+
+    // Sorted ranges are used as stored.
+    const std::vector<uint8_t> sortedBytes = StoredControllerWithRanges({stored[2], stored[1], stored[0]});
+    AnimatorController* sorted = Make<AnimatorController>();
+    ASSERT_FALSE(ReadObjectAs(kReadBinary, *sorted, sortedBytes).failed);
+    EXPECT_EQ(&sorted->m_StateMachineBehaviourVectorDescription, &sorted->GetBehaviourDescription());
 }

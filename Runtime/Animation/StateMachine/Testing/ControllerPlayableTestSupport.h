@@ -33,6 +33,8 @@ namespace controllerplayabletest
 {
 using namespace motari::animation;
 using controllertest::ControllerBuilder;
+using motari::BlobArray;
+using motari::OffsetPtr;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 inline uint32_t Selector(uint32_t index)
