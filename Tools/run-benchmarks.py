@@ -522,6 +522,14 @@ PAIRS = [
     # beside the thresholds; its counter shows that evaluation allocates nothing).
     ("AnimationStateMachinesBenchmarks", "BM_BlendTree_Freeform2D16Leaves",
      "BM_BlendTree_OneDimensional16Leaves", None, "time"),
+    # UpdateStateMachines of 100 controller playables of one 20-state controller (a ring of
+    # exit-time transitions, every state a 1D tree of two leaves, an any-state transition on a
+    # trigger set every 40th frame) for 60 frames against the plain state lookups of the same
+    # frames, one FindStateIndex per controller (no target: the ratio shows what a frame of a
+    # state machine costs beside finding a state; its counter shows that no frame after the
+    # first allocates).
+    ("AnimationStateMachinesBenchmarks", "BM_StateMachine_UpdateStateMachines100Controllers20States",
+     "BM_StateMachine_PlainStateLookups100Controllers20States", None, "time"),
 ]
 
 
