@@ -34,6 +34,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Player/ScreenshotCapture.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/ScreenManager.h"
@@ -336,6 +337,11 @@ public:
         for (int32_t kind : {21, 22, 23, 24, 25, 26, 28})
             registered = registered && bindings->GetCustomBinding(kind) != nullptr;
         expect(registered, "the engine classes' animation bindings are registered in the binding cache");
+        const char* stateEnter = GetScriptMethodSlotName(kSlotFirstAnimatorSlot);
+        const char* machineExit = GetScriptMethodSlotName(kScriptMethodSlotCount - 1);
+        expect(stateEnter != nullptr && std::string(stateEnter) == "OnStateEnter" && machineExit != nullptr &&
+                   std::string(machineExit) == "OnStateMachineExit",
+               "the state machine behaviours' script method slots are entered");
     }
 
     bool checked = false;

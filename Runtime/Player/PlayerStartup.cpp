@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Animation/Bindings/AnimationModule.h"
+#include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
@@ -222,6 +223,9 @@ bool InitializeEngine()
     // Before the class start-ups, which register their animation bindings
     // with it.
     RegisterAnimationModule();
+    // The state machine behaviours' script method slots, before any script
+    // class is cached.
+    RegisterStateMachineBehaviourModule();
     RegisterParticlesModule();
     RegisterAudioModule();
     TextRenderingPrivate::RegisterTextRenderingModule();

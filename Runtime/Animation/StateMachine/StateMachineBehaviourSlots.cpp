@@ -1,6 +1,7 @@
 #include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedClassLookup.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
@@ -80,4 +81,13 @@ void UnregisterStateMachineBehaviourSlots()
 {
     for (int slot = kSlotFirstAnimatorSlot; slot < kScriptMethodSlotCount; ++slot)
         RegisterScriptMessageSlot(slot, nullptr, nullptr);
+}
+
+void RegisterStateMachineBehaviourModule()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializedModule.Contains(&RegisterStateMachineBehaviourSlots))
+        callbacks.initializedModule.Register(&RegisterStateMachineBehaviourSlots);
+    if (!callbacks.cleanupModule.Contains(&UnregisterStateMachineBehaviourSlots))
+        callbacks.cleanupModule.Register(&UnregisterStateMachineBehaviourSlots);
 }

@@ -27,9 +27,12 @@
 struct ManagedClass;
 struct ManagedMethod;
 
-// Enters the seven slots (start-up); the removal empties them again.
+// Enters the seven slots; the removal empties them again.
 void RegisterStateMachineBehaviourSlots();
 void UnregisterStateMachineBehaviourSlots();
+// The player's start-up: the slots are entered with the engine's modules
+// (before any script class is cached) and emptied at shut-down.
+void RegisterStateMachineBehaviourModule();
 
 // The checkers (method found by name, script class): the method to use, or
 // null.
