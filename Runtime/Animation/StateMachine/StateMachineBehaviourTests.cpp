@@ -88,6 +88,11 @@ struct JournalBehaviour : qe::StateMachineBehaviour
     {
         Note("OnStateExit", info.m_FullPath, layer, controller.handle.m_Handle == ExpectedHandle() ? " controller" : " other");
     }
+    void OnStateMove(qe::Animator*, qe::AnimatorStateInfo info, int32_t layer) { Note("OnStateMove", info.m_FullPath, layer); }
+    void OnStateIK(qe::Animator*, qe::AnimatorStateInfo info, int32_t layer, director::AnimatorControllerPlayable controller)
+    {
+        Note("OnStateIK", info.m_FullPath, layer, controller.handle.m_Handle == ExpectedHandle() ? " controller" : " other");
+    }
     void OnStateMachineEnter(qe::Animator*, int32_t path) { Note("OnStateMachineEnter", path, -1); }
 };
 // The same handlers, one instance for every animator.
@@ -128,6 +133,7 @@ QUARN_DEFINE_MANAGED_TYPE(behaviourtest::JournalBehaviour)
     builder.Name("StateMachineTests", "JournalBehaviour").Base<QuarnEngine::StateMachineBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("tag", &B::tag, kFieldAttrPublic);
     builder.Method("OnStateEnter", &B::OnStateEnter).Method("OnStateExit", &B::OnStateExit);
+    builder.Method("OnStateMove", &B::OnStateMove).Method("OnStateIK", &B::OnStateIK);
     builder.Method("OnStateMachineEnter", &B::OnStateMachineEnter);
 }
 QUARN_DEFINE_MANAGED_TYPE(behaviourtest::SharedBehaviour)
@@ -471,6 +477,15 @@ TEST_F(Animation_StateMachineBehaviours, MessagesReachTheEnabledBehavioursOfOneS
     EXPECT_TRUE(playable->SendStateMessage(nullptr, InfoOf(kIdleFull), 0, kStateMessageExit));
     EXPECT_EQ((std::vector<std::string>{"JournalBehaviour#1.OnStateExit " + idle + "/0 controller",
                                         "SharedBehaviour#2.OnStateExit " + idle + "/0 controller"}),
+              Journal());
+    Journal().clear();
+    // Move and IK, one bit each.
+    EXPECT_TRUE(playable->SendStateMessage(nullptr, InfoOf(kIdleFull), 0, kStateMessageMove));
+    EXPECT_TRUE(playable->SendStateMessage(nullptr, InfoOf(kIdleFull), 0, kStateMessageIK));
+    EXPECT_EQ((std::vector<std::string>{"JournalBehaviour#1.OnStateMove " + idle + "/0",
+                                        "SharedBehaviour#2.OnStateMove " + idle + "/0",
+                                        "JournalBehaviour#1.OnStateIK " + idle + "/0 controller",
+                                        "SharedBehaviour#2.OnStateIK " + idle + "/0 controller"}),
               Journal());
     Journal().clear();
     // Another layer, another state, a state without behaviours, a message

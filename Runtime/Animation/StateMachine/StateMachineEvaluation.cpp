@@ -123,7 +123,9 @@ bool StartTransition(const TransitionConstant& transition, uint32_t index, const
     // A behaviour of a sub-state machine may have freed the records.
     if (IsEvaluationAborted(input))
         return false;
-    memory.m_NextStateIndex = next;
+    // Only a constant that skipped the controller's validation names a
+    // state it does not have.
+    memory.m_NextStateIndex = StateOfMachine(stateMachine, next) != nullptr ? next : 0;
     memory.m_TransitionIndex = static_cast<int32_t>(index);
     memory.m_TransitionSourceStateIndex = sourceStateIndex;
     memory.m_TransitionDuration = transition.m_TransitionDuration;
