@@ -39,31 +39,31 @@ constexpr uint32_t kCpLocked = kPlayableInputsLocked | kPlayableWeightsLocked | 
 // Layer 0 and the synced layer 2 share machine 0 (two motion sets; S0 a 1D
 // tree of two leaves, S1 one leaf); layer 1 runs machine 1, additive at
 // weight 0.5; the synced layer weighs 0.25 and affects the timing.
-ControllerSpec TwoLayersAndASyncedLayer()
+ControllerDesc TwoLayersAndASyncedLayer()
 {
-    ControllerSpec spec;
-    spec.parameters = {{kCpBlend, kFloatType, 0.5f}, {kCpGo, kTriggerType}};
-    MachineSpec first;
-    StateSpec blended;
+    ControllerDesc desc;
+    desc.parameters = {{kCpBlend, kFloatType, 0.5f}, {kCpGo, kTriggerType}};
+    MachineDesc first;
+    StateDesc blended;
     blended.nameID = 0x100;
     blended.leaves = 2;
     blended.blendParameter = kCpBlend;
-    TransitionSpec onGo;
+    TransitionDesc onGo;
     onGo.destination = 1;
-    onGo.conditions = {ConditionSpec{1, kCpGo}};
+    onGo.conditions = {ConditionDesc{1, kCpGo}};
     onGo.duration = 0.5f;
     blended.transitions = {onGo};
-    StateSpec single;
+    StateDesc single;
     single.nameID = 0x200;
     single.clip = 2;
     first.states = {blended, single};
     first.motionSets = 2;
-    MachineSpec second = Machine({0x300});
+    MachineDesc second = Machine({0x300});
     second.states[0].clip = 1;
-    spec.machines = {first, second};
-    spec.layers = {LayerSpec{0, 0, 1.0f}, LayerSpec{1, 0, 0.5f, 1}, LayerSpec{0, 1, 0.25f, 0, true}};
-    spec.clipCount = 3;
-    return spec;
+    desc.machines = {first, second};
+    desc.layers = {LayerDesc{0, 0, 1.0f}, LayerDesc{1, 0, 0.5f, 1}, LayerDesc{0, 1, 0.25f, 0, true}};
+    desc.clipCount = 3;
+    return desc;
 }
 
 // A director player whose phase and time the test drives.
@@ -176,10 +176,10 @@ TEST_F(Animation_ControllerPlayable, RebuildsWhenTheControllersConstantChangesAn
     playable->GetFloat(kCpBlend, blend);
     EXPECT_FLOAT_EQ(0.9f, blend);
 
-    ControllerSpec smaller;
+    ControllerDesc smaller;
     smaller.parameters = {{kCpBlend, kFloatType, 0.125f}};
     smaller.machines = {Machine({0x100, 0x200})};
-    smaller.layers = {LayerSpec{}};
+    smaller.layers = {LayerDesc{}};
     controller->SetControllerConstant(BuildController(smaller, controller->GetBlobAllocator()), 0);
     FrameInfo frame = {};
     frame.time = 0.1;
@@ -211,13 +211,13 @@ TEST_F(Animation_ControllerPlayable, RebuildsWhenTheControllersConstantChangesAn
 
 TEST_F(Animation_ControllerPlayable, ParametersAnswerTheirResultCodes)
 {
-    ControllerSpec spec;
-    spec.parameters = {{kCpBlend, kFloatType, 0.5f}, {kCpGo, kTriggerType}, {kCpCount, kInt32Type, 3.0f}, {kCpFlag, kBoolType},
+    ControllerDesc desc;
+    desc.parameters = {{kCpBlend, kFloatType, 0.5f}, {kCpGo, kTriggerType}, {kCpCount, kInt32Type, 3.0f}, {kCpFlag, kBoolType},
                        {kCpDriven, kFloatType, 0.25f}};
-    spec.machines = {Machine({0x100})};
-    spec.layers = {LayerSpec{}};
+    desc.machines = {Machine({0x100})};
+    desc.layers = {LayerDesc{}};
     CurveDrivenParameters() = {-1, -1, -1, -1, 0};
-    AnimatorControllerPlayable* playable = MakePlayable(MakeController(spec));
+    AnimatorControllerPlayable* playable = MakePlayable(MakeController(desc));
     AnimatorControllerPlayable* unbound = MakePlayable(nullptr);
 
     float f = -1.0f;
@@ -270,9 +270,9 @@ TEST_F(Animation_ControllerPlayable, ParametersAnswerTheirResultCodes)
 TEST_F(Animation_ControllerPlayable, StateAndClipInfoFollowTheTransition)
 {
     std::vector<AnimationClip*> clips = {Make<AnimationClip>(), Make<AnimationClip>(), Make<AnimationClip>()};
-    ControllerSpec spec = TwoLayersAndASyncedLayer();
-    spec.parameters[0].value = 0.25f;
-    AnimatorControllerPlayable* playable = MakePlayable(MakeController(spec, clips));
+    ControllerDesc desc = TwoLayersAndASyncedLayer();
+    desc.parameters[0].value = 0.25f;
+    AnimatorControllerPlayable* playable = MakePlayable(MakeController(desc, clips));
     playable->UpdateStateMachines(0.25f);
 
     dynamic_array<AnimatorClipInfo> infos(kMemTempAlloc);

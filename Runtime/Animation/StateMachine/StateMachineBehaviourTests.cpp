@@ -323,19 +323,19 @@ protected:
     AnimatorController* MakeController(const std::vector<Object*>& behaviours,
                                        const std::vector<std::pair<StateKey, std::vector<uint32_t>>>& ranges)
     {
-        ControllerSpec spec;
-        spec.parameters = {{kEnterSub, kTriggerType}};
-        MachineSpec machine = Machine({kIdle, 0x200});
-        TransitionSpec toSub;
+        ControllerDesc desc;
+        desc.parameters = {{kEnterSub, kTriggerType}};
+        MachineDesc machine = Machine({kIdle, 0x200});
+        TransitionDesc toSub;
         toSub.destination = Selector(0);
-        toSub.conditions = {ConditionSpec{1, kEnterSub}};
+        toSub.conditions = {ConditionDesc{1, kEnterSub}};
         machine.states[0].transitions = {toSub};
-        machine.selectors = {SelectorSpec{kSubMachine, true, {{1, {}}}}};
-        spec.machines = {machine};
-        spec.layers = {LayerSpec{}};
+        machine.selectors = {SelectorDesc{kSubMachine, true, {{1, {}}}}};
+        desc.machines = {machine};
+        desc.layers = {LayerDesc{}};
         AnimatorController* controller = Make<AnimatorController>();
         controller->SetName("Hero");
-        controller->SetControllerConstant(BuildController(spec, controller->GetBlobAllocator()), 0);
+        controller->SetControllerConstant(BuildController(desc, controller->GetBlobAllocator()), 0);
         controller->m_AnimationClips.push_back(PPtr<AnimationClip>());
         for (Object* behaviour : behaviours)
             controller->m_StateMachineBehaviours.push_back(StateMachineBehaviourReference{PPtr<Object>(behaviour)});

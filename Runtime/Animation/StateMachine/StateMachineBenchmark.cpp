@@ -17,7 +17,7 @@
 #include "Runtime/Animation/StateMachine/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Animation/StateMachine/StateMachineEvaluation.h"
-#include "Runtime/Animation/StateMachine/Testing/ControllerSpec.h"
+#include "Runtime/Animation/StateMachine/Testing/ControllerDescription.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -34,18 +34,18 @@ constexpr int kFramesPerRun = 60;
 constexpr float kFrameDelta = 1.0f / 60.0f;
 constexpr uint32_t kBenchBlend = 0x71, kBenchReset = 0x72;
 
-ControllerSpec RingOfStates()
+ControllerDesc RingOfStates()
 {
-    ControllerSpec spec;
-    spec.parameters = {{kBenchBlend, kFloatType, 0.3f}, {kBenchReset, kTriggerType}};
-    MachineSpec machine;
+    ControllerDesc desc;
+    desc.parameters = {{kBenchBlend, kFloatType, 0.3f}, {kBenchReset, kTriggerType}};
+    MachineDesc machine;
     for (uint32_t s = 0; s < kStates; ++s)
     {
-        StateSpec state;
+        StateDesc state;
         state.nameID = 0x1000 + 0x10 * s;
         state.leaves = 2;
         state.blendParameter = kBenchBlend;
-        TransitionSpec next;
+        TransitionDesc next;
         next.destination = (s + 1) % kStates;
         next.hasExitTime = true;
         next.exitTime = 0.8f;
@@ -53,16 +53,16 @@ ControllerSpec RingOfStates()
         state.transitions = {next};
         machine.states.push_back(state);
     }
-    TransitionSpec reset;
+    TransitionDesc reset;
     reset.destination = 0;
-    reset.conditions = {ConditionSpec{1, kBenchReset}};
+    reset.conditions = {ConditionDesc{1, kBenchReset}};
     reset.duration = 0.1f;
     reset.toSelf = true;
     machine.anyState = {reset};
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
-    spec.clipCount = 2;
-    return spec;
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
+    desc.clipCount = 2;
+    return desc;
 }
 
 class ControllerWorld

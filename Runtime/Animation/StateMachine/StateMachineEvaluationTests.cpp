@@ -195,35 +195,35 @@ std::function<void(RecordingControllerPlayable&)> Set(uint32_t id)
     return [id](RecordingControllerPlayable& playable) { EXPECT_EQ(kParameterDone, playable.SetBool(id, true)); };
 }
 
-StateSpec State(uint32_t name, std::vector<TransitionSpec> transitions = {})
+StateDesc State(uint32_t name, std::vector<TransitionDesc> transitions = {})
 {
-    StateSpec state;
+    StateDesc state;
     state.nameID = name;
     state.transitions = std::move(transitions);
     return state;
 }
 
-TransitionSpec To(uint32_t destination, std::vector<ConditionSpec> conditions, float duration = 0.25f)
+TransitionDesc To(uint32_t destination, std::vector<ConditionDesc> conditions, float duration = 0.25f)
 {
-    TransitionSpec transition;
+    TransitionDesc transition;
     transition.destination = destination;
     transition.conditions = std::move(conditions);
     transition.duration = duration;
     return transition;
 }
 
-ConditionSpec If(uint32_t parameter)
+ConditionDesc If(uint32_t parameter)
 {
-    return ConditionSpec{1, parameter, 0.0f};
+    return ConditionDesc{1, parameter, 0.0f};
 }
 }  // namespace
 
 class Animation_StateMachineScenario : public ControllerPlayableTest
 {
 protected:
-    RecordingControllerPlayable* Start(const ControllerSpec& spec, const std::vector<AnimationClip*>& clips = {})
+    RecordingControllerPlayable* Start(const ControllerDesc& desc, const std::vector<AnimationClip*>& clips = {})
     {
-        m_Controller = MakeController(spec, clips);
+        m_Controller = MakeController(desc, clips);
         m_Playable = MakePlayable<RecordingControllerPlayable>(m_Controller);
         EXPECT_TRUE(m_Playable->IsValid());
         return m_Playable;
@@ -287,18 +287,18 @@ protected:
 
 TEST_F(Animation_StateMachineScenario, ATriggerStartsATransitionAndAnExitTimeOfDurationZeroCompletesInItsFrame)
 {
-    ControllerSpec spec;
-    spec.parameters = {{kGo, kTriggerType}};
-    MachineSpec machine;
+    ControllerDesc desc;
+    desc.parameters = {{kGo, kTriggerType}};
+    MachineDesc machine;
     machine.states = {State(0x100, {To(1, {If(kGo)}, 0.5f)}), State(0x200)};
-    TransitionSpec back = To(0, {}, 0.0f);
+    TransitionDesc back = To(0, {}, 0.0f);
     back.hasExitTime = true;
     back.exitTime = 0.75f;
     machine.states[1].transitions = {back};
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
     // A clip without curves: the states keep their cycle of one second.
-    Start(spec, {Make<AnimationClip>()});
+    Start(desc, {Make<AnimationClip>()});
 
     Run({
         {nullptr, 0.25f, 0, -1, 0.0f, 0.25f, 0.0f, kEnter, kNoMessage, {}},  // the first moving frame enters
@@ -329,20 +329,20 @@ namespace
 // S0 with three transitions (to S1 on A, to S2 on B, to S3 on C; the last
 // interruptible from the current then the next state's list, ordered), an
 // any-state transition to S4 on D, and S3's own transition to S5 on E.
-ControllerSpec OrderedInterruptionController()
+ControllerDesc OrderedInterruptionController()
 {
-    ControllerSpec spec;
-    spec.parameters = {{kA, kBoolType}, {kB, kBoolType}, {kC, kBoolType}, {kD, kBoolType}, {kE, kBoolType}};
-    MachineSpec machine;
-    TransitionSpec toS3 = To(3, {If(kC)}, 1.0f);
+    ControllerDesc desc;
+    desc.parameters = {{kA, kBoolType}, {kB, kBoolType}, {kC, kBoolType}, {kD, kBoolType}, {kE, kBoolType}};
+    MachineDesc machine;
+    TransitionDesc toS3 = To(3, {If(kC)}, 1.0f);
     toS3.interruption = 3;
     toS3.ordered = true;
     machine.states = {State(0x100, {To(1, {If(kA)}), To(2, {If(kB)}), toS3}), State(0x200), State(0x300),
                       State(0x400, {To(5, {If(kE)})}), State(0x500), State(0x600)};
     machine.anyState = {To(4, {If(kD)})};
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
-    return spec;
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
+    return desc;
 }
 }  // namespace
 
@@ -386,14 +386,14 @@ TEST_F(Animation_StateMachineScenario, OrderedInterruptionStillHearsTheAnyStateL
 
 TEST_F(Animation_StateMachineScenario, AnUninterruptibleTransitionIgnoresEvenTheAnyStateList)
 {
-    ControllerSpec spec;
-    spec.parameters = {{kA, kBoolType}, {kD, kBoolType}};
-    MachineSpec machine;
+    ControllerDesc desc;
+    desc.parameters = {{kA, kBoolType}, {kD, kBoolType}};
+    MachineDesc machine;
     machine.states = {State(0x100, {To(1, {If(kA)}, 1.0f)}), State(0x200), State(0x300)};
     machine.anyState = {To(2, {If(kD)})};
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
-    Start(spec);
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
+    Start(desc);
     Run({
         {Set(kA), 0.1f, 0, 1, 0.0f, 0.1f, 0.0f, kEnter, kEnter, {}},
         {Set(kD), 0.1f, 0, 1, 0.1f, 0.2f, 0.1f, kUpdate, kUpdate, {}},
@@ -403,13 +403,13 @@ TEST_F(Animation_StateMachineScenario, AnUninterruptibleTransitionIgnoresEvenThe
 
 TEST_F(Animation_StateMachineScenario, GotosWaitForTheirStateAndBlockTheTransitionListsWhileTheyRun)
 {
-    ControllerSpec spec;
-    spec.parameters = {{kGo, kTriggerType}};
-    MachineSpec machine;
+    ControllerDesc desc;
+    desc.parameters = {{kGo, kTriggerType}};
+    MachineDesc machine;
     machine.states = {State(0x100, {To(2, {If(kGo)})}), State(0x200), State(0x300)};
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
-    Start(spec);
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
+    Start(desc);
     const float inf = std::numeric_limits<float>::infinity();
 
     Run({
@@ -461,21 +461,21 @@ namespace
 // S0 leaves on Go (duration 0) for the entry selector of a sub-state
 // machine: X leads to S2, otherwise on to its exit selector, where Y leads
 // to S3 and nothing else leads anywhere. A third selector leads to itself.
-ControllerSpec SelectorController()
+ControllerDesc SelectorController()
 {
-    ControllerSpec spec;
-    spec.parameters = {{kGo, kTriggerType}, {kX, kBoolType}, {kY, kTriggerType}, {kB, kTriggerType}};
-    MachineSpec machine;
+    ControllerDesc desc;
+    desc.parameters = {{kGo, kTriggerType}, {kX, kBoolType}, {kY, kTriggerType}, {kB, kTriggerType}};
+    MachineDesc machine;
     machine.states = {State(0x100, {To(Selector(0), {If(kGo)}, 0.0f), To(Selector(2), {If(kB)}, 0.0f)}), State(0x200),
                       State(0x300), State(0x400)};
     machine.selectors = {
-        SelectorSpec{0x900, true, {{2, {If(kX)}}, {Selector(1), {}}}},
-        SelectorSpec{0x901, false, {{3, {If(kY)}}}},
-        SelectorSpec{0x902, true, {{Selector(2), {}}}},
+        SelectorDesc{0x900, true, {{2, {If(kX)}}, {Selector(1), {}}}},
+        SelectorDesc{0x901, false, {{3, {If(kY)}}}},
+        SelectorDesc{0x902, true, {{Selector(2), {}}}},
     };
-    spec.machines = {machine};
-    spec.layers = {LayerSpec{}};
-    return spec;
+    desc.machines = {machine};
+    desc.layers = {LayerDesc{}};
+    return desc;
 }
 }  // namespace
 
@@ -513,16 +513,16 @@ TEST_F(Animation_StateMachineScenario, SelectorsSendTheirMessagesAndLeadToAState
 
 TEST_F(Animation_StateMachineScenario, TwoMachinesSeeOneTriggerWhichIsResetAfterBothRan)
 {
-    ControllerSpec spec;
-    spec.parameters = {{kGo, kTriggerType}, {kKeep, kTriggerType}, {kB, kBoolType}};
-    MachineSpec first;
+    ControllerDesc desc;
+    desc.parameters = {{kGo, kTriggerType}, {kKeep, kTriggerType}, {kB, kBoolType}};
+    MachineDesc first;
     first.states = {State(0x100, {To(1, {If(kGo)})}), State(0x200)};
-    MachineSpec second;
+    MachineDesc second;
     // Keep is tested by a transition that does not fire (B is false).
     second.states = {State(0x300, {To(1, {If(kKeep), If(kB)}), To(1, {If(kGo)})}), State(0x400)};
-    spec.machines = {first, second};
-    spec.layers = {LayerSpec{0, 0, 1.0f}, LayerSpec{1, 0, 1.0f}};
-    Start(spec);
+    desc.machines = {first, second};
+    desc.layers = {LayerDesc{0, 0, 1.0f}, LayerDesc{1, 0, 1.0f}};
+    Start(desc);
     m_Playable->SetTrigger(kGo);
     m_Playable->SetTrigger(kKeep);
     Step(0.1f);
@@ -535,18 +535,18 @@ TEST_F(Animation_StateMachineScenario, TwoMachinesSeeOneTriggerWhichIsResetAfter
 
 TEST_F(Animation_StateMachineScenario, ABehaviourThatUnbindsOrReplacesTheControllerStopsTheUpdate)
 {
-    ControllerSpec spec = SelectorController();
-    MachineSpec second;
+    ControllerDesc desc = SelectorController();
+    MachineDesc second;
     second.states = {State(0x700, {To(1, {If(kGo)})}), State(0x800)};
-    spec.machines.push_back(second);
-    spec.layers.push_back(LayerSpec{1, 0, 1.0f});
-    Start(spec);
+    desc.machines.push_back(second);
+    desc.layers.push_back(LayerDesc{1, 0, 1.0f});
+    Start(desc);
 
     // Replaced: the rest of the frame leaves the new records alone.
-    ControllerSpec otherSpec;
-    otherSpec.machines = {Machine({0x100, 0x200})};
-    otherSpec.layers = {LayerSpec{}};
-    AnimatorController* other = MakeController(otherSpec, {}, "Other");
+    ControllerDesc otherDesc;
+    otherDesc.machines = {Machine({0x100, 0x200})};
+    otherDesc.layers = {LayerDesc{}};
+    AnimatorController* other = MakeController(otherDesc, {}, "Other");
     m_Playable->onSend = [this, other] { m_Playable->SetController(other); };
     m_Playable->SetTrigger(kGo);
     Step(0.25f);

@@ -1,6 +1,6 @@
 // Test support of the controller playable: a fixture with a class registry
 // of its own (clips and controllers), a fresh director scheduler, the
-// clip-binding builder of ControllerSpec.h installed, controllers made from
+// clip-binding builder of ControllerDescription.h installed, controllers made from
 // descriptions, and controller playables destroyed at the end.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "Runtime/Animation/Clips/Testing/ClipTestSupport.h"
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
-#include "Runtime/Animation/StateMachine/Testing/ControllerSpec.h"
+#include "Runtime/Animation/StateMachine/Testing/ControllerDescription.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 
 namespace controllerplayabletest
@@ -76,14 +76,14 @@ protected:
     }
 
     // A controller of the description, its clip list (the given clips, the
-    // rest of spec.clipCount empty) bound by the test's builder.
-    AnimatorController* MakeController(const ControllerSpec& spec, const std::vector<AnimationClip*>& clips = {},
+    // rest of desc.clipCount empty) bound by the test's builder.
+    AnimatorController* MakeController(const ControllerDesc& desc, const std::vector<AnimationClip*>& clips = {},
                                        const char* name = "Hero")
     {
         AnimatorController* controller = Make<AnimatorController>();
         controller->SetName(name);
-        controller->SetControllerConstant(BuildController(spec, controller->GetBlobAllocator()), 0);
-        const size_t count = std::max<size_t>(spec.clipCount, clips.size());
+        controller->SetControllerConstant(BuildController(desc, controller->GetBlobAllocator()), 0);
+        const size_t count = std::max<size_t>(desc.clipCount, clips.size());
         for (size_t c = 0; c < count; ++c)
             controller->m_AnimationClips.push_back(c < clips.size() ? PPtr<AnimationClip>(clips[c]) : PPtr<AnimationClip>());
         controller->AwakeFromLoad(kAwakeFromLoadFromFile);

@@ -39,17 +39,17 @@ inline uint32_t Selector(uint32_t index)
     return kSelectorStateEncoding + index;
 }
 
-struct ConditionSpec
+struct ConditionDesc
 {
     uint32_t mode;
     uint32_t parameter;
     float threshold = 0.0f;
 };
 
-struct TransitionSpec
+struct TransitionDesc
 {
     uint32_t destination = 0;
-    std::vector<ConditionSpec> conditions;
+    std::vector<ConditionDesc> conditions;
     float duration = 0.25f;
     float offset = 0.0f;
     bool hasExitTime = false;
@@ -60,10 +60,10 @@ struct TransitionSpec
     bool toSelf = false;
 };
 
-struct StateSpec
+struct StateDesc
 {
     uint32_t nameID = 0;
-    std::vector<TransitionSpec> transitions;
+    std::vector<TransitionDesc> transitions;
     float speed = 1.0f;
     uint32_t speedParameter = 0;
     int32_t clip = 0;  // the (first) leaf of every motion set's tree; -1 no tree
@@ -75,29 +75,29 @@ struct StateSpec
     bool ikOnFeet = false;
 };
 
-struct SelectorTransitionSpec
+struct SelectorTransitionDesc
 {
     uint32_t destination;
-    std::vector<ConditionSpec> conditions;
+    std::vector<ConditionDesc> conditions;
 };
 
-struct SelectorSpec
+struct SelectorDesc
 {
     uint32_t fullPathID;
     bool entry;
-    std::vector<SelectorTransitionSpec> transitions;
+    std::vector<SelectorTransitionDesc> transitions;
 };
 
-struct MachineSpec
+struct MachineDesc
 {
-    std::vector<StateSpec> states;
-    std::vector<TransitionSpec> anyState;
-    std::vector<SelectorSpec> selectors;
+    std::vector<StateDesc> states;
+    std::vector<TransitionDesc> anyState;
+    std::vector<SelectorDesc> selectors;
     uint32_t defaultState = 0;
     uint32_t motionSets = 1;
 };
 
-struct LayerSpec
+struct LayerDesc
 {
     uint32_t machine = 0;
     uint32_t motionSet = 0;
@@ -106,111 +106,111 @@ struct LayerSpec
     bool syncedTiming = false;
 };
 
-struct ParameterSpec
+struct ParameterDesc
 {
     uint32_t id;
     uint32_t type;
     float value = 0.0f;  // bools and triggers: non-zero is true
 };
 
-struct ControllerSpec
+struct ControllerDesc
 {
-    std::vector<ParameterSpec> parameters;
-    std::vector<MachineSpec> machines;
-    std::vector<LayerSpec> layers;
+    std::vector<ParameterDesc> parameters;
+    std::vector<MachineDesc> machines;
+    std::vector<LayerDesc> layers;
     uint32_t clipCount = 1;
 };
 
 // A state's IDs: name n, path n + 1, full path n + 2.
-inline void FillConditions(BlobArray<OffsetPtr<ConditionConstant>>& array, const std::vector<ConditionSpec>& specs,
+inline void FillConditions(BlobArray<OffsetPtr<ConditionConstant>>& array, const std::vector<ConditionDesc>& descs,
                            ControllerBuilder& b)
 {
-    OffsetPtr<ConditionConstant>* slots = b.Storage(array, static_cast<uint32_t>(specs.size()));
-    for (size_t c = 0; c < specs.size(); ++c)
+    OffsetPtr<ConditionConstant>* slots = b.Storage(array, static_cast<uint32_t>(descs.size()));
+    for (size_t c = 0; c < descs.size(); ++c)
     {
         ConditionConstant* condition = b.New<ConditionConstant>();
-        condition->m_ConditionMode = specs[c].mode;
-        condition->m_EventID = specs[c].parameter;
-        condition->m_EventThreshold = specs[c].threshold;
+        condition->m_ConditionMode = descs[c].mode;
+        condition->m_EventID = descs[c].parameter;
+        condition->m_EventThreshold = descs[c].threshold;
         slots[c].Set(condition);
     }
 }
 
-inline void FillTransitions(BlobArray<OffsetPtr<TransitionConstant>>& array, const std::vector<TransitionSpec>& specs,
+inline void FillTransitions(BlobArray<OffsetPtr<TransitionConstant>>& array, const std::vector<TransitionDesc>& descs,
                             ControllerBuilder& b)
 {
-    OffsetPtr<TransitionConstant>* slots = b.Storage(array, static_cast<uint32_t>(specs.size()));
-    for (size_t t = 0; t < specs.size(); ++t)
+    OffsetPtr<TransitionConstant>* slots = b.Storage(array, static_cast<uint32_t>(descs.size()));
+    for (size_t t = 0; t < descs.size(); ++t)
     {
-        const TransitionSpec& spec = specs[t];
+        const TransitionDesc& desc = descs[t];
         TransitionConstant* transition = b.New<TransitionConstant>();
-        FillConditions(transition->m_ConditionConstantArray, spec.conditions, b);
-        transition->m_DestinationState = spec.destination;
-        transition->m_TransitionDuration = spec.duration;
-        transition->m_TransitionOffset = spec.offset;
-        transition->m_HasExitTime = spec.hasExitTime;
-        transition->m_ExitTime = spec.exitTime;
-        transition->m_HasFixedDuration = spec.fixed;
-        transition->m_InterruptionSource = spec.interruption;
-        transition->m_OrderedInterruption = spec.ordered;
-        transition->m_CanTransitionToSelf = spec.toSelf;
+        FillConditions(transition->m_ConditionConstantArray, desc.conditions, b);
+        transition->m_DestinationState = desc.destination;
+        transition->m_TransitionDuration = desc.duration;
+        transition->m_TransitionOffset = desc.offset;
+        transition->m_HasExitTime = desc.hasExitTime;
+        transition->m_ExitTime = desc.exitTime;
+        transition->m_HasFixedDuration = desc.fixed;
+        transition->m_InterruptionSource = desc.interruption;
+        transition->m_OrderedInterruption = desc.ordered;
+        transition->m_CanTransitionToSelf = desc.toSelf;
         slots[t].Set(transition);
     }
 }
 
-inline ControllerConstant* BuildController(const ControllerSpec& spec, motari::memory::Allocator& allocator)
+inline ControllerConstant* BuildController(const ControllerDesc& desc, motari::memory::Allocator& allocator)
 {
     ControllerBuilder b(allocator);
     ControllerConstant* controller = b.New<ControllerConstant>();
 
-    OffsetPtr<LayerConstant>* layers = b.Storage(controller->m_LayerArray, static_cast<uint32_t>(spec.layers.size()));
-    for (size_t l = 0; l < spec.layers.size(); ++l)
+    OffsetPtr<LayerConstant>* layers = b.Storage(controller->m_LayerArray, static_cast<uint32_t>(desc.layers.size()));
+    for (size_t l = 0; l < desc.layers.size(); ++l)
     {
         LayerConstant* layer = b.New<LayerConstant>();
         layer->m_SkeletonMask.Set(b.New<SkeletonMask>());
-        layer->m_StateMachineIndex = spec.layers[l].machine;
-        layer->m_StateMachineMotionSetIndex = spec.layers[l].motionSet;
-        layer->m_DefaultWeight = spec.layers[l].weight;
-        layer->m_LayerBlendingMode = spec.layers[l].blending;
-        layer->m_SyncedLayerAffectsTiming = spec.layers[l].syncedTiming;
+        layer->m_StateMachineIndex = desc.layers[l].machine;
+        layer->m_StateMachineMotionSetIndex = desc.layers[l].motionSet;
+        layer->m_DefaultWeight = desc.layers[l].weight;
+        layer->m_LayerBlendingMode = desc.layers[l].blending;
+        layer->m_SyncedLayerAffectsTiming = desc.layers[l].syncedTiming;
         layers[l].Set(layer);
     }
 
     OffsetPtr<StateMachineConstant>* machines =
-        b.Storage(controller->m_StateMachineArray, static_cast<uint32_t>(spec.machines.size()));
-    for (size_t m = 0; m < spec.machines.size(); ++m)
+        b.Storage(controller->m_StateMachineArray, static_cast<uint32_t>(desc.machines.size()));
+    for (size_t m = 0; m < desc.machines.size(); ++m)
     {
-        const MachineSpec& machineSpec = spec.machines[m];
+        const MachineDesc& machineDesc = desc.machines[m];
         StateMachineConstant* machine = b.New<StateMachineConstant>();
-        machine->m_DefaultState = machineSpec.defaultState;
-        machine->m_MotionSetCount = machineSpec.motionSets;
+        machine->m_DefaultState = machineDesc.defaultState;
+        machine->m_MotionSetCount = machineDesc.motionSets;
         OffsetPtr<StateConstant>* states =
-            b.Storage(machine->m_StateConstantArray, static_cast<uint32_t>(machineSpec.states.size()));
-        for (size_t s = 0; s < machineSpec.states.size(); ++s)
+            b.Storage(machine->m_StateConstantArray, static_cast<uint32_t>(machineDesc.states.size()));
+        for (size_t s = 0; s < machineDesc.states.size(); ++s)
         {
-            const StateSpec& stateSpec = machineSpec.states[s];
+            const StateDesc& stateDesc = machineDesc.states[s];
             StateConstant* state = b.New<StateConstant>();
-            FillTransitions(state->m_TransitionConstantArray, stateSpec.transitions, b);
-            int32_t* indexes = b.Storage(state->m_BlendTreeConstantIndexArray, machineSpec.motionSets);
-            const uint32_t trees = stateSpec.clip >= 0 ? machineSpec.motionSets : 0;
+            FillTransitions(state->m_TransitionConstantArray, stateDesc.transitions, b);
+            int32_t* indexes = b.Storage(state->m_BlendTreeConstantIndexArray, machineDesc.motionSets);
+            const uint32_t trees = stateDesc.clip >= 0 ? machineDesc.motionSets : 0;
             OffsetPtr<BlendTreeConstant>* slots = b.Storage(state->m_BlendTreeConstantArray, trees);
-            for (uint32_t t = 0; t < machineSpec.motionSets; ++t)
+            for (uint32_t t = 0; t < machineDesc.motionSets; ++t)
             {
-                indexes[t] = stateSpec.clip >= 0 ? static_cast<int32_t>(t) : -1;
-                if (stateSpec.clip < 0)
+                indexes[t] = stateDesc.clip >= 0 ? static_cast<int32_t>(t) : -1;
+                if (stateDesc.clip < 0)
                     continue;
                 BlendTreeConstant* tree = b.New<BlendTreeConstant>();
-                const uint32_t leaves = stateSpec.leaves;
+                const uint32_t leaves = stateDesc.leaves;
                 if (leaves <= 1)
                 {
                     b.Records(tree->m_NodeArray, 1);
-                    controllertest::SetLeaf(*tree->m_NodeArray[0].Get(), b, static_cast<uint32_t>(stateSpec.clip), 1.0f);
+                    controllertest::SetLeaf(*tree->m_NodeArray[0].Get(), b, static_cast<uint32_t>(stateDesc.clip), 1.0f);
                 }
                 else
                 {
                     b.Records(tree->m_NodeArray, leaves + 1);
                     BlendTreeNodeConstant* root = tree->m_NodeArray[0].Get();
-                    root->m_BlendEventID = stateSpec.blendParameter;
+                    root->m_BlendEventID = stateDesc.blendParameter;
                     uint32_t* children = b.Storage(root->m_ChildIndices, leaves);
                     root->m_Blend1dData.Set(b.New<Blend1dDataConstant>());
                     float* thresholds = b.Storage(root->m_Blend1dData->m_ChildThresholdArray, leaves);
@@ -221,37 +221,37 @@ inline ControllerConstant* BuildController(const ControllerSpec& spec, motari::m
                         children[k] = k + 1;
                         thresholds[k] = static_cast<float>(k);
                         controllertest::SetLeaf(*tree->m_NodeArray[k + 1].Get(), b,
-                                                static_cast<uint32_t>(stateSpec.clip) + k, 1.0f);
+                                                static_cast<uint32_t>(stateDesc.clip) + k, 1.0f);
                     }
                 }
                 slots[t].Set(tree);
             }
-            state->m_NameID = stateSpec.nameID;
-            state->m_PathID = stateSpec.nameID + 1;
-            state->m_FullPathID = stateSpec.nameID + 2;
-            state->m_TagID = stateSpec.nameID + 3;
-            state->m_Speed = stateSpec.speed;
-            state->m_SpeedParamID = stateSpec.speedParameter;
-            state->m_Loop = stateSpec.loop;
-            state->m_IKOnFeet = stateSpec.ikOnFeet;
+            state->m_NameID = stateDesc.nameID;
+            state->m_PathID = stateDesc.nameID + 1;
+            state->m_FullPathID = stateDesc.nameID + 2;
+            state->m_TagID = stateDesc.nameID + 3;
+            state->m_Speed = stateDesc.speed;
+            state->m_SpeedParamID = stateDesc.speedParameter;
+            state->m_Loop = stateDesc.loop;
+            state->m_IKOnFeet = stateDesc.ikOnFeet;
             states[s].Set(state);
         }
-        FillTransitions(machine->m_AnyStateTransitionConstantArray, machineSpec.anyState, b);
+        FillTransitions(machine->m_AnyStateTransitionConstantArray, machineDesc.anyState, b);
         OffsetPtr<SelectorStateConstant>* selectors =
-            b.Storage(machine->m_SelectorStateConstantArray, static_cast<uint32_t>(machineSpec.selectors.size()));
-        for (size_t s = 0; s < machineSpec.selectors.size(); ++s)
+            b.Storage(machine->m_SelectorStateConstantArray, static_cast<uint32_t>(machineDesc.selectors.size()));
+        for (size_t s = 0; s < machineDesc.selectors.size(); ++s)
         {
-            const SelectorSpec& selectorSpec = machineSpec.selectors[s];
+            const SelectorDesc& selectorDesc = machineDesc.selectors[s];
             SelectorStateConstant* selector = b.New<SelectorStateConstant>();
-            selector->m_FullPathID = selectorSpec.fullPathID;
-            selector->m_IsEntry = selectorSpec.entry;
+            selector->m_FullPathID = selectorDesc.fullPathID;
+            selector->m_IsEntry = selectorDesc.entry;
             OffsetPtr<SelectorTransitionConstant>* transitions =
-                b.Storage(selector->m_TransitionConstantArray, static_cast<uint32_t>(selectorSpec.transitions.size()));
-            for (size_t t = 0; t < selectorSpec.transitions.size(); ++t)
+                b.Storage(selector->m_TransitionConstantArray, static_cast<uint32_t>(selectorDesc.transitions.size()));
+            for (size_t t = 0; t < selectorDesc.transitions.size(); ++t)
             {
                 SelectorTransitionConstant* transition = b.New<SelectorTransitionConstant>();
-                transition->m_Destination = selectorSpec.transitions[t].destination;
-                FillConditions(transition->m_ConditionConstantArray, selectorSpec.transitions[t].conditions, b);
+                transition->m_Destination = selectorDesc.transitions[t].destination;
+                FillConditions(transition->m_ConditionConstantArray, selectorDesc.transitions[t].conditions, b);
                 transitions[t].Set(transition);
             }
             selectors[s].Set(selector);
@@ -260,13 +260,13 @@ inline ControllerConstant* BuildController(const ControllerSpec& spec, motari::m
     }
 
     ValueArrayConstant* values = b.New<ValueArrayConstant>();
-    ValueConstant* entries = b.Storage(values->m_ValueArray, static_cast<uint32_t>(spec.parameters.size()));
+    ValueConstant* entries = b.Storage(values->m_ValueArray, static_cast<uint32_t>(desc.parameters.size()));
     std::vector<bool> bools;
     std::vector<int32_t> ints;
     std::vector<float> floats;
-    for (size_t p = 0; p < spec.parameters.size(); ++p)
+    for (size_t p = 0; p < desc.parameters.size(); ++p)
     {
-        const ParameterSpec& parameter = spec.parameters[p];
+        const ParameterDesc& parameter = desc.parameters[p];
         uint32_t index = 0;
         if (parameter.type == kBoolType || parameter.type == kTriggerType)
         {
@@ -301,12 +301,12 @@ inline ControllerConstant* BuildController(const ControllerSpec& spec, motari::m
 }
 
 // A machine of states named in order, with no transitions.
-inline MachineSpec Machine(std::initializer_list<uint32_t> names, uint32_t motionSets = 1)
+inline MachineDesc Machine(std::initializer_list<uint32_t> names, uint32_t motionSets = 1)
 {
-    MachineSpec machine;
+    MachineDesc machine;
     for (uint32_t name : names)
     {
-        StateSpec state;
+        StateDesc state;
         state.nameID = name;
         machine.states.push_back(state);
     }
