@@ -11,6 +11,8 @@
 // - AnimationPosePlayable: replays a pose it captured from a layer.
 // - AnimationClipPlayable (AnimationClipPlayable.h): the leaf that samples
 //   a clip.
+// - AnimatorControllerPlayable (Runtime/Animation/StateMachine): a
+//   controller's state machines over a graph of these nodes.
 //
 // Per frame the animator calls, over the root: NeedsRebind, AllocateMemory
 // over the whole tree, PrepareEvaluation, Evaluate, then
