@@ -15,6 +15,10 @@
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
 #include "Game/Visuals/CameraRig.h"
+#include "Game/Visuals/SpriteFaders.h"
+#include "Game/Visuals/SpriteFlock.h"
+#include "Game/Visuals/WaterLine.h"
+#include "Game/Visuals/Waterfall.h"
 #include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -574,6 +578,10 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddFadeUtilClasses(assembly);
     AddTouchPickClasses(assembly);
     AddSpriteStateSwitcherClasses(assembly);
+    AddWaterfallClasses(assembly);
+    AddWaterLineClasses(assembly);
+    AddSpriteFlockClasses(assembly);
+    AddSpriteFaderClasses(assembly);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/SpriteFaders.h"
 
 namespace
 {
@@ -17,6 +18,8 @@ GameVisualServices MakeVisualTable()
     GameVisualServices table{};
     table.fadeSprite = &VisualFadeSprite;
     table.fitOrthoSize = &OrthoSizeFitter::FitCamera;
+    table.fadeStarterShowNow = &FadeStarterShowNow;
+    table.fadeStarterFade = &FadeStarterFade;
     return table;
 }
 }  // namespace

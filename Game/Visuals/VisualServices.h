@@ -1,7 +1,8 @@
 // The visuals' part of the game core's tables (GameServices.h): installed
 // by RegisterGameVisuals, so every program that registers the visuals has
 // it. Entries set so far: fadeSprite (FadeUtil::FadeSprite), fitOrthoSize
-// (OrthoSizeFitter::FitCamera); the others
+// (OrthoSizeFitter::FitCamera), fadeStarterShowNow and fadeStarterFade
+// (SpriteFadeStarter::SetShownInstant and FadeTo); the others
 // stay null until their components exist.
 #pragma once
 
