@@ -146,7 +146,9 @@ void Waterfall::Start()
 
 void Waterfall::Update()
 {
-    Flow(QuarnEngine::Time::get_deltaTime());
+    // Nothing flows when start-up found no mesh (its exception was the report).
+    if (mesh != nullptr)
+        Flow(QuarnEngine::Time::get_deltaTime());
 }
 
 void Waterfall::Flow(float seconds)
