@@ -490,6 +490,15 @@ PAIRS = [
     # on its material, all passes drawn, the device finished) against a plain
     # blit between the same render textures.
     ("GameVisualsBenchmarks", "BM_ImageEffect_Invert256/real_time", "BM_ImageEffect_PlainBlit256/real_time", 2.0, "time"),
+    # A frame of the 50-node water line (its wave step through the scripting API, the six
+    # vertices of each of its 49 segment meshes replaced, one render of a 128 x 128 view, the
+    # device finished) against the same view of one static mesh holding the same triangles.
+    ("GameVisualsBenchmarks", "BM_WaterLine_FrameOf49Segments/real_time", "BM_WaterLine_OneStaticMesh49/real_time", 2.5, "time"),
+    # The waterfall's per-frame flow (its texture coordinates read from the mesh as a copy,
+    # moved, the whole part of vertex 0's taken off, written back) against the same loop over
+    # an array the component keeps, written back alike: the default 24 vertices and 244.
+    ("GameVisualsBenchmarks", "BM_Waterfall_FlowThroughMesh/5", "BM_Waterfall_FlowKeptArray/5", 15.0, "time"),
+    ("GameVisualsBenchmarks", "BM_Waterfall_FlowThroughMesh/60", "BM_Waterfall_FlowKeptArray/60", 12.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
