@@ -131,6 +131,11 @@ ManagedObject* ManagedObjectForReference(InstanceID id, ManagedClass* declared, 
     if ((options & kSerializedFileLoadMode) != 0)
     {
         Object* native = FindLiveOrLoadingObject(id, Thread::CurrentThreadIsMainThread());
+        // On the main thread the look-up above sees registered objects only
+        // (and will not load while a load runs): an object this same load
+        // has created and not yet read is the persistent manager's.
+        if (native == nullptr && Thread::CurrentThreadIsMainThread())
+            native = FindLiveOrLoadingObject(id, false);
         object = native != nullptr ? ManagedWrapperForObject(native) : nullptr;
     }
     else

@@ -51,6 +51,7 @@ void RegisterTestAssembly()
         AddCollision2DTestClasses(assembly);
         AddMouseEventsTestClasses(assembly);
         AddAudioFilterTestClasses(assembly);
+        AddResourcesTestClasses(assembly);
     });
 }
 }  // namespace apitest

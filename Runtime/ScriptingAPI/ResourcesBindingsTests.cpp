@@ -24,6 +24,28 @@
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace qe = QuarnEngine;
+
+namespace apitest
+{
+// A script whose one serialized field refers to an engine object.
+struct HeldReferenceScript : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Object* target;
+};
+}  // namespace apitest
+
+QUARN_DECLARE_MANAGED_TYPE(apitest::HeldReferenceScript);
+QUARN_DEFINE_MANAGED_TYPE(apitest::HeldReferenceScript)
+{
+    builder.Name("ApiTests", "HeldReferenceScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("target", &apitest::HeldReferenceScript::target, kFieldAttrPublic);
+}
+
+void apitest::AddResourcesTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<HeldReferenceScript>();
+}
+
 using apitest::MessageOf;
 using apitest::RaisedBy;
 
@@ -251,4 +273,53 @@ TEST_F(ScriptingAPI_Resources, CollectingUnusedAssetsIsAnOperationOfTheLoadingQu
     EXPECT_EQ(IDInFile(2), again->GetInstanceIdentifier());
     collection->klass->finalizer(collection);
     GetPreloadManager().Stop();
+}
+
+TEST_F(ScriptingAPI_Resources, AScriptFieldReferringToAnObjectOfTheSameLoadReadsIt)
+{
+    // A prefab whose script refers to a text asset of its own file, its
+    // script asset loaded first (as a player's are, with the managers'
+    // assets): loaded on the main thread, the text asset is made by the same
+    // load and read after the script component, and the field still holds it.
+    MonoScript* script = Make<MonoScript>();
+    script->Init("", "HeldReferenceScript", "ApiTests", apitest::kTestAssemblyName, false);
+    script->RebuildScriptCache();
+    TextAsset* held = Make<TextAsset>();
+    held->SetName("held");
+    Transform* root = MakeNode("Holder", nullptr, false);
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    root->GetGameObject().AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    auto* authored = static_cast<apitest::HeldReferenceScript*>(behaviour->GetInstance());
+    ASSERT_NE(nullptr, authored);
+    authored->target = static_cast<qe::Object*>(WrapperOf(held));
+    SerializedFileBuilder builder;
+    // The script first, as the data builder's files store it.
+    builder.AddObject(1, *script);
+    builder.AddObject(2, root->GetGameObject());
+    builder.AddObject(3, *root);
+    builder.AddObject(4, *behaviour, builder.AddScriptType(0, 1));
+    builder.AddObject(5, *held);
+    const std::string path = m_Folder + "/holders.assets";
+    ASSERT_TRUE(builder.WriteToFile(path));
+    DestroyObjectWithChecks(&root->GetGameObject());
+    DeleteObject(held);
+    GetPersistentManager().SetPathRemap("holders.assets", path.c_str());
+
+    auto idOf = [](int64_t pathID) { return GetPersistentManager().GetInstanceIDFromPath("holders.assets", pathID); };
+    ASSERT_EQ(nullptr, Object::IDToPointer(idOf(5)));
+    ASSERT_NE(nullptr, dynamic_cast<MonoScript*>(DereferenceInstanceID(idOf(1))));
+    GameObject* read = dynamic_cast<GameObject*>(DereferenceInstanceID(idOf(2)));
+    ASSERT_NE(nullptr, read);
+    MonoBehaviour* readBehaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(idOf(4)));
+    ASSERT_NE(nullptr, readBehaviour);
+    auto* holder = static_cast<apitest::HeldReferenceScript*>(readBehaviour->GetInstance());
+    ASSERT_NE(nullptr, holder);
+    ASSERT_NE(nullptr, holder->target);
+    EXPECT_EQ(idOf(5), holder->target->GetInstanceIdentifier());
+    EXPECT_EQ(mr::ClassOf<qe::TextAsset>(), holder->target->klass);
+    DestroyObjectWithChecks(read);
+    for (int64_t pathID : {5, 1})
+        if (Object* object = Object::IDToPointer(idOf(pathID)))
+            DeleteObject(object);
 }

@@ -110,6 +110,8 @@ void AddCollision2DTestClasses(mr::AssemblyBuilder& assembly);
 void AddMouseEventsTestClasses(mr::AssemblyBuilder& assembly);
 // The script audio filters of the filter tests (AudioScriptFilterTests.cpp).
 void AddAudioFilterTestClasses(mr::AssemblyBuilder& assembly);
+// The script with a reference field of the resources tests (ResourcesBindingsTests.cpp).
+void AddResourcesTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
