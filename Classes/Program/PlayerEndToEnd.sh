@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -881,11 +881,11 @@ PY
       play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
       [ $status -eq 0 ] || fail "exit status $status (run $1)"
       count "LevelSceneEntry: the game booted; level 101 is next" 1
-      count "LevelSceneEntry: level 101 built with 9 objects" 1
       # The level's hero, the game's Hero and HeroMotor: placed at the save's
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
+      count "LevelSceneEntry: level 101 built with 12 objects" 1
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"
@@ -901,6 +901,9 @@ PY
       # level controller's commit once the sample's holder is solved, its
       # ActorFlagChanged heard by the sample's watcher beside it.
       count "SampleFlagWatcher: the actor flag of PropFlag(Clone) is set" 1
+      # The level's water, far to the left of the cameras, as the game's
+      # components built it (the water case looks at it).
+      count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
       last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's
@@ -956,6 +959,35 @@ PY
       24,87=255,0,0 24,103=0,0,255 2,96=64,64,64 60,32=64,64,64 70,40=64,64,64 \
       find:20,0,63,15=160,112,64~60@1-44,1-16 >>"$OUT" 2>&1 ||
       fail "frame29.png does not show the sparks in their strip"
+    ;;
+  water)
+    # "-sample-water": the on-screen camera turns to the sample level's water,
+    # far to the left of the first picture (it looks at (-30, 0) and shows 6
+    # units above and below, 10.67 pixels a unit; its inset and caption are
+    # hidden). The level builder made it from the level's prefabs: the game's
+    # WaterLine of 20 nodes, its surface at y -3 (image row 96) and blue below
+    # it whatever its waves do; the game's Waterfall pouring into it from its
+    # lip at (-34, 3) (image (21, 32)), its white and light-blue rows flowing
+    # down its curve; and the game's flock of 20 birds about (-26, 4) at the
+    # upper right. The waves and the flow follow the frames' times, so the
+    # probes hold at any frame rate. Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleWater: the on-screen camera looks at the level's water" 1
+    count "LevelSceneEntry: level 101 built with 12 objects" 1
+    count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    lacks "LevelBuilder: "
+    last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+    [ -n "$last" ] || fail "no frames"
+    # The water across the whole view below its surface, the ground of the
+    # view above it, and both of the waterfall's colours along its curve.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 8 \
+      "find:0,40,127,127=0,0,255~8@110-128,8-88" 100,60=64,64,64 10,60=64,64,64 \
+      "find:15,20,75,100=255,255,255~8@8-60,8-80" "find:15,20,75,100=96,160,255~8@8-60,8-80" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the water"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -272,6 +272,7 @@ void SampleScript::Start()
     ShowMouseEvents();
     ShowWorldMap();
     ShowTapMarker();
+    ShowWater();
     ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.

@@ -219,6 +219,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // "-sample-tap": the on-screen camera becomes the main camera and a
     // touch-picking router shows the game's tap marker at a double tap.
     void ShowTapMarker();
+    // The water (SampleWater.cpp), only when the player was started with
+    // "-sample-water": the on-screen camera turned to the level's water line,
+    // waterfall and flock ("SampleWater: the on-screen camera looks at the
+    // level's water").
+    void ShowWater();
     // The token holder (SampleTokens.cpp): a holder made in code with two
     // tokens from the Data's token prefab, solved at its start; once it has
     // started ReportTokenHolder prints "SampleScript: token holder Holder started
@@ -373,3 +378,8 @@ void ReportSampleProps();
 // hero LevelHero(Clone) stands where the save resumes: True; a point one
 // unit to its right on the hub sets it moving: True").
 void ShowSampleLevelHero();
+// The level's water (SampleWater.cpp), with the props: "SampleScript: the
+// water props stand as a line of <n> nodes, a waterfall of <v> vertices and
+// a flock of <b> birds" (nothing when one of them is not in the scene).
+extern const char* const kSampleWaterOption;  // "sample-water"
+void ReportSampleWater();

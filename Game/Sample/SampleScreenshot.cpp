@@ -43,6 +43,7 @@ void OnSampleScreenshot(ManagedString*)
                 SampleShotCount(pixels, 255, 255, 255));
     std::fflush(stdout);
     ReportSampleProps();
+    ReportSampleWater();
 }
 }  // namespace
 

@@ -422,7 +422,7 @@ TEST_F(SampleData_FirstPicture, TheOffscreenCameraWithOneSpriteSetsItsTargetView
 }
 TEST_F(SampleData_FirstPicture, EverySampleShaderProgramCompilesForBothLanguageLevels)
 {
-    for (const char* name : {kSampleSpriteShaderName, kSampleDiffuseShaderName})
+    for (const char* name : {kSampleSpriteShaderName, kSampleDiffuseShaderName, kSampleWaterShaderName})
     {
         for (const bool es3 : {true, false})
         {

@@ -42,7 +42,11 @@
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/Visuals/SpriteFlock.h"
+#include "ScriptingAPI/ManagedSprite.h"
 #include "Game/Visuals/TouchPickRouter.h"
+#include "Game/Visuals/WaterLine.h"
+#include "Game/Visuals/Waterfall.h"
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -70,6 +74,7 @@
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
@@ -119,6 +124,7 @@
 #include "Tools/SampleData/SampleLitScene.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleSparks.h"
+#include "Tools/SampleData/SampleWater.h"
 #include "Tools/SampleData/SampleWind.h"
 
 namespace
@@ -397,6 +403,10 @@ void SetUpQualitySettings(QualitySettings& quality)
 
 // The shaders the engine finds by name (the GUI texture's among them), and
 // the sample's sprite shader, go into the assets file and the name map.
+// The level's water: its shader, texture and materials, made with the
+// managers' assets.
+SampleWaterAssets s_Water;
+
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
 {
@@ -419,6 +429,7 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
         {&assets.spriteShaderAsset, assets.spriteShader},
         {&lit.diffuseShaderAsset, lit.diffuseShader},
         {&lit.brokenShaderAsset, lit.brokenShader},
+        {&s_Water.shaderAsset, s_Water.shader},
     };
     for (const auto& [desc, shader] : own)
     {
@@ -768,6 +779,157 @@ bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     return true;
 }
 
+const char* const kSampleWaterFileName = "water.assets";
+
+// The level's water (SampleWater.h, SampleGameDocuments.h) as level prefabs
+// in a file of their own, "water.assets", which the player reads when the
+// level builder first asks for one of them: like the token's file, it is
+// read once the game's assemblies are open, so their scripts' scene fields
+// are read with their classes known, references to the managers' assets
+// (the water's materials, the picture's sprite and its material) included.
+//   "PropWaterLine": the game's WaterLine of 20 nodes, 5 deep, drawn with
+//   the water line's material;
+//   "PropWaterfall": a mesh filter, a mesh renderer with the waterfall's
+//   material and the game's Waterfall, its curve of 8 steps from the water
+//   (0, 0) up to its lip (-4, 6), 1.2 wide;
+//   "PropFlock": the game's SpriteFlipWander over its child "Bird", the
+//   first picture's sprite at half size, which it clones.
+// Each root is bound to its script while inactive (no script code runs in
+// this program) and stored active without being activated here.
+bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources,
+                          const FirstPictureAssets& assets, const std::vector<ManagersAsset>& managersAssets)
+{
+    SerializedFileBuilder file;
+    file.SetWriteTypeTrees(false);
+    const int32_t managersFile = file.AddExternalReference(GlobalManagersBuilder::GetAssetsFileName());
+    for (const ManagersAsset& asset : managersAssets)
+        file.MapReference(asset.id, managersFile, asset.pathID);
+    int64_t nextPathID = 1;
+    auto add = [&](Object& object, int16_t scriptType = -1) {
+        const int64_t pathID = nextPathID++;
+        file.AddObject(pathID, object, scriptType);
+        return pathID;
+    };
+    // The scripts are assets of the managers' file, live and bound to
+    // their classes by the time this file is read: its behaviours then read
+    // their fields at once.
+    auto script = [&](const char* className, int16_t& type) -> MonoScript* {
+        MonoScript* made = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (made == nullptr)
+            return nullptr;
+        made->Init("", className, "", kGameAssemblyFileName, false);
+        made->SetName(className);
+        made->RebuildScriptCache();
+        const int64_t pathID = builder.AddAsset(*made, false);
+        file.MapReference(made->GetInstanceID(), managersFile, pathID);
+        type = file.AddScriptType(managersFile, pathID);
+        return made;
+    };
+    auto bind = [](GameObject& root, MonoScript& bound) -> MonoBehaviour* {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (behaviour == nullptr)
+            return nullptr;
+        root.SetActive(false);
+        root.AddComponentInternal(behaviour);
+        behaviour->SetScript(bound.GetInstanceID());
+        behaviour->SetEnabled(true);
+        if (behaviour->GetInstance() == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the %s prefab's script has no managed instance\n", root.GetName());
+            return nullptr;
+        }
+        return behaviour;
+    };
+    auto storeActive = [](GameObject& root) {
+        GameObject* activeState = MakePrefabObject(root.GetName(), nullptr);
+        if (activeState == nullptr)
+            return false;
+        root.CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        return true;
+    };
+    std::vector<std::pair<GameObject*, int64_t>> roots;
+
+    int16_t lineType = 0, fallType = 0, flockType = 0;
+    MonoScript* lineScript = script("WaterLine", lineType);
+    MonoScript* fallScript = script("Waterfall", fallType);
+    MonoScript* flockScript = script("SpriteFlipWander", flockType);
+    if (lineScript == nullptr || fallScript == nullptr || flockScript == nullptr)
+        return false;
+
+    GameObject* line = MakePrefabObject(kSampleWaterLinePrefabName, nullptr);
+    MonoBehaviour* lineBehaviour = line != nullptr ? bind(*line, *lineScript) : nullptr;
+    if (lineBehaviour == nullptr)
+        return false;
+    WaterLine* water = static_cast<WaterLine*>(lineBehaviour->GetInstance());
+    water->nodeCount = 20;
+    water->depth = 5.0f;
+    water->material = static_cast<QuarnEngine::Material*>(ManagedWrapperForObject(s_Water.lineMaterial));
+    if (!storeActive(*line))
+        return false;
+    roots.push_back({line, add(*line)});
+    add(*line->QueryComponent<Transform>());
+    add(*lineBehaviour, lineType);
+
+    GameObject* fall = CreateGameObject(kSampleWaterfallPrefabName, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    MonoBehaviour* fallBehaviour = fall != nullptr ? bind(*fall, *fallScript) : nullptr;
+    if (fallBehaviour == nullptr)
+        return false;
+    MeshRenderer* fallRenderer = fall->QueryComponent<MeshRenderer>();
+    fallRenderer->SetSharedMaterial(s_Water.fallMaterial->GetInstanceID());
+    Waterfall* stream = static_cast<Waterfall*>(fallBehaviour->GetInstance());
+    stream->steps = 8;
+    stream->startPoint = QuarnEngine::Vector3(4.0f, 0.0f, 0.0f);
+    stream->startControl = QuarnEngine::Vector3(4.0f, 3.0f, 0.0f);
+    stream->endControl = QuarnEngine::Vector3(2.0f, 6.0f, 0.0f);
+    stream->endPoint = QuarnEngine::Vector3(0.0f, 6.0f, 0.0f);
+    stream->width = 1.2f;
+    if (!storeActive(*fall))
+        return false;
+    roots.push_back({fall, add(*fall)});
+    add(*fall->QueryComponent<Transform>());
+    add(*fall->QueryComponent<MeshFilter>());
+    add(*fallRenderer);
+    add(*fallBehaviour, fallType);
+
+    GameObject* flock = MakePrefabObject(kSampleFlockPrefabName, nullptr);
+    GameObject* bird = MakePrefabObject("Bird", "SpriteRenderer");
+    if (flock == nullptr || bird == nullptr)
+        return false;
+    Transform* birdTransform = bird->QueryComponent<Transform>();
+    birdTransform->SetParent(flock->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    birdTransform->SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
+    SpriteRenderer* birdRenderer = bird->QueryComponent<SpriteRenderer>();
+    birdRenderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+    birdRenderer->SetSprite(assets.sprite->GetInstanceID());
+    MonoBehaviour* flockBehaviour = bind(*flock, *flockScript);
+    if (flockBehaviour == nullptr)
+        return false;
+    SpriteFlipWander* wander = static_cast<SpriteFlipWander*>(flockBehaviour->GetInstance());
+    wander->templateSprite = static_cast<QuarnEngine::SpriteRenderer*>(ManagedWrapperForObject(birdRenderer));
+    if (!storeActive(*flock))
+        return false;
+    roots.push_back({flock, add(*flock)});
+    add(*flock->QueryComponent<Transform>());
+    add(*flockBehaviour, flockType);
+    add(*bird);
+    add(*birdTransform);
+    add(*birdRenderer);
+
+    if (!file.WriteToFile(folder + "/" + kSampleWaterFileName))
+    {
+        std::fprintf(stderr, "SampleData: %s could not be written\n", kSampleWaterFileName);
+        return false;
+    }
+    const int32_t waterFile = builder.GetManagersFile().AddExternalReference(kSampleWaterFileName);
+    for (const auto& [root, pathID] : roots)
+    {
+        builder.GetManagersFile().MapReference(root->GetInstanceID(), waterFile, pathID);
+        resources.AddResource(SampleLevelPrefabKey(root->GetName()).c_str(), PPtr<Object>(root));
+    }
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -821,7 +983,13 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
+    if (!CreateSampleWaterAssets(s_Water))
+    {
+        std::fprintf(stderr, "SampleData: the water's assets cannot be made\n");
+        return false;
+    }
     GlobalManagersBuilder builder;
+    ResourceManager* levelResources = nullptr;
     builder.GetManagersFile().SetWriteTypeTrees(false);
     builder.GetAssetsFile().SetWriteTypeTrees(false);
     struct Entry
@@ -953,6 +1121,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleHeroPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
+            levelResources = static_cast<ResourceManager*>(manager);
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
@@ -976,6 +1145,13 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         return false;
     for (Object* asset : {static_cast<Object*>(spark), static_cast<Object*>(s_SparksMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The water's texture and materials (its shader is with the named
+    // shaders), then its prefabs' file, which refers to them.
+    for (Object* asset : {static_cast<Object*>(s_Water.fallTexture), static_cast<Object*>(s_Water.fallMaterial),
+                          static_cast<Object*>(s_Water.lineMaterial)})
+        outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets))
+        return false;
     return builder.Write(folder);
 }
 

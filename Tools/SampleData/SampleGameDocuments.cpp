@@ -11,6 +11,9 @@ const char* const kSampleSpinnerPrefabName = "PropSpinner";
 const char* const kSampleColumnPrefabName = "PropColumn";
 const char* const kSampleFlagPrefabName = "PropFlag";
 const char* const kSampleHeroPrefabName = "LevelHero";
+const char* const kSampleWaterLinePrefabName = "PropWaterLine";
+const char* const kSampleWaterfallPrefabName = "PropWaterfall";
+const char* const kSampleFlockPrefabName = "PropFlock";
 
 namespace
 {
@@ -34,6 +37,9 @@ std::string SampleLevelText()
     level.elements.push_back({"Item", {{"prefab", kSampleSpinnerPrefabName}, {"x", "20"}, {"y", "0"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleColumnPrefabName}, {"x", "22"}, {"y", "0"}, {"scale_y", "3"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleFlagPrefabName}, {"x", "24"}, {"y", "0"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleWaterLinePrefabName}, {"x", "-30"}, {"y", "-3"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleWaterfallPrefabName}, {"x", "-34"}, {"y", "-3"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleFlockPrefabName}, {"x", "-26"}, {"y", "4"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

@@ -39,3 +39,10 @@ extern const char* const kSampleFlagPrefabName;     // "PropFlag"
 // nothing), listed at (24, 0); the builder moves it to the save's resume
 // point when the save has one.
 extern const char* const kSampleHeroPrefabName;     // "LevelHero"
+// The level's water, far to the left of every camera (SampleWater.h): a
+// water line of 20 nodes (the game's WaterLine) at (-30, -3), a waterfall
+// (the game's Waterfall) at (-34, -3) pouring into it, and a flock of birds
+// (the game's SpriteFlipWander) at (-26, 4).
+extern const char* const kSampleWaterLinePrefabName;  // "PropWaterLine"
+extern const char* const kSampleWaterfallPrefabName;  // "PropWaterfall"
+extern const char* const kSampleFlockPrefabName;      // "PropFlock"

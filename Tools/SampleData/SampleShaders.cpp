@@ -11,6 +11,7 @@
 const char* const kSampleSpriteShaderName = "Sample/Sprite";
 const char* const kSampleDiffuseShaderName = "Sample/Diffuse";
 const char* const kSampleBrokenShaderName = "Sample/Broken";
+const char* const kSampleWaterShaderName = "Sample/Water";
 
 namespace
 {
@@ -80,6 +81,24 @@ GlslShaderSource BrokenSource()
     return s;
 }
 
+GlslShaderSource WaterSource()
+{
+    GlslShaderSource s;
+    s.name = kSampleWaterShaderName;
+    s.properties = "    _MainTex (\"Texture\", 2D) = \"white\" {}\n    _Color (\"Color\", Color) = (1,1,1,1)\n";
+    s.subShaderState = "    Tags { \"Queue\"=\"Transparent\" \"IgnoreProjector\"=\"True\" \"RenderType\"=\"Transparent\" }\n"
+                       "    Cull Off\n    Lighting Off\n    ZWrite Off\n    Blend SrcAlpha OneMinusSrcAlpha\n";
+    GlslPassSource pass;
+    pass.varyings = {{"highp vec2", "v_uv"}};
+    pass.vertexUniforms = "uniform highp vec4 _MainTex_ST;\n";
+    pass.vertexBody = "gl_Position = glstate_matrix_mvp * a_position;\n"
+                      "v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;\n";
+    pass.fragmentUniforms = "uniform lowp sampler2D _MainTex;\nuniform lowp vec4 _Color;\n";
+    pass.fragmentBody = "FRAG_COLOR = TEX2D(_MainTex, v_uv) * _Color;\n";
+    s.passes.push_back(pass);
+    return s;
+}
+
 }  // namespace
 
 ShaderAssetDesc MakeSampleSpriteShaderAsset() { return MakeGlslShaderAsset(SpriteSource(), kSampleSpriteShaderName); }
@@ -87,6 +106,8 @@ ShaderAssetDesc MakeSampleSpriteShaderAsset() { return MakeGlslShaderAsset(Sprit
 ShaderAssetDesc MakeSampleDiffuseShaderAsset() { return MakeGlslShaderAsset(DiffuseSource(), kSampleDiffuseShaderName); }
 
 ShaderAssetDesc MakeSampleBrokenShaderAsset() { return MakeGlslShaderAsset(BrokenSource(), kSampleBrokenShaderName); }
+
+ShaderAssetDesc MakeSampleWaterShaderAsset() { return MakeGlslShaderAsset(WaterSource(), kSampleWaterShaderName); }
 
 std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, bool es3)
 {
@@ -98,6 +119,8 @@ std::vector<std::string> GetSampleShaderPrograms(const std::string& shaderName, 
         source = DiffuseSource();
     else if (shaderName == kSampleBrokenShaderName)
         source = BrokenSource();
+    else if (shaderName == kSampleWaterShaderName)
+        source = WaterSource();
     else
         return programs;
     for (const GlslPassSource& pass : source.passes)

@@ -13,6 +13,11 @@
 //   colour (_LightColor0) times max(0, N.L), plus the object's ambient from
 //   its spherical harmonics (quarn_SHAr .. quarn_SHC).
 //
+//   "Sample/Water": transparent queue, Cull Off, ZWrite Off, Blend SrcAlpha
+//   OneMinusSrcAlpha, unlit; _MainTex (white unless set) times _Color, with
+//   the mesh's own texture coordinates: the water's meshes, which carry no
+//   vertex colours.
+//
 //   "Sample/Broken": one pass whose fragment program (a program of its own)
 //   names a variable it never declares, so it compiles on no OpenGL ES
 //   device: whatever uses it draws with the engine's error shader.
@@ -28,10 +33,12 @@ class Shader;
 extern const char* const kSampleSpriteShaderName;   // "Sample/Sprite"
 extern const char* const kSampleDiffuseShaderName;  // "Sample/Diffuse"
 extern const char* const kSampleBrokenShaderName;   // "Sample/Broken"
+extern const char* const kSampleWaterShaderName;    // "Sample/Water"
 
 ShaderAssetDesc MakeSampleSpriteShaderAsset();
 ShaderAssetDesc MakeSampleDiffuseShaderAsset();
 ShaderAssetDesc MakeSampleBrokenShaderAsset();
+ShaderAssetDesc MakeSampleWaterShaderAsset();
 
 // A new registered shader holding the asset, read from its stored bytes as
 // a file load reads them (read, PostReadData, awake from file): parsed for
