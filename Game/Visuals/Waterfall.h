@@ -88,7 +88,8 @@ struct Waterfall : QuarnEngine::MonoBehaviour
     // whole mesh, and the renderer's sorting layer and order. A missing mesh
     // filter or renderer raises NullReferenceException.
     void Start();
-    // The flow of the texture coordinates.
+    // The flow of the texture coordinates (nothing until start-up has found
+    // the mesh).
     void Update();
     // Adds flowSpeed x seconds to every v of the mesh's texture coordinates,
     // then takes the whole part of vertex 0's v off every v.
