@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
@@ -538,20 +539,24 @@ Object* PersistentManager::ProduceObject(SerializedAssetFile& file, int32_t file
     return object;
 }
 
+// The script type table names files as the component's own file does,
+// whichever file is being read when the component is created for a
+// reference.
+InstanceID PersistentManager::ScriptInstanceIDOf(int32_t fileIndex, const ScriptTypeEntry& script)
+{
+    int32_t scriptFileIndex = fileIndex;
+    if (script.fileID == 0 ||
+        FindTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], script.fileID, scriptFileIndex))
+        return m_Remapper->GetOrCreate(SerializedObjectKey(scriptFileIndex, script.pathID));
+    return kInstanceIDNone;
+}
+
 // The component learns its script before its fields are read, so that the
 // script's own fields can be read into its managed instance.
 void PersistentManager::BindProducedScriptComponent(Object& component, int32_t fileIndex,
                                                     const ScriptTypeEntry& script)
 {
-    // The script type table names files as the component's own file does,
-    // whichever file is being read when the component is created for a
-    // reference.
-    InstanceID scriptID = kInstanceIDNone;
-    int32_t scriptFileIndex = fileIndex;
-    if (script.fileID == 0 ||
-        FindTableEntry(m_LocalToGlobal[static_cast<size_t>(fileIndex)], script.fileID, scriptFileIndex))
-        scriptID = m_Remapper->GetOrCreate(SerializedObjectKey(scriptFileIndex, script.pathID));
-
+    const InstanceID scriptID = ScriptInstanceIDOf(fileIndex, script);
     Object* found = nullptr;
     {
         MutexLock loadedLock(m_LoadedObjectsMutex);
@@ -594,10 +599,99 @@ LoadedObjectEntry* PersistentManager::GetOrProduceEntry(SerializedAssetFile& fil
     return entry;
 }
 
+// A component met before its script (it comes first in the file, or the
+// script is reached only through the component's own reference) would
+// otherwise be read without its class, and its stored fields lost. Scripts
+// are plain assets without references, read here before the component's
+// read begins, never from inside it. With the component's own script, every
+// other script its file's components use that is not read yet is read too,
+// and the components made for this load before their scripts were read are
+// bound again: a script field read next may refer to any of them.
+void PersistentManager::ReadScriptBeforeComponent(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID,
+                                                  bool persistent)
+{
+    int32_t classID;
+    ScriptTypeEntry script;
+    MemoryLabel label;
+    if (!file.GetObjectInfo(pathID, classID, script, label) || script.pathID == 0 ||
+        !ClassRegistry::IsDerivedFrom(classID, CLASS_MonoBehaviour))
+        return;
+    const InstanceID scriptID = ScriptInstanceIDOf(fileIndex, script);
+    if (!ReadScriptIfUnread(scriptID, fileIndex, persistent))
+        return;
+    std::vector<InstanceID> read{scriptID};
+    for (const ScriptTypeEntry& other : file.GetScriptTypes())
+    {
+        const InstanceID otherID = other.pathID != 0 ? ScriptInstanceIDOf(fileIndex, other) : kInstanceIDNone;
+        if (otherID != kInstanceIDNone && ReadScriptIfUnread(otherID, fileIndex, persistent))
+            read.push_back(otherID);
+    }
+    std::sort(read.begin(), read.end());
+
+    // The components waiting for one of these scripts: made, not read yet.
+    struct Waiting
+    {
+        Object* component;
+        int32_t fileIndex;
+        ScriptTypeEntry script;
+    };
+    std::vector<Waiting> waiting;
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        m_LoadedObjects.ForEach([&](LoadedObjectEntry& entry) {
+            SerializedObjectKey key;
+            if (entry.readComplete || entry.object == nullptr ||
+                !ClassRegistry::IsDerivedFrom(entry.object->GetClassID(), CLASS_MonoBehaviour) ||
+                !m_Remapper->Find(entry.instanceID, key))
+                return;
+            FileSlot* slot = GetSlot(key.serializedFileIndex);
+            int32_t waitingClassID;
+            ScriptTypeEntry waitingScript;
+            MemoryLabel waitingLabel;
+            if (slot == nullptr || slot->file == nullptr ||
+                !slot->file->GetObjectInfo(key.pathID, waitingClassID, waitingScript, waitingLabel) ||
+                waitingScript.pathID == 0)
+                return;
+            const InstanceID waitingFor = ScriptInstanceIDOf(key.serializedFileIndex, waitingScript);
+            if (std::binary_search(read.begin(), read.end(), waitingFor))
+                waiting.push_back(Waiting{entry.object, key.serializedFileIndex, waitingScript});
+        });
+    }
+    for (const Waiting& entry : waiting)
+        BindProducedScriptComponent(*entry.component, entry.fileIndex, entry.script);
+}
+
+// A script asset not read yet (nor being read) is read now; true when it
+// was. A script in a scene's own file is read as the scene's objects are.
+bool PersistentManager::ReadScriptIfUnread(InstanceID scriptID, int32_t componentFileIndex, bool persistent)
+{
+    if (scriptID == kInstanceIDNone || FindLiveObject(scriptID) != nullptr)
+        return false;
+    {
+        MutexLock loadedLock(m_LoadedObjectsMutex);
+        const LoadedObjectEntry* entry = m_LoadedObjects.Find(scriptID);
+        if (entry != nullptr && (entry->readComplete || entry->readRequested))
+            return false;
+    }
+    SerializedObjectKey key;
+    if (!m_Remapper->Find(scriptID, key))
+        return false;
+    SerializedAssetFile* file = GetFileIfObjectAvailable(key.serializedFileIndex, key.pathID);
+    if (file == nullptr || file->GetClassID(key.pathID) != CLASS_MonoScript)
+        return false;
+    LoadedObjectEntry* entry = GetOrProduceEntry(*file, key.serializedFileIndex, key.pathID, scriptID, true);
+    if (entry == nullptr)
+        return false;
+    ReadEntry(*file, key.serializedFileIndex, key.pathID, scriptID, *entry->object,
+              persistent || key.serializedFileIndex != componentFileIndex);
+    return true;
+}
+
 void PersistentManager::ReadEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
                                   Object& object, bool persistent)
 {
     MutexLock lock(m_ManagerMutex);
+    ReadScriptBeforeComponent(file, fileIndex, pathID, persistent);
     const int32_t previous = m_ActiveReadFile;
     m_ActiveReadFile = fileIndex;
     bool usedTypeTreeReader = false;
@@ -849,7 +943,9 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
         if (entry == nullptr)
             continue;
         Object* object = entry->object;
-        ReadEntry(*file, key.serializedFileIndex, key.pathID, id, *object, true);
+        // A script read before its component in this pass is not read again.
+        if (!entry->readComplete)
+            ReadEntry(*file, key.serializedFileIndex, key.pathID, id, *object, true);
         for (const auto& callback : progress.callbacks)
             callback.first(*object, callback.second);
     }
@@ -919,7 +1015,10 @@ int32_t PersistentManager::LoadFileObjects(const char* path, dynamic_array<int64
             if (entry == nullptr)
                 continue;
             Object* object = entry->object;
-            ReadEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], *object, !freshIDs);
+            // A script read before its component in this pass is not read
+            // again.
+            if (!entry->readComplete)
+                ReadEntry(*file, fileIndex, pathIDs[k], instanceIDs[k], *object, !freshIDs);
             for (const auto& callback : progress.callbacks)
                 callback.first(*object, callback.second);
         }

@@ -210,6 +210,14 @@ private:
 
     Object* ProduceObject(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id);
     void BindProducedScriptComponent(Object& component, int32_t fileIndex, const ScriptTypeEntry& script);
+    InstanceID ScriptInstanceIDOf(int32_t fileIndex, const ScriptTypeEntry& script);
+    // Before a script component's data is read: its script asset, when it is
+    // one and not read yet, is read first (with the other unread scripts of
+    // the file's script types) and the components waiting for them are bound
+    // to them, so that the script's class is known when the component's
+    // fields are read.
+    void ReadScriptBeforeComponent(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, bool persistent);
+    bool ReadScriptIfUnread(InstanceID scriptID, int32_t componentFileIndex, bool persistent);
     LoadedObjectEntry* GetOrProduceEntry(SerializedAssetFile& file, int32_t fileIndex, int64_t pathID, InstanceID id,
                                          bool requested);
     // Reads an entry's object and marks the entry complete.

@@ -1,5 +1,7 @@
 // A script component created for loading learns its script from its file's
-// script type table before its fields are read.
+// script type table before its fields are read; a script that is not read
+// yet is read before the component's data, whichever comes first in the
+// file.
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +35,14 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder");
+        if (transfer.IsReading())
+            ++s_Reads;
     }
 
     static void RegisterClass() { RegisterObjectClass<TestMonoScript>(false); }
 
     int32_t m_ExecutionOrder = 0;
+    static inline int s_Reads = 0;
 };
 
 struct ManagedClassStandIn
@@ -54,6 +59,11 @@ public:
         ScriptingClassPtr klass;
         Object* scriptAsset;
         bool componentWasRegistered;
+        // What had been read by the time of the binding: the script asset's
+        // stored order (0 before its read) and the component's stored value
+        // (0 before its read).
+        int32_t scriptOrder;
+        int32_t componentValue;
     };
 
     ScriptingGCHandle ManagedGCHandleNewPinned(ScriptingObjectPtr) override { return kScriptingGCHandleNone; }
@@ -69,7 +79,10 @@ public:
     {
         EXPECT_EQ(nullptr, managedInstance);
         const bool registered = Object::IDToPointer(component->GetInstanceID()) == component;
-        bindings.push_back(Binding{component, scriptID, klass, scriptAsset, registered});
+        TestMonoScript* script = dynamic_cast<TestMonoScript*>(scriptAsset);
+        TestScript* read = dynamic_cast<TestScript*>(component);
+        bindings.push_back(Binding{component, scriptID, klass, scriptAsset, registered,
+                                   script != nullptr ? script->m_ExecutionOrder : 0, read != nullptr ? read->m_Value : 0});
     }
 
     ScriptingClassPtr ScriptClass() { return reinterpret_cast<ScriptingClassPtr>(&m_Class); }
@@ -175,6 +188,16 @@ protected:
         }
         return nullptr;
     }
+    const BindingRecorder::Binding* LastBindingOf(InstanceID component) const
+    {
+        const BindingRecorder::Binding* last = nullptr;
+        for (const BindingRecorder::Binding& binding : m_Bridge.bindings)
+        {
+            if (binding.component->GetInstanceID() == component)
+                last = &binding;
+        }
+        return last;
+    }
 
     BindingRecorder m_Bridge;
 
@@ -238,9 +261,91 @@ TEST_F(Serialize_ScriptComponentLoading, ComponentMadeForAReferenceResolvesItsSc
 
     const BindingRecorder::Binding* binding = BindingOf(componentID);
     ASSERT_NE(nullptr, binding);
-    EXPECT_EQ(manager.GetInstanceIDFromPath("scripts.assets", 5), binding->scriptID);
+    const InstanceID scriptID = manager.GetInstanceIDFromPath("scripts.assets", 5);
+    EXPECT_EQ(scriptID, binding->scriptID);
     EXPECT_NE(manager.GetInstanceIDFromPath("decoy.assets", 5), binding->scriptID);
     EXPECT_EQ(nullptr, binding->scriptAsset);
-    EXPECT_EQ(1u, m_Bridge.bindings.size());
+    // Before the component's data was read, its script was read and the
+    // component bound to it again.
+    ASSERT_EQ(2u, m_Bridge.bindings.size());
+    const BindingRecorder::Binding& again = m_Bridge.bindings[1];
+    EXPECT_EQ(componentID, again.component->GetInstanceID());
+    EXPECT_EQ(scriptID, again.scriptID);
+    EXPECT_EQ(Object::IDToPointer(scriptID), again.scriptAsset);
+    EXPECT_EQ(12, again.scriptOrder);
+    EXPECT_EQ(0, again.componentValue);
+    EXPECT_EQ(3, static_cast<TestScript*>(Object::IDToPointer(componentID))->m_Value);
     EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+}
+
+// A prefab's script component in one file with its script, which nothing
+// else names: read through the prefab's root (as a resource is) or as the
+// whole file (as the managers' assets are), with the script before or
+// after the component. The component is bound to the read script before its
+// own data is read, every time, and the script is not read twice.
+TEST_F(Serialize_ScriptComponentLoading, AScriptInTheComponentsFileIsReadBeforeTheComponent)
+{
+    struct Layout
+    {
+        const char* name;
+        int64_t script, root, component;
+    };
+    const Layout layouts[] = {{"script-first", 1, 2, 3}, {"script-last", 3, 1, 2}};
+    for (const Layout& layout : layouts)
+    {
+        for (bool wholeFile : {false, true})
+        {
+            const std::string name = std::string(layout.name) + (wholeFile ? "-whole.assets" : "-root.assets");
+            SCOPED_TRACE(name);
+            {
+                TestMonoScript script(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                script.m_ExecutionOrder = 12;
+                TestScript component(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                component.m_Value = 5;
+                component.m_Script = PPtr<Object>::FromInstanceID(-40);
+                TestAsset root(kMemBaseObject, ObjectCreationMode::CreateDefault);
+                root.Fill(2);
+                root.m_Ref = PPtr<Object>::FromInstanceID(-41);
+                SerializedFileBuilder file;
+                file.MapReference(-40, 0, layout.script);
+                file.MapReference(-41, 0, layout.component);
+                const int16_t scriptType = file.AddScriptType(0, layout.script);
+                for (int64_t pathID = 1; pathID <= 3; ++pathID)
+                {
+                    if (pathID == layout.script)
+                        file.AddObject(pathID, script);
+                    else if (pathID == layout.root)
+                        file.AddObject(pathID, root);
+                    else
+                        file.AddObject(pathID, component, scriptType);
+                }
+                ASSERT_TRUE(file.WriteToFile(PathOf(name)));
+            }
+            m_Bridge.bindings.clear();
+            TestMonoScript::s_Reads = 0;
+            PersistentManager& manager = GetPersistentManager();
+            LogCapture log;
+            if (wholeFile)
+                ASSERT_EQ(0, manager.LoadWholeFile(name.c_str()));
+            else
+                ASSERT_NE(nullptr, PPtr<TestAsset>::FromInstanceID(manager.GetInstanceIDFromPath(name.c_str(), layout.root)).Dereference());
+
+            const InstanceID scriptID = manager.GetInstanceIDFromPath(name.c_str(), layout.script);
+            const InstanceID componentID = manager.GetInstanceIDFromPath(name.c_str(), layout.component);
+            TestScript* component = dynamic_cast<TestScript*>(Object::IDToPointer(componentID));
+            ASSERT_NE(nullptr, component);
+            EXPECT_EQ(5, component->m_Value);
+            EXPECT_EQ(scriptID, component->m_Script.GetInstanceID());
+            const BindingRecorder::Binding* binding = LastBindingOf(componentID);
+            ASSERT_NE(nullptr, binding);
+            EXPECT_EQ(scriptID, binding->scriptID);
+            EXPECT_EQ(Object::IDToPointer(scriptID), binding->scriptAsset);
+            EXPECT_EQ(m_Bridge.ScriptClass(), binding->klass);
+            EXPECT_EQ(12, binding->scriptOrder);
+            EXPECT_EQ(0, binding->componentValue);
+            EXPECT_LE(m_Bridge.bindings.size(), 2u);
+            EXPECT_EQ(1, TestMonoScript::s_Reads);
+            EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+        }
+    }
 }
