@@ -734,7 +734,14 @@ void MonoBehaviour::BindScriptAtLoad(InstanceID scriptID, MonoScriptCache* cache
     m_Methods = cache->methods.data();
     m_MethodCount = cache->methods.size();
     if (instance != nullptr)
+    {
         BindManagedWrapper(instance, this);
+        return;
+    }
+    ManagedObject* exception = nullptr;
+    ManagedObject* created = ManagedObjectNewBoundConstructed(cache->klass, this, &exception);
+    if (created != nullptr && exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
 }
 
 void MonoBehaviour::ResetAndAwake(bool awake)

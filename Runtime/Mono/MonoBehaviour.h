@@ -123,7 +123,9 @@ public:
     // Clones: the source's script when it resolves, else its class.
     void SetScriptFromSource(const MonoBehaviour& source);
     // Loading: the script reference and, when usable, the cache, taken
-    // before the data is read; no script code runs.
+    // before the data is read, with the managed instance (the given one, or
+    // a new one whose constructor runs): script fields of objects read
+    // before this one can refer to it. No other script code runs.
     void BindScriptAtLoad(InstanceID scriptID, MonoScriptCache* cache, ManagedObject* instance);
     // Behaviours made at run time: reset, then (when asked) woken with mode 4.
     void ResetAndAwake(bool awake);

@@ -121,8 +121,10 @@ inline ManagedObject** ArraySlot(ManagedArray* array, int32_t index)
 // --- Object references ---
 
 // The managed object for an instance ID, only when its class fits the
-// field's declared class. Under the loading-thread option the object is
-// looked up, never loaded.
+// field's declared class. While the persistent manager reads (the loading
+// option, on any thread) the object is the live one or the one the manager
+// reads or has made for this load, never read from here: a dereference
+// would start a read from inside this one.
 ManagedObject* ManagedObjectForReference(InstanceID id, ManagedClass* declared, uint32_t options)
 {
     if (id == kInstanceIDNone)
@@ -130,12 +132,7 @@ ManagedObject* ManagedObjectForReference(InstanceID id, ManagedClass* declared, 
     ManagedObject* object = nullptr;
     if ((options & kSerializedFileLoadMode) != 0)
     {
-        Object* native = FindLiveOrLoadingObject(id, Thread::CurrentThreadIsMainThread());
-        // On the main thread the look-up above sees registered objects only
-        // (and will not load while a load runs): an object this same load
-        // has created and not yet read is the persistent manager's.
-        if (native == nullptr && Thread::CurrentThreadIsMainThread())
-            native = FindLiveOrLoadingObject(id, false);
+        Object* native = LoadObjectByInstanceIDThreaded(id);
         object = native != nullptr ? ManagedWrapperForObject(native) : nullptr;
     }
     else

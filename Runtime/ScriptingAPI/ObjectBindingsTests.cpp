@@ -52,6 +52,7 @@ void RegisterTestAssembly()
         AddMouseEventsTestClasses(assembly);
         AddAudioFilterTestClasses(assembly);
         AddResourcesTestClasses(assembly);
+        AddScriptFieldsLoadingTestClasses(assembly);
     });
 }
 }  // namespace apitest

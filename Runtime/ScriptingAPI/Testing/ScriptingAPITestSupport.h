@@ -112,6 +112,8 @@ void AddMouseEventsTestClasses(mr::AssemblyBuilder& assembly);
 void AddAudioFilterTestClasses(mr::AssemblyBuilder& assembly);
 // The script with a reference field of the resources tests (ResourcesBindingsTests.cpp).
 void AddResourcesTestClasses(mr::AssemblyBuilder& assembly);
+// The script with stored fields of the loading tests (ScriptFieldsLoadingTests.cpp).
+void AddScriptFieldsLoadingTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
