@@ -201,9 +201,14 @@ startup_lines() {
 
 # The token holder: made by the script with two tokens from the Data's token
 # prefab, its start fills its top slot, posts ObjectSolved, and the level
-# controller counts it.
+# controller counts it. The prefab's script component, read at start-up in
+# "resources.assets" with its script asset (stored before it in the file,
+# reached only through the component), is read with its script's class.
 token_holder_lines() {
   count "SampleScript: token holder Holder started solved True with 1 top and 1 listed token(s); the level counts 1 of 1 required solved" 1
+  lacks "The referenced script on this Behaviour (Game Object 'Token') is missing!"
+  lacks "has a different serialization layout when loading"
+  lacks "Recursive Serialization is not supported"
 }
 
 # The gesture kit: a touch on the hero through the touch manager reaches its
@@ -899,11 +904,13 @@ PY
       count "SampleScript: the column prop stands as 3 tiles under its template" 1
       # The flag prop: the game's ActorFlag set by the LevelStateSaved of the
       # level controller's commit once the sample's holder is solved, its
-      # ActorFlagChanged heard by the sample's watcher beside it.
+      # ActorFlagChanged heard by the sample's watcher beside it. The
+      # watcher's stored fields (the flag beside it, 3) came with the prefab.
       count "SampleFlagWatcher: the actor flag of PropFlag(Clone) is set" 1
       # The level's water, far to the left of the cameras, as the game's
       # components built it (the water case looks at it).
       count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
+      count "SampleFlagWatcher: PropFlag(Clone) keeps its stored fields: the flag beside it True, mark 3" 1
       last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
       [ -n "$last" ] || fail "no frames (run $1)"
       # The first picture as it was: the inset's red over blue, sprite A's

@@ -356,10 +356,17 @@ void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly);
 // The watcher on the sample level's flag prop (SampleItemMover.cpp), beside
 // the game's ActorFlag: it receives the flag's ActorFlagChanged and prints
 // "SampleFlagWatcher: the actor flag of <object> is set" (or "clear"); any
-// other argument is ignored.
+// other argument is ignored. Its two stored fields, which the prefab's data
+// holds (the flag beside it and 3), are reported when it starts:
+// "SampleFlagWatcher: <object> keeps its stored fields: the flag beside it
+// True, mark 3".
 extern const char* const kSampleFlagWatcherClassName;  // "SampleFlagWatcher"
 struct SampleFlagWatcher : QuarnEngine::MonoBehaviour
 {
+    QuarnEngine::MonoBehaviour* flagBeside;
+    int32_t mark;
+
+    void Start();
     void ActorFlagChanged(ManagedObject* flag);
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleFlagWatcher);

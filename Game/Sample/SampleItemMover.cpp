@@ -29,6 +29,16 @@ QUARN_DEFINE_MANAGED_TYPE(SampleItemMover)
     builder.Method("Start", &SampleItemMover::Start);
 }
 
+void SampleFlagWatcher::Start()
+{
+    QuarnEngine::GameObject* holder = get_gameObject();
+    const bool besideIt =
+        flagBeside != nullptr && mr::As<ActorFlag>(flagBeside) != nullptr && flagBeside->get_gameObject() == holder;
+    std::printf("SampleFlagWatcher: %s keeps its stored fields: the flag beside it %s, mark %d\n",
+                mr::StringToUtf8(holder->get_name()).c_str(), besideIt ? "True" : "False", static_cast<int>(mark));
+    std::fflush(stdout);
+}
+
 void SampleFlagWatcher::ActorFlagChanged(ManagedObject* flag)
 {
     ActorFlag* actorFlag = mr::As<ActorFlag>(flag);
@@ -42,6 +52,9 @@ void SampleFlagWatcher::ActorFlagChanged(ManagedObject* flag)
 QUARN_DEFINE_MANAGED_TYPE(SampleFlagWatcher)
 {
     builder.Name("", kSampleFlagWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("flagBeside", &SampleFlagWatcher::flagBeside, kFieldAttrPublic);
+    builder.Field("mark", &SampleFlagWatcher::mark, kFieldAttrPublic);
+    builder.Method("Start", &SampleFlagWatcher::Start);
     builder.Method(WorldMessage("ActorFlagChanged"), &SampleFlagWatcher::ActorFlagChanged);
 }
 

@@ -501,10 +501,12 @@ const char* const kSampleResourcesFileName = "resources.assets";
 // The token prefab of the game's holders, at the prefab cache's path of the
 // pieces' token: a game object with a sprite renderer and the token sprite
 // script ("SpriteStateSwitcher" of "Game.dll"), bound while inactive. It
-// lives in a file of its own, "resources.assets", which the player reads
-// when the prefab is first asked for: the managers' assets file is read
-// whole before the game's assemblies are open, and a script read then would
-// find no class.
+// lives in a file of its own, "resources.assets", with its script asset
+// before it; only the prefab's component names the script (the scripting
+// manager's script list, in the managers' file, does not). The player reads
+// the file at start-up, when the resource table is loaded after the
+// scripting manager has opened the game's assemblies: the script is read
+// before the component's data, which is read with the script's class.
 bool AddTokenPrefab(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
@@ -689,8 +691,9 @@ bool AddSamplePropPrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
 // The level's flag prop (SampleGameDocuments.h): a root carrying the game's
 // ActorFlag (its id list empty, as its constructor makes it) and the
 // sample's SampleFlagWatcher, which prints the flag's messages. Bound while
-// its object is inactive and stored active, as the other props are; neither
-// script keeps a field the data must hold.
+// its object is inactive and stored active, as the other props are. The
+// watcher's stored fields hold the flag beside it and 3, which it reports
+// when it starts.
 bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     GameObject* root = MakePrefabObject(kSampleFlagPrefabName, nullptr);
@@ -719,6 +722,14 @@ bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
         behaviours[i]->SetScript(script->GetInstanceID());
         behaviours[i]->SetEnabled(true);
     }
+    SampleFlagWatcher* watcher = static_cast<SampleFlagWatcher*>(behaviours[1]->GetInstance());
+    if (watcher == nullptr || behaviours[0]->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the flag prop's scripts have no managed instances\n");
+        return false;
+    }
+    watcher->flagBeside = static_cast<QuarnEngine::MonoBehaviour*>(behaviours[0]->GetInstance());
+    watcher->mark = 3;
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
     builder.AddAsset(*root, false);
