@@ -369,6 +369,24 @@ struct GameUiServices
     // when localize is set) at the world point; the bubble takes the side
     // of the screen half the point lies in.
     void (*showHintBubble)(ManagedString* text, bool localize, float x, float y);
+    // A gate's walk-through panel (the interface's level intro panel among
+    // the gate object's children), or null when the gate has none. Playing
+    // it takes the hero's control, stops its move, puts it at the walk's
+    // start and moves it over 1.5 s: entering, from where it stands to the
+    // panel's inner point; otherwise from the inner point out to the
+    // panel's own position; at the end the hero gets control back in its
+    // idle pose and the panel's completion callback, when one is set, is
+    // called. The callback is a parameterless delegate (the behaviours'
+    // GameAction); null clears it.
+    ManagedObject* (*findGateWalkPanel)(QuarnEngine::GameObject* gate);
+    void (*playGateWalk)(ManagedObject* panel, bool entering);
+    void (*setGateWalkCallback)(ManagedObject* panel, ManagedObject* callback);
+    // The first UI graphic on an object, or null.
+    QuarnEngine::Component* (*findGraphic)(QuarnEngine::GameObject* object);
+    // The button on an object made interactable or not (a selected button
+    // that becomes not interactable is deselected): false when the object
+    // carries no button.
+    bool (*setButtonInteractable)(QuarnEngine::GameObject* object, bool interactable);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -31,6 +31,7 @@ const NameEntry kEventTypes[] = {
     {"DropTargetShown", "DropTargetShown"},
     {"ExitToMainScene", "ExitToMainScene"},
     {"GateEntered", "GateEntered"},
+    {"GatesOpened", "GatesOpened"},
     {"HandoverDone", "HandoverDone"},
     {"HeroControlChanged", "HeroControlChanged"},
     {"HolderConsumed", "HolderConsumed"},
@@ -93,6 +94,10 @@ const NameEntry kMessages[] = {
     {"RelayCheckMethod", "CheckArrival"},
     {"HideMethod", "Hide"},
     {"TurnTimeoutMethod", "OnTurnTimeout"},
+    // A map gate tells its variants that its open flag was set; a portal's
+    // width tween calls its opening's setter.
+    {"GateStateChanged", "GateStateChanged"},
+    {"PortalWidthUpdate", "SetOpeningWidth"},
 };
 }  // namespace
 

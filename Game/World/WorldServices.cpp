@@ -10,9 +10,14 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/Gates/ButtonGates.h"
 #include "Game/World/Gates/EventRelays.h"
+#include "Game/World/Gates/GateSupport.h"
+#include "Game/World/Gates/MapGate.h"
+#include "Game/World/Gates/PassageFlags.h"
 #include "Game/World/Gates/RequirementList.h"
 #include "Game/World/Gates/SmallProps.h"
+#include "Game/World/Gates/TriggerGates.h"
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Hero/TransformToggle.h"
 #include "Game/World/Props/AfterimageTrail.h"
@@ -42,6 +47,11 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddTimedShowHideClasses(assembly);
     AddRequirementListClasses(assembly);
     AddEventRelayClasses(assembly);
+    AddGateSupportClasses(assembly);
+    AddMapGateClasses(assembly);
+    AddButtonGateClasses(assembly);
+    AddTriggerGateClasses(assembly);
+    AddPassageFlagClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -98,10 +108,19 @@ GameWorldServices MakeWorldTable()
     InstallWorldTouchControllerEntries(table);
     InstallActorFlagEntries(table);
     InstallRequirementListEntries(table);
+    InstallMapGateEntries(table);
     InstallHeroEntries(table);
     table.levelElementKind = &WorldLevelElementKind;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
+}
+
+// The arrival relays' receivers built so far: the map gate's.
+ArrivalRelayReceivers MakeRelayReceivers()
+{
+    ArrivalRelayReceivers receivers{};
+    InstallMapGateRelayReceiver(receivers);
+    return receivers;
 }
 }  // namespace
 
@@ -119,7 +138,14 @@ const GameWorldServices& GameWorldServiceTable()
     return table;
 }
 
+const ArrivalRelayReceivers& GameWorldRelayReceivers()
+{
+    static const ArrivalRelayReceivers receivers = MakeRelayReceivers();
+    return receivers;
+}
+
 void InstallGameWorldServices()
 {
     SetGameWorldServices(&GameWorldServiceTable());
+    SetArrivalRelayReceivers(&GameWorldRelayReceivers());
 }

@@ -4,13 +4,18 @@
 // level objects by id and in order, the level's start, its hero, the hero's
 // control, the touch targets' class-wide switch, the level's bonus count
 // and completion), the token holders' entries, the hero's (Hero.h), the
-// actor flags' readers and the gates' requirement lists.
+// actor flags' readers, the gates' requirement lists and the map gates (the
+// level builder's values, registration, look-ups and arrival); and the
+// arrival relays' receivers built so far (the map gate's).
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
 // whose callback type the touch targets use).
 void RegisterGameWorld();
-// Installs the world's table; the table stays installed for the process.
+// Installs the world's table and the relays' receivers; both stay installed
+// for the process.
 void InstallGameWorldServices();
 // The world's table, for callers that extend a copy of it (tests).
 const struct GameWorldServices& GameWorldServiceTable();
+// The arrival relays' receivers (ArrivalRelays.h).
+const struct ArrivalRelayReceivers& GameWorldRelayReceivers();
