@@ -44,16 +44,18 @@ TEST(Gameplay_Harness, FramesRandomBuildersAndTheHubRecorder)
     EXPECT_EQ(mr::StringToUtf8(piece->get_tag()), "Holder");
     EXPECT_EQ(gameplaytest::GameplayWorld::LayerOf("NoSuchLayer"), -1);
 
-    world->RecordHubEvents({"ObjectSolved", "GateEntered"});
+    // Types the level controller does not end a level on (it may be on the
+    // hub from an earlier test).
+    world->RecordHubEvents({"ObjectSolved", "PairClosed"});
     EventHub* hub = EventHub::Instance();
     int32_t three = 3;
     hub->SendWithData(mr::StringFromUtf8("ObjectSolved"), mr::ValueBox(mr::ClassOf<int32_t>(), &three));
     hub->Send(mr::StringFromUtf8("StoryEnded"));
-    hub->Send(mr::StringFromUtf8("GateEntered"));
-    EXPECT_EQ(gameplaytest::HubEvents(), std::vector<std::string>({"ObjectSolved:3", "GateEntered"}));
+    hub->Send(mr::StringFromUtf8("PairClosed"));
+    EXPECT_EQ(gameplaytest::HubEvents(), std::vector<std::string>({"ObjectSolved:3", "PairClosed"}));
 
     world.reset();
     EXPECT_EQ(QuarnEngine::GameObject::Find(mr::StringFromUtf8("HarnessPiece")), nullptr) << "the world took it along";
-    EXPECT_EQ(hub->CountListeners(mr::StringFromUtf8("ObjectSolved")), 0) << "and its recorder";
+    EXPECT_EQ(hub->CountListeners(mr::StringFromUtf8("PairClosed")), 0) << "and its recorder";
 }
 }  // namespace

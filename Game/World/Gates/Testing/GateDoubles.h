@@ -54,7 +54,8 @@ struct StateChangeRecorder : QuarnEngine::MonoBehaviour
 };
 
 // Installs the interface's table copy while it lives (the previous one
-// after) and clears the log.
+// after) and clears the log; the level state's current level and group,
+// target and previous level are given back when it goes.
 class GateDoubles
 {
 public:

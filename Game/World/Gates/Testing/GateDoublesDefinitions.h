@@ -10,6 +10,7 @@
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/DataTables.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Core/LevelState.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/Testing/GateDoubles.h"
 #include "Game/World/WorldFeedback.h"
@@ -61,6 +62,11 @@ void AddGateDoubleClasses(mr::AssemblyBuilder& assembly)
 const bool s_GateDoubleClassesAdded = (gameplaytest::AddGameplayTestClasses(&AddGateDoubleClasses), true);
 
 gameplaytest::GameplayWorld* s_GateWorld = nullptr;
+struct SavedLevelState
+{
+    int32_t currentLevel, currentGroup, targetLevel, targetGate, previousLevel;
+};
+SavedLevelState s_GateLevelState{};
 GameUiServices s_GateUi{};
 const GameUiServices* s_GateUiBefore = nullptr;
 
@@ -174,6 +180,8 @@ void StateChangeRecorder::OnGateStateChanged(MapGate* gate)
 GateDoubles::GateDoubles(gameplaytest::GameplayWorld& world)
 {
     s_GateWorld = &world;
+    LevelStateManager* state = LevelStateManager::Instance();
+    s_GateLevelState = {state->currentLevel, state->currentGroup, state->targetLevel, state->targetGate, state->previousLevel};
     GateLog().clear();
     RectSizes().clear();
     s_GateUiBefore = GetGameUiServices();
@@ -193,6 +201,12 @@ GateDoubles::~GateDoubles()
 {
     SetGameUiServices(s_GateUiBefore);
     s_GateWorld = nullptr;
+    LevelStateManager* state = LevelStateManager::Instance();
+    state->currentLevel = s_GateLevelState.currentLevel;
+    state->currentGroup = s_GateLevelState.currentGroup;
+    state->targetLevel = s_GateLevelState.targetLevel;
+    state->targetGate = s_GateLevelState.targetGate;
+    state->previousLevel = s_GateLevelState.previousLevel;
 }
 
 WalkPanelDouble* GateDoubles::AddWalkPanel(QuarnEngine::GameObject* gate)
