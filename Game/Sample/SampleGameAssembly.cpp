@@ -404,6 +404,8 @@ void SampleScript::Update()
     // The level's hero is the level controller's once the level is built.
     if (s_Updates == 1)
         ShowSampleLevelHero();
+    if (s_Updates == 1)
+        ShowSampleLevelGate();
     // The hero carries a 2D rigid body: once a fixed step has run, the 2D
     // world has moved its transform down from where the scene put it (y 0).
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)

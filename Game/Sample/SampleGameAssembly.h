@@ -390,3 +390,11 @@ void ShowSampleLevelHero();
 // a flock of <b> birds" (nothing when one of them is not in the scene).
 extern const char* const kSampleWaterOption;  // "sample-water"
 void ReportSampleWater();
+
+// The sample level's gate (SampleLevelGate.cpp), once the level is built:
+// the level controller's registered gate as the level file configured it,
+// its trigger area off, then on after the game's GatesOpened ("SampleScript:
+// the level's gate LevelGate(Clone) is gate 1 to gate 1 of level 102, open:
+// True; its area waits for the gates to open: True, and opens with them:
+// True"). The hero stands far from it, so nothing enters.
+void ShowSampleLevelGate();

@@ -941,6 +941,55 @@ bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& buil
     return true;
 }
 
+// The sample level's gate (SampleGameDocuments.h), "Levels/LevelGate" in the
+// resources: a root with a 2 x 2 trigger box and the game's MapGate and
+// MapGateTrigger, bound while inactive and stored active as the hero is.
+// It draws nothing and has no spawn point (nothing arrives through it in
+// the sample); the level file makes it gate 1 to level 102, open.
+bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* const scriptClasses[] = {"MapGate", "MapGateTrigger"};
+    int16_t scriptTypes[2] = {};
+    MonoScript* scripts[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (scripts[i] == nullptr)
+            return false;
+        scripts[i]->Init("", scriptClasses[i], "", kGameAssemblyFileName, false);
+        scripts[i]->SetName(scriptClasses[i]);
+        scripts[i]->RebuildScriptCache();
+        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
+    }
+    GameObject* root = MakePrefabObject(kSampleGatePrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleGatePrefabName, nullptr);
+    BoxCollider2D* area = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
+    if (root == nullptr || activeState == nullptr || area == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+        return false;
+    root->SetActive(false);
+    area->Reset();
+    area->SetSize(Vector2f(2.0f, 2.0f));
+    area->SetIsTrigger(true);
+    root->AddComponentInternal(area);
+    for (int i = 0; i < 2; ++i)
+    {
+        root->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(scripts[i]->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+    }
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    builder.AddAsset(*area, false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleGatePrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -1133,6 +1182,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleHeroPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             levelResources = static_cast<ResourceManager*>(manager);
+            if (!AddSampleGatePrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;

@@ -14,6 +14,7 @@ const char* const kSampleHeroPrefabName = "LevelHero";
 const char* const kSampleWaterLinePrefabName = "PropWaterLine";
 const char* const kSampleWaterfallPrefabName = "PropWaterfall";
 const char* const kSampleFlockPrefabName = "PropFlock";
+const char* const kSampleGatePrefabName = "LevelGate";
 
 namespace
 {
@@ -28,6 +29,15 @@ std::string SampleLevelText()
 {
     LevelDocumentDesc level;
     level.elements.push_back({"Hero", {{"prefab", kSampleHeroPrefabName}, {"x", "24"}, {"y", "0"}}});
+    level.elements.push_back({"MapGate",
+                              {{"prefab", kSampleGatePrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleGateX))},
+                               {"y", "0"},
+                               {"mapGateID", "1"},
+                               {"targetLevelID", std::to_string(kSampleGateTargetLevel)},
+                               {"targetLevelGateID", "1"},
+                               {"isTriggered", "true"},
+                               {"facesRight", "true"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleMoverPrefabName}, {"x", "-0.75"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.25"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.25"}, {"rot", "90"}}});

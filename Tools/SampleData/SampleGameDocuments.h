@@ -6,8 +6,9 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// the game's hero far to the right and five items of the sample's item
-// prefabs (SampleLevelItems) in the on-screen camera's lower-right quarter.
+// the game's hero far to the right, a gate further right and five items of
+// the sample's item prefabs (SampleLevelItems) in the on-screen camera's
+// lower-right quarter.
 #pragma once
 
 #include <string>
@@ -46,3 +47,10 @@ extern const char* const kSampleHeroPrefabName;     // "LevelHero"
 extern const char* const kSampleWaterLinePrefabName;  // "PropWaterLine"
 extern const char* const kSampleWaterfallPrefabName;  // "PropWaterfall"
 extern const char* const kSampleFlockPrefabName;      // "PropFlock"
+// The level's gate (the game's MapGate and MapGateTrigger over a 2 x 2
+// trigger box, drawing nothing) at (30, 0), far right of every camera and
+// of the hero: gate 1, leading to gate 1 of level 102, open. Its area waits
+// for the level's GatesOpened, which the sample does not post.
+extern const char* const kSampleGatePrefabName;     // "LevelGate"
+inline constexpr float kSampleGateX = 30.0f;
+inline constexpr int kSampleGateTargetLevel = 102;
