@@ -525,6 +525,11 @@ PAIRS = [
     # arrival and progress tests), each with its 2D physics step, against
     # the same velocities set on the same body directly before the same steps.
     ("GameWorldBenchmarks", "BM_HeroMotor_Walk1000Steps", "BM_HeroMotor_SetVelocity1000Steps", 1.5, "time"),
+    # The door's hero check over 50 doors (UpdateButton kind 2: the area's
+    # rectangle from the gate's position and its box collider, the hero
+    # layer's mask, the area query, the open and ready tests, the button
+    # shown or hidden) against the same 50 bare area queries.
+    ("GameWorldBenchmarks", "BM_Gates_DoorCheck50", "BM_Gates_BareAreaQueries50", 3.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
