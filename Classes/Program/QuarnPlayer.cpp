@@ -93,8 +93,8 @@ int main(int argc, char** argv)
     // The game's web requests go through the shell's URL transport.
     SetGameDownloadStarter(&ShellDownloadStart);
     // The gameplay world's part of the game core's tables: the level
-    // controller, the token holders, the hero, the actor flags and the gates'
-    // requirement lists.
+    // controller, the token holders, the hero, the actor flags, the gates'
+    // requirement lists and the map gates; and the arrival relays' receivers.
     InstallGameWorldServices();
     SetLevelFeedbackHooks(&kLevelFeedback);
     const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);

@@ -1,5 +1,5 @@
-// The sibling messages of the level flags and relays (ActorFlagChanged,
-// RequirementsChanged, RelayMessage) reach the scripts that declare them:
+// The sibling messages of the level flags, relays and gates (ActorFlagChanged,
+// RequirementsChanged, RelayMessage, GateStateChanged) reach the scripts that declare them:
 // every method of the game's assembly named after one of them bears exactly
 // the text the sender sends and takes the sender as its one argument, and
 // on real frames one object's flag, list and relay reach the built
@@ -17,6 +17,7 @@
 #include "Game/Core/LevelState.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Game/World/Gates/EventRelays.h"
+#include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/RequirementList.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
@@ -50,6 +51,7 @@ TEST(World_SiblingMessages, EveryReceiverOfTheGameBearsTheSentNameAndTakesTheSen
         {"ActorFlagChanged", mr::ClassOf<ActorFlag>(), {}},
         {"RequirementsChanged", mr::ClassOf<RequirementList>(), {}},
         {"RelayMessage", mr::ClassOf<SendMessageRelay>(), {}},
+        {"GateStateChanged", mr::ClassOf<MapGate>(), {}},
     };
     for (int c = 0; c < mr::ImageGetClassCount(game); ++c)
     {
@@ -77,6 +79,10 @@ TEST(World_SiblingMessages, EveryReceiverOfTheGameBearsTheSentNameAndTakesTheSen
     // The receivers built so far.
     for (const char* receiver : {"ShowIfTrigger", "AfterimageTrail", "CameraZoomByLevel"})
         EXPECT_EQ(messages[0].receivers.count(receiver), 1u) << receiver;
+    EXPECT_EQ(messages[0].receivers.count("MapGate"), 1u);
+    EXPECT_EQ(messages[1].receivers.count("MapGate"), 1u);
+    for (const char* receiver : {"MapGateDoor", "MapGatePortal", "MapGatePassage"})
+        EXPECT_EQ(messages[3].receivers.count(receiver), 1u) << receiver;
 }
 
 TEST(World_SiblingMessages, OneObjectsFlagListAndRelayReachTheReceiversBesideThem)
