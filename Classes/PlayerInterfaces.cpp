@@ -6,6 +6,7 @@
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Kits/Shell/ShellWWW.h"
+#include "Runtime/Animation/Bindings/AnimationModule.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Audio/AudioScriptingInterface.h"
@@ -130,6 +131,8 @@ const PlayerInterface kInterfaces[] = {
               GetAnimationModuleInterface() != nullptr),
     INSTALLED("SetControllerClipBindingsBuilder", "Runtime/Animation/Bindings/AnimationModule.cpp",
               GetControllerClipBindingsBuilder() != nullptr),
+    INSTALLED("SetAnimatorPoseAccess", "Runtime/Animation/Animator/AnimatorModule.cpp",
+              GetAnimatorPoseAccess() != nullptr),
     INSTALLED("SetAssetBundleKeptObjectsFunction", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
               GetAssetBundleKeptObjectsFunction() != nullptr),
     INSTALLED("SetAssetBundleManagerInterface", "Runtime/Files/AssetBundles/AssetBundleManager.cpp",
@@ -292,6 +295,8 @@ const PlayerInterface kInterfaces[] = {
               AreShellKeyboardServicesInstalled()),
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
     NOT_BUILT("SetShellWWWEngineCallbacks", kWebRequests, GetShellWWWEngineCallbacks() != nullptr),
+    INSTALLED("SetSkinningPoseCallback", "Runtime/Animation/Animator/AnimatorModule.cpp",
+              GetSkinningPoseCallback() != nullptr),
     NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
     INSTALLED("SetSpritePhysicsOutlineInterface", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
               GetSpritePhysicsOutlineInterface() != nullptr),

@@ -8,6 +8,7 @@
 // callbacks (see RegisterAllClassesTests.cpp).
 #include "Runtime/Player/RegisterAllClasses.h"
 
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
@@ -134,8 +135,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUILayer, &GUILayer::RegisterClass, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass);
     RegisterClassCallbacks(CLASS_RuntimeAnimatorController, &RuntimeAnimatorController::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Animator, &RegisterClassFromTable<CLASS_Animator>, &motari::animation::InitializeAnimatorClassTables, nullptr,
-                           &motari::animation::CleanupAnimatorClassTables);
+    RegisterClassCallbacks(CLASS_Animator, &Animator::RegisterClass, &Animator::InitializeClass, nullptr, &Animator::CleanupClass);
     RegisterClassCallbacks(CLASS_DelayedCallManager, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_Light, &Light::RegisterClass, &Light::InitializeClass, nullptr, &Light::CleanupClass);

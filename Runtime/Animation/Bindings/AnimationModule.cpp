@@ -11,9 +11,46 @@
 namespace
 {
 MotariAnimation* s_Module = nullptr;
+IAnimatorPoseAccess* s_PoseAccess = nullptr;
+SkinningPoseCallback s_SkinningPoseCallback = nullptr;
 
 void AnimationModuleRegistered() {}
 }  // namespace
+
+IAnimatorPoseAccess* SetAnimatorPoseAccess(IAnimatorPoseAccess* access)
+{
+    IAnimatorPoseAccess* previous = s_PoseAccess;
+    s_PoseAccess = access;
+    return previous;
+}
+
+IAnimatorPoseAccess* GetAnimatorPoseAccess()
+{
+    return s_PoseAccess;
+}
+
+SkinningPoseCallback SetSkinningPoseCallback(SkinningPoseCallback callback)
+{
+    SkinningPoseCallback previous = s_SkinningPoseCallback;
+    s_SkinningPoseCallback = callback;
+    return previous;
+}
+
+SkinningPoseCallback GetSkinningPoseCallback()
+{
+    return s_SkinningPoseCallback;
+}
+
+bool MotariAnimation::ResolveSkeletonBones(Object* animator, const uint32_t* boneHashes, int32_t count,
+                                           uint16_t* outBoneIndices)
+{
+    return s_PoseAccess != nullptr && s_PoseAccess->ResolveSkeletonBones(animator, boneHashes, count, outBoneIndices);
+}
+
+JobFence* MotariAnimation::GetPoseReaderFence(Object* animator)
+{
+    return s_PoseAccess != nullptr ? s_PoseAccess->GetPoseReaderFence(animator) : nullptr;
+}
 
 bool MotariAnimation::RegisterBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding)
 {
@@ -49,6 +86,7 @@ void CleanupAnimationModule()
         SetAnimationModuleInterface(nullptr);
     if (GetIAnimation() == s_Module)
         SetIAnimation(nullptr);
+    s_SkinningPoseCallback = nullptr;
     QUARN_DELETE(s_Module, kMemAnimation);
     s_Module = nullptr;
 }
