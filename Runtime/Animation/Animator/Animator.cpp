@@ -459,8 +459,10 @@ void Animator::BuildControllerBindings()
         m_AssetLinks.LinkArrays(controller->GetUserLinks());
         m_ClipBindings = controller->GetClipBindings();
     }
-    else if (m_BoundPlayable != nullptr)
+    else if (m_BoundPlayable != nullptr && m_BoundPlayable != m_OwnControllerPlayable)
     {
+        // (The own controller playable of a controller that went away binds
+        // nothing: the animator stays without bindings until it has one.)
         if (m_Clips.empty())
             m_BoundPlayable->CollectAnimationClips(m_Clips);
         m_OwnClipBindings =

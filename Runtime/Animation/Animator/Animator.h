@@ -201,7 +201,11 @@ public:
     Transform* GetRootTransform() const;
     bool IsHumanoid() const { return false; }
     RuntimeAnimatorController* GetController() const;
+    // Replaces the controller: the runtime data is rebuilt for it (null
+    // stops the graph and destroys the own controller playable).
     void SetController(RuntimeAnimatorController* controller);
+    // The reference alone, as a read stores it (nothing is built).
+    void SetControllerID(InstanceID controller) { m_Controller.SetInstanceID(controller); }
 
     // The flag culling modes 1 and 2 test (always true with culling mode 0).
     // Sets the flag; the forced update of an animator that turns visible

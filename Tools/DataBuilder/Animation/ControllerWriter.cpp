@@ -173,8 +173,8 @@ bool WriteAnimatorController(const ControllerDesc& desc, AnimatorController& con
                     break;
                 FillNode(*leaf, b);
                 leaf->m_ClipID = static_cast<uint32_t>(stateDesc.clip);
-                AnimationClip* clip = desc.clips[static_cast<size_t>(stateDesc.clip)];
-                leaf->m_Duration = clip != nullptr ? clip->ClipLength() : 0.0f;
+                // The leaf's share of its clip's length: the whole clip.
+                leaf->m_Duration = 1.0f;
                 nodes[0].Set(leaf);
                 trees[0].Set(tree);
             }

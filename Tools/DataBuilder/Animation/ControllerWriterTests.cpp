@@ -92,7 +92,7 @@ TEST_F(DataBuilder_ControllerWriter, LayersStatesAndParametersBecomeAValidBlobWi
     EXPECT_EQ(2.0f, jumpState.m_Speed);
     const BlendTreeNodeConstant& leaf = *jumpState.m_BlendTreeConstantArray[0]->m_NodeArray[0].Get();
     EXPECT_EQ(1u, leaf.m_ClipID);
-    EXPECT_FLOAT_EQ(0.5f, leaf.m_Duration);
+    EXPECT_EQ(1.0f, leaf.m_Duration) << "the whole clip";
     ASSERT_EQ(1u, idleState.m_TransitionConstantArray.size);
     const TransitionConstant& toJump = *idleState.m_TransitionConstantArray[0].Get();
     EXPECT_EQ(1u, toJump.m_DestinationState);
