@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
@@ -26,6 +29,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/Animation/ClipWriter.h"
+#include "Tools/DataBuilder/Animation/ControllerWriter.h"
 #include "Tools/SampleData/SampleShaders.h"
 
 namespace
@@ -154,6 +159,43 @@ SpriteRenderer* MakeSprite(FirstPictureScene& scene, const FirstPictureAssets& a
     return renderer;
 }
 
+// "Hop" and its controller, over the two sprites.
+bool MakeHopAssets(FirstPictureAssets& out)
+{
+    out.hop = static_cast<AnimationClip*>(MakeObject(CLASS_AnimationClip, nullptr));
+    out.hopController = static_cast<AnimatorController*>(MakeObject(CLASS_AnimatorController, nullptr));
+    if (out.hop == nullptr || out.hopController == nullptr)
+        return false;
+    ClipDesc clip;
+    clip.name = "Hop";
+    clip.sampleRate = 20.0f;
+    clip.stopTime = 0.5f;
+    clip.positions.push_back(
+        ClipVectorCurveDesc{"HopSprite", {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {0.5f, Vector3f(1.0f, 0.0f, 0.0f)}}});
+    clip.objects.push_back(
+        SpriteCurve("HopSprite", {{0.0f, out.sprite->GetInstanceID()}, {0.05f, out.redSprite->GetInstanceID()}}));
+    std::string error;
+    if (!WriteAnimationClip(clip, *out.hop, &error))
+    {
+        LogCreationError("the clip Hop cannot be made: " + error);
+        return false;
+    }
+    ControllerDesc controller;
+    controller.name = "HopController";
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{"Hop", 0, 1.0f, false, {}}};
+    controller.layers = {layer};
+    controller.clips = {out.hop};
+    if (!WriteAnimatorController(controller, *out.hopController, &error))
+    {
+        LogCreationError("the controller HopController cannot be made: " + error);
+        return false;
+    }
+    out.hop->AwakeFromLoad(kAwakeFromLoadDefault);
+    out.hopController->AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
 template<class T>
 void ForgetManager(int index, T*& manager)
 {
@@ -196,10 +238,20 @@ bool CreateFirstPictureAssets(FirstPictureAssets& out)
             LogCreationError("the sprite cannot be made: " + error);
         else
             out.sprite->SetName("Quadrants");
+        // The red quarter: the texture's upper-left 8 x 8 texels.
+        const float half = kFirstPictureTextureSize / 2;
+        out.redSprite = Quarn::CreateSpriteFromScript(out.texture, Rectf{0.0f, half, half, half}, Vector2f(0.5f, 0.5f),
+                                                      8.0f, 0, Quarn::kSpriteMeshTypeFullRect,
+                                                      Vector4f(0.0f, 0.0f, 0.0f, 0.0f), &error);
+        if (out.redSprite == nullptr)
+            LogCreationError("the red sprite cannot be made: " + error);
+        else
+            out.redSprite->SetName("QuadrantsRed");
     }
     out.target = MakeTarget();
+    const bool hop = out.sprite != nullptr && out.redSprite != nullptr && MakeHopAssets(out);
     if (out.spriteShader == nullptr || out.spriteMaterial == nullptr || out.texture == nullptr ||
-        out.sprite == nullptr || out.target == nullptr)
+        out.sprite == nullptr || out.target == nullptr || !hop)
     {
         FirstPictureScene none;
         DestroyFirstPicture(out, none);
@@ -296,9 +348,31 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
                 LogCreationError("the speaker gets no audio source: " + error);
         }
     }
+    // The hopper: set up while inactive, it plays once it and its sprite
+    // are whole.
+    if (GameObject* hopper = MakeGameObject(out, "Hopper", kFirstPictureHopperPosition, nullptr))
+    {
+        hopper->SetActive(false);
+        if (GameObject* hopSprite = MakeGameObject(out, "HopSprite", Vector3f(0.0f, 0.0f, 0.0f), "SpriteRenderer"))
+        {
+            TransformOf(*hopSprite).SetParent(&TransformOf(*hopper), Transform::kLocalPositionStays);
+            out.hopSprite = hopSprite->QueryComponent<SpriteRenderer>();
+        }
+        std::string error;
+        out.hopper = static_cast<Animator*>(AddComponent(*hopper, "Animator", &error));
+        if (out.hopper == nullptr)
+            LogCreationError("the hopper gets no animator: " + error);
+        if (out.hopSprite != nullptr && out.hopper != nullptr && assets.hopController != nullptr)
+        {
+            out.hopSprite->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+            out.hopSprite->SetSprite(assets.sprite->GetInstanceID());
+            out.hopper->SetControllerID(assets.hopController->GetInstanceID());
+            hopper->SetActive(true);
+        }
+    }
     if (out.offscreenCamera == nullptr || out.spriteA == nullptr || out.spriteB == nullptr ||
         out.onscreenCamera == nullptr || out.inset == nullptr || out.caption == nullptr || out.listener == nullptr ||
-        !speakerMade)
+        !speakerMade || out.hopper == nullptr || out.hopSprite == nullptr || !out.hopper->GetGameObject().IsActive())
     {
         FirstPictureAssets keep;
         DestroyFirstPicture(keep, out);
@@ -309,22 +383,30 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
 
 void DestroyFirstPicture(FirstPictureAssets& assets, FirstPictureScene& scene)
 {
-    // Children go with their roots.
+    // Children go with their roots: the roots are found before any goes.
+    std::vector<GameObject*> roots;
     for (GameObject* gameObject : scene.gameObjects)
     {
         Transform* transform = gameObject->QueryComponent<Transform>();
         if (transform == nullptr || transform->GetParent() == nullptr)
-            DestroyGameObjectHierarchy(*gameObject);
+            roots.push_back(gameObject);
     }
+    for (GameObject* root : roots)
+        DestroyGameObjectHierarchy(*root);
     scene.gameObjects.clear();
     scene.offscreenCamera = scene.onscreenCamera = nullptr;
     scene.spriteA = scene.spriteB = nullptr;
     scene.inset = nullptr;
     scene.listener = nullptr;
     scene.speaker = nullptr;
+    scene.hopper = nullptr;
+    scene.hopSprite = nullptr;
     ForgetManager(ManagerContext::kRenderSettings, scene.renderSettings);
     ForgetManager(ManagerContext::kLightmapSettings, scene.lightmapSettings);
 
+    DeleteAsset(assets.hopController);
+    DeleteAsset(assets.hop);
+    DeleteAsset(assets.redSprite);
     DeleteAsset(assets.sprite);
     DeleteAsset(assets.texture);
     DeleteAsset(assets.target);

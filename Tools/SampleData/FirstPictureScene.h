@@ -13,7 +13,15 @@
 //   - its sprite "Quadrants": the whole texture, 16 pixels per unit, pivot
 //     in the centre, a full-rectangle mesh (one unit square about its
 //     centre);
-//   - the render texture "Inset": 64 x 64, ARGB32, 24-bit depth.
+//   - the render texture "Inset": 64 x 64, ARGB32, 24-bit depth;
+//   - the sprite "QuadrantsRed": the red quarter of the texture at 8 pixels
+//     per unit (also one unit square about its centre);
+//   - the clip "Hop" (0.5 s, no loop, sampled 20 times a second): on the
+//     path "HopSprite" the local position x from 0 to 1 and the sprite
+//     renderer's sprite, "Quadrants" at 0 and "QuadrantsRed" from 0.05 s
+//     (ClipWriter.h);
+//   - the controller "HopController": one layer whose one state, "Hop",
+//     plays the clip (ControllerWriter.h).
 //
 // Scene (root game objects in this order, all active):
 //   - "OffscreenCamera" at (0, 0, -10): orthographic, size 1, clear flags 2
@@ -32,7 +40,12 @@
 //     material (the built-in font and its material draw it), text "Quarn",
 //     anchor 6 (lower left), pixel correct, colour (255, 255, 0, 255);
 //   - with a chime among the assets, "Speaker" at the origin: a 2D audio
-//     source (spatial blend 0) of the chime at volume 0.5, playing on awake.
+//     source (spatial blend 0) of the chime at volume 0.5, playing on awake;
+//   - "Hopper" at kFirstPictureHopperPosition (the on-screen camera's empty
+//     upper-left area) with an Animator of the controller (culling mode 0,
+//     no root motion), and its child "HopSprite" at its origin showing
+//     "Quadrants" with the sprite material: the animator hops it one unit
+//     to the right and turns it red.
 //   The on-screen camera also carries the scene's AudioListener.
 //   The level managers: render settings without fog or skybox, with flat
 //   black ambient; lightmap settings without lightmaps.
@@ -50,6 +63,9 @@
 
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
 
+class AnimationClip;
+class Animator;
+class AnimatorController;
 class AudioClip;
 class AudioListener;
 class AudioSource;
@@ -82,6 +98,9 @@ struct FirstPictureAssets
     Texture2D* texture = nullptr;
     Sprite* sprite = nullptr;
     RenderTexture* target = nullptr;
+    Sprite* redSprite = nullptr;
+    AnimationClip* hop = nullptr;
+    AnimatorController* hopController = nullptr;
     // Optional, set by the caller (SampleSounds.h): the scene's speaker plays
     // it. DestroyFirstPicture deletes it with the other assets.
     AudioClip* chime = nullptr;
@@ -102,6 +121,8 @@ struct FirstPictureScene
     TextRenderingPrivate::GUIText* caption = nullptr;
     AudioListener* listener = nullptr;
     AudioSource* speaker = nullptr;  // null without a chime
+    Animator* hopper = nullptr;
+    SpriteRenderer* hopSprite = nullptr;
 };
 
 // Pixel size of the render texture (square).
@@ -112,6 +133,9 @@ constexpr int kFirstPictureTargetSize = 64;
 // GUI texture, rows 64 to 79 from the bottom.
 constexpr Vector3f kFirstPictureCaptionPosition(0.03125f, 0.5234375f, 0.0f);
 constexpr int kFirstPictureCaptionAnchor = 6;
+// Where the hopping sprite starts: its one-unit square covers x -3 to -2
+// and y 0 to 1, the on-screen camera's upper-left corner.
+constexpr Vector3f kFirstPictureHopperPosition(-2.5f, 0.5f, 0.0f);
 // Pixel size of the sprite texture (square).
 constexpr int kFirstPictureTextureSize = 16;
 

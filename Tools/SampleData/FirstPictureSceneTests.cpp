@@ -18,6 +18,8 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -654,6 +656,61 @@ TEST_F(SampleData_FirstPictureSound, TheSpeakerPlaysTheChimeAtHalfVolumeExactlyT
 }
 }  // namespace
 
+// The hopper's animator plays "Hop" in the player's director phases: at a
+// captured 10 frames a second, the first frame held at graph time 0 (time
+// scale 0), then 0.1 s a frame. Pixel columns are (x + 3) * 32 of the
+// on-screen camera's 128 x 128 view of x -3 to 1; the sprite's row band is
+// 96 to 127 from the bottom (y 0 to 1).
+TEST_F(SampleData_FirstPicture, TheHopperHopsItsSpriteRightAndTurnsItRed)
+{
+    TimeManager* time = GetTimeManager();
+    ASSERT_NE(nullptr, time);
+    Animator& animator = *m_Scene.hopper;
+    ASSERT_TRUE(animator.IsPlaying());
+    const int previousCapture = time->GetCaptureFramerate();
+    const float previousScale = time->GetTimeScale();
+    time->SetCaptureFramerate(10);
+    time->SetTimeScale(0.0f);
+    const uint8_t kRed[3] = {255, 0, 0}, kBackground[3] = {64, 64, 64};
+    auto red = [](int x) { return Probe{x, 112, 255, 0, 0, "red"}; };
+    auto background = [](int x) { return Probe{x, 112, 64, 64, 64, "background"}; };
+    (void)kRed;
+    (void)kBackground;
+    struct Step
+    {
+        double graphTime;
+        std::vector<Probe> probes;
+    };
+    const Step steps[] = {
+        // The four quadrants at x -3 to -2.
+        {0.0, {{8, 120, 255, 0, 0, "red quadrant"}, {24, 120, 0, 255, 0, "green quadrant"},
+               {8, 104, 0, 0, 255, "blue quadrant"}, {24, 104, 255, 255, 255, "white quadrant"}, background(33)}},
+        // Red from 0.1 s, moved 0.2 to the right (its left edge at column 6.4).
+        {0.1, {background(5), red(7), red(20), red(37), background(38)}},
+        // Its left edge at x -2.6 (column 12.8).
+        {0.2, {background(12), red(13), red(44), background(45)}},
+        {0.3, {background(18), red(20)}},
+        {0.4, {background(25), red(26)}},
+        // From 0.5 s its left edge stays at x -2.
+        {0.5, {background(31), red(32), red(63), background(64)}},
+        {0.6, {background(31), red(32), red(63), background(64)}},
+    };
+    for (const Step& step : steps)
+    {
+        RenderFrame();
+        time->SetTimeScale(1.0f);
+        SCOPED_TRACE(step.graphTime);
+        ASSERT_NE(nullptr, animator.GetPlayback());
+        EXPECT_NEAR(step.graphTime, animator.GetPlayback()->GetTime(), 1e-5);
+        const Image screen = ReadScreen();
+        ASSERT_EQ(kScreenSize, screen.width);
+        for (const Probe& probe : step.probes)
+            EXPECT_TRUE(PixelIs(screen, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what << " at " << probe.x;
+    }
+    time->SetCaptureFramerate(previousCapture);
+    time->SetTimeScale(previousScale);
+}
+
 // The sample's sparks over the first picture, made by the sample data
 // program's own functions (the soft dot, its material, the system's
 // settings) and played as the sample script plays them: Play with
@@ -670,6 +727,9 @@ TEST_F(SampleData_FirstPicture, TheSparksRiseInTheirBandClearOfTheInsetAndTwoRun
     ASSERT_NE(nullptr, material);
     m_Objects.insert(m_Objects.begin(), material);
 
+    // The hopping sprite ends its hop over the strip's left end: it is
+    // left out here.
+    m_Scene.hopper->GetGameObject().SetActive(false);
     const int previousCapture = time->GetCaptureFramerate();
     time->SetCaptureFramerate(30);
     auto run = [&]() -> Image {

@@ -6,16 +6,17 @@
 //   resources, the start-up method table listing the sample game's
 //   SampleStartup methods around the first scene's awakening)
 //   and "globalgamemanagers.assets" (the shaders found by name, the sample's
-//   sprite shader, its material, texture, sprite and render texture, the
-//   diffuse and the broken shader with their materials, the cube and the
-//   quad);
+//   sprite shader, its material, texture, sprites and render texture, the
+//   first picture's clip "Hop" with its controller and the resources' "Hero"
+//   controller, the diffuse and the broken shader with their materials, the
+//   cube and the quad);
 // - "quarn default resources", the built-in shaders found by file name and
 //   the built-in font "Arial.ttf" with its texture and material
 //   (DefaultFontResources.h);
 // - "level0" with "sharedassets0.assets": a small hierarchy of game objects,
 //   one with the sample game's SampleScript component (whose script asset is
 //   a shared asset), and the first picture's scene (two cameras, two
-//   sprites, a GUI texture of the off-screen camera's render texture, its
+//   sprites, the hopping sprite's animator, a GUI texture of the off-screen camera's render texture, its
 //   render and lightmap settings) with the lit objects beside it (a lit cube,
 //   a directional light, a quad drawn with a shader that does not compile,
 //   and a flat grey ambient; SampleLitScene.h), whose objects refer to the
@@ -53,9 +54,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
-#include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
-#include "Runtime/Animation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -111,6 +110,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Tools/DataBuilder/Animation/ControllerWriter.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
 #include "Tools/DataBuilder/GlobalManagersBuilder.h"
@@ -200,163 +200,23 @@ Object* Make(int32_t classID)
     return object;
 }
 
-// "Hop": a clip scripts load by path. One float curve lifts the hero's
-// tint over a second, an event "Landed" sits at its end, and its muscle
-// clip samples that curve densely (31 frames at 30 per second) under one
-// binding.
-bool BuildSampleClip(AnimationClip& clip)
-{
-    clip.SetName("Hop");
-    clip.m_SampleRate = 30.0f;
-    clip.m_FloatCurves.resize(1);
-    FloatCurve& tint = clip.m_FloatCurves[0];
-    tint.attribute.assign("m_Color.a");
-    tint.path.assign("World/Hero");
-    tint.classID = 212;
-    tint.curve.AddKey(Keyframe(0.0f, 0.0f));
-    tint.curve.AddKey(Keyframe(1.0f, 1.0f));
-    AnimationEvent landed;
-    landed.time = 1.0f;
-    landed.functionName.assign("Landed");
-    clip.m_Events.push_back(landed);
-
-    using namespace motari::animation;
-    motari::memory::ChainedAllocator& allocator = clip.GetBlobAllocator();
-    void* blobMemory = allocator.Allocate(sizeof(ClipMuscleConstant), 16);
-    void* clipMemory = allocator.Allocate(sizeof(Clip), 16);
-    void* valuesMemory = allocator.Allocate(sizeof(ValueArrayConstant), 16);
-    const int32_t frames = 31;
-    float* samples = static_cast<float*>(allocator.Allocate(frames * sizeof(float), 16));
-    void* valueMemory = allocator.Allocate(sizeof(ValueConstant), 16);
-    ValueDelta* delta = static_cast<ValueDelta*>(allocator.Allocate(sizeof(ValueDelta), 16));
-    if (blobMemory == nullptr || clipMemory == nullptr || valuesMemory == nullptr || samples == nullptr ||
-        valueMemory == nullptr || delta == nullptr)
-        return false;
-    ClipMuscleConstant* blob = new (blobMemory) ClipMuscleConstant();
-    Clip* stores = new (clipMemory) Clip();
-    ValueArrayConstant* values = new (valuesMemory) ValueArrayConstant();
-    for (int32_t i = 0; i < frames; ++i)
-        samples[i] = static_cast<float>(i) / 30.0f;
-    stores->m_DenseClip.m_FrameCount = frames;
-    stores->m_DenseClip.m_CurveCount = 1;
-    stores->m_DenseClip.m_SampleRate = 30.0f;
-    stores->m_DenseClip.m_SampleArray.size = frames;
-    stores->m_DenseClip.m_SampleArray.data.Set(samples);
-    const uint32_t property = AnimatedValueNameHash("m_Color.a");
-    values->m_ValueArray.size = 1;
-    values->m_ValueArray.data.Set(new (valueMemory) ValueConstant{property, property, 10, 0});
-    stores->m_Binding.Set(values);
-    blob->m_Clip.Set(stores);
-    *delta = ValueDelta{0.0f, 1.0f};
-    blob->m_ValueArrayDelta.size = 1;
-    blob->m_ValueArrayDelta.data.Set(delta);
-    blob->m_StopTime = 1.0f;
-    clip.SetMuscleClip(blob, 4096);
-    GenericBinding binding;
-    binding.path = AnimatedValueNameHash("World/Hero");
-    binding.attribute = property;
-    binding.classID = 212;
-    clip.m_ClipBindingConstant.genericBindings.push_back(binding);
-    return true;
-}
-
-// A zeroed record with its reader defaults, or zeroed storage for count
-// elements, in the controller's allocator.
-template<class T>
-T* SampleRecord(motari::memory::Allocator& allocator, uint32_t count = 1)
-{
-    void* memory = allocator.Allocate(sizeof(T) * count, 16);
-    if (memory == nullptr)
-        return nullptr;
-    std::memset(memory, 0, sizeof(T) * count);
-    T* records = static_cast<T*>(memory);
-    for (uint32_t i = 0; i < count; ++i)
-        new (records + i) T();
-    return records;
-}
-
-// "Hero": a controller scripts load by path. One layer whose state machine
-// holds the state "Hop" (a blend tree of one leaf: the clip "Hop", the only
-// clip of its list), a trigger "Jump" and a bool "Grounded" (true by
-// default); the names are in its string table.
+// "Hero": a controller scripts load by path. One layer whose state "Hop"
+// loops the clip "Hop" (the first picture's, the only clip of its list), a
+// trigger "Jump" and a bool "Grounded" (true by default).
 bool BuildSampleController(AnimatorController& controller, AnimationClip& hop)
 {
-    using namespace motari::animation;
-    controller.SetName("Hero");
-    motari::memory::Allocator& allocator = controller.GetBlobAllocator();
-    ControllerConstant* root = SampleRecord<ControllerConstant>(allocator);
-    LayerConstant* layer = SampleRecord<LayerConstant>(allocator);
-    SkeletonMask* skeletonMask = SampleRecord<SkeletonMask>(allocator);
-    StateMachineConstant* machine = SampleRecord<StateMachineConstant>(allocator);
-    StateConstant* state = SampleRecord<StateConstant>(allocator);
-    BlendTreeConstant* tree = SampleRecord<BlendTreeConstant>(allocator);
-    BlendTreeNodeConstant* leaf = SampleRecord<BlendTreeNodeConstant>(allocator);
-    Blend1dDataConstant* blend1d = SampleRecord<Blend1dDataConstant>(allocator);
-    Blend2dDataConstant* blend2d = SampleRecord<Blend2dDataConstant>(allocator);
-    BlendDirectDataConstant* direct = SampleRecord<BlendDirectDataConstant>(allocator);
-    ValueArrayConstant* values = SampleRecord<ValueArrayConstant>(allocator);
-    ValueArray* defaults = SampleRecord<ValueArray>(allocator);
-    motari::OffsetPtr<LayerConstant>* layers = SampleRecord<motari::OffsetPtr<LayerConstant>>(allocator);
-    motari::OffsetPtr<StateMachineConstant>* machines = SampleRecord<motari::OffsetPtr<StateMachineConstant>>(allocator);
-    motari::OffsetPtr<StateConstant>* states = SampleRecord<motari::OffsetPtr<StateConstant>>(allocator);
-    motari::OffsetPtr<BlendTreeConstant>* trees = SampleRecord<motari::OffsetPtr<BlendTreeConstant>>(allocator);
-    motari::OffsetPtr<BlendTreeNodeConstant>* nodes = SampleRecord<motari::OffsetPtr<BlendTreeNodeConstant>>(allocator);
-    int32_t* treeIndexes = SampleRecord<int32_t>(allocator);
-    ValueConstant* entries = SampleRecord<ValueConstant>(allocator, 2);
-    bool* bools = SampleRecord<bool>(allocator, 2);
-    if (root == nullptr || layer == nullptr || skeletonMask == nullptr || machine == nullptr || state == nullptr ||
-        tree == nullptr || leaf == nullptr || blend1d == nullptr || blend2d == nullptr || direct == nullptr ||
-        values == nullptr || defaults == nullptr || layers == nullptr || machines == nullptr || states == nullptr ||
-        trees == nullptr || nodes == nullptr || treeIndexes == nullptr || entries == nullptr || bools == nullptr)
-        return false;
-    const uint32_t jump = AnimatedValueNameHash("Jump");
-    const uint32_t grounded = AnimatedValueNameHash("Grounded");
-    const uint32_t hopName = AnimatedValueNameHash("Hop");
-    leaf->m_ClipID = 0;
-    leaf->m_Duration = 1.0f;
-    leaf->m_Blend1dData.Set(blend1d);
-    leaf->m_Blend2dData.Set(blend2d);
-    leaf->m_BlendDirectData.Set(direct);
-    nodes[0].Set(leaf);
-    tree->m_NodeArray.size = 1;
-    tree->m_NodeArray.data.Set(nodes);
-    trees[0].Set(tree);
-    treeIndexes[0] = 0;
-    state->m_BlendTreeConstantArray.size = 1;
-    state->m_BlendTreeConstantArray.data.Set(trees);
-    state->m_BlendTreeConstantIndexArray.size = 1;
-    state->m_BlendTreeConstantIndexArray.data.Set(treeIndexes);
-    state->m_NameID = hopName;
-    state->m_PathID = hopName;
-    state->m_FullPathID = hopName;
-    state->m_Loop = true;
-    states[0].Set(state);
-    machine->m_StateConstantArray.size = 1;
-    machine->m_StateConstantArray.data.Set(states);
-    machine->m_MotionSetCount = 1;
-    machines[0].Set(machine);
-    layer->m_SkeletonMask.Set(skeletonMask);
-    layer->m_DefaultWeight = 1.0f;
-    layers[0].Set(layer);
-    entries[0] = ValueConstant{jump, 0, kTriggerType, 0};
-    entries[1] = ValueConstant{grounded, 0, kBoolType, 1};
-    values->m_ValueArray.size = 2;
-    values->m_ValueArray.data.Set(entries);
-    bools[1] = true;
-    defaults->m_BoolValues.size = 2;
-    defaults->m_BoolValues.data.Set(bools);
-    root->m_LayerArray.size = 1;
-    root->m_LayerArray.data.Set(layers);
-    root->m_StateMachineArray.size = 1;
-    root->m_StateMachineArray.data.Set(machines);
-    root->m_Values.Set(values);
-    root->m_DefaultValues.Set(defaults);
-    controller.SetControllerConstant(root, 4096);
-    controller.m_TOS[hopName] = "Hop";
-    controller.m_TOS[jump] = "Jump";
-    controller.m_TOS[grounded] = "Grounded";
-    controller.m_AnimationClips.push_back(PPtr<AnimationClip>(&hop));
-    return true;
+    ControllerDesc desc;
+    desc.name = "Hero";
+    desc.parameters = {{"Jump", motari::animation::kTriggerType}, {"Grounded", motari::animation::kBoolType, 1.0f}};
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{"Hop", 0, 1.0f, true, {}}};
+    desc.layers = {layer};
+    desc.clips = {&hop};
+    std::string error;
+    if (WriteAnimatorController(desc, controller, &error))
+        return true;
+    std::fprintf(stderr, "SampleData: the controller Hero cannot be made (%s)\n", error.c_str());
+    return false;
 }
 
 MonoManager* s_Scripting = nullptr;
@@ -1129,10 +989,10 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 builder.AddAsset(*document);
                 static_cast<ResourceManager*>(manager)->AddResource(path.c_str(), PPtr<Object>(document));
             }
-            AnimationClip* hop = static_cast<AnimationClip*>(Make(CLASS_AnimationClip));
-            if (hop == nullptr || !BuildSampleClip(*hop))
-                return false;
-            builder.AddAsset(*hop);
+            // The first picture's hop, which the scene's hopper plays, is
+            // also a resource scripts load by path.
+            AnimationClip* hop = assets.hop;
+            outAssets.push_back(ManagersAsset{hop->GetInstanceID(), builder.AddAsset(*hop)});
             static_cast<ResourceManager*>(manager)->AddResource("animations/hop", PPtr<Object>(hop));
             AnimatorController* hero = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
             if (hero == nullptr || !BuildSampleController(*hero, *hop))
@@ -1196,8 +1056,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         return false;
     // The picture's assets; the material's shader was added with the named
     // shaders.
-    Object* const pictureAssets[] = {assets.texture, assets.sprite,        assets.target,       assets.spriteMaterial,
-                                     lit.litMaterial, lit.brokenMaterial, lit.cube, lit.quad};
+    Object* const pictureAssets[] = {assets.texture,       assets.sprite,       assets.target,   assets.spriteMaterial,
+                                     lit.litMaterial,      lit.brokenMaterial, lit.cube,        lit.quad,
+                                     assets.redSprite,     assets.hopController};
     for (Object* asset : pictureAssets)
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sparks' soft dot and its material.

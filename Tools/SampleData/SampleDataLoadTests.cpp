@@ -21,6 +21,7 @@
 #include "Kits/Audio/AudioKitHooks.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/ClipBindingSet.h"
 #include "Runtime/Animation/Controller/ControllerConstant.h"
@@ -317,27 +318,42 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
     ASSERT_EQ(1u, clips.size());
     AnimationClip* hop = clips[0];
     EXPECT_STREQ("Hop", hop->GetName());
-    ASSERT_EQ(1u, hop->m_FloatCurves.size());
-    EXPECT_STREQ("m_Color.a", hop->m_FloatCurves[0].attribute.c_str());
-    ASSERT_EQ(1u, hop->m_Events.size());
-    EXPECT_STREQ("Landed", hop->m_Events[0].functionName.c_str());
+    ASSERT_EQ(1u, hop->m_PositionCurves.size());
+    EXPECT_STREQ("HopSprite", hop->m_PositionCurves[0].path.c_str());
+    ASSERT_EQ(1u, hop->m_PPtrCurves.size());
+    EXPECT_STREQ("m_Sprite", hop->m_PPtrCurves[0].attribute.c_str());
     const motari::animation::ClipMuscleConstant* blob = hop->ValidMuscleClip();
     ASSERT_NE(nullptr, blob);
     ASSERT_NE(nullptr, blob->m_Clip.Get());
-    EXPECT_EQ(31, blob->m_Clip->m_DenseClip.m_FrameCount);
-    EXPECT_EQ(1.0f, hop->ClipLength());
-    EXPECT_EQ(1u, hop->m_ClipBindingConstant.genericBindings.size());
+    // Half a second at 20 frames a second: 11 frames of the position's
+    // three curves and the sprite's table index.
+    EXPECT_EQ(11, blob->m_Clip->m_DenseClip.m_FrameCount);
+    EXPECT_EQ(4u, blob->m_Clip->m_DenseClip.m_CurveCount);
+    EXPECT_EQ(0.5f, hop->ClipLength());
+    EXPECT_FALSE(hop->LoopsTime());
+    EXPECT_EQ(2u, hop->m_ClipBindingConstant.genericBindings.size());
     EXPECT_FALSE(hop->DrivesHumanoid());
-    // The tint rises with the clip's time when its muscle clip is sampled.
+    // The sprite curve's table: "Quadrants", then its red quarter.
+    const dynamic_array<PPtr<Object>>& sprites = hop->m_ClipBindingConstant.pptrCurveMapping;
+    ASSERT_EQ(2u, sprites.size());
+    Sprite* first = PPtr<Sprite>::FromInstanceID(sprites[0].GetInstanceID()).Dereference();
+    Sprite* red = PPtr<Sprite>::FromInstanceID(sprites[1].GetInstanceID()).Dereference();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, red);
+    EXPECT_STREQ("Quadrants", first->GetName());
+    EXPECT_STREQ("QuadrantsRed", red->GetName());
+    EXPECT_EQ(8.0f, red->GetPixelsToUnits());
+    // Sampled: x moves with the time, the sprite switches at 0.05 s.
     using namespace motari::animation;
     motari::memory::MotariAllocator allocator(kMemAnimation);
     ClipSamplingState* state = CreateClipSamplingState(*blob->m_Clip.Get(), GetClipCurveCount(*blob), allocator);
     ClipValueBuffer* values = CreateClipValueBuffer(*blob->m_Clip.Get(), allocator);
-    ASSERT_EQ(1u, values->count);
-    SampleClipAtTime(*blob->m_Clip.Get(), 0.5f, *state, *values);
-    EXPECT_NEAR(0.5f, values->values[0], 1e-6f);
-    SampleClipAtTime(*blob->m_Clip.Get(), 2.0f, *state, *values);
-    EXPECT_NEAR(1.0f, values->values[0], 1e-6f);
+    ASSERT_EQ(4u, values->count);
+    SampleClipAtTime(*blob->m_Clip.Get(), 0.2f, *state, *values);
+    EXPECT_NEAR(0.4f, values->values[0], 1e-6f);
+    EXPECT_EQ(1.0f, values->values[3]);
+    SampleClipAtTime(*blob->m_Clip.Get(), 0.0f, *state, *values);
+    EXPECT_EQ(0.0f, values->values[3]);
     DestroyClipValueBuffer(values, allocator);
     DestroyClipSamplingState(state, allocator);
 }
@@ -394,8 +410,8 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(1u, controllers.size());
-    AnimatorController* hero = controllers[0];
+    ASSERT_EQ(2u, controllers.size()) << "the resources' hero and the first picture's hopper";
+    AnimatorController* hero = std::string(controllers[0]->GetName()) == "Hero" ? controllers[0] : controllers[1];
     EXPECT_STREQ("Hero", hero->GetName());
     const motari::animation::ControllerConstant* blob = hero->GetControllerConstant();
     ASSERT_NE(nullptr, blob);
@@ -414,20 +430,23 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     // Awake links the controller with its clip.
     hero->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(1u, hero->GetClipLinks().GetLinkCount());
-    // The animation module's builder merged the clip's one float curve (the
-    // hero's tint alpha) into the controller's value layout.
+    // The animation module's builder merged the clip's curves (the sprite's
+    // position and its sprite) into the controller's value layout.
     ASSERT_NE(nullptr, GetControllerClipBindingsBuilder());
     const motari::animation::ClipSetBindings* bindings = hero->GetClipBindings();
     ASSERT_NE(nullptr, bindings);
-    ASSERT_EQ(1u, bindings->floatCount);
-    EXPECT_EQ(AnimatedValueNameHash("m_Color.a"), bindings->floatBindings[0].attribute);
-    EXPECT_EQ(0u, bindings->transformCount);
+    EXPECT_EQ(0u, bindings->floatCount);
+    ASSERT_EQ(1u, bindings->referenceCount);
+    EXPECT_EQ(212, bindings->referenceBindings[0].classID);
+    ASSERT_EQ(1u, bindings->transformCount);
+    EXPECT_EQ(AnimatedValueNameHash("HopSprite"), bindings->transformBindings[0].path);
     ASSERT_EQ(1u, bindings->clipSet->clipCount);
     EXPECT_EQ(clip, bindings->clipSet->clips[0].clip);
-    EXPECT_EQ(0, bindings->clipSet->clips[0].maps.floats[0]);
-    EXPECT_EQ(1u, bindings->clipSet->clips[0].curveCount);
+    EXPECT_EQ(0, bindings->clipSet->clips[0].maps.positions[0]);
+    EXPECT_EQ(3, bindings->clipSet->clips[0].maps.integers[0]);
+    EXPECT_EQ(4u, bindings->clipSet->clips[0].curveCount);
     ASSERT_EQ(1u, bindings->clipSet->maskCount);
-    EXPECT_EQ(1, bindings->clipSet->masks[0]->m_FloatValues[0]);
+    EXPECT_EQ(1, bindings->clipSet->masks[0]->m_PositionValues[0]);
     // The hero has no avatar: its animator evaluates against the default
     // one, its work area bound to the controller's values.
     using namespace motari::animation;
@@ -443,6 +462,36 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     DestroyAvatarStateMemory(state, allocator);
     DestroyAvatarWorkArea(workArea, allocator);
     DestroyAvatarConstant(avatar, allocator);
+}
+
+TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
+{
+    const std::vector<Animator*> animators = LoadAllOf<Animator>("level0");
+    ASSERT_EQ(1u, animators.size());
+    Animator* animator = animators[0];
+    EXPECT_EQ(Animator::kCullAlwaysAnimate, animator->GetCullingMode());
+    EXPECT_FALSE(animator->GetApplyRootMotion());
+    EXPECT_TRUE(animator->GetEnabled());
+    RuntimeAnimatorController* controller = animator->GetController();
+    ASSERT_NE(nullptr, controller);
+    EXPECT_STREQ("HopController", controller->GetName());
+    ASSERT_EQ(1u, controller->GetClipList().size());
+    AnimationClip* clip = controller->GetClipList()[0].Dereference();
+    ASSERT_NE(nullptr, clip);
+    EXPECT_STREQ("Hop", clip->GetName());
+    GameObject& hopper = animator->GetGameObject();
+    EXPECT_STREQ("Hopper", hopper.GetName());
+    Transform* transform = hopper.QueryComponent<Transform>();
+    EXPECT_EQ(kFirstPictureHopperPosition, transform->GetLocalPosition());
+    ASSERT_EQ(1u, transform->GetChildrenCount());
+    Transform& child = transform->GetChild(0);
+    EXPECT_STREQ("HopSprite", child.GetName());
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), child.GetLocalPosition());
+    SpriteRenderer* renderer = child.GetGameObject().QueryComponent<SpriteRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    Sprite* sprite = PPtr<Sprite>::FromInstanceID(renderer->GetSpriteID()).Dereference();
+    ASSERT_NE(nullptr, sprite);
+    EXPECT_STREQ("Quadrants", sprite->GetName());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelManagers)
@@ -476,10 +525,10 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
     EXPECT_EQ(Vector3f(-1.0f, -1.0f, -10.0f), onscreen->GetGameObject().QueryComponent<Transform>()->GetPosition());
     EXPECT_NE(nullptr, onscreen->GetGameObject().QueryComponent<GUILayer>());
 
-    // Both sprites use the sprites' default material and the 16 x 16
-    // texture, whose top-left texel is red.
+    // The three sprites (A, B and the hopping one) use the sprites' default
+    // material and the 16 x 16 texture, whose top-left texel is red.
     const std::vector<SpriteRenderer*> sprites = LoadAllOf<SpriteRenderer>("level0");
-    ASSERT_EQ(2u, sprites.size());
+    ASSERT_EQ(3u, sprites.size());
     for (SpriteRenderer* renderer : sprites)
     {
         ASSERT_EQ(1, renderer->GetMaterialCount());
@@ -496,8 +545,11 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsThePictureWithItsAssetsAndLevelMana
         ASSERT_TRUE(texture->GetPixels(0, 15, 1, 1, 0, &topLeft, 0));
         EXPECT_EQ(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), topLeft);
     }
-    SpriteRenderer* spriteB = sprites[0]->GetSortingOrder() == 1 ? sprites[0] : sprites[1];
-    EXPECT_EQ(1, spriteB->GetSortingOrder());
+    SpriteRenderer* spriteB = nullptr;
+    for (SpriteRenderer* renderer : sprites)
+        if (renderer->GetSortingOrder() == 1)
+            spriteB = renderer;
+    ASSERT_NE(nullptr, spriteB);
     EXPECT_EQ(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f), spriteB->GetColor());
 
     // The GUI texture shows the render texture in the lower-left 64 x 64.
