@@ -528,12 +528,14 @@ case "$CASE" in
     # The README's picture of a frame (docs/run-frame.png, written by
     # Tools/update-readme-frame.sh) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
-    # shader's magenta quad and the orange sparks above the cube.
+    # shader's magenta quad, the orange sparks above the cube and the
+    # hopper's sprite turned red, part of the way along its hop.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
     "$BIN/FramePixelCheck" "$frame" 128 128 2 \
       24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
-      find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 >>"$OUT" 2>&1 ||
+      find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 \
+      find:0,0,95,15=255,0,0~60@32-32,16-16 0,8=64,64,64 >>"$OUT" 2>&1 ||
       fail "docs/run-frame.png does not show the run command's picture"
     ;;
   lit-mesh)
@@ -541,7 +543,8 @@ case "$CASE" in
     # quarter: the face towards the directional light is its colour
     # (0.8, 0.4, 0.2) times cos 45 degrees plus the flat ambient (0.5 grey
     # in gamma space, 0.214 as the ambient probe carries it), the face away
-    # from the light the ambient alone.
+    # from the light the ambient alone, the background left of the cube
+    # (below the hopping sprite's path).
     make_data -pack
     mkdir -p "$WORK/frames"
     play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
@@ -549,7 +552,7 @@ case "$CASE" in
     startup_lines
     for i in 1 3; do
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
-        20,32=199,127,91 44,32=55,55,55 32,10=64,64,64 >>"$OUT" 2>&1 ||
+        20,32=199,127,91 44,32=55,55,55 2,40=64,64,64 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the lit cube"
     done
     ;;
@@ -925,6 +928,12 @@ PY
       "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
         24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 127,127=64,64,64 \
         >>"$OUT" 2>&1 || fail "frame$last.png does not show the first picture as it was (run $1)"
+      # The first picture's hopper: its sprite turned red (one unit, 32
+      # pixels wide, along the top rows, clear of sprite A below them) and
+      # moved right of its start, whose left column shows the background.
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
+        find:0,0,95,15=255,0,0~60@32-32,16-16 0,8=64,64,64 \
+        >>"$OUT" 2>&1 || fail "frame$last.png does not show the hop sprite red and right of its start (run $1)"
       # The plain item at (96, 64): red, green over blue, white.
       # Turned 90 degrees at (112, 64): green, white over red, blue.
       # Mirrored at (112, 80): green, red over white, blue.
