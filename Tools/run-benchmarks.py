@@ -544,6 +544,15 @@ PAIRS = [
     # first allocates).
     ("AnimationStateMachinesBenchmarks", "BM_StateMachine_UpdateStateMachines100Controllers20States",
      "BM_StateMachine_PlainStateLookups100Controllers20States", None, "time"),
+    # The animator's update and evaluate passes over a batch of 1, 50, 124 and 125 animators
+    # (each playing one looping clip on the child below it, 10 frames a run) against the same
+    # animators run one at a time, a batch of one record each (no target: the ratio shows what
+    # one job group per pass saves; the counter shows that batches of up to 124 take no heap
+    # block on the main thread and 125 take the two TempAlloc lists of each frame).
+    ("AnimatorBenchmarks", "BM_Animator_Batch/1/real_time", "BM_Animator_OneAtATime/1/real_time", None, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/50/real_time", "BM_Animator_OneAtATime/50/real_time", None, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/124/real_time", "BM_Animator_OneAtATime/124/real_time", None, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/125/real_time", "BM_Animator_OneAtATime/125/real_time", None, "time"),
 ]
 
 

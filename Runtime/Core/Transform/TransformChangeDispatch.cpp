@@ -134,9 +134,13 @@ void Transform::FlushChangeMasks()
     if (m_Hierarchy == nullptr)
         return;
     // The tops of the changed subtrees are found before anything is sent:
-    // receivers may move nodes around.
+    // receivers may move nodes around. The first few are kept on the stack
+    // (an animator's pose write flushes a subtree every frame).
     TransformHierarchy& h = *m_Hierarchy;
-    dynamic_array<DispatchEntry> tops(kMemTempAlloc);
+    constexpr size_t kStackTops = 16;
+    DispatchEntry stackTops[kStackTops];
+    size_t stackCount = 0;
+    dynamic_array<DispatchEntry> moreTops(kMemTempAlloc);
     const uint32_t count = h.deepChildCount[m_Index];
     int32_t n = m_Index;
     uint32_t i = 0;
@@ -149,14 +153,19 @@ void Transform::FlushChangeMasks()
             continue;
         }
         Transform* t = h.transforms[n];
-        tops.push_back(DispatchEntry{t, t->GetInstanceID(), 0});
+        const DispatchEntry top{t, t->GetInstanceID(), 0};
+        if (stackCount < kStackTops)
+            stackTops[stackCount++] = top;
+        else
+            moreTops.push_back(top);
         const uint32_t skip = h.deepChildCount[n];
         for (uint32_t s = 0; s < skip && n != -1; ++s)
             n = h.next[n];
         i += skip;
     }
-    for (const DispatchEntry& top : tops)
+    for (size_t k = 0; k < stackCount + moreTops.size(); ++k)
     {
+        const DispatchEntry& top = k < stackCount ? stackTops[k] : moreTops[k - stackCount];
         if (!IsStillAlive(top.transform, top.instanceID))
             continue;
         TransformHierarchy* current = top.transform->GetHierarchyInternal();
