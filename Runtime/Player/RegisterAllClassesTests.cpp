@@ -64,7 +64,8 @@ TEST_F(Player_RegisterAllClasses, RegistrationsAgreeWithTheClassDescriptions)
     // Classes registered through their own functions can be made.
     for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager, CLASS_Mesh, CLASS_MonoBehaviour, CLASS_MonoScript,
                             CLASS_LightmapSettings, CLASS_LightProbes, CLASS_Light, CLASS_GUILayer, CLASS_GUITexture,
-                            CLASS_Font, CLASS_RenderSettings, CLASS_Sprite, CLASS_SpriteRenderer, CLASS_AnimationClip})
+                            CLASS_Font, CLASS_RenderSettings, CLASS_Sprite, CLASS_SpriteRenderer, CLASS_AnimationClip,
+                            CLASS_Animator})
         EXPECT_NE(ClassRegistry::FindClass(classID)->factory, nullptr) << classID;
 }
 

@@ -382,6 +382,10 @@ struct AnimatorFrame
         for (size_t i = 0; i < activeCount; ++i)
         {
             Animator& animator = *lists.active[i];
+            // (An animator a later record bound to another playable has
+            // let go of its data.)
+            if (!animator.IsRuntimeDataReady())
+                continue;
             const float delta =
                 animator.m_UpdateMode == Animator::kUpdateUnscaledTime && playing ? unscaledDelta : batchDelta;
             SetFrameTime(animator, delta);
