@@ -710,13 +710,6 @@ void Animator::RefreshVisibilityTracking()
         m_Visible = true;
 }
 
-void Animator::ControllerPrepareEnabled()
-{
-    if (m_BoundPlayable != nullptr)
-        m_BoundPlayable->SetPlayState(m_Visible || m_CullingMode != kCullCompletely ? kPlayStatePlaying
-                                                                                    : kPlayStatePaused);
-}
-
 bool Animator::SendStateMachineMessages(int32_t)
 {
     return false;

@@ -294,7 +294,6 @@ private:
     void AllocateTreeMemory(AnimationPlayable* root);
     void RestoreBoundProperties();
     void ReleaseControllerPlayables();
-    void ControllerPrepareEnabled();
 
     // ---- Serialized ----
     AvatarReference m_Avatar;

@@ -358,6 +358,32 @@ TEST_F(Animator_Component, BindingAnotherPlayableClearsTheControllerAndDestroysT
     other->Destroy(allocator);
 }
 
+TEST_F(Animator_Component, ReplacingTheControllerRebuildsAndClearingItStops)
+{
+    HopScene scene = MakeHopScene();
+    Animator& animator = *scene.animator;
+    Frame(0.0f);
+    Frame(0.2f);
+    // A controller whose one state holds the sprite where the hop ends.
+    ClipDesc still;
+    still.name = "Still";
+    still.positions.push_back(ClipVectorCurveDesc{"HopSprite", {{0.0f, Vector3f(3.0f, 0.0f, 0.0f)}}});
+    AnimatorController* other = MakeController(MakeClip(still), false, "Other");
+    animator.SetController(other);
+    EXPECT_EQ(other->GetInstanceID(), animator.GetControllerID());
+    EXPECT_TRUE(animator.IsRuntimeDataReady());
+    Frame(0.0f);
+    Frame(0.1f);
+    EXPECT_EQ(3.0f, scene.sprite->GetLocalPosition().x);
+    animator.SetController(nullptr);
+    EXPECT_FALSE(animator.IsPlaying());
+    EXPECT_EQ(nullptr, animator.GetOwnControllerPlayable());
+    EXPECT_EQ(nullptr, animator.GetBoundPlayable());
+    scene.sprite->SetLocalPositionNotify(Vector3f(5.0f, 0.0f, 0.0f));
+    Frame(0.1f);
+    EXPECT_EQ(5.0f, scene.sprite->GetLocalPosition().x);
+}
+
 TEST_F(Animator_Component, DeactivationReleasesAndStopsAndActivationPlaysAgain)
 {
     HopScene scene = MakeHopScene();
