@@ -177,7 +177,9 @@ GameObject* ProduceGameObjectCopy(GameObject& source, CloneRemapTable& table)
         component->SetGameObjectInternal(copy);
         slots[filled++] = ComponentPair{pair.classID, component};
     }
-    slots.resize_uninitialized(filled);
+    // Taken again: the copies made above ran code that may have looked at the
+    // list, and handing it out marks it changed.
+    copy->GetComponentContainerInternal().resize_uninitialized(filled);
     return copy;
 }
 

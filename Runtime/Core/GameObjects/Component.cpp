@@ -49,7 +49,8 @@ void Component::Transfer(TransferFunction& transfer)
     else if constexpr (TransferFunction::IsRemapPPtrTransfer())
         stores = transfer.IsReadingPPtr();
     if (stores && gameObject.GetInstanceID() != before)
-        m_GameObject = dynamic_cast<GameObject*>(ResolveTransferredReference(gameObject.GetInstanceID(), transfer.GetFlags()));
+        SetGameObjectInternal(
+            dynamic_cast<GameObject*>(ResolveTransferredReference(gameObject.GetInstanceID(), transfer.GetFlags())));
 }
 
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(Component)
@@ -90,6 +91,14 @@ void Component::SetName(const char* name)
 bool Component::IsActive() const
 {
     return m_GameObject != nullptr && m_GameObject->IsActive();
+}
+
+void Component::SetGameObjectInternal(GameObject* gameObject)
+{
+    if (m_GameObject == gameObject)
+        return;
+    m_GameObject = gameObject;
+    GameObject::ComponentListsChanged();
 }
 
 void Component::SendMessage(const MessageIdentifier& message, MessageData& data)

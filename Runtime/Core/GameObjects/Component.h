@@ -86,7 +86,8 @@ public:
     void HandleMessage(const MessageIdentifier& message, MessageData& data);
 
     // The game object's list is the truth; only GameObject sets the link.
-    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+    // A change moves GameObject::GetComponentListsVersion on.
+    void SetGameObjectInternal(GameObject* gameObject);
 
     static void RegisterClass();
 

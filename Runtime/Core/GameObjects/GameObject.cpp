@@ -156,6 +156,9 @@ GameObject::~GameObject()
     // A game object destroyed without being deactivated must not stay in
     // the lists that tag look-ups walk.
     Unlink();
+    // Its list goes; a game object made later at the same address is
+    // another one.
+    ComponentListChanged();
 }
 
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -302,6 +305,7 @@ void GameObject::AddComponentRaw(Component* component)
     if (component == nullptr)
         return;
     m_Component.push_back(ComponentPair{component->GetCachedClassID(), component});
+    ComponentListChanged();
     component->SetGameObjectInternal(this);
 }
 
@@ -315,6 +319,7 @@ void GameObject::RemoveComponentAtIndex(size_t index)
     }
     Component* removed = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    ComponentListChanged();
     if (removed != nullptr)
         removed->SetGameObjectInternal(nullptr);
 
@@ -328,8 +333,16 @@ void GameObject::RemoveComponentEntryForDeletion(size_t index)
 {
     Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    ComponentListChanged();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
+}
+
+uint64_t GameObject::s_ComponentListsVersion = 0;
+
+void GameObject::ComponentListsChanged()
+{
+    s_ComponentListsVersion = NextMessageRouteVersion();
 }
 
 // ---------------------------------------------------------------------------
@@ -480,15 +493,17 @@ void GameObject::SendMessageToComponents(const MessageIdentifier& message, Messa
     if (handler == nullptr)
         return;
     const int messageIndex = message.messageID;
-    // Receivers may add or remove components: the list is read afresh after
-    // every delivery. Between deliveries nothing runs, and the search for the
-    // next receiver is a plain scan.
+    // Receivers may add or remove components and change support bits: the
+    // list and the message's row are read afresh after every delivery.
+    // Between deliveries nothing runs, and the search for the next receiver
+    // is a plain scan.
     size_t i = 0;
     for (;;)
     {
+        const MessageSupportRow row = handler->GetSupportRow(messageIndex);
         const ComponentPair* pairs = m_Component.data();
         const size_t count = m_Component.size();
-        while (i < count && (pairs[i].component == nullptr || !handler->HasMessage(pairs[i].classID, messageIndex)))
+        while (i < count && (!row.Has(pairs[i].classID) || pairs[i].component == nullptr))
             ++i;
         if (i >= count)
             return;
@@ -607,6 +622,7 @@ void GameObject::Transfer(TransferFunction& transfer)
                         dynamic_cast<Component*>(ResolveTransferredReference(id, transfer.GetFlags()));
                 m_Component[i].classID = stored[i].classID;
             }
+            ComponentListChanged();
         }
     }
 
@@ -671,6 +687,7 @@ void GameObject::CheckConsistency()
                           "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
                           GetClassName(), GetName(), ClassRegistry::ClassIDToName(m_Component[a].classID));
                 m_Component.erase(m_Component.begin() + i);
+                ComponentListChanged();
             }
             else
             {
@@ -695,6 +712,7 @@ void GameObject::CheckConsistency()
             LogFormat(kLogModeError, self, "Component %s could not be loaded when loading game object. Cleaning up!",
                       ClassRegistry::ClassIDToName(pair.classID));
         m_Component.erase(m_Component.begin() + i);
+        ComponentListChanged();
     }
 
     // The stored class IDs come from the file; the objects know better.
@@ -703,6 +721,7 @@ void GameObject::CheckConsistency()
         if (pair.component != nullptr)
             pair.classID = pair.component->GetCachedClassID();
     }
+    ComponentListChanged();
 
     // Back links.
     for (size_t i = 0; i < m_Component.size();)
@@ -713,6 +732,7 @@ void GameObject::CheckConsistency()
             LogFormat(kLogModeError, self, "Failed to load component (%s)! Removing it!",
                       ClassRegistry::ClassIDToName(m_Component[i].classID));
             m_Component.erase(m_Component.begin() + i);
+            ComponentListChanged();
             continue;
         }
         GameObject* owner = component->GetGameObjectPtr();
@@ -732,6 +752,7 @@ void GameObject::CheckConsistency()
             LogFormat(kLogModeError, self, "Failed to load component (%s)! Removing it!", component->GetClassName());
             component->SetHideFlags(kHideFlagsOfRejectedComponent);
             m_Component.erase(m_Component.begin() + i);
+            ComponentListChanged();
         }
     }
 
@@ -814,6 +835,7 @@ int GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
         for (int k = keptIndex; k > 0; --k)
             m_Component[k] = m_Component[k - 1];
         m_Component[0] = kept;
+        ComponentListChanged();
     }
     return count;
 }
@@ -827,6 +849,7 @@ void GameObject::MoveComponentToFront(const Component* component)
     for (int k = index; k > 0; --k)
         m_Component[k] = m_Component[k - 1];
     m_Component[0] = moved;
+    ComponentListChanged();
 }
 
 Component* GameObject::AddMissingTransform()

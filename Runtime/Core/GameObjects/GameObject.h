@@ -83,8 +83,21 @@ public:
     Component& GetComponentAtIndex(size_t index) const { return *m_Component[index].component; }
     int32_t GetComponentClassIDAtIndex(size_t index) const { return m_Component[index].classID; }
     const dynamic_array<ComponentPair>& GetComponentContainer() const { return m_Component; }
-    // For loaders and repairs: the list as stored.
-    dynamic_array<ComponentPair>& GetComponentContainerInternal() { return m_Component; }
+    // For loaders and repairs: the list as stored. Handing it out counts as a
+    // change of the list (GetComponentListsVersion moves on), so the caller
+    // makes its changes before anything else looks at the game object.
+    dynamic_array<ComponentPair>& GetComponentContainerInternal()
+    {
+        ComponentListChanged();
+        return m_Component;
+    }
+    // The version of all game objects' component lists and of every
+    // component's link to its game object (NextMessageRouteVersion): it
+    // moves on with each change of any of them. Caches of which components
+    // a message reaches are keyed on it.
+    static uint64_t GetComponentListsVersion() { return s_ComponentListsVersion; }
+    // Moves it on; called after every such change.
+    static void ComponentListsChanged();
 
     // Queries walk the list in order and return the first match, or null.
     // Stored class ID equal.
@@ -179,6 +192,9 @@ private:
     void SetActiveCache(uint8_t value) const { m_ActiveCache = value; }
     Component* AddMissingTransform();
     void RemoveComponentEntryForDeletion(size_t index);
+    void ComponentListChanged() { ComponentListsChanged(); }
+
+    static uint64_t s_ComponentListsVersion;
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,52 @@ TEST_F(Core_GameObject, AddComponentRawOnlyLinks)
     // Waking the game object catches up on the interest.
     go->AwakeFromLoad(kAwakeFromLoadFromFile);
     EXPECT_EQ(go->GetMessageInterest(), kInterestAnimatorIK);
+}
+
+// Caches of which components a message reaches are keyed on the component
+// lists' version: every change of a list or of a component's link moves it,
+// and nothing else does.
+TEST_F(Core_GameObject, ComponentListsVersionMovesWithEveryChangeOfAList)
+{
+    GameObject* go = Make<GameObject>("Go");
+    TestComponent* a = Make<TestComponent>("a");
+    TestComponent* b = Make<TestComponent>("b");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    } cases[] = {
+        {"AddComponentInternal", [&] { go->AddComponentInternal(a); }, true},
+        {"AddComponentRaw", [&] { go->AddComponentRaw(b); }, true},
+        {"MoveComponentToFront", [&] { go->MoveComponentToFront(b); }, true},
+        {"MoveComponentToFront of the first", [&] { go->MoveComponentToFront(b); }, false},
+        {"RemoveComponentAtIndex", [&] { go->RemoveComponentAtIndex(0); }, true},
+        {"GetComponentContainerInternal", [&] { go->GetComponentContainerInternal(); }, true},
+        {"SetGameObjectInternal", [&] { b->SetGameObjectInternal(go); }, true},
+        {"SetGameObjectInternal to the same", [&] { b->SetGameObjectInternal(go); }, false},
+        {"reads, layer, name", [&] {
+             go->GetComponentContainer();
+             go->QueryComponentByClass(kTestComponentClassID);
+             go->SetLayer(3);
+             go->SetName("Renamed");
+         }, false},
+        {"a new game object", [&] { Make<GameObject>("Other"); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        const uint64_t before = GameObject::GetComponentListsVersion();
+        c.change();
+        EXPECT_EQ(GameObject::GetComponentListsVersion() != before, c.moves) << c.what;
+    }
+    b->SetGameObjectInternal(nullptr);
+
+    // Repairs change lists too.
+    go->GetComponentContainerInternal().push_back(ComponentPair{kTestComponentClassID, a});
+    const uint64_t beforeRepair = GameObject::GetComponentListsVersion();
+    LogCapture log;
+    go->CheckConsistency();
+    EXPECT_NE(GameObject::GetComponentListsVersion(), beforeRepair);
 }
 
 // ---------------------------------------------------------------------------

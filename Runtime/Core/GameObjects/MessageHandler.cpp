@@ -66,6 +66,8 @@ MessageHandler::MessageHandler()
       m_MessageCount(0),
       m_Classes(kMemNewDelete),
       m_SupportBits(kMemPermanent),
+      m_RowWords(0),
+      m_SupportVersions(kMemPermanent),
       m_Registrations(QUARN_NEW(dynamic_array<ClassMessageHandlers>, kMemNewDelete)(kMemNewDelete)),
       m_LargestComponentClassID(-1)
 {
@@ -97,6 +99,12 @@ void MessageHandler::Destroy()
         return;
     QUARN_DELETE(s_MessageHandler, kMemNewDelete);
     s_MessageHandler = nullptr;
+}
+
+uint64_t NextMessageRouteVersion()
+{
+    static uint64_t s_LastVersion = 0;
+    return ++s_LastVersion;
 }
 
 MessageHandler* GetMessageHandlerPtr()
@@ -150,6 +158,9 @@ void MessageHandler::IndexMessages(MessageIdentifier* const* messages, size_t co
         ++index;
     }
     m_MessageCount = index;
+    // New indices: whatever was cached against the old ones is stale.
+    for (uint64_t& version : m_SupportVersions)
+        version = NextMessageRouteVersion();
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -270,9 +281,13 @@ void MessageHandler::ResolveMessages(dynamic_array<ClassMessageHandlers>& regist
     m_ClassCount = static_cast<int>(registrations.size());
     m_MessageCount = static_cast<int>(m_NameToIndex.size());
 
-    const size_t bitCount = static_cast<size_t>(m_ClassCount) * static_cast<size_t>(m_MessageCount);
+    m_RowWords = (m_ClassCount + 31) / 32;
     m_SupportBits.clear();
-    m_SupportBits.resize_initialized((bitCount + 31) / 32, 0u);
+    m_SupportBits.resize_initialized(static_cast<size_t>(m_RowWords) * static_cast<size_t>(m_MessageCount), 0u);
+    // Every row is new: answers cached against the old ones are stale.
+    m_SupportVersions.resize_uninitialized(static_cast<size_t>(m_MessageCount));
+    for (uint64_t& version : m_SupportVersions)
+        version = NextMessageRouteVersion();
 
     for (int classID = 0; classID < m_ClassCount; ++classID)
     {
@@ -292,12 +307,24 @@ void MessageHandler::ResolveMessages(dynamic_array<ClassMessageHandlers>& regist
                 supported = false;
             }
             if (supported)
-            {
-                const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(m_ClassCount) * messageIndex;
-                m_SupportBits[bit >> 5] |= 1u << (bit & 31);
-            }
+                m_SupportBits[static_cast<size_t>(m_RowWords) * messageIndex + (classID >> 5)] |= 1u << (classID & 31);
         }
     }
+}
+
+void MessageHandler::SetMessageSupported(int32_t classID, int messageIndex, bool supported)
+{
+    if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
+        static_cast<uint32_t>(messageIndex) >= static_cast<uint32_t>(m_MessageCount))
+        return;
+    uint32_t& word = m_SupportBits[static_cast<size_t>(m_RowWords) * messageIndex + (static_cast<uint32_t>(classID) >> 5)];
+    const uint32_t bit = 1u << (classID & 31);
+    const uint32_t changed = supported ? (word | bit) : (word & ~bit);
+    if (changed == word)
+        return;
+    word = changed;
+    if (static_cast<uint32_t>(messageIndex) < m_SupportVersions.size())
+        m_SupportVersions[messageIndex] = NextMessageRouteVersion();
 }
 
 const char* MessageHandler::GetMessageName(int messageIndex) const

@@ -20,6 +20,28 @@
 
 class Object;
 
+// Versions of what decides which components a message reaches: the game
+// objects' component lists (GameObject::GetComponentListsVersion) and each
+// message's support bits (MessageHandler::GetSupportVersion). Every change
+// takes the next value of this one counter, which never gives 0 and never
+// gives a value twice. So among the versions a cached answer depends on, the
+// largest moves whenever any of them does: a cache keyed on it is stale
+// exactly when the key moved.
+uint64_t NextMessageRouteVersion();
+
+// One message's support bits, for a scan over many classes.
+struct MessageSupportRow
+{
+    const uint32_t* words;
+    uint32_t classCount;
+
+    bool Has(int32_t classID) const
+    {
+        const uint32_t id = static_cast<uint32_t>(classID);
+        return id < classCount && ((words[id >> 5] >> (id & 31)) & 1u) != 0;
+    }
+};
+
 // A class's handler of one message: (receiving object, message index, data).
 typedef void (*MessagePtr)(Object* receiver, int messageIndex, MessageData& data);
 // Whether a generic handler's object really handles the message (for
@@ -101,25 +123,32 @@ public:
         if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
             static_cast<uint32_t>(messageIndex) >= static_cast<uint32_t>(m_MessageCount))
             return false;
-        const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(m_ClassCount) * messageIndex;
-        return (m_SupportBits[bit >> 5] >> (bit & 31)) & 1u;
+        const size_t word = static_cast<size_t>(m_RowWords) * messageIndex + (static_cast<uint32_t>(classID) >> 5);
+        return (m_SupportBits[word] >> (classID & 31)) & 1u;
+    }
+    // The message's row of support bits; a row that has no class outside the
+    // table.
+    MessageSupportRow GetSupportRow(int messageIndex) const
+    {
+        if (static_cast<uint32_t>(messageIndex) >= static_cast<uint32_t>(m_MessageCount) || m_ClassCount == 0)
+            return MessageSupportRow{nullptr, 0};
+        return MessageSupportRow{m_SupportBits.data() + static_cast<size_t>(m_RowWords) * messageIndex,
+                                 static_cast<uint32_t>(m_ClassCount)};
+    }
+    // The version of the message's support bits: it changes with every
+    // change of one of them (NextMessageRouteVersion). 0 outside the table
+    // and before ResolveAll, while no class supports anything.
+    uint64_t GetSupportVersion(int messageIndex) const
+    {
+        return static_cast<uint32_t>(messageIndex) < m_SupportVersions.size() ? m_SupportVersions[messageIndex] : 0;
     }
 
     // Sets or clears one support bit after ResolveAll: a module that writes
     // many transforms at once switches a message off for classes whose
     // handlers would only undo its work, and on again afterwards. Nothing
     // outside the table.
-    void SetMessageSupported(int32_t classID, int messageIndex, bool supported)
-    {
-        if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
-            static_cast<uint32_t>(messageIndex) >= static_cast<uint32_t>(m_MessageCount))
-            return;
-        const size_t bit = static_cast<size_t>(classID) + static_cast<size_t>(m_ClassCount) * messageIndex;
-        if (supported)
-            m_SupportBits[bit >> 5] |= 1u << (bit & 31);
-        else
-            m_SupportBits[bit >> 5] &= ~(1u << (bit & 31));
-    }
+    // Only a change of the bit gives the message a new support version.
+    void SetMessageSupported(int32_t classID, int messageIndex, bool supported);
 
     // Calls the class's handler of the message, else its generic handler.
     void DeliverMessage(int32_t classID, Object* receiver, int messageIndex, MessageData& data) const;
@@ -136,7 +165,11 @@ private:
     int m_ClassCount;
     int m_MessageCount;
     dynamic_array<ClassMessageHandlers> m_Classes;
+    // One row per message index, m_RowWords words each (class ID = bit).
     dynamic_array<uint32_t> m_SupportBits;
+    int m_RowWords;
+    // By message index, from ResolveMessages on.
+    dynamic_array<uint64_t> m_SupportVersions;
     // Registrations by class ID until ResolveAll.
     dynamic_array<ClassMessageHandlers>* m_Registrations;
     int32_t m_LargestComponentClassID;

@@ -176,6 +176,52 @@ TEST_F(Core_MessageHandler, DataReachesTheReceiverUnchanged)
     EXPECT_EQ(sizeof(MessageData), 24u);
 }
 
+// Caches of who hears a message are keyed on support versions: each moves
+// with a real change of its own message's bits and with nothing else, never
+// back to an earlier value; the rows scans read agree with the bits.
+TEST_F(Core_MessageHandler, SupportVersionsFollowTheirOwnMessagesBits)
+{
+    MessageHandler& handler = GetMessageHandler();
+    const int layers = kOnLayersChanged.messageID;
+    const int trigger = kOnTriggerEnter.messageID;
+    const uint64_t layersAtStart = handler.GetSupportVersion(layers);
+    const uint64_t triggerAtStart = handler.GetSupportVersion(trigger);
+    EXPECT_NE(layersAtStart, 0u);
+    EXPECT_NE(layersAtStart, triggerAtStart);
+
+    handler.SetMessageSupported(kTestComponentClassID, layers, true);
+    EXPECT_EQ(handler.GetSupportVersion(layers), layersAtStart) << "already supported";
+    handler.SetMessageSupported(kTestComponentClassID, layers, false);
+    const uint64_t off = handler.GetSupportVersion(layers);
+    EXPECT_GT(off, layersAtStart);
+    EXPECT_FALSE(handler.HasMessage(kTestComponentClassID, layers));
+    handler.SetMessageSupported(kTestComponentClassID, layers, true);
+    EXPECT_GT(handler.GetSupportVersion(layers), off) << "switching back is a change of its own";
+    EXPECT_EQ(handler.GetSupportVersion(trigger), triggerAtStart) << "another message's bits";
+    const uint64_t now = handler.GetSupportVersion(layers);
+    handler.SetMessageSupported(handler.GetClassCount() + 5, layers, false);
+    handler.SetMessageSupported(kTestComponentClassID, handler.GetMessageCount(), false);
+    EXPECT_EQ(handler.GetSupportVersion(layers), now) << "outside the table nothing changes";
+    for (int outside : {-1, handler.GetMessageCount(), 1000})
+        EXPECT_EQ(handler.GetSupportVersion(outside), 0u);
+
+    handler.SetMessageSupported(kTestQuietComponentClassID, trigger, true);
+    for (int message = -1; message <= handler.GetMessageCount(); ++message)
+    {
+        const MessageSupportRow row = handler.GetSupportRow(message);
+        for (int32_t classID = -1; classID <= handler.GetClassCount() + 40; ++classID)
+            ASSERT_EQ(row.Has(classID), handler.HasMessage(classID, message)) << message << " " << classID;
+    }
+
+    // Before the bits are resolved no class supports anything.
+    MessageHandler unresolved;
+    MessageIdentifier local("OnLocalMessage", kMessageParameterNone, MessageIdentifier::kNoOptions);
+    MessageIdentifier* list[] = {&local};
+    unresolved.IndexMessages(list, 1);
+    EXPECT_EQ(unresolved.GetSupportVersion(0), 0u);
+    EXPECT_FALSE(unresolved.GetSupportRow(0).Has(kTestComponentClassID));
+}
+
 // The class-level checks need their own registrations, resolved in the test.
 class Core_MessageHandlerResolution : public GameObjectTest
 {
