@@ -725,6 +725,17 @@ void Transform::SetRotationNotify(const Quaternionf& rotation)
 
 void Transform::SetPositionAndRotationNotify(const Vector3f& position, const Quaternionf& rotation)
 {
+    SetPositionAndRotationNotifyInternal(position, rotation, true);
+}
+
+void Transform::SetPositionAndRotationNotifyDescendants(const Vector3f& position, const Quaternionf& rotation)
+{
+    SetPositionAndRotationNotifyInternal(position, rotation, false);
+}
+
+void Transform::SetPositionAndRotationNotifyInternal(const Vector3f& position, const Quaternionf& rotation,
+                                                     bool notifySelf)
+{
     TransformHierarchy& h = EnsureHierarchy();
     if (h.parentIndex[m_Index] == -1)
     {
@@ -744,15 +755,22 @@ void Transform::SetPositionAndRotationNotify(const Vector3f& position, const Qua
             _mm_store_ps(trs.position, newPosition);
         if (rotationChanged)
             _mm_store_ps(trs.rotation, newRotation);
+        if (!notifySelf && h.deepChildCount[m_Index] == 1)
+        {
+            // A leaf whose notice is left out: marked, its bits consumed.
+            h.changed[m_Index] = 1;
+            h.changeMask[m_Index] = 0;
+            return;
+        }
         TransformHierarchy::MarkSubtreeChanged(h, m_Index);
-        SendTransformChanged(h, m_Index, kPositionRotationChanged);
+        SendTransformChanged(h, m_Index, kPositionRotationChanged, notifySelf);
         return;
     }
     bool positionChanged, rotationChanged;
     SetWorldPositionInternal(position, positionChanged);
     SetWorldRotationInternal(rotation, rotationChanged);
     if (positionChanged || rotationChanged)
-        SendTransformChanged(*m_Hierarchy, m_Index, kPositionRotationChanged);
+        SendTransformChanged(*m_Hierarchy, m_Index, kPositionRotationChanged, notifySelf);
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,10 @@ public:
     void SetPositionNotify(const Vector3f& position);
     void SetRotationNotify(const Quaternionf& rotation);
     void SetPositionAndRotationNotify(const Vector3f& position, const Quaternionf& rotation);
+    // As SetPositionAndRotationNotify, for a caller that knows no component
+    // of this transform's game object would hear "OnTransformChanged" now:
+    // the descendants' notices go, this transform's own is left out.
+    void SetPositionAndRotationNotifyDescendants(const Vector3f& position, const Quaternionf& rotation);
 
     // --- Record ------------------------------------------------------------
     TransformAccess GetHierarchyAndIndex() const { return TransformAccess{m_Hierarchy, m_Index}; }
@@ -186,7 +190,10 @@ public:
     // --- Change dispatch (TransformChangeDispatch.cpp) ---------------------
     // "OnTransformChanged" to every interested game object of the subtree at
     // node, each with the mask plus what accumulated on its way down.
-    static void SendTransformChanged(TransformHierarchy& hierarchy, int32_t node, uint32_t mask);
+    // Without notifyNode the node's own game object is left out (its change
+    // bits are still consumed).
+    static void SendTransformChanged(TransformHierarchy& hierarchy, int32_t node, uint32_t mask,
+                                     bool notifyNode = true);
     void NotifyTransformChanged(uint32_t mask);
     // Dispatches what the silent setters accumulated in the subtree.
     void FlushChangeMasks();
@@ -210,6 +217,7 @@ private:
     void SendChildrenChanged();
     void SetWorldPositionInternal(const Vector3f& position, bool& changed);
     void SetWorldRotationInternal(const Quaternionf& rotation, bool& changed);
+    void SetPositionAndRotationNotifyInternal(const Vector3f& position, const Quaternionf& rotation, bool notifySelf);
     Transform* FindRelativeImpl(const char* path, bool activeOnly);
 
     friend Transform* FindTransformByPath(const char* path);

@@ -61,7 +61,7 @@ uint32_t GetTransformDispatchHeapScratchCount()
     return s_HeapScratchCount;
 }
 
-void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32_t mask)
+void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32_t mask, bool notifyNode)
 {
     const uint32_t count = h.deepChildCount[node];
     if (count == 1)
@@ -69,7 +69,7 @@ void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32
         // A node without children: its own bits, at most one receiver.
         const uint32_t value = mask | h.changeMask[node];
         h.changeMask[node] = 0;
-        if (!h.GetInterest(node))
+        if (!notifyNode || !h.GetInterest(node))
             return;
         GameObject* go = h.transforms[node]->GetGameObjectPtr();
         if (go == nullptr)
@@ -99,7 +99,7 @@ void Transform::SendTransformChanged(TransformHierarchy& h, int32_t node, uint32
     int32_t n = node;
     for (uint32_t i = 0; i < count && n != -1; ++i, n = h.next[n])
     {
-        if (h.GetInterest(n))
+        if (h.GetInterest(n) && (notifyNode || n != node))
         {
             Transform* t = h.transforms[n];
             entries[entryCount++] = DispatchEntry{t, t->GetInstanceID(), mask | h.changeMask[n]};

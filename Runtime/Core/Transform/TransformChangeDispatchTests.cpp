@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Transform/TransformTestSupport.h"
 
@@ -99,6 +100,74 @@ TEST_F(Core_TransformChangeDispatch, PoseWritesStoreAsTheSettersAndNotifyOnce)
         TransformJournal().clear();
         written->SetPositionAndRotationNotify(position, rotation);
         EXPECT_TRUE(TransformJournalWith("OnTransformChanged").empty());
+    }
+}
+
+// The form for a caller that knows the node's own game object hears
+// nothing: the same pose and marks as the notifying form, the descendants'
+// notices with the same bits, the node's own left out and its bits consumed.
+TEST_F(Core_TransformChangeDispatch, PoseWritesForTheDescendantsLeaveOutTheNodeAlone)
+{
+    const Vector3f position(1.5f, -2.25f, 3.0f);
+    const Quaternionf rotation(0.0f, 0.0f, 0.6f, 0.8000001f);
+    for (bool withChild : {false, true})
+    {
+        for (bool underParent : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(withChild) + std::to_string(underParent));
+            Transform* written = MakeNode("written");
+            Transform* twin = MakeNode("twin");
+            Transform* child = nullptr;
+            if (withChild)
+            {
+                child = MakeNode("child", written);
+                AddProbe(*child, "child");
+                AddProbe(*MakeNode("twinChild", twin), "twinChild");
+            }
+            if (underParent)
+            {
+                Transform* parent = MakeNode("parent");
+                Transform* twinParent = MakeNode("twinParent");
+                parent->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+                twinParent->SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+                written->SetParent(parent, Transform::kLocalPositionStays);
+                twin->SetParent(twinParent, Transform::kLocalPositionStays);
+            }
+            AddProbe(*written, "written");
+            AddProbe(*twin, "twin");
+            written->SetLocalScale(Vector3f(2, 2, 2));
+            twin->SetLocalScale(Vector3f(2, 2, 2));
+            TransformHierarchy& h = *written->GetHierarchyInternal();
+            h.changed[written->GetIndexInternal()] = 0;
+            if (child != nullptr)
+                h.changed[child->GetIndexInternal()] = 0;
+            TransformJournal().clear();
+
+            written->SetPositionAndRotationNotifyDescendants(position, rotation);
+            const std::vector<std::string> descendants = TransformJournalWith("OnTransformChanged");
+            TransformJournal().clear();
+            twin->SetPositionAndRotationNotify(position, rotation);
+            const std::vector<std::string> all = TransformJournalWith("OnTransformChanged");
+
+            const TransformTRS& a = h.localTRS[written->GetIndexInternal()];
+            const TransformTRS& b = twin->GetHierarchyInternal()->localTRS[twin->GetIndexInternal()];
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(TransformTRS)), 0);
+            ASSERT_EQ(all.size(), withChild ? 2u : 1u);
+            if (withChild)
+            {
+                ASSERT_EQ(descendants.size(), 1u);
+                EXPECT_EQ(descendants[0], "child" + all[1].substr(std::strlen("twinChild")));
+                EXPECT_EQ(h.changed[child->GetIndexInternal()], 1);
+                EXPECT_EQ(h.changeMask[child->GetIndexInternal()], 0);
+            }
+            else
+                EXPECT_TRUE(descendants.empty());
+            EXPECT_EQ(h.changed[written->GetIndexInternal()], 1);
+            EXPECT_EQ(h.changeMask[written->GetIndexInternal()], 0) << "the node's waiting bits are consumed";
+            TransformJournal().clear();
+            written->FlushChangeMasks();
+            EXPECT_TRUE(TransformJournal().empty());
+        }
     }
 }
 
