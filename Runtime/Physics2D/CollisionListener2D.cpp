@@ -43,32 +43,44 @@ inline b2Vec2 PointVelocity(const b2Vec2& center, const b2Vec2& v, float omega, 
     return b2Vec2(v.x - omega * r.y, v.y + omega * r.x);
 }
 
-const MessageIdentifier& MessageForReport(int32_t state, bool trigger)
+// The contact messages by their place in ContactPair2D's hearing bits.
+const MessageIdentifier* const kContactMessages[] = {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D,
+                                                     &kOnTriggerEnter2D,   &kOnTriggerStay2D,   &kOnTriggerExit2D};
+
+inline int MessageSlot(int32_t state, bool trigger)
 {
-    if (trigger)
-        return state == ContactPair2D::kEntered ? kOnTriggerEnter2D
-               : state == ContactPair2D::kExited ? kOnTriggerExit2D
-                                                 : kOnTriggerStay2D;
-    return state == ContactPair2D::kEntered ? kOnCollisionEnter2D
-           : state == ContactPair2D::kExited ? kOnCollisionExit2D
-                                             : kOnCollisionStay2D;
+    return (trigger ? 3 : 0) + (state == ContactPair2D::kEntered ? 0 : state == ContactPair2D::kExited ? 2 : 1);
 }
 
-// Whether a send of the message to the game object would reach any
-// component: most bodies in a scene hear no contact message, and this saves
-// them the whole dispatch. Read at the moment of sending, as the dispatch
-// would read it.
-inline bool GameObjectHears(const Component& receiver, const MessageHandler& handler, int messageIndex)
+// Rigid body A, collider A, rigid body B, collider B; a collider on its
+// rigid body's game object hears it through the rigid body.
+uint8_t ReceiverMask(const ContactPair2D& pair)
+{
+    uint8_t mask = 0;
+    if (pair.rigidbodyA != nullptr)
+        mask |= 1;
+    if (pair.colliderA != nullptr &&
+        !(pair.rigidbodyA != nullptr && pair.rigidbodyA->GetGameObjectPtr() == pair.colliderA->GetGameObjectPtr()))
+        mask |= 2;
+    if (pair.rigidbodyB != nullptr)
+        mask |= 4;
+    if (pair.colliderB != nullptr &&
+        !(pair.rigidbodyB != nullptr && pair.rigidbodyB->GetGameObjectPtr() == pair.colliderB->GetGameObjectPtr()))
+        mask |= 8;
+    return mask;
+}
+
+// Whether a send of the message to the receiver's game object would reach
+// any component: most bodies in a scene hear no contact message, and this
+// saves them the whole dispatch.
+bool GameObjectHears(const Component& receiver, const MessageSupportRow& row)
 {
     const GameObject* gameObject = receiver.GetGameObjectPtr();
     if (gameObject == nullptr)
         return false;
-    const dynamic_array<ComponentPair>& components = gameObject->GetComponentContainer();
-    const ComponentPair* pair = components.data();
-    const ComponentPair* const end = pair + components.size();
-    for (; pair != end; ++pair)
+    for (const ComponentPair& pair : gameObject->GetComponentContainer())
     {
-        if (pair->component != nullptr && handler.HasMessage(pair->classID, messageIndex))
+        if (row.Has(pair.classID) && pair.component != nullptr)
             return true;
     }
     return false;
@@ -194,7 +206,7 @@ ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record)
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Reports(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_Processing(false)
+    : m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false)
 {
 }
 
@@ -224,6 +236,7 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     bool continuing = false;
     if (!inserted.second)
     {
+        Detach(record);
         record.enabled = enabled ? 1 : 0;
         if (record.state == ContactPair2D::kEntered || record.state == ContactPair2D::kStaying)
         {
@@ -251,6 +264,8 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     record.trigger = sensor ? 1 : 0;
     record.pointCount = 0;
     record.relativeVelocity = Vector2f(0.0f, 0.0f);
+    // The receivers may be others now.
+    record.hearingKey = 0;
 }
 
 void CollisionListener2D::End(Collider2D* colliderA, Collider2D* colliderB)
@@ -261,6 +276,7 @@ void CollisionListener2D::End(Collider2D* colliderA, Collider2D* colliderB)
     if (it == m_Pairs.end())
         return;
     ContactPair2D& record = it->second;
+    Detach(record);
     if (--record.fixtureContacts > 0)
         return;
     record.fixtureContacts = 0;
@@ -299,6 +315,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     if (it == m_Pairs.end())
         return;
     ContactPair2D& record = it->second;
+    Detach(record);
     record.enabled = contact->IsEnabled() ? 1 : 0;
     if (record.state != ContactPair2D::kEntered && record.state != ContactPair2D::kStaying &&
         record.state != ContactPair2D::kRebuilt)
@@ -327,20 +344,73 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     record.geometryPending = 1;
 }
 
+CollisionListener2D::Report CollisionListener2D::CopiedReport(const ContactPair2D& record, int32_t state)
+{
+    m_Copies.push_back(record);
+    ContactPair2D& copy = m_Copies.back();
+    copy.state = state;
+    copy.pendingReport = 0;
+    const int message = MessageSlot(state, copy.trigger != 0);
+    const bool silent = (m_PassAskable & (1u << message)) != 0 && !AnyReceiverHears(copy, message);
+    return Report{nullptr, static_cast<uint32_t>(m_Copies.size() - 1), state, copy.enterReported,
+                  static_cast<uint8_t>(message), static_cast<uint8_t>(silent ? 1 : 0)};
+}
+
+void CollisionListener2D::CopyForReport(ContactPair2D& record)
+{
+    Report& report = m_Reports[record.pendingReport - 1];
+    record.pendingReport = 0;
+    m_Copies.push_back(record);
+    ContactPair2D& copy = m_Copies.back();
+    copy.state = report.state;
+    copy.enterReported = report.enterReported;
+    report.record = nullptr;
+    report.copy = static_cast<uint32_t>(m_Copies.size() - 1);
+}
+
+uint64_t CollisionListener2D::PassRouteKey() const
+{
+    const MessageHandler& handler = *m_PassHandler;
+    const int* index = m_PassMessageIndices;
+    const uint64_t a = std::max(handler.GetSupportVersion(index[0]), handler.GetSupportVersion(index[1]));
+    const uint64_t b = std::max(handler.GetSupportVersion(index[2]), handler.GetSupportVersion(index[3]));
+    const uint64_t c = std::max(handler.GetSupportVersion(index[4]), handler.GetSupportVersion(index[5]));
+    return std::max(std::max(GameObject::GetComponentListsVersion(), a), std::max(b, c));
+}
+
 void CollisionListener2D::ProcessContacts()
 {
     if (m_Processing)
         return;
     m_Processing = true;
+
+    // The settings manager and the message handler live as long as the
+    // player; the settings' flag is read per report.
+    m_PassSettings = GetPhysics2DSettingsPtr();
+    m_PassHandler = GetMessageHandlerPtr();
+    // The messages the handler can be asked about: a report of another one
+    // is sent without asking, as the dispatch then reports.
+    m_PassAskable = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        m_PassMessageIndices[i] = kContactMessages[i]->messageID;
+        if (m_PassHandler != nullptr && kContactMessages[i]->HasIndex())
+            m_PassAskable |= static_cast<uint8_t>(1u << i);
+    }
+    m_PassKey = m_PassHandler != nullptr ? PassRouteKey() : 0;
+
     // At most one report per record, two for one that entered and exited.
-    m_Reports.reserve(m_Pairs.size() + 8);
+    m_Reports.resize_uninitialized(2 * m_Pairs.size());
+    Report* const reports = m_Reports.data();
+    uint32_t count = 0;
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         ContactPair2D& record = it->second;
         switch (record.state)
         {
             case ContactPair2D::kEntered:
-                m_Reports.push_back(record);
+                reports[count] = ReadingReport(record, MessageSlot(ContactPair2D::kEntered, record.trigger != 0));
+                record.pendingReport = ++count;
                 record.enterReported = 1;
                 record.state = ContactPair2D::kStaying;
                 ++it;
@@ -348,25 +418,22 @@ void CollisionListener2D::ProcessContacts()
             case ContactPair2D::kStaying:
             {
                 if (RigidbodyAwake(record.rigidbodyA) || RigidbodyAwake(record.rigidbodyB))
-                    m_Reports.push_back(record);
+                {
+                    reports[count] = ReadingReport(record, MessageSlot(ContactPair2D::kStaying, record.trigger != 0));
+                    record.pendingReport = ++count;
+                }
                 record.enterReported = 1;
                 ++it;
                 break;
             }
             case ContactPair2D::kEnteredAndExited:
-            {
-                ContactPair2D enter = record;
-                enter.state = ContactPair2D::kEntered;
-                m_Reports.push_back(enter);
-                record.state = ContactPair2D::kExited;
-                m_Reports.push_back(record);
+                reports[count++] = CopiedReport(record, ContactPair2D::kEntered);
+                reports[count++] = CopiedReport(record, ContactPair2D::kExited);
                 it = m_Pairs.erase(it);
                 break;
-            }
             case ContactPair2D::kExited:
             case ContactPair2D::kRebuilt:
-                record.state = ContactPair2D::kExited;
-                m_Reports.push_back(record);
+                reports[count++] = CopiedReport(record, ContactPair2D::kExited);
                 it = m_Pairs.erase(it);
                 break;
             default:
@@ -374,62 +441,123 @@ void CollisionListener2D::ProcessContacts()
                 break;
         }
     }
+    m_Reports.resize_uninitialized(count);
+    // Every report takes at most one more copy: none moves while sending.
+    m_Copies.reserve(m_Copies.size() + m_Reports.size());
 
-    // The settings manager and the message handler live as long as the
-    // player; the settings' flag is read per report.
-    m_PassSettings = GetPhysics2DSettingsPtr();
-    m_PassHandler = GetMessageHandlerPtr();
+    // A report none of whose receivers heard its message when the pass
+    // began sends nothing while nothing the answers depend on changed.
+    const uint64_t startKey = m_PassKey;
     for (size_t i = 0; i < m_Reports.size(); ++i)
-        SendReport(m_Reports[i]);
+    {
+        if (m_Reports[i].silent != 0 && m_PassKey == startKey)
+            continue;
+        SendReport(i);
+    }
     m_PassSettings = nullptr;
     m_PassHandler = nullptr;
+    for (const Report& report : m_Reports)
+    {
+        if (report.record != nullptr)
+            report.record->pendingReport = 0;
+    }
     // The reports' memory stays for the next step.
     m_Reports.clear();
+    m_Copies.clear();
     m_Processing = false;
 }
 
-void CollisionListener2D::SendReport(ContactPair2D& report)
+void CollisionListener2D::AnswerHearing(ContactPair2D& pair, int message)
 {
-    const int32_t state = report.state;
+    if (pair.hearingKey != m_PassKey)
+    {
+        pair.hearingKey = m_PassKey;
+        pair.hearingKnown = 0;
+        pair.hearingBits = 0;
+        pair.receiverMask = ReceiverMask(pair);
+    }
+    const uint8_t known = static_cast<uint8_t>(1u << message);
+    if ((pair.hearingKnown & known) != 0)
+        return;
+    pair.hearingKnown |= known;
+    const MessageSupportRow row = m_PassHandler->GetSupportRow(m_PassMessageIndices[message]);
+    const Component* const receivers[4] = {pair.rigidbodyA, pair.colliderA, pair.rigidbodyB, pair.colliderB};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (receivers[i] != nullptr && GameObjectHears(*receivers[i], row))
+            pair.hearingBits |= 1u << (4 * message + i);
+    }
+}
+
+void CollisionListener2D::SendReport(size_t index)
+{
+    const int32_t state = ReportState(m_Reports[index]);
     if (state == ContactPair2D::kDropped)
         return;
-    const bool trigger = report.trigger != 0;
-    const MessageIdentifier& message = MessageForReport(state, trigger);
-    const bool changeStops = m_PassSettings != nullptr && m_PassSettings->GetChangeStopsCallbacks();
+    ContactPair2D& pair = ReportPair(m_Reports[index]);
+    const bool trigger = pair.trigger != 0;
+    const int slot = m_Reports[index].message;
+    const MessageIdentifier& message = *kContactMessages[slot];
 
-    // Rigid body A, collider A, rigid body B, collider B; a collider on its
-    // rigid body's game object hears it through the rigid body.
-    Component* receivers[4] = {report.rigidbodyA, report.colliderA, report.rigidbodyB, report.colliderB};
-    if (report.rigidbodyA != nullptr && report.colliderA != nullptr &&
-        report.rigidbodyA->GetGameObjectPtr() == report.colliderA->GetGameObjectPtr())
-        receivers[1] = nullptr;
-    if (report.rigidbodyB != nullptr && report.colliderB != nullptr &&
-        report.rigidbodyB->GetGameObjectPtr() == report.colliderB->GetGameObjectPtr())
-        receivers[3] = nullptr;
-
+    // Whether a send to a receiver's game object would reach any component
+    // is read at the moment of sending, as the dispatch would read it; the
+    // record keeps the answers while no component list, no component's game
+    // object and no support bit of a contact message changed (the pass's
+    // key). A report none of whose receivers hears its message sends
+    // nothing and changes nothing.
     const MessageHandler* handler = message.HasIndex() ? m_PassHandler : nullptr;
+    uint8_t receiverMask;
+    if (handler != nullptr)
+    {
+        if (!AnyReceiverHears(pair, slot))
+            return;
+        receiverMask = pair.receiverMask;
+    }
+    else
+        receiverMask = ReceiverMask(pair);
+
+    const bool changeStops = m_PassSettings != nullptr && m_PassSettings->GetChangeStopsCallbacks();
+    Component* const receivers[4] = {pair.rigidbodyA, pair.colliderA, pair.rigidbodyB, pair.colliderB};
+    Collider2D* const colliderA = pair.colliderA;
+    Collider2D* const colliderB = pair.colliderB;
     bool first = true;
     for (int i = 0; i < 4; ++i)
     {
-        Component* receiver = receivers[i];
-        if (receiver == nullptr)
+        if ((receiverMask & (1u << i)) == 0)
             continue;
-        if (!first && changeStops && report.state == ContactPair2D::kDropped)
+        Component* receiver = receivers[i];
+        if (!first && changeStops && ReportState(m_Reports[index]) == ContactPair2D::kDropped)
             return;
         first = false;
-        if (handler != nullptr && !GameObjectHears(*receiver, *handler, message.messageID))
-            continue;
+        if (handler != nullptr)
+        {
+            // A delivery may have given the report its own copy.
+            ContactPair2D& current = ReportPair(m_Reports[index]);
+            UpdateHearing(current, slot);
+            if (((current.hearingBits >> (4 * slot + i)) & 1u) == 0)
+                continue;
+        }
         const bool sideA = i < 2;
         MessageData data;
         if (trigger)
-            data.SetObject(sideA ? report.colliderB : report.colliderA, CLASS_Collider2D);
+            data.SetObject(sideA ? colliderB : colliderA, CLASS_Collider2D);
         else
         {
-            ResolveContactGeometry(report);
-            report.flip = sideA ? 1 : 0;
-            data.SetPointer(&report, kMessageParameterCollision2D);
+            Report& report = m_Reports[index];
+            if (report.record != nullptr)
+                Detach(*report.record);
+            ContactPair2D& copy = m_Copies[report.copy];
+            ResolveContactGeometry(copy);
+            copy.flip = sideA ? 1 : 0;
+            data.SetPointer(&copy, kMessageParameterCollision2D);
         }
         receiver->SendMessage(message, data);
+        // The receiver may have added or removed components or switched
+        // support bits.
+        if (handler != nullptr)
+            m_PassKey = PassRouteKey();
+        if (index >= m_Reports.size())
+            return;
     }
 }
 
@@ -439,12 +567,16 @@ void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
     {
         ContactPair2D& record = entry.second;
         if ((record.colliderA == &collider || record.colliderB == &collider) && record.state != ContactPair2D::kDropped)
+        {
+            Detach(record);
             record.state = state;
+        }
     }
-    for (ContactPair2D& report : m_Reports)
+    for (Report& report : m_Reports)
     {
-        if (report.colliderA == &collider || report.colliderB == &collider)
-            report.state = ContactPair2D::kDropped;
+        const ContactPair2D& pair = ReportPair(report);
+        if (pair.colliderA == &collider || pair.colliderB == &collider)
+            ReportState(report) = ContactPair2D::kDropped;
     }
     // The collider's fixtures are about to go: its sensor overlaps end as
     // the library's contacts would.
@@ -466,14 +598,18 @@ void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         if (it->second.colliderA == &collider || it->second.colliderB == &collider)
+        {
+            Detach(it->second);
             it = m_Pairs.erase(it);
+        }
         else
             ++it;
     }
-    for (ContactPair2D& report : m_Reports)
+    for (Report& report : m_Reports)
     {
-        if (report.colliderA == &collider || report.colliderB == &collider)
-            report.state = ContactPair2D::kDropped;
+        const ContactPair2D& pair = ReportPair(report);
+        if (pair.colliderA == &collider || pair.colliderB == &collider)
+            ReportState(report) = ContactPair2D::kDropped;
     }
     for (size_t i = 0; i < m_SensorOverlaps.size();)
     {
@@ -489,14 +625,18 @@ void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
+        {
+            Detach(it->second);
             it = m_Pairs.erase(it);
+        }
         else
             ++it;
     }
-    for (ContactPair2D& report : m_Reports)
+    for (Report& report : m_Reports)
     {
-        if (report.rigidbodyA == &rigidbody || report.rigidbodyB == &rigidbody)
-            report.state = ContactPair2D::kDropped;
+        const ContactPair2D& pair = ReportPair(report);
+        if (pair.rigidbodyA == &rigidbody || pair.rigidbodyB == &rigidbody)
+            ReportState(report) = ContactPair2D::kDropped;
     }
 }
 
@@ -504,6 +644,7 @@ void CollisionListener2D::Clear()
 {
     m_Pairs.clear();
     m_Reports.clear_dealloc();
+    m_Copies.clear_dealloc();
     m_SensorOverlaps.clear_dealloc();
     m_PassSettings = nullptr;
     m_PassHandler = nullptr;

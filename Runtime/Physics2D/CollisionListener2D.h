@@ -82,6 +82,22 @@ struct ContactPair2D
     // the last pre-solve.
     uint8_t geometryPending;
     ContactSnapshot2D snapshot;
+
+    // Kept by the listener from pass to pass (CollisionListener2D::SendReport):
+    // which receivers hear which contact messages, valid while hearingKey is
+    // the pass's route key. Bit 4 * message + receiver, messages in the order
+    // enter, stay, exit, then the trigger ones, receivers in the order rigid
+    // body A, collider A, rigid body B, collider B.
+    uint64_t hearingKey;
+    uint32_t hearingBits;
+    // The messages answered (bit per message).
+    uint8_t hearingKnown;
+    // The receivers a report goes to (bit per receiver): present, and a
+    // collider not on its rigid body's game object.
+    uint8_t receiverMask;
+    // 1 + the index of the pass's report that still reads this record; 0
+    // for none.
+    uint32_t pendingReport;
 };
 
 // Works out normal, points, separations and relative velocity of a record
@@ -153,10 +169,67 @@ private:
     static PairKey MakeKey(Collider2D& a, Collider2D& b);
     void Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor);
     void End(Collider2D* colliderA, Collider2D* colliderB);
-    void SendReport(ContactPair2D& report);
+    // A report of the pass. While its record stays as it was when the report
+    // was taken, the report reads the record (with the state and the
+    // enter-reported flag of that moment, which the pass then changed on the
+    // record); before anything changes or erases the record, and before a
+    // collision message carries it, the report gets its own copy.
+    struct Report
+    {
+        // Null once the report has its copy.
+        ContactPair2D* record;
+        // Index of the copy in m_Copies.
+        uint32_t copy;
+        int32_t state;
+        uint8_t enterReported;
+        // The message's place in the hearing bits.
+        uint8_t message;
+        // No receiver heard the message when the pass began.
+        uint8_t silent;
+    };
+    ContactPair2D& ReportPair(Report& report) { return report.record != nullptr ? *report.record : m_Copies[report.copy]; }
+    int32_t& ReportState(Report& report) { return report.record != nullptr ? report.state : m_Copies[report.copy].state; }
+    // A report that reads the record (its message by its place in the
+    // hearing bits), and one of a copy with the state.
+    Report ReadingReport(ContactPair2D& record, int message)
+    {
+        const bool silent = (m_PassAskable & (1u << message)) != 0 && !AnyReceiverHears(record, message);
+        return Report{&record, 0, record.state, record.enterReported, static_cast<uint8_t>(message),
+                      static_cast<uint8_t>(silent ? 1 : 0)};
+    }
+    Report CopiedReport(const ContactPair2D& record, int32_t state);
+    // Gives the report that reads the record its own copy; nothing when none
+    // does. Called before every change of a record.
+    void Detach(ContactPair2D& record)
+    {
+        if (record.pendingReport != 0)
+            CopyForReport(record);
+    }
+    void CopyForReport(ContactPair2D& record);
+    void SendReport(size_t index);
+    // Whether any of the receivers a report of the record goes to hears the
+    // message (by its place in the hearing bits), as answered at the pass's
+    // key.
+    bool AnyReceiverHears(ContactPair2D& pair, int message)
+    {
+        UpdateHearing(pair, message);
+        return ((pair.hearingBits >> (4 * message)) & pair.receiverMask) != 0;
+    }
+    // Brings the record's hearing answers up to the pass's key and answers
+    // the message for all four receivers.
+    void UpdateHearing(ContactPair2D& pair, int message)
+    {
+        if (pair.hearingKey != m_PassKey || (pair.hearingKnown & (1u << message)) == 0)
+            AnswerHearing(pair, message);
+    }
+    void AnswerHearing(ContactPair2D& pair, int message);
+    uint64_t PassRouteKey() const;
 
     std::unordered_map<PairKey, ContactPair2D> m_Pairs;
-    dynamic_array<ContactPair2D> m_Reports;
+    dynamic_array<Report> m_Reports;
+    // Copies the reports own; no copy moves while the second half of a pass
+    // sends (a collision message carries a pointer to one).
+    dynamic_array<ContactPair2D> m_Copies;
     // Fixture pairs of non-dynamic bodies found overlapping at the last step
     // (lower fixture address first).
     struct SensorOverlap
@@ -174,6 +247,13 @@ private:
     // The settings while a pass sends its reports.
     Physics2DSettings* m_PassSettings;
     const MessageHandler* m_PassHandler;
+    // The largest of the component lists' version and the contact messages'
+    // support versions, read again after every delivery.
+    uint64_t m_PassKey;
+    // The contact messages' indices, by their place in the hearing bits, and
+    // those the pass's handler dispatches (bit per place).
+    int m_PassMessageIndices[6];
+    uint8_t m_PassAskable;
     bool m_Processing;
 };
 

@@ -296,6 +296,159 @@ TEST_F(Physics2D_Contacts, ImmediateDestructionIsRefusedDuringThePass)
     EXPECT_FALSE(IsImmediateDestroyBlocked());
 }
 
+// The listener keeps from pass to pass which receivers hear which message;
+// a message still reaches exactly the game objects the dispatch would find
+// at the moment of sending: receivers added and removed, support switched
+// off and on again between steps.
+TEST_F(Physics2D_Contacts, ReceiversChangedBetweenStepsAreHeardExactly)
+{
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    hero = MakeNode("hero");
+    hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    heroBody = AddBody(*hero);
+    heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
+    MessageRecorder* heroEar = Make<MessageRecorder>();
+    hero->GetGameObject().AddComponentInternal(heroEar);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@hero"}));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@hero"}));
+
+    // The ground heard nothing so far.
+    Listen(*ground);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+
+    MessageHandler& handler = GetMessageHandler();
+    handler.SetMessageSupported(kMessageRecorderClassID, kOnCollisionStay2D.messageID, false);
+    Step();
+    EXPECT_TRUE(Heard().empty());
+    // Another message's support changes nothing for the stays.
+    handler.SetMessageSupported(kMessageRecorderClassID, kOnCollisionEnter2D.messageID, false);
+    Step();
+    EXPECT_TRUE(Heard().empty());
+    handler.SetMessageSupported(kMessageRecorderClassID, kOnCollisionStay2D.messageID, true);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+    handler.SetMessageSupported(kMessageRecorderClassID, kOnCollisionEnter2D.messageID, true);
+
+    DestroyObjectWithChecks(heroEar);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground"}));
+}
+
+// Inside a pass too: what a receiver changes is seen by the next send, of
+// the same report or a later one.
+TEST_F(Physics2D_Contacts, ReceiversChangedInsideThePassAreHeardFromTheNextSend)
+{
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    Listen(*ground);
+    hero = MakeNode("hero");
+    hero->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    heroBody = AddBody(*hero);
+    heroBox = AddBox(*hero, Vector2f(1.0f, 1.0f));
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground"}));
+
+    // The ground's message adds a receiver to the hero, whose send follows
+    // in the same report.
+    MessageRecorder* added = nullptr;
+    Transform* heroNode = hero;
+    MessageRecorder::OnMessage() = [&added, heroNode](const RecordedMessage& m) {
+        if (m.receiver == "ground" && added == nullptr)
+        {
+            added = static_cast<MessageRecorder*>(ClassRegistry::CreateObject(
+                kMessageRecorderClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+            heroNode->GetGameObject().AddComponentInternal(added);
+        }
+    };
+    Step();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+
+    // The ground's message switches the stays off.
+    MessageRecorder::OnMessage() = [](const RecordedMessage& m) {
+        if (m.receiver == "ground")
+            GetMessageHandler().SetMessageSupported(kMessageRecorderClassID, kOnCollisionStay2D.messageID, false);
+    };
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground"}));
+    GetMessageHandler().SetMessageSupported(kMessageRecorderClassID, kOnCollisionStay2D.messageID, true);
+
+    // A receiver destroyed inside the pass is refused and hears the rest of
+    // it; destroyed after the pass it hears no more.
+    MessageRecorder::OnMessage() = [&added](const RecordedMessage& m) {
+        if (m.receiver == "ground")
+            DestroyObjectWithChecks(added);
+    };
+    SetImmediateDestroyBlocked(false);
+    {
+        LogCapture log;
+        Step();
+        EXPECT_EQ(log.Messages().size(), 1u);
+    }
+    MessageRecorder::OnMessage() = nullptr;
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
+    DestroyObjectWithChecks(added);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground"}));
+}
+
+// A receiver that removes its pair's record inside the pass: the report
+// goes on from its own copy of the record as it was.
+TEST_F(Physics2D_Contacts, AReportOutlivesItsRecordRemovedInsideThePass)
+{
+    settings->SetChangeStopsCallbacks(false);
+    MakeRestingBox();
+    heroBox->SetIsTrigger(true);
+    Step();
+    Heard();
+    Transform* heroNode = hero;
+    MessageRecorder::OnMessage() = [heroNode](const RecordedMessage& m) {
+        if (m.receiver == "ground")
+            heroNode->GetGameObject().SetActive(false);
+    };
+    Step();
+    MessageRecorder::OnMessage() = nullptr;
+    ASSERT_EQ(RecordedMessages().size(), 2u);
+    EXPECT_EQ(RecordedMessages()[0].message, "OnTriggerStay2D");
+    EXPECT_EQ(RecordedMessages()[0].object, heroBox);
+    EXPECT_EQ(RecordedMessages()[1].message, "OnTriggerStay2D");
+    EXPECT_EQ(RecordedMessages()[1].receiver, "hero");
+    EXPECT_EQ(RecordedMessages()[1].object, groundBox);
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
+}
+
+// A collider moved under another rigid body keeps its pair (rebuilt,
+// continuing) and is heard through the new body, though no component list
+// changed.
+TEST_F(Physics2D_Contacts, AColliderMovedUnderAnotherBodyIsHeardThroughTheNewBody)
+{
+    ground = MakeNode("ground");
+    groundBox = AddBox(*ground, Vector2f(10.0f, 1.0f));
+    Transform* quiet = MakeNode("quiet");
+    quiet->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    AddBody(*quiet);
+    Transform* loud = MakeNode("loud");
+    loud->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    AddBody(*loud);
+    Listen(*loud);
+    Transform* foot = MakeNode("foot", quiet);
+    heroBox = AddBox(*foot, Vector2f(1.0f, 1.0f));
+    Step();
+    Step();
+    EXPECT_TRUE(Heard().empty());
+
+    foot->SetParent(loud);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@loud"}));
+    ASSERT_NE(GetCollisionListener2D().FindPair(*groundBox, *heroBox), nullptr);
+    EXPECT_EQ(GetCollisionListener2D().FindPair(*groundBox, *heroBox)->rigidbodyB,
+              loud->GetGameObject().QueryComponent<Rigidbody2D>());
+}
+
 TEST_F(Physics2D_Contacts, KinematicSensorsMeetStaticColliders)
 {
     // The library makes no contact between two bodies that are not dynamic;
