@@ -12,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -290,7 +291,11 @@ size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Colli
 Physics2DManager::Physics2DManager()
     : m_IgnoredPairs(32), m_ColliderClassIDs(kMemPhysics2D), m_ColliderMessageSupport(kMemPhysics2D),
       m_TransformMessagesEnabled(true),
-      m_RebuildInterpolationList(true)
+      m_RebuildInterpolationList(true),
+      m_WriteBackRowKey(0),
+      m_RestoredTransformVersion(0),
+      m_WriteBackRigidbodyOff(false),
+      m_WriteBackVersion(0)
 {
     dynamic_array<int32_t> derived(kMemTempAlloc);
     ClassRegistry::CollectDerivedClassIDs(CLASS_Collider2D, derived, true);
@@ -470,8 +475,43 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
     }
     const Vector3f newPosition(position.x, position.y, worldPosition.z);
 
+    // Whether the notice would reach a component of the body's own game
+    // object; with the collider classes and often the rigid bodies switched
+    // off, mostly not. The answer is kept while the component lists and the
+    // write-back's support bits stay as they were.
+    bool notifySelf = true;
+    if (m_WriteBackVersion != 0)
+    {
+        const MessageHandler* handler = GetMessageHandlerPtr();
+        GameObject* gameObject = transform->GetGameObjectPtr();
+        if (handler != nullptr && gameObject != nullptr &&
+            handler->GetSupportVersion(kOnTransformChanged.messageID) == m_WriteBackVersion)
+        {
+            Physics2DWriteBackHearing& hearing = rigidbody.GetWriteBackHearing();
+            const uint64_t key = std::max(GameObject::GetComponentListsVersion(), m_WriteBackRowKey);
+            if (hearing.key != key)
+            {
+                hearing.key = key;
+                hearing.hears = false;
+                const MessageSupportRow row = handler->GetSupportRow(kOnTransformChanged.messageID);
+                for (const ComponentPair& pair : gameObject->GetComponentContainer())
+                {
+                    if (row.Has(pair.classID) && pair.component != nullptr)
+                    {
+                        hearing.hears = true;
+                        break;
+                    }
+                }
+            }
+            notifySelf = hearing.hears;
+        }
+    }
+
     rigidbody.SetWritingTransform(true);
-    transform->SetPositionAndRotationNotify(newPosition, rotation);
+    if (notifySelf)
+        transform->SetPositionAndRotationNotify(newPosition, rotation);
+    else
+        transform->SetPositionAndRotationNotifyDescendants(newPosition, rotation);
     rigidbody.GetPoseC() = Physics2DPose{newPosition, rotation};
     rigidbody.GetPoseB() = Physics2DPose{newPosition, rotation};
     rigidbody.SetWritingTransform(false);
@@ -510,6 +550,8 @@ void Physics2DManager::Simulate()
     if (IsFiniteValue(dt) && dt > 0.0f)
         world->Step(dt, velocityIterations, positionIterations);
 
+    const bool enabledBefore = m_TransformMessagesEnabled;
+    const uint64_t versionBefore = TransformSupportVersion();
     SetTransformMessagesEnabled(false);
     // With every rigid body at the root of its hierarchy a write-back's
     // change notice reaches no rigid body but the one written, which ignores
@@ -523,6 +565,15 @@ void Physics2DManager::Simulate()
     const bool rigidbodyHears = messages != nullptr && messages->HasMessage(CLASS_Rigidbody2D, transformMessage);
     if (rigidbodyHears)
         messages->SetMessageSupported(CLASS_Rigidbody2D, transformMessage, false);
+    // The support bits now follow from those before and the switches made:
+    // when both are as last time, so are they, and the bodies' answers of
+    // the last write-back hold.
+    const uint64_t versionDuring = TransformSupportVersion();
+    if (!enabledBefore || versionBefore == 0 || versionBefore != m_RestoredTransformVersion ||
+        rigidbodyHears != m_WriteBackRigidbodyOff)
+        m_WriteBackRowKey = NextMessageRouteVersion();
+    m_WriteBackRigidbodyOff = rigidbodyHears;
+    m_WriteBackVersion = enabledBefore ? versionDuring : 0;
     const bool rebuild = m_RebuildInterpolationList;
     if (rebuild)
         m_InterpolationList.Clear();
@@ -546,9 +597,14 @@ void Physics2DManager::Simulate()
         }
     }
     m_RebuildInterpolationList = false;
+    m_WriteBackVersion = 0;
+    const uint64_t versionAfterWrites = TransformSupportVersion();
     if (rigidbodyHears)
         messages->SetMessageSupported(CLASS_Rigidbody2D, transformMessage, true);
     SetTransformMessagesEnabled(true);
+    // The write-back's answers rest on the bits before it (a new key above
+    // when those were not known to be the last write-back's).
+    NoteTransformMessagesRestored(enabledBefore, versionBefore, versionAfterWrites == versionDuring ? versionDuring : 0);
 
     if (s_StepHooks.breakJoints != nullptr)
         s_StepHooks.breakJoints();
@@ -565,12 +621,15 @@ void Physics2DManager::Interpolate()
 {
     if (m_InterpolationList.IsEmpty())
         return;
+    const bool enabledBefore = m_TransformMessagesEnabled;
+    const uint64_t versionBefore = TransformSupportVersion();
     SetTransformMessagesEnabled(false);
     MessageHandler* handler = GetMessageHandlerPtr();
     const int messageIndex = kOnTransformChanged.messageID;
     const bool rigidbodySupported = handler != nullptr && handler->HasMessage(CLASS_Rigidbody2D, messageIndex);
     if (handler != nullptr)
         handler->SetMessageSupported(CLASS_Rigidbody2D, messageIndex, false);
+    const uint64_t versionDuring = TransformSupportVersion();
 
     const Physics2DTime time = GetPhysics2DTime();
     // In double: after hours of play single-precision times lose a good part
@@ -626,9 +685,31 @@ void Physics2DManager::Interpolate()
         rigidbody.SetWritingTransform(false);
     }
 
+    const uint64_t versionAfterWrites = TransformSupportVersion();
     if (handler != nullptr)
         handler->SetMessageSupported(CLASS_Rigidbody2D, messageIndex, rigidbodySupported);
     SetTransformMessagesEnabled(true);
+    // Switched on again as it was: the write-back's answers still hold when
+    // they held before it.
+    NoteTransformMessagesRestored(enabledBefore, versionBefore == m_RestoredTransformVersion ? versionBefore : 0,
+                                  versionAfterWrites == versionDuring ? versionDuring : 0);
+}
+
+uint64_t Physics2DManager::TransformSupportVersion() const
+{
+    const MessageHandler* handler = GetMessageHandlerPtr();
+    return handler != nullptr ? handler->GetSupportVersion(kOnTransformChanged.messageID) : 0;
+}
+
+void Physics2DManager::NoteTransformMessagesRestored(bool enabledBefore, uint64_t versionBefore, uint64_t versionDuring)
+{
+    // The switches give back every bit they took when the messages were on
+    // before and nothing else changed the bits while they were off; only
+    // then are the bits as they were at versionBefore.
+    if (enabledBefore && versionBefore != 0 && versionDuring != 0)
+        m_RestoredTransformVersion = TransformSupportVersion();
+    else
+        m_RestoredTransformVersion = 0;
 }
 
 // The contact layer's slot: the script Collision2D of a contact record.

@@ -173,6 +173,11 @@ private:
     };
     std::pair<Collider2D*, Collider2D*> OrderedPair(Collider2D* a, Collider2D* b) const;
     void WriteBack(Rigidbody2D& body);
+    // Around the write-back and the interpolation: the support version of
+    // "OnTransformChanged" before the messages are switched off, and the
+    // bookkeeping after they are switched on again.
+    uint64_t TransformSupportVersion() const;
+    void NoteTransformMessagesRestored(bool enabledBefore, uint64_t versionBefore, uint64_t versionDuring);
 
     std::unordered_map<std::pair<Collider2D*, Collider2D*>, uint8_t, PairHash> m_IgnoredPairs;
     Physics2DList m_DepthLists[kDepthListCount];
@@ -183,6 +188,23 @@ private:
     dynamic_array<uint8_t> m_ColliderMessageSupport;
     bool m_TransformMessagesEnabled;
     bool m_RebuildInterpolationList;
+
+    // The write-back leaves out the transform notice to a body's own game
+    // object while the body's answer (Physics2DWriteBackHearing) says no
+    // component there hears it. Answers are keyed on the largest of the
+    // component lists' version and m_WriteBackRowKey, a version renewed
+    // whenever the support bits of "OnTransformChanged" during a write-back
+    // may differ from those of the last one.
+    uint64_t m_WriteBackRowKey;
+    // The message's support version after the manager last switched it on
+    // again with every bit as it was before; 0 when that is not known.
+    uint64_t m_RestoredTransformVersion;
+    // Whether the last write-back switched off the rigid bodies' handler.
+    bool m_WriteBackRigidbodyOff;
+    // While a write-back runs with the messages switched off as the last
+    // one did: the message's support version then; 0 otherwise. Answers are
+    // used only while the version has not moved.
+    uint64_t m_WriteBackVersion;
 };
 
 // The one 2D world of the player: created by the settings' class start-up,

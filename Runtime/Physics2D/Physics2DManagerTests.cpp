@@ -4,8 +4,10 @@
 #include <box2d/b2_world.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 
@@ -390,4 +392,159 @@ TEST_F(Physics2D_Manager, TheColliderSlotsFindNothingWithoutColliders)
     EXPECT_FALSE(manager->GetRayIntersection(Physics2DRay{}, -1, hit, 10.0f));
     EXPECT_EQ(manager->GetHitGameObject(hit), nullptr);
     EXPECT_EQ(manager->CreateScriptCollision2D(nullptr), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The write-back's notices to a body's own game object are left out while
+// nothing there hears them; whatever changes, a component that hears them
+// hears every write-back.
+
+namespace
+{
+enum : int32_t
+{
+    kListenerAClassID = 1320,
+    kListenerBClassID = 1321,
+};
+
+int s_HeardA = 0;
+int s_HeardB = 0;
+std::function<void()> s_OnHeardA;
+
+class ListenerA : public Component
+{
+    QUARN_DECLARE_OBJECT_CLASS(ListenerA, Component, kListenerAClassID)
+public:
+    ListenerA(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<ListenerA>(false); }
+    static void Hear(Object*, int, MessageData&)
+    {
+        ++s_HeardA;
+        if (s_OnHeardA)
+            s_OnHeardA();
+    }
+};
+
+class ListenerB : public Component
+{
+    QUARN_DECLARE_OBJECT_CLASS(ListenerB, Component, kListenerBClassID)
+public:
+    ListenerB(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static void RegisterClass() { RegisterObjectClass<ListenerB>(false); }
+    static void Hear(Object*, int, MessageData&) { ++s_HeardB; }
+};
+
+class Physics2D_WriteBackNotices : public Physics2DTest
+{
+protected:
+    void RegisterMoreClasses() override
+    {
+        ListenerA::RegisterClass();
+        ListenerB::RegisterClass();
+    }
+    void AddMoreHandlers() override
+    {
+        GetMessageHandler().AddMessageHandler(kListenerAClassID, kOnTransformChanged, &ListenerA::Hear,
+                                              kMessageParameterInt);
+        GetMessageHandler().AddMessageHandler(kListenerBClassID, kOnTransformChanged, &ListenerB::Hear,
+                                              kMessageParameterInt);
+    }
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        s_HeardA = s_HeardB = 0;
+        s_OnHeardA = nullptr;
+    }
+    void TearDown() override
+    {
+        s_OnHeardA = nullptr;
+        Physics2DTest::TearDown();
+    }
+    static void SwitchB(bool supported)
+    {
+        GetMessageHandler().SetMessageSupported(kListenerBClassID, kOnTransformChanged.messageID, supported);
+    }
+};
+}  // namespace
+
+TEST_F(Physics2D_WriteBackNotices, AListenerHearsEveryWriteBackWhateverChangesBetweenSteps)
+{
+    // Falling: written back every step.
+    Transform* node = MakeNode("falling");
+    AddBody(*node);
+    Transform* child = MakeNode("child", node);
+    Step();
+    Step();
+
+    ListenerA* own = Make<ListenerA>();
+    node->GetGameObject().AddComponentInternal(own);
+    Step();
+    EXPECT_EQ(s_HeardA, 1) << "added after the body was found without one";
+    Step();
+    EXPECT_EQ(s_HeardA, 2);
+
+    GetMessageHandler().SetMessageSupported(kListenerAClassID, kOnTransformChanged.messageID, false);
+    Step();
+    EXPECT_EQ(s_HeardA, 2);
+    GetMessageHandler().SetMessageSupported(kListenerAClassID, kOnTransformChanged.messageID, true);
+    Step();
+    EXPECT_EQ(s_HeardA, 3);
+
+    DestroyObjectWithChecks(own);
+    Step();
+    EXPECT_EQ(s_HeardA, 3);
+
+    // A child's listener hears its parent's write-backs.
+    child->GetGameObject().AddComponentInternal(Make<ListenerB>());
+    Step();
+    Step();
+    EXPECT_EQ(s_HeardB, 2);
+}
+
+// Support switched while the messages are off, by a listener of the
+// write-back itself or of the interpolation: the bodies written after it,
+// and the next write-backs, hear as the bits now say.
+TEST_F(Physics2D_WriteBackNotices, SupportSwitchedDuringAWriteBackOrAnInterpolationIsFollowed)
+{
+    Transform* first = MakeNode("first");
+    AddBody(*first);
+    first->GetGameObject().AddComponentInternal(Make<ListenerA>());
+    Transform* second = MakeNode("second");
+    second->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    AddBody(*second);
+    second->GetGameObject().AddComponentInternal(Make<ListenerB>());
+    SwitchB(false);
+    Step();
+    Step();
+    EXPECT_EQ(s_HeardA, 2);
+    EXPECT_EQ(s_HeardB, 0);
+
+    // The first body is written first; its listener switches B on.
+    s_OnHeardA = [] { SwitchB(true); };
+    Step();
+    EXPECT_EQ(s_HeardA, 3);
+    EXPECT_EQ(s_HeardB, 1) << "the second body is written after the switch";
+    s_OnHeardA = nullptr;
+    Step();
+    EXPECT_EQ(s_HeardB, 2);
+
+    // The interpolation's write of an interpolated body switches B off.
+    SwitchB(false);
+    Step();
+    EXPECT_EQ(s_HeardB, 2);
+    Transform* smooth = MakeNode("smooth");
+    smooth->SetPosition(Vector3f(-5.0f, 0.0f, 0.0f));
+    AddBody(*smooth, [](Rigidbody2D& b) { b.SetInterpolate(Rigidbody2D::kInterpolate); });
+    smooth->GetGameObject().AddComponentInternal(Make<ListenerA>());
+    Step();
+    Step();
+    s_OnHeardA = [] { SwitchB(true); };
+    const int heardBefore = s_HeardA;
+    TestClock().currentTime = TestClock().fixedTime + 0.01;
+    manager->Interpolate();
+    s_OnHeardA = nullptr;
+    ASSERT_GT(s_HeardA, heardBefore) << "the interpolation wrote the smooth body";
+    const int heardB = s_HeardB;
+    Step();
+    EXPECT_EQ(s_HeardB, heardB + 1);
 }

@@ -59,6 +59,14 @@ struct Physics2DWriteBackRotation
     bool valid;
 };
 
+// Whether a component of the body's game object hears the write-back's
+// transform notice, as found at the key (Physics2DManager::WriteBack).
+struct Physics2DWriteBackHearing
+{
+    uint64_t key = 0;
+    bool hears = true;
+};
+
 class Rigidbody2D : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(Rigidbody2D, Component, CLASS_Rigidbody2D)
@@ -172,6 +180,7 @@ public:
     Physics2DPose& GetPoseB() { return m_PoseB; }
     Physics2DPose& GetPoseC() { return m_PoseC; }
     Physics2DWriteBackRotation& GetWriteBackRotation() { return m_WriteBackRotation; }
+    Physics2DWriteBackHearing& GetWriteBackHearing() { return m_WriteBackHearing; }
     bool IsWritingTransform() const { return m_WritingTransform; }
     void SetWritingTransform(bool writing) { m_WritingTransform = writing; }
     bool IsInterpolationPoseValid() const { return m_InterpolationPoseValid; }
@@ -212,6 +221,7 @@ private:
     Physics2DPose m_PoseB;
     Physics2DPose m_PoseC;
     Physics2DWriteBackRotation m_WriteBackRotation;
+    Physics2DWriteBackHearing m_WriteBackHearing;
     Vector2f m_SavedLinearVelocity;
     float m_SavedAngularVelocity;
     bool m_WritingTransform;
