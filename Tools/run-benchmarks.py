@@ -84,7 +84,9 @@ PAIRS = [
     # 300 steps of 1,000 boxes and circles (20 hinge chains among them)
     # settling into a polygon valley, with receivers of the collision messages
     # on 100 bodies: the manager's whole step against the library's step of the
-    # same world built with Box2D calls alone.
+    # same world built with Box2D calls alone. The 1.1 holds counted in
+    # instructions (docs/testing.md); the time also pays the cache misses of
+    # the engine's bodies, transforms and records.
     ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley/iterations:300", "BM_CollisionListener2D_LibraryStepSettlingValley/iterations:300", 1.1, "time"),
     ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
     # RaycastAll through one polygon collider of 50 pieces (filter, one entry
