@@ -387,6 +387,21 @@ struct GameUiServices
     // that becomes not interactable is deselected): false when the object
     // carries no button.
     bool (*setButtonInteractable)(QuarnEngine::GameObject* object, bool interactable);
+    // The tutorial hints a hint object carries (the hero stations' panels):
+    // its tutorial hint (variant false) or its hint variant (true), or null
+    // when it carries none of that kind. Show plays the hint's show
+    // animation and sound and keeps it busy for its 1.0 s transition,
+    // nothing when it is shown already; Hide (resetLayer: the canvas back on
+    // its front sorting layer first) plays the hide animation and sound and
+    // keeps it busy as long, when it is shown; busy is true while either
+    // transition runs (callers wait frame by frame while it is). A variant's
+    // board button is activated or deactivated; its press boards the hero
+    // station the variant belongs to (HeroStation::Board).
+    ManagedObject* (*findTutorialHint)(QuarnEngine::GameObject* object, bool variant);
+    void (*showTutorialHint)(ManagedObject* hint);
+    void (*hideTutorialHint)(ManagedObject* hint, bool resetLayer);
+    bool (*tutorialHintBusy)(ManagedObject* hint);
+    void (*setHintButtonActive)(ManagedObject* variant, bool active);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

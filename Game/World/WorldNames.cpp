@@ -98,6 +98,14 @@ const NameEntry kMessages[] = {
     // width tween calls its opening's setter.
     {"GateStateChanged", "GateStateChanged"},
     {"PortalWidthUpdate", "SetOpeningWidth"},
+    // The carriers' tween callbacks: a travel's and a hop's end, the step
+    // message no carrier receives, the hero carrier's ride end, and the
+    // hero carrier's delayed call that points the HUD at it.
+    {"CarrierMoveDone", "OnCarrierMoveDone"},
+    {"CarrierHopDone", "OnCarrierHopDone"},
+    {"TweenStepMessage", "OnCarrierTweenStep"},
+    {"TweenDoneMessage", "OnCarrierRideDone"},
+    {"HudMarkMethod", "PointOut"},
 };
 }  // namespace
 

@@ -19,8 +19,12 @@
 #include "Game/World/Gates/SmallProps.h"
 #include "Game/World/Gates/TriggerGates.h"
 #include "Game/World/Hero/AchievementReporter.h"
+#include "Game/World/Hero/CarriedHero.h"
+#include "Game/World/Hero/ColliderSwitchObject.h"
 #include "Game/World/Hero/TransformToggle.h"
 #include "Game/World/Props/AfterimageTrail.h"
+#include "Game/World/Props/HeroStation.h"
+#include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/ArrivalRelays.h"
 #include "Game/World/Story/SpriteComponents.h"
@@ -52,6 +56,10 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddButtonGateClasses(assembly);
     AddTriggerGateClasses(assembly);
     AddPassageFlagClasses(assembly);
+    AddCarriedHeroClasses(assembly);
+    AddTwoEndCarrierClasses(assembly);
+    AddHeroStationClasses(assembly);
+    AddColliderSwitchObjectClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -115,11 +123,13 @@ GameWorldServices MakeWorldTable()
     return table;
 }
 
-// The arrival relays' receivers built so far: the map gate's.
+// The arrival relays' receivers built so far: the map gate's and the hero
+// station's.
 ArrivalRelayReceivers MakeRelayReceivers()
 {
     ArrivalRelayReceivers receivers{};
     InstallMapGateRelayReceiver(receivers);
+    InstallHeroStationRelayReceiver(receivers);
     return receivers;
 }
 }  // namespace

@@ -6,7 +6,8 @@
 // and completion), the token holders' entries, the hero's (Hero.h), the
 // actor flags' readers, the gates' requirement lists and the map gates (the
 // level builder's values, registration, look-ups and arrival); and the
-// arrival relays' receivers built so far (the map gate's).
+// arrival relays' receivers built so far (the map gate's and the hero
+// station's).
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
