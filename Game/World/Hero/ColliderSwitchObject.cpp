@@ -175,7 +175,7 @@ void ColliderSwitchObject::MoveTo(float x, float y, float z)
     pairs->Set(4, RideText(kTweenKeyUseLocal));
     pairs->Set(5, RideBox(Bool::From(false)));
     pairs->Set(6, RideText(kTweenKeyEasing));
-    pairs->Set(7, RideBox(kHeroCarrierEasing));
+    pairs->Set(7, RideBox(static_cast<EasingKind>(kHeroCarrierEasing)));
     pairs->Set(8, RideText(kTweenKeyCompleteCallback));
     pairs->Set(9, RideText(WorldMessage("TweenDoneMessage")));
     TweenEngine::StartMoveTween(self, TweenEngine::MakeArgTable(pairs));

@@ -228,7 +228,7 @@ void AfterimageTrail::MoveToWaypoint(int32_t index)
     pairs->Set(2, TrailText(kTweenKeySpeed));
     pairs->Set(3, TrailBox(kTrailSpeed));
     pairs->Set(4, TrailText(kTweenKeyEasing));
-    pairs->Set(5, TrailBox(kTrailEasing));
+    pairs->Set(5, TrailBox(static_cast<EasingKind>(kTrailEasing)));
     pairs->Set(6, TrailText(kTweenKeyUseLocal));
     pairs->Set(7, TrailBox(Bool::From(false)));
     pairs->Set(8, TrailText(kTweenKeyUpdateCallback));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Game/Core/GameServices.h"
+#include "Game/Tween/TweenEngine.h"
 #include "Game/Visuals/VisualServices.h"
 #include "Game/World/Props/AfterimageTrail.h"
 #include "Game/World/Testing/LevelDoubles.h"
@@ -184,8 +185,14 @@ TEST_F(World_AfterimageTrail, TheLeaderFliesOverEveryWaypointTrailedByGhostsHidd
         EXPECT_FALSE(ghost->get_activeSelf().IsTrue());
     }
     SendFlag(trail, true);
+    gameplaytest::LoggedWarnings().clear();
     world->Frames(16);  // past the first beat's 0.3 s: the flight has begun
     EXPECT_EQ(ActiveGhosts(trail), kTrailGhostCount);
+    // The flight's easing reaches the tween as the engine's own kind.
+    TweenEngine* flight = trail->leader->GetComponent<TweenEngine>();
+    ASSERT_NE(flight, nullptr);
+    EXPECT_EQ(flight->easing, static_cast<EasingKind>(kTrailEasing));
+    EXPECT_TRUE(gameplaytest::LoggedWarnings().empty());
     bool reachedMiddle = false;
     int frames = 0;
     while (ActiveGhosts(trail) != 0 && frames < 100)

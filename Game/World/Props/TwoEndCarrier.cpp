@@ -170,7 +170,7 @@ void StartTravelTween(QuarnEngine::MonoBehaviour* carrier, Vector3 target, float
     pairs->Set(4, CarrierText(kTweenKeyUseLocal));
     pairs->Set(5, CarrierBox(Bool::From(false)));
     pairs->Set(6, CarrierText(kTweenKeyEasing));
-    pairs->Set(7, CarrierBox(easing));
+    pairs->Set(7, CarrierBox(static_cast<EasingKind>(easing)));
     pairs->Set(8, CarrierText(kTweenKeyCompleteCallback));
     pairs->Set(9, CarrierText(WorldMessage("CarrierMoveDone")));
     pairs->Set(10, CarrierText(kTweenKeyUpdateCallback));
