@@ -532,6 +532,12 @@ PAIRS = [
     # layer's mask, the area query, the open and ready tests, the button
     # shown or hidden) against the same 50 bare area queries.
     ("GameWorldBenchmarks", "BM_Gates_DoorCheck50", "BM_Gates_BareAreaQueries50", 3.0, "time"),
+    # 20 lifts travelling 0.7 units in 13 frames, each with a hero on board
+    # and three colliders of the travel-block layer in its range (StartMove's
+    # circle query and switching, the heroes parented and carried, the
+    # arrivals switching the colliders back, the releases), against the same
+    # 20 lifts and tweens travelling empty.
+    ("GameWorldBenchmarks", "BM_Carriers_Travel20WithHeroes", "BM_Carriers_Travel20Empty", 4.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost

@@ -879,7 +879,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -893,13 +893,19 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 13 objects" 1
+      count "LevelSceneEntry: level 101 built with 14 objects" 1
       # The level's gate, far right of the cameras and the hero: the game's
       # MapGate configured from the level file and registered with the level
       # controller, its MapGateTrigger's area off until the game's
       # GatesOpened switches it on.
       count "SampleScript: the level's gate LevelGate(Clone) is gate 1 to gate 1 of level 102, open: True; its area waits for the gates to open: True, and opens with them: True" 1
       lacks "MapGate: "
+      # The level's hero station, right of the gate: the game's HeroStation
+      # and its lift from the level file's prefab with their stored fields;
+      # the sample sends the empty lift from end A to end B 0.35 above.
+      count "SampleScript: the level's station PropStation(Clone) sends its empty lift from end A (state 0) toward end B (state 1, its ride behaviour off: True); it arrives there (state 2, its ride behaviour on: True, 0.35 above end A)" 1
+      lacks "TwoEndCarrier: "
+      lacks "HeroStation: the station"
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"
@@ -998,7 +1004,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 13 objects" 1
+    count "LevelSceneEntry: level 101 built with 14 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

@@ -406,6 +406,7 @@ void SampleScript::Update()
         ShowSampleLevelHero();
     if (s_Updates == 1)
         ShowSampleLevelGate();
+    ShowSampleLevelStation();
     // The hero carries a 2D rigid body: once a fixed step has run, the 2D
     // world has moved its transform down from where the scene put it (y 0).
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)

@@ -398,3 +398,13 @@ void ReportSampleWater();
 // True; its area waits for the gates to open: True, and opens with them:
 // True"). The hero stands far from it, so nothing enters.
 void ShowSampleLevelGate();
+
+// The sample level's hero station (SampleLevelStation.cpp), each update
+// until it has reported: once the level is built, its empty lift is sent
+// from end A to end B; on arrival "SampleScript: the level's station
+// PropStation(Clone) sends its empty lift from end A (state 0) toward end B
+// (state 1, its ride behaviour off: True); it arrives there (state 2, its
+// ride behaviour on: True, 0.35 above end A)". The station's own arrival
+// step follows (its way off hops the lift down, with nobody to let off).
+extern const char* const kSampleStationObjectName;  // "PropStation(Clone)"
+void ShowSampleLevelStation();

@@ -43,6 +43,8 @@
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Core/ResourceCache.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Props/HeroStation.h"
+#include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/Visuals/SpriteFlock.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "Game/Visuals/TouchPickRouter.h"
@@ -850,6 +852,87 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     return true;
 }
 
+// The sample level's hero station (SampleGameDocuments.h),
+// "Levels/PropStation" in the resources: a root with the game's HeroStation
+// over four children: "Lift", the game's TogglePropController with a small
+// trigger box as its ride behaviour; "EndA" where the root stands, "EndB"
+// 0.35 above it and "Stand", the stand point 0.25 to the right. The
+// station's stored fields hold its lift and its stand point, the lift's its
+// ends and its ride behaviour. Bound while inactive and stored active, as
+// the props are; it draws nothing and has no hint panels, zone or gate.
+bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* const scriptClasses[] = {"HeroStation", "TogglePropController"};
+    int16_t scriptTypes[2] = {};
+    MonoScript* scripts[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (scripts[i] == nullptr)
+            return false;
+        scripts[i]->Init("", scriptClasses[i], "", kGameAssemblyFileName, false);
+        scripts[i]->SetName(scriptClasses[i]);
+        scripts[i]->RebuildScriptCache();
+        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
+    }
+    GameObject* root = MakePrefabObject(kSampleStationPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleStationPrefabName, nullptr);
+    GameObject* lift = MakePrefabObject("Lift", nullptr);
+    GameObject* endA = MakePrefabObject("EndA", nullptr);
+    GameObject* endB = MakePrefabObject("EndB", nullptr);
+    GameObject* stand = MakePrefabObject("Stand", nullptr);
+    BoxCollider2D* ride = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
+    if (root == nullptr || activeState == nullptr || lift == nullptr || endA == nullptr || endB == nullptr || stand == nullptr ||
+        ride == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    for (GameObject* child : {lift, endA, endB, stand})
+        child->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+    endB->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, kSampleStationLift, 0.0f));
+    stand->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.25f, 0.0f, 0.0f));
+    ride->Reset();
+    ride->SetSize(Vector2f(0.5f, 0.2f));
+    ride->SetIsTrigger(true);
+    lift->AddComponentInternal(ride);
+    GameObject* holders[2] = {root, lift};
+    for (int i = 0; i < 2; ++i)
+    {
+        holders[i]->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(scripts[i]->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+    }
+    HeroStation* station = static_cast<HeroStation*>(behaviours[0]->GetInstance());
+    TogglePropController* carrier = static_cast<TogglePropController*>(behaviours[1]->GetInstance());
+    if (station == nullptr || carrier == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the station prop's scripts have no managed instances\n");
+        return false;
+    }
+    auto wrapper = [](Transform* transform) { return static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(transform)); };
+    station->prop = carrier;
+    station->standPoint = wrapper(stand->QueryComponent<Transform>());
+    carrier->endA = wrapper(endA->QueryComponent<Transform>());
+    carrier->endB = wrapper(endB->QueryComponent<Transform>());
+    carrier->rideBehaviour = static_cast<QuarnEngine::Behaviour*>(ManagedWrapperForObject(ride));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    builder.AddAsset(*behaviours[0], false, scriptTypes[0]);
+    for (GameObject* child : {lift, endA, endB, stand})
+    {
+        builder.AddAsset(*child, false);
+        builder.AddAsset(*child->QueryComponent<Transform>(), false);
+    }
+    builder.AddAsset(*ride, false);
+    builder.AddAsset(*behaviours[1], false, scriptTypes[1]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleStationPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -1043,6 +1126,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             levelResources = static_cast<ResourceManager*>(manager);
             if (!AddSampleGatePrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))

@@ -15,6 +15,7 @@ const char* const kSampleWaterLinePrefabName = "PropWaterLine";
 const char* const kSampleWaterfallPrefabName = "PropWaterfall";
 const char* const kSampleFlockPrefabName = "PropFlock";
 const char* const kSampleGatePrefabName = "LevelGate";
+const char* const kSampleStationPrefabName = "PropStation";
 
 namespace
 {
@@ -50,6 +51,8 @@ std::string SampleLevelText()
     level.elements.push_back({"Item", {{"prefab", kSampleWaterLinePrefabName}, {"x", "-30"}, {"y", "-3"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleWaterfallPrefabName}, {"x", "-34"}, {"y", "-3"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleFlockPrefabName}, {"x", "-26"}, {"y", "4"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleStationPrefabName}, {"x", std::to_string(static_cast<int>(kSampleStationX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

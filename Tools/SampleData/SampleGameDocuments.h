@@ -6,9 +6,9 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// the game's hero far to the right, a gate further right and five items of
-// the sample's item prefabs (SampleLevelItems) in the on-screen camera's
-// lower-right quarter.
+// the game's hero far to the right, a gate and a hero station further right
+// and five items of the sample's item prefabs (SampleLevelItems) in the
+// on-screen camera's lower-right quarter.
 #pragma once
 
 #include <string>
@@ -54,3 +54,10 @@ extern const char* const kSampleFlockPrefabName;      // "PropFlock"
 extern const char* const kSampleGatePrefabName;     // "LevelGate"
 inline constexpr float kSampleGateX = 30.0f;
 inline constexpr int kSampleGateTargetLevel = 102;
+// The level's hero station (the game's HeroStation with its lift, a
+// TogglePropController, drawing nothing) at (36, 0), right of the gate: end A
+// where it stands, end B 0.35 above, its stand point 0.25 to the right.
+// The sample sends the empty lift to end B once the level is built.
+extern const char* const kSampleStationPrefabName;  // "PropStation"
+inline constexpr float kSampleStationX = 36.0f;
+inline constexpr float kSampleStationLift = 0.35f;
