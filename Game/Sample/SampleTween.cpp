@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Tween/TweenArgs.h"
 #include "Game/Tween/TweenEngine.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -34,6 +35,12 @@ ManagedObject* SampleBoxed(T value)
 {
     return mr::ValueBox(mr::ClassOf<T>(), &value);
 }
+
+// The value tweens the tween engine keeps in its registry.
+int32_t SampleValueTweens()
+{
+    return TweenEngine::CountTweens(mr::StringFromUtf8(kTweenKindValue));
+}
 }  // namespace
 
 void SampleScript::ShowTween()
@@ -50,7 +57,8 @@ void SampleScript::ShowTween()
     for (int32_t i = 0; i < count; ++i)
         pairs->Set(i, entries[i]);
     TweenEngine::StartValueTween(get_gameObject(), TweenEngine::MakeArgTable(pairs));
-    std::printf("SampleScript: a value tween from 0 to 1 started, %d running\n", static_cast<int>(TweenEngine::CountTweens()));
+    // The value tweens in the registry: the level's props run move tweens of their own meanwhile.
+    std::printf("SampleScript: a value tween from 0 to 1 started, %d running\n", static_cast<int>(SampleValueTweens()));
     std::fflush(stdout);
 }
 
@@ -64,7 +72,7 @@ void SampleScript::OnSampleTweenValue(ManagedObject* value)
 void SampleScript::OnSampleTweenDone()
 {
     std::printf("SampleScript: the value tween ended at %g after %s updates, %d running\n", static_cast<double>(s_TweenValue),
-                s_TweenUpdates > 2 ? "several" : "too few", static_cast<int>(TweenEngine::CountTweens()));
+                s_TweenUpdates > 2 ? "several" : "too few", static_cast<int>(SampleValueTweens()));
     std::fflush(stdout);
     // Then the screen fade and a from-starter (below).
     StartSampleScreenFade();
