@@ -4,9 +4,9 @@
 // travel-block layer (off during the ride, back after) and the ride
 // behaviour, keepOccupant and SwitchObject's release, the hop's timings, the
 // exit watch on every tenth frame and on arrival, a travel refused without
-// its end, and a carrier disabled, deactivated or destroyed with the hero on
-// board. The level controller leaves the hub while a test runs, so
-// ExitToMainScene starts no scene change.
+// its end, and a carrier disabled, deactivated or its component destroyed
+// with the hero on board. The level controller leaves the hub while a test
+// runs, so ExitToMainScene starts no scene change.
 #include <gtest/gtest.h>
 
 #include <cmath>
