@@ -402,6 +402,9 @@ struct GameUiServices
     void (*hideTutorialHint)(ManagedObject* hint, bool resetLayer);
     bool (*tutorialHintBusy)(ManagedObject* hint);
     void (*setHintButtonActive)(ManagedObject* variant, bool active);
+    // A coroutine that waits frame by frame while the hint is busy, to be
+    // yielded by the caller's coroutine (null: nothing to wait for).
+    ManagedObject* (*tutorialHintWaitIdle)(ManagedObject* hint);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -28,6 +28,7 @@ const NameEntry kEventTypes[] = {
     {"CarrierStarted", "CarrierStarted"},
     {"ChannelOff", "ChannelOff"},
     {"ChannelOn", "ChannelOn"},
+    {"DropTargetCleared", "DropTargetCleared"},
     {"DropTargetShown", "DropTargetShown"},
     {"ExitToMainScene", "ExitToMainScene"},
     {"GateEntered", "GateEntered"},

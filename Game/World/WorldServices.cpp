@@ -16,17 +16,23 @@
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/PassageFlags.h"
 #include "Game/World/Gates/RequirementList.h"
+#include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/SmallProps.h"
+#include "Game/World/Gates/TeleportPoint.h"
 #include "Game/World/Gates/TriggerGates.h"
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Hero/CarriedHero.h"
 #include "Game/World/Hero/ColliderSwitchObject.h"
 #include "Game/World/Hero/TransformToggle.h"
+#include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/AfterimageTrail.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/ArrivalRelays.h"
+#include "Game/World/Story/ConditionalHint.h"
+#include "Game/World/Story/DropTargetMarker.h"
+#include "Game/World/Story/FinaleButton.h"
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Story/TimedShowHide.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -60,6 +66,12 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddTwoEndCarrierClasses(assembly);
     AddHeroStationClasses(assembly);
     AddColliderSwitchObjectClasses(assembly);
+    AddSavePointClasses(assembly);
+    AddTeleportPointClasses(assembly);
+    AddHeroMimicClasses(assembly);
+    AddFinaleButtonClasses(assembly);
+    AddConditionalHintClasses(assembly);
+    AddDropTargetMarkerClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -86,11 +98,25 @@ ManagedObject* WorldLevelObjectAt(int32_t index)
     return LevelObjectAlive(object) ? object : nullptr;
 }
 
-// The exporter's classification: of the kinds it tells apart, only the hero
-// is built so far; every other object is an item.
+// The exporter's classification: of the kinds it tells apart, the hero and
+// the save node are built so far; every other object is an item.
 int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
 {
-    return LevelObjectAlive(object) && object->GetComponent<Hero>() != nullptr ? kGameElementHero : kGameElementItem;
+    if (!LevelObjectAlive(object))
+        return kGameElementItem;
+    if (object->GetComponent<Hero>() != nullptr)
+        return kGameElementHero;
+    return IsSavePointObject(object) ? kGameElementSaveNode : kGameElementItem;
+}
+
+// The element records of those kinds: a hero has no values of its own.
+bool WorldReadLevelElement(QuarnEngine::GameObject* object, ManagedObject* record)
+{
+    if (!LevelObjectAlive(object))
+        return false;
+    if (object->GetComponent<Hero>() != nullptr)
+        return true;
+    return ReadSavePointElement(object, record);
 }
 
 void WorldReportAchievementProgress(ManagedString* achievementId, double progress)
@@ -118,18 +144,21 @@ GameWorldServices MakeWorldTable()
     InstallRequirementListEntries(table);
     InstallMapGateEntries(table);
     InstallHeroEntries(table);
+    InstallSavePointEntries(table);
     table.levelElementKind = &WorldLevelElementKind;
+    table.readLevelElement = &WorldReadLevelElement;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
     return table;
 }
 
-// The arrival relays' receivers built so far: the map gate's and the hero
-// station's.
+// The arrival relays' receivers built so far: the map gate's, the hero
+// station's and the save point's.
 ArrivalRelayReceivers MakeRelayReceivers()
 {
     ArrivalRelayReceivers receivers{};
     InstallMapGateRelayReceiver(receivers);
     InstallHeroStationRelayReceiver(receivers);
+    InstallSavePointRelayReceiver(receivers);
     return receivers;
 }
 }  // namespace

@@ -4,10 +4,12 @@
 // level objects by id and in order, the level's start, its hero, the hero's
 // control, the touch targets' class-wide switch, the level's bonus count
 // and completion), the token holders' entries, the hero's (Hero.h), the
-// actor flags' readers, the gates' requirement lists and the map gates (the
-// level builder's values, registration, look-ups and arrival); and the
-// arrival relays' receivers built so far (the map gate's and the hero
-// station's).
+// actor flags' readers, the gates' requirement lists, the map gates (the
+// level builder's values, registration, look-ups and arrival), the save
+// points (the save manager's node facts, the level builder's values) and
+// the level exporter's kinds and records of the hero and the save points;
+// and the arrival relays' receivers built so far (the map gate's, the hero
+// station's and the save point's).
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
