@@ -335,6 +335,8 @@ QUARN_DEFINE_MANAGED_TYPE(BoardingPlatform)
 
 void AddTeleportPointClasses(mr::AssemblyBuilder& assembly)
 {
+    // The platform's renderer list, as scene data fills it.
+    assembly.Add<System::Collections::Generic::List<QuarnEngine::Renderer*>>();
     assembly.Add<BoardingRoutine>();
     assembly.Add<TeleportPoint>();
     assembly.Add<BoardingPlatform>();
