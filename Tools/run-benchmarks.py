@@ -538,6 +538,12 @@ PAIRS = [
     # arrivals switching the colliders back, the releases), against the same
     # 20 lifts and tweens travelling empty.
     ("GameWorldBenchmarks", "BM_Carriers_Travel20WithHeroes", "BM_Carriers_Travel20Empty", 4.0, "time"),
+    # 200 SavePointReached deliveries to the scene's save marker (the hub's
+    # dispatch with its event and listener snapshot, the marker's case
+    # table, the save-point test, the point's position read and the marker's
+    # written, the replay without an animator) against the same 200 position
+    # reads and writes done directly.
+    ("GameWorldBenchmarks", "BM_SavePoint_Deliver200ToMarker", "BM_SavePoint_Bare200PositionWrites", 12.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
