@@ -879,7 +879,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate, a hero station and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station, a save point and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -893,7 +893,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 14 objects" 1
+      count "LevelSceneEntry: level 101 built with 15 objects" 1
       # The level's gate, far right of the cameras and the hero: the game's
       # MapGate configured from the level file and registered with the level
       # controller, its MapGateTrigger's area off until the game's
@@ -906,6 +906,12 @@ PY
       count "SampleScript: the level's station PropStation(Clone) sends its empty lift from end A (state 0) toward end B (state 1, its ride behaviour off: True); it arrives there (state 2, its ride behaviour on: True, 0.35 above end A)" 1
       lacks "TwoEndCarrier: "
       lacks "HeroStation: the station"
+      # The level's save point right of the gate: the game's SavePoint made
+      # save node 7 by the level file, its start made the scene's one
+      # SaveMarker from the game's prefab; on while the save lacks node 7
+      # (each run's own line below).
+      count "SampleScript: the level's save point LevelSavePoint(Clone) is node 7, on while the save lacks it: $2; the scene's save marker: SaveMarker(Clone)" 1
+      lacks "SavePoint: "
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"
@@ -953,18 +959,22 @@ PY
         84,68=255,0,0 92,68=0,255,0 84,76=0,0,255 92,76=255,255,255 68,68=64,64,64 76,76=64,64,64 \
         >>"$OUT" 2>&1 || fail "frame$last.png does not show the level's items in place (run $1)"
     }
-    # The first run makes the save and says so.
-    boot_run 1
+    # The first run makes the save and says so; the level's hero reaches
+    # the save point (the sample stands in for its touch): saved there, the
+    # point off, the marker moved to it.
+    boot_run 1 True
+    count "SampleScript: the hero reaches save point 7: the save records it: True, the point goes off: True, the marker stands at it: True" 1
     has "SaveManager: progress saved"
     lacks "SaveManager: the save file"
     [ -s "$save" ] || fail "no save file at $save"
-    # The second loads it.
-    boot_run 2
+    # The second loads it: node 7 is in it, so the save point is off.
+    boot_run 2 False
+    lacks "SampleScript: the hero reaches save point"
     has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
     lacks "SaveManager: the save file"
     # The third finds it corrupted: logged, kept as the backup, replaced.
     printf 'not a save' >"$save"
-    boot_run 3
+    boot_run 3 True
     grep -qE '^SaveManager: the save file is unreadable \(.+\); a new save replaces it$' "$OUT" ||
       fail "no unreadable-save error"
     [ "$(cat "$save.bak")" = "not a save" ] || fail "the unreadable save was not kept as $save.bak"
@@ -1004,7 +1014,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 14 objects" 1
+    count "LevelSceneEntry: level 101 built with 15 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

@@ -408,3 +408,14 @@ void ShowSampleLevelGate();
 // step follows (its way off hops the lift down, with nobody to let off).
 extern const char* const kSampleStationObjectName;  // "PropStation(Clone)"
 void ShowSampleLevelStation();
+
+// The sample level's save point (SampleLevelSavePoint.cpp), once its start
+// has run: save node 7 as the level file configured it, on while the save
+// lacks the node, and the scene's one save marker it made ("SampleScript:
+// the level's save point LevelSavePoint(Clone) is node 7, on while the save
+// lacks it: True; the scene's save marker: SaveMarker(Clone)"). While it is
+// on, the level's hero reaches it, standing in for the hero's touch (the
+// hero stands far from it): "SampleScript: the hero reaches save point 7:
+// the save records it: True, the point goes off: True, the marker stands at
+// it: True". A later run on the same save finds it off.
+void ShowSampleLevelSavePoint();

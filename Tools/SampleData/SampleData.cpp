@@ -45,6 +45,7 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
+#include "Game/World/Gates/SavePoint.h"
 #include "Game/Visuals/SpriteFlock.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "Game/Visuals/TouchPickRouter.h"
@@ -933,6 +934,84 @@ bool AddSampleStationPrefab(GlobalManagersBuilder& builder, ResourceManager& res
     return true;
 }
 
+// The sample level's save point (SampleGameDocuments.h), "Levels/LevelSavePoint"
+// in the resources: a root with a 2 x 2 trigger box and the game's
+// SavePoint, bound while inactive and stored active as the gate is. It
+// draws nothing and has no respawn point (the hero's place is saved); the
+// level file makes it save node 7.
+bool AddSampleSavePointPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (script == nullptr)
+        return false;
+    script->Init("", "SavePoint", "", kGameAssemblyFileName, false);
+    script->SetName("SavePoint");
+    script->RebuildScriptCache();
+    const int16_t scriptType = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    GameObject* root = MakePrefabObject(kSampleSavePointPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleSavePointPrefabName, nullptr);
+    BoxCollider2D* area = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (root == nullptr || activeState == nullptr || area == nullptr || behaviour == nullptr)
+        return false;
+    root->SetActive(false);
+    area->Reset();
+    area->SetSize(Vector2f(2.0f, 2.0f));
+    area->SetIsTrigger(true);
+    root->AddComponentInternal(area);
+    root->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    builder.AddAsset(*area, false);
+    builder.AddAsset(*behaviour, false, scriptType);
+    resources.AddResource(SampleLevelPrefabKey(kSampleSavePointPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
+// The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
+// object far off at (1000, 1000) with the game's SaveMarker script
+// component (its script asset beside it) and nothing to draw. The engine
+// makes no animators yet, so the marker has none. The first save point
+// with visuals clones it as the scene's companion marker.
+bool AddSaveMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* go = static_cast<GameObject*>(Make(CLASS_GameObject));
+    Transform* transform = static_cast<Transform*>(Make(CLASS_Transform));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || go == nullptr || transform == nullptr || behaviour == nullptr)
+        return false;
+    script->Init("", "SaveMarker", "", kGameAssemblyFileName, false);
+    script->SetName("SaveMarker");
+    script->RebuildScriptCache();
+    go->SetName("SaveMarker");
+    go->AddComponentInternal(transform);
+    transform->SetLocalPosition(Vector3f(1000.0f, 1000.0f, 0.0f));
+    // An asset, as it is once loaded: never active in a scene, so no script
+    // code runs while the data is written.
+    go->SetIsPersistent(true);
+    go->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    go->SetActive(true);
+    if (behaviour->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the save marker's script component has no managed instance\n");
+        return false;
+    }
+    builder.AddAsset(*script);
+    builder.AddAsset(*go);
+    builder.AddAsset(*transform);
+    builder.AddAsset(*behaviour);
+    const std::string path = std::string(kGamePrefabPrefix) + kSaveMarkerPrefabPath;
+    resources.AddResource(path.c_str(), PPtr<Object>(go));
+    return true;
+}
+
 // The game's script class of the marker (in the game's assembly).
 const char kTapMarkerClassName[] = "TapMarker";
 
@@ -1128,6 +1207,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleGatePrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleSavePointPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            // The game's save marker, which the level's save point clones.
+            if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's tap marker, which the touch-picking router clones.
             if (!AddTapMarkerPrefab(builder, *static_cast<ResourceManager*>(manager), assets))

@@ -16,6 +16,7 @@ const char* const kSampleWaterfallPrefabName = "PropWaterfall";
 const char* const kSampleFlockPrefabName = "PropFlock";
 const char* const kSampleGatePrefabName = "LevelGate";
 const char* const kSampleStationPrefabName = "PropStation";
+const char* const kSampleSavePointPrefabName = "LevelSavePoint";
 
 namespace
 {
@@ -39,6 +40,11 @@ std::string SampleLevelText()
                                {"targetLevelGateID", "1"},
                                {"isTriggered", "true"},
                                {"facesRight", "true"}}});
+    level.elements.push_back({"SaveNode",
+                              {{"prefab", kSampleSavePointPrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleSavePointX))},
+                               {"y", "0"},
+                               {"saveNodeID", std::to_string(kSampleSavePointId)}}});
     level.elements.push_back({"Item", {{"prefab", kSampleMoverPrefabName}, {"x", "-0.75"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.25"}, {"y", "-1.25"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleItemPrefabName}, {"x", "0.75"}, {"y", "-1.25"}, {"rot", "90"}}});

@@ -6,7 +6,7 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// the game's hero far to the right, a gate and a hero station further right
+// the game's hero far to the right, a gate, a hero station and a save point further right
 // and five items of the sample's item prefabs (SampleLevelItems) in the
 // on-screen camera's lower-right quarter.
 #pragma once
@@ -61,3 +61,11 @@ inline constexpr int kSampleGateTargetLevel = 102;
 extern const char* const kSampleStationPrefabName;  // "PropStation"
 inline constexpr float kSampleStationX = 36.0f;
 inline constexpr float kSampleStationLift = 0.35f;
+// The level's save point (the game's SavePoint over a 2 x 2 trigger box,
+// drawing nothing) at (42, 0), right of the hero station: save node 7 of the level
+// file, with its visuals, so that it makes the scene's save marker from
+// the game's prefab "Prefabs/SaveMarker" (the game's SaveMarker, drawing
+// nothing, far off at (1000, 1000) until a save point is reached).
+extern const char* const kSampleSavePointPrefabName;  // "LevelSavePoint"
+inline constexpr float kSampleSavePointX = 42.0f;
+inline constexpr int kSampleSavePointId = 7;
