@@ -974,9 +974,9 @@ bool AddSampleSavePointPrefab(GlobalManagersBuilder& builder, ResourceManager& r
 
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
-// component (its script asset beside it) and nothing to draw. The engine
-// makes no animators yet, so the marker has none. The first save point
-// with visuals clones it as the scene's companion marker.
+// component (its script asset beside it) and nothing to draw. Scripts
+// cannot play animator states yet, so the marker has no animator. The
+// first save point with visuals clones it as the scene's companion marker.
 bool AddSaveMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
