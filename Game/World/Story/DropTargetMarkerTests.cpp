@@ -103,6 +103,21 @@ TEST_F(World_Markers, TheDropMarkerFollowsEachTargetButShowsItselfOnceUntilClear
     EXPECT_TRUE(marker->shown.IsTrue());
 }
 
+TEST_F(World_Markers, TheMarkersTakeTheAnimatorOfTheirObjectAsTheyWake)
+{
+    // Real animators of the engine, played through the recorder.
+    QuarnEngine::GameObject* drop = world->MakeObject("Drop", Vector2(0.0f, 0.0f));
+    QuarnEngine::Animator* dropAnimator = drop->AddComponent<QuarnEngine::Animator>();
+    ASSERT_NE(dropAnimator, nullptr);
+    DropTargetMarker* marker = drop->AddComponent<DropTargetMarker>();
+    EXPECT_EQ(marker->animator, dropAnimator);
+    QuarnEngine::GameObject* tap = world->MakeObject("Tap", Vector2(0.0f, 0.0f));
+    QuarnEngine::Animator* tapAnimator = tap->AddComponent<QuarnEngine::Animator>();
+    EXPECT_EQ(tap->AddComponent<TapMarker>()->animator, tapAnimator);
+    marker->HideMarker();
+    EXPECT_EQ(PlayedStates(), (Lines{Played("Drop", kDropMarkerHideState, -1, -INFINITY)}));
+}
+
 TEST_F(World_Markers, TheTapMarkerStandsAtThePointAndRestartsItsState)
 {
     TapMarker* marker = world->MakeObject("Tap", Vector2(0.0f, 0.0f))->AddComponent<TapMarker>();
