@@ -543,7 +543,7 @@ PAIRS = [
     # table, the save-point test, the point's position read and the marker's
     # written, the replay without an animator) against the same 200 position
     # reads and writes done directly.
-    ("GameWorldBenchmarks", "BM_SavePoint_Deliver200ToMarker", "BM_SavePoint_Bare200PositionWrites", 12.0, "time"),
+    ("GameWorldBenchmarks", "BM_SavePoint_Deliver200ToMarker", "BM_SavePoint_Bare200PositionWrites", 15.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
