@@ -396,7 +396,7 @@ void SaveStateShowObject::StartReveal()
 {
     const float from = tweensupport::IsAlive(fromMarker) ? fromMarker->get_transform()->get_position().y : 0.0f;
     const float to = tweensupport::IsAlive(toMarker) ? toMarker->get_transform()->get_position().y : 0.0f;
-    const int32_t easing = kRevealEasing;
+    const EasingKind easing = static_cast<EasingKind>(kRevealEasing);
     const float seconds = duration;
     const std::string receiverKey = std::string("updateCallback") + "target";
     ManagedArrayOf<ManagedObject*>* pairs =
@@ -406,7 +406,7 @@ void SaveStateShowObject::StartReveal()
     pairs->Set(2, Text("to"));
     pairs->Set(3, mr::ValueBox(mr::ClassOf<float>(), &to));
     pairs->Set(4, Text("easing"));
-    pairs->Set(5, mr::ValueBox(mr::ClassOf<int32_t>(), &easing));
+    pairs->Set(5, mr::ValueBox(mr::ClassOf<EasingKind>(), &easing));
     pairs->Set(6, Text("duration"));
     pairs->Set(7, mr::ValueBox(mr::ClassOf<float>(), &seconds));
     pairs->Set(8, Text("updateCallback"));

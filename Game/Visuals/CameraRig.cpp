@@ -60,7 +60,6 @@ CameraRig* EnsureRig(QuarnEngine::Camera* camera)
 }
 
 ManagedObject* BoxFloat(float value) { return mr::ValueBox(mr::ClassOf<float>(), &value); }
-ManagedObject* BoxInt(int32_t value) { return mr::ValueBox(mr::ClassOf<int32_t>(), &value); }
 ManagedObject* BoxBool(bool value)
 {
     Bool flag = Bool::From(value);
@@ -80,7 +79,8 @@ void StartFocusTween(QuarnEngine::Camera* camera, float x, float y, float second
     pairs->Set(2, mr::StringFromUtf8("duration"));
     pairs->Set(3, BoxFloat(seconds));
     pairs->Set(4, mr::StringFromUtf8("easing"));
-    pairs->Set(5, BoxInt(kFocusEasing));
+    const EasingKind focusEasing = static_cast<EasingKind>(kFocusEasing);
+    pairs->Set(5, mr::ValueBox(mr::ClassOf<EasingKind>(), &focusEasing));
     pairs->Set(6, mr::StringFromUtf8("useLocal"));
     pairs->Set(7, BoxBool(false));
     TweenEngine::StopTweensOn(object);

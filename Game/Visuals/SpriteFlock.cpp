@@ -131,7 +131,7 @@ void SpriteFlipWander::FleeStep()
         const float delay = QuarnEngine::Random::Range(kFlockDelayMin, kFlockDelayMax);
         const Vector3 goal(at.x + dx, at.y + dy, at.z);
         const float seconds = kFlockFleeSeconds;
-        const int32_t easing = kFlockEasing;
+        const EasingKind easing = static_cast<EasingKind>(kFlockEasing);
         const Bool local = Bool::From(false);
         ManagedArrayOf<ManagedObject*>* pairs =
             static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 16));

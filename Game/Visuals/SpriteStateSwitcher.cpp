@@ -156,7 +156,7 @@ void SpriteStateSwitcher::MoveTo(TokenArrivedHandler* callback, Bool randomDelay
     const float z = get_transform()->get_localPosition().z;
     const QuarnEngine::Vector3 target(x, y, z);
     const float delay = randomDelay.IsTrue() ? QuarnEngine::Random::Range(kTokenDelayMin, kTokenDelayMax) : 0.0f;
-    const int32_t easing = fast.IsTrue() ? kTokenEasingFast : kTokenEasingPlain;
+    const EasingKind easing = static_cast<EasingKind>(fast.IsTrue() ? kTokenEasingFast : kTokenEasingPlain);
     const float duration = fast.IsTrue() ? kTokenTimeFast : kTokenTimePlain;
     const Bool local = Bool::From(true);
     ManagedArrayOf<ManagedObject*>* pairs =

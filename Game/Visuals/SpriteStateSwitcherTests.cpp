@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Tween/TweenEngine.h"
 #include "Game/Visuals/SpriteStateSwitcher.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -81,6 +82,11 @@ TEST_F(Visuals_SpriteStateSwitcher, AFlightWaitsItsDelayTakesItsTimeAndEndsInThe
         EXPECT_FALSE(token->floating.IsTrue());
         EXPECT_TRUE(token->particles->get_gameObject()->get_activeSelf().IsTrue()) << "travel effects on from the call";
         world->Frames(4);
+        // The flight's easing reaches the tween as the engine's own kind: 13
+        // fast, else 21 (a plain number would fall back to the default).
+        TweenEngine* flight = token->GetComponent<TweenEngine>();
+        ASSERT_NE(flight, nullptr);
+        EXPECT_EQ(flight->easing, static_cast<EasingKind>(c.fast ? 13 : 21));
         if (c.randomDelay)
             EXPECT_FLOAT_EQ(X(), -1.0f) << "still waiting its delay";
         else

@@ -183,7 +183,7 @@ void SlidingDoorPair::MoveLocal(QuarnEngine::GameObject* object, Vector3 target)
     if (!gates::Live(object))
         return;
     const float seconds = kSlidingWingSeconds;
-    const int32_t easing = kSlidingWingEasing;
+    const EasingKind easing = static_cast<EasingKind>(kSlidingWingEasing);
     const Bool local = Bool::From(true);
     ManagedArrayOf<ManagedObject*>* pairs =
         static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 8));
@@ -192,7 +192,7 @@ void SlidingDoorPair::MoveLocal(QuarnEngine::GameObject* object, Vector3 target)
     pairs->Set(2, gates::Text(kTweenKeyDuration));
     pairs->Set(3, mr::ValueBox(mr::ClassOf<float>(), &seconds));
     pairs->Set(4, gates::Text(kTweenKeyEasing));
-    pairs->Set(5, mr::ValueBox(mr::ClassOf<int32_t>(), &easing));
+    pairs->Set(5, mr::ValueBox(mr::ClassOf<EasingKind>(), &easing));
     pairs->Set(6, gates::Text(kTweenKeyUseLocal));
     pairs->Set(7, mr::ValueBox(mr::ClassOf<Bool>(), &local));
     TweenEngine::StartMoveTween(object, TweenEngine::MakeArgTable(pairs));

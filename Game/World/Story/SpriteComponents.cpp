@@ -137,7 +137,7 @@ void TweenMover::Play()
     pairs->Set(0, MoverText(kTweenKeyPosition));
     pairs->Set(1, MoverBox(targetPosition));
     pairs->Set(2, MoverText(kTweenKeyEasing));
-    pairs->Set(3, MoverBox(kMoverEasing));
+    pairs->Set(3, MoverBox(static_cast<EasingKind>(kMoverEasing)));
     pairs->Set(4, MoverText(kTweenKeyDuration));
     pairs->Set(5, MoverBox(duration));
     pairs->Set(6, MoverText(kTweenKeyUpdateCallback));
