@@ -285,6 +285,12 @@ struct GameVisualServices
     void (*fadeStarterFade)(ManagedObject* starter, bool show);
     void (*fadeTriggerShowNow)(ManagedObject* trigger, bool show);
     void (*fadeTriggerFade)(ManagedObject* trigger, bool show);
+    // The sprite flicker (a component): its sprites dimmed to white at
+    // alpha 0.1 with a flicker step scheduled after 2 to 5 s; the scheduled
+    // step cancelled and its sprites faded back. Nothing for an object of
+    // another class.
+    void (*spriteFlickerDimAll)(ManagedObject* flicker);
+    void (*spriteFlickerLightUp)(ManagedObject* flicker);
 };
 
 // The game's interface and the UI layer under it.
@@ -405,6 +411,11 @@ struct GameUiServices
     // A coroutine that waits frame by frame while the hint is busy, to be
     // yielded by the caller's coroutine (null: nothing to wait for).
     ManagedObject* (*tutorialHintWaitIdle)(ManagedObject* hint);
+    // The sorted child layout's first placed token (null when it holds
+    // none), and that token taken out of the placed list (the count one
+    // down; null when none).
+    QuarnEngine::Component* (*childLayoutFirst)(ManagedObject* layout);
+    QuarnEngine::Component* (*childLayoutPopFirst)(ManagedObject* layout);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

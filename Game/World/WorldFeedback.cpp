@@ -1,6 +1,9 @@
 #include "Game/World/WorldFeedback.h"
 
+#include <cmath>
+
 #include "Game/Core/EventHub.h"
+#include "Game/Tween/TweenEngine.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -58,4 +61,48 @@ int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<Mana
         cases = texts;
     }
     return cases->IndexOf(type);
+}
+
+int32_t WorldEventInt(ManagedObject* data)
+{
+    if (data == nullptr)
+        return 0;
+    ManagedClass* klass = mr::ObjectGetClass(data);
+    const void* value = mr::ObjectUnbox(data);
+    if (klass == mr::ClassOf<int32_t>())
+        return *static_cast<const int32_t*>(value);
+    if (klass == mr::ClassOf<int64_t>())
+        return static_cast<int32_t>(*static_cast<const int64_t*>(value));
+    if (klass == mr::ClassOf<int16_t>())
+        return *static_cast<const int16_t*>(value);
+    if (klass == mr::ClassOf<uint8_t>())
+        return *static_cast<const uint8_t*>(value);
+    if (klass == mr::ClassOf<Bool>())
+        return static_cast<const Bool*>(value)->IsTrue() ? 1 : 0;
+    double number;
+    if (klass == mr::ClassOf<float>())
+        number = *static_cast<const float*>(value);
+    else if (klass == mr::ClassOf<double>())
+        number = *static_cast<const double*>(value);
+    else
+        return 0;
+    if (std::isnan(number))
+        return 0;
+    // nearbyint rounds halves to even under the default rounding mode.
+    const double rounded = std::nearbyint(number);
+    if (rounded >= 2147483647.0)
+        return 2147483647;
+    if (rounded <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(rounded);
+}
+
+System::Collections::Hashtable* WorldTweenArgs(std::initializer_list<ManagedObject*> pairs)
+{
+    ManagedArrayOf<ManagedObject*>* array = static_cast<ManagedArrayOf<ManagedObject*>*>(
+        mr::ArrayNew(mr::ClassOf<ManagedObject>(), static_cast<int32_t>(pairs.size())));
+    int32_t index = 0;
+    for (ManagedObject* item : pairs)
+        array->Set(index++, item);
+    return TweenEngine::MakeArgTable(array);
 }

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <initializer_list>
 
+struct ManagedObject;
 struct ManagedString;
 struct GameEvent;
 namespace QuarnEngine
 {
 struct GameObject;
+}
+namespace System::Collections
+{
+struct Hashtable;
 }
 namespace System::Collections::Generic
 {
@@ -32,6 +37,14 @@ void WorldStopSoundsOn(QuarnEngine::GameObject* target);
 // The text of a key of the world's message table (WorldNames.h); the key
 // itself when the table lacks it.
 const char* WorldMessage(const char* key);
+// An event's data as an int32 by the conversion rules of the platform's
+// Convert.ToInt32: null 0, integers as they are (wider ones truncated to 32
+// bits), booleans 0 or 1, floats rounded to the nearest integer (halves to
+// even) and clamped to the int32 range; anything else 0.
+int32_t WorldEventInt(ManagedObject* data);
+// A tween argument table from alternating keys and values
+// (TweenEngine::MakeArgTable).
+System::Collections::Hashtable* WorldTweenArgs(std::initializer_list<ManagedObject*> pairs);
 // The case number of an event's type among the world event keys (their
 // texts in that order, built into `cases`, a statics slot the collector
 // scans, on first use); -1 for a null event or type and for a type outside

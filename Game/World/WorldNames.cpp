@@ -29,6 +29,8 @@ const NameEntry kEventTypes[] = {
     {"ChannelOff", "ChannelOff"},
     {"ChannelOn", "ChannelOn"},
     {"DropTargetCleared", "DropTargetCleared"},
+    // The character animator driver's cues (Game/Visuals).
+    {"CharacterCueA", "CharacterCueA"},
     {"DropTargetShown", "DropTargetShown"},
     {"ExitToMainScene", "ExitToMainScene"},
     {"GateEntered", "GateEntered"},
@@ -61,6 +63,9 @@ const NameEntry kEventTypes[] = {
     {"PickupSequenceStarted", "PickupSequenceStarted"},
     {"PointOutTransform", "PointOutTransform"},
     {"ProgressCommitted", "ProgressCommitted"},
+    // Two types the hero event reactor declares that nothing posts.
+    {"ReactorIgnoredB", "ReactorIgnoredB"},
+    {"ReactorIgnoredC", "ReactorIgnoredC"},
     {"SavePointReached", "SavePointReached"},
     {"SequenceFinished", "SequenceFinished"},
     {"ShowNotice", "ShowNotice"},
@@ -107,6 +112,16 @@ const NameEntry kMessages[] = {
     {"TweenStepMessage", "OnCarrierTweenStep"},
     {"TweenDoneMessage", "OnCarrierRideDone"},
     {"HudMarkMethod", "PointOut"},
+    // The hero's gathering piece: its circle's value tweens.
+    {"GatherRadiusMethod", "SetGatherRadius"},
+    {"ShrinkDoneMethod", "OnShrinkDone"},
+    // The rising holder: its rise's end and its two timed calls.
+    {"RiseArrivedMethod", "StopRise"},
+    {"ExpireMethod", "Expire"},
+    {"HintOnMethod", "HintOn"},
+    // The channel mover's move tween.
+    {"MoverStepMessage", "OnChannelMoveStep"},
+    {"MoverDoneMessage", "OnChannelMoveDone"},
 };
 }  // namespace
 

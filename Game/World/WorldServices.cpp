@@ -1,5 +1,6 @@
 #include "Game/World/WorldServices.h"
 
+#include "Game/Audio/GameAudio.h"
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameServices.h"
@@ -7,7 +8,12 @@
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
+#include "Game/World/Hero/HeroParts.h"
+#include "Game/World/Pieces/ChannelMover.h"
+#include "Game/World/Pieces/HeroEventReactor.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/LinkedPiece.h"
+#include "Game/World/Pieces/TouchDragObject.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/World/Gates/ButtonGates.h"
@@ -47,6 +53,10 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddHeroMotorClasses(assembly);
     AddInteractivePieceClasses(assembly);
     AddWorldTouchControllerClasses(assembly);
+    AddLinkedPieceClasses(assembly);
+    AddTouchDragObjectClasses(assembly);
+    AddChannelMoverClasses(assembly);
+    AddHeroEventReactorClasses(assembly);
     AddAfterimageTrailClasses(assembly);
     AddTransformToggleClasses(assembly);
     AddAchievementReporterClasses(assembly);
@@ -166,6 +176,8 @@ ArrivalRelayReceivers MakeRelayReceivers()
 void RegisterGameWorld()
 {
     RegisterGameBehaviours();
+    // The hero event reactor stops the game audio's ambience.
+    RegisterGameAudio();
     // The tokens the pieces hold are the visuals' classes.
     RegisterGameVisuals();
     AddGameAssemblyExtension(&AddGameWorldClasses);
@@ -187,4 +199,6 @@ void InstallGameWorldServices()
 {
     SetGameWorldServices(&GameWorldServiceTable());
     SetArrivalRelayReceivers(&GameWorldRelayReceivers());
+    // The hero gathers through its LinkedPiece.
+    SetHeroPieceServices(&LinkedPieceHeroServices());
 }

@@ -554,6 +554,10 @@ void InteractivePiece::OnTopTokenArrived(SpriteStateSwitcher* token)
 
 void InteractivePiece::OnTokenArrived(SpriteStateSwitcher* token)
 {
+    // A ClearTokens while the flights ran set the count to 0: their
+    // arrivals change nothing.
+    if (pendingCount <= 0)
+        return;
     --pendingCount;
     if (layout == nullptr && tweensupport::IsAlive(token))
         token->SetVisible(Bool::From(false));

@@ -161,7 +161,8 @@ struct InteractivePiece : QuarnEngine::MonoBehaviour
     void PullSlots(Bool animated, float factor);
     void RestoreSlots();
 
-    // Arrival callbacks of the tokens' flights.
+    // Arrival callbacks of the tokens' flights. A listed token arriving
+    // after ClearTokens (nothing pending) changes nothing.
     void OnTopTokenArrived(SpriteStateSwitcher* token);
     void OnTokenArrived(SpriteStateSwitcher* token);
 

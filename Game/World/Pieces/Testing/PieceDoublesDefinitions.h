@@ -93,6 +93,25 @@ void LayoutSlotHome(ManagedObject* layoutObject, int32_t index, float* x, float*
     *z = home.z;
 }
 
+QuarnEngine::Component* LayoutFirst(ManagedObject* layoutObject)
+{
+    ChildLayoutDouble* layout = AsLayout(layoutObject);
+    return layout->count > 0 && layout->placed->get_Count() > 0 ? static_cast<QuarnEngine::Component*>(layout->placed->get_Item(0))
+                                                                 : nullptr;
+}
+
+QuarnEngine::Component* LayoutPopFirst(ManagedObject* layoutObject)
+{
+    ChildLayoutDouble* layout = AsLayout(layoutObject);
+    QuarnEngine::Component* first = LayoutFirst(layoutObject);
+    if (first != nullptr)
+    {
+        layout->placed->RemoveAt(0);
+        --layout->count;
+    }
+    return first;
+}
+
 bool DoubleScrolling() { return PieceDoubles::Scrolling(); }
 void DoubleHideHint() { ++PieceDoubles::HintHides(); }
 
@@ -130,6 +149,8 @@ PieceDoubles::PieceDoubles(gameplaytest::GameplayWorld& world) : m_World(world)
     s_PieceUi.childLayoutSlot = &LayoutSlot;
     s_PieceUi.childLayoutAnchor = &LayoutAnchor;
     s_PieceUi.childLayoutSlotHome = &LayoutSlotHome;
+    s_PieceUi.childLayoutFirst = &LayoutFirst;
+    s_PieceUi.childLayoutPopFirst = &LayoutPopFirst;
     s_PieceUi.levelScrolling = &DoubleScrolling;
     s_PieceUi.hideHintBubble = &DoubleHideHint;
     s_PieceWorldBefore = GetGameWorldServices();

@@ -1,0 +1,50 @@
+// HeroEventReactor: a small level script that ties hub events to the hero's
+// carried tokens and to the level flow. NextChapter sends the game on to
+// the first level of the next chapter; CharacterCueA fades the hero's
+// carried tokens out; MimicCue and two types nothing posts are declared and
+// ignored. At start it fades out and stops the game audio's ambience player
+// (its clip player beside the music) and, unless `musicRunning`, posts
+// MusicStart. Level animations and scene callbacks lay the hero's tokens
+// out, show them on the preview or fade them (SetTokenDisplay) and stop
+// the hero's acceleration.
+//
+// The hero is the level controller's; without one (or with a piece that is
+// not the hero's gathering piece) the token operations do nothing. Main
+// thread only; hub dispatch is synchronous.
+#pragma once
+
+#include <cstdint>
+
+#include "Game/Core/EventHub.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "ScriptingAPI/CoreClasses.h"
+
+extern const char* const kReactorNoChapterText;  // "HeroEventReactor: the level table has no entry for chapter " + number
+
+struct HeroEventReactor : QuarnEngine::MonoBehaviour
+{
+    Bool musicRunning;
+    int32_t displayState;
+
+    void Start();
+    void OnDisable();
+
+    static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
+    static void HandleEvent(ManagedObject* self, GameEvent* event);
+
+    void StopLoopPlayer();
+    void RequestMusic();
+    // The level state's target level = the first level of the chapter after
+    // the current level's, then the level is left toward it; a missing
+    // chapter entry logs kReactorNoChapterText and changes nothing.
+    void GoToNextChapter();
+    void FadeHeroTokens();
+    // 0 lays the tokens out, 1 shows the preview, any other state fades
+    // them; the state is kept.
+    void SetTokenDisplay(int32_t state);
+    void StopHeroAcceleration();
+};
+
+QUARN_DECLARE_MANAGED_TYPE(HeroEventReactor);
+
+void AddHeroEventReactorClasses(mr::AssemblyBuilder& assembly);
