@@ -95,6 +95,8 @@ struct HeroOptions
     // A piece below the hero (needs PieceDoubles) with a layout of this many
     // slots; none when 0 or negative.
     int32_t pieceSlots = 0;
+    // That piece is the hero's gathering piece (a LinkedPiece).
+    bool linkedPiece = false;
     bool carrier = false;
     bool mirror = false;
 };

@@ -388,7 +388,8 @@ HeroParts HeroDoubles::MakeHero(const HeroOptions& options)
     }
     if (options.pieceSlots > 0 && m_Pieces != nullptr)
     {
-        parts.piece = m_Pieces->MakePiece("HeroPiece", QuarnEngine::Vector2(options.at.x, options.at.y + 1.0f), options.pieceSlots, object);
+        parts.piece = m_Pieces->MakePiece("HeroPiece", QuarnEngine::Vector2(options.at.x, options.at.y + 1.0f), options.pieceSlots, object,
+                                          options.linkedPiece);
         parts.piece->hasTopSlot = Bool::From(false);
     }
     if (options.carrier)

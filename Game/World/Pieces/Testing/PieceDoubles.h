@@ -15,6 +15,7 @@
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 
+class Object;
 struct InteractivePiece;
 struct SpriteStateSwitcher;
 struct WorldTouchController;
@@ -51,9 +52,10 @@ public:
     // A piece on its own object at the position (a sprite renderer, the
     // piece, its holder a child "<name>/holder"); with a layout of
     // `slotCount` slots at x = 1, 2, ... and its anchor at the origin when
-    // slotCount > 0. Not started: run a frame.
+    // slotCount > 0; the hero's gathering piece (a LinkedPiece) when
+    // `linked`. Not started: run a frame.
     InteractivePiece* MakePiece(const char* name, QuarnEngine::Vector2 at, int32_t slotCount = 0,
-                                QuarnEngine::GameObject* parent = nullptr);
+                                QuarnEngine::GameObject* parent = nullptr, bool linked = false);
     // A token made from the prefab, of the kind, under the parent.
     SpriteStateSwitcher* MakeToken(int32_t kind, QuarnEngine::Transform* parent = nullptr);
     // A touchable holder: a box on the piece layer (tagged as a holder when

@@ -8,6 +8,7 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/LinkedPiece.h"
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/WorldNames.h"
@@ -206,7 +207,8 @@ int& PieceDoubles::HintHides()
     return hides;
 }
 
-InteractivePiece* PieceDoubles::MakePiece(const char* name, QuarnEngine::Vector2 at, int32_t slotCount, QuarnEngine::GameObject* parent)
+InteractivePiece* PieceDoubles::MakePiece(const char* name, QuarnEngine::Vector2 at, int32_t slotCount, QuarnEngine::GameObject* parent,
+                                          bool linked)
 {
     QuarnEngine::GameObject* object = m_World.MakeObject(name, at, parent);
     object->AddComponent<QuarnEngine::SpriteRenderer>();
@@ -227,7 +229,8 @@ InteractivePiece* PieceDoubles::MakePiece(const char* name, QuarnEngine::Vector2
         }
         layout->RecordHomes();
     }
-    InteractivePiece* piece = object->AddComponent<InteractivePiece>();
+    InteractivePiece* piece = linked ? static_cast<InteractivePiece*>(object->AddComponent<LinkedPiece>())
+                                     : object->AddComponent<InteractivePiece>();
     piece->holder = holder->get_transform();
     return piece;
 }
