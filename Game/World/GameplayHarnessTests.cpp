@@ -44,18 +44,19 @@ TEST(Gameplay_Harness, FramesRandomBuildersAndTheHubRecorder)
     EXPECT_EQ(mr::StringToUtf8(piece->get_tag()), "Holder");
     EXPECT_EQ(gameplaytest::GameplayWorld::LayerOf("NoSuchLayer"), -1);
 
-    // Types the level controller does not end a level on (it may be on the
-    // hub from an earlier test).
-    world->RecordHubEvents({"ObjectSolved", "PairClosed"});
+    // Not a gate's event: the level controller that earlier tests made stays
+    // on the hub and would leave the level on it.
     EventHub* hub = EventHub::Instance();
+    const int32_t listenersBefore = hub->CountListeners(mr::StringFromUtf8("ObjectSolved"));
+    world->RecordHubEvents({"ObjectSolved", "StoryLineShown"});
     int32_t three = 3;
     hub->SendWithData(mr::StringFromUtf8("ObjectSolved"), mr::ValueBox(mr::ClassOf<int32_t>(), &three));
     hub->Send(mr::StringFromUtf8("StoryEnded"));
-    hub->Send(mr::StringFromUtf8("PairClosed"));
-    EXPECT_EQ(gameplaytest::HubEvents(), std::vector<std::string>({"ObjectSolved:3", "PairClosed"}));
+    hub->Send(mr::StringFromUtf8("StoryLineShown"));
+    EXPECT_EQ(gameplaytest::HubEvents(), std::vector<std::string>({"ObjectSolved:3", "StoryLineShown"}));
 
     world.reset();
     EXPECT_EQ(QuarnEngine::GameObject::Find(mr::StringFromUtf8("HarnessPiece")), nullptr) << "the world took it along";
-    EXPECT_EQ(hub->CountListeners(mr::StringFromUtf8("PairClosed")), 0) << "and its recorder";
+    EXPECT_EQ(hub->CountListeners(mr::StringFromUtf8("ObjectSolved")), listenersBefore) << "and its recorder";
 }
 }  // namespace
