@@ -485,6 +485,12 @@ PAIRS = [
     # delay, its arrival callback, its drift) against instantiating the same
     # 50 token prefabs.
     ("GameWorldBenchmarks", "BM_Pieces_Give50UntilSettled", "BM_Pieces_Instantiate50Tokens", 10.0, "time"),
+    # The hero's gathering piece gathering from 100 holders in range (the
+    # circle's overlap query, each collider's tag, controller and edge rule,
+    # every token placed in the layout and sent on its flight, a move tween
+    # each, the holders emptied and unsolved with their hub events) against
+    # the bare overlap query of the same circle.
+    ("GameWorldBenchmarks", "BM_Pieces_Gather100HoldersInRange", "BM_Pieces_BareOverlapCircleAll", 150.0, "time"),
     # The parallax step over 8 layers (the camera and each layer read, eased
     # and written through the scripting API) against 8 bare position writes.
     ("GameVisualsBenchmarks", "BM_CameraFollow_EightLayers", "BM_CameraFollow_DirectWrites", 3.0, "time"),
