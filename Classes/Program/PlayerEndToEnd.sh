@@ -393,7 +393,7 @@ case "$CASE" in
     # 2D collision casts; the first message pair reaches the hero's script.
     count "SampleScript: OnParticleCollision: the rain meets the hero's box" 1
     # The half-second value tween handed the script its values and ended
-    # with the exact end value, its table gone from the registry.
+    # with the exact end value, no value tween left in the registry.
     count "SampleScript: the value tween ended at 1 after several updates, 0 running" 1
     # The path tween ended exactly at its last point, after the punch had
     # swung the scale back and the colour tween had tinted the sprite
@@ -912,6 +912,10 @@ PY
       # (each run's own line below).
       count "SampleScript: the level's save point LevelSavePoint(Clone) is node 7, on while the save lacks it: $2; the scene's save marker: SaveMarker(Clone)" 1
       lacks "SavePoint: "
+      # Its gathering piece, the game's LinkedPiece: put at a holder made far
+      # off the cameras, the hero's action started and ended on the hub
+      # gathers the holder's two tokens.
+      count "SampleScript: the hero's action gathered 2 token(s) from GatherHolder into its piece HeroPiece; the holder keeps 0" 1
       count "SampleItemMover: QuadrantMover(Clone) moves from (-0.75, -1.25) by (0.5, 0, 0)" 1
       lacks "LevelBuilder: "
       lacks "ResourceCache: no game object"

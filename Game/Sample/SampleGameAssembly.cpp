@@ -410,6 +410,9 @@ void SampleScript::Update()
     // The level's save point once its start has made the scene's marker.
     if (s_Updates == 2)
         ShowSampleLevelSavePoint();
+    // Then it gathers from a holder far off the cameras.
+    if (s_Updates >= 2 && s_Updates <= 4)
+        ShowSampleHeroGathering(s_Updates);
     // The hero carries a 2D rigid body: once a fixed step has run, the 2D
     // world has moved its transform down from where the scene put it (y 0).
     if (!s_SawFall && mr::LookupInternalCall("QuarnEngine.Component::GetComponentFastPath") != nullptr)

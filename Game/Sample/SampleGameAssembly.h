@@ -419,3 +419,10 @@ void ShowSampleLevelStation();
 // the save records it: True, the point goes off: True, the marker stands at
 // it: True". A later run on the same save finds it off.
 void ShowSampleLevelSavePoint();
+
+// The sample level's hero gathering (SampleHeroGathering.cpp), over the
+// script's second to fourth updates: the hero put at a holder made in code
+// far off the cameras, its action started and ended on the hub, and what
+// its gathering piece took ("SampleScript: the hero's action gathered 2
+// token(s) from GatherHolder into its piece HeroPiece; the holder keeps 0").
+void ShowSampleHeroGathering(int32_t update);

@@ -71,6 +71,8 @@ void SampleScript::OnSampleTweenValue(ManagedObject* value)
 
 void SampleScript::OnSampleTweenDone()
 {
+    // The value tweens still in the registry: moves of other objects (the
+    // hero's gathered tokens in flight) may run on.
     std::printf("SampleScript: the value tween ended at %g after %s updates, %d running\n", static_cast<double>(s_TweenValue),
                 s_TweenUpdates > 2 ? "several" : "too few", static_cast<int>(SampleValueTweens()));
     std::fflush(stdout);

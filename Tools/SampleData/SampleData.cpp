@@ -48,6 +48,7 @@
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/Visuals/SpriteFlock.h"
 #include "ScriptingAPI/ManagedSprite.h"
+#include "Game/World/WorldNames.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/WaterLine.h"
 #include "Game/Visuals/Waterfall.h"
@@ -69,6 +70,7 @@
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -604,17 +606,19 @@ bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
 }
 
 // The sample level's hero (SampleGameDocuments.h), "Levels/LevelHero" in the
-// resources: a root with a 2D body and the game's Hero and HeroMotor, bound
-// while inactive and stored active as the props are. It draws nothing and
-// has no collider (the level builder puts it at the save's resume point,
-// where the scene's own "Hero" stands), no piece, no animation forms and no
-// carrier.
+// resources: a root with a 2D body and the game's Hero and HeroMotor, and a
+// child "HeroPiece" with the game's LinkedPiece, the hero's gathering piece,
+// all bound while inactive and stored active as the props are. It draws
+// nothing and has no collider (the level builder puts it at the save's
+// resume point, where the scene's own "Hero" stands); its piece has no
+// image (its circle reaches 0 units) and no layout; it has no animation
+// forms and no carrier.
 bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
-    const char* const scriptClasses[] = {"Hero", "HeroMotor"};
-    int16_t scriptTypes[2] = {};
-    MonoScript* scripts[2] = {};
-    for (int i = 0; i < 2; ++i)
+    const char* const scriptClasses[] = {"Hero", "HeroMotor", "LinkedPiece"};
+    int16_t scriptTypes[3] = {};
+    MonoScript* scripts[3] = {};
+    for (int i = 0; i < 3; ++i)
     {
         scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
         if (scripts[i] == nullptr)
@@ -625,20 +629,25 @@ bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
         scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
     }
     GameObject* root = MakePrefabObject(kSampleHeroPrefabName, nullptr);
+    GameObject* piece = MakePrefabObject("HeroPiece", nullptr);
     GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
     Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
-    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+    MonoBehaviour* behaviours[3] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
+                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
                                     static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
-    if (root == nullptr || activeState == nullptr || body == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+    if (root == nullptr || piece == nullptr || activeState == nullptr || body == nullptr || behaviours[0] == nullptr ||
+        behaviours[1] == nullptr || behaviours[2] == nullptr)
         return false;
+    piece->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
     // Bound while its object is inactive, and stored active without being
     // activated here: no body is made in this program's world and no
     // script code runs.
     root->SetActive(false);
     root->AddComponentInternal(body);
-    for (int i = 0; i < 2; ++i)
+    GameObject* const owners[3] = {root, root, piece};
+    for (int i = 0; i < 3; ++i)
     {
-        root->AddComponentInternal(behaviours[i]);
+        owners[i]->AddComponentInternal(behaviours[i]);
         behaviours[i]->SetScript(scripts[i]->GetInstanceID());
         behaviours[i]->SetEnabled(true);
     }
@@ -647,7 +656,9 @@ bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     builder.AddAsset(*root, false);
     builder.AddAsset(*root->QueryComponent<Transform>(), false);
     builder.AddAsset(*body, false);
-    for (int i = 0; i < 2; ++i)
+    builder.AddAsset(*piece, false);
+    builder.AddAsset(*piece->QueryComponent<Transform>(), false);
+    for (int i = 0; i < 3; ++i)
         builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
     resources.AddResource(SampleLevelPrefabKey(kSampleHeroPrefabName).c_str(), PPtr<Object>(root));
     return true;
@@ -1107,6 +1118,18 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             static_cast<AudioManager*>(manager)->GetSettingsForWriting().sampleRate = kSampleSoundFrequency;
             break;
         case CLASS_QualitySettings: SetUpQualitySettings(*static_cast<QualitySettings*>(manager)); break;
+        case CLASS_TagManager:
+        {
+            // The game world's layers and tags, as level data name them.
+            TagManager* tags = static_cast<TagManager*>(manager);
+            int32_t layer = TagManager::kFirstUserLayer;
+            for (const worldnames::NameEntry& name : worldnames::Layers())
+                tags->RegisterDefaultLayer(layer++, name.text);
+            uint32_t tag = TagManager::kFirstUserTag;
+            for (const worldnames::NameEntry& name : worldnames::Tags())
+                tags->RegisterDefaultTag(tag++, name.text);
+            break;
+        }
         case CLASS_RuntimeInitializeOnLoadManager:
             SetUpStartupMethods(*static_cast<RuntimeInitializeOnLoadManager*>(manager));
             break;
