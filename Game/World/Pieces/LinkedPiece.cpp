@@ -350,7 +350,7 @@ void LinkedPiece::FadeOutTokens()
         preview->Hide();
     for (int32_t i = 0; i < tokens->get_Count(); ++i)
         if (SpriteStateSwitcher* token = LinkedTokenAt(tokens, i); tweensupport::IsAlive(token))
-            token->StartFade(0, QuarnEngine::Random::Range(0.0f, kFadeOutDelayMax));
+            token->Fade(Bool::From(false), QuarnEngine::Random::Range(0.0f, kFadeOutDelayMax));
 }
 
 // --- Gathering ---
@@ -421,7 +421,7 @@ void LinkedPiece::Gather()
             token->MoveTo(mr::DelegateFromFunction<TokenArrivedHandler>(this, &OnTokenGatheredEntry), Bool::From(true),
                           Bool::From(true), 0.0f, 0.0f);
             tokens->Add(token);
-            if (token->GetKind() == 1)
+            if (token->GetState() == 1)
                 gatheredSpecial = Bool::From(true);
             ++pendingCount;
             moved = true;
@@ -455,7 +455,7 @@ void LinkedPiece::OnTokenGathered(SpriteStateSwitcher*)
     if (pendingCount > 0)
         return;
     for (int32_t i = 0; i < tokens->get_Count(); ++i)
-        if (SpriteStateSwitcher* token = LinkedTokenAt(tokens, i); tweensupport::IsAlive(token) && token->GetKind() == 1)
+        if (SpriteStateSwitcher* token = LinkedTokenAt(tokens, i); tweensupport::IsAlive(token) && token->GetState() == 1)
             gatheredSpecial = Bool::From(true);
     if (gatheredSpecial.IsTrue())
     {

@@ -145,7 +145,10 @@ TEST_F(Pieces_LinkedPiece, AnActionEndedBeforeTheCircleGrewGathersOnlyWithinTheR
     LinkedPiece* piece = MakeHeroPiece();
     EXPECT_TRUE(piece->get_transform()->get_localScale() == Vector3(0.0f, 0.0f, 0.0f)) << "the circle is hidden after start";
     EXPECT_TRUE(piece->levelPending.IsTrue());
-    EXPECT_EQ(piece->filter, nullptr);
+    // Its own awake takes no filter, even beside one.
+    QuarnEngine::GameObject* filtered = world->MakeObject("Filtered", Vector2(9.0f, 9.0f));
+    filtered->AddComponent<PieceFilter>();
+    EXPECT_EQ(filtered->AddComponent<LinkedPiece>()->filter, nullptr);
     WorldTouchController* near = Holder("Near", Vector2(0.6f, 0.0f), 2);
     WorldTouchController* far = Holder("Far", Vector2(1.6f, 0.0f), 2);
 
@@ -292,12 +295,12 @@ TEST_F(Pieces_LinkedPiece, OneSpecialTokenAmongThreeMakesEveryCarriedTokenSpecia
     EXPECT_TRUE(piece->gatheredSpecial.IsTrue());
     int plain = 0;
     for (int32_t i = 0; i < 3; ++i)
-        plain += CarriedAt(piece->tokens, i)->GetKind() == 0 ? 1 : 0;
+        plain += CarriedAt(piece->tokens, i)->GetState() == 0 ? 1 : 0;
     EXPECT_EQ(plain, 2) << "the kinds change only when the last token arrives";
 
     Settle(piece);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(CarriedAt(piece->tokens, i)->GetKind(), 1) << i;
+        EXPECT_EQ(CarriedAt(piece->tokens, i)->GetState(), 1) << i;
     EXPECT_FALSE(piece->gatheredSpecial.IsTrue());
     EXPECT_EQ(HeardCount("HeroPieceChanged"), 1);
 }
