@@ -30,7 +30,6 @@ namespace
 const char* const kGatherHolderName = "GatherHolder";
 const QuarnEngine::Vector3 kGatherSpot(60.0f, 40.0f, 0.0f);
 
-WorldTouchController* s_GatherHolder = nullptr;
 bool s_GatherShown = false;
 
 Hero* SampleGatherHero()
@@ -60,8 +59,7 @@ void MakeGatherHolder()
     InteractivePiece* piece = pieceObject->AddComponent<InteractivePiece>();
     piece->hasTopSlot = Bool::From(false);
     piece->holder = pieceObject->get_transform();
-    s_GatherHolder = holderObject->AddComponent<WorldTouchController>();
-    s_GatherHolder->initialTokenCount = 2;
+    holderObject->AddComponent<WorldTouchController>()->initialTokenCount = 2;
 }
 }  // namespace
 
@@ -89,8 +87,10 @@ void ShowSampleHeroGathering(int32_t update)
         EventHub::Instance()->Send(WorldEventType("HeroActionEnd"));
         s_GatherShown = true;
         InteractivePiece* piece = hero->GetPiece();
-        const int32_t kept = LevelObjectAlive(s_GatherHolder) && LevelObjectAlive(s_GatherHolder->piece)
-                                 ? s_GatherHolder->piece->TokenCount() + s_GatherHolder->piece->TopTokenCount()
+        QuarnEngine::GameObject* holderObject = QuarnEngine::GameObject::Find(mr::StringFromUtf8(kGatherHolderName));
+        WorldTouchController* holder = holderObject != nullptr ? holderObject->GetComponent<WorldTouchController>() : nullptr;
+        const int32_t kept = LevelObjectAlive(holder) && LevelObjectAlive(holder->piece)
+                                 ? holder->piece->TokenCount() + holder->piece->TopTokenCount()
                                  : -1;
         std::printf("SampleScript: the hero's action gathered %d token(s) from %s into its piece %s; the holder keeps %d\n",
                     static_cast<int>(piece->TokenCount()), kGatherHolderName,

@@ -141,6 +141,13 @@ void CleanupEngine()
 // whatever is left.
 void CleanupAllObjects()
 {
+    // Everything is destroyed on this thread: destructors on the
+    // batch-delete thread would unlink components from the assets they use
+    // (a mesh renderer from its mesh's users) while this thread deactivates
+    // the next hierarchy's components on the same lists. Stopping the thread
+    // first lets it finish what it was given; later batches are destroyed
+    // where they are committed.
+    StopBatchDeleteThread();
     ShutdownScreenshotWriter();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->DestroyAll();

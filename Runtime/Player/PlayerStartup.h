@@ -75,10 +75,10 @@ void PlayerSendApplicationFocus(bool hasFocus);
 bool PlayerRequestQuit(bool force);
 
 bool PlayerCleanup(bool force);
-// Every live object goes: the temporary render-texture pool's textures
-// first, root game objects with their hierarchies next, then the scene
-// records and the managers from the last context entry down, then whatever
-// is left.
+// Every live object goes, on the calling thread (the batch-delete thread is
+// stopped first): the temporary render-texture pool's textures first, root
+// game objects with their hierarchies next, then the scene records and the
+// managers from the last context entry down, then whatever is left.
 void CleanupAllObjects();
 void PlayerFinalCleanup();
 
