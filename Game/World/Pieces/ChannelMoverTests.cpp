@@ -19,6 +19,7 @@
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/Testing/GameplayHarness.h"
+#include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -202,4 +203,24 @@ TEST_F(Pieces_ChannelMover, AHolderCarriedOntoTheConsumeLayerConsumesItsPlainTok
         EXPECT_EQ(holder->piece->TopTokenCount(), c.consumed ? 0 : 1) << c.what;
         world->DestroyNow(mover->get_gameObject());
     }
+}
+
+TEST_F(Pieces_ChannelMover, ChannelNumbersAreReadAsTheConversionToInt32ReadsThem)
+{
+    EXPECT_EQ(WorldEventInt(nullptr), 0);
+    int32_t seven = 7;
+    EXPECT_EQ(WorldEventInt(mr::ValueBox(mr::ClassOf<int32_t>(), &seven)), 7);
+    const struct
+    {
+        float value;
+        int32_t expected;
+    } floats[] = {{2.5f, 2}, {3.5f, 4}, {-1.5f, -2}, {2.4f, 2}, {3e10f, 2147483647}};
+    for (const auto& f : floats)
+    {
+        float value = f.value;
+        EXPECT_EQ(WorldEventInt(mr::ValueBox(mr::ClassOf<float>(), &value)), f.expected) << f.value << ": halves to even";
+    }
+    Bool yes = Bool::From(true);
+    EXPECT_EQ(WorldEventInt(mr::ValueBox(mr::ClassOf<Bool>(), &yes)), 1);
+    EXPECT_EQ(WorldEventInt(mr::StringFromUtf8("3")), 0) << "another kind of data";
 }
