@@ -6,6 +6,8 @@
 // interface, visuals and animators are MomentDoubles'.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -5,6 +5,8 @@
 // recorded ones.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
