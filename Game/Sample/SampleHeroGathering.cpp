@@ -74,6 +74,10 @@ void ShowSampleHeroGathering(int32_t update)
     switch (update)
     {
     case 2:
+        // Whatever the earlier demos left running ends here: taking control
+        // stops a walk and a turn, which would refuse the action, however
+        // many frames the start took.
+        hero->SetControl(Bool::From(false));
         hero->StopMotor();
         hero->get_transform()->set_position(kGatherSpot);
         MakeGatherHolder();
