@@ -1,18 +1,153 @@
 #include "Runtime/ScriptingAPI/AnimatorBindings.h"
 
+#include <cstring>
 #include <string>
 
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
-#include "Runtime/Core/Process/CRC32.h"
+#include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
+#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
 
-int32_t AnimatorStringToHash(ManagedString* name)
+namespace
+{
+struct AnimationScriptingClasses
+{
+    static constexpr ManagedMemberName kEntries[] = {
+        {"QuarnEngine", "AnimationEvent", nullptr, true},
+        {"QuarnEngine", "AnimationState", nullptr, true},
+        {"QuarnEngine", "Animator", nullptr, true},
+        {"QuarnEngine", "AnimatorClipInfo", nullptr, true},
+        {"QuarnEngine", "AnimatorStateInfo", nullptr, true},
+        {"QuarnEngine", "AnimatorTransitionInfo", nullptr, true},
+        {"QuarnEngine", "HumanBone", nullptr, true},
+        {"QuarnEngine", "SkeletonBone", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "AnimationClipPlayable", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "AnimationLayerMixerPlayable", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "AnimationMixerPlayable", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "AnimationPlayable", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "AnimatorControllerPlayable", nullptr, true},
+        {"QuarnEngine.Experimental.Director", "CustomAnimationPlayable", nullptr, true},
+    };
+};
+typedef ModuleManagedTable<AnimationScriptingClasses> AnimationScriptingClassTable;
+
+int32_t HashOf(ManagedString* name)
 {
     if (IsNullManagedString(name))
         return 0;
     const std::string bytes = StringArgument(name);
-    return static_cast<int32_t>(CRC32End(CRC32Update(CRC32Begin(), bytes.data(), bytes.size())));
+    return Animator::StringToHash(bytes.data(), bytes.size());
+}
+
+AnimatorStateInfo StateInfoOf(ManagedObject* self, int32_t layer, bool next)
+{
+    Animator& animator = RequireNativeObject<Animator>(self);
+    AnimatorStateInfo info;
+    std::memset(&info, 0, sizeof(info));
+    if (!animator.GetAnimatorStateInfo(layer, next, info))
+        std::memset(&info, 0, sizeof(info));
+    return info;
+}
+
+// The script's array, entry by entry; a clip gone since is instance ID 0.
+ManagedArray* ClipInfosOf(ManagedObject* self, int32_t layer, bool next)
+{
+    Animator& animator = RequireNativeObject<Animator>(self);
+    dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
+    animator.GetAnimatorClipInfo(layer, next, clips);
+    // (The engine's API assembly always has the class: a stand-in without
+    // it gets no array.)
+    ManagedClass* element = GetAnimationScriptingClass(kScriptingAnimatorClipInfo);
+    if (element == nullptr)
+        return nullptr;
+    ManagedArray* array = ManagedArrayNew(element, static_cast<int32_t>(clips.size()));
+    const int32_t size = ManagedClassElementSize(element);
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        AnimatorClipInfo entry = clips[i];
+        if (Object::IDToPointer(entry.m_ClipInstanceID) == nullptr)
+            entry.m_ClipInstanceID = kInstanceIDNone;
+        std::memcpy(ManagedArrayElementAddress(array, static_cast<int32_t>(i), size), &entry, sizeof(entry));
+    }
+    return array;
+}
+}  // namespace
+
+ManagedClass* GetAnimationScriptingClass(AnimationScriptingClass which)
+{
+    if (which < 0 || static_cast<size_t>(which) >= AnimationScriptingClassTable::kCount)
+        return nullptr;
+    return AnimationScriptingClassTable::Class(static_cast<size_t>(which));
+}
+
+int32_t AnimatorStringToHash(ManagedString* name)
+{
+    return HashOf(name);
+}
+
+void AnimatorSetBoolString(ManagedObject* self, ManagedString* name, Bool value)
+{
+    Animator& animator = RequireNativeObject<Animator>(self);
+    animator.SetBoolByHash(HashOf(name), BoolArgument(value));
+}
+
+void AnimatorSetTriggerString(ManagedObject* self, ManagedString* name)
+{
+    Animator& animator = RequireNativeObject<Animator>(self);
+    animator.SetTriggerByHash(HashOf(name));
+}
+
+void AnimatorResetTriggerString(ManagedObject* self, ManagedString* name)
+{
+    Animator& animator = RequireNativeObject<Animator>(self);
+    animator.ResetTriggerByHash(HashOf(name));
+}
+
+int32_t AnimatorGetLayerCount(ManagedObject* self)
+{
+    return RequireNativeObject<Animator>(self).GetLayerCount();
+}
+
+float AnimatorGetLayerWeight(ManagedObject* self, int32_t layerIndex)
+{
+    return RequireNativeObject<Animator>(self).GetLayerWeight(layerIndex);
+}
+
+AnimatorStateInfo AnimatorGetCurrentAnimatorStateInfo(ManagedObject* self, int32_t layerIndex)
+{
+    return StateInfoOf(self, layerIndex, false);
+}
+
+AnimatorStateInfo AnimatorGetNextAnimatorStateInfo(ManagedObject* self, int32_t layerIndex)
+{
+    return StateInfoOf(self, layerIndex, true);
+}
+
+ManagedArray* AnimatorGetCurrentAnimatorClipInfo(ManagedObject* self, int32_t layerIndex)
+{
+    return ClipInfosOf(self, layerIndex, false);
+}
+
+ManagedArray* AnimatorGetNextAnimatorClipInfo(ManagedObject* self, int32_t layerIndex)
+{
+    return ClipInfosOf(self, layerIndex, true);
+}
+
+void AnimatorPlayInFixedTime(ManagedObject* self, int32_t stateNameHash, int32_t layer, float fixedTime)
+{
+    RequireNativeObject<Animator>(self).PlayStateFixed(stateNameHash, layer, fixedTime);
+}
+
+void AnimatorPlay(ManagedObject* self, int32_t stateNameHash, int32_t layer, float normalizedTime)
+{
+    RequireNativeObject<Animator>(self).PlayState(stateNameHash, layer, normalizedTime);
+}
+
+ManagedObject* AnimatorGetRuntimeAnimatorController(ManagedObject* self)
+{
+    return ObjectResult(RequireNativeObject<Animator>(self).GetController());
 }
 
 float AnimationClipGetLength(ManagedObject* self)

@@ -94,7 +94,8 @@ Animator::~Animator()
 {
     // An animator deleted without unregistering still lets go of its
     // playables and records.
-    if (m_OwnControllerPlayable != nullptr || m_AvatarData.built || m_ControllerBindings != nullptr)
+    if (m_OwnControllerPlayable != nullptr || m_AvatarData.built || m_ControllerBindings != nullptr ||
+        !m_TrackedRenderers.empty())
         MainThreadCleanupAnimator();
 }
 
@@ -148,6 +149,8 @@ uint32_t Animator::GetMessageInterest() const
 
 void Animator::MainThreadCleanupAnimator()
 {
+    // The renderers' listeners name this animator: they go before it does.
+    StopTrackingRenderers();
     m_AvatarLink.Unlink();
     m_AssetLinks.UnlinkAll();
     ReleaseRuntimeData();
@@ -197,7 +200,7 @@ void Animator::Deactivate(int32_t mode)
     Super::Deactivate(mode);
     ClearAnimatedRendererProperties();
     ReleaseRuntimeData();
-    m_TrackedRenderers.clear_dealloc();
+    StopTrackingRenderers();
 }
 
 void Animator::AddToManager()
@@ -690,29 +693,9 @@ void Animator::SetCullingMode(int32_t mode)
 {
     m_CullingMode = mode;
     RefreshVisibilityTracking();
-}
-
-// ---------------------------------------------------------------------------
-// Visibility
-
-void Animator::SetVisible(bool visible)
-{
-    m_Visible = visible;
-}
-
-void Animator::RefreshVisibilityTracking()
-{
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
-    m_TrackedRenderers.clear_dealloc();
-    if (m_CullingMode == kCullAlwaysAnimate)
-        m_Visible = true;
-}
-
-bool Animator::SendStateMachineMessages(int32_t)
-{
-    return false;
+    // A controller paused while culled completely plays again under the
+    // new mode (no event would come to wake it).
+    ControllerPrepareEnabled();
 }
 
 // ---------------------------------------------------------------------------

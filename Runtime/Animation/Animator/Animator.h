@@ -25,11 +25,15 @@
 // with update mode 1. Everything here runs on the main thread; the two jobs
 // read the runtime data while it stays unchanged.
 //
-// Not built here: the scripts' parameter and state calls, the state machine
-// behaviour messages of a frame (SendStateMachineMessages sends nothing and
-// answers false) and the tracking of the renderers under the animator
-// (culling modes 1 and 2 see the animator as unseen until SetVisible says
-// otherwise).
+// Scripts reach it through the parameter, state and play operations below
+// (AnimatorControl.cpp): they go to the controller playables of the bound
+// tree and answer neutral results without one. The behaviours of the
+// controller's states hear of each frame's state changes
+// (SendStateMachineMessages, AnimatorStateMachineMessages.cpp). With culling
+// mode 1 or 2 the animator follows the visibility of the first renderer of
+// each object below it (AnimatorVisibility.cpp): turning visible runs one
+// forced update, and a completely culled controller is paused while no
+// tracked renderer is seen.
 #pragma once
 
 #include <cstdint>
@@ -207,22 +211,74 @@ public:
     // The reference alone, as a read stores it (nothing is built).
     void SetControllerID(InstanceID controller) { m_Controller.SetInstanceID(controller); }
 
+    // ---- Visibility (AnimatorVisibility.cpp) ----
+
     // The flag culling modes 1 and 2 test (always true with culling mode 0).
-    // Sets the flag; the forced update of an animator that turns visible
-    // and the pausing of a completely culled controller come with the
-    // tracking of renderers.
+    // Turning visible in a playing world with time moving runs one forced
+    // batch (the update pass only with culling mode 2 or a first
+    // evaluation pending, the evaluate pass always); then the bound
+    // playable plays, or pauses when culled completely and unseen.
     void SetVisible(bool visible);
     bool IsVisible() const { return m_Visible; }
-    // Culling mode 0: visible. The renderers under the animator are not
-    // tracked yet, so the other modes keep the flag as it was.
+    // Culling mode 0: visible, nothing tracked. Otherwise the first renderer
+    // of each game object from the animator's down, depth first, is tracked
+    // (its visibility and destruction events reach the animator) and the
+    // flag says whether one of them is seen now. Nothing for an animator
+    // without an active game object.
     void RefreshVisibilityTracking();
+    // Every tracked renderer loses the animator's listener; the list is
+    // freed.
+    void StopTrackingRenderers();
+    // The bound playable plays, unless the animator culls completely and is
+    // not seen: then it is paused and its state machines stop.
+    void ControllerPrepareEnabled();
+    const dynamic_array<InstanceID>& GetTrackedRenderers() const { return m_TrackedRenderers; }
     // Each renderer of the animated-renderer list that still exists drops
     // its property block; then the list is emptied.
     void ClearAnimatedRendererProperties();
-    // The state machine behaviour messages of the frame (the bits of the
-    // state messages): not built yet, so nothing is sent and false is the
-    // answer (no behaviour method ran).
+
+    // ---- State machine behaviours (AnimatorStateMachineMessages.cpp) ----
+
+    // The state messages of this frame whose bits are in the mask (enter,
+    // exit, update; move; IK), to the behaviours of the current and next
+    // states of every layer of every controller playable that has been
+    // stepped; stops as soon as the runtime data is gone. Whether one
+    // behaviour method ran without an exception.
     bool SendStateMachineMessages(int32_t mask);
+
+    // ---- Parameters and states (AnimatorControl.cpp) ----
+
+    // What a parameter setter answers: the controller playable's result
+    // codes ORed over the playables, or one of these.
+    enum : int32_t
+    {
+        kParameterNoBoundPlayable = 64,
+        kParameterNoControllerPlayable = 0,
+    };
+    // The name hash of parameters and states: the CRC-32 of the name's bytes
+    // (zlib's), 0 for none.
+    static int32_t StringToHash(const char* bytes, size_t count);
+    // The bool (or trigger) on every controller playable.
+    int32_t SetBoolByHash(int32_t id, bool value);
+    // The trigger (or bool) on the first controller playable.
+    int32_t SetTriggerByHash(int32_t id);
+    int32_t ResetTriggerByHash(int32_t id);
+    // The first controller playable's layer count; 0 without one.
+    int32_t GetLayerCount();
+    // Its layer's weight; -1 without one (an index outside its layers logs
+    // "Invalid Layer Index '%d'" and gives 1 for 0, else 0).
+    float GetLayerWeight(int32_t layer);
+    // The current (or next) state of the layer; false, with the record left
+    // alone, without a controller playable or such a state.
+    bool GetAnimatorStateInfo(int32_t layer, bool next, AnimatorStateInfo& info);
+    // The clips of the layer's current (or next) state with their weights;
+    // nothing without a controller playable.
+    void GetAnimatorClipInfo(int32_t layer, bool next, dynamic_array<AnimatorClipInfo>& clips);
+    // Jumps every controller playable to the state (layer -1: the first that
+    // has it), from a normalized time or from a time in seconds; only while
+    // the animator plays a controller of its own.
+    void PlayState(int32_t stateHash, int32_t layer, float normalizedTime);
+    void PlayStateFixed(int32_t stateHash, int32_t layer, float fixedTime);
 
     // Engine-wide reset of the cached bindings (the managed classes are
     // about to change): every animator drops its clip list and generic
@@ -294,6 +350,13 @@ private:
     void AllocateTreeMemory(AnimationPlayable* root);
     void RestoreBoundProperties();
     void ReleaseControllerPlayables();
+    // The controller playables of the bound tree, collected first when the
+    // list is empty.
+    const dynamic_array<AnimationPlayable*>& ControllerPlayables();
+    AnimatorControllerPlayable* FirstControllerPlayable();
+    // Whether a tracked renderer is in the renderer scene and seen.
+    bool AnyTrackedRendererVisible() const;
+    static void OnTrackedRendererEvent(void* userData, Object* sender, int32_t eventKind);
 
     // ---- Serialized ----
     AvatarReference m_Avatar;

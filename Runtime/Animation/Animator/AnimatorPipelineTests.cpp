@@ -80,7 +80,9 @@ TEST_F(Animator_Pipeline, CullingModesDecideWhichPassesRun)
         SCOPED_TRACE(c.what);
         Journal().clear();
         HopScene scene = MakeEventfulHop({Event(0.05f, "Step", 7)}, [&](Animator& a) { a.SetCullingMode(c.mode); });
-        scene.animator->SetVisible(c.visible);
+        // (Unseen: no visibility event ever reaches it.)
+        if (c.visible)
+            scene.animator->SetVisible(true);
         Frame(0.0f);
         Frame(0.1f);
         EXPECT_EQ(c.events, Journal() == std::vector<std::string>{"Hopper.Step=7"});

@@ -49,6 +49,7 @@ void RegisterTestAssembly()
     mr::RegisterAssembly(kTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
         assembly.Add<MoveScript>();
         assembly.Add<EventScript>();
+        AddStateMachineMessageTestClasses(assembly);
     });
 }
 }  // namespace animatortest

@@ -923,10 +923,10 @@ bool AnimatorControllerPlayable::Dispatch(Object* animator, uint32_t stateID, in
         if (method == nullptr)
             continue;
         // The standard arguments; the controller's handle goes last for the
-        // form that takes it.
+        // form that takes it. The slots hold only handlers of the two forms.
         const int standard = stateForm ? 3 : 2;
         const int parameters = ManagedMethodParameterCount(method);
-        if (parameters > standard + 1)
+        if (parameters != standard && parameters != standard + 1)
             continue;
         if (!animatorWrapped)
         {
@@ -952,8 +952,6 @@ bool AnimatorControllerPlayable::Dispatch(Object* animator, uint32_t stateID, in
             }
             invocation.arguments.AddStruct(&handle);
         }
-        else if (parameters < standard)
-            invocation.arguments.ClampToParameterCount(method);
         const bool wasBlocked = IsImmediateDestroyBlocked();
         SetImmediateDestroyBlocked(true);
         ManagedObject* exception = nullptr;

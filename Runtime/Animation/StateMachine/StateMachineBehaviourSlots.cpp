@@ -49,10 +49,12 @@ ManagedMethod* CheckStateMessageMethod(ManagedMethod* method, ManagedClass* klas
     ManagedClass* const expected[] = {GetCoreManagedClasses().animator,
                                       FindManagedClass("QuarnEngine.dll", "QuarnEngine", "AnimatorStateInfo"),
                                       Int32Class(), GetAnimationPlayableClass(kAnimatorControllerPlayableClass)};
+    // A handler of any other parameter count could not take the standard
+    // arguments: it counts as absent.
     const int count = ManagedMethodParameterCount(handler);
     if (count == 3 || count == 4)
         return ParametersAre(handler, expected, count) ? handler : nullptr;
-    return handler;
+    return nullptr;
 }
 
 ManagedMethod* CheckStateMachineMessageMethod(ManagedMethod* method, ManagedClass* klass, InstanceID)
@@ -65,7 +67,7 @@ ManagedMethod* CheckStateMachineMessageMethod(ManagedMethod* method, ManagedClas
     const int count = ManagedMethodParameterCount(handler);
     if (count == 2 || count == 3)
         return ParametersAre(handler, expected, count) ? handler : nullptr;
-    return handler;
+    return nullptr;
 }
 
 void RegisterStateMachineBehaviourSlots()

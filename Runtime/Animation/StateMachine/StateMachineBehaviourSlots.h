@@ -19,7 +19,8 @@
 // method is looked up by name in the script class and its bases below
 // StateMachineBehaviour (whose empty handlers do not count); one with three
 // or four (state form), two or three (state machine form) parameters of
-// other classes counts as absent, one of any other parameter count is taken.
+// other classes counts as absent, and so does one of any other parameter
+// count (it could not take the arguments a message passes).
 #pragma once
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"

@@ -376,6 +376,11 @@ void CleanAfterTransition(const StateMachineOutput& output, StateMachineMemory& 
                 continue;
             Playable* first = mixer->GetInput(0);
             Playable* second = mixer->GetInput(1);
+            // The swap is the controller's own business: its owner's bindings
+            // do not change with it (a raised topology flag would have the
+            // animator rebind, which starts the controller afresh).
+            AnimationPlayable* animationMixer = dynamic_cast<AnimationPlayable*>(mixer);
+            const bool topologyChanged = animationMixer != nullptr && animationMixer->HasTopologyChanged();
             if (!memory.m_InInterruptedTransition)
             {
                 Playable::Disconnect(mixer, 0);
@@ -403,6 +408,8 @@ void CleanAfterTransition(const StateMachineOutput& output, StateMachineMemory& 
             }
             mixer->SetInputWeight(1, 0.0f);
             mixer->SetInputWeight(2, 0.0f);
+            if (animationMixer != nullptr)
+                animationMixer->SetTopologyChanged(topologyChanged);
         }
     }
     memory.m_CleanAfterTransition = false;

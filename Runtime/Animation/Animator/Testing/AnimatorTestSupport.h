@@ -1,12 +1,18 @@
 // Test support of the animator: the managed runtime started once per test
-// binary with the engine's API assembly and the test assembly
-// "AnimatorTests.dll" (its script classes are defined in AnimatorTests.cpp),
-// and a fixture with a class registry of its own (game objects, transforms,
+// binary (or joined, when another fixture of the program started it) with
+// the engine's API assembly and the program's test assembly, and a fixture with a class registry of its own (game objects, transforms,
 // script components, sprites and sprite renderers, clips, controllers, the
 // director player and the animator, 2D rigid bodies and box colliders), the
 // animation module over a fresh binding cache installed before the class
 // start-ups, the 2D physics module with its world on a stepped clock, a
 // fresh director scheduler and a scripting manager over both assemblies.
+//
+// The program defines kTestAssemblyName and RegisterTestAssembly: the
+// animator's tests in AnimatorTests.cpp ("AnimatorTests.dll", its script
+// classes there and in the other test files), the player's animator frames,
+// the scripting API's benchmarks of their own. The state machine behaviours'
+// script method slots are entered for each test, before any script class
+// is cached.
 //
 // Scenes are made in code; clips and controllers come from the data
 // builder's writers. Frame(delta) advances every playing graph by the delta
@@ -31,6 +37,7 @@
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
+#include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/NamedObject.h"
@@ -68,8 +75,11 @@
 
 namespace animatortest
 {
-extern const char* const kTestAssemblyName;  // "AnimatorTests.dll"
+extern const char* const kTestAssemblyName;
 void RegisterTestAssembly();
+// The behaviour classes of the state machine message tests
+// (AnimatorStateMachineMessagesTests.cpp), added by the animator's tests.
+void AddStateMachineMessageTestClasses(mr::AssemblyBuilder& assembly);
 
 // What the scripts heard, "<game object>.<method>[=<argument>]", in order.
 inline std::vector<std::string>& Journal()
@@ -105,7 +115,7 @@ inline bool EnsureAnimatorTestRuntime()
         baselib::RegisterBaseLibrary();
         quarnapi::RegisterQuarnEngineAssembly();
         RegisterTestAssembly();
-        const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
+        const bool started = mr::RuntimeIsStarted() || ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
         return started && ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr &&
                ManagedDomainAssemblyOpen(kTestAssemblyName) != nullptr;
     }();
@@ -220,6 +230,7 @@ protected:
         m_PreviousPhysics = GetIPhysics2D();
         InitializePhysics2DModule();
         Physics2DSettings::InitializeClass();
+        RegisterStateMachineBehaviourSlots();
         m_Settings = Make<Physics2DSettings>();
         m_Settings->Reset();
         GetManagerContext().SetManager(ManagerContext::kPhysics2DSettings, m_Settings);
@@ -253,6 +264,7 @@ protected:
         CleanupPhysics2DModule();
         SetIPhysics2D(m_PreviousPhysics);
         SetPhysics2DTimeSource(m_PreviousPhysicsClock);
+        UnregisterStateMachineBehaviourSlots();
         Animator::CleanupClass();
         SpriteRenderer::CleanupClass();
         MonoBehaviour::CleanupClass();
