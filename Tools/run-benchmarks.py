@@ -480,6 +480,11 @@ PAIRS = [
     # forms rebuilt.
     ("ScriptingAPIBenchmarks", "BM_ParticleSystem_IsPlayingThroughWrapper", "BM_ParticleSystem_IsPlayingDirectNative", 1.5, "time"),
     ("ScriptingAPIBenchmarks", "BM_ParticleSystem_SetRateConstantsThroughModule", "BM_ParticleSystem_RateScalarWriteDirect", 3.0, "time"),
+    # An animator's bool from a script: Animator.SetBool by name through its
+    # wrapper (unwrap, the name's UTF-8 bytes hashed, every controller
+    # playable asked) against SetBool with the hash on the controller
+    # playable itself.
+    ("ScriptingAPIBenchmarks", "BM_Animator_SetBoolStringThroughWrapper", "BM_Animator_SetBoolOnControllerPlayable", 4.0, "time"),
     # Giving 50 tokens from one holder to another with the player-loop frames
     # until every flight has ended (each token's move tween after its random
     # delay, its arrival callback, its drift) against instantiating the same

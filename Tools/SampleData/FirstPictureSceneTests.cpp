@@ -20,6 +20,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
+#include "Runtime/Animation/Director/Playable.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/Shader.h"
@@ -707,6 +709,107 @@ TEST_F(SampleData_FirstPicture, TheHopperHopsItsSpriteRightAndTurnsItRed)
         for (const Probe& probe : step.probes)
             EXPECT_TRUE(PixelIs(screen, probe.x, probe.y, probe.r, probe.g, probe.b)) << probe.what << " at " << probe.x;
     }
+    time->SetCaptureFramerate(previousCapture);
+    time->SetTimeScale(previousScale);
+}
+
+// The hopper culled completely over the on-screen camera: the first
+// renderer below it (its sprite) is tracked, and the camera's visibility
+// events decide. Moved out of view its controller is paused (its state
+// stands); moved back, the frame that sees it runs one forced update of the
+// frame's delta. Seen again while time stands (time scale 0), nothing is
+// caught up but it plays as soon as time runs. With a second sprite below
+// it, destroying one while the other is seen keeps it playing. 50 frames a
+// second: 0.02 s a frame, 0.04 of the 0.5 s hop.
+TEST_F(SampleData_FirstPicture, TheCulledHopperPausesOutOfViewAndCatchesUpOneFrameWhenSeenAgain)
+{
+    TimeManager* time = GetTimeManager();
+    ASSERT_NE(nullptr, time);
+    Animator& animator = *m_Scene.hopper;
+    Transform& hopper = *animator.GetGameObject().QueryComponent<Transform>();
+    const int previousCapture = time->GetCaptureFramerate();
+    const float previousScale = time->GetTimeScale();
+    time->SetCaptureFramerate(50);
+    time->SetTimeScale(1.0f);
+    animator.SetCullingMode(Animator::kCullCompletely);
+    ASSERT_EQ(1u, animator.GetTrackedRenderers().size());
+    EXPECT_EQ(m_Scene.hopSprite->GetInstanceID(), animator.GetTrackedRenderers()[0]);
+    auto stateTime = [&] {
+        AnimatorStateInfo info = {};
+        EXPECT_TRUE(animator.GetAnimatorStateInfo(0, false, info));
+        return info.m_NormalizedTime;
+    };
+    auto playState = [&] { return static_cast<Playable*>(animator.GetBoundPlayable())->GetPlayState(); };
+    const float kFrame = 0.04f, kNear = 1e-4f;
+
+    RenderFrame();
+    RenderFrame();
+    ASSERT_TRUE(animator.IsVisible()) << "the camera sees its sprite";
+    float t = stateTime();
+    RenderFrame();
+    EXPECT_NEAR(t + kFrame, stateTime(), kNear) << "seen, it plays frame by frame";
+
+    // Out of view: the frame it leaves still plays, and the camera's "no
+    // longer seen" comes at the start of the next one; from then it stands.
+    hopper.SetPositionNotify(Vector3f(20.0f, 0.5f, 0.0f));
+    RenderFrame();
+    RenderFrame();
+    EXPECT_FALSE(animator.IsVisible());
+    EXPECT_EQ(kPlayStatePaused, playState());
+    t = stateTime();
+    RenderFrame();
+    RenderFrame();
+    EXPECT_EQ(t, stateTime()) << "paused while no camera sees it";
+
+    // Back in view: the frame that sees it catches up with its delta, once.
+    hopper.SetPositionNotify(kFirstPictureHopperPosition);
+    RenderFrame();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(kPlayStatePlaying, playState());
+    EXPECT_NEAR(t + kFrame, stateTime(), kNear);
+    EXPECT_NEAR(t + kFrame, m_Scene.hopSprite->GetGameObject().QueryComponent<Transform>()->GetLocalPosition().x, kNear)
+        << "the pose written at once";
+    RenderFrame();
+    EXPECT_NEAR(t + 2.0f * kFrame, stateTime(), kNear);
+
+    // Out of view, then back while the game is paused: no forced update,
+    // but it plays again when time runs.
+    hopper.SetPositionNotify(Vector3f(20.0f, 0.5f, 0.0f));
+    RenderFrame();
+    RenderFrame();
+    ASSERT_EQ(kPlayStatePaused, playState());
+    t = stateTime();
+    time->SetTimeScale(0.0f);
+    hopper.SetPositionNotify(kFirstPictureHopperPosition);
+    RenderFrame();
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(t, stateTime());
+    EXPECT_EQ(kPlayStatePlaying, playState());
+    time->SetTimeScale(1.0f);
+    RenderFrame();
+    EXPECT_NEAR(t + kFrame, stateTime(), kNear);
+
+    // A second sprite below it: one of the two destroyed while the other is
+    // seen leaves it seen and playing.
+    GameObject* shadow = CreateGameObject("HopShadow", "Transform", "SpriteRenderer", nullptr);
+    ASSERT_NE(nullptr, shadow);
+    shadow->QueryComponent<Transform>()->SetParent(&hopper, Transform::kLocalPositionStays);
+    shadow->QueryComponent<Transform>()->SetLocalPositionNotify(Vector3f(0.0f, 0.0f, 0.0f));
+    SpriteRenderer* shadowSprite = shadow->QueryComponent<SpriteRenderer>();
+    shadowSprite->SetSharedMaterial(m_Assets.spriteMaterial->GetInstanceID());
+    shadowSprite->SetSprite(m_Assets.sprite->GetInstanceID());
+    animator.RefreshVisibilityTracking();
+    ASSERT_EQ(2u, animator.GetTrackedRenderers().size());
+    RenderFrame();
+    ASSERT_TRUE(m_Scene.hopSprite->IsVisible() && shadowSprite->IsVisible());
+    DestroyGameObjectHierarchy(*shadow);
+    EXPECT_EQ(1u, animator.GetTrackedRenderers().size());
+    EXPECT_TRUE(animator.IsVisible());
+    EXPECT_EQ(kPlayStatePlaying, playState());
+    t = stateTime();
+    RenderFrame();
+    EXPECT_NEAR(t + kFrame, stateTime(), kNear);
+
     time->SetCaptureFramerate(previousCapture);
     time->SetTimeScale(previousScale);
 }

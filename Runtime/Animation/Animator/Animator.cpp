@@ -693,9 +693,10 @@ void Animator::SetCullingMode(int32_t mode)
 {
     m_CullingMode = mode;
     RefreshVisibilityTracking();
-    // A controller paused while culled completely plays again under the
-    // new mode (no event would come to wake it).
-    ControllerPrepareEnabled();
+    // A controller paused while culled completely plays again under another
+    // mode (no event would come to wake it).
+    if (mode != kCullCompletely)
+        ControllerPrepareEnabled();
 }
 
 // ---------------------------------------------------------------------------

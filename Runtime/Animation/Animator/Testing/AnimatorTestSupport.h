@@ -112,10 +112,13 @@ inline bool EnsureAnimatorTestRuntime()
     static const bool ready = [] {
         const std::string folder = ::testing::TempDir();
         const char* argv[] = {"AnimatorTests"};
-        baselib::RegisterBaseLibrary();
+        // (The base class library joins only a runtime that has not started.)
+        const bool running = mr::RuntimeIsStarted();
+        if (!running)
+            baselib::RegisterBaseLibrary();
         quarnapi::RegisterQuarnEngineAssembly();
         RegisterTestAssembly();
-        const bool started = mr::RuntimeIsStarted() || ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
+        const bool started = running || ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
         return started && ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr &&
                ManagedDomainAssemblyOpen(kTestAssemblyName) != nullptr;
     }();
