@@ -894,6 +894,10 @@ PY
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
       count "LevelSceneEntry: level 101 built with 15 objects" 1
+      # The first picture's hopper through the managed Animator: its state,
+      # layer and controller read back; the bool and trigger its controller
+      # lacks change nothing and print nothing.
+      count "SampleScript: the hopper's animator plays Hop True of HopController on 1 layer at weight 1; its controller has no Jump or Land to set" 1
       # The level's gate, far right of the cameras and the hero: the game's
       # MapGate configured from the level file and registered with the level
       # controller, its MapGateTrigger's area off until the game's

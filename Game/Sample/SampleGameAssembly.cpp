@@ -267,6 +267,7 @@ void SampleScript::Start()
     ShowRenderEvents();
     ShowReadyEvent();
     ShowPlayables();
+    ShowHopper();
     ShowGestures();
     ShowLevelController();
     ShowMouseEvents();

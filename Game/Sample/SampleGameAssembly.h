@@ -193,6 +193,11 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // destroyed, the mixer is valid False, its input valid True until the
     // director's next phase".
     void ShowPlayables();
+    // The first picture's hopper through the managed Animator
+    // (SampleHopper.cpp): "SampleScript: the hopper's animator plays Hop True
+    // of HopController on 1 layer at weight 1; its controller has no Jump or
+    // Land to set" (setting them and playing Hop again change nothing).
+    void ShowHopper();
     // The touch-gesture kit (SampleGestures.cpp): a touch on the hero through
     // the touch manager reaches its press and tap gestures: "SampleScript: a
     // touch on Hero reached the touch manager (began 1, ended 1) and its
