@@ -37,6 +37,20 @@ int32_t HashOf(ManagedString* name)
 {
     if (IsNullManagedString(name))
         return 0;
+    // Parameter and state names are short ASCII nearly always: their UTF-8
+    // bytes are their code units, hashed from a buffer on the stack.
+    constexpr int32_t kShortName = 64;
+    const int32_t length = name->Length();
+    if (length <= kShortName)
+    {
+        char bytes[kShortName];
+        const char16_t* chars = name->Chars();
+        int32_t i = 0;
+        for (; i < length && chars[i] < 0x80; ++i)
+            bytes[i] = static_cast<char>(chars[i]);
+        if (i == length)
+            return Animator::StringToHash(bytes, static_cast<size_t>(length));
+    }
     const std::string bytes = StringArgument(name);
     return Animator::StringToHash(bytes.data(), bytes.size());
 }

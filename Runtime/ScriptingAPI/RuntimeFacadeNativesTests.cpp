@@ -161,7 +161,8 @@ TEST_F(ScriptingAPI_RuntimeFacades, APCMReaderFillsTheKitsBlockFromAnAttachedThr
 
 TEST_F(ScriptingAPI_RuntimeFacades, StringToHashIsZlibsCrc32OfTheUtf8Bytes)
 {
-    for (const char* name : {"Run", "Base Layer.Run", "Idle", "a", "Jump\xC3\xA9", "Base Layer.Locomotion.Blend Tree 2"})
+    for (const char* name : {"Run", "Base Layer.Run", "Idle", "a", "Jump\xC3\xA9", "Base Layer.Locomotion.Blend Tree 2",
+                             "Base Layer.Locomotion.Ground.Walking and running.Blend Tree of seventy"})
     {
         const uint32_t expected = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(name), static_cast<uInt>(strlen(name))));
         EXPECT_EQ(static_cast<int32_t>(expected), AnimatorStringToHash(mr::StringFromUtf8(name))) << name;
