@@ -32,6 +32,8 @@ const NameEntry kEventTypes[] = {
     // The character animator driver's cues (Game/Visuals).
     {"CharacterCueA", "CharacterCueA"},
     {"DropTargetShown", "DropTargetShown"},
+    {"ExitReached", "ExitReached"},
+    {"ExitSignal", "ExitSignal"},
     {"ExitToMainScene", "ExitToMainScene"},
     {"GateEntered", "GateEntered"},
     {"GatesOpened", "GatesOpened"},
@@ -105,8 +107,9 @@ const NameEntry kMessages[] = {
     {"GateStateChanged", "GateStateChanged"},
     {"PortalWidthUpdate", "SetOpeningWidth"},
     // The carriers' tween callbacks: a travel's and a hop's end, the step
-    // message no carrier receives, the hero carrier's ride end, and the
-    // hero carrier's delayed call that points the HUD at it.
+    // message no carrier or mechanism receives, the end of the hero
+    // carrier's ride and of a level mechanism's move, and the hero
+    // carrier's delayed call that points the HUD at it.
     {"CarrierMoveDone", "OnCarrierMoveDone"},
     {"CarrierHopDone", "OnCarrierHopDone"},
     {"TweenStepMessage", "OnCarrierTweenStep"},

@@ -29,10 +29,14 @@
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Hero/CarriedHero.h"
 #include "Game/World/Hero/ColliderSwitchObject.h"
+#include "Game/World/Hero/FlagMovers.h"
+#include "Game/World/Hero/LevelExitTriggers.h"
 #include "Game/World/Hero/TransformToggle.h"
 #include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/AfterimageTrail.h"
+#include "Game/World/Props/CircleSensors.h"
 #include "Game/World/Props/HeroStation.h"
+#include "Game/World/Props/LevelMechanisms.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/ArrivalRelays.h"
@@ -82,6 +86,10 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddFinaleButtonClasses(assembly);
     AddConditionalHintClasses(assembly);
     AddDropTargetMarkerClasses(assembly);
+    AddLevelExitTriggerClasses(assembly);
+    AddFlagMoverClasses(assembly);
+    AddCircleSensorClasses(assembly);
+    AddLevelMechanismClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -162,13 +170,14 @@ GameWorldServices MakeWorldTable()
 }
 
 // The arrival relays' receivers built so far: the map gate's, the hero
-// station's and the save point's.
+// station's, the save point's and the circle sensor's.
 ArrivalRelayReceivers MakeRelayReceivers()
 {
     ArrivalRelayReceivers receivers{};
     InstallMapGateRelayReceiver(receivers);
     InstallHeroStationRelayReceiver(receivers);
     InstallSavePointRelayReceiver(receivers);
+    InstallCircleSensorRelayReceivers(receivers);
     return receivers;
 }
 }  // namespace
@@ -201,4 +210,5 @@ void InstallGameWorldServices()
     SetArrivalRelayReceivers(&GameWorldRelayReceivers());
     // The hero gathers through its LinkedPiece.
     SetHeroPieceServices(&LinkedPieceHeroServices());
+    InstallCircleOverlapSensorPick();
 }

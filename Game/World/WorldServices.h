@@ -9,15 +9,16 @@
 // points (the save manager's node facts, the level builder's values) and
 // the level exporter's kinds and records of the hero and the save points;
 // and the arrival relays' receivers built so far (the map gate's, the hero
-// station's and the save point's); beside it the hero's piece table
-// (HeroParts.h) over its gathering piece (LinkedPiece.h).
+// station's, the save point's and the circle sensor's); the overlap
+// sensor's pick as the switch objects' placing step; beside it the hero's
+// piece table (HeroParts.h) over its gathering piece (LinkedPiece.h).
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
 // whose callback type the touch targets use).
 void RegisterGameWorld();
-// Installs the world's table, the relays' receivers and the hero's piece
-// table; they stay installed for the process.
+// Installs the world's table, the relays' receivers, the hero's piece table
+// and the overlap sensor's pick; they stay installed for the process.
 void InstallGameWorldServices();
 // The world's table, for callers that extend a copy of it (tests).
 const struct GameWorldServices& GameWorldServiceTable();

@@ -47,6 +47,9 @@ struct BoxCollider2D;
 }
 class HeadlessHost;
 class ShellView;
+// The engine's native object, which the harness's users keep pointers to
+// (the test doubles' assets and catalogues).
+class Object;
 
 namespace gameplaytest
 {
