@@ -555,6 +555,13 @@ PAIRS = [
     # written, the replay without an animator) against the same 200 position
     # reads and writes done directly.
     ("GameWorldBenchmarks", "BM_SavePoint_Deliver200ToMarker", "BM_SavePoint_Bare200PositionWrites", 15.0, "time"),
+    # 50 level-mechanism stretchers moving out by a unit and back in 8 frames
+    # (their Activate or Deactivate stopping and starting two move tweens
+    # each, the tweens' steps, every frame's box offset and size from anchor
+    # B's place, the touchability refresh of every tenth frame over an empty
+    # level) against the same 100 anchor tweens started directly and run for
+    # the same frames.
+    ("GameWorldBenchmarks", "BM_Mechanisms_50StretchersMoving", "BM_Mechanisms_BareAnchorTweens", 2.5, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost

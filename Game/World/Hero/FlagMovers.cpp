@@ -29,7 +29,7 @@ bool MoverLive(ManagedObject* object) { return LevelObjectAlive(object); }
 ManagedString* MoverText(const char* text) { return mr::StringFromUtf8(text); }
 
 // The behaviour both movers switch on their target: its 2D collider.
-void SetTargetColliderEnabled(QuarnEngine::GameObject* target, bool on)
+void FlagMoverSetCollider(QuarnEngine::GameObject* target, bool on)
 {
     if (!MoverLive(target))
         return;
@@ -38,20 +38,20 @@ void SetTargetColliderEnabled(QuarnEngine::GameObject* target, bool on)
         collider->set_enabled(Bool::From(on));
 }
 
-QuarnEngine::Transform* SpotFor(QuarnEngine::Transform* onSpot, QuarnEngine::Transform* offSpot, bool on)
+QuarnEngine::Transform* FlagMoverSpot(QuarnEngine::Transform* onSpot, QuarnEngine::Transform* offSpot, bool on)
 {
     QuarnEngine::Transform* spot = on ? onSpot : offSpot;
     return MoverLive(spot) ? spot : nullptr;
 }
 
-void JumpTo(QuarnEngine::GameObject* target, QuarnEngine::Transform* spot)
+void FlagMoverJump(QuarnEngine::GameObject* target, QuarnEngine::Transform* spot)
 {
     if (MoverLive(target) && spot != nullptr)
         target->get_transform()->set_position(spot->get_position());
 }
 
 // The flag's state; false when the argument is no live actor flag.
-bool ReadFlag(ManagedObject* flag, bool* isSet)
+bool FlagMoverReadFlag(ManagedObject* flag, bool* isSet)
 {
     ActorFlag* source = mr::As<ActorFlag>(flag);
     if (source == nullptr || !MoverLive(source))
@@ -61,7 +61,7 @@ bool ReadFlag(ManagedObject* flag, bool* isSet)
 }
 
 // Blank: null, empty or only white space (as String.Trim sees it).
-bool IsBlank(ManagedString* text)
+bool FlagMoverSoundBlank(ManagedString* text)
 {
     if (text == nullptr)
         return true;
@@ -80,7 +80,7 @@ bool IsBlank(ManagedString* text)
 // The zone's move, its keys in this order: the spot's world position, the
 // speed, world space, the easing, the completion and its receiver (the
 // zone's own object).
-void StartZoneMove(HintZone* zone, Vector3 to)
+void StartHintZoneMove(HintZone* zone, Vector3 to)
 {
     const float speed = kHintZoneMoveSpeed;
     const Bool local = Bool::From(false);
@@ -118,7 +118,7 @@ Bool HintZoneRoutine::Step(mr::Iterator* self)
     {
     case 0:
         // 1.-2.
-        SetTargetColliderEnabled(zone->target, true);
+        FlagMoverSetCollider(zone->target, true);
         if (zone->state.IsTrue())
         {
             routine->current = quarnapi::NewWaitForSeconds(zone->moveDelay);
@@ -132,11 +132,11 @@ Bool HintZoneRoutine::Step(mr::Iterator* self)
         routine->state = -1;
         if (!MoverLive(zone))
             return Bool::From(false);
-        if (!IsBlank(zone->moveSound))
+        if (!FlagMoverSoundBlank(zone->moveSound))
             WorldPlaySfx(zone->moveSound);
-        QuarnEngine::Transform* spot = SpotFor(zone->onSpot, zone->offSpot, zone->state.IsTrue());
+        QuarnEngine::Transform* spot = FlagMoverSpot(zone->onSpot, zone->offSpot, zone->state.IsTrue());
         if (MoverLive(zone->target) && spot != nullptr)
-            StartZoneMove(zone, spot->get_position());
+            StartHintZoneMove(zone, spot->get_position());
         return Bool::From(false);
     }
     default:
@@ -153,7 +153,7 @@ QUARN_DECLARE_MANAGED_TYPE(HintZoneRoutine);
 void EnableByEventFlag::OnActorFlagChanged(ManagedObject* flag)
 {
     bool isSet = false;
-    if (ReadFlag(flag, &isSet) && isSet != state.IsTrue())
+    if (FlagMoverReadFlag(flag, &isSet) && isSet != state.IsTrue())
         SetState(Bool::From(isSet));
 }
 
@@ -166,8 +166,8 @@ void EnableByEventFlag::ApplyRelay(InvokeRelay* relay)
 void EnableByEventFlag::SetState(Bool on)
 {
     state = Bool::From(on.IsTrue());
-    JumpTo(target, SpotFor(onSpot, offSpot, state.IsTrue()));
-    SetTargetColliderEnabled(target, keepBehaviourOn.IsTrue() || !state.IsTrue());
+    FlagMoverJump(target, FlagMoverSpot(onSpot, offSpot, state.IsTrue()));
+    FlagMoverSetCollider(target, keepBehaviourOn.IsTrue() || !state.IsTrue());
 }
 
 // --- HintZone ---
@@ -183,7 +183,7 @@ void HintZone::Construct(ManagedObject* self)
 void HintZone::OnActorFlagChanged(ManagedObject* flag)
 {
     bool isSet = false;
-    if (ReadFlag(flag, &isSet) && isSet != state.IsTrue())
+    if (FlagMoverReadFlag(flag, &isSet) && isSet != state.IsTrue())
         SetState(Bool::From(isSet));
 }
 
@@ -204,14 +204,14 @@ void HintZone::SetState(Bool on)
 
 void HintZone::ApplyAtOnce()
 {
-    JumpTo(target, SpotFor(onSpot, offSpot, state.IsTrue()));
+    FlagMoverJump(target, FlagMoverSpot(onSpot, offSpot, state.IsTrue()));
     OnArrived();
 }
 
 void HintZone::OnArrived()
 {
     const bool on = state.IsTrue();
-    SetTargetColliderEnabled(target, !on);
+    FlagMoverSetCollider(target, !on);
     if (MoverLive(indicator))
         indicator->get_gameObject()->SetActive(Bool::From(!on));
 }

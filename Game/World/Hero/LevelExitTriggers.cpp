@@ -44,13 +44,13 @@ const EventListenerVTable kTriggerToggleAsListener = {&TriggerToggle::HandleEven
 bool ExitLive(ManagedObject* object) { return LevelObjectAlive(object); }
 ManagedString* ExitText(const char* text) { return mr::StringFromUtf8(text); }
 
-bool IsHeroTagged(QuarnEngine::Collider2D* collider)
+bool ExitHeroTagged(QuarnEngine::Collider2D* collider)
 {
     return collider->CompareTag(ExitText(worldnames::TextOf(worldnames::Tags(), "HeroTag"))).IsTrue();
 }
 
 // The hero a collider belongs to (its object or a parent), else the level's.
-Hero* HeroOfCollider(QuarnEngine::Collider2D* collider)
+Hero* ExitHeroOfCollider(QuarnEngine::Collider2D* collider)
 {
     Hero* hero = collider->FindComponentInParent<Hero>();
     if (ExitLive(hero))
@@ -62,7 +62,7 @@ Hero* HeroOfCollider(QuarnEngine::Collider2D* collider)
 // A part's object shown or hidden with the exit. The exit's own object is
 // left alone: switching it off from here would take the exit's listener
 // with it, and the exit would never show.
-void SetPartActive(TriggerToggle* exit, QuarnEngine::Component* part, bool on)
+void ExitSetPartActive(TriggerToggle* exit, QuarnEngine::Component* part, bool on)
 {
     if (!ExitLive(part))
         return;
@@ -73,7 +73,7 @@ void SetPartActive(TriggerToggle* exit, QuarnEngine::Component* part, bool on)
 
 // The zone marker's move, its keys in this order: the local target, the
 // duration, local space.
-void SlideZoneMarker(QuarnEngine::Component* marker, bool inside)
+void ZoneSlideMarker(QuarnEngine::Component* marker, bool inside)
 {
     QuarnEngine::GameObject* object = marker->get_gameObject();
     const Vector3 target(0.0f, inside ? kZoneMarkerInsideY : kZoneMarkerOutsideY, 0.0f);
@@ -89,12 +89,12 @@ void SlideZoneMarker(QuarnEngine::Component* marker, bool inside)
     TweenEngine::StartMoveTween(object, TweenEngine::MakeArgTable(pairs));
 }
 
-void PostChannel(const char* typeKey, int32_t channel)
+void ZonePostChannel(const char* typeKey, int32_t channel)
 {
     EventHub::Instance()->SendWithData(WorldEventType(typeKey), mr::ValueBox(mr::ClassOf<int32_t>(), &channel));
 }
 
-bool PickForSwitchObject(QuarnEngine::GameObject* object)
+bool OverlapSensorPickFor(QuarnEngine::GameObject* object)
 {
     if (!ExitLive(object))
         return false;
@@ -123,8 +123,8 @@ void TriggerToggle::SetShown(Bool on)
     const bool show = on.IsTrue();
     if (ExitLive(trigger))
         trigger->set_enabled(Bool::From(show));
-    SetPartActive(this, sprite, show);
-    SetPartActive(this, companion, show);
+    ExitSetPartActive(this, sprite, show);
+    ExitSetPartActive(this, companion, show);
     shown = Bool::From(show);
     if (ExitLive(sprite))
         StartCoroutine(FadeUtil::FadeSprite(sprite, Bool::From(show), kExitFadeSeconds));
@@ -134,12 +134,12 @@ void TriggerToggle::SetShown(Bool on)
 
 void TriggerToggle::OnTriggerEnter2D(QuarnEngine::Collider2D* collider)
 {
-    if (!shown.IsTrue() || !ExitLive(collider) || !IsHeroTagged(collider) || !collider->get_isTrigger().IsTrue())
+    if (!shown.IsTrue() || !ExitLive(collider) || !ExitHeroTagged(collider) || !collider->get_isTrigger().IsTrue())
         return;
     switch (mode)
     {
     case kExitWalkOff:
-        if (Hero* hero = HeroOfCollider(collider))
+        if (Hero* hero = ExitHeroOfCollider(collider))
             hero->WalkOffset(Bool::From(true));
         break;
     case kExitAtOnce:
@@ -195,19 +195,19 @@ void TagTriggerZone::Start()
 
 void TagTriggerZone::OnTriggerEnter2D(QuarnEngine::Collider2D* collider)
 {
-    if (heroInside.IsTrue() || !ExitLive(collider) || !IsHeroTagged(collider) || collider->get_isTrigger().IsTrue())
+    if (heroInside.IsTrue() || !ExitLive(collider) || !ExitHeroTagged(collider) || collider->get_isTrigger().IsTrue())
         return;
     heroInside = Bool::From(true);
-    PostChannel("ChannelOn", channel);
+    ZonePostChannel("ChannelOn", channel);
     SetShown(Bool::From(true));
     WorldPlaySfx(ExitText(kZoneSfxEnter));
 }
 
 void TagTriggerZone::OnTriggerExit2D(QuarnEngine::Collider2D* collider)
 {
-    if (!heroInside.IsTrue() || !ExitLive(collider) || !IsHeroTagged(collider) || collider->get_isTrigger().IsTrue())
+    if (!heroInside.IsTrue() || !ExitLive(collider) || !ExitHeroTagged(collider) || collider->get_isTrigger().IsTrue())
         return;
-    PostChannel("ChannelOff", channel);
+    ZonePostChannel("ChannelOff", channel);
     SetShown(Bool::From(false));
     heroInside = Bool::From(false);
 }
@@ -217,7 +217,7 @@ void TagTriggerZone::SetShown(Bool on)
     if (ExitLive(sprite))
         StartCoroutine(FadeUtil::FadeSprite(sprite, on, kZoneFadeSeconds));
     if (ExitLive(marker))
-        SlideZoneMarker(marker, on.IsTrue());
+        ZoneSlideMarker(marker, on.IsTrue());
 }
 
 // --- CircleOverlapSensor ---
@@ -295,4 +295,4 @@ void AddLevelExitTriggerClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<CircleOverlapSensor>();
 }
 
-void InstallCircleOverlapSensorPick() { SetSwitchObjectSensorPick(&PickForSwitchObject); }
+void InstallCircleOverlapSensorPick() { SetSwitchObjectSensorPick(&OverlapSensorPickFor); }

@@ -47,27 +47,27 @@ void SensorLog(const char* text) { QuarnEngine::ScriptDebug::LogToDefaultLogger(
 // --- What both sensors do alike ---
 
 template<class S>
-bool HasCarrier(S* sensor)
+bool SensorHasCarrier(S* sensor)
 {
     return SensorLive(sensor->carrier);
 }
 
 template<class S>
-void PlaceCarrier(S* sensor, bool atB)
+void SensorPlaceCarrier(S* sensor, bool atB)
 {
-    if (HasCarrier(sensor))
+    if (SensorHasCarrier(sensor))
         sensor->carrier->PlaceAt(Bool::From(atB));
 }
 
 template<class S>
-int32_t CarrierStateOf(S* sensor)
+int32_t SensorCarrierState(S* sensor)
 {
-    return HasCarrier(sensor) ? sensor->carrier->GetState() : kCarrierAtA;
+    return SensorHasCarrier(sensor) ? sensor->carrier->GetState() : kCarrierAtA;
 }
 
 // The circle's centre: the zone's 2D position plus its offset.
 template<class S>
-bool CircleCentre(S* sensor, Vector2* centre)
+bool SensorCircleCentre(S* sensor, Vector2* centre)
 {
     if (!SensorLive(sensor->zone))
         return false;
@@ -78,10 +78,10 @@ bool CircleCentre(S* sensor, Vector2* centre)
 }
 
 template<class S>
-Hero* FindHero(S* sensor)
+Hero* SensorFindHero(S* sensor)
 {
     Vector2 centre;
-    if (!CircleCentre(sensor, &centre))
+    if (!SensorCircleCentre(sensor, &centre))
         return nullptr;
     Hero* hero = mr::As<Hero>(GameFlow::FindHeroInCircle(centre.x, centre.y, sensor->zone->get_radius()));
     return SensorLive(hero) ? hero : nullptr;
@@ -90,10 +90,10 @@ Hero* FindHero(S* sensor)
 // A hero standing (by x) farther from the centre than the radius is sent
 // half way there; true when it was.
 template<class S>
-bool SendHalfWay(S* sensor, Hero* hero)
+bool SensorSendHalfWay(S* sensor, Hero* hero)
 {
     Vector2 centre;
-    if (!CircleCentre(sensor, &centre))
+    if (!SensorCircleCentre(sensor, &centre))
         return false;
     const float x = hero->get_transform()->get_position().x;
     if (!(sensor->zone->get_radius() < std::fabs(centre.x - x)))
@@ -104,7 +104,7 @@ bool SendHalfWay(S* sensor, Hero* hero)
 }
 
 template<class S>
-void SetLinkedLocked(S* sensor, bool locked)
+void SensorSetLinkedLocked(S* sensor, bool locked)
 {
     if (sensor->keepTouchable.IsTrue())
         return;
@@ -121,16 +121,16 @@ void SetLinkedLocked(S* sensor, bool locked)
 }
 
 template<class S>
-void ReleaseLinked(S* sensor)
+void SensorReleaseLinked(S* sensor)
 {
     if (sensor->linkedObjects == nullptr || sensor->linkedObjects->get_Count() == 0)
         return;
-    SetLinkedLocked(sensor, false);
+    SensorSetLinkedLocked(sensor, false);
     sensor->linkedObjects->Clear();
 }
 
 template<class S>
-void ReleaseCaptured(S* sensor)
+void SensorReleaseCaptured(S* sensor)
 {
     if (sensor->captured == nullptr)
         return;
@@ -142,7 +142,7 @@ void ReleaseCaptured(S* sensor)
 // The flag's level objects appended (a none result included); false when
 // the argument is no live actor flag.
 template<class S>
-bool CollectFlagObjects(S* sensor, ActorFlag* flag)
+bool SensorCollectFlagObjects(S* sensor, ActorFlag* flag)
 {
     if (flag == nullptr || !SensorLive(flag))
         return false;
@@ -154,19 +154,19 @@ bool CollectFlagObjects(S* sensor, ActorFlag* flag)
 }
 
 template<class S>
-void TakeZone(S* sensor)
+void SensorTakeZone(S* sensor)
 {
     sensor->zone = sensor->get_gameObject()->template FindComponentInChildren<QuarnEngine::CircleCollider2D>();
 }
 
 template<class S>
-void SwitchZoneOff(S* sensor)
+void SensorSwitchZoneOff(S* sensor)
 {
     if (SensorLive(sensor->zone))
         sensor->zone->set_enabled(Bool::From(false));
 }
 
-void SetBehavioursEnabled(ManagedArrayOf<QuarnEngine::Behaviour*>* group, bool on)
+void SensorSetPartsEnabled(ManagedArrayOf<QuarnEngine::Behaviour*>* group, bool on)
 {
     for (int32_t i = 0; group != nullptr && i < group->length; ++i)
     {
@@ -178,7 +178,7 @@ void SetBehavioursEnabled(ManagedArrayOf<QuarnEngine::Behaviour*>* group, bool o
 
 // The camera's mode for a ride starting now: down (end A above end B on
 // the way to B, or below it on the way back) or not.
-int32_t CameraModeOf(SwitchObject* carrier)
+int32_t SensorCameraMode(SwitchObject* carrier)
 {
     if (!SensorLive(carrier->endA) || !SensorLive(carrier->endB))
         return kSensorCameraUp;
@@ -189,7 +189,7 @@ int32_t CameraModeOf(SwitchObject* carrier)
     return down ? kSensorCameraDown : kSensorCameraUp;
 }
 
-List<ManagedString*>* NoEventTypes() { return mr::New<List<ManagedString*>>(); }
+List<ManagedString*>* SensorNoEventTypes() { return mr::New<List<ManagedString*>>(); }
 
 void PlainArrivedEntry(CircleSensorObject* sensor) { sensor->Deactivate(); }
 void TimedStartedEntry(CircleSensorObjectTimed* sensor) { sensor->OnCarrierStarted(); }
@@ -230,15 +230,15 @@ void CircleSensorObject::Construct(ManagedObject* self)
     sensor->keepTouchable = Bool::From(true);
 }
 
-void CircleSensorObject::Awake() { TakeZone(this); }
+void CircleSensorObject::Awake() { SensorTakeZone(this); }
 
 void CircleSensorObject::OnEnable()
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
-    if (HasCarrier(this))
+    if (SensorHasCarrier(this))
         carrier->arrivalCallback = mr::DelegateFromFunction<GameAction>(this, &PlainArrivedEntry);
-    PlaceCarrier(this, startAtB.IsTrue());
-    SwitchZoneOff(this);
+    SensorPlaceCarrier(this, startAtB.IsTrue());
+    SensorSwitchZoneOff(this);
 }
 
 void CircleSensorObject::OnDisable() { EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this)); }
@@ -250,11 +250,11 @@ void CircleSensorObject::OnActorFlagChanged(ManagedObject* flag)
         return;
     if (WorldSceneReady())
     {
-        CollectFlagObjects(this, source);
+        SensorCollectFlagObjects(this, source);
         Activate();
         return;
     }
-    PlaceCarrier(this, !startAtB.IsTrue());
+    SensorPlaceCarrier(this, !startAtB.IsTrue());
     Deactivate();
 }
 
@@ -265,7 +265,7 @@ void CircleSensorObject::ApplyRelay(InvokeRelay* relay)
     if (relay->GetArrivalFlag().IsTrue())
         Activate();
     else
-        PlaceCarrier(this, !startAtB.IsTrue());
+        SensorPlaceCarrier(this, !startAtB.IsTrue());
 }
 
 void CircleSensorObject::ApplyRelayB(InvokeRelayB* relay)
@@ -275,30 +275,30 @@ void CircleSensorObject::ApplyRelayB(InvokeRelayB* relay)
     if (relay->GetArrivalFlag().IsTrue())
         Activate();
     else
-        PlaceCarrier(this, !startAtB.IsTrue());
+        SensorPlaceCarrier(this, !startAtB.IsTrue());
 }
 
 void CircleSensorObject::Activate()
 {
     // 1.
     if (linkedObjects->get_Count() > 0)
-        SetLinkedLocked(this, true);
+        SensorSetLinkedLocked(this, true);
     // 2. A hero in the circle of a carrier under way stays where it is.
-    Hero* hero = FindHero(this);
-    const int32_t state = CarrierStateOf(this);
+    Hero* hero = SensorFindHero(this);
+    const int32_t state = SensorCarrierState(this);
     if (state == kCarrierToB || state == kCarrierToA)
         hero = nullptr;
     // 3.
     Capture(hero);
     if (hero != nullptr)
         hero->PieceFollowersOn();
-    if (!HasCarrier(this))
+    if (!SensorHasCarrier(this))
         return;
     // 4.-6.
     carrier->StartMove();
     if (carrier->HasOccupant().IsTrue())
     {
-        const std::string mode = std::to_string(CameraModeOf(carrier));
+        const std::string mode = std::to_string(SensorCameraMode(carrier));
         EventHub::Instance()->SendFrom(WorldEventType("CameraSwitchRequest"), get_gameObject(), SensorText(mode.c_str()));
     }
     EventHub::Instance()->Send(WorldEventType("CarrierStarted"));
@@ -311,19 +311,19 @@ void CircleSensorObject::Capture(Hero* hero)
     captured = hero;
     LevelController::Instance()->SetHeroControl(Bool::From(true), Bool::From(false));
     hero->StopMotor();
-    SendHalfWay(this, hero);
-    if (HasCarrier(this))
+    SensorSendHalfWay(this, hero);
+    if (SensorHasCarrier(this))
         carrier->SetOccupant(captured);
 }
 
 void CircleSensorObject::Deactivate()
 {
-    ReleaseLinked(this);
-    ReleaseCaptured(this);
+    SensorReleaseLinked(this);
+    SensorReleaseCaptured(this);
     EventHub::Instance()->Send(WorldEventType("CarrierReleased"));
 }
 
-List<ManagedString*>* CircleSensorObject::GetEventTypes(ManagedObject*) { return NoEventTypes(); }
+List<ManagedString*>* CircleSensorObject::GetEventTypes(ManagedObject*) { return SensorNoEventTypes(); }
 void CircleSensorObject::HandleEvent(ManagedObject*, GameEvent*) {}
 
 // --- CircleSensorObjectTimed ---
@@ -335,12 +335,12 @@ void CircleSensorObjectTimed::Construct(ManagedObject* self)
     sensor->keepTouchable = Bool::From(true);
 }
 
-void CircleSensorObjectTimed::Awake() { TakeZone(this); }
+void CircleSensorObjectTimed::Awake() { SensorTakeZone(this); }
 
 void CircleSensorObjectTimed::OnEnable()
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
-    if (HasCarrier(this))
+    if (SensorHasCarrier(this))
     {
         carrier->arrivalCallback = mr::DelegateFromFunction<GameAction>(this, &TimedArrivedEntry);
         carrier->startCallback = mr::DelegateFromFunction<GameAction>(this, &TimedStartedEntry);
@@ -350,12 +350,12 @@ void CircleSensorObjectTimed::OnEnable()
         RestoreFromSave();
     else
     {
-        PlaceCarrier(this, startAtB.IsTrue());
+        SensorPlaceCarrier(this, startAtB.IsTrue());
         SensorLog(kSensorLogPlaced);
         ShowFor(0);
     }
     // The zone is the circle's shape only, whichever way the carrier was placed.
-    SwitchZoneOff(this);
+    SensorSwitchZoneOff(this);
     if (SensorLive(glow))
         FadeUtil::SetSpriteShown(glow, Bool::From(false));
 }
@@ -369,14 +369,14 @@ void CircleSensorObjectTimed::OnActorFlagChanged(ManagedObject* flag)
         return;
     if (WorldSceneReady())
     {
-        CollectFlagObjects(this, source);
+        SensorCollectFlagObjects(this, source);
         SensorLog(kSensorLogArmed);
         Activate();
         return;
     }
     if (restoreFromSave.IsTrue())
         return;
-    PlaceCarrier(this, !startAtB.IsTrue());
+    SensorPlaceCarrier(this, !startAtB.IsTrue());
     SensorLog(kSensorLogDisarmed);
     ShowFor(kCarrierAtB);
 }
@@ -387,9 +387,9 @@ void CircleSensorObjectTimed::Activate()
     CircleSensorLink* link = mr::New<CircleSensorLink>();
     link->sensor = this;
     if (linkedObjects->get_Count() > 0)
-        SetLinkedLocked(this, true);
+        SensorSetLinkedLocked(this, true);
     // 3.-4.
-    Hero* hero = FindHero(this);
+    Hero* hero = SensorFindHero(this);
     link->hero = hero;
     const bool walked = Capture(hero).IsTrue();
     GameAction* go = mr::DelegateFromFunction<GameAction>(link, &LinkGoEntry);
@@ -405,33 +405,33 @@ Bool CircleSensorObjectTimed::Capture(Hero* hero)
         hero->SetControl(Bool::From(false));
     hero->StopMotor();
     bool walked = false;
-    if (SendHalfWay(this, hero))
+    if (SensorSendHalfWay(this, hero))
     {
         hero->SetControl(Bool::From(false));
         walked = true;
     }
-    if (HasCarrier(this))
+    if (SensorHasCarrier(this))
         carrier->SetOccupant(captured);
     return Bool::From(walked);
 }
 
 void CircleSensorObjectTimed::ShowFor(int32_t state)
 {
-    SetBehavioursEnabled(parts, true);
+    SensorSetPartsEnabled(parts, true);
     const bool ridden = captured != nullptr;
     switch (state)
     {
     case kCarrierAtA:
-        SetBehavioursEnabled(hiddenAtA, false);
+        SensorSetPartsEnabled(hiddenAtA, false);
         break;
     case kCarrierToB:
-        SetBehavioursEnabled(ridden ? hiddenToBRidden : hiddenToBEmpty, false);
+        SensorSetPartsEnabled(ridden ? hiddenToBRidden : hiddenToBEmpty, false);
         break;
     case kCarrierAtB:
-        SetBehavioursEnabled(hiddenAtB, false);
+        SensorSetPartsEnabled(hiddenAtB, false);
         break;
     case kCarrierToA:
-        SetBehavioursEnabled(ridden ? hiddenToARidden : hiddenToAEmpty, false);
+        SensorSetPartsEnabled(ridden ? hiddenToARidden : hiddenToAEmpty, false);
         break;
     default:
         break;
@@ -453,36 +453,36 @@ void CircleSensorObjectTimed::RestoreFromSave()
     if (entry == nullptr)
         return;
     const int32_t tokens = entry->counts != nullptr ? entry->counts->itemCount : 0;
-    PlaceCarrier(this, tokens <= 0);
+    SensorPlaceCarrier(this, tokens <= 0);
     Activate();
-    ShowFor(CarrierStateOf(this));
+    ShowFor(SensorCarrierState(this));
 }
 
 void CircleSensorObjectTimed::OnCarrierStarted()
 {
-    ShowFor(CarrierStateOf(this));
+    ShowFor(SensorCarrierState(this));
     if (SensorLive(glow))
         StartCoroutine(FadeUtil::FadeSprite(glow, Bool::From(true), kSensorGlowSeconds));
 }
 
 void CircleSensorObjectTimed::OnCarrierArrived()
 {
-    ReleaseLinked(this);
-    ReleaseCaptured(this);
+    SensorReleaseLinked(this);
+    SensorReleaseCaptured(this);
     if (SensorLive(glow))
         StartCoroutine(FadeUtil::FadeSprite(glow, Bool::From(false), kSensorGlowSeconds));
-    ShowFor(CarrierStateOf(this));
+    ShowFor(SensorCarrierState(this));
     EventHub::Instance()->Send(WorldEventType("CarrierReleased"));
 }
 
-List<ManagedString*>* CircleSensorObjectTimed::GetEventTypes(ManagedObject*) { return NoEventTypes(); }
+List<ManagedString*>* CircleSensorObjectTimed::GetEventTypes(ManagedObject*) { return SensorNoEventTypes(); }
 void CircleSensorObjectTimed::HandleEvent(ManagedObject*, GameEvent*) {}
 
 // --- CircleSensorLink ---
 
 void CircleSensorLink::Go()
 {
-    if (SensorLive(sensor) && HasCarrier(sensor))
+    if (SensorLive(sensor) && SensorHasCarrier(sensor))
         sensor->carrier->StartMove();
     EventHub::Instance()->Send(WorldEventType("CarrierStarted"));
     if (SensorLive(hero))

@@ -46,12 +46,12 @@ const LevelMechanismVTable kStretcherTable = {
 bool MechanismLive(ManagedObject* object) { return LevelObjectAlive(object); }
 ManagedString* MechanismText(const char* text) { return mr::StringFromUtf8(text); }
 
-const LevelMechanismVTable* TableOf(LevelMechanism* mechanism)
+const LevelMechanismVTable* MechanismTableOf(LevelMechanism* mechanism)
 {
     return static_cast<const LevelMechanismVTable*>(mr::ObjectTableOf(mechanism));
 }
 
-Vector2 Position2D(QuarnEngine::Transform* transform)
+Vector2 MechanismPosition2D(QuarnEngine::Transform* transform)
 {
     const Vector3 at = transform->get_position();
     return Vector2(at.x, at.y);
@@ -65,7 +65,7 @@ ManagedObject* MechanismBox(const T& value)
 
 // A double that is a whole int32 after rounding to the nearest (halves to
 // even, as the runtime's conversion does); false for NaN and out of range.
-bool RoundedChannel(double value, int32_t* channel)
+bool RoundedMechanismChannel(double value, int32_t* channel)
 {
     if (!(value > -2147483649.0 && value < 2147483648.0))
         return false;
@@ -77,7 +77,7 @@ bool RoundedChannel(double value, int32_t* channel)
 }
 
 template<class T>
-bool BoxedAs(ManagedObject* data, T* value)
+bool MechanismBoxedAs(ManagedObject* data, T* value)
 {
     if (mr::ObjectGetClass(data) != mr::ClassOf<T>())
         return false;
@@ -88,7 +88,7 @@ bool BoxedAs(ManagedObject* data, T* value)
 // The move tween's keys every mechanism move starts with, in this order:
 // the target (world space), the speed (the integer as it is; the engine
 // makes it a float), world space, the easing.
-void PutMoveKeys(ManagedArrayOf<ManagedObject*>* pairs, Vector3 target, int32_t speed)
+void PutMechanismMoveKeys(ManagedArrayOf<ManagedObject*>* pairs, Vector3 target, int32_t speed)
 {
     const Bool local = Bool::From(false);
     const EasingKind easing = static_cast<EasingKind>(kMechanismMoveEasing);
@@ -102,12 +102,12 @@ void PutMoveKeys(ManagedArrayOf<ManagedObject*>* pairs, Vector3 target, int32_t 
     pairs->Set(7, MechanismBox(easing));
 }
 
-ManagedArrayOf<ManagedObject*>* NewPairs(int32_t count)
+ManagedArrayOf<ManagedObject*>* MechanismPairs(int32_t count)
 {
     return static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), count));
 }
 
-bool RefreshDue() { return QuarnEngine::Time::get_frameCount() % kMechanismRefreshFrames == 0; }
+bool MechanismRefreshDue() { return QuarnEngine::Time::get_frameCount() % kMechanismRefreshFrames == 0; }
 }  // namespace
 
 // --- LevelMechanism ---
@@ -125,7 +125,7 @@ void LevelMechanism::Construct(ManagedObject* self)
 void LevelMechanism::Start()
 {
     // 1.-2.
-    startPosition = Position2D(get_transform());
+    startPosition = MechanismPosition2D(get_transform());
     if (!autoActivate.IsTrue())
         EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
     // 3.
@@ -161,9 +161,9 @@ void LevelMechanism::Start()
 
 void LevelMechanism::OnDisable() { EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this)); }
 
-void LevelMechanism::OnStarted() { TableOf(this)->OnStarted(this); }
-void LevelMechanism::Activate() { TableOf(this)->Activate(this); }
-void LevelMechanism::Deactivate() { TableOf(this)->Deactivate(this); }
+void LevelMechanism::OnStarted() { MechanismTableOf(this)->OnStarted(this); }
+void LevelMechanism::Activate() { MechanismTableOf(this)->Activate(this); }
+void LevelMechanism::Deactivate() { MechanismTableOf(this)->Deactivate(this); }
 
 void LevelMechanism::BaseOnStarted(LevelMechanism*) {}
 void LevelMechanism::BaseActivate(LevelMechanism* self) { self->active = Bool::From(true); }
@@ -207,38 +207,38 @@ bool LevelMechanism::ChannelOf(ManagedObject* data, int32_t* channel)
     uint64_t u64 = 0;
     float f = 0.0f;
     double d = 0.0;
-    if (BoxedAs(data, &i32))
+    if (MechanismBoxedAs(data, &i32))
         *channel = i32;
-    else if (BoxedAs(data, &i16))
+    else if (MechanismBoxedAs(data, &i16))
         *channel = i16;
-    else if (BoxedAs(data, &u16))
+    else if (MechanismBoxedAs(data, &u16))
         *channel = u16;
-    else if (BoxedAs(data, &i8))
+    else if (MechanismBoxedAs(data, &i8))
         *channel = i8;
-    else if (BoxedAs(data, &u8))
+    else if (MechanismBoxedAs(data, &u8))
         *channel = u8;
-    else if (BoxedAs(data, &u32))
+    else if (MechanismBoxedAs(data, &u32))
     {
         if (u32 > 2147483647u)
             return false;
         *channel = static_cast<int32_t>(u32);
     }
-    else if (BoxedAs(data, &i64))
+    else if (MechanismBoxedAs(data, &i64))
     {
         if (i64 < INT32_MIN || i64 > INT32_MAX)
             return false;
         *channel = static_cast<int32_t>(i64);
     }
-    else if (BoxedAs(data, &u64))
+    else if (MechanismBoxedAs(data, &u64))
     {
         if (u64 > 2147483647u)
             return false;
         *channel = static_cast<int32_t>(u64);
     }
-    else if (BoxedAs(data, &f))
-        return RoundedChannel(f, channel);
-    else if (BoxedAs(data, &d))
-        return RoundedChannel(d, channel);
+    else if (MechanismBoxedAs(data, &f))
+        return RoundedMechanismChannel(f, channel);
+    else if (MechanismBoxedAs(data, &d))
+        return RoundedMechanismChannel(d, channel);
     else
         return false;
     return true;
@@ -308,8 +308,8 @@ void MechanismMover::MoveTo(Vector2 target)
     TweenEngine::StopTweensOn(self);
     const float z = get_transform()->get_localPosition().z;
     const std::string completeTarget = std::string(kTweenKeyCompleteCallback) + kTweenTargetSuffix;
-    ManagedArrayOf<ManagedObject*>* pairs = NewPairs(14);
-    PutMoveKeys(pairs, Vector3(target.x, target.y, z), speed);
+    ManagedArrayOf<ManagedObject*>* pairs = MechanismPairs(14);
+    PutMechanismMoveKeys(pairs, Vector3(target.x, target.y, z), speed);
     pairs->Set(8, MechanismText(kTweenKeyUpdateCallback));
     pairs->Set(9, MechanismText(WorldMessage("TweenStepMessage")));
     pairs->Set(10, MechanismText(kTweenKeyCompleteCallback));
@@ -322,7 +322,7 @@ void MechanismMover::MoveTo(Vector2 target)
 
 void MechanismMover::Update()
 {
-    if (RefreshDue())
+    if (MechanismRefreshDue())
         RefreshTouchable();
 }
 
@@ -346,9 +346,9 @@ void MechanismStretcher::StretcherOnStarted(LevelMechanism* self)
         stretcher->baseSize = stretcher->box->get_size();
     }
     if (MechanismLive(stretcher->anchorA))
-        stretcher->startPosition = Position2D(stretcher->anchorA->get_transform());
+        stretcher->startPosition = MechanismPosition2D(stretcher->anchorA->get_transform());
     if (MechanismLive(stretcher->anchorB))
-        stretcher->startB = Position2D(stretcher->anchorB->get_transform());
+        stretcher->startB = MechanismPosition2D(stretcher->anchorB->get_transform());
     if (!MechanismLive(stretcher->anchorA))
         return;
     QuarnEngine::Transform* rider = stretcher->anchorA->get_transform();
@@ -389,8 +389,8 @@ void MechanismStretcher::MoveTo(Vector2 targetA, Vector2 targetB)
     {
         const std::string completeTarget = std::string(kTweenKeyCompleteCallback) + kTweenTargetSuffix;
         const std::string updateTarget = std::string(kTweenKeyUpdateCallback) + kTweenTargetSuffix;
-        ManagedArrayOf<ManagedObject*>* pairs = NewPairs(16);
-        PutMoveKeys(pairs, Vector3(targetA.x, targetA.y, 0.0f), speed);
+        ManagedArrayOf<ManagedObject*>* pairs = MechanismPairs(16);
+        PutMechanismMoveKeys(pairs, Vector3(targetA.x, targetA.y, 0.0f), speed);
         pairs->Set(8, MechanismText(kTweenKeyUpdateCallback));
         pairs->Set(9, MechanismText(WorldMessage("TweenStepMessage")));
         pairs->Set(10, MechanismText(kTweenKeyCompleteCallback));
@@ -403,8 +403,8 @@ void MechanismStretcher::MoveTo(Vector2 targetA, Vector2 targetB)
     }
     if (MechanismLive(anchorB))
     {
-        ManagedArrayOf<ManagedObject*>* pairs = NewPairs(8);
-        PutMoveKeys(pairs, Vector3(targetB.x, targetB.y, 0.0f), speed);
+        ManagedArrayOf<ManagedObject*>* pairs = MechanismPairs(8);
+        PutMechanismMoveKeys(pairs, Vector3(targetB.x, targetB.y, 0.0f), speed);
         TweenEngine::StartMoveTween(anchorB, TweenEngine::MakeArgTable(pairs));
     }
     PlayMoveSound();
@@ -414,7 +414,7 @@ void MechanismStretcher::UpdateBox()
 {
     if (!MechanismLive(box) || !MechanismLive(anchorB))
         return;
-    const Vector2 at = Position2D(anchorB->get_transform());
+    const Vector2 at = MechanismPosition2D(anchorB->get_transform());
     Vector2 d(at.x - startB.x, at.y - startB.y);
     if (atStart.IsTrue())
         d = Vector2(-d.x, -d.y);
@@ -434,7 +434,7 @@ void MechanismStretcher::UpdateBox()
 void MechanismStretcher::Update()
 {
     UpdateBox();
-    if (RefreshDue())
+    if (MechanismRefreshDue())
         RefreshTouchable();
 }
 

@@ -50,7 +50,7 @@ void RecordTouchable(ManagedObject* object, bool touchable)
 }
 
 template<class T>
-ManagedObject* Boxed(T value)
+ManagedObject* MechanismBoxed(T value)
 {
     return mr::ValueBox(mr::ClassOf<T>(), &value);
 }
@@ -171,18 +171,18 @@ TEST_F(World_LevelMechanisms, OnlyItsChannelSwitchesAMechanismWhateverTheDataCar
         bool wheelOn;  // channel 2
         bool zeroOn;   // channel 0
     } cases[] = {
-        {"int 2", Boxed<int32_t>(2), true, false},
-        {"int 1", Boxed<int32_t>(1), false, false},
+        {"int 2", MechanismBoxed<int32_t>(2), true, false},
+        {"int 1", MechanismBoxed<int32_t>(1), false, false},
         {"null", nullptr, false, true},
-        {"int 0", Boxed<int32_t>(0), false, true},
-        {"float 2", Boxed<float>(2.0f), true, false},
-        {"double 2.5 (to even: 2)", Boxed<double>(2.5), true, false},
-        {"double 1.5 (to even: 2)", Boxed<double>(1.5), true, false},
-        {"long 2", Boxed<int64_t>(2), true, false},
-        {"long beyond int", Boxed<int64_t>(int64_t{1} << 33), false, false},
-        {"double NaN", Boxed<double>(std::nan("")), false, false},
+        {"int 0", MechanismBoxed<int32_t>(0), false, true},
+        {"float 2", MechanismBoxed<float>(2.0f), true, false},
+        {"double 2.5 (to even: 2)", MechanismBoxed<double>(2.5), true, false},
+        {"double 1.5 (to even: 2)", MechanismBoxed<double>(1.5), true, false},
+        {"long 2", MechanismBoxed<int64_t>(2), true, false},
+        {"long beyond int", MechanismBoxed<int64_t>(int64_t{1} << 33), false, false},
+        {"double NaN", MechanismBoxed<double>(std::nan("")), false, false},
         {"text \"2\"", mr::StringFromUtf8("2"), false, false},
-        {"a bool", Boxed<Bool>(Bool::From(true)), false, false},
+        {"a bool", MechanismBoxed<Bool>(Bool::From(true)), false, false},
     };
     for (const auto& c : cases)
     {
@@ -198,8 +198,8 @@ TEST_F(World_LevelMechanisms, OnlyItsChannelSwitchesAMechanismWhateverTheDataCar
     }
     // Other types and a null type are not channels.
     wheel->active = Bool::From(false);
-    Channel("ObjectSolved", Boxed<int32_t>(2));
-    LevelMechanism::HandleEvent(wheel, GameEvent::New(nullptr, Boxed<int32_t>(2), nullptr));
+    Channel("ObjectSolved", MechanismBoxed<int32_t>(2));
+    LevelMechanism::HandleEvent(wheel, GameEvent::New(nullptr, MechanismBoxed<int32_t>(2), nullptr));
     EXPECT_FALSE(wheel->active.IsTrue());
 }
 
@@ -212,7 +212,7 @@ TEST_F(World_LevelMechanisms, TheWheelTurnsWhileOnWithItsObjectsUpright)
     Wake(wheel);
     world->Frames(5);
     EXPECT_EQ(wheel->angle, 0.0f) << "still until switched on";
-    Channel("ChannelOn", Boxed<int32_t>(1));
+    Channel("ChannelOn", MechanismBoxed<int32_t>(1));
     // The angle over frames: its own sum of the frame times, modulo 360.
     float expected = 0.0f;
     const int checkpoints[] = {1, 10, 50, 200, 300};
@@ -236,7 +236,7 @@ TEST_F(World_LevelMechanisms, TheWheelTurnsWhileOnWithItsObjectsUpright)
     }
     // 300 frames of 0.02 s at 90 degrees a second: 540 degrees, so 180.
     EXPECT_NEAR(wheel->angle, 180.0f, 0.01f);
-    Channel("ChannelOff", Boxed<int32_t>(1));
+    Channel("ChannelOff", MechanismBoxed<int32_t>(1));
     const float stopped = wheel->angle;
     world->Frames(10);
     EXPECT_EQ(wheel->angle, stopped);
@@ -272,12 +272,12 @@ TEST_F(World_LevelMechanisms, TheMoverGoesOutAndBackAndRefreshesOnTheTenthFrames
     for (const auto& move : moves)
     {
         SCOPED_TRACE(move.key);
-        Channel(move.key, Boxed<int32_t>(1));
+        Channel(move.key, MechanismBoxed<int32_t>(1));
         EXPECT_EQ(mover->atStart.IsTrue(), move.atStart);
         EXPECT_EQ(herotest::PartLogOf("sfx"), Lines{"sfx MechanismMove"});
         // A repeated switch in the same direction starts nothing.
         herotest::PartLog().clear();
-        Channel(move.key, Boxed<int32_t>(1));
+        Channel(move.key, MechanismBoxed<int32_t>(1));
         EXPECT_EQ(herotest::PartLogOf("sfx"), Lines{});
         // 2.24 units at 5 a second: under way after 0.2 s, there after 0.5 s.
         int32_t arrivedOn = -1;
@@ -334,7 +334,7 @@ TEST_F(World_LevelMechanisms, TheStretchersBoxShrinksByTheDistanceAnchorBTravell
         for (const char* key : {"ChannelOn", "ChannelOff"})
         {
             SCOPED_TRACE(key);
-            Channel(key, Boxed<int32_t>(1));
+            Channel(key, MechanismBoxed<int32_t>(1));
             // Along the move the box is base - |travelled| in size and its
             // centre base + |travelled| / 2, from B's place this frame or
             // the one before (the box and the tween share the frame).
@@ -381,7 +381,7 @@ TEST_F(World_LevelMechanisms, AnAutoActivatedStretcherReadsItsAnchorsAndBoxBefor
     EXPECT_EQ(stretcher->box->get_size(), Vector2(3.0f, 1.0f));
     EXPECT_EQ(stretcher->box->get_offset(), Vector2(2.5f, 0.5f));
     // It never listens to the channels.
-    Channel("ChannelOff", Boxed<int32_t>(1));
+    Channel("ChannelOff", MechanismBoxed<int32_t>(1));
     EXPECT_FALSE(stretcher->atStart.IsTrue());
     // An auto-activated wheel turns from the start.
     MechanismWheel* wheel = MakeMechanism<MechanismWheel>("Wheel", Vector2(0.0f, 0.0f));
