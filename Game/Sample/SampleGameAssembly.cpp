@@ -408,6 +408,7 @@ void SampleScript::Update()
     if (s_Updates == 1)
         ShowSampleLevelGate();
     ShowSampleLevelStation();
+    ShowSampleLevelMechanism();
     // The level's save point once its start has made the scene's marker.
     if (s_Updates == 2)
         ShowSampleLevelSavePoint();

@@ -431,3 +431,11 @@ void ShowSampleLevelSavePoint();
 // its gathering piece took ("SampleScript: the hero's action gathered 2
 // token(s) from GatherHolder into its piece HeroPiece; the holder keeps 0").
 void ShowSampleHeroGathering(int32_t update);
+
+// The sample level's mechanism (SampleLevelMechanism.cpp), each update until
+// it has reported: the game's MechanismMover switched on at start moves up
+// by its offset of 0.5; once it stands there "SampleScript: the level's
+// mechanism PropMechanism(Clone) switched itself on at start and moved from
+// (48.00, 0.00) by its offset to (48.00, 0.50), with 0 objects of its group".
+extern const char* const kSampleMechanismObjectName;  // "PropMechanism(Clone)"
+void ShowSampleLevelMechanism();

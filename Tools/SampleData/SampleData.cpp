@@ -46,6 +46,7 @@
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/SavePoint.h"
+#include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/SpriteFlock.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "Game/World/WorldNames.h"
@@ -983,6 +984,47 @@ bool AddSampleSavePointPrefab(GlobalManagersBuilder& builder, ResourceManager& r
     return true;
 }
 
+// The sample level's mechanism (SampleGameDocuments.h), "Levels/PropMechanism"
+// in the resources: a root with the game's MechanismMover, its stored fields
+// switching it on at start (autoActivate) with an offset of (0, 0.5), no
+// group of level objects (-1) and no move sound. Bound while inactive and
+// stored active, as the props are; it draws nothing.
+bool AddSampleMechanismPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (script == nullptr)
+        return false;
+    script->Init("", "MechanismMover", "", kGameAssemblyFileName, false);
+    script->SetName("MechanismMover");
+    script->RebuildScriptCache();
+    const int16_t scriptType = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    GameObject* root = MakePrefabObject(kSampleMechanismPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleMechanismPrefabName, nullptr);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (root == nullptr || activeState == nullptr || behaviour == nullptr)
+        return false;
+    root->SetActive(false);
+    root->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    MechanismMover* mover = static_cast<MechanismMover*>(behaviour->GetInstance());
+    if (mover == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the mechanism prop's script has no managed instance\n");
+        return false;
+    }
+    mover->autoActivate = Bool::From(true);
+    mover->offset = QuarnEngine::Vector2(0.0f, kSampleMechanismRise);
+    mover->moveSound = mr::StringFromUtf8("");
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    builder.AddAsset(*behaviour, false, scriptType);
+    resources.AddResource(SampleLevelPrefabKey(kSampleMechanismPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1232,6 +1274,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleSavePointPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleMechanismPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

@@ -17,6 +17,7 @@ const char* const kSampleFlockPrefabName = "PropFlock";
 const char* const kSampleGatePrefabName = "LevelGate";
 const char* const kSampleStationPrefabName = "PropStation";
 const char* const kSampleSavePointPrefabName = "LevelSavePoint";
+const char* const kSampleMechanismPrefabName = "PropMechanism";
 
 namespace
 {
@@ -59,6 +60,8 @@ std::string SampleLevelText()
     level.elements.push_back({"Item", {{"prefab", kSampleFlockPrefabName}, {"x", "-26"}, {"y", "4"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleStationPrefabName}, {"x", std::to_string(static_cast<int>(kSampleStationX))}, {"y", "0"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleMechanismPrefabName}, {"x", std::to_string(static_cast<int>(kSampleMechanismX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

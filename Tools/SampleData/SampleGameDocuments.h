@@ -6,8 +6,8 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// the game's hero far to the right, a gate, a hero station and a save point further right
-// and five items of the sample's item prefabs (SampleLevelItems) in the
+// the game's hero far to the right, a gate, a hero station, a save point and
+// a level mechanism further right and five items of the sample's item prefabs (SampleLevelItems) in the
 // on-screen camera's lower-right quarter.
 #pragma once
 
@@ -69,3 +69,10 @@ inline constexpr float kSampleStationLift = 0.35f;
 extern const char* const kSampleSavePointPrefabName;  // "LevelSavePoint"
 inline constexpr float kSampleSavePointX = 42.0f;
 inline constexpr int kSampleSavePointId = 7;
+// The level's mechanism (the game's MechanismMover, drawing nothing) at
+// (48, 0), right of the save point: switched on at start (autoActivate), it
+// moves up by its offset of 0.5 at the default speed; its group holds none
+// of the level's objects and it plays no sound.
+extern const char* const kSampleMechanismPrefabName;  // "PropMechanism"
+inline constexpr float kSampleMechanismX = 48.0f;
+inline constexpr float kSampleMechanismRise = 0.5f;
