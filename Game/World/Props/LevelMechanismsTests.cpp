@@ -4,7 +4,8 @@
 // matching nothing), the wheel's angles over frames with its objects kept
 // upright, the mover and the stretcher at start and out, the stretcher's
 // box sampled along its moves, an auto-activated stretcher that reads its
-// anchors and box before it moves, and the touchability refresh frames.
+// anchors and box before it moves, and the touchability refresh frames of
+// movers and stretchers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -370,12 +371,19 @@ TEST_F(World_LevelMechanisms, TheStretchersBoxShrinksByTheDistanceAnchorBTravell
 
 TEST_F(World_LevelMechanisms, AnAutoActivatedStretcherReadsItsAnchorsAndBoxBeforeItMoves)
 {
+    MakeLevelObject("Somewhere", Vector2(20.0f, 0.0f), 0);
     MechanismStretcher* stretcher = MakeStretcher(Vector2(1.0f, 0.0f), true);
     Wake(stretcher);
     EXPECT_FALSE(stretcher->atStart.IsTrue()) << "out at start";
     EXPECT_EQ(stretcher->startPosition, Vector2(0.0f, 0.0f));
     EXPECT_EQ(stretcher->baseSize, Vector2(4.0f, 1.0f));
+    EXPECT_EQ(RefreshFrames().size(), 1u) << "once at start";
+    RefreshFrames().clear();
     world->Frames(30);
+    // Every tenth frame, and nothing more when its move ends.
+    ASSERT_EQ(RefreshFrames().size(), 3u);
+    for (int32_t frame : RefreshFrames())
+        EXPECT_EQ(frame % 10, 0);
     EXPECT_EQ(stretcher->anchorA->get_transform()->get_position(), Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(stretcher->anchorB->get_transform()->get_position(), Vector3(5.0f, 0.0f, 0.0f));
     EXPECT_EQ(stretcher->box->get_size(), Vector2(3.0f, 1.0f));
