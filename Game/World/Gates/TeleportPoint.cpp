@@ -1,4 +1,5 @@
 #include "Game/World/Gates/TeleportPoint.h"
+#include "Game/World/WorldFeedback.h"
 
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"

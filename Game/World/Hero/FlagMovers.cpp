@@ -25,28 +25,28 @@ const char* const kHintZoneDefaultHintKey = "hint_zone";
 
 namespace
 {
-bool MoverLive(ManagedObject* object) { return LevelObjectAlive(object); }
-ManagedString* MoverText(const char* text) { return mr::StringFromUtf8(text); }
+bool FlagMoverLive(ManagedObject* object) { return LevelObjectAlive(object); }
+ManagedString* FlagMoverText(const char* text) { return mr::StringFromUtf8(text); }
 
 // The behaviour both movers switch on their target: its 2D collider.
 void FlagMoverSetCollider(QuarnEngine::GameObject* target, bool on)
 {
-    if (!MoverLive(target))
+    if (!FlagMoverLive(target))
         return;
     QuarnEngine::Collider2D* collider = target->GetComponent<QuarnEngine::Collider2D>();
-    if (MoverLive(collider))
+    if (FlagMoverLive(collider))
         collider->set_enabled(Bool::From(on));
 }
 
 QuarnEngine::Transform* FlagMoverSpot(QuarnEngine::Transform* onSpot, QuarnEngine::Transform* offSpot, bool on)
 {
     QuarnEngine::Transform* spot = on ? onSpot : offSpot;
-    return MoverLive(spot) ? spot : nullptr;
+    return FlagMoverLive(spot) ? spot : nullptr;
 }
 
 void FlagMoverJump(QuarnEngine::GameObject* target, QuarnEngine::Transform* spot)
 {
-    if (MoverLive(target) && spot != nullptr)
+    if (FlagMoverLive(target) && spot != nullptr)
         target->get_transform()->set_position(spot->get_position());
 }
 
@@ -54,7 +54,7 @@ void FlagMoverJump(QuarnEngine::GameObject* target, QuarnEngine::Transform* spot
 bool FlagMoverReadFlag(ManagedObject* flag, bool* isSet)
 {
     ActorFlag* source = mr::As<ActorFlag>(flag);
-    if (source == nullptr || !MoverLive(source))
+    if (source == nullptr || !FlagMoverLive(source))
         return false;
     *isSet = source->IsSet().IsTrue();
     return true;
@@ -87,17 +87,17 @@ void StartHintZoneMove(HintZone* zone, Vector3 to)
     const EasingKind easing = static_cast<EasingKind>(kHintZoneMoveEasing);
     const std::string completeTarget = std::string(kTweenKeyCompleteCallback) + kTweenTargetSuffix;
     auto* pairs = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 12));
-    pairs->Set(0, MoverText(kTweenKeyPosition));
+    pairs->Set(0, FlagMoverText(kTweenKeyPosition));
     pairs->Set(1, mr::ValueBox(mr::ClassOf<Vector3>(), &to));
-    pairs->Set(2, MoverText(kTweenKeySpeed));
+    pairs->Set(2, FlagMoverText(kTweenKeySpeed));
     pairs->Set(3, mr::ValueBox(mr::ClassOf<float>(), &speed));
-    pairs->Set(4, MoverText(kTweenKeyUseLocal));
+    pairs->Set(4, FlagMoverText(kTweenKeyUseLocal));
     pairs->Set(5, mr::ValueBox(mr::ClassOf<Bool>(), &local));
-    pairs->Set(6, MoverText(kTweenKeyEasing));
+    pairs->Set(6, FlagMoverText(kTweenKeyEasing));
     pairs->Set(7, mr::ValueBox(mr::ClassOf<EasingKind>(), &easing));
-    pairs->Set(8, MoverText(kTweenKeyCompleteCallback));
-    pairs->Set(9, MoverText(WorldMessage("WaypointReachedMessage")));
-    pairs->Set(10, MoverText(completeTarget.c_str()));
+    pairs->Set(8, FlagMoverText(kTweenKeyCompleteCallback));
+    pairs->Set(9, FlagMoverText(WorldMessage("WaypointReachedMessage")));
+    pairs->Set(10, FlagMoverText(completeTarget.c_str()));
     pairs->Set(11, zone->get_gameObject());
     TweenEngine::StartMoveTween(zone->target, TweenEngine::MakeArgTable(pairs));
 }
@@ -130,12 +130,12 @@ Bool HintZoneRoutine::Step(mr::Iterator* self)
     {
         // 3.-4.
         routine->state = -1;
-        if (!MoverLive(zone))
+        if (!FlagMoverLive(zone))
             return Bool::From(false);
         if (!FlagMoverSoundBlank(zone->moveSound))
             WorldPlaySfx(zone->moveSound);
         QuarnEngine::Transform* spot = FlagMoverSpot(zone->onSpot, zone->offSpot, zone->state.IsTrue());
-        if (MoverLive(zone->target) && spot != nullptr)
+        if (FlagMoverLive(zone->target) && spot != nullptr)
             StartHintZoneMove(zone, spot->get_position());
         return Bool::From(false);
     }
@@ -159,7 +159,7 @@ void EnableByEventFlag::OnActorFlagChanged(ManagedObject* flag)
 
 void EnableByEventFlag::ApplyRelay(InvokeRelay* relay)
 {
-    if (MoverLive(relay) && relay->GetArrivalFlag().IsTrue() != state.IsTrue())
+    if (FlagMoverLive(relay) && relay->GetArrivalFlag().IsTrue() != state.IsTrue())
         SetState(relay->GetArrivalFlag());
 }
 
@@ -175,9 +175,9 @@ void EnableByEventFlag::SetState(Bool on)
 void HintZone::Construct(ManagedObject* self)
 {
     HintZone* zone = static_cast<HintZone*>(self);
-    zone->moveSound = MoverText(kHintZoneDefaultMoveSound);
+    zone->moveSound = FlagMoverText(kHintZoneDefaultMoveSound);
     zone->moveDelay = kHintZoneMoveDelay;
-    zone->hintKey = MoverText(kHintZoneDefaultHintKey);
+    zone->hintKey = FlagMoverText(kHintZoneDefaultHintKey);
 }
 
 void HintZone::OnActorFlagChanged(ManagedObject* flag)
@@ -189,7 +189,7 @@ void HintZone::OnActorFlagChanged(ManagedObject* flag)
 
 void HintZone::ApplyRelay(InvokeRelay* relay)
 {
-    if (MoverLive(relay) && relay->GetArrivalFlag().IsTrue() != state.IsTrue())
+    if (FlagMoverLive(relay) && relay->GetArrivalFlag().IsTrue() != state.IsTrue())
         SetState(relay->GetArrivalFlag());
 }
 
@@ -212,7 +212,7 @@ void HintZone::OnArrived()
 {
     const bool on = state.IsTrue();
     FlagMoverSetCollider(target, !on);
-    if (MoverLive(indicator))
+    if (FlagMoverLive(indicator))
         indicator->get_gameObject()->SetActive(Bool::From(!on));
 }
 
@@ -232,7 +232,7 @@ void HintZone::OnTimedEnablerToggled(ManagedObject* sender)
         return;
     }
     QuarnEngine::Component* enabler = mr::As<QuarnEngine::Component>(sender);
-    if (state.IsTrue() || ui->showHintBubble == nullptr || enabler == nullptr || !MoverLive(enabler))
+    if (state.IsTrue() || ui->showHintBubble == nullptr || enabler == nullptr || !FlagMoverLive(enabler))
         return;
     const Vector3 at = enabler->get_transform()->get_position();
     ui->showHintBubble(hintKey, true, at.x, at.y);

@@ -42,17 +42,17 @@ struct ChannelMoverStatics
     List<ManagedString*>* eventCases;
 };
 
-ManagedString* MoverText(const char* text) { return mr::StringFromUtf8(text); }
+ManagedString* ChannelMoverText(const char* text) { return mr::StringFromUtf8(text); }
 
 template<class T>
-ManagedObject* MoverBoxed(T value)
+ManagedObject* ChannelMoverBoxed(T value)
 {
     return mr::ValueBox(mr::ClassOf<T>(), &value);
 }
 
 WorldTouchController* HolderUnder(Vector3 at)
 {
-    const int32_t layer = QuarnEngine::LayerMask::NameToLayer(MoverText(worldnames::TextOf(worldnames::Layers(), "PieceLayer")));
+    const int32_t layer = QuarnEngine::LayerMask::NameToLayer(ChannelMoverText(worldnames::TextOf(worldnames::Layers(), "PieceLayer")));
     if (layer < 0 || layer >= 32)
         return nullptr;
     QuarnEngine::Collider2D* hit = QuarnEngine::Physics2D::OverlapPoint(Vector2(at.x, at.y), static_cast<int32_t>(1u << layer));
@@ -153,14 +153,14 @@ void ChannelMover::MoveTo(Bool toHome)
         get_transform()->set_localPosition(Vector3(target.x, target.y, z));
     else
         TweenEngine::StartMoveTween(get_gameObject(),
-                                    WorldTweenArgs({MoverText(kTweenKeyPosition), MoverBoxed(Vector3(target.x, target.y, z)),
-                                              MoverText(kTweenKeyUseLocal), MoverBoxed(Bool::From(true)), MoverText(kTweenKeySpeed),
-                                              MoverBoxed(length / duration), MoverText(kTweenKeyEasing), MoverBoxed(kMoveEasing),
-                                              MoverText(kTweenKeyUpdateCallback), MoverText(WorldMessage("MoverStepMessage")),
-                                              MoverText(kTweenKeyCompleteCallback), MoverText(WorldMessage("MoverDoneMessage"))}));
+                                    WorldTweenArgs({ChannelMoverText(kTweenKeyPosition), ChannelMoverBoxed(Vector3(target.x, target.y, z)),
+                                              ChannelMoverText(kTweenKeyUseLocal), ChannelMoverBoxed(Bool::From(true)), ChannelMoverText(kTweenKeySpeed),
+                                              ChannelMoverBoxed(length / duration), ChannelMoverText(kTweenKeyEasing), ChannelMoverBoxed(kMoveEasing),
+                                              ChannelMoverText(kTweenKeyUpdateCallback), ChannelMoverText(WorldMessage("MoverStepMessage")),
+                                              ChannelMoverText(kTweenKeyCompleteCallback), ChannelMoverText(WorldMessage("MoverDoneMessage"))}));
     EventHub::Instance()->SendWithData(WorldEventType("MoverDeparted"), this);
     if (WorldSceneReady())
-        WorldPlaySfx(MoverText(kSfxMoverMove));
+        WorldPlaySfx(ChannelMoverText(kSfxMoverMove));
     if (instant)
         OnMoveDone();
 }

@@ -12,6 +12,7 @@
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/WorldNames.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
