@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/LODGroupManager.h"
 #include "Runtime/Camera/Culling/LightCullingServices.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
 #include "Runtime/Camera/Culling/RendererSceneInstall.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
