@@ -138,6 +138,20 @@ ParticleSystem::~ParticleSystem()
     m_Buffer->Release();
 }
 
+void ParticleSystem::WillUnregister()
+{
+    if (m_UpdateListIndex != -1)
+    {
+        SyncJobs(false);
+        RemoveFromUpdateList();
+    }
+    ReleaseUpdateData();
+    // The shape forgets its mesh as when the mesh goes (resolved again
+    // should the system ever wake).
+    m_Modules->shape.OnMeshDeleted();
+    Super::WillUnregister();
+}
+
 void ParticleSystem::RegisterClass()
 {
     RegisterObjectClass<ParticleSystem>(true);

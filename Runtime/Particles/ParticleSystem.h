@@ -185,7 +185,15 @@ public:
     };
 
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    // Frees the system's own memory only (it may run on the batch-delete
+    // thread); a system still listed for updates (never unregistered) first
+    // waits for its jobs and leaves the list.
     ~ParticleSystem() override;
+
+    // The main-thread clean-up before the system goes: after its jobs it
+    // leaves the update list, lets go of its per-update data and of the
+    // meshes that data holds, and its shape leaves the mesh's users.
+    void WillUnregister() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;

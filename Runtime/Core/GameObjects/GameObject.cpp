@@ -151,7 +151,9 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-GameObject::~GameObject()
+GameObject::~GameObject() {}
+
+void GameObject::WillUnregister()
 {
     // A game object destroyed without being deactivated must not stay in
     // the lists that tag look-ups walk.
@@ -159,6 +161,7 @@ GameObject::~GameObject()
     // Its list goes; a game object made later at the same address is
     // another one.
     ComponentListChanged();
+    Super::WillUnregister();
 }
 
 void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -65,8 +65,16 @@ public:
     };
 
     GameObject(MemoryLabel label, ObjectCreationMode mode);
-    // Frees the component list without destroying the components.
+    // Frees the component list without destroying the components. Touches
+    // nothing but the object's own memory: it may run on the batch-delete
+    // thread.
     ~GameObject() override;
+
+    // The main-thread clean-up before the object goes: leaves the active
+    // lists and moves the component-lists version on (a game object made
+    // later at the same address is another one). Both are shared with every
+    // other game object.
+    void WillUnregister() override;
 
     // Updates the message interest, then relinks into the active lists.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
