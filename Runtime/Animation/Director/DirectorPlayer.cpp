@@ -12,7 +12,9 @@ DirectorPlayer::DirectorPlayer(MemoryLabel label, ObjectCreationMode mode) : Beh
 
 DirectorPlayer::~DirectorPlayer()
 {
-    MainThreadCleanup();
+    // The scheduler lists a player only while it has a playback state.
+    if (m_Playback != nullptr)
+        MainThreadCleanup();
 }
 
 void DirectorPlayer::MainThreadCleanup()

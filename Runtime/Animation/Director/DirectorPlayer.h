@@ -29,8 +29,10 @@ public:
     ~DirectorPlayer() override;
 
     // Leaves the scheduler (the states that play only this player), then
-    // stops playing. Runs when the object unregisters (and from the
-    // destructor when it did not).
+    // stops playing. Runs when the object unregisters; the destructor runs
+    // it only for a player still playing (one destroyed without being
+    // registered, on the thread that made it): after the clean-up a
+    // destructor on the batch-delete thread touches no scheduler.
     void MainThreadCleanup();
     void WillUnregister() override;
 
