@@ -78,15 +78,20 @@ MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    if (m_GUIState != nullptr)
-    {
-        if (ScriptGUIHost* gui = GetScriptGUIHost())
-            gui->DestroyGUIState(m_GUIState);
-        m_GUIState = nullptr;
-    }
-    // Normally released when the component was unregistered.
+    // Normally released when the component was unregistered (on the main
+    // thread: the destructor may run on the batch-delete thread).
+    DestroyGUIState();
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
+}
+
+void MonoBehaviour::DestroyGUIState()
+{
+    if (m_GUIState == nullptr)
+        return;
+    if (ScriptGUIHost* gui = GetScriptGUIHost())
+        gui->DestroyGUIState(m_GUIState);
+    m_GUIState = nullptr;
 }
 
 template<class TransferFunction>
@@ -132,6 +137,7 @@ void MonoBehaviour::WillUnregister()
     if (ScriptAudioHost* audio = GetScriptAudioHost())
         audio->DropScriptFilter(m_AudioFilter);
     m_AudioFilter = nullptr;
+    DestroyGUIState();
     m_Methods = nullptr;
     m_MethodCount = 0;
     MonoScriptCache* cache = m_ScriptCache;

@@ -64,7 +64,8 @@ public:
     ~MonoBehaviour() override;
 
     // Object.
-    // Leaves every list, drops the audio filter, releases the script cache.
+    // Leaves every list, drops the audio filter and the GUI state, releases
+    // the script cache.
     void WillUnregister() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Calls the script's "Reset" only while the world is not playing.
@@ -205,6 +206,8 @@ private:
     void AddToUpdateLists();
     void RegisterImageEffect();
     void LeaveAllLists();
+    // The GUI host lets go of the behaviour's GUI state (none is kept).
+    void DestroyGUIState();
 
     PPtr<MonoScript> m_Script;
     SmallString m_Name;

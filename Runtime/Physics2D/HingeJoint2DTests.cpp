@@ -251,6 +251,25 @@ TEST_F(Physics2D_HingeJoint2D, InfiniteThresholdsAreNeverTested)
     EXPECT_EQ(Joint2D::GetBreakableJointCount(), 1u);
 }
 
+TEST_F(Physics2D_HingeJoint2D, AJointDeletedWithoutDeactivationLeavesTheWorldAndTheBreakableListAsItUnregisters)
+{
+    // Taken off its game object and deleted at once: the joint's own
+    // clean-up (with its ID still valid) must undo what the world and the
+    // breakable list hold, since its destructor may run on the batch-delete
+    // thread.
+    Transform* node = MakeNode("weak");
+    AddBody(*node);
+    HingeJoint2D* hinge = AddHinge(*node, [](HingeJoint2D& h) { h.SetBreakTorque(5.0f); });
+    ASSERT_NE(hinge->GetJoint(), nullptr);
+    ASSERT_EQ(Joint2D::GetBreakableJointCount(), 1u);
+    const int joints = world->GetJointCount();
+    GameObject& go = node->GetGameObject();
+    go.RemoveComponentAtIndex(static_cast<size_t>(go.GetComponentIndex(hinge)));
+    DeleteObject(hinge);
+    EXPECT_EQ(Joint2D::GetBreakableJointCount(), 0u);
+    EXPECT_EQ(world->GetJointCount(), joints - 1);
+}
+
 TEST_F(Physics2D_HingeJoint2D, ABrokenJointHearsOfItBeforeTheStepsCollisionsAndIsGone)
 {
     Transform* ground = MakeNode("ground");

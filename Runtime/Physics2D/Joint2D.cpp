@@ -143,7 +143,13 @@ Joint2D::~Joint2D()
     if (m_Joint != nullptr && WorldHoldsJoint(m_Joint))
         GetPhysics2DWorld()->DestroyJoint(m_Joint);
     m_Joint = nullptr;
+}
+
+void Joint2D::WillUnregister()
+{
+    DestroyJoint(true);
     RemoveBreakableJoint(GetInstanceID());
+    Super::WillUnregister();
 }
 
 template<class TransferFunction>

@@ -29,7 +29,13 @@ class Joint2D : public Behaviour
     QUARN_DECLARE_OBJECT_SERIALIZE()
 public:
     Joint2D(MemoryLabel label, ObjectCreationMode mode);
+    // Touches the world only for a joint still built (one never
+    // unregistered): it may run on the batch-delete thread.
     ~Joint2D() override;
+
+    // The main-thread clean-up before the object goes: the library's joint
+    // and the breakable-joint entry (under the ID it still has) go.
+    void WillUnregister() override;
 
     // Clones (mode 0) and components added from code re-create the joint;
     // every mode remembers the connected body it was loaded with.

@@ -136,8 +136,6 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
 
 Shader::~Shader()
 {
-    if (s_ErrorShader == GetInstanceID() && s_ErrorShader != kInstanceIDNone)
-        s_ErrorShader = kInstanceIDNone;
     // A shader destroyed without unregistering (never registered) still
     // frees what it owns.
     FreeOwnedRuntimeShader();
@@ -145,6 +143,9 @@ Shader::~Shader()
 
 void Shader::WillUnregister()
 {
+    // The ID is still this shader's here (it is 0 by destruction).
+    if (s_ErrorShader == GetInstanceID() && s_ErrorShader != kInstanceIDNone)
+        s_ErrorShader = kInstanceIDNone;
     MainThreadCleanup();
     Super::WillUnregister();
 }

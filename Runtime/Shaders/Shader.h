@@ -64,9 +64,11 @@ public:
     };
 
     Shader(MemoryLabel label, ObjectCreationMode mode);
-    // Clears the error-shader cache when this is the error shader. The
+    // Frees a runtime shader it still owns (one never unregistered). The
     // runtime shader is freed by MainThreadCleanup (run before destruction,
-    // on unregistering).
+    // on unregistering, which also clears the error-shader cache when this
+    // is the error shader): the destructor may run on the batch-delete
+    // thread.
     ~Shader() override;
 
     // --- Loading and parsing ---

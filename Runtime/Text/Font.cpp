@@ -153,6 +153,12 @@ Font::~Font()
     m_FaceCache = nullptr;
 }
 
+void Font::WillUnregister()
+{
+    ClearFontFaceCache(*m_FaceCache);
+    Super::WillUnregister();
+}
+
 void Font::Reset()
 {
     Super::Reset();

@@ -121,8 +121,14 @@ public:
     static constexpr size_t kMaxFontDataSize = 64u * 1024u * 1024u;
 
     Font(MemoryLabel label, ObjectCreationMode mode);
-    // Closes the faces first, then releases the arrays and the data.
+    // Closes the faces first, then releases the arrays and the data. The
+    // faces of a registered font were closed when it was unregistered: the
+    // destructor may run on the batch-delete thread.
     ~Font() override;
+
+    // The main-thread clean-up before the font goes: its faces are closed
+    // (they belong to the one FreeType library every font opens faces in).
+    void WillUnregister() override;
 
     // Grid conversion, the glyph lookup, and for a dynamic font the names
     // check ("Font does not contain font names!", then "Arial") and its own

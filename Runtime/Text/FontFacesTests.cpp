@@ -210,6 +210,21 @@ TEST_F(Text_FontFaces, ReadingNewDataClosesTheFacesOverTheOldData)
     EXPECT_EQ(font->m_FontData.size(), 3u);
 }
 
+TEST_F(Text_FontFaces, AFontClosesItsFacesWhenItIsUnregistered)
+{
+    // The faces belong to the one library every font uses, so they close on
+    // the main thread: the font's memory may then go on the batch-delete
+    // thread.
+    Font* font = MakeDynamicFont(fonttest::kDejaVuSansPath, 16, {"DejaVu Sans"});
+    ASSERT_EQ(GetFaceCount(font->GetFaceCache()), 1u);
+    {
+        GlobalObjectMutexLock lock;
+        Object::UnregisterInstance(font);
+    }
+    EXPECT_EQ(GetFaceCount(font->GetFaceCache()), 0u);
+    DestroyUnregisteredObject(font);
+}
+
 // ---------------------------------------------------------------------------
 // System faces
 

@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(Renderers_MeshRendererBatchDeleteStress, DestructorsOnTheDeleteThreadLeaveTheSharedMeshUsersAlone)
+TEST_F(Renderers_MeshRendererBatchDeleteStress, DestroyedLevelsLeaveTheMeshUsersAndTheGameObjectListsOnTheMainThread)
 {
     Mesh* cube = MakeMesh("Cube", 24);
     ASSERT_NE(cube, nullptr);
