@@ -141,12 +141,13 @@ void CleanupEngine()
 // whatever is left.
 void CleanupAllObjects()
 {
-    // Everything is destroyed on this thread: destructors on the
-    // batch-delete thread would unlink components from the assets they use
-    // (a mesh renderer from its mesh's users) while this thread deactivates
-    // the next hierarchy's components on the same lists. Stopping the thread
-    // first lets it finish what it was given; later batches are destroyed
-    // where they are committed.
+    // Everything is destroyed on this thread. Objects undo what others can
+    // see of them when they unregister, so the batch-delete thread's
+    // destructors are safe while the game runs; here the thread is stopped
+    // first all the same (it finishes what it was given) so that no
+    // destructor is still running while the class and module clean-ups that
+    // follow take the engine apart. Later batches are destroyed where they
+    // are committed.
     StopBatchDeleteThread();
     ShutdownScreenshotWriter();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())

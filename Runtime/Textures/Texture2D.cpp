@@ -233,10 +233,13 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode)
 
 Texture2D::~Texture2D()
 {
-    // A pending upload was waited for when the texture was unregistered.
+    // A pending upload was waited for and the device textures were freed
+    // when the texture was unregistered: the device is reached only for one
+    // that never was (the destructor may run on the batch-delete thread).
     m_AsyncUploadHandle[0] = 0;
     ReleaseTextureData();
-    FreeDeviceTextures();
+    if (m_Uploaded || m_UnscaledUploaded)
+        FreeDeviceTextures();
 }
 
 void Texture2D::RegisterClass()
