@@ -125,6 +125,10 @@ const NameEntry kMessages[] = {
     // The channel mover's move tween.
     {"MoverStepMessage", "OnChannelMoveStep"},
     {"MoverDoneMessage", "OnChannelMoveDone"},
+    // The reparenting prop's two delayed calls: the reparenting 3.0 s after
+    // its flag, its end 0.5 s after that.
+    {"ReparentFlagMethod", "Reparent"},
+    {"ReparentDoneMethod", "Finish"},
 };
 }  // namespace
 

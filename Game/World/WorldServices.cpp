@@ -21,11 +21,14 @@
 #include "Game/World/Gates/GateSupport.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/PassageFlags.h"
+#include "Game/World/Gates/ReparentOnEvent.h"
 #include "Game/World/Gates/RequirementList.h"
 #include "Game/World/Gates/SavePoint.h"
+#include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Gates/SmallProps.h"
 #include "Game/World/Gates/TeleportPoint.h"
 #include "Game/World/Gates/TriggerGates.h"
+#include "Game/World/Gates/TutorialFades.h"
 #include "Game/World/Hero/AchievementReporter.h"
 #include "Game/World/Hero/CarriedHero.h"
 #include "Game/World/Hero/ColliderSwitchObject.h"
@@ -35,16 +38,22 @@
 #include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/AfterimageTrail.h"
 #include "Game/World/Props/CircleSensors.h"
+#include "Game/World/Props/ComponentUtil.h"
+#include "Game/World/Props/EventTrigger.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/LevelMechanisms.h"
+#include "Game/World/Props/TimedEnabler.h"
+#include "Game/World/Props/TweenOnStart.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/ArrivalRelays.h"
+#include "Game/World/Story/CanvasGroupSequence.h"
 #include "Game/World/Story/ConditionalHint.h"
 #include "Game/World/Story/DropTargetMarker.h"
 #include "Game/World/Story/FinaleButton.h"
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Story/TimedShowHide.h"
+#include "Game/World/Story/ToggledMoveOnEvent.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
 namespace
@@ -90,6 +99,15 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddFlagMoverClasses(assembly);
     AddCircleSensorClasses(assembly);
     AddLevelMechanismClasses(assembly);
+    AddCanvasGroupSequenceClasses(assembly);
+    AddToggledMoveOnEventClasses(assembly);
+    AddShowHidePairClasses(assembly);
+    AddReparentOnEventClasses(assembly);
+    AddTutorialFadeClasses(assembly);
+    AddTimedEnablerClasses(assembly);
+    AddTweenOnStartClasses(assembly);
+    AddEventTriggerClasses(assembly);
+    AddComponentUtilClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -211,4 +229,6 @@ void InstallGameWorldServices()
     // The hero gathers through its LinkedPiece.
     SetHeroPieceServices(&LinkedPieceHeroServices());
     InstallCircleOverlapSensorPick();
+    // The hints read the timed enablers' flags.
+    InstallTimedEnablerFlagReader();
 }

@@ -17,8 +17,9 @@
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
 // whose callback type the touch targets use).
 void RegisterGameWorld();
-// Installs the world's table, the relays' receivers, the hero's piece table
-// and the overlap sensor's pick; they stay installed for the process.
+// Installs the world's table, the relays' receivers, the hero's piece table,
+// the overlap sensor's pick and the hints' reader of the timed enablers'
+// flags; they stay installed for the process.
 void InstallGameWorldServices();
 // The world's table, for callers that extend a copy of it (tests).
 const struct GameWorldServices& GameWorldServiceTable();

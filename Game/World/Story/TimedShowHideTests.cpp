@@ -3,18 +3,16 @@
 // anchor B is reached, the delayed hide 0.2 s after anchor A is left (two
 // leaves within 0.2 s hide once: the first hide cancels the pending one),
 // and anchors it does not know ignored. The engine makes no canvas groups
-// yet: a script component stands for one, its alpha held by the test's
-// internal calls.
+// yet: a script component stands for one, its alpha held by the tests'
+// internal calls (Testing/CanvasGroupDoubles.h).
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/World/Story/TimedShowHide.h"
+#include "Game/World/Testing/CanvasGroupDoubles.h"
 #include "Game/World/Testing/GameplayHarness.h"
-#include "Kits/ManagedRuntime/InternalCallRegistry.h"
-#include "Kits/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -25,29 +23,8 @@ using QuarnEngine::Vector3;
 
 namespace
 {
-std::map<ManagedObject*, float>& ShowHideAlphas()
-{
-    static std::map<ManagedObject*, float> alphas;
-    return alphas;
-}
-float ShowHideGetAlpha(QuarnEngine::CanvasGroup* group)
-{
-    if (!QuarnEngine::Object::op_Implicit(group).IsTrue())
-        mr::RaiseNullReference();
-    return ShowHideAlphas()[group];
-}
-void ShowHideSetAlpha(QuarnEngine::CanvasGroup* group, float value)
-{
-    if (!QuarnEngine::Object::op_Implicit(group).IsTrue())
-        mr::RaiseNullReference();
-    ShowHideAlphas()[group] = value;
-}
-const bool s_ShowHideCallsAdded = [] {
-    mr::RegisterInternalCallTyped<float(QuarnEngine::CanvasGroup*)>("QuarnEngine.CanvasGroup::get_alpha()", &ShowHideGetAlpha);
-    mr::RegisterInternalCallTyped<void(QuarnEngine::CanvasGroup*, float)>("QuarnEngine.CanvasGroup::set_alpha(System.Single)",
-                                                                        &ShowHideSetAlpha);
-    return true;
-}();
+// The group's alpha calls are there before any test runs.
+const bool s_ShowHideCallsAdded = gameplaytest::CanvasGroupAlphaCallsReady();
 
 class World_TimedShowHide : public ::testing::Test
 {
@@ -57,14 +34,12 @@ protected:
         ASSERT_TRUE(s_ShowHideCallsAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
         world = std::make_unique<GameplayWorld>();
-        ShowHideAlphas().clear();
+        gameplaytest::CanvasGroupAlphas().clear();
         anchorA = world->MakeObject("anchorA", Vector2(-2.0f, 1.0f));
         anchorB = world->MakeObject("anchorB", Vector2(3.0f, -1.0f));
         target = world->MakeObject("marker", Vector2(0.0f, 0.0f));
         // A script component stands for the canvas group on the marker.
-        group = static_cast<QuarnEngine::CanvasGroup*>(
-            static_cast<QuarnEngine::Component*>(target->AddComponent<CoroutineHelpers>()));
-        ShowHideAlphas()[group] = 0.0f;
+        group = gameplaytest::MakeCanvasGroupDouble(target, 0.0f);
         showHide = world->MakeObject("showHide", Vector2(0.0f, 0.0f))->AddComponent<TimedShowHide>();
         showHide->target = target;
         showHide->group = group;
@@ -74,10 +49,10 @@ protected:
     void TearDown() override
     {
         world.reset();
-        ShowHideAlphas().clear();
+        gameplaytest::CanvasGroupAlphas().clear();
     }
 
-    float Alpha() { return ShowHideAlphas()[group]; }
+    float Alpha() { return gameplaytest::CanvasGroupAlphas()[group]; }
     Vector3 TargetAt() { return target->get_transform()->get_position(); }
     bool TargetActive() { return target->get_activeSelf().IsTrue(); }
 
