@@ -562,6 +562,12 @@ PAIRS = [
     # level) against the same 100 anchor tweens started directly and run for
     # the same frames.
     ("GameWorldBenchmarks", "BM_Mechanisms_50StretchersMoving", "BM_Mechanisms_BareAnchorTweens", 2.5, "time"),
+    # One TokensGathered delivered to 100 fade-by-hero components (the hub's
+    # dispatch with its event and listener snapshot, each component's case
+    # table, the hero's token count through the level controller, the second
+    # sprite's alpha read and found hidden) against the same 100 alpha reads
+    # and visibility tests done directly.
+    ("GameWorldBenchmarks", "BM_TutorialFades_Deliver100", "BM_TutorialFades_Direct100AlphaReads", 30.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
