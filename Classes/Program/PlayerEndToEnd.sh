@@ -879,7 +879,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate, a hero station, a save point, a level mechanism and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -893,7 +893,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 16 objects" 1
+      count "LevelSceneEntry: level 101 built with 17 objects" 1
       # The first picture's hopper through the managed Animator: its state,
       # layer and controller read back; the bool and trigger its controller
       # lacks change nothing and print nothing.
@@ -916,6 +916,11 @@ PY
       # (each run's own line below).
       count "SampleScript: the level's save point LevelSavePoint(Clone) is node 7, on while the save lacks it: $2; the scene's save marker: SaveMarker(Clone)" 1
       lacks "SavePoint: "
+      # The level's show-hide pair right of the save point: the game's
+      # ShowHidePair hidden by its start, shown and closed by the sample,
+      # whose own listener hears the PairClosed the closing posts.
+      count "SampleScript: the level's pair PropPair(Clone) starts hidden (its panel shown: False, its collider on: False); shown, both are on: True; closed, it posts PairClosed with itself: True and hides again: True" 1
+      lacks "ShowHidePair: "
       # Its gathering piece, the game's LinkedPiece: put at a holder made far
       # off the cameras, the hero's action started and ended on the hub
       # gathers the holder's two tokens.
@@ -1026,7 +1031,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 16 objects" 1
+    count "LevelSceneEntry: level 101 built with 17 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

@@ -173,6 +173,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleTapClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
+    AddSampleLevelPairClasses(assembly);
 }
 }  // namespace
 
@@ -412,6 +413,9 @@ void SampleScript::Update()
     // The level's save point once its start has made the scene's marker.
     if (s_Updates == 2)
         ShowSampleLevelSavePoint();
+    // The level's show-hide pair once its start has hidden it.
+    if (s_Updates == 3)
+        ShowSampleLevelPair();
     // Then it gathers from a holder far off the cameras.
     if (s_Updates >= 2 && s_Updates <= 4)
         ShowSampleHeroGathering(s_Updates);

@@ -425,6 +425,16 @@ void ShowSampleLevelStation();
 // it: True". A later run on the same save finds it off.
 void ShowSampleLevelSavePoint();
 
+// The sample level's show-hide pair (SampleLevelPair.cpp), once its start
+// has hidden it: shown, then closed with a listener of the sample's own on
+// the game's hub ("SampleScript: the level's pair PropPair(Clone) starts
+// hidden (its panel shown: False, its collider on: False); shown, both are
+// on: True; closed, it posts PairClosed with itself: True and hides again:
+// True"). The listener's class.
+extern const char* const kSamplePairObjectName;  // "PropPair(Clone)"
+void ShowSampleLevelPair();
+void AddSampleLevelPairClasses(mr::AssemblyBuilder& assembly);
+
 // The sample level's hero gathering (SampleHeroGathering.cpp), over the
 // script's second to fourth updates: the hero put at a holder made in code
 // far off the cameras, its action started and ended on the hub, and what

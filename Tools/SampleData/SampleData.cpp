@@ -46,6 +46,7 @@
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/SavePoint.h"
+#include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/SpriteFlock.h"
 #include "ScriptingAPI/ManagedSprite.h"
@@ -1025,6 +1026,58 @@ bool AddSampleMechanismPrefab(GlobalManagersBuilder& builder, ResourceManager& r
     return true;
 }
 
+// The sample level's show-hide pair (SampleGameDocuments.h),
+// "Levels/PropPair" in the resources: a root with a 1 x 1 trigger box (the
+// collider the pair switches with its parts) and the game's ShowHidePair,
+// whose stored second part is the root's child "Panel"; no sprite part and
+// nothing to draw. Bound while inactive and stored active, as the props
+// are; it is hidden from its start.
+bool AddSamplePairPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (script == nullptr)
+        return false;
+    script->Init("", "ShowHidePair", "", kGameAssemblyFileName, false);
+    script->SetName("ShowHidePair");
+    script->RebuildScriptCache();
+    const int16_t scriptType = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    GameObject* root = MakePrefabObject(kSamplePairPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSamplePairPrefabName, nullptr);
+    GameObject* panel = MakePrefabObject("Panel", nullptr);
+    BoxCollider2D* box = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (root == nullptr || activeState == nullptr || panel == nullptr || box == nullptr || behaviour == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    Transform* panelTransform = panel->QueryComponent<Transform>();
+    panelTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    box->Reset();
+    box->SetSize(Vector2f(1.0f, 1.0f));
+    box->SetIsTrigger(true);
+    root->AddComponentInternal(box);
+    root->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    ShowHidePair* pair = static_cast<ShowHidePair*>(behaviour->GetInstance());
+    if (pair == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the pair prop's script has no managed instance\n");
+        return false;
+    }
+    pair->otherPart = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(panelTransform));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    builder.AddAsset(*box, false);
+    builder.AddAsset(*behaviour, false, scriptType);
+    builder.AddAsset(*panel, false);
+    builder.AddAsset(*panelTransform, false);
+    resources.AddResource(SampleLevelPrefabKey(kSamplePairPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1276,6 +1329,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleSavePointPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleMechanismPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSamplePairPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

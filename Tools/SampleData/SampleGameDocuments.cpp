@@ -18,6 +18,7 @@ const char* const kSampleGatePrefabName = "LevelGate";
 const char* const kSampleStationPrefabName = "PropStation";
 const char* const kSampleSavePointPrefabName = "LevelSavePoint";
 const char* const kSampleMechanismPrefabName = "PropMechanism";
+const char* const kSamplePairPrefabName = "PropPair";
 
 namespace
 {
@@ -62,6 +63,8 @@ std::string SampleLevelText()
         {"Item", {{"prefab", kSampleStationPrefabName}, {"x", std::to_string(static_cast<int>(kSampleStationX))}, {"y", "0"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleMechanismPrefabName}, {"x", std::to_string(static_cast<int>(kSampleMechanismX))}, {"y", "0"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSamplePairPrefabName}, {"x", std::to_string(static_cast<int>(kSamplePairX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

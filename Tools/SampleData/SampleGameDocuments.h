@@ -6,8 +6,8 @@
 // lines, texts in four languages with the title "Quarn", a grouped table of
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
-// the game's hero far to the right, a gate, a hero station, a save point and
-// a level mechanism further right and five items of the sample's item prefabs (SampleLevelItems) in the
+// the game's hero far to the right, a gate, a hero station, a save point, a
+// level mechanism and a show-hide pair further right and five items of the sample's item prefabs (SampleLevelItems) in the
 // on-screen camera's lower-right quarter.
 #pragma once
 
@@ -76,3 +76,8 @@ inline constexpr int kSampleSavePointId = 7;
 extern const char* const kSampleMechanismPrefabName;  // "PropMechanism"
 inline constexpr float kSampleMechanismX = 48.0f;
 inline constexpr float kSampleMechanismRise = 0.5f;
+// The level's show-hide pair (the game's ShowHidePair over a 1 x 1 trigger
+// box, its switched collider, and a child panel, its second part; drawing
+// nothing) at (54, 0), right of the mechanism, hidden from its start.
+extern const char* const kSamplePairPrefabName;  // "PropPair"
+inline constexpr float kSamplePairX = 54.0f;
