@@ -43,16 +43,16 @@ using QuarnEngine::Vector3;
 
 namespace
 {
-std::vector<std::string>& Heard()
+std::vector<std::string>& ReparentHeard()
 {
     static std::vector<std::string> heard;
     return heard;
 }
 void HeardFlagRaised(ManagedObject* sender, System::EventArgs* args)
 {
-    Heard().push_back(std::string("flagRaised ") + (mrtest::ClassNameOf(sender)) + (args != nullptr ? " args" : " none"));
+    ReparentHeard().push_back(std::string("flagRaised ") + (mrtest::ClassNameOf(sender)) + (args != nullptr ? " args" : " none"));
 }
-void HeardFinished(ManagedObject* sender, System::EventArgs*) { Heard().push_back("finished " + mrtest::ClassNameOf(sender)); }
+void HeardFinished(ManagedObject* sender, System::EventArgs*) { ReparentHeard().push_back("finished " + mrtest::ClassNameOf(sender)); }
 
 // --- The pair ---
 
@@ -183,7 +183,7 @@ protected:
     void SetUp() override
     {
         World_ShowHidePair::SetUp();
-        Heard().clear();
+        ReparentHeard().clear();
         herotest::HeroOptions options;
         options.body = false;
         options.rig = false;
@@ -276,10 +276,10 @@ TEST_F(World_ReparentOnEvent, ThreeMarkersBecomeExactlyThreeRegisteredClonesInTh
     // 0.5 s later it finishes: finished, the hero's control, the HUD action.
     HubEvents().clear();
     world->Frames(24);
-    EXPECT_TRUE(Heard().empty()) << "0.48 s after";
+    EXPECT_TRUE(ReparentHeard().empty()) << "0.48 s after";
     EXPECT_TRUE(HubEvents().empty());
     world->Frames(2);
-    EXPECT_EQ(Heard(), std::vector<std::string>{"finished ReparentOnEvent"});
+    EXPECT_EQ(ReparentHeard(), std::vector<std::string>{"finished ReparentOnEvent"});
     EXPECT_EQ(HubEvents(), std::vector<std::string>{"HudActionEnabled:1"});
     EXPECT_TRUE(hero->HasControl().IsTrue());
 
@@ -316,13 +316,13 @@ TEST_F(World_ReparentOnEvent, ASetFlagRaisesFlagRaisedAndReparentsThreeSecondsLa
     reparent->OnActorFlagChanged(flag);
     reparent->OnActorFlagChanged(nullptr);
     reparent->OnActorFlagChanged(hero);
-    EXPECT_TRUE(Heard().empty());
+    EXPECT_TRUE(ReparentHeard().empty());
     EXPECT_FALSE(reparent->IsInvokingAny().IsTrue());
 
     // The level's save sets it: its message reaches the prop.
     EventHub::Instance()->Send(WorldEventType("LevelStateSaved"));
     ASSERT_TRUE(flag->IsSet().IsTrue());
-    EXPECT_EQ(Heard(), std::vector<std::string>{"flagRaised ReparentOnEvent args"});
+    EXPECT_EQ(ReparentHeard(), std::vector<std::string>{"flagRaised ReparentOnEvent args"});
     world->Frames(149);
     EXPECT_EQ(LevelIds(), (std::vector<int32_t>{1, 2})) << "2.98 s after the flag";
     world->Frames(2);
@@ -336,15 +336,15 @@ TEST_F(World_ReparentOnEvent, HandlersComeAndGoAndAnotherDelegateTypeIsRefused)
     reparent->AddFinished(finished);
     reparent->AddFinished(finished);
     reparent->Finish();
-    EXPECT_EQ(Heard().size(), 2u) << "every handler added is called";
-    Heard().clear();
+    EXPECT_EQ(ReparentHeard().size(), 2u) << "every handler added is called";
+    ReparentHeard().clear();
     reparent->RemoveFinished(finished);
     reparent->Finish();
-    EXPECT_EQ(Heard().size(), 1u);
-    Heard().clear();
+    EXPECT_EQ(ReparentHeard().size(), 1u);
+    ReparentHeard().clear();
     reparent->RemoveFinished(finished);
     reparent->Finish();
-    EXPECT_TRUE(Heard().empty());
+    EXPECT_TRUE(ReparentHeard().empty());
 
     // A handler of the same signature but another delegate type.
     PieceEventHandler* other = mr::DelegateFromStatic<PieceEventHandler>(&HeardFinished);

@@ -155,7 +155,7 @@ void ChannelMover::MoveTo(Bool toHome)
         TweenEngine::StartMoveTween(get_gameObject(),
                                     WorldTweenArgs({ChannelMoverText(kTweenKeyPosition), ChannelMoverBoxed(Vector3(target.x, target.y, z)),
                                               ChannelMoverText(kTweenKeyUseLocal), ChannelMoverBoxed(Bool::From(true)), ChannelMoverText(kTweenKeySpeed),
-                                              ChannelMoverBoxed(length / duration), ChannelMoverText(kTweenKeyEasing), ChannelMoverBoxed(kMoveEasing),
+                                              ChannelMoverBoxed(length / duration), ChannelMoverText(kTweenKeyEasing), ChannelMoverBoxed(static_cast<EasingKind>(kMoveEasing)),
                                               ChannelMoverText(kTweenKeyUpdateCallback), ChannelMoverText(WorldMessage("MoverStepMessage")),
                                               ChannelMoverText(kTweenKeyCompleteCallback), ChannelMoverText(WorldMessage("MoverDoneMessage"))}));
     EventHub::Instance()->SendWithData(WorldEventType("MoverDeparted"), this);

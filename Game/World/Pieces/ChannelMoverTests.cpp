@@ -13,6 +13,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
+#include "Game/Tween/TweenEngine.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Pieces/ChannelMover.h"
 #include "Game/World/Pieces/InteractivePiece.h"
@@ -125,6 +126,9 @@ TEST_F(Pieces_ChannelMover, ItMovesOutAndHomeOnItsOwnChannelCarryingTheHolderUnd
     EXPECT_FALSE(mover->atHome.IsTrue());
     EXPECT_TRUE(mover->movedOut.IsTrue());
     EXPECT_EQ(MoverEventTypes(), (std::vector<std::string>{"MoverDeparted"}));
+    ASSERT_NE(mover->GetComponent<TweenEngine>(), nullptr);
+    EXPECT_EQ(mover->GetComponent<TweenEngine>()->easing, EasingKind::Spring) << "the engine took the easing as its own kind 1";
+    EXPECT_TRUE(gameplaytest::LoggedWarnings().empty());
     world->Frames(20);
     EXPECT_EQ(MoverEventTypes(), (std::vector<std::string>{"MoverDeparted"})) << "the move lasts 0.5 s";
 

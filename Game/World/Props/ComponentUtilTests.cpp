@@ -26,7 +26,7 @@ using QuarnEngine::Vector2;
 
 namespace
 {
-std::vector<std::string>& Calls()
+std::vector<std::string>& CallbackCalls()
 {
     static std::vector<std::string> calls;
     return calls;
@@ -38,14 +38,14 @@ struct CallbackTarget : ManagedObject
     ManagedString* name;
 };
 
-std::string Tag(CallbackTarget* target) { return mr::StringToUtf8(target->name); }
-void OnObject(CallbackTarget* target, QuarnEngine::GameObject* object)
+std::string TargetTag(CallbackTarget* target) { return mr::StringToUtf8(target->name); }
+void CallbackOnObject(CallbackTarget* target, QuarnEngine::GameObject* object)
 {
-    Calls().push_back(Tag(target) + " " + (object != nullptr ? mr::StringToUtf8(object->get_name()) : "null"));
+    CallbackCalls().push_back(TargetTag(target) + " " + (object != nullptr ? mr::StringToUtf8(object->get_name()) : "null"));
 }
-void OnData(CallbackTarget* target, BaseEventData* data) { Calls().push_back(Tag(target) + (data != nullptr ? " data" : " no data")); }
+void CallbackOnData(CallbackTarget* target, BaseEventData* data) { CallbackCalls().push_back(TargetTag(target) + (data != nullptr ? " data" : " no data")); }
 
-CallbackTarget* Target(const std::string& name)
+CallbackTarget* CallbackTargetNamed(const std::string& name)
 {
     CallbackTarget* target = mr::New<CallbackTarget>();
     target->name = mr::StringFromUtf8(name.c_str());
@@ -59,7 +59,7 @@ protected:
     {
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
         world = std::make_unique<GameplayWorld>();
-        Calls().clear();
+        CallbackCalls().clear();
     }
     void TearDown() override { world.reset(); }
 
@@ -68,7 +68,7 @@ protected:
     {
         EventTriggerEntry* entry = mr::New<EventTriggerEntry>();
         entry->eventID = kind;
-        entry->callback = mr::DelegateFromFunction<EventTriggerCallback>(Target(name), &OnData);
+        entry->callback = mr::DelegateFromFunction<EventTriggerCallback>(CallbackTargetNamed(name), &CallbackOnData);
         trigger->triggers->Add(entry);
     }
 
@@ -125,7 +125,7 @@ TEST_F(World_ComponentUtil, EachHandlerRaisesItsCallbackAndTheFifthItsDataAfterI
     // Raised with nothing set: nothing happens.
     for (int32_t kind = 0; kind < QuarnEngine::EventSystems::kEventTriggerKindCount; ++kind)
         EventTrigger::Raise(util, static_cast<EventTriggerType>(kind), data);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(CallbackCalls().empty());
 
     GameObjectCallback* ComponentUtil::*const callbacks[] = {&ComponentUtil::handler1Callback, &ComponentUtil::handler2Callback,
                                                              &ComponentUtil::handler3Callback, &ComponentUtil::handler4Callback,
@@ -134,10 +134,10 @@ TEST_F(World_ComponentUtil, EachHandlerRaisesItsCallbackAndTheFifthItsDataAfterI
     for (int i = 0; i < 7; ++i)
     {
         const std::string name = "h" + std::to_string(i + 1);
-        util->*callbacks[i] = mr::DelegateFromFunction<GameObjectCallback>(Target(name), &OnObject);
-        util->*callbacks[i] = mr::Combine(util->*callbacks[i], mr::DelegateFromFunction<GameObjectCallback>(Target(name + "'"), &OnObject));
+        util->*callbacks[i] = mr::DelegateFromFunction<GameObjectCallback>(CallbackTargetNamed(name), &CallbackOnObject);
+        util->*callbacks[i] = mr::Combine(util->*callbacks[i], mr::DelegateFromFunction<GameObjectCallback>(CallbackTargetNamed(name + "'"), &CallbackOnObject));
     }
-    util->handler5DataCallback = mr::DelegateFromFunction<EventDataCallback>(Target("d5"), &OnData);
+    util->handler5DataCallback = mr::DelegateFromFunction<EventDataCallback>(CallbackTargetNamed("d5"), &CallbackOnData);
     // The base trigger's own entries are not run by the overrides.
     AddEntry(util, EventTriggerType::PointerDown, "entry");
 
@@ -157,16 +157,16 @@ TEST_F(World_ComponentUtil, EachHandlerRaisesItsCallbackAndTheFifthItsDataAfterI
     };
     for (const Case& c : cases)
     {
-        Calls().clear();
+        CallbackCalls().clear();
         EventTrigger::Raise(util, c.kind, data);
-        EXPECT_EQ(Calls(), c.calls) << static_cast<int>(c.kind);
+        EXPECT_EQ(CallbackCalls(), c.calls) << static_cast<int>(c.kind);
     }
-    Calls().clear();
+    CallbackCalls().clear();
     EventTrigger::Raise(util, EventTriggerType::PointerUp, nullptr);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"h5 Button", "h5' Button", "d5 no data"}));
-    Calls().clear();
+    EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"h5 Button", "h5' Button", "d5 no data"}));
+    CallbackCalls().clear();
     EventTrigger::Raise(util, static_cast<EventTriggerType>(7), data);
-    EXPECT_TRUE(Calls().empty()) << "a kind outside the table";
+    EXPECT_TRUE(CallbackCalls().empty()) << "a kind outside the table";
 }
 
 TEST_F(World_ComponentUtil, APlainTriggerRunsItsEntriesByKindInOrder)
@@ -178,12 +178,12 @@ TEST_F(World_ComponentUtil, APlainTriggerRunsItsEntriesByKindInOrder)
     AddEntry(trigger, EventTriggerType::PointerDown, "down2");
     trigger->triggers->Add(nullptr);
     EventTrigger::Raise(trigger, EventTriggerType::PointerDown, mr::New<BaseEventData>());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"down1 data", "down2 data"}));
-    Calls().clear();
+    EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"down1 data", "down2 data"}));
+    CallbackCalls().clear();
     EventTrigger::Raise(trigger, EventTriggerType::Select, nullptr);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(CallbackCalls().empty());
     EventTrigger::Raise(trigger, EventTriggerType::PointerUp, nullptr);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"up no data"}));
+    EXPECT_EQ(CallbackCalls(), (std::vector<std::string>{"up no data"}));
 }
 
 TEST_F(World_ComponentUtil, AUiComponentIsActiveWhileEnabledAndActiveInTheHierarchy)
