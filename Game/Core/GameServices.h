@@ -258,6 +258,20 @@ struct GameWorldServices
     // The level controller's zone order: every registered world piece's
     // touch handling switched by whether it lies in the zone layer.
     void (*applyZoneOrder)(int32_t order);
+    // --- The hero's item carrier's calls ---
+    // The world touch controller on an object, marked as made at run time
+    // (SetCreatedAtRunTime); null when the object has none.
+    ManagedObject* (*setCreatedAtRunTime)(QuarnEngine::GameObject* object);
+    // The rising holder (TouchDragObject) on a level object's game object:
+    // StartRise, StopRise and FadeOutAndExpire; nothing without one.
+    void (*startRise)(ManagedObject* levelObject);
+    void (*stopRise)(ManagedObject* levelObject);
+    void (*fadeOutAndExpire)(ManagedObject* levelObject);
+    // The running level's next free object id (NextObjectId); a world touch
+    // controller given an id and registered as a level object
+    // (RegisterLevelObject).
+    int32_t (*nextObjectId)();
+    void (*registerLevelObject)(ManagedObject* levelObject, int32_t id);
 };
 
 // The game's visuals, effects and touch navigation.

@@ -11,7 +11,11 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameUtil.h"
+#include "Game/Visuals/AnimatorStateFollower.h"
 #include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/HeroForms.h"
+#include "Game/Visuals/ParticleEffectManager.h"
+#include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
 #include "Game/Visuals/CameraRig.h"
@@ -582,6 +586,10 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddWaterLineClasses(assembly);
     AddSpriteFlockClasses(assembly);
     AddSpriteFaderClasses(assembly);
+    AddHeroFormClasses(assembly);
+    AddAnimatorStateFollowerClasses(assembly);
+    AddParticleEffectManagerClasses(assembly);
+    AddSplashBurstEmitterClasses(assembly);
 }
 }  // namespace
 

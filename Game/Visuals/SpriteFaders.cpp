@@ -242,6 +242,18 @@ void FadeStarterFade(ManagedObject* starter, bool show)
         own->FadeTo(Bool::From(show));
 }
 
+void FlickerDimAllEntry(ManagedObject* flicker)
+{
+    if (auto* own = static_cast<SpriteFlicker*>(mr::IsInstance(flicker, mr::ClassOf<SpriteFlicker>())))
+        own->DimAll();
+}
+
+void FlickerLightUpEntry(ManagedObject* flicker)
+{
+    if (auto* own = static_cast<SpriteFlicker*>(mr::IsInstance(flicker, mr::ClassOf<SpriteFlicker>())))
+        own->LightUp();
+}
+
 // --- SpriteFlicker ---
 
 void SpriteFlicker::Construct(ManagedObject* self)

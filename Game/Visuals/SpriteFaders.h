@@ -101,5 +101,9 @@ QUARN_DECLARE_MANAGED_TYPE(SpriteFader);
 // FadeTo on a SpriteFadeStarter, nothing for an object of another class.
 void FadeStarterShowNow(ManagedObject* starter, bool show);
 void FadeStarterFade(ManagedObject* starter, bool show);
+// The visuals' table entries of the flicker: DimAll and LightUp on a
+// SpriteFlicker, nothing for an object of another class.
+void FlickerDimAllEntry(ManagedObject* flicker);
+void FlickerLightUpEntry(ManagedObject* flicker);
 
 void AddSpriteFaderClasses(mr::AssemblyBuilder& assembly);

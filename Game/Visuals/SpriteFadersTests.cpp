@@ -361,3 +361,25 @@ TEST_F(Visuals_SpriteFaders, TheFaderSwitchesItsListsAtOnceOnTheWayOutAndAtTheEn
     EXPECT_FALSE(visible->get_activeSelf().IsTrue());
     EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
 }
+
+TEST_F(Visuals_SpriteFlicker, TheVisualsTableDimsAndLightsAFlickerAndLeavesOtherObjectsAlone)
+{
+    MakeFlicker(3);
+    world->Frames(1);
+    const GameVisualServices* visuals = GetGameVisualServices();
+    ASSERT_NE(visuals, nullptr);
+    ASSERT_NE(visuals->spriteFlickerDimAll, nullptr);
+    ASSERT_NE(visuals->spriteFlickerLightUp, nullptr);
+    visuals->spriteFlickerDimAll(flicker);
+    EXPECT_EQ(Now(), (Triple{0.1f, 0.1f, 0.1f}));
+    EXPECT_TRUE(flicker->IsInvokingAny().IsTrue());
+    visuals->spriteFlickerLightUp(flicker);
+    EXPECT_FALSE(flicker->IsInvokingAny().IsTrue()) << "the pending step cancelled";
+    world->Frames(40);
+    EXPECT_EQ(Now(), (Triple{0.5f, 0.5f, 0.5f}));
+    // Another class, and none, are left alone.
+    visuals->spriteFlickerDimAll(flicker->get_transform());
+    visuals->spriteFlickerLightUp(nullptr);
+    EXPECT_EQ(Now(), (Triple{0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
+}

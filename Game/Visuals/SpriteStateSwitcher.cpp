@@ -132,7 +132,9 @@ void SpriteStateSwitcher::Update()
     driftTime += QuarnEngine::Time::get_deltaTime();
     const float t = QuarnEngine::Mathf::Clamp(driftTime * 0.5f, 0.0f, 1.0f);
     QuarnEngine::Transform* transform = get_transform();
-    const float z = transform->get_position().z;
+    // The local z: a world z written as local would drift under a parent
+    // that is not at depth 0.
+    const float z = transform->get_localPosition().z;
     transform->set_localPosition(QuarnEngine::Vector3(driftStart.x + (driftGoal.x - driftStart.x) * t,
                                                       driftStart.y + (driftGoal.y - driftStart.y) * t, z));
 }

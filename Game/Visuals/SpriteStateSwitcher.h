@@ -53,13 +53,13 @@ struct SpriteStateSwitcher : QuarnEngine::MonoBehaviour
     static void Construct(ManagedObject* self);
     // The sprite renderer among the children (its own object first).
     void Awake();
-    // The drift while floating.
+    // The drift while floating (the local z kept).
     void Update();
 
     // A new drift leg from the current local position.
     void StartFloat();
     // Travel effects on, the callback kept, the drift stopped, and a local
-    // move tween to (x, y, current local z): after a delay in [0.1, 0.4) s
+    // move tween to (x, y, current local z): after a delay in [0.1, 0.4] s
     // when randomDelay is set, else at once; 1.0 s with easing 13 when fast
     // is set, else 0.7 s with easing 21. The tween ends in OnMoveDone.
     void MoveTo(TokenArrivedHandler* callback, Bool randomDelay, Bool fast, float x, float y);

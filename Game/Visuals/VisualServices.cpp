@@ -3,6 +3,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Visuals/CameraFitting.h"
 #include "Game/Visuals/FadeUtil.h"
+#include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SpriteFaders.h"
 
 namespace
@@ -20,6 +21,13 @@ GameVisualServices MakeVisualTable()
     table.fitOrthoSize = &OrthoSizeFitter::FitCamera;
     table.fadeStarterShowNow = &FadeStarterShowNow;
     table.fadeStarterFade = &FadeStarterFade;
+    table.spriteFlickerDimAll = &FlickerDimAllEntry;
+    table.spriteFlickerLightUp = &FlickerLightUpEntry;
+    table.effectManager = &EffectManagerEntry;
+    table.setEffectsVisible = &EffectsVisibleEntry;
+    table.playAllEffects = &EffectsPlayAllEntry;
+    table.setEffectsWide = &EffectsWideEntry;
+    table.setEffectsOffset = &EffectsOffsetEntry;
     return table;
 }
 }  // namespace

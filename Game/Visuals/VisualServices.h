@@ -2,8 +2,11 @@
 // by RegisterGameVisuals, so every program that registers the visuals has
 // it. Entries set so far: fadeSprite (FadeUtil::FadeSprite), fitOrthoSize
 // (OrthoSizeFitter::FitCamera), fadeStarterShowNow and fadeStarterFade
-// (SpriteFadeStarter::SetShownInstant and FadeTo); the others
-// stay null until their components exist.
+// (SpriteFadeStarter::SetShownInstant and FadeTo), spriteFlickerDimAll and
+// spriteFlickerLightUp (SpriteFlicker::DimAll and LightUp), and the particle
+// effect manager's (ParticleEffectManager::Instance, SetVisible, PlayAll,
+// SetIntensity and SetPosition on the instance); the others stay null until
+// their components exist.
 #pragma once
 
 // Installs the visuals' table; it stays installed for the process.

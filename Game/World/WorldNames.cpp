@@ -14,6 +14,8 @@ const NameEntry kLayers[] = {
     {"BlockingLayerB", "BlockingB"},
     {"CeilingLayer", "Ceiling"},
     {"TravelBlockLayer", "TravelBlock"},
+    // The splash emitters' boxes (Game/Visuals).
+    {"SplashLayer", "Splash"},
 };
 
 const NameEntry kTags[] = {

@@ -9,6 +9,7 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Hero/HeroParts.h"
+#include "Game/World/HeroVisualParts.h"
 #include "Game/World/Pieces/ChannelMover.h"
 #include "Game/World/Pieces/HeroEventReactor.h"
 #include "Game/World/Pieces/InteractivePiece.h"
@@ -181,6 +182,7 @@ GameWorldServices MakeWorldTable()
     InstallMapGateEntries(table);
     InstallHeroEntries(table);
     InstallSavePointEntries(table);
+    InstallCarrierEntries(table);
     table.levelElementKind = &WorldLevelElementKind;
     table.readLevelElement = &WorldReadLevelElement;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
@@ -226,9 +228,11 @@ void InstallGameWorldServices()
 {
     SetGameWorldServices(&GameWorldServiceTable());
     SetArrivalRelayReceivers(&GameWorldRelayReceivers());
-    // The hero gathers through its LinkedPiece.
+    // The hero gathers through its LinkedPiece and shows its poses through
+    // the visuals' forms and carrier.
     SetHeroPieceServices(&LinkedPieceHeroServices());
     InstallCircleOverlapSensorPick();
     // The hints read the timed enablers' flags.
     InstallTimedEnablerFlagReader();
+    SetHeroFormServices(&VisualHeroFormServices());
 }

@@ -11,15 +11,18 @@
 // and the arrival relays' receivers built so far (the map gate's, the hero
 // station's, the save point's and the circle sensor's); the overlap
 // sensor's pick as the switch objects' placing step; beside it the hero's
-// piece table (HeroParts.h) over its gathering piece (LinkedPiece.h).
+// piece table (HeroParts.h) over its gathering piece (LinkedPiece.h) and its
+// form table over the visuals' forms and carrier (HeroVisualParts.h), whose
+// level entries (the spawned item's flag, rise, id and registration) are in
+// the world's table too.
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
 // whose callback type the touch targets use).
 void RegisterGameWorld();
-// Installs the world's table, the relays' receivers, the hero's piece table,
-// the overlap sensor's pick and the hints' reader of the timed enablers'
-// flags; they stay installed for the process.
+// Installs the world's table, the relays' receivers, the hero's piece and
+// form tables, the overlap sensor's pick and the hints' reader of the timed
+// enablers' flags; they stay installed for the process.
 void InstallGameWorldServices();
 // The world's table, for callers that extend a copy of it (tests).
 const struct GameWorldServices& GameWorldServiceTable();

@@ -390,6 +390,13 @@ void SkeletonAnimation::SetTint(float r, float g, float b, float a)
 
 QuarnEngine::Color SkeletonAnimation::GetTint() { return QuarnEngine::Color(tintR, tintG, tintB, tintA); }
 
+Bool SkeletonAnimation::HasAnimation(ManagedString* animationName)
+{
+    if (animationName == nullptr || !Initialize().IsTrue())
+        return Bool::From(false);
+    return Bool::From(static_cast<SkeletonRecord*>(record)->data->FindAnimation(mr::StringToUtf8(animationName)) >= 0);
+}
+
 int32_t SkeletonAnimation::get_vertexCount()
 {
     return record != nullptr ? static_cast<int32_t>(static_cast<SkeletonRecord*>(record)->mesh.VertexCount()) : 0;
@@ -466,5 +473,5 @@ QUARN_DEFINE_MANAGED_TYPE(SkeletonKit::SkeletonAnimation)
     builder.Method("get_AnimationState", &C::get_AnimationState).Method("UpdateSkeleton", &C::UpdateSkeleton);
     builder.Method("UpdateMesh", &C::UpdateMesh).Method("get_timeScale", &C::get_timeScale);
     builder.Method("set_timeScale", &C::set_timeScale).Method("SetTint", &C::SetTint).Method("GetTint", &C::GetTint);
-    builder.Method("get_vertexCount", &C::get_vertexCount);
+    builder.Method("get_vertexCount", &C::get_vertexCount).Method("HasAnimation", &C::HasAnimation);
 }

@@ -13,7 +13,8 @@
 //                       LateUpdate fills the mesh of its MeshFilter (made
 //                       when missing) with positions, UVs, colours and
 //                       triangles in draw order, and gives its MeshRenderer
-//                       the page's material.
+//                       the page's material. HasAnimation (name) looks a
+//                       name up in the skeleton without raising.
 //   AnimationState      per track: SetAnimation(track, name, loop),
 //                       AddAnimation(track, name, loop, delay), GetCurrent,
 //                       SetMix(from, to, duration); an unknown animation name
@@ -158,6 +159,9 @@ struct SkeletonAnimation : QuarnEngine::MonoBehaviour
     void set_timeScale(float value) { timeScale = value; }
     void SetTint(float r, float g, float b, float a);
     QuarnEngine::Color GetTint();
+    // Whether the skeleton holds an animation of the name (its assets read
+    // first); false for a null name or a skeleton that is not read.
+    Bool HasAnimation(ManagedString* animationName);
     // The number of vertices the last mesh held.
     int32_t get_vertexCount();
 };

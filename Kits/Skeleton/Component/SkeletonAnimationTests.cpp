@@ -223,6 +223,11 @@ TEST_F(SkeletonKitTest, StateCasesThroughTheScriptApi)
     EXPECT_NE(std::string::npos, RaisedBy([&] { state->SetAnimation(16, Text("walk"), Bool::From(true)); }).find("ArgumentOutOfRangeException"));
     EXPECT_EQ("walk", CurrentOf(state, 0));
     EXPECT_TRUE(Heard().empty());
+
+    // Names are looked up without raising.
+    EXPECT_TRUE(component->HasAnimation(Text("idle")).IsTrue());
+    EXPECT_FALSE(component->HasAnimation(Text("fly")).IsTrue());
+    EXPECT_FALSE(component->HasAnimation(nullptr).IsTrue());
 }
 
 TEST_F(SkeletonKitTest, HandlersThatChangeTheTrackSeeAConsistentQueue)
