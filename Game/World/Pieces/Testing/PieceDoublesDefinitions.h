@@ -15,6 +15,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
