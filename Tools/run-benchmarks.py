@@ -512,6 +512,10 @@ PAIRS = [
     # an array the component keeps, written back alike: the default 24 vertices and 244.
     ("GameVisualsBenchmarks", "BM_Waterfall_FlowThroughMesh/5", "BM_Waterfall_FlowKeptArray/5", 15.0, "time"),
     ("GameVisualsBenchmarks", "BM_Waterfall_FlowThroughMesh/60", "BM_Waterfall_FlowKeptArray/60", 12.0, "time"),
+    # The splash emitter's burst step over 300 idle emitters (active and playing read through
+    # internal calls, one draw each, about 30 replayed with their jitter, time and Play)
+    # against 300 bare RandomRangeInt draws.
+    ("GameVisualsBenchmarks", "BM_SplashBurst_Step300", "BM_SplashBurst_BareDraws300", 16.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
