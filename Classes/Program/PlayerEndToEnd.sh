@@ -892,8 +892,19 @@ PY
       # The level's hero, the game's Hero and HeroMotor: placed at the save's
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
-      count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit to its right on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 17 objects" 1
+      count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
+      count "LevelSceneEntry: level 101 built with 18 objects" 1
+      # Its rig, the skeleton kit's component under the game's skeleton form
+      # (RigAnimationDriver), walks with the hero's motor and stands when it
+      # stops; the walk's step event is logged by the form.
+      count "SampleScript: the level's hero's rig played walk on its way and idle once stopped, through its RigAnimationDriver" 1
+      has "RigAnimationDriver: track 0 walk: event step (1)"
+      # The game's effect manager, made from its prefab at the level's entry,
+      # shown and playing its two systems; the level's splash prop placed its
+      # emitters along its box; the holder's token drifts toward its slot.
+      count "SampleScript: the effect manager ParticleEffects(Clone) stands at z 0 after the level's entry, playing Motes True and Glints True" 1
+      count "SampleScript: the splash prop PropSplash(Clone) placed 6 emitters along its box" 1
+      count "SampleScript: the holder's listed token floats toward its slot, its depth kept: True" 1
       # The first picture's hopper through the managed Animator: its state,
       # layer and controller read back; the bool and trigger its controller
       # lacks change nothing and print nothing.
@@ -1031,7 +1042,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 17 objects" 1
+    count "LevelSceneEntry: level 101 built with 18 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
@@ -1043,6 +1054,27 @@ PY
       "find:0,40,127,127=0,0,255~8@110-128,8-88" 100,60=64,64,64 10,60=64,64,64 \
       "find:15,20,75,100=255,255,255~8@8-60,8-80" "find:15,20,75,100=96,160,255~8@8-60,8-80" \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the water"
+    ;;
+  effects)
+    # The game's ambient particle effects after the level's entry: the
+    # effect manager, made from its prefab by the entry, shown at z 0 and
+    # played, holds two systems at the level's left end, above its water,
+    # which the "-sample-water" view shows in its top rows: "Motes" pale
+    # cyan (150, 220, 255) in columns 4 to 40 and "Glints" pale green
+    # (170, 255, 170) in columns 40 to 66, both within rows 2 to 18 (their
+    # particles stay where they are born; how many live depends on the
+    # frames' times). Image coordinates, origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleScript: the effect manager ParticleEffects(Clone) stands at z 0 after the level's entry, playing Motes True and Glints True" 1
+    lacks "ResourceCache: no game object"
+    last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+    [ -n "$last" ] || fail "no frames"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 \
+      "find:4,2,40,18=150,220,255~40@2-37,2-17" "find:40,2,66,18=170,255,170~40@2-27,2-17" 100,60=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the two ambient systems"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -448,6 +448,7 @@ void SampleScript::Update()
     if (s_Updates == 1)
         StartSparks();
     ReportHeroRigMesh();
+    ReportSampleEffects();
     ReportBundleStream();
     ReportDrift();
     ReportEmbers();

@@ -449,3 +449,12 @@ void ShowSampleHeroGathering(int32_t update);
 // (48.00, 0.00) by its offset to (48.00, 0.50), with 0 objects of its group".
 extern const char* const kSampleMechanismObjectName;  // "PropMechanism(Clone)"
 void ShowSampleLevelMechanism();
+
+// The level hero's rig (SampleLevelHero.cpp): the animation its skeleton
+// form plays ("" without a rig); the gathering reports it on the way and
+// once stopped ("SampleScript: the level's hero's rig played walk on its
+// way and idle once stopped, through its RigAnimationDriver").
+std::string SampleLevelHeroRigAnimation();
+// The sample level's effects, splash prop and floating token
+// (SampleEffects.cpp), each reported once when it is there.
+void ReportSampleEffects();

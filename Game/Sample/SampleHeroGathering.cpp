@@ -10,6 +10,7 @@
 // hero's action gathered 2 token(s) from GatherHolder into its piece
 // HeroPiece; the holder keeps 0".
 #include <cstdio>
+#include <string>
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
@@ -74,14 +75,21 @@ void ShowSampleHeroGathering(int32_t update)
     switch (update)
     {
     case 2:
+    {
         // Whatever the earlier demos left running ends here: taking control
         // stops a walk and a turn, which would refuse the action, however
-        // many frames the start took.
+        // many frames the start took. The hero's rig plays its way there
+        // and its stop through its skeleton form.
+        const std::string onTheWay = SampleLevelHeroRigAnimation();
         hero->SetControl(Bool::From(false));
         hero->StopMotor();
+        std::printf("SampleScript: the level's hero's rig played %s on its way and %s once stopped, through its RigAnimationDriver\n",
+                    onTheWay.c_str(), SampleLevelHeroRigAnimation().c_str());
+        std::fflush(stdout);
         hero->get_transform()->set_position(kGatherSpot);
         MakeGatherHolder();
         break;
+    }
     case 3:
         hero->SetControl(Bool::From(true));
         EventHub::Instance()->Send(WorldEventType("HeroActionStart"));

@@ -10,6 +10,7 @@
 #include "Game/Core/SaveData.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/HeroForms.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
@@ -23,6 +24,14 @@ namespace
 bool s_SentLevelHero = false;
 }  // namespace
 
+std::string SampleLevelHeroRigAnimation()
+{
+    const GameWorldServices* world = GetGameWorldServices();
+    Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    RigAnimationDriver* rig = LevelObjectAlive(hero) ? mr::As<RigAnimationDriver>(hero->GetRigDriver()) : nullptr;
+    return LevelObjectAlive(rig) ? mr::StringToUtf8(rig->CurrentAnimationName()) : std::string();
+}
+
 void ShowSampleLevelHero()
 {
     const GameWorldServices* world = GetGameWorldServices();
@@ -35,11 +44,12 @@ void ShowSampleLevelHero()
     const ResumePoint* resume = save != nullptr ? save->resume : nullptr;
     const bool atResume = resume != nullptr && resume->valid.IsTrue() && std::fabs(at.x - resume->x) < 1e-4f &&
                           std::fabs(at.y - resume->y) < 1e-4f && hero->IsFacingRight().IsTrue() == resume->facesRight.IsTrue();
-    QuarnEngine::Vector3 target(at.x + 1.0f, at.y, 0.0f);
+    // Ahead of it, so that it walks at once.
+    QuarnEngine::Vector3 target(at.x + (hero->IsFacingRight().IsTrue() ? 1.0f : -1.0f), at.y, 0.0f);
     EventHub::Instance()->SendWithData(WorldEventType("MoveHeroTo"), mr::ValueBox(mr::ClassOf<QuarnEngine::Vector3>(), &target));
     HeroMotor* motor = hero->GetMotor();
     const bool moving = motor->IsWalking().IsTrue() || motor->IsTurning().IsTrue();
-    std::printf("SampleScript: the level's hero %s stands where the save resumes: %s; a point one unit to its right on the hub "
+    std::printf("SampleScript: the level's hero %s stands where the save resumes: %s; a point one unit ahead of it on the hub "
                 "sets it moving: %s\n",
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), atResume ? "True" : "False", moving ? "True" : "False");
     std::fflush(stdout);

@@ -48,7 +48,13 @@
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Props/LevelMechanisms.h"
+#include "Game/Visuals/ParticleEffectManager.h"
+#include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/SpriteFlock.h"
+#include "Kits/Skeleton/Component/SkeletonAnimation.h"
+#include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ManagedTexture.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "Game/World/WorldNames.h"
 #include "Game/Visuals/TouchPickRouter.h"
@@ -126,6 +132,7 @@
 #include "Tools/DataBuilder/SceneBuilder.h"
 #include "Tools/SampleData/DefaultFontResources.h"
 #include "Tools/SampleData/FirstPictureScene.h"
+#include "Tools/SampleData/SampleEffects.h"
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleGameDocuments.h"
 #include "Tools/SampleData/SampleLitScene.h"
@@ -274,6 +281,9 @@ void SetUpQualitySettings(QualitySettings& quality)
 // managers' assets.
 SampleWaterAssets s_Water;
 
+// The sprite shader in the managers' assets (AddNamedShaders).
+ManagersAsset s_SpriteShaderAsset{};
+
 bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const FirstPictureAssets& assets,
                      const LitSceneAssets& lit)
 {
@@ -300,8 +310,10 @@ bool AddNamedShaders(GlobalManagersBuilder& builder, ScriptMapper& mapper, const
     };
     for (const auto& [desc, shader] : own)
     {
-        builder.AddShaderAsset(*desc, shader->GetInstanceID());
+        const int64_t pathID = builder.AddShaderAsset(*desc, shader->GetInstanceID());
         mapper.GetShaders().Add(PPtr<Shader>::FromInstanceID(shader->GetInstanceID()), shader->GetName());
+        if (shader == assets.spriteShader)
+            s_SpriteShaderAsset = ManagersAsset{shader->GetInstanceID(), pathID};
     }
     return true;
 }
@@ -328,8 +340,15 @@ const char kChimeResourceFileName[] = "sharedassets0.resource";
 // The clips while the data is written: the first picture's speaker plays the
 // chime, the game's level loop the loop.
 SampleSoundClips s_Sounds;
-// The sparks' material, made with the managers' assets.
+// The sparks' soft dot and material, made with the managers' assets (the
+// effects' prefabs draw with them too).
+Texture2D* s_SparkTexture = nullptr;
 Material* s_SparksMaterial = nullptr;
+// The hero's skeleton texts and page, and the sprite shader's place in the
+// managers' assets: the level hero's rig refers to them from its own file.
+TextAsset* s_HeroSkeletonText = nullptr;
+TextAsset* s_HeroAtlasText = nullptr;
+Texture2D* s_HeroPage = nullptr;
 bool s_FormerNames = false;
 
 // The ready event's stored listeners, all on the script itself: the event's
@@ -607,65 +626,6 @@ bool AddSampleFlagPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     return true;
 }
 
-// The sample level's hero (SampleGameDocuments.h), "Levels/LevelHero" in the
-// resources: a root with a 2D body and the game's Hero and HeroMotor, and a
-// child "HeroPiece" with the game's LinkedPiece, the hero's gathering piece,
-// all bound while inactive and stored active as the props are. It draws
-// nothing and has no collider (the level builder puts it at the save's
-// resume point, where the scene's own "Hero" stands); its piece has no
-// image (its circle reaches 0 units) and no layout; it has no animation
-// forms and no carrier.
-bool AddSampleHeroPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
-{
-    const char* const scriptClasses[] = {"Hero", "HeroMotor", "LinkedPiece"};
-    int16_t scriptTypes[3] = {};
-    MonoScript* scripts[3] = {};
-    for (int i = 0; i < 3; ++i)
-    {
-        scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
-        if (scripts[i] == nullptr)
-            return false;
-        scripts[i]->Init("", scriptClasses[i], "", kGameAssemblyFileName, false);
-        scripts[i]->SetName(scriptClasses[i]);
-        scripts[i]->RebuildScriptCache();
-        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
-    }
-    GameObject* root = MakePrefabObject(kSampleHeroPrefabName, nullptr);
-    GameObject* piece = MakePrefabObject("HeroPiece", nullptr);
-    GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
-    Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
-    MonoBehaviour* behaviours[3] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
-                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
-                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
-    if (root == nullptr || piece == nullptr || activeState == nullptr || body == nullptr || behaviours[0] == nullptr ||
-        behaviours[1] == nullptr || behaviours[2] == nullptr)
-        return false;
-    piece->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
-    // Bound while its object is inactive, and stored active without being
-    // activated here: no body is made in this program's world and no
-    // script code runs.
-    root->SetActive(false);
-    root->AddComponentInternal(body);
-    GameObject* const owners[3] = {root, root, piece};
-    for (int i = 0; i < 3; ++i)
-    {
-        owners[i]->AddComponentInternal(behaviours[i]);
-        behaviours[i]->SetScript(scripts[i]->GetInstanceID());
-        behaviours[i]->SetEnabled(true);
-    }
-    root->CopyState(*activeState);
-    DestroyGameObjectHierarchy(*activeState);
-    builder.AddAsset(*root, false);
-    builder.AddAsset(*root->QueryComponent<Transform>(), false);
-    builder.AddAsset(*body, false);
-    builder.AddAsset(*piece, false);
-    builder.AddAsset(*piece->QueryComponent<Transform>(), false);
-    for (int i = 0; i < 3; ++i)
-        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
-    resources.AddResource(SampleLevelPrefabKey(kSampleHeroPrefabName).c_str(), PPtr<Object>(root));
-    return true;
-}
-
 const char* const kSampleWaterFileName = "water.assets";
 
 // The level's water (SampleWater.h, SampleGameDocuments.h) as level prefabs
@@ -814,6 +774,125 @@ bool WriteSampleWaterFile(const std::string& folder, GlobalManagersBuilder& buil
         builder.GetManagersFile().MapReference(root->GetInstanceID(), waterFile, pathID);
         resources.AddResource(SampleLevelPrefabKey(root->GetName()).c_str(), PPtr<Object>(root));
     }
+    return true;
+}
+
+const char* const kSampleHeroFileName = "hero.assets";
+
+// The sample level's hero (SampleGameDocuments.h), "Levels/LevelHero" in the
+// resources, in a file of its own, "hero.assets", read (as the water's is)
+// once the game's assemblies are open, so that its rig's scene fields are
+// read with their classes known: a root with a 2D body and the game's Hero
+// and HeroMotor; a child "HeroPiece" with the game's LinkedPiece, the hero's
+// gathering piece (no image: its circle reaches 0 units; no layout); and the
+// hero's rig, the child "Rig" at 0.3 scale with the skeleton kit's
+// SkeletonAnimation over the hero's skeleton, atlas and page (the managers'
+// assets, drawn with the sprite shader), a mesh filter, a mesh renderer and
+// the game's skeleton form, RigAnimationDriver, through which the hero plays
+// its walk, idle and gestures. It has no collider (the level builder puts it
+// at the save's resume point, where the scene's own "Hero" stands), no
+// sprite form and no carrier. Bound while inactive and stored active.
+bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources,
+                         const FirstPictureAssets& assets, const std::vector<ManagersAsset>& managersAssets)
+{
+    if (s_HeroSkeletonText == nullptr || s_HeroAtlasText == nullptr || s_HeroPage == nullptr)
+        return false;
+    SerializedFileBuilder file;
+    file.SetWriteTypeTrees(false);
+    const int32_t managersFile = file.AddExternalReference(GlobalManagersBuilder::GetAssetsFileName());
+    for (const ManagersAsset& asset : managersAssets)
+        file.MapReference(asset.id, managersFile, asset.pathID);
+    int64_t nextPathID = 1;
+    auto add = [&](Object& object, int16_t scriptType = -1) {
+        const int64_t pathID = nextPathID++;
+        file.AddObject(pathID, object, scriptType);
+        return pathID;
+    };
+    struct ScriptClass
+    {
+        const char* name;
+        const char* nameSpace;
+        const char* assembly;
+    };
+    const ScriptClass classes[] = {{"Hero", "", kGameAssemblyFileName},
+                                   {"HeroMotor", "", kGameAssemblyFileName},
+                                   {"LinkedPiece", "", kGameAssemblyFileName},
+                                   {"SkeletonAnimation", "SkeletonKit", kSkeletonKitAssemblyFileName},
+                                   {"RigAnimationDriver", "", kGameAssemblyFileName}};
+    const int kScripts = sizeof(classes) / sizeof(classes[0]);
+    MonoScript* scripts[kScripts] = {};
+    int16_t scriptTypes[kScripts] = {};
+    for (int i = 0; i < kScripts; ++i)
+    {
+        scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (scripts[i] == nullptr)
+            return false;
+        scripts[i]->Init("", classes[i].name, classes[i].nameSpace, classes[i].assembly, false);
+        scripts[i]->SetName(classes[i].name);
+        scripts[i]->RebuildScriptCache();
+        const int64_t pathID = builder.AddAsset(*scripts[i], false);
+        file.MapReference(scripts[i]->GetInstanceID(), managersFile, pathID);
+        scriptTypes[i] = file.AddScriptType(managersFile, pathID);
+    }
+    GameObject* root = MakePrefabObject(kSampleHeroPrefabName, nullptr);
+    GameObject* piece = MakePrefabObject("HeroPiece", nullptr);
+    GameObject* rig = CreateGameObject("Rig", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
+    Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
+    if (root == nullptr || piece == nullptr || rig == nullptr || activeState == nullptr || body == nullptr)
+        return false;
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    piece->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+    Transform* rigTransform = rig->QueryComponent<Transform>();
+    rigTransform->SetParent(rootTransform, Transform::kLocalPositionStays);
+    rigTransform->SetLocalScale(Vector3f(0.3f, 0.3f, 1.0f));
+    // Bound while the root is inactive, and stored active without being
+    // activated here: no body is made in this program's world and no script
+    // code runs.
+    root->SetActive(false);
+    root->AddComponentInternal(body);
+    GameObject* const owners[kScripts] = {root, root, piece, rig, rig};
+    MonoBehaviour* behaviours[kScripts] = {};
+    for (int i = 0; i < kScripts; ++i)
+    {
+        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (behaviours[i] == nullptr)
+            return false;
+        owners[i]->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(scripts[i]->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+        if (behaviours[i]->GetInstance() == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the hero's %s has no managed instance\n", classes[i].name);
+            return false;
+        }
+    }
+    auto* skeleton = static_cast<SkeletonKit::SkeletonAnimation*>(behaviours[3]->GetInstance());
+    skeleton->skeletonJson = static_cast<QuarnEngine::TextAsset*>(ManagedWrapperForObject(s_HeroSkeletonText));
+    skeleton->atlasText = static_cast<QuarnEngine::TextAsset*>(ManagedWrapperForObject(s_HeroAtlasText));
+    skeleton->atlasTexture = static_cast<QuarnEngine::Texture*>(ManagedWrapperForObject(s_HeroPage));
+    skeleton->shader = static_cast<QuarnEngine::Shader*>(ManagedWrapperForObject(assets.spriteShader));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    const int64_t rootPathID = add(*root);
+    add(*rootTransform);
+    add(*body);
+    add(*piece);
+    add(*piece->QueryComponent<Transform>());
+    add(*rig);
+    add(*rigTransform);
+    add(*rig->QueryComponent<MeshFilter>());
+    add(*rig->QueryComponent<MeshRenderer>());
+    for (int i = 0; i < kScripts; ++i)
+        add(*behaviours[i], scriptTypes[i]);
+    if (!file.WriteToFile(folder + "/" + kSampleHeroFileName))
+    {
+        std::fprintf(stderr, "SampleData: %s could not be written\n", kSampleHeroFileName);
+        return false;
+    }
+    const int32_t heroFile = builder.GetManagersFile().AddExternalReference(kSampleHeroFileName);
+    builder.GetManagersFile().MapReference(root->GetInstanceID(), heroFile, rootPathID);
+    resources.AddResource(SampleLevelPrefabKey(kSampleHeroPrefabName).c_str(), PPtr<Object>(root));
     return true;
 }
 
@@ -1168,6 +1247,146 @@ bool AddTapMarkerPrefab(GlobalManagersBuilder& builder, ResourceManager& resourc
     return true;
 }
 
+// A particle system with its renderer (billboards of the sparks' dot) on
+// its own object.
+GameObject* MakeSampleParticleObject(const char* name, void (*setUp)(ParticleSystem&))
+{
+    GameObject* go = MakePrefabObject(name, nullptr);
+    ParticleSystem* system = static_cast<ParticleSystem*>(Make(CLASS_ParticleSystem));
+    ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(Make(CLASS_ParticleSystemRenderer));
+    if (go == nullptr || system == nullptr || renderer == nullptr || s_SparksMaterial == nullptr)
+        return nullptr;
+    // Added while the object is inactive: nothing plays in this program.
+    go->SetActive(false);
+    setUp(*system);
+    go->AddComponentInternal(system);
+    renderer->SetSharedMaterial(s_SparksMaterial->GetInstanceID());
+    go->AddComponentInternal(renderer);
+    return go;
+}
+
+// The game's particle effects (SampleEffects.h) among the resources:
+// "Prefabs/ParticleEffects", the effect manager's prefab, a root with the
+// game's ParticleEffectManager and its two ambient systems "Motes" and
+// "Glints" as direct children; "Prefabs/Splash", the splash emitter's
+// prefab, one burst system; and the level's splash prop "Levels/PropSplash"
+// (SampleGameDocuments.h), a root with the game's SplashBurstEmitter and
+// its child "SplashBox", a solid 3 x 0.4 box on the splash layer whose top
+// is the root's height (the level puts it at the water line's surface),
+// along which the emitter places 6 splash emitters. Bound while inactive
+// and stored active, as the props are.
+bool AddSampleEffectPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    auto script = [&](const char* className, int16_t& type) -> MonoScript* {
+        MonoScript* made = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        if (made == nullptr)
+            return nullptr;
+        made->Init("", className, "", kGameAssemblyFileName, false);
+        made->SetName(className);
+        made->RebuildScriptCache();
+        type = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*made, false));
+        return made;
+    };
+    auto bind = [](GameObject& root, MonoScript& bound) -> MonoBehaviour* {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (behaviour == nullptr)
+            return nullptr;
+        root.SetActive(false);
+        root.AddComponentInternal(behaviour);
+        behaviour->SetScript(bound.GetInstanceID());
+        behaviour->SetEnabled(true);
+        return behaviour;
+    };
+    auto storeActive = [](GameObject& root) {
+        GameObject* activeState = MakePrefabObject(root.GetName(), nullptr);
+        if (activeState == nullptr)
+            return false;
+        root.CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        return true;
+    };
+    auto addChild = [&](GameObject& child) {
+        builder.AddAsset(child, false);
+        builder.AddAsset(*child.QueryComponent<Transform>(), false);
+        if (ParticleSystem* system = child.QueryComponent<ParticleSystem>())
+            builder.AddAsset(*system, false);
+        if (ParticleSystemRenderer* renderer = child.QueryComponent<ParticleSystemRenderer>())
+            builder.AddAsset(*renderer, false);
+        if (BoxCollider2D* box = child.QueryComponent<BoxCollider2D>())
+            builder.AddAsset(*box, false);
+    };
+
+    // The manager and its two systems.
+    int16_t managerType = 0;
+    MonoScript* managerScript = script("ParticleEffectManager", managerType);
+    GameObject* manager = MakePrefabObject(kEffectManagerPrefab, nullptr);
+    GameObject* motes = MakeSampleParticleObject("Motes", &SetUpSampleMotes);
+    GameObject* glints = MakeSampleParticleObject("Glints", &SetUpSampleGlints);
+    if (managerScript == nullptr || manager == nullptr || motes == nullptr || glints == nullptr)
+        return false;
+    // The children become active under an inactive root: nothing wakes here.
+    manager->SetActive(false);
+    Transform* managerTransform = manager->QueryComponent<Transform>();
+    for (GameObject* child : {motes, glints})
+    {
+        Transform* transform = child->QueryComponent<Transform>();
+        transform->SetParent(managerTransform, Transform::kLocalPositionStays);
+        transform->SetLocalPosition(child == motes ? kSampleMotesPosition : kSampleGlintsPosition);
+        child->SetActive(true);
+    }
+    MonoBehaviour* managerBehaviour = bind(*manager, *managerScript);
+    if (managerBehaviour == nullptr || !storeActive(*manager))
+        return false;
+    builder.AddAsset(*manager, false);
+    builder.AddAsset(*managerTransform, false);
+    builder.AddAsset(*managerBehaviour, false, managerType);
+    addChild(*motes);
+    addChild(*glints);
+    resources.AddResource((std::string(kGamePrefabPrefix) + kEffectManagerPrefab).c_str(), PPtr<Object>(manager));
+
+    // The splash, a prefab of one system.
+    GameObject* splash = MakeSampleParticleObject(kSplashPrefab, &SetUpSampleSplash);
+    if (splash == nullptr || !storeActive(*splash))
+        return false;
+    addChild(*splash);
+    resources.AddResource((std::string(kGamePrefabPrefix) + kSplashPrefab).c_str(), PPtr<Object>(splash));
+
+    // The level's splash prop.
+    int16_t splashType = 0;
+    MonoScript* splashScript = script("SplashBurstEmitter", splashType);
+    GameObject* prop = MakePrefabObject(kSampleSplashPrefabName, nullptr);
+    GameObject* boxObject = MakePrefabObject("SplashBox", nullptr);
+    BoxCollider2D* box = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    if (splashScript == nullptr || prop == nullptr || boxObject == nullptr || box == nullptr)
+        return false;
+    int32_t splashLayer = TagManager::kFirstUserLayer;
+    for (const worldnames::NameEntry& name : worldnames::Layers())
+    {
+        if (std::strcmp(name.key, "SplashLayer") == 0)
+            break;
+        ++splashLayer;
+    }
+    prop->SetActive(false);
+    Transform* boxTransform = boxObject->QueryComponent<Transform>();
+    boxTransform->SetParent(prop->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    boxTransform->SetLocalPosition(Vector3f(0.0f, -0.2f, 0.0f));
+    boxObject->SetLayer(splashLayer);
+    boxObject->SetActive(false);
+    box->Reset();
+    box->SetSize(Vector2f(3.0f, 0.4f));
+    boxObject->AddComponentInternal(box);
+    boxObject->SetActive(true);
+    MonoBehaviour* splashBehaviour = bind(*prop, *splashScript);
+    if (splashBehaviour == nullptr || !storeActive(*prop))
+        return false;
+    builder.AddAsset(*prop, false);
+    builder.AddAsset(*prop->QueryComponent<Transform>(), false);
+    builder.AddAsset(*splashBehaviour, false, splashType);
+    addChild(*boxObject);
+    resources.AddResource(SampleLevelPrefabKey(kSampleSplashPrefabName).c_str(), PPtr<Object>(prop));
+    return true;
+}
+
 bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, const LitSceneAssets& lit,
                    std::vector<ManagersAsset>& outAssets)
 {
@@ -1176,6 +1395,11 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         std::fprintf(stderr, "SampleData: the water's assets cannot be made\n");
         return false;
     }
+    // The sparks' soft dot and its material, which the effects' prefabs use.
+    s_SparkTexture = MakeSampleSparkTexture();
+    s_SparksMaterial = s_SparkTexture != nullptr ? MakeSampleSparksMaterial(*assets.spriteShader, *s_SparkTexture) : nullptr;
+    if (s_SparksMaterial == nullptr)
+        return false;
     GlobalManagersBuilder builder;
     ResourceManager* levelResources = nullptr;
     builder.GetManagersFile().SetWriteTypeTrees(false);
@@ -1291,14 +1515,17 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                     return false;
                 asset->SetName(heroText.first == kSampleHeroSkeletonPath ? "Hero" : "HeroAtlas");
                 asset->SetScriptText(heroText.second->data(), heroText.second->size());
-                builder.AddAsset(*asset);
+                // Listed with the managers' assets: the level hero's rig
+                // refers to them.
+                outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
                 static_cast<ResourceManager*>(manager)->AddResource(heroText.first, PPtr<Object>(asset));
+                (heroText.first == kSampleHeroSkeletonPath ? s_HeroSkeletonText : s_HeroAtlasText) = asset;
             }
-            Texture2D* heroPage = MakeSampleHeroPage();
-            if (heroPage == nullptr)
+            s_HeroPage = MakeSampleHeroPage();
+            if (s_HeroPage == nullptr)
                 return false;
-            builder.AddAsset(*heroPage);
-            static_cast<ResourceManager*>(manager)->AddResource(kSampleHeroPagePath, PPtr<Object>(heroPage));
+            outAssets.push_back(ManagersAsset{s_HeroPage->GetInstanceID(), builder.AddAsset(*s_HeroPage)});
+            static_cast<ResourceManager*>(manager)->AddResource(kSampleHeroPagePath, PPtr<Object>(s_HeroPage));
             if (s_Sounds.chime == nullptr || s_Sounds.loop == nullptr)
                 return false;
             // Listed with the managers' assets: the scene's speaker refers to
@@ -1319,7 +1546,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             if (!AddSampleFlagPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
-            if (!AddSampleHeroPrefab(builder, *static_cast<ResourceManager*>(manager)))
+            // The game's particle effects: the manager's and the splash's
+            // prefabs, and the level's splash prop.
+            if (!AddSampleEffectPrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             levelResources = static_cast<ResourceManager*>(manager);
             if (!AddSampleGatePrefab(builder, *static_cast<ResourceManager*>(manager)))
@@ -1353,18 +1582,17 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
     for (Object* asset : pictureAssets)
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
     // The sparks' soft dot and its material.
-    Texture2D* spark = MakeSampleSparkTexture();
-    s_SparksMaterial = spark != nullptr ? MakeSampleSparksMaterial(*assets.spriteShader, *spark) : nullptr;
-    if (s_SparksMaterial == nullptr)
-        return false;
-    for (Object* asset : {static_cast<Object*>(spark), static_cast<Object*>(s_SparksMaterial)})
+    for (Object* asset : {static_cast<Object*>(s_SparkTexture), static_cast<Object*>(s_SparksMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
+    // The sprite shader, which the level hero's rig draws with.
+    outAssets.push_back(s_SpriteShaderAsset);
     // The water's texture and materials (its shader is with the named
     // shaders), then its prefabs' file, which refers to them.
     for (Object* asset : {static_cast<Object*>(s_Water.fallTexture), static_cast<Object*>(s_Water.fallMaterial),
                           static_cast<Object*>(s_Water.lineMaterial)})
         outAssets.push_back(ManagersAsset{asset->GetInstanceID(), builder.AddAsset(*asset)});
-    if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets))
+    if (levelResources == nullptr || !WriteSampleWaterFile(folder, builder, *levelResources, assets, outAssets) ||
+        !WriteSampleHeroFile(folder, builder, *levelResources, assets, outAssets))
         return false;
     return builder.Write(folder);
 }

@@ -380,8 +380,10 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
     std::string error;
     ASSERT_TRUE(skel::ReadSkeletonJson(json->GetScriptBytes(), json->GetScriptSize(), *data, error)) << error;
     ASSERT_TRUE(skel::ReadAtlas(atlasText->GetScriptBytes(), atlasText->GetScriptSize(), *atlas, error)) << error;
+    // Every animation the game's skeleton form (RigAnimationDriver) names.
     for (const char* name : {"walk", "idle", "turn", "action_start", "action_loop", "action_end", "handover_start",
-                             "handover_loop", "handover_end", "pose_a", "pose_b", "pose_c", "pose_d"})
+                             "handover_loop", "handover_end", "pose_c_start", "pose_c_loop", "pose_c_end", "pose_d_start",
+                             "pose_d_loop", "pose_d_end"})
         EXPECT_GE(data->FindAnimation(name), 0) << name;
     EXPECT_TRUE(data->notes.empty());
     std::unique_ptr<skel::SkeletonPose> pose = skel::SkeletonPose::Create(data, atlas, error);

@@ -14,6 +14,7 @@ const char* const kSampleHeroPrefabName = "LevelHero";
 const char* const kSampleWaterLinePrefabName = "PropWaterLine";
 const char* const kSampleWaterfallPrefabName = "PropWaterfall";
 const char* const kSampleFlockPrefabName = "PropFlock";
+const char* const kSampleSplashPrefabName = "PropSplash";
 const char* const kSampleGatePrefabName = "LevelGate";
 const char* const kSampleStationPrefabName = "PropStation";
 const char* const kSampleSavePointPrefabName = "LevelSavePoint";
@@ -59,6 +60,7 @@ std::string SampleLevelText()
     level.elements.push_back({"Item", {{"prefab", kSampleWaterLinePrefabName}, {"x", "-30"}, {"y", "-3"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleWaterfallPrefabName}, {"x", "-34"}, {"y", "-3"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleFlockPrefabName}, {"x", "-26"}, {"y", "4"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleSplashPrefabName}, {"x", "-30"}, {"y", "-3"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleStationPrefabName}, {"x", std::to_string(static_cast<int>(kSampleStationX))}, {"y", "0"}}});
     level.elements.push_back(

@@ -36,9 +36,9 @@ extern const char* const kSampleMoverPrefabName;  // "QuadrantMover"
 extern const char* const kSampleSpinnerPrefabName;  // "PropSpinner"
 extern const char* const kSampleColumnPrefabName;   // "PropColumn"
 extern const char* const kSampleFlagPrefabName;     // "PropFlag"
-// The level's hero (the game's Hero and HeroMotor on a 2D body, drawing
-// nothing), listed at (24, 0); the builder moves it to the save's resume
-// point when the save has one.
+// The level's hero (the game's Hero and HeroMotor on a 2D body, its rig the
+// game's skeleton form over the hero's skeleton), listed at (24, 0); the
+// builder moves it to the save's resume point when the save has one.
 extern const char* const kSampleHeroPrefabName;     // "LevelHero"
 // The level's water, far to the left of every camera (SampleWater.h): a
 // water line of 20 nodes (the game's WaterLine) at (-30, -3), a waterfall
@@ -47,6 +47,9 @@ extern const char* const kSampleHeroPrefabName;     // "LevelHero"
 extern const char* const kSampleWaterLinePrefabName;  // "PropWaterLine"
 extern const char* const kSampleWaterfallPrefabName;  // "PropWaterfall"
 extern const char* const kSampleFlockPrefabName;      // "PropFlock"
+// The level's splash prop, at the water line's surface: the game's splash
+// emitter over a box on the splash layer.
+extern const char* const kSampleSplashPrefabName;     // "PropSplash"
 // The level's gate (the game's MapGate and MapGateTrigger over a 2 x 2
 // trigger box, drawing nothing) at (30, 0), far right of every camera and
 // of the hero: gate 1, leading to gate 1 of level 102, open. Its area waits

@@ -90,13 +90,14 @@ std::string SampleHeroSkeletonJson()
             " \"slots\": {\"hand\": {\"attachment\": [{\"time\": 0, \"name\": \"fist\"}]}}},\n";
     json += "\"handover_end\": {\"bones\": {\"armR\": {\"rotate\": [{\"time\": 0, \"angle\": 90}, {\"time\": 0.4, \"angle\": 0}]}},"
             " \"slots\": {\"hand\": {\"attachment\": [{\"time\": 0.2, \"name\": \"hand\"}]}}},\n";
-    const char* poses[4] = {"pose_a", "pose_b", "pose_c", "pose_d"};
-    const float lifts[4] = {45.0f, -45.0f, 120.0f, 170.0f};
-    for (int i = 0; i < 4; ++i)
+    // Gestures C and D: a start, a hold and an end each.
+    const char* poses[6] = {"pose_c_start", "pose_c_loop", "pose_c_end", "pose_d_start", "pose_d_loop", "pose_d_end"};
+    const float lifts[6] = {45.0f, -45.0f, 20.0f, 120.0f, 170.0f, 60.0f};
+    for (int i = 0; i < 6; ++i)
         json += std::string("\"") + poses[i] + "\": {\"bones\": {\"armL\": {\"rotate\": [{\"time\": 0, \"angle\": " +
                 std::to_string(-lifts[i]) + "}]}, \"armR\": {\"rotate\": [{\"time\": 0, \"angle\": " + std::to_string(lifts[i]) +
                 "}]}}, \"slots\": {\"head\": {\"color\": [{\"time\": 0, \"color\": \"ffffffff\"}, {\"time\": 0.5, \"color\": \"ffe0e0ff\"}]}}}" +
-                (i < 3 ? ",\n" : "\n");
+                (i < 5 ? ",\n" : "\n");
     json += " }\n}\n";
     return json;
 }

@@ -1,7 +1,7 @@
 // The hero's sample skeleton for the skeleton-animation kit: its JSON (a
 // body, a head and two arms on six bones; the animations the hero's rig
 // driver plays: walk, idle, turn, action start/loop/end, handover
-// start/loop/end and poses A to D; walk carries the event "step" with int 1
+// start/loop/end and poses C and D start/loop/end; walk carries the event "step" with int 1
 // at its start and int 2 halfway), its atlas text and its page, a 32 x 16
 // RGBA texture whose regions are flat colours. The sample writes the three
 // into the Data's resources under kSampleHeroSkeletonPath,
