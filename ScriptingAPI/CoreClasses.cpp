@@ -526,9 +526,18 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Bounds)
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Keyframe)
 {
+    typedef Keyframe K;
+    const uint32_t kKeyAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "Keyframe").Attributes(kValueType);
-    builder.Field("m_Time", &Keyframe::m_Time).Field("m_Value", &Keyframe::m_Value);
-    builder.Field("m_InTangent", &Keyframe::m_InTangent).Field("m_OutTangent", &Keyframe::m_OutTangent);
+    builder.Field("m_Time", &K::m_Time).Field("m_Value", &K::m_Value);
+    builder.Field("m_InTangent", &K::m_InTangent).Field("m_OutTangent", &K::m_OutTangent);
+    builder.Method(".ctor", static_cast<void (K::*)(float, float)>(&K::Construct), kKeyAccessor);
+    builder.Method(".ctor", static_cast<void (K::*)(float, float, float, float)>(&K::Construct), kKeyAccessor);
+    builder.Method("get_time", &K::get_time, kKeyAccessor).Method("set_time", &K::set_time, kKeyAccessor);
+    builder.Method("get_value", &K::get_value, kKeyAccessor).Method("set_value", &K::set_value, kKeyAccessor);
+    builder.Method("get_inTangent", &K::get_inTangent, kKeyAccessor).Method("set_inTangent", &K::set_inTangent, kKeyAccessor);
+    builder.Method("get_outTangent", &K::get_outTangent, kKeyAccessor).Method("set_outTangent", &K::set_outTangent, kKeyAccessor);
+    builder.Method("get_tangentMode", &K::get_tangentMode, kKeyAccessor).Method("set_tangentMode", &K::set_tangentMode, kKeyAccessor);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BoneWeight)
 {

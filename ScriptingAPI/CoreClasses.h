@@ -807,14 +807,42 @@ struct LayerMask
     static LayerMask FromInt(int32_t mask) { return LayerMask{mask}; }
     static int32_t ToInt(LayerMask mask) { return mask.m_Mask; }
 };
-// As the engine's curves store a key: time, value, in slope, out slope.
+// As the engine's curves store a key: time, value, in slope, out slope (16
+// bytes, copied as they are both ways). The tangent mode is not kept: it
+// reads 0 and writes change nothing.
 struct Keyframe
 {
     float m_Time;
     float m_Value;
     float m_InTangent;
     float m_OutTangent;
+
+    Keyframe() = default;
+    // Both tangents 0.
+    constexpr Keyframe(float time, float value) : m_Time(time), m_Value(value), m_InTangent(0.0f), m_OutTangent(0.0f) {}
+    constexpr Keyframe(float time, float value, float inTangent, float outTangent)
+        : m_Time(time), m_Value(value), m_InTangent(inTangent), m_OutTangent(outTangent)
+    {
+    }
+    // The managed constructors.
+    void Construct(float time, float value) { *this = Keyframe(time, value); }
+    void Construct(float time, float value, float inTangent, float outTangent)
+    {
+        *this = Keyframe(time, value, inTangent, outTangent);
+    }
+
+    float get_time() const { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    float get_value() const { return m_Value; }
+    void set_value(float value) { m_Value = value; }
+    float get_inTangent() const { return m_InTangent; }
+    void set_inTangent(float value) { m_InTangent = value; }
+    float get_outTangent() const { return m_OutTangent; }
+    void set_outTangent(float value) { m_OutTangent = value; }
+    int32_t get_tangentMode() const { return 0; }
+    void set_tangentMode(int32_t) {}
 };
+static_assert(sizeof(Keyframe) == 16, "a key is four floats, as the engine's curves store it");
 struct BoneWeight
 {
     float m_Weight0;

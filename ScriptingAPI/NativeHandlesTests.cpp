@@ -19,17 +19,14 @@ namespace
 // marker as the record, the releases check and clear it.
 struct HandleCallCounts
 {
-    std::atomic<int> curveInits{0};
-    std::atomic<int> curveCleanups{0};
     std::atomic<int> gradientInits{0};
     std::atomic<int> gradientCleanups{0};
     std::atomic<int> operationDestroys{0};
     std::atomic<int> coroutineReleases{0};
-    std::atomic<int> lastKeyCount{0};
 
     void Reset()
     {
-        curveInits = curveCleanups = gradientInits = gradientCleanups = operationDestroys = coroutineReleases = lastKeyCount = 0;
+        gradientInits = gradientCleanups = operationDestroys = coroutineReleases = 0;
     }
 };
 // Static: the finalizer thread may count after a test ended.
@@ -42,12 +39,6 @@ void**& RecordSlot(ManagedObject* self)
     return *reinterpret_cast<void***>(reinterpret_cast<char*>(self) + 16);
 }
 
-void DoubleCurveInit(ManagedObject* self, ManagedArray* keys)
-{
-    ++s_HandleCalls->curveInits;
-    s_HandleCalls->lastKeyCount = keys != nullptr ? static_cast<int>(keys->length) : -1;
-    RecordSlot(self) = reinterpret_cast<void**>(&s_HandleRecord);
-}
 void DoubleGradientInit(ManagedObject* self)
 {
     ++s_HandleCalls->gradientInits;
@@ -61,7 +52,6 @@ void CountRelease(ManagedObject* self, std::atomic<int>& count)
         ++count;
     RecordSlot(self) = nullptr;
 }
-void DoubleCurveCleanup(ManagedObject* self) { CountRelease(self, s_HandleCalls->curveCleanups); }
 void DoubleGradientCleanup(ManagedObject* self) { CountRelease(self, s_HandleCalls->gradientCleanups); }
 void DoubleCoroutineRelease(ManagedObject* self) { CountRelease(self, s_HandleCalls->coroutineReleases); }
 void DoubleOperationDestroy(ManagedObject* self)
@@ -79,8 +69,6 @@ protected:
     {
         ASSERT_NE(nullptr, LoadQuarnEngineForTests());
         s_HandleCallCounts.Reset();
-        mr::RegisterInternalCall("QuarnEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&DoubleCurveInit));
-        mr::RegisterInternalCall("QuarnEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&DoubleCurveCleanup));
         mr::RegisterInternalCall("QuarnEngine.Gradient::Init", reinterpret_cast<const void*>(&DoubleGradientInit));
         mr::RegisterInternalCall("QuarnEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&DoubleGradientCleanup));
         mr::RegisterInternalCall("QuarnEngine.AsyncOperation::InternalDestroy", reinterpret_cast<const void*>(&DoubleOperationDestroy));
@@ -135,34 +123,18 @@ __attribute__((noinline)) void ScrubHandleTestStack()
 
 TEST_F(ManagedAPI_NativeHandles, ConstructorsMakeTheEngineRecordThroughInit)
 {
-    ManagedObject* curve = mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::AnimationCurve>());
-    EXPECT_EQ(1, s_HandleCallCounts.curveInits);
-    EXPECT_EQ(-1, s_HandleCallCounts.lastKeyCount);  // the parameterless constructor passes null
-    EXPECT_EQ(&s_HandleRecord, static_cast<void*>(static_cast<QuarnEngine::AnimationCurve*>(curve)->m_Ptr));
-
-    // The constructor taking keys hands the array on.
-    ManagedMethod* withKeys = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::AnimationCurve>(), ".ctor", 1);
-    ASSERT_NE(nullptr, withKeys);
-    ManagedArray* keys = mr::ArrayNew(mr::ClassOf<QuarnEngine::Keyframe>(), 2);
-    ManagedObject* keyed = mr::ObjectNew(mr::ClassOf<QuarnEngine::AnimationCurve>());
-    void* arguments[] = {keys};
-    ManagedObject* exception = nullptr;
-    mr::RuntimeInvoke(withKeys, keyed, arguments, 1, &exception);
-    EXPECT_EQ(nullptr, exception);
-    EXPECT_EQ(2, s_HandleCallCounts.curveInits);
-    EXPECT_EQ(2, s_HandleCallCounts.lastKeyCount);
-
-    mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::Gradient>());
+    // (The animation curve's constructors run over the engine's own calls
+    // in the bridge's tests.)
+    ManagedObject* gradient = mr::ObjectNewConstructed(mr::ClassOf<QuarnEngine::Gradient>());
     EXPECT_EQ(1, s_HandleCallCounts.gradientInits);
+    EXPECT_EQ(&s_HandleRecord, static_cast<void*>(static_cast<QuarnEngine::Gradient*>(gradient)->m_Ptr));
 }
 
 TEST_F(ManagedAPI_NativeHandles, FinalizersGiveTheirRecordBack)
 {
-    EXPECT_EQ(nullptr, Finalize(NewWithRecord<QuarnEngine::AnimationCurve>()));
     EXPECT_EQ(nullptr, Finalize(NewWithRecord<QuarnEngine::Gradient>()));
     EXPECT_EQ(nullptr, Finalize(NewWithRecord<QuarnEngine::Coroutine>()));
     EXPECT_EQ(nullptr, Finalize(NewWithRecord<QuarnEngine::AsyncOperation>()));
-    EXPECT_EQ(1, s_HandleCallCounts.curveCleanups);
     EXPECT_EQ(1, s_HandleCallCounts.gradientCleanups);
     EXPECT_EQ(1, s_HandleCallCounts.coroutineReleases);
     EXPECT_EQ(1, s_HandleCallCounts.operationDestroys);

@@ -69,21 +69,27 @@ static void FreeCurve(void* record)
 
 void AnimationCurveInit(ManagedObject* self, ManagedArray* keys)
 {
-    if (self == nullptr)
+    if (self != nullptr)
+    {
+        AnimationCurve* curve = QUARN_NEW(AnimationCurve, kMemAnimation)(kMemAnimation);
+        // A constructor that runs again replaces the curve it made before.
+        if (void* previous = ManagedObjectGetNative(self))
+            FreeCurve(previous);
+        ManagedObjectSetNative(self, curve);
+    }
+    if (keys == nullptr)
         return;
-    AnimationCurve* curve = QUARN_NEW(AnimationCurve, kMemAnimation)();
+    AnimationCurve* curve = static_cast<AnimationCurve*>(ManagedObjectGetNative(self));
     if (curve == nullptr)
-        return;
-    const int32_t count = keys != nullptr ? ManagedArrayLength(keys) : 0;
+        RaiseNullReferenceException("GetRef");
+    const int32_t count = ManagedArrayLength(keys);
     if (count > 0)
     {
         const Keyframe* first = static_cast<const Keyframe*>(ManagedArrayElementAddress(keys, 0, sizeof(Keyframe)));
         curve->Assign(first, first + count);
     }
-    // A constructor that runs again replaces the record it made before.
-    if (void* previous = ManagedObjectGetNative(self))
-        FreeCurve(previous);
-    ManagedObjectSetNative(self, curve);
+    // The keys come from a script, in any order and with any times.
+    curve->SortKeysByTime();
 }
 
 void AnimationCurveCleanup(ManagedObject* self)

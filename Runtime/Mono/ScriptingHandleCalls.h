@@ -8,11 +8,20 @@
 //                                                 reference to the operation;
 //                                                 none raises
 //                                                 NullReferenceException "GetRef"
-//   "QuarnEngine.AnimationCurve::Init"            a new engine curve holding
-//                                                 the keys of the array (none
-//                                                 for null), stored in the
-//                                                 object's first field
-//   "QuarnEngine.AnimationCurve::Cleanup"         frees the curve, when set
+//   "QuarnEngine.AnimationCurve::Init"            a new engine curve (caches
+//                                                 empty, both ends clamped,
+//                                                 rotation order 4) in the
+//                                                 object's first field: empty
+//                                                 for null keys, else the keys
+//                                                 copied and sorted by time
+//                                                 (NaN times last; keys of
+//                                                 equal times in any order);
+//                                                 keys for a missing object
+//                                                 raise NullReferenceException
+//                                                 "GetRef"
+//   "QuarnEngine.AnimationCurve::Cleanup"         frees the curve (its keys,
+//                                                 then the record), when set;
+//                                                 nothing for a null object
 //   "QuarnEngine.Gradient::Init"                  a new engine gradient
 //   "QuarnEngine.Gradient::Cleanup"               frees the gradient, when set
 //

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -141,6 +145,70 @@ TEST_F(Mono_ScriptingHandleCalls, ACurveMadeWithKeysHoldsThem)
     EXPECT_EQ(5.0f, record->GetKey(1).value);
     EXPECT_EQ(-0.5f, record->GetKey(1).outSlope);
     EXPECT_EQ(nullptr, RunFinalizer(curve));
+}
+
+TEST_F(Mono_ScriptingHandleCalls, ANewCurveIsEmptyClampedAndSortsTheKeysItIsGiven)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto keysOf = [](std::initializer_list<float> times) {
+        ManagedArray* keys = mr::ArrayNew(mr::ClassOf<QuarnEngine::Keyframe>(), static_cast<int32_t>(times.size()));
+        QuarnEngine::Keyframe* key = static_cast<QuarnEngine::Keyframe*>(ManagedArrayElementAddress(keys, 0, sizeof(QuarnEngine::Keyframe)));
+        for (float time : times)
+            *key++ = QuarnEngine::Keyframe(time, time * 10.0f, 1.0f, 2.0f);
+        return keys;
+    };
+    struct CurveCase
+    {
+        const char* what;
+        ManagedArray* keys;
+        std::vector<float> times;
+    };
+    const CurveCase cases[] = {
+        {"null", nullptr, {}},
+        {"empty", keysOf({}), {}},
+        {"out of order", keysOf({2.0f, 0.0f, 1.0f}), {0.0f, 1.0f, 2.0f}},
+        {"NaN and infinite times", keysOf({nan, 3.0f, -inf, nan, 1.0f}), {-inf, 1.0f, 3.0f, nan, nan}},
+    };
+    for (const CurveCase& c : cases)
+    {
+        ManagedObject* curve = mr::ObjectNew(mr::ClassOf<QuarnEngine::AnimationCurve>());
+        AnimationCurveInit(curve, c.keys);
+        const AnimationCurve* record = static_cast<const AnimationCurve*>(ManagedObjectGetNative(curve));
+        ASSERT_NE(nullptr, record) << c.what;
+        EXPECT_EQ(0, record->GetCache().index) << c.what;
+        EXPECT_EQ(inf, record->GetCache().time) << c.what;
+        EXPECT_EQ(kWrapClamp, record->GetPreInfinity()) << c.what;
+        EXPECT_EQ(kWrapClamp, record->GetPostInfinity()) << c.what;
+        EXPECT_EQ(4, record->GetRotationOrder()) << c.what;
+        ASSERT_EQ(static_cast<int>(c.times.size()), record->GetKeyCount()) << c.what;
+        for (size_t i = 0; i < c.times.size(); ++i)
+        {
+            const Keyframe& key = record->GetKey(static_cast<int>(i));
+            if (std::isnan(c.times[i]))
+                EXPECT_TRUE(std::isnan(key.time)) << c.what << " " << i;
+            else
+                EXPECT_EQ(c.times[i], key.time) << c.what << " " << i;
+            EXPECT_EQ(2.0f, key.outSlope) << "the key goes whole";
+        }
+        EXPECT_EQ(nullptr, RunFinalizer(curve)) << c.what;
+        EXPECT_EQ(nullptr, ManagedObjectGetNative(curve));
+    }
+
+    // A constructor run again replaces the curve (the first one is freed:
+    // an AddressSanitizer build reports it when it is not).
+    ManagedObject* twice = mr::ObjectNew(mr::ClassOf<QuarnEngine::AnimationCurve>());
+    AnimationCurveInit(twice, keysOf({1.0f}));
+    AnimationCurveInit(twice, nullptr);
+    EXPECT_EQ(0, static_cast<const AnimationCurve*>(ManagedObjectGetNative(twice))->GetKeyCount());
+    AnimationCurveCleanup(twice);
+
+    // Keys for no object: "GetRef"; nothing to free for none.
+    ManagedObject* raised = monotest::RaisedBy([&] { AnimationCurveInit(nullptr, keysOf({1.0f})); });
+    EXPECT_EQ("NullReferenceException", mrtest::ClassNameOf(raised));
+    EXPECT_EQ("GetRef", mrtest::MessageOf(raised));
+    EXPECT_EQ(nullptr, monotest::RaisedBy([] { AnimationCurveInit(nullptr, nullptr); }));
+    EXPECT_EQ(nullptr, monotest::RaisedBy([] { AnimationCurveCleanup(nullptr); }));
 }
 
 TEST_F(Mono_ScriptingHandleCalls, AnOperationObjectDropsItsReference)

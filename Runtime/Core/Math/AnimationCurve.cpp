@@ -400,6 +400,17 @@ void AnimationCurveTpl<T>::Assign(const KeyframeType* begin, const KeyframeType*
 }
 
 template<class T>
+void AnimationCurveTpl<T>::SortKeysByTime()
+{
+    // NaN compares false with everything: as "the greatest time" it gives a
+    // strict weak order (all NaNs equivalent, after every number).
+    std::sort(m_Curve.begin(), m_Curve.end(), [](const KeyframeType& a, const KeyframeType& b) {
+        return !std::isnan(a.time) && (std::isnan(b.time) || a.time < b.time);
+    });
+    InvalidateCache();
+}
+
+template<class T>
 void AnimationCurveTpl<T>::Reserve(size_t count)
 {
     m_Curve.reserve(count);
@@ -431,6 +442,7 @@ template class AnimationCurveTpl<float>;
     template void AnimationCurveTpl<T>::RemoveInvalidKeys();                                            \
     template void AnimationCurveTpl<T>::ScaleTime(float);                                               \
     template void AnimationCurveTpl<T>::Assign(const KeyframeType*, const KeyframeType*);               \
+    template void AnimationCurveTpl<T>::SortKeysByTime();                                               \
     template void AnimationCurveTpl<T>::Reserve(size_t);                                                \
     template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;
 

@@ -129,6 +129,10 @@ public:
     void ScaleTime(float factor);
     // Replaces all keys (expected sorted by time).
     void Assign(const KeyframeType* begin, const KeyframeType* end);
+    // Orders the keys by time, keys at a NaN time last (a total order, so
+    // that keys from outside, a script's, cannot break the sort); keys at
+    // equal times may change places. Invalidates both caches.
+    void SortKeysByTime();
     void Reserve(size_t count);
 
     // (first key time, last key time), or (+infinity, -infinity) without keys.

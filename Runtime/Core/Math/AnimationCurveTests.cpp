@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -301,6 +302,58 @@ TEST(Core_AnimationCurve, AddKeyKeepsTimeOrder)
     EXPECT_EQ(20.0f, curve.GetKey(2).value);
     EXPECT_EQ(kInf, curve.GetCache().time);
     EXPECT_EQ(0, curve.GetCache().index);
+}
+
+TEST(Core_AnimationCurve, SortKeysByTimeIsATotalOrderWithNaNLast)
+{
+    // Enough keys for the sort's partitioning (not only its insertion pass),
+    // with NaNs, infinities and repeated times among them: a comparator that
+    // is no strict weak order would read past the keys or lose some.
+    std::vector<Keyframe> keys;
+    uint32_t seed = 12345u;
+    for (int i = 0; i < 300; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t pick = seed >> 24;
+        float time = static_cast<float>(pick % 50) - 25.0f;
+        if (pick % 7 == 0)
+            time = kNaN;
+        else if (pick % 31 == 0)
+            time = pick % 2 == 0 ? kInf : -kInf;
+        keys.push_back(Key(time, static_cast<float>(i)));
+    }
+    AnimationCurve curve;
+    curve.Assign(keys.data(), keys.data() + keys.size());
+    curve.Evaluate(0.0f);
+    curve.GetClampCache().time = 0.0f;
+    curve.SortKeysByTime();
+
+    EXPECT_EQ(kInf, curve.GetCache().time);
+    EXPECT_EQ(kInf, curve.GetClampCache().time);
+    ASSERT_EQ(static_cast<int>(keys.size()), curve.GetKeyCount());
+    int nans = 0;
+    std::vector<int> seen(keys.size(), 0);
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+    {
+        const float time = curve.GetKey(i).time;
+        ++seen[static_cast<size_t>(curve.GetKey(i).value)];
+        if (std::isnan(time))
+        {
+            ++nans;
+            continue;
+        }
+        EXPECT_EQ(0, nans) << "a number after a NaN at key " << i;
+        if (i > 0)
+            EXPECT_LE(curve.GetKey(i - 1).time, time) << i;
+    }
+    EXPECT_GT(nans, 0);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(1, seen[i]) << "key " << i << " kept once";
+
+    AnimationCurve three = MakeCurve({Key(2.0f, 2.0f), Key(0.0f, 0.0f), Key(1.0f, 1.0f)});
+    three.SortKeysByTime();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(float(i), three.GetKey(i).time);
 }
 
 TEST(Core_AnimationCurve, KeyChangesInvalidateBothCaches)
