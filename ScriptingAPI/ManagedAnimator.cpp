@@ -214,6 +214,22 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AnimatorTransitionInfo)
     builder.InstanceMethod("get_entry", &TransitionEntry, kAnimatorAccessor);
     builder.InstanceMethod("get_exit", &TransitionExit, kAnimatorAccessor);
 }
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HumanBone)
+{
+    typedef HumanBone B;
+    builder.Name("QuarnEngine", "HumanBone").Attributes(kAnimatorRecord);
+    builder.Field("m_BoneName", &B::m_BoneName).Field("m_HumanName", &B::m_HumanName);
+    builder.Method("get_boneName", &B::get_boneName, kAnimatorAccessor).Method("set_boneName", &B::set_boneName, kAnimatorAccessor);
+    builder.Method("get_humanName", &B::get_humanName, kAnimatorAccessor).Method("set_humanName", &B::set_humanName, kAnimatorAccessor);
+}
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SkeletonBone)
+{
+    typedef SkeletonBone B;
+    const uint32_t kPublicField = kFieldAttrPublic;
+    builder.Name("QuarnEngine", "SkeletonBone").Attributes(kAnimatorRecord);
+    builder.Field("name", &B::name, kPublicField).Field("position", &B::position, kPublicField);
+    builder.Field("rotation", &B::rotation, kPublicField).Field("scale", &B::scale, kPublicField);
+}
 
 namespace quarnapi
 {
@@ -246,6 +262,8 @@ void AddAnimatorClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<AnimationClip>();
     assembly.Add<RuntimeAnimatorController>();
     assembly.Add<AnimatorTransitionInfo>();
+    assembly.Add<HumanBone>();
+    assembly.Add<SkeletonBone>();
     auto state = assembly.Extend<AnimatorStateInfo>();
     state.InstanceMethod("IsName", &StateIsName).InstanceMethod("IsTag", &StateIsTag);
     state.InstanceMethod("get_fullPathHash", &StateFullPathHash, kAnimatorAccessor);

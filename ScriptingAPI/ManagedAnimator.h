@@ -57,12 +57,36 @@ struct AnimatorTransitionInfo
     Bool get_entry() const { return Bool::From((m_TransitionType & kTransitionEntry) != 0); }
     Bool get_exit() const { return Bool::From((m_TransitionType & kTransitionExit) != 0); }
 };
+
+// The records of a humanoid avatar's description: a human bone maps a bone
+// of the model (by name) to a bone of the human skeleton; a skeleton bone
+// gives a bone's name and its rest pose. The animation module names both
+// classes; nothing in the engine fills them yet (no avatar asset exists).
+struct HumanBone
+{
+    ManagedString* m_BoneName;
+    ManagedString* m_HumanName;
+
+    ManagedString* get_boneName() const { return m_BoneName; }
+    void set_boneName(ManagedString* value) { m_BoneName = value; }
+    ManagedString* get_humanName() const { return m_HumanName; }
+    void set_humanName(ManagedString* value) { m_HumanName = value; }
+};
+struct SkeletonBone
+{
+    ManagedString* name;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
 }
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Motion);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AnimationClip);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RuntimeAnimatorController);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AnimatorTransitionInfo);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HumanBone);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SkeletonBone);
 
 namespace quarnapi
 {

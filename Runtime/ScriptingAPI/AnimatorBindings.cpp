@@ -4,35 +4,14 @@
 #include <string>
 
 #include "Runtime/Animation/Animator/Animator.h"
+#include "Runtime/Animation/Bindings/AnimationScriptClasses.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
-#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
 
 namespace
 {
-struct AnimationScriptingClasses
-{
-    static constexpr ManagedMemberName kEntries[] = {
-        {"QuarnEngine", "AnimationEvent", nullptr, true},
-        {"QuarnEngine", "AnimationState", nullptr, true},
-        {"QuarnEngine", "Animator", nullptr, true},
-        {"QuarnEngine", "AnimatorClipInfo", nullptr, true},
-        {"QuarnEngine", "AnimatorStateInfo", nullptr, true},
-        {"QuarnEngine", "AnimatorTransitionInfo", nullptr, true},
-        {"QuarnEngine", "HumanBone", nullptr, true},
-        {"QuarnEngine", "SkeletonBone", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "AnimationClipPlayable", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "AnimationLayerMixerPlayable", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "AnimationMixerPlayable", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "AnimationPlayable", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "AnimatorControllerPlayable", nullptr, true},
-        {"QuarnEngine.Experimental.Director", "CustomAnimationPlayable", nullptr, true},
-    };
-};
-typedef ModuleManagedTable<AnimationScriptingClasses> AnimationScriptingClassTable;
-
 int32_t HashOf(ManagedString* name)
 {
     if (IsNullManagedString(name))
@@ -71,9 +50,9 @@ ManagedArray* ClipInfosOf(ManagedObject* self, int32_t layer, bool next)
     Animator& animator = RequireNativeObject<Animator>(self);
     dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
     animator.GetAnimatorClipInfo(layer, next, clips);
-    // (The engine's API assembly always has the class: a stand-in without
+    // (The engine's API assembly always has the class: an assembly without
     // it gets no array.)
-    ManagedClass* element = GetAnimationScriptingClass(kScriptingAnimatorClipInfo);
+    ManagedClass* element = AnimationScriptClassTable::Class(AnimationScriptClasses::kAnimatorClipInfo);
     if (element == nullptr)
         return nullptr;
     ManagedArray* array = ManagedArrayNew(element, static_cast<int32_t>(clips.size()));
@@ -88,13 +67,6 @@ ManagedArray* ClipInfosOf(ManagedObject* self, int32_t layer, bool next)
     return array;
 }
 }  // namespace
-
-ManagedClass* GetAnimationScriptingClass(AnimationScriptingClass which)
-{
-    if (which < 0 || static_cast<size_t>(which) >= AnimationScriptingClassTable::kCount)
-        return nullptr;
-    return AnimationScriptingClassTable::Class(static_cast<size_t>(which));
-}
 
 int32_t AnimatorStringToHash(ManagedString* name)
 {
@@ -175,3 +147,4 @@ ManagedObject* AnimatorClipInfoClipInstanceToScriptingObject(int32_t instanceID)
         return nullptr;
     return ObjectResult(FindLiveObjectByInstanceID(InstanceID(instanceID)));
 }
+

@@ -32,16 +32,23 @@
 //                                            that instance ID (live, else
 //                                            loaded); null for 0 or none
 //
+// The curve's two calls ("QuarnEngine.AnimationCurve::Init", "Cleanup") are
+// the bridge's, beside the other records scripts hold
+// (Runtime/Mono/ScriptingHandleCalls.h): its script-field reader makes
+// curves through them.
+//
 // The animator's calls take the animator's wrapper first: a null one, or one
-// whose animator is gone, raises NullReferenceException. Main thread.
+// whose animator is gone, raises NullReferenceException. The state records
+// are nine 32-bit words in the managed record's order (name, path and full
+// path hashes, normalized time, length, speed, speed multiplier, tag hash,
+// loop as 0 or 1); clip infos are arrays of the animation module's
+// AnimatorClipInfo class (AnimationScriptClasses.h). Main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 #include "Runtime/Animation/Clips/AnimationEvent.h"
-
-struct ManagedClass;
 
 int32_t AnimatorStringToHash(ManagedString* name);
 void AnimatorSetBoolString(ManagedObject* self, ManagedString* name, Bool value);
@@ -58,24 +65,3 @@ void AnimatorPlay(ManagedObject* self, int32_t stateNameHash, int32_t layer, flo
 ManagedObject* AnimatorGetRuntimeAnimatorController(ManagedObject* self);
 float AnimationClipGetLength(ManagedObject* self);
 ManagedObject* AnimatorClipInfoClipInstanceToScriptingObject(int32_t instanceID);
-
-// The animation module's managed classes, looked up in "QuarnEngine.dll" on
-// first use (null for a class the assembly lacks; nothing is logged).
-enum AnimationScriptingClass : int32_t
-{
-    kScriptingAnimationEvent = 0,
-    kScriptingAnimationState,
-    kScriptingAnimator,
-    kScriptingAnimatorClipInfo,
-    kScriptingAnimatorStateInfo,
-    kScriptingAnimatorTransitionInfo,
-    kScriptingHumanBone,
-    kScriptingSkeletonBone,
-    kScriptingAnimationClipPlayable,
-    kScriptingAnimationLayerMixerPlayable,
-    kScriptingAnimationMixerPlayable,
-    kScriptingAnimationPlayable,
-    kScriptingAnimatorControllerPlayable,
-    kScriptingCustomAnimationPlayable,
-};
-ManagedClass* GetAnimationScriptingClass(AnimationScriptingClass which);

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
-#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
+#include "Runtime/Mono/ModuleManagedTable.h"
 
 namespace
 {

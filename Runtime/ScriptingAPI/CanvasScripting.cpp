@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
-#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
+#include "Runtime/Mono/ModuleManagedTable.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Player/Services/Physics2DModuleInterface.h"
-#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
+#include "Runtime/Mono/ModuleManagedTable.h"
 
 // The managed classes the 2D natives name: Collision2D (required: a missing
 // class is logged), ContactPoint2D and RaycastHit2D (optional).

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/ScriptingAPI/BindingSupport.h"
-#include "Runtime/ScriptingAPI/ModuleManagedTable.h"
+#include "Runtime/Mono/ModuleManagedTable.h"
 #include "Runtime/Serialize/Loading/BuiltinResourceManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"

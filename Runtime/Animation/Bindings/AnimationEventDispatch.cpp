@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Animation/Bindings/AnimationScriptClasses.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
-#include "Runtime/Mono/ManagedClassLookup.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MethodLookupCache.h"
@@ -22,33 +22,6 @@ namespace
 const char kEventCallError[] =
     "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the parameter "
     "can only be: string, float, int, enum, Object and AnimationEvent.";
-
-// The scripting API's event class, looked up once per set of managed
-// classes.
-ManagedClass* s_EventClass = nullptr;
-bool s_EventClassLookedUp = false;
-bool s_EventClassCallbacksAdded = false;
-
-void ForgetEventClass()
-{
-    s_EventClass = nullptr;
-    s_EventClassLookedUp = false;
-}
-
-ManagedClass* GetAnimationEventClass()
-{
-    if (!s_EventClassCallbacksAdded)
-    {
-        s_EventClassCallbacksAdded = true;
-        AddManagedClassesCallbacks(&ForgetEventClass, &ForgetEventClass);
-    }
-    if (!s_EventClassLookedUp)
-    {
-        s_EventClassLookedUp = true;
-        s_EventClass = FindManagedClass("QuarnEngine.dll", "QuarnEngine", "AnimationEvent");
-    }
-    return s_EventClass;
-}
 
 enum EventSource : int32_t
 {
@@ -162,7 +135,7 @@ bool AddEventArgument(ScriptingArgumentList& arguments, ManagedClass* parameter,
         arguments.AddCString(event.data.c_str());
         return true;
     }
-    ManagedClass* eventClass = GetAnimationEventClass();
+    ManagedClass* eventClass = AnimationScriptClassTable::Class(AnimationScriptClasses::kAnimationEvent);
     if (eventClass != nullptr && parameter == eventClass)
     {
         ManagedObject* managedEvent = MakeManagedEvent(eventClass, event);

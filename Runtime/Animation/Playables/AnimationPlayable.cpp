@@ -2,13 +2,13 @@
 
 #include <new>
 
+#include "Runtime/Animation/Bindings/AnimationScriptClasses.h"
 #include "Runtime/Animation/Clips/MuscleClip.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
 #include "Runtime/Animation/Evaluation/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/RootMotion.h"
 #include "Runtime/Animation/Human/HumanPose.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Mono/ManagedClassLookup.h"
 
 using namespace motari::animation;
 namespace memory = motari::memory;
@@ -19,37 +19,19 @@ namespace math = motari::math;
 
 namespace
 {
-const char* const kAnimationPlayableClassNames[kAnimationPlayableClassCount] = {
-    "AnimationPlayable", "AnimationClipPlayable", "AnimationMixerPlayable", "AnimationLayerMixerPlayable",
-    "AnimatorControllerPlayable",
-};
-
-ManagedClass* s_AnimationPlayableClasses[kAnimationPlayableClassCount] = {};
-bool s_AnimationPlayableClassCallbacksAdded = false;
-
-void ForgetAnimationPlayableClasses()
-{
-    for (ManagedClass*& klass : s_AnimationPlayableClasses)
-        klass = nullptr;
-}
-
 thread_local uint64_t t_EvaluationTempAllocations = 0;
 }  // namespace
 
 ManagedClass* GetAnimationPlayableClass(AnimationPlayableClass which)
 {
+    static constexpr size_t kTableIndex[kAnimationPlayableClassCount] = {
+        AnimationScriptClasses::kAnimationPlayable, AnimationScriptClasses::kAnimationClipPlayable,
+        AnimationScriptClasses::kAnimationMixerPlayable, AnimationScriptClasses::kAnimationLayerMixerPlayable,
+        AnimationScriptClasses::kAnimatorControllerPlayable,
+    };
     if (which < 0 || which >= kAnimationPlayableClassCount)
         return nullptr;
-    if (!s_AnimationPlayableClassCallbacksAdded)
-    {
-        s_AnimationPlayableClassCallbacksAdded = true;
-        AddManagedClassesCallbacks(&ForgetAnimationPlayableClasses, &ForgetAnimationPlayableClasses);
-    }
-    // A class not found is looked for again next time (the assembly may load later).
-    if (s_AnimationPlayableClasses[which] == nullptr)
-        s_AnimationPlayableClasses[which] =
-            FindManagedClass("QuarnEngine.dll", "QuarnEngine.Experimental.Director", kAnimationPlayableClassNames[which]);
-    return s_AnimationPlayableClasses[which];
+    return AnimationScriptClassTable::Class(kTableIndex[which]);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,7 +211,7 @@ void CopyOutputState(const PlayableOutputState& source, PlayableOutputState& des
 // AnimationPlayable
 
 AnimationPlayable::AnimationPlayable()
-    : Playable(0), m_TopologyChanged(false), m_Allocator(kMemAnimation), m_MemoryAllocated(false)
+    : Playable(0), m_TopologyChanged(false), m_Allocator(kMemAnimation), m_MemoryAllocated(false), m_NodeAllocator(nullptr)
 {
 }
 
@@ -369,6 +351,18 @@ void AnimationPlayable::Destroy()
     FreeEvaluationMemory();
     m_MemoryAllocated = false;
     Playable::Destroy();
+}
+
+void AnimationPlayable::FreeNode()
+{
+    memory::Allocator* allocator = m_NodeAllocator;
+    if (allocator == nullptr)
+    {
+        Playable::FreeNode();
+        return;
+    }
+    this->~AnimationPlayable();
+    allocator->Deallocate(this);
 }
 
 bool AnimationPlayable::SetInputConnection(Playable* source, int32_t port, void* extra)

@@ -133,8 +133,8 @@ enum AnimationPlayableClass : int32_t
     kAnimatorControllerPlayableClass,
     kAnimationPlayableClassCount,
 };
-// Looked up in "QuarnEngine.dll" when first found, forgotten when the
-// managed classes are dropped; null while the assembly lacks the class.
+// The entry of the animation module's table (AnimationScriptClasses.h);
+// null while the assembly lacks the class.
 ManagedClass* GetAnimationPlayableClass(AnimationPlayableClass which);
 
 // The temporaries of one node's evaluation: requests are carved from blocks
@@ -200,6 +200,11 @@ public:
     // the Playable behaviour.
     void Destroy() override;
     using Playable::Destroy;
+    // The destructor, then the storage back to the allocator that made the
+    // node (NewAnimationPlayable); a node made otherwise is freed as
+    // Playable frees its nodes.
+    void FreeNode() override;
+    void SetNodeAllocator(motari::memory::Allocator* allocator) { m_NodeAllocator = allocator; }
     // The base connection, then the topology flag (whatever the result).
     bool SetInputConnection(Playable* source, int32_t port, void* extra) override;
 
@@ -222,15 +227,22 @@ protected:
     bool m_TopologyChanged;
     motari::memory::MotariAllocator m_Allocator;  // label Animation
     bool m_MemoryAllocated;
+    // Where the node's own storage came from (null: not from an allocator).
+    motari::memory::Allocator* m_NodeAllocator;
 };
 
 // Constructs a node of type T in storage from the allocator (null when it
-// refused); the node goes back through Destroy(allocator).
+// refused); the node goes back through Destroy(allocator), or FreeNode when
+// the director destroys it for a script.
 template<class T>
 T* NewAnimationPlayable(motari::memory::Allocator& allocator)
 {
     void* storage = allocator.Allocate(sizeof(T), alignof(T));
-    return storage != nullptr ? new (storage) T() : nullptr;
+    if (storage == nullptr)
+        return nullptr;
+    T* node = new (storage) T();
+    node->SetNodeAllocator(&allocator);
+    return node;
 }
 
 class AnimationMixerPlayable : public AnimationPlayable

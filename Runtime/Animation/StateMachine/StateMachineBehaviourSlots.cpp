@@ -1,5 +1,6 @@
 #include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 
+#include "Runtime/Animation/Bindings/AnimationScriptClasses.h"
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
@@ -47,7 +48,7 @@ ManagedMethod* CheckStateMessageMethod(ManagedMethod* method, ManagedClass* klas
     if (handler == nullptr)
         return nullptr;
     ManagedClass* const expected[] = {GetCoreManagedClasses().animator,
-                                      FindManagedClass("QuarnEngine.dll", "QuarnEngine", "AnimatorStateInfo"),
+                                      AnimationScriptClassTable::Class(AnimationScriptClasses::kAnimatorStateInfo),
                                       Int32Class(), GetAnimationPlayableClass(kAnimatorControllerPlayableClass)};
     // A handler of any other parameter count could not take the standard
     // arguments: it counts as absent.
