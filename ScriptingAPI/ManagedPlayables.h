@@ -68,7 +68,7 @@ struct Playable
     Playable GetOutput(int32_t index) const;
     // Checks the index against the inputs, then sets the weight; true.
     Bool SetInputWeight(int32_t index, float weight) const;
-    // No managed bounds check: the engine answers -1 for an index without an input.
+    // No managed bounds check: the engine answers 0 for an index without an input.
     float GetInputWeight(int32_t index) const;
 
     // True, or IndexOutOfRangeException: -1 passes when acceptAny is set, a
@@ -129,8 +129,10 @@ struct Playables : ManagedObject
     static Bool Equals(Playable playable, ManagedObject* other);
 
     // Internal calls.
-    // The node's managed object when it is of the class; null for a stale
-    // version; InvalidCastException for an unrelated class.
+    // The node's managed object when it is of the class (else a new object
+    // of the class holding the handle); null for a stale version;
+    // NullReferenceException for no record or a record without a node;
+    // InvalidCastException for an unrelated class.
     static ManagedObject* CastToInternal(System::Type* type, void* handle, int32_t version);
     static void INTERNAL_CALL_InternalDestroy(Playable& playable);
     static Bool INTERNAL_CALL_ConnectInternal(Playable& source, Playable& target, int32_t sourceOutputPort, int32_t targetInputPort);

@@ -94,7 +94,9 @@ void PlayableSetInputWeightFromIndexInternal(PlayableHandle* self, int32_t index
 
 float PlayableGetInputWeightInternal(PlayableHandle* self, int32_t index)
 {
-    return ValidateHandle(*ThrowIfNullPointer(self))->GetInputWeight(index);
+    const Playable* node = ValidateHandle(*ThrowIfNullPointer(self));
+    // (The director answers -1 there; scripts read no input as weight 0.)
+    return index >= 0 && index < node->GetInputCount() ? node->GetInputWeight(index) : 0.0f;
 }
 
 void GenericMixerPlayableInternalCreate(PlayableHandle* playable)
@@ -105,7 +107,17 @@ void GenericMixerPlayableInternalCreate(PlayableHandle* playable)
 
 ManagedObject* PlayablesCastToInternal(ManagedObject* type, void* handle, int32_t version)
 {
-    Playable* node = ValidateHandle(PlayableHandle{static_cast<HandleNode*>(handle), version});
+    const DirectorScheduler* scheduler = DirectorScheduler::GetPtr();
+    HandleNode* record = handle != nullptr && scheduler != nullptr && scheduler->IsHandleNode(handle)
+                             ? static_cast<HandleNode*>(handle)
+                             : nullptr;
+    if (record == nullptr)
+        RaiseNullPointerReference();
+    if (__atomic_load_n(&record->version, __ATOMIC_ACQUIRE) != version)
+        return nullptr;
+    Playable* node = record->node;
+    if (node == nullptr)
+        RaiseNullPointerReference();
     ManagedClass* klass = RequireTypeClass(type);
     ManagedObject* own = node->GetManagedObject();
     if (own != nullptr && klass != nullptr &&

@@ -2,17 +2,23 @@
 // side, through the managed wrappers, over the engine's director: a mixer
 // graph with its weights and handles, destruction with handles that turn
 // invalid (the destroyed node's at once, its subtree's at the next phase run),
-// the lock flags' refusals and casts.
+// each node freed where it came from, the lock flags' refusals and casts from
+// a bare record address.
 #include "Runtime/ScriptingAPI/DirectorBindings.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Clips/MotariAllocator.h"
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 #include "Runtime/Animation/Director/PlayableHandles.h"
+#include "Runtime/Animation/Playables/AnimationPlayable.h"
+#include "Runtime/Core/Memory/CountingTestAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
@@ -50,7 +56,14 @@ TEST_F(ScriptingAPI_Director, AMixerGraphAnswersItsInputsWeightsAndHandles)
     EXPECT_TRUE(mixer.SetInputWeight(1, 0.75f).IsTrue());
     EXPECT_EQ(1.0f, mixer.GetInputWeight(0));
     EXPECT_EQ(0.75f, mixer.GetInputWeight(1));
-    EXPECT_EQ(-1.0f, mixer.GetInputWeight(2)) << "the engine's answer for an index without an input";
+    EXPECT_EQ(0.0f, mixer.GetInputWeight(2)) << "an index without an input weighs 0 for scripts";
+    EXPECT_EQ(0.0f, mixer.GetInputWeight(-1));
+    // Negative and NaN weights never reach the node.
+    for (float refused : {-0.5f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        EXPECT_TRUE(mixer.SetInputWeight(1, refused).IsTrue());
+        EXPECT_EQ(0.75f, mixer.GetInputWeight(1)) << refused;
+    }
     const director::Playable input = mixer.GetInput(1);
     EXPECT_EQ(second.m_Handle, input.m_Handle);
     EXPECT_EQ(second.m_Version, input.m_Version);
@@ -142,7 +155,8 @@ TEST_F(ScriptingAPI_Director, CastsGiveAWrapperOfTheNodesClassAndRefuseOthers)
     const director::Playable mixer = director::GenericMixerPlayable::Create().handle;
     const CoreManagedClasses& classes = GetCoreManagedClasses();
     ASSERT_NE(classes.genericMixerPlayable, nullptr);
-    ManagedObject* cast = PlayablesCastToInternal(ManagedClassGetTypeObject(classes.genericMixerPlayable), mixer.m_Handle, mixer.m_Version);
+    ManagedObject* mixerType = ManagedClassGetTypeObject(classes.genericMixerPlayable);
+    ManagedObject* cast = PlayablesCastToInternal(mixerType, mixer.m_Handle, mixer.m_Version);
     ASSERT_NE(cast, nullptr);
     const director::GenericMixerPlayable* wrapper = static_cast<const director::GenericMixerPlayable*>(ManagedObjectUnbox(cast));
     EXPECT_EQ(mixer.m_Handle, wrapper->handle.m_Handle);
@@ -150,6 +164,90 @@ TEST_F(ScriptingAPI_Director, CastsGiveAWrapperOfTheNodesClassAndRefuseOthers)
     EXPECT_EQ("InvalidCastException: Invalid cast between unrelated Playable types", DirectorRaisedText([&] {
                   PlayablesCastToInternal(ManagedClassGetTypeObject(classes.scriptPlayable), mixer.m_Handle, mixer.m_Version);
               }));
+
+    // The record arrives as a bare address: only the director's own records
+    // are read; anything else is no record at all.
+    HandleNode* unused = DirectorScheduler::Get().AcquireHandleNode();
+    ASSERT_EQ(nullptr, unused->node);
+    alignas(16) static char notARecord[64] = {};
+    std::vector<char> heapBlock(64, 0);
+    struct CastCase
+    {
+        const char* what;
+        void* record;
+        int32_t version;
+        const char* raised;  // null: answers null
+    };
+    const CastCase cases[] = {
+        {"no record", nullptr, mixer.m_Version, "NullReferenceException: (null)"},
+        {"a static block", notARecord, 0, "NullReferenceException: (null)"},
+        {"a heap block", heapBlock.data(), 0, "NullReferenceException: (null)"},
+        {"inside a record", static_cast<char*>(mixer.m_Handle) + 8, mixer.m_Version, "NullReferenceException: (null)"},
+        {"a record without a node", unused, unused->version, "NullReferenceException: (null)"},
+        {"another version", mixer.m_Handle, mixer.m_Version + 1, nullptr},
+    };
+    for (const CastCase& c : cases)
+    {
+        ManagedObject* answer = reinterpret_cast<ManagedObject*>(1);
+        const std::string raised = DirectorRaisedText([&] { answer = PlayablesCastToInternal(mixerType, c.record, c.version); });
+        EXPECT_EQ(c.raised != nullptr ? c.raised : "nothing", raised) << c.what;
+        if (c.raised == nullptr)
+            EXPECT_EQ(nullptr, answer) << c.what;
+    }
+    EXPECT_TRUE(DirectorScheduler::Get().IsHandleNode(mixer.m_Handle));
+    EXPECT_TRUE(DirectorScheduler::Get().IsHandleNode(unused));
+
     mixer.Destroy();
     DirectorScheduler::Get().RunPhase(0);
+    // Destroyed and freed: the record stays the director's and answers null.
+    EXPECT_TRUE(DirectorScheduler::Get().IsHandleNode(mixer.m_Handle));
+    EXPECT_EQ("nothing", DirectorRaisedText([&] { EXPECT_EQ(nullptr, PlayablesCastToInternal(mixerType, mixer.m_Handle, mixer.m_Version)); }));
+}
+
+namespace
+{
+// A label of the test's own whose blocks are counted.
+class DirectorCountingLabel
+{
+public:
+    DirectorCountingLabel() : m_Label(GetMemoryManager().RegisterCustomAllocator(&counting)) {}
+    ~DirectorCountingLabel() { GetMemoryManager().UnregisterCustomAllocator(m_Label); }
+    MemoryLabel Get() const { return static_cast<MemoryLabel>(m_Label); }
+
+    CountingTestAllocator counting{"TEST_DIRECTOR_NODES"};
+
+private:
+    int m_Label;
+};
+}  // namespace
+
+// A script destroys a graph whose nodes came from different places: the
+// animation nodes from an allocator of their own (under a counted label),
+// a generic mixer from the director. Each goes back where it came from at
+// the next phase run.
+TEST_F(ScriptingAPI_Director, DestroyedNodesAreFreedThroughTheAllocatorThatMadeThem)
+{
+    DirectorCountingLabel label;
+    {
+        motari::memory::MotariAllocator allocator(label.Get());
+        AnimationMixerPlayable* root = NewAnimationPlayable<AnimationMixerPlayable>(allocator);
+        AnimationMixerPlayable* input = NewAnimationPlayable<AnimationMixerPlayable>(allocator);
+        ASSERT_NE(nullptr, root);
+        ASSERT_NE(nullptr, input);
+        EXPECT_EQ(2u, label.counting.LiveBlocks());
+        const PlayableHandle rootHandle = root->GetHandle();
+        const director::Playable rootScript{rootHandle.node, rootHandle.version};
+        const director::Playable inputScript{input->GetHandle().node, input->GetHandle().version};
+        const director::Playable mixer = director::GenericMixerPlayable::Create().handle;
+        ASSERT_TRUE(director::Playable::Connect(inputScript, rootScript, -1, -1).IsTrue());
+        ASSERT_TRUE(director::Playable::Connect(mixer, inputScript, -1, -1).IsTrue());
+
+        rootScript.Destroy();
+        EXPECT_FALSE(rootScript.IsValid().IsTrue());
+        EXPECT_EQ(2u, label.counting.LiveBlocks()) << "nothing goes before the phase run";
+        DirectorScheduler::Get().RunPhase(0);
+        EXPECT_EQ(0u, label.counting.LiveBlocks());
+        EXPECT_FALSE(inputScript.IsValid().IsTrue());
+        EXPECT_FALSE(mixer.IsValid().IsTrue());
+    }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Animation/Director/DirectorPlayer.h"
@@ -161,7 +162,7 @@ DirectorScheduler* DirectorScheduler::GetPtr()
 DirectorScheduler::DirectorScheduler()
     : m_FrameTimePlayers(kMemDirector), m_FixedTimePlayers(kMemDirector), m_CallbackRecords(kMemDirector),
       m_InPhase(0), m_ForceMainThread(false), m_GrowthFactor(1.0f), m_RefillNeeded(0), m_Created(), m_InUse(),
-      m_AdvanceDelta(), m_AdvanceList(nullptr), m_PrepareList(nullptr)
+      m_HandleNodes(kMemDirector), m_AdvanceDelta(), m_AdvanceList(nullptr), m_PrepareList(nullptr)
 {
     for (int32_t phase = 0; phase < kDirectorPhaseCount; ++phase)
     {
@@ -183,6 +184,7 @@ DirectorScheduler::DirectorScheduler()
         node->link = nullptr;
         node->version = kPrefilledHandleVersion;
         node->node = nullptr;
+        RecordHandleNode(node);
         m_HandleStack->Push(reinterpret_cast<AtomicNode*>(node));
     }
 }
@@ -275,7 +277,7 @@ void DirectorScheduler::DrainDestructions()
         ForgetRootIn(m_FrameTimePlayers, node);
         ForgetRootIn(m_FixedTimePlayers, node);
         node->Destroy();
-        QUARN_DELETE(node, kMemDirector);
+        node->FreeNode();
     }
 }
 
@@ -534,7 +536,27 @@ HandleNode* DirectorScheduler::AcquireHandleNode()
     node->link = nullptr;
     node->version = kNewHandleVersion;
     node->node = nullptr;
+    RecordHandleNode(node);
     return node;
+}
+
+void DirectorScheduler::RecordHandleNode(const HandleNode* node)
+{
+    MutexLock lock(m_HandleNodesLock);
+    const HandleNode** at = std::lower_bound(m_HandleNodes.begin(), m_HandleNodes.end(), node);
+    m_HandleNodes.insert(at, node);
+}
+
+bool DirectorScheduler::IsHandleNode(const void* address) const
+{
+    // Compared as integers: the address may be anything at all.
+    const uintptr_t wanted = reinterpret_cast<uintptr_t>(address);
+    MutexLock lock(m_HandleNodesLock);
+    const HandleNode* const* at = std::lower_bound(m_HandleNodes.begin(), m_HandleNodes.end(), wanted,
+                                                   [](const HandleNode* node, uintptr_t value) {
+                                                       return reinterpret_cast<uintptr_t>(node) < value;
+                                                   });
+    return at != m_HandleNodes.end() && reinterpret_cast<uintptr_t>(*at) == wanted;
 }
 
 // ---------------------------------------------------------------------------

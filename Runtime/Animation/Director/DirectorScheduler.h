@@ -22,8 +22,9 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Animation/Director/Playable.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
 
 class AtomicStack;
 class DirectorPlayer;
@@ -105,6 +106,11 @@ public:
     void ReleasePortSet(PortSet* set);
 
     HandleNode* AcquireHandleNode();
+    // Whether the address is one of the handle records this scheduler made
+    // (records live for the process, so the answer never turns false while
+    // the scheduler lives): a record address that comes from a script is
+    // followed only when it is.
+    bool IsHandleNode(const void* address) const;
 
     // The hook bodies.
     static void FrameTimeAdvanceHook();
@@ -154,6 +160,7 @@ private:
     static void PrepareJob(void* userData, unsigned index);
     static void AdvanceJob(void* userData, unsigned index);
     PortSet* NewPortSet(int32_t level);
+    void RecordHandleNode(const HandleNode* node);
 
     dynamic_array<PhaseEntry> m_JobLists[kDirectorPhaseCount];
     dynamic_array<PhaseEntry> m_MainLists[kDirectorPhaseCount];
@@ -178,6 +185,10 @@ private:
     AtomicStack* m_FreeSets[kPortSetLevels];
 
     AtomicStack* m_HandleStack;
+    // Every handle record made, by address (new ones are rare: the stack is
+    // prefilled), for IsHandleNode. Records may be made on jobs.
+    mutable Mutex m_HandleNodesLock;
+    dynamic_array<const HandleNode*> m_HandleNodes;
 
     // Per-run scratch of the advance jobs.
     float m_AdvanceDelta[3];

@@ -217,6 +217,11 @@ void Playable::Destroy()
     m_ManagedObject = nullptr;
 }
 
+void Playable::FreeNode()
+{
+    QUARN_DELETE(this, kMemDirector);
+}
+
 bool Playable::SetInputConnection(Playable* source, int32_t port, void*)
 {
     if (port == -1)
@@ -257,7 +262,8 @@ bool Playable::SetOutputConnection(Playable* target, int32_t port)
 
 void Playable::SetInputWeight(int32_t port, float weight)
 {
-    if (weight < 0.0f || port < 0 || port >= GetInputCount())
+    // (A NaN weight fails the test too: it would reach every mixer below.)
+    if (!(weight >= 0.0f) || port < 0 || port >= GetInputCount())
         return;
     m_Ports->inputs[port].weight = weight;
 }

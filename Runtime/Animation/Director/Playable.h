@@ -128,6 +128,10 @@ public:
     virtual bool IsOfClass(ManagedClass* klass) const { return klass == GetScriptClass(); }
     // "OnDestroy", then the managed object is let go.
     virtual void Destroy();
+    // Runs the destructor and gives the node's storage back where it came
+    // from. Engine and script nodes are made under the Director label; a
+    // subclass made by an allocator of its own returns the node to it.
+    virtual void FreeNode();
     // Port -1 appends an input of weight 1 (growing the set first when it
     // would fill); an existing port takes the source and keeps its weight.
     virtual bool SetInputConnection(Playable* source, int32_t port, void* extra);
@@ -135,7 +139,7 @@ public:
     // that is already connected.
     virtual bool SetOutputConnection(Playable* target, int32_t port);
 
-    // Ignored for a negative weight or a port without an input.
+    // Ignored for a negative or NaN weight or a port without an input.
     void SetInputWeight(int32_t port, float weight);
     // -1 for a port without an input.
     float GetInputWeight(int32_t port) const;
