@@ -1,6 +1,8 @@
-// The managed façades of the application log, audio, the animator and the
-// small runtime classes over stand-in natives: what each member passes to
-// its internal call, and the members written in managed code.
+// The managed façades of the application log, audio, animation events and
+// the small runtime classes over stand-in natives: what each member passes
+// to its internal call, and the members written in managed code. (The
+// animator's and the animation curve's run over the engine's natives, in the
+// scripting API's and the player's tests.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +22,6 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ApplicationLog.h"
 #include "ScriptingAPI/ManagedAnimation.h"
-#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedCullingGroup.h"
 #include "ScriptingAPI/Screen.h"
@@ -49,23 +50,6 @@ ManagedString* Str(const char* text)
     return mr::StringFromUtf8(text);
 }
 
-// The engine's hash, computed here as the native side does (the scripting
-// API's own tests do not link the engine).
-int32_t Crc32Of(ManagedString* name)
-{
-    if (name == nullptr)
-        return 0;
-    const std::string bytes = mr::StringToUtf8(name);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes)
-    {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return static_cast<int32_t>(~crc);
-}
-
 int32_t g_RelativeMouseX = -1;
 int32_t g_RelativeMouseY = -1;
 int32_t g_SimulatedDisplay = 0;
@@ -74,28 +58,6 @@ void RegisterStandIns()
 {
     static const bool registered = [] {
         using namespace qe;
-        mr::RegisterInternalCallTyped<int32_t(ManagedString*)>("QuarnEngine.Animator::StringToHash", &Crc32Of);
-        mr::RegisterInternalCallTyped<void(Animator*, int32_t, int32_t, float)>(
-            "QuarnEngine.Animator::Play", +[](Animator*, int32_t hash, int32_t layer, float time) {
-                Note("Play " + std::to_string(hash) + " " + std::to_string(layer) + " " +
-                     (std::isinf(time) ? (time < 0 ? "-inf" : "inf") : std::to_string(time)));
-            });
-        mr::RegisterInternalCallTyped<void(Animator*, int32_t, int32_t, float)>(
-            "QuarnEngine.Animator::PlayInFixedTime", +[](Animator*, int32_t hash, int32_t layer, float time) {
-                Note("PlayInFixedTime " + std::to_string(hash) + " " + std::to_string(layer) + " " + std::to_string(time));
-            });
-        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*, Bool)>(
-            "QuarnEngine.Animator::SetBoolString",
-            +[](Animator*, ManagedString* name, Bool value) { Note("SetBool " + Text(name) + (value.IsTrue() ? " true" : " false")); });
-        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*)>(
-            "QuarnEngine.Animator::SetTriggerString", +[](Animator*, ManagedString* name) { Note("SetTrigger " + Text(name)); });
-        mr::RegisterInternalCallTyped<void(Animator*, ManagedString*)>(
-            "QuarnEngine.Animator::ResetTriggerString", +[](Animator*, ManagedString* name) { Note("ResetTrigger " + Text(name)); });
-        mr::RegisterInternalCallTyped<Object*(int32_t)>("QuarnEngine.AnimatorClipInfo::ClipInstanceToScriptingObject",
-                                                        +[](int32_t id) -> Object* {
-                                                            Note("ClipInstanceToScriptingObject " + std::to_string(id));
-                                                            return nullptr;
-                                                        });
         mr::RegisterInternalCallTyped<int32_t(int32_t, int32_t, int32_t&, int32_t&)>(
             "QuarnEngine.Display::RelativeMouseAtImpl", +[](int32_t x, int32_t y, int32_t& rx, int32_t& ry) {
                 g_RelativeMouseX = x;
@@ -237,81 +199,6 @@ TEST_F(ManagedAPI_RuntimeFacades, ClipCallbacksAndTheConfigurationEventRunOnlyWh
 
 // --- Animation ---
 
-TEST_F(ManagedAPI_RuntimeFacades, AnimatorNameFormsPassTheNameHash)
-{
-    qe::Animator* animator = mr::New<qe::Animator>();
-    const int32_t run = Crc32Of(Str("Run"));
-    animator->Play(Str("Run"));
-    animator->Play(Str("Run"), 1, 0.5f);
-    animator->PlayInFixedTime(Str("Run"), 0, 2.0f);
-    animator->Play(static_cast<ManagedString*>(nullptr));
-    animator->SetBool(Str("Grounded"), Bool::From(true));
-    animator->SetTrigger(Str("Jump"));
-    animator->ResetTrigger(Str("Jump"));
-    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"Play " + std::to_string(run) + " -1 -inf",
-                                                          "Play " + std::to_string(run) + " 1 0.500000",
-                                                          "PlayInFixedTime " + std::to_string(run) + " 0 2.000000", "Play 0 -1 -inf",
-                                                          "SetBool Grounded true", "SetTrigger Jump", "ResetTrigger Jump"}));
-}
-
-TEST_F(ManagedAPI_RuntimeFacades, StateAndTransitionRecordsMatchNamesByTheirHashes)
-{
-    const int32_t shortName = Crc32Of(Str("Run"));
-    const int32_t path = Crc32Of(Str("Base.Run"));
-    const int32_t full = Crc32Of(Str("Base Layer.Locomotion.Run"));
-    qe::AnimatorStateInfo state{};
-    state.m_Name = shortName;
-    state.m_Path = path;
-    state.m_FullPath = full;
-    state.m_Tag = Crc32Of(Str("Moving"));
-    struct NameCase
-    {
-        const char* name;
-        bool matches;
-    };
-    for (const NameCase& row : {NameCase{"Run", true}, NameCase{"Base.Run", true}, NameCase{"Base Layer.Locomotion.Run", true},
-                                NameCase{"Walk", false}, NameCase{"", false}})
-        EXPECT_EQ(row.matches, state.IsName(Str(row.name)).IsTrue()) << row.name;
-    EXPECT_TRUE(state.IsTag(Str("Moving")).IsTrue());
-    EXPECT_FALSE(state.IsTag(Str("Idle")).IsTrue());
-    EXPECT_FALSE(state.get_loop().IsTrue());
-    state.m_Loop = 7;
-    EXPECT_TRUE(state.get_loop().IsTrue());
-
-    struct TransitionCase
-    {
-        int32_t type;
-        bool entry;
-        bool exit;
-    };
-    for (const TransitionCase& row : {TransitionCase{0, false, false}, TransitionCase{2, true, false}, TransitionCase{4, false, true},
-                                      TransitionCase{6, true, true}, TransitionCase{1, false, false}})
-    {
-        qe::AnimatorTransitionInfo transition{};
-        transition.m_TransitionType = row.type;
-        EXPECT_EQ(row.entry, transition.get_entry().IsTrue()) << row.type;
-        EXPECT_EQ(row.exit, transition.get_exit().IsTrue()) << row.type;
-    }
-    qe::AnimatorTransitionInfo transition{};
-    transition.m_Name = path;
-    transition.m_FullPath = full;
-    transition.m_UserName = Crc32Of(Str("ToRun"));
-    EXPECT_TRUE(transition.IsName(Str("Base.Run")).IsTrue());
-    EXPECT_TRUE(transition.IsName(Str("Base Layer.Locomotion.Run")).IsTrue());
-    EXPECT_FALSE(transition.IsName(Str("Run")).IsTrue());
-    EXPECT_TRUE(transition.IsUserName(Str("ToRun")).IsTrue());
-
-    // The transition's native form holds anyState as a 32-bit integer.
-    ManagedClass* klass = mr::ClassOf<qe::AnimatorTransitionInfo>();
-    transition.m_AnyState = Bool::From(true);
-    unsigned char native[64] = {};
-    ASSERT_LE(mr::MarshalNativeSize(klass), sizeof(native));
-    mr::MarshalToNative(klass, &transition, native);
-    int32_t anyState = 0;
-    std::memcpy(&anyState, native + 16, sizeof(anyState));
-    EXPECT_EQ(1, anyState);
-}
-
 TEST_F(ManagedAPI_RuntimeFacades, AnimationEventsStartEmptyHashAndReportTheWrongSource)
 {
     qe::AnimationEvent* event = mr::New<qe::AnimationEvent>();
@@ -342,16 +229,6 @@ TEST_F(ManagedAPI_RuntimeFacades, AnimationEventsStartEmptyHashAndReportTheWrong
     EXPECT_EQ("Cannot marshal field 'm_ObjectReferenceParameter' of type 'AnimationEvent': Reference type field marshaling is not "
               "supported.",
               ManagedExceptionMessageOf(raised));
-}
-
-TEST_F(ManagedAPI_RuntimeFacades, AClipInfoOfInstanceZeroHasNoClipWithoutACall)
-{
-    qe::AnimatorClipInfo none{0, 1.0f};
-    EXPECT_EQ(nullptr, none.get_clip());
-    EXPECT_TRUE(FacadeJournal().empty());
-    qe::AnimatorClipInfo some{42, 0.5f};
-    EXPECT_EQ(nullptr, some.get_clip());
-    EXPECT_EQ(FacadeJournal(), (std::vector<std::string>{"ClipInstanceToScriptingObject 42"}));
 }
 
 // --- Culling groups ---

@@ -440,10 +440,18 @@ PAIRS = [
     # A 1,000-entry nested user-info dictionary converted to managed objects
     # and back (notifications), against building the same Hashtable directly.
     ("PlatformNotificationsBenchmarks", "BM_NestedDictionaryToManagedAndBack", "BM_NestedHashtableBuiltDirectly", 6.0, "time"),
-    # AnimationPlayable.SetInputs of 64 sources on a 64-input node over the stand-in director,
+    # AnimationPlayable.SetInputs of 64 sources on a 64-input node over the director's natives,
     # its bounds check comparing with the input count, against the same steps with a check
     # that gathers the inputs into an array for every index.
-    ("ManagedAPIBenchmarks", "BM_Playables_SetInputs64_CountCheck", "BM_Playables_SetInputs64_GatheringCheck", 0.25, "time"),
+    ("ScriptingAPIBenchmarks", "BM_Playables_SetInputs64_CountCheck", "BM_Playables_SetInputs64_GatheringCheck", 0.25, "time"),
+    # An input's weight read by a script: Playable.GetInputWeight through its wrapper (the
+    # slot, the handle check against its record's version, the index against the input
+    # count) against Playable::GetInputWeight on the director's node.
+    ("ScriptingAPIBenchmarks", "BM_Playable_GetInputWeightThroughWrapper", "BM_Playable_GetInputWeightOnTheNode", 8.0, "time"),
+    # A script's curve of 1,000 keys in no order: AnimationCurve::Init (a new engine curve,
+    # the keys copied out of the managed array and sorted by time with NaN times last)
+    # against std::sort by time of a copy of the same keys.
+    ("MonoBenchmarks", "BM_AnimationCurve_Init1000UnsortedKeys", "BM_AnimationCurve_SortCopyOf1000Keys", 1.5, "time"),
     # A parameterless serializable event with one stored listener (called
     # through its method record) and three runtime listeners, invoked a
     # million times, against the same four calls made directly.

@@ -159,7 +159,7 @@ TEST_F(ScriptingAPI_BundleRequests, AssetRequestsGiveTheFirstMatchOrEveryMatchIn
 
 TEST_F(ScriptingAPI_BundleRequests, ReleasedHandlesAreRefused)
 {
-    qe::AssetBundleRequest* request = mr::New<qe::AssetBundleRequest>();
+    qe::AssetBundleRequest* request = static_cast<qe::AssetBundleRequest*>(apitest::KeepForProcess(mr::New<qe::AssetBundleRequest>()));
     for (auto call : {+[](ManagedObject* self) { AssetBundleRequestGetAsset(self); },
                       +[](ManagedObject* self) { AssetBundleRequestGetAllAssets(self); },
                       +[](ManagedObject* self) { AssetBundleCreateRequestGetAssetBundle(self); },

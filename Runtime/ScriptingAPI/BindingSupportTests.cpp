@@ -61,7 +61,7 @@ TEST_F(ScriptingAPI_Frame, EdgeCasesOfTheFrame)
     ManagedObject* destroyed = WrapperOf(&doomed->GetGameObject());
     ManagedObject* destroyedParent = WrapperOf(doomed);
     DestroyObjectWithChecks(&doomed->GetGameObject());
-    ManagedObject* handle = mr::New<QuarnEngine::AsyncOperation>();
+    ManagedObject* handle = apitest::KeepForProcess(mr::New<QuarnEngine::AsyncOperation>());
 
     struct Case
     {

@@ -56,6 +56,10 @@ protected:
     void SetUp() override
     {
         apitest::ScriptingAPITest::SetUp();
+        // Objects earlier tests dropped are finalized now, not on the
+        // collector's thread while a test records what reaches the log (a
+        // handle without its record reports its release there).
+        mr::GCCollectAndFinalize();
         m_Previous = GetScriptingLogCallback();
         SetScriptingLogCallback(&RecordEntry);
         Clear();

@@ -53,6 +53,7 @@ void RegisterTestAssembly()
         AddAudioFilterTestClasses(assembly);
         AddResourcesTestClasses(assembly);
         AddScriptFieldsLoadingTestClasses(assembly);
+        AddPlayableTestClasses(assembly);
     });
 }
 }  // namespace apitest

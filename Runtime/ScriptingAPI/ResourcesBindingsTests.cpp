@@ -230,7 +230,7 @@ TEST_F(ScriptingAPI_Resources, UnloadingTakesSingleAssetsOnlyAndTheyLoadAgain)
     EXPECT_NE(nullptr, Object::IDToPointer(IDInFile(3)));
 
     // The request keeps its path and type and loads again when asked.
-    qe::ResourceRequest* request = mr::New<qe::ResourceRequest>();
+    qe::ResourceRequest* request = static_cast<qe::ResourceRequest*>(apitest::KeepForProcess(mr::New<qe::ResourceRequest>()));
     request->m_Path = Text("texts/notes");
     request->m_Type = TypeOf<qe::TextAsset>();
     qe::Object* notes = request->get_asset();
@@ -246,7 +246,7 @@ TEST_F(ScriptingAPI_Resources, UnloadingTakesSingleAssetsOnlyAndTheyLoadAgain)
 
 TEST_F(ScriptingAPI_Resources, ARequestCannotBeMarshalled)
 {
-    qe::ResourceRequest* request = mr::New<qe::ResourceRequest>();
+    qe::ResourceRequest* request = static_cast<qe::ResourceRequest*>(apitest::KeepForProcess(mr::New<qe::ResourceRequest>()));
     request->m_Path = Text("texts/notes");
     std::vector<unsigned char> native(mr::MarshalNativeSize(mr::ClassOf<qe::ResourceRequest>()) + 16);
     ManagedObject* raised = RaisedBy([&] { mr::MarshalToNative(mr::ClassOf<qe::ResourceRequest>(), request, native.data()); });

@@ -1,7 +1,8 @@
 // The engine's side of the application, audio and animation façades: log
 // entries handed to scripts from the main thread and from workers, the PCM
 // reader invoked on a foreign thread, the animator's name hash against
-// zlib's, and operation handles released by finalizers on other threads.
+// zlib's and the records' name tests over it, clip infos' objects, and
+// operation handles released by finalizers on other threads.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -29,7 +30,9 @@
 #include "Runtime/ScriptingAPI/AudioClipScriptCallbacks.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "ScriptingAPI/ApplicationLog.h"
+#include "Kits/ManagedRuntime/ManagedMarshal.h"
 #include "ScriptingAPI/ManagedAnimation.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedAssets.h"
 
 namespace qe = QuarnEngine;
@@ -172,6 +175,93 @@ TEST_F(ScriptingAPI_RuntimeFacades, StringToHashIsZlibsCrc32OfTheUtf8Bytes)
     EXPECT_EQ(nullptr, AnimatorClipInfoClipInstanceToScriptingObject(0));
 }
 
+namespace
+{
+int32_t ZlibHash(const char* name)
+{
+    return static_cast<int32_t>(crc32(0L, reinterpret_cast<const Bytef*>(name), static_cast<uInt>(strlen(name))));
+}
+ManagedString* Str(const char* text)
+{
+    return mr::StringFromUtf8(text);
+}
+}  // namespace
+
+// The records' name tests hash through the engine's StringToHash.
+TEST_F(ScriptingAPI_RuntimeFacades, StateAndTransitionRecordsMatchNamesByTheirHashes)
+{
+    const int32_t shortName = ZlibHash("Run");
+    const int32_t path = ZlibHash("Base.Run");
+    const int32_t full = ZlibHash("Base Layer.Locomotion.Run");
+    qe::AnimatorStateInfo state{};
+    state.m_Name = shortName;
+    state.m_Path = path;
+    state.m_FullPath = full;
+    state.m_Tag = ZlibHash("Moving");
+    struct NameCase
+    {
+        const char* name;
+        bool matches;
+    };
+    for (const NameCase& row : {NameCase{"Run", true}, NameCase{"Base.Run", true}, NameCase{"Base Layer.Locomotion.Run", true},
+                                NameCase{"Walk", false}, NameCase{"", false}})
+        EXPECT_EQ(row.matches, state.IsName(Str(row.name)).IsTrue()) << row.name;
+    EXPECT_TRUE(state.IsTag(Str("Moving")).IsTrue());
+    EXPECT_FALSE(state.IsTag(Str("Idle")).IsTrue());
+    EXPECT_FALSE(state.get_loop().IsTrue());
+    state.m_Loop = 7;
+    EXPECT_TRUE(state.get_loop().IsTrue());
+
+    struct TransitionCase
+    {
+        int32_t type;
+        bool entry;
+        bool exit;
+    };
+    for (const TransitionCase& row : {TransitionCase{0, false, false}, TransitionCase{2, true, false}, TransitionCase{4, false, true},
+                                      TransitionCase{6, true, true}, TransitionCase{1, false, false}})
+    {
+        qe::AnimatorTransitionInfo transition{};
+        transition.m_TransitionType = row.type;
+        EXPECT_EQ(row.entry, transition.get_entry().IsTrue()) << row.type;
+        EXPECT_EQ(row.exit, transition.get_exit().IsTrue()) << row.type;
+    }
+    qe::AnimatorTransitionInfo transition{};
+    transition.m_Name = path;
+    transition.m_FullPath = full;
+    transition.m_UserName = ZlibHash("ToRun");
+    EXPECT_TRUE(transition.IsName(Str("Base.Run")).IsTrue());
+    EXPECT_TRUE(transition.IsName(Str("Base Layer.Locomotion.Run")).IsTrue());
+    EXPECT_FALSE(transition.IsName(Str("Run")).IsTrue());
+    EXPECT_TRUE(transition.IsUserName(Str("ToRun")).IsTrue());
+
+    // The transition's native form holds anyState as a 32-bit integer.
+    ManagedClass* klass = mr::ClassOf<qe::AnimatorTransitionInfo>();
+    transition.m_AnyState = Bool::From(true);
+    unsigned char native[64] = {};
+    ASSERT_LE(mr::MarshalNativeSize(klass), sizeof(native));
+    mr::MarshalToNative(klass, &transition, native);
+    int32_t anyState = 0;
+    std::memcpy(&anyState, native + 16, sizeof(anyState));
+    EXPECT_EQ(1, anyState);
+}
+
+// A clip info's clip: none for instance ID 0, the wrapper of the object with
+// the ID while it lives, none once it is gone.
+TEST_F(ScriptingAPI_RuntimeFacades, AClipInfoGivesTheObjectOfItsInstanceWhileItLives)
+{
+    qe::AnimatorClipInfo none{0, 1.0f};
+    EXPECT_EQ(nullptr, none.get_clip());
+    GameObject* holder = MakeGameObject("Holder");
+    qe::AnimatorClipInfo live{holder->GetInstanceID(), 0.5f};
+    EXPECT_EQ(WrapperOf(holder), live.get_clip());
+    EXPECT_EQ(0.5f, live.get_weight());
+    const InstanceID id = holder->GetInstanceID();
+    DestroyObjectWithChecks(holder);
+    qe::AnimatorClipInfo gone{id, 0.5f};
+    EXPECT_EQ(nullptr, gone.get_clip());
+}
+
 // --- Operation handles ---
 
 namespace
@@ -196,7 +286,7 @@ public:
 TEST_F(ScriptingAPI_RuntimeFacades, OperationsReleasedByFinalizersOnOtherThreadsGoOnTheMainThread)
 {
     // A handle without an operation refuses every call.
-    ManagedObject* empty = mr::New<qe::AsyncOperation>();
+    ManagedObject* empty = apitest::KeepForProcess(mr::New<qe::AsyncOperation>());
     ManagedObject* raised = apitest::RaisedBy([&] { AsyncOperationGetIsDone(empty); });
     EXPECT_EQ("NullReferenceException", apitest::ClassNameOf(raised));
     EXPECT_EQ("GetRef", apitest::MessageOf(raised));
@@ -212,7 +302,8 @@ TEST_F(ScriptingAPI_RuntimeFacades, OperationsReleasedByFinalizersOnOtherThreads
     for (int i = 0; i < kThreads * kPerThread; ++i)
     {
         CountingOperation* operation = new CountingOperation();
-        ManagedObject* handle = mr::New<qe::AsyncOperation>();
+        // Finalized below by the test itself.
+        ManagedObject* handle = apitest::KeepForProcess(mr::New<qe::AsyncOperation>());
         ManagedObjectSetNative(handle, operation);  // the handle's reference
         handles.push_back(handle);
     }

@@ -11,6 +11,7 @@
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -21,6 +21,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
@@ -114,6 +115,9 @@ void AddAudioFilterTestClasses(mr::AssemblyBuilder& assembly);
 void AddResourcesTestClasses(mr::AssemblyBuilder& assembly);
 // The script with stored fields of the loading tests (ScriptFieldsLoadingTests.cpp).
 void AddScriptFieldsLoadingTestClasses(mr::AssemblyBuilder& assembly);
+// The script playables and the handle sequences of the playable handle tests
+// (PlayableHandlesTests.cpp).
+void AddPlayableTestClasses(mr::AssemblyBuilder& assembly);
 
 
 extern const char* const kTestAssemblyName;  // "ScriptingAPITests.dll"
@@ -155,6 +159,17 @@ inline bool EnsureScriptingAPITestRuntime()
 using mrtest::RaisedBy;
 using mrtest::ClassNameOf;
 using mrtest::MessageOf;
+
+// Holds a handle object (an asynchronous operation, a request) for the rest
+// of the process. A handle whose record was never set, or whose finalizer a
+// test ran itself, would report its missing record from the collector's
+// finalizer thread whenever a later collection found it, into the log that
+// a later test records.
+inline ManagedObject* KeepForProcess(ManagedObject* object)
+{
+    mr::GCHandleNewStrong(object);
+    return object;
+}
 
 inline int QuietConsole(int, const char*, va_list)
 {

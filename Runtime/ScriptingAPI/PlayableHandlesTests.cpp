@@ -1,11 +1,12 @@
-// Playable handles over a director: validity of default, null, stale and
-// destroyed handles with the exceptions their operations raise, the bounds
-// check, inputs added, set and set all with their weights, removal, equality
-// and hashes, and script-defined playables made by the engine or plainly.
-// The tests reach the director through PlayableTestDirector and run over
-// each director listed at the end.
-#include "ScriptingAPI/ManagedPlayables.h"
-
+// The managed playable handles over the director's natives: validity of
+// default, null, stale and destroyed handles with the exceptions their
+// operations raise, the bounds check, inputs added, set and set all with
+// their weights, removal, equality and hashes, and script-defined playables
+// made the way the engine makes them, or plainly.
+//
+// Nodes are the director's own: generic mixers made through the managed
+// creation call, given empty inputs (weight 1, as the director appends them)
+// and lock flags where a test needs them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,21 +15,24 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
+#include "Runtime/Animation/Director/DirectorScheduler.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
-#include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
-#include "ScriptingAPI/Testing/PlayableStandIn.h"
+#include "Runtime/ScriptingAPI/Testing/PlayableHandleSequence.h"
+#include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/ManagedPlayables.h"
 
 namespace director = QuarnEngine::Experimental::Director;
 using director::AnimationPlayable;
 using director::CustomAnimationPlayable;
 using director::GenericMixerPlayable;
-using director::Playable;
 using director::Playables;
-using playabletest::HandleSequence;
-using playabletest::PlayableTestDirector;
+// The script handle (the engine has a Playable of its own).
+typedef director::Playable ScriptHandle;
 
-namespace playabletest
+namespace apitest
 {
 // Script playables of the tests: each constructor runs the base's check.
 struct FadePlayable : CustomAnimationPlayable
@@ -42,44 +46,41 @@ void ConstructFade(ManagedObject* self)
     static_cast<FadePlayable*>(self)->constructed = 1;
 }
 void ConstructOther(ManagedObject* self) { CustomAnimationPlayable::Construct(self); }
-}  // namespace playabletest
+}  // namespace apitest
 
-QUARN_DECLARE_MANAGED_TYPE(playabletest::FadePlayable);
-QUARN_DECLARE_MANAGED_TYPE(playabletest::OtherPlayable);
-QUARN_DEFINE_MANAGED_TYPE(playabletest::FadePlayable)
-{
-    builder.Name("PlayableTests", "FadePlayable").Base<CustomAnimationPlayable>().Attributes(kTypeAttrPublic);
-    builder.Field("constructed", &playabletest::FadePlayable::constructed);
-    builder.Constructor(&playabletest::ConstructFade);
-}
-QUARN_DEFINE_MANAGED_TYPE(playabletest::OtherPlayable)
-{
-    builder.Name("PlayableTests", "OtherPlayable").Base<CustomAnimationPlayable>().Attributes(kTypeAttrPublic);
-    builder.Constructor(&playabletest::ConstructOther);
-}
+QUARN_DECLARE_MANAGED_TYPE(apitest::FadePlayable);
+QUARN_DECLARE_MANAGED_TYPE(apitest::OtherPlayable);
 
+namespace apitest
+{
+void AddPlayableTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<FadePlayable>();
+    assembly.Add<OtherPlayable>();
+    assembly.Add<playablehandletest::HandleSequence>();
+    assembly.Add<playablehandletest::HandleSequenceEnumerator>();
+}
+}  // namespace apitest
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::FadePlayable)
+{
+    builder.Name("ScriptingAPITests", "FadePlayable").Base<CustomAnimationPlayable>().Attributes(kTypeAttrPublic);
+    builder.Field("constructed", &apitest::FadePlayable::constructed);
+    builder.Constructor(&apitest::ConstructFade);
+}
+QUARN_DEFINE_MANAGED_TYPE(apitest::OtherPlayable)
+{
+    builder.Name("ScriptingAPITests", "OtherPlayable").Base<CustomAnimationPlayable>().Attributes(kTypeAttrPublic);
+    builder.Constructor(&apitest::ConstructOther);
+}
 namespace
 {
+using playablehandletest::HandleSequence;
+
 const char* const kPlayableCreateText = "This playable is invalid. To create a valid playable, please use the Create method for your playable type";
 const char* const kPlayableNullText =
     "This playable is null. Call IsValid() on playables to verify that they are valid before calling methods on them.";
 const char* const kPlayableDeletedText = "This playable is invalid. It may have been deleted.";
-
-bool LoadPlayableTests()
-{
-    static const bool loaded = [] {
-        if (LoadQuarnEngineForTests() == nullptr)
-            return false;
-        mr::RegisterAssembly("PlayableTests.dll", [](mr::AssemblyBuilder& assembly) {
-            assembly.Add<playabletest::HandleSequence>();
-            assembly.Add<playabletest::HandleSequenceEnumerator>();
-            assembly.Add<playabletest::FadePlayable>();
-            assembly.Add<playabletest::OtherPlayable>();
-        });
-        return mr::ImageLoad("PlayableTests") != nullptr;
-    }();
-    return loaded;
-}
 
 struct PlayableRaised
 {
@@ -88,91 +89,137 @@ struct PlayableRaised
 };
 PlayableRaised PlayableRaisedBy(const std::function<void()>& body)
 {
-    ManagedObject* exception = ManagedExceptionRaisedBy(body);
-    return PlayableRaised{ManagedClassNameOf(exception), ManagedExceptionMessageOf(exception)};
+    ManagedObject* exception = mrtest::RaisedBy(body);
+    return PlayableRaised{mrtest::ClassNameOf(exception), mrtest::MessageOf(exception)};
 }
 
-bool SamePlayableHandle(Playable a, Playable b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
+bool SamePlayableHandle(ScriptHandle a, ScriptHandle b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
 
-ManagedObject* BoxPlayable(Playable handle) { return mr::ValueBox(mr::ClassOf<Playable>(), &handle); }
-}  // namespace
+ManagedObject* BoxPlayable(ScriptHandle handle) { return mr::ValueBox(mr::ClassOf<ScriptHandle>(), &handle); }
 
-typedef PlayableTestDirector* (*DirectorFactory)();
+::Playable* DirectorNodeOf(ScriptHandle handle)
+{
+    return static_cast<HandleNode*>(handle.m_Handle)->node;
+}
 
-class ManagedAPI_Playables : public ::testing::TestWithParam<DirectorFactory>
+const ScriptHandle kNullHandle{nullptr, kNewHandleVersion};
+
+class ScriptingAPI_PlayableHandles : public apitest::ScriptingAPITest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LoadPlayableTests());
-        m_Director = GetParam()();
-        m_Director->Install();
-        m_Director->Reset();
-        playabletest::Counts() = playabletest::SequenceCounts{};
+        apitest::ScriptingAPITest::SetUp();
+        playablehandletest::SequenceDisposals() = 0;
     }
-    void TearDown() override { m_Director->Reset(); }
+    // Every node a test made that still lives goes, and with it what waits
+    // for the next phase run.
+    void TearDown() override
+    {
+        for (const ScriptHandle& handle : m_Made)
+            if (handle.IsValid().IsTrue())
+            {
+                DirectorNodeOf(handle)->SetLockFlags(0);
+                handle.Destroy();
+            }
+        DirectorScheduler::Get().RunPhase(0);
+        apitest::ScriptingAPITest::TearDown();
+    }
 
-    PlayableTestDirector& Director() { return *m_Director; }
-    AnimationPlayable NodeWithInputs(int32_t count, uint32_t flags = 0)
+    // A generic mixer from the managed creation call with the number of
+    // empty inputs and the lock flags.
+    ScriptHandle CreateNode(int32_t inputCount, uint32_t flags = 0)
     {
-        return AnimationPlayable{m_Director->CreateNode(count, flags)};
+        const ScriptHandle node = Kept(GenericMixerPlayable::Create().handle);
+        for (int32_t i = 0; i < inputCount; ++i)
+            EXPECT_TRUE(ScriptHandle::Connect(kNullHandle, node, -1, -1).IsTrue());
+        DirectorNodeOf(node)->SetLockFlags(flags);
+        return node;
     }
-    std::vector<Playable> Sources(int count)
+    AnimationPlayable NodeWithInputs(int32_t count, uint32_t flags = 0) { return AnimationPlayable{CreateNode(count, flags)}; }
+    std::vector<ScriptHandle> Sources(int count)
     {
-        std::vector<Playable> sources;
+        std::vector<ScriptHandle> sources;
         for (int i = 0; i < count; ++i)
-            sources.push_back(m_Director->CreateNode(0));
+            sources.push_back(CreateNode(0));
         return sources;
+    }
+    ScriptHandle Kept(ScriptHandle handle)
+    {
+        m_Made.push_back(handle);
+        return handle;
+    }
+
+    // The engine's creation of a script playable of the class: the object
+    // made without its constructor and held by a new node, the node's
+    // handle given through its managed "SetHandle", then the constructor
+    // run. Null when that raised.
+    ManagedObject* CreateScriptPlayable(ManagedClass* klass)
+    {
+        ManagedObject* object = mr::ObjectNew(klass);
+        ::Playable* node = QUARN_NEW(::Playable, kMemDirector)(object, 1);
+        const PlayableHandle handle = node->GetHandle();
+        Kept(ScriptHandle{handle.node, handle.version});
+        ManagedMethod* setHandle = mr::ClassFindMethod(klass, "SetHandle", 2);
+        int32_t version = handle.version;
+        void* pointer = handle.node;
+        void* arguments[] = {&version, &pointer};
+        ManagedObject* exception = nullptr;
+        mr::RuntimeInvoke(setHandle, object, arguments, 2, &exception);
+        if (exception != nullptr || !mr::ObjectConstructCatch(object, &exception))
+            return nullptr;
+        return object;
     }
 
 private:
-    PlayableTestDirector* m_Director = nullptr;
+    std::vector<ScriptHandle> m_Made;
 };
+}  // namespace
 
 // Every operation on a handle that is not valid raises before it acts, by
 // the kind of fault; IsValid alone answers false.
-TEST_P(ManagedAPI_Playables, HandlesThatAreNotValidRaiseOnEveryOperationButIsValid)
+TEST_F(ScriptingAPI_PlayableHandles, HandlesThatAreNotValidRaiseOnEveryOperationButIsValid)
 {
-    const Playable created = GenericMixerPlayable::Create().handle;
-    const Playable copy = created;
+    const ScriptHandle created = Kept(GenericMixerPlayable::Create().handle);
+    const ScriptHandle copy = created;
     created.Destroy();
 
     struct HandleCase
     {
         const char* what;
-        Playable handle;
+        ScriptHandle handle;
         const char* className;
         const char* message;
     };
     const HandleCase handles[] = {
-        {"default", Playable{nullptr, 0}, "InvalidOperationException", kPlayableCreateText},
+        {"default", ScriptHandle{nullptr, 0}, "InvalidOperationException", kPlayableCreateText},
         // Version 0 is looked at before the pointer.
-        {"version 0 with a record", Playable{created.m_Handle, 0}, "InvalidOperationException", kPlayableCreateText},
-        {"null record", Playable{nullptr, 10}, "NullReferenceException", kPlayableNullText},
+        {"version 0 with a record", ScriptHandle{created.m_Handle, 0}, "InvalidOperationException", kPlayableCreateText},
+        {"null record", kNullHandle, "NullReferenceException", kPlayableNullText},
         {"destroyed copy", copy, "InvalidOperationException", kPlayableDeletedText},
     };
-    const Playable source = Director().CreateNode(0);
-    const std::pair<const char*, std::function<void(Playable)>> operations[] = {
-        {"inputCount", [](Playable p) { p.get_inputCount(); }},
-        {"outputCount", [](Playable p) { p.get_outputCount(); }},
-        {"state", [](Playable p) { p.get_state(); }},
-        {"set state", [](Playable p) { p.set_state(director::PlayState::Playing); }},
-        {"time", [](Playable p) { p.get_time(); }},
-        {"set time", [](Playable p) { p.set_time(1.0); }},
-        {"duration", [](Playable p) { p.get_duration(); }},
-        {"set duration", [](Playable p) { p.set_duration(1.0); }},
-        {"GetInput", [](Playable p) { p.GetInput(0); }},
-        {"GetOutput", [](Playable p) { p.GetOutput(0); }},
-        {"GetInputs", [](Playable p) { p.GetInputs(); }},
-        {"GetInputWeight", [](Playable p) { p.GetInputWeight(0); }},
-        {"SetInputWeight", [](Playable p) { p.SetInputWeight(0, 0.5f); }},
-        {"CheckInputBounds", [](Playable p) { p.CheckInputBounds(0); }},
-        {"Destroy", [](Playable p) { p.Destroy(); }},
-        {"Connect as target", [source](Playable p) { Playable::Connect(source, p, -1, -1); }},
-        {"Disconnect", [](Playable p) { Playable::Disconnect(p, 0); }},
-        {"AddInput", [source](Playable p) { AnimationPlayable{p}.AddInput(source); }},
-        {"RemoveAllInputs", [](Playable p) { AnimationPlayable{p}.RemoveAllInputs(); }},
-        {"Playables.GetTime", [](Playable p) { Playables::GetTime(p); }},
+    const ScriptHandle source = CreateNode(0);
+    const std::pair<const char*, std::function<void(ScriptHandle)>> operations[] = {
+        {"inputCount", [](ScriptHandle p) { p.get_inputCount(); }},
+        {"outputCount", [](ScriptHandle p) { p.get_outputCount(); }},
+        {"state", [](ScriptHandle p) { p.get_state(); }},
+        {"set state", [](ScriptHandle p) { p.set_state(director::PlayState::Playing); }},
+        {"time", [](ScriptHandle p) { p.get_time(); }},
+        {"set time", [](ScriptHandle p) { p.set_time(1.0); }},
+        {"duration", [](ScriptHandle p) { p.get_duration(); }},
+        {"set duration", [](ScriptHandle p) { p.set_duration(1.0); }},
+        {"GetInput", [](ScriptHandle p) { p.GetInput(0); }},
+        {"GetOutput", [](ScriptHandle p) { p.GetOutput(0); }},
+        {"GetInputs", [](ScriptHandle p) { p.GetInputs(); }},
+        {"GetInputWeight", [](ScriptHandle p) { p.GetInputWeight(0); }},
+        {"SetInputWeight", [](ScriptHandle p) { p.SetInputWeight(0, 0.5f); }},
+        {"CheckInputBounds", [](ScriptHandle p) { p.CheckInputBounds(0); }},
+        {"Destroy", [](ScriptHandle p) { p.Destroy(); }},
+        {"Connect as target", [source](ScriptHandle p) { ScriptHandle::Connect(source, p, -1, -1); }},
+        {"Disconnect", [](ScriptHandle p) { ScriptHandle::Disconnect(p, 0); }},
+        {"AddInput", [source](ScriptHandle p) { AnimationPlayable{p}.AddInput(source); }},
+        {"RemoveAllInputs", [](ScriptHandle p) { AnimationPlayable{p}.RemoveAllInputs(); }},
+        {"Playables.GetTime", [](ScriptHandle p) { Playables::GetTime(p); }},
     };
     for (const HandleCase& handle : handles)
     {
@@ -185,14 +232,14 @@ TEST_P(ManagedAPI_Playables, HandlesThatAreNotValidRaiseOnEveryOperationButIsVal
             EXPECT_EQ(handle.message, raised.message) << handle.what << ": " << name;
         }
     }
-    EXPECT_EQ(0, source.get_outputCount()) << "a refused connect bound nothing";
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, source.GetOutput(0))) << "a refused connect bound nothing";
 }
 
-TEST_P(ManagedAPI_Playables, DestroyInvalidatesEveryCopyAndAReusedRecordIsNotTheOldHandle)
+TEST_F(ScriptingAPI_PlayableHandles, DestroyInvalidatesEveryCopyAndALaterNodeIsNotTheOldHandle)
 {
-    const GenericMixerPlayable mixer = GenericMixerPlayable::Create();
+    const GenericMixerPlayable mixer{Kept(GenericMixerPlayable::Create().handle)};
     ASSERT_TRUE(mixer.handle.IsValid().IsTrue());
-    const Playable asPlayable = mixer.handle;
+    const ScriptHandle asPlayable = mixer.handle;
     const AnimationPlayable asAnimation{mixer.handle};
     ManagedObject* boxed = BoxPlayable(mixer.handle);
 
@@ -203,11 +250,12 @@ TEST_P(ManagedAPI_Playables, DestroyInvalidatesEveryCopyAndAReusedRecordIsNotThe
     EXPECT_EQ(kPlayableDeletedText, PlayableRaisedBy([&] { asAnimation.get_inputCount(); }).message);
     EXPECT_EQ(kPlayableDeletedText, PlayableRaisedBy([&] { mixer.Destroy(); }).message);
 
-    // Records live on: nodes made afterwards may take the old record, at a
-    // higher version, and the old handles stay invalid and unequal to them.
+    // Records live on; nodes made afterwards (also after the destroyed one
+    // went at the phase run) never answer to the old handle.
+    DirectorScheduler::Get().RunPhase(0);
     for (int i = 0; i < 4; ++i)
     {
-        const Playable fresh = Director().CreateNode(1);
+        const ScriptHandle fresh = CreateNode(1);
         EXPECT_TRUE(fresh.IsValid().IsTrue());
         EXPECT_FALSE(asPlayable.IsValid().IsTrue());
         EXPECT_FALSE(fresh.Equals(boxed).IsTrue());
@@ -216,20 +264,20 @@ TEST_P(ManagedAPI_Playables, DestroyInvalidatesEveryCopyAndAReusedRecordIsNotThe
     }
 }
 
-TEST_P(ManagedAPI_Playables, RefusedDestructionAndWeightsOnlyLog)
+TEST_F(ScriptingAPI_PlayableHandles, RefusedDestructionAndWeightsOnlyLog)
 {
-    const AnimationPlayable locked = NodeWithInputs(2, playabletest::kDestroyLocked | playabletest::kWeightsLocked);
+    const AnimationPlayable locked = NodeWithInputs(2, kPlayableDestroyLocked | kPlayableWeightsLocked);
     LogCapture log;
     locked.handle.SetInputWeight(1, 0.75f);
     locked.handle.Destroy();
 
     EXPECT_TRUE(locked.IsValid().IsTrue());
-    EXPECT_EQ(0.0f, locked.handle.GetInputWeight(1));
+    EXPECT_EQ(1.0f, locked.handle.GetInputWeight(1)) << "the weight the input was made with";
     EXPECT_TRUE(log.Contains("Cannot change weights on playables where canSetWeights is false."));
     EXPECT_TRUE(log.Contains("Cannot destroy playables where canDestroy is false."));
 }
 
-TEST_P(ManagedAPI_Playables, CheckInputBoundsAgainstTheInputCount)
+TEST_F(ScriptingAPI_PlayableHandles, CheckInputBoundsAgainstTheInputCount)
 {
     struct BoundsCase
     {
@@ -249,7 +297,7 @@ TEST_P(ManagedAPI_Playables, CheckInputBoundsAgainstTheInputCount)
     };
     for (const BoundsCase& c : cases)
     {
-        const Playable node = Director().CreateNode(c.inputs);
+        const ScriptHandle node = CreateNode(c.inputs);
         Bool passed = Bool::From(false);
         const PlayableRaised raised = PlayableRaisedBy([&] { passed = Playables::CheckInputBounds(node, c.index, Bool::From(c.acceptAny)); });
         if (c.message == nullptr)
@@ -264,74 +312,75 @@ TEST_P(ManagedAPI_Playables, CheckInputBoundsAgainstTheInputCount)
         }
     }
     // The form without accept-any refuses -1; weights are checked the same way.
-    const Playable two = Director().CreateNode(2);
+    const ScriptHandle two = CreateNode(2);
     EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { two.CheckInputBounds(-1); }).className);
     EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { two.SetInputWeight(2, 1.0f); }).className);
-    // The check reads the count; it never gathers the inputs.
-    EXPECT_EQ(0, Director().InputGetterCalls());
 }
 
-TEST_P(ManagedAPI_Playables, MissingInputsAndOutputsReadAsTheNullHandle)
+TEST_F(ScriptingAPI_PlayableHandles, MissingInputsAndOutputsReadAsTheNullHandle)
 {
     const AnimationPlayable target = NodeWithInputs(2);
-    const Playable source = Director().CreateNode(0);
-    ASSERT_TRUE(Playable::Connect(source, target.handle, -1, 1).IsTrue());
+    const ScriptHandle source = CreateNode(0);
+    ASSERT_TRUE(ScriptHandle::Connect(source, target.handle, -1, 1).IsTrue());
 
     for (int32_t index : {-1, 0, 2, 99})
-    {
-        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(index))) << index;
+        EXPECT_TRUE(SamePlayableHandle(kNullHandle, target.GetInput(index))) << index;
+    // An index without an input weighs 0; an empty input keeps its weight.
+    for (int32_t index : {-1, 2, 99})
         EXPECT_EQ(0.0f, target.handle.GetInputWeight(index)) << index;
-    }
+    EXPECT_EQ(1.0f, target.handle.GetInputWeight(0));
     EXPECT_TRUE(SamePlayableHandle(source, target.GetInput(1)));
     EXPECT_TRUE(SamePlayableHandle(target.handle, source.GetOutput(0)));
-    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, source.GetOutput(1)));
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, source.GetOutput(1)));
     EXPECT_EQ(1, source.get_outputCount());
 
-    ManagedArrayOf<Playable>* inputs = target.handle.GetInputs();
+    ManagedArrayOf<ScriptHandle>* inputs = target.handle.GetInputs();
     ASSERT_EQ(2, inputs->length);
-    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, inputs->Data()[0]));
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, inputs->Data()[0]));
     EXPECT_TRUE(SamePlayableHandle(source, inputs->Data()[1]));
 }
 
-TEST_P(ManagedAPI_Playables, AddInputAppendsOrRaisesWhenRefused)
+TEST_F(ScriptingAPI_PlayableHandles, AddInputAppendsOrRaisesWhenRefused)
 {
     const AnimationPlayable target = NodeWithInputs(2);
-    const Playable source = Director().CreateNode(0);
+    const ScriptHandle source = CreateNode(0);
     EXPECT_EQ(2, target.AddInput(source));
     EXPECT_EQ(3, target.get_inputCount());
     EXPECT_TRUE(SamePlayableHandle(source, target.GetInput(2)));
     // A null source connects an empty input.
-    EXPECT_EQ(3, director::AnimationPlayableOps::AddInput(target, Playable{nullptr, 10}));
-    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(3)));
+    EXPECT_EQ(3, director::AnimationPlayableOps::AddInput(target, kNullHandle));
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, target.GetInput(3)));
 
-    const AnimationPlayable locked = NodeWithInputs(2, playabletest::kInputsLocked);
+    const AnimationPlayable locked = NodeWithInputs(2, kPlayableInputsLocked);
+    const ScriptHandle free = CreateNode(0);
     LogCapture log;
-    const PlayableRaised refused = PlayableRaisedBy([&] { locked.AddInput(source); });
+    const PlayableRaised refused = PlayableRaisedBy([&] { locked.AddInput(free); });
     EXPECT_EQ("InvalidOperationException", refused.className);
     EXPECT_EQ(2, locked.get_inputCount());
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, free.GetOutput(0)));
     EXPECT_TRUE(log.Contains("Cannot change inputs on playables where canChangeInputs is false."));
 
     // Sources are checked as arguments.
-    const Playable gone = Director().CreateNode(0);
+    const ScriptHandle gone = CreateNode(0);
     gone.Destroy();
     const PlayableRaised stale = PlayableRaisedBy([&] { target.AddInput(gone); });
     EXPECT_EQ("InvalidOperationException", stale.className);
     EXPECT_EQ("The playable passed as an argument is invalid. It may have been deleted.", stale.message);
-    const PlayableRaised uncreated = PlayableRaisedBy([&] { target.AddInput(Playable{nullptr, 0}); });
+    const PlayableRaised uncreated = PlayableRaisedBy([&] { target.AddInput(ScriptHandle{nullptr, 0}); });
     EXPECT_EQ("ArgumentException", uncreated.className);
     EXPECT_EQ("The playable passed as an argument is invalid. To create a valid playable, please use the appropriate Create method",
               uncreated.message);
     EXPECT_EQ(4, target.get_inputCount());
 }
 
-TEST_P(ManagedAPI_Playables, SetInputReplacesAConnectedInputAndChecksTheIndexFirst)
+TEST_F(ScriptingAPI_PlayableHandles, SetInputReplacesAConnectedInputAndChecksTheIndexFirst)
 {
     const AnimationPlayable target = NodeWithInputs(2);
-    const std::vector<Playable> sources = Sources(2);
+    const std::vector<ScriptHandle> sources = Sources(2);
     EXPECT_TRUE(target.SetInput(sources[0], 1).IsTrue());
     EXPECT_TRUE(director::AnimationPlayableOps::SetInput(target, sources[1], 1).IsTrue());
     EXPECT_TRUE(SamePlayableHandle(sources[1], target.GetInput(1)));
-    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, sources[0].GetOutput(0)));
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, sources[0].GetOutput(0)));
 
     const PlayableRaised raised = PlayableRaisedBy([&] { target.SetInput(sources[0], 2); });
     EXPECT_EQ("IndexOutOfRangeException", raised.className);
@@ -339,7 +388,7 @@ TEST_P(ManagedAPI_Playables, SetInputReplacesAConnectedInputAndChecksTheIndexFir
     EXPECT_TRUE(SamePlayableHandle(sources[1], target.GetInput(1)));
 }
 
-TEST_P(ManagedAPI_Playables, SetInputsConnectsTheSourcesAtFullWeightAndZeroesTheRest)
+TEST_F(ScriptingAPI_PlayableHandles, SetInputsConnectsTheSourcesAtFullWeightAndZeroesTheRest)
 {
     struct SetAllCase
     {
@@ -360,12 +409,11 @@ TEST_P(ManagedAPI_Playables, SetInputsConnectsTheSourcesAtFullWeightAndZeroesThe
         // Inputs connected before are emptied first.
         for (int32_t i = 0; i < c.inputs; ++i)
         {
-            ASSERT_TRUE(target.SetInput(Director().CreateNode(0), i).IsTrue());
+            ASSERT_TRUE(target.SetInput(CreateNode(0), i).IsTrue());
             target.handle.SetInputWeight(i, 0.5f);
         }
-        const std::vector<Playable> sources = Sources(c.sources);
-        playabletest::Counts().disposals = 0;
-        const int gettersBefore = Director().InputGetterCalls();
+        const std::vector<ScriptHandle> sources = Sources(c.sources);
+        playablehandletest::SequenceDisposals() = 0;
 
         EXPECT_EQ(c.result, target.SetInputs(HandleSequence::New(sources)).IsTrue()) << c.inputs << " <- " << c.sources;
 
@@ -373,62 +421,65 @@ TEST_P(ManagedAPI_Playables, SetInputsConnectsTheSourcesAtFullWeightAndZeroesThe
         for (int32_t i = 0; i < c.inputsAfter; ++i)
         {
             const bool connected = i < c.sources;
-            EXPECT_TRUE(SamePlayableHandle(connected ? sources[i] : Playable{nullptr, 10}, target.GetInput(i))) << i;
+            EXPECT_TRUE(SamePlayableHandle(connected ? sources[i] : kNullHandle, target.GetInput(i))) << i;
             EXPECT_EQ(connected ? 1.0f : 0.0f, target.handle.GetInputWeight(i)) << c.inputs << " <- " << c.sources << ", input " << i;
         }
-        EXPECT_EQ(1, playabletest::Counts().disposals);
-        EXPECT_EQ(gettersBefore + c.inputsAfter, Director().InputGetterCalls()) << "only the test's own reads";
+        EXPECT_EQ(1, playablehandletest::SequenceDisposals());
     }
 }
 
-TEST_P(ManagedAPI_Playables, SetInputsDisposesTheEnumeratorWhenTheWalkRaises)
+TEST_F(ScriptingAPI_PlayableHandles, SetInputsDisposesTheEnumeratorWhenTheWalkRaises)
 {
     const AnimationPlayable target = NodeWithInputs(3);
-    const std::vector<Playable> sources = Sources(3);
+    const std::vector<ScriptHandle> sources = Sources(3);
     const PlayableRaised raised = PlayableRaisedBy([&] { director::AnimationPlayableOps::SetInputs(target, HandleSequence::New(sources, 1)); });
     EXPECT_EQ("InvalidOperationException", raised.className);
     EXPECT_EQ("The sequence failed.", raised.message);
-    EXPECT_EQ(1, playabletest::Counts().disposals);
+    EXPECT_EQ(1, playablehandletest::SequenceDisposals());
     EXPECT_TRUE(SamePlayableHandle(sources[0], target.GetInput(0)));
 
     // No sequence at all raises as managed code's walk of null does.
     EXPECT_EQ("NullReferenceException", PlayableRaisedBy([&] { target.SetInputs(nullptr); }).className);
 }
 
-TEST_P(ManagedAPI_Playables, RemoveInputsEmptiesThemAndKeepsTheCount)
+TEST_F(ScriptingAPI_PlayableHandles, RemoveInputsEmptiesThemAndKeepsTheCount)
 {
     const AnimationPlayable target = NodeWithInputs(3);
-    const std::vector<Playable> sources = Sources(3);
+    const std::vector<ScriptHandle> sources = Sources(3);
     ASSERT_TRUE(target.SetInputs(HandleSequence::New(sources)).IsTrue());
 
     EXPECT_TRUE(target.RemoveInput(1).IsTrue());
-    EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(1)));
+    EXPECT_TRUE(SamePlayableHandle(kNullHandle, target.GetInput(1)));
     EXPECT_EQ("IndexOutOfRangeException", PlayableRaisedBy([&] { target.RemoveInput(3); }).className);
 
     EXPECT_TRUE(director::AnimationPlayableOps::RemoveAllInputs(target).IsTrue());
     EXPECT_EQ(3, target.get_inputCount());
     for (int32_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, target.GetInput(i))) << i;
-        EXPECT_TRUE(SamePlayableHandle(Playable{nullptr, 10}, sources[i].GetOutput(0))) << i;
+        EXPECT_TRUE(SamePlayableHandle(kNullHandle, target.GetInput(i))) << i;
+        EXPECT_TRUE(SamePlayableHandle(kNullHandle, sources[i].GetOutput(0))) << i;
     }
 }
 
-TEST_P(ManagedAPI_Playables, StateTimeAndDurationRoundTrip)
+TEST_F(ScriptingAPI_PlayableHandles, StateAndDurationRoundTripAndAMixerKeepsNoTime)
 {
-    const Playable node = Director().CreateNode(0);
-    Playables::SetPlayState(node, director::PlayState::Playing);
-    Playables::SetTime(node, 2.5);
+    const ScriptHandle node = CreateNode(1);
+    const ScriptHandle input = CreateNode(0);
+    ASSERT_TRUE(AnimationPlayable{node}.SetInput(input, 0).IsTrue());
+    Playables::SetPlayState(node, director::PlayState::Paused);
     node.set_duration(7.25);
-    EXPECT_EQ(director::PlayState::Playing, node.get_state());
-    EXPECT_EQ(2.5, node.get_time());
+    EXPECT_EQ(director::PlayState::Paused, node.get_state());
+    EXPECT_EQ(director::PlayState::Paused, input.get_state()) << "a play state reaches the inputs";
     EXPECT_EQ(7.25, Playables::GetDuration(node));
+    // A generic mixer hands a time on to its inputs and keeps none itself.
+    Playables::SetTime(node, 2.5);
+    EXPECT_EQ(0.0, node.get_time());
 }
 
-TEST_P(ManagedAPI_Playables, EqualityComparesTheHandleNotItsHash)
+TEST_F(ScriptingAPI_PlayableHandles, EqualityComparesTheHandleNotItsHash)
 {
-    const Playable node = Director().CreateNode(0);
-    const Playable other = Director().CreateNode(0);
+    const ScriptHandle node = CreateNode(0);
+    const ScriptHandle other = CreateNode(0);
     const AnimationPlayable asAnimation{node};
     const GenericMixerPlayable asMixer{node};
     const director::AnimatorControllerPlayable asController{node};
@@ -437,14 +488,14 @@ TEST_P(ManagedAPI_Playables, EqualityComparesTheHandleNotItsHash)
     // Records at a 16-aligned address with version 9 and 8 bytes on with
     // version 1 hash alike.
     alignas(16) static char records[32];
-    const Playable first{&records[0], 9};
-    const Playable second{&records[8], 1};
+    const ScriptHandle first{&records[0], 9};
+    const ScriptHandle second{&records[8], 1};
     ASSERT_EQ(first.GetHashCode(), second.GetHashCode());
 
     struct EqualsCase
     {
         const char* what;
-        Playable self;
+        ScriptHandle self;
         ManagedObject* other;
         bool equal;
     };
@@ -454,7 +505,7 @@ TEST_P(ManagedAPI_Playables, EqualityComparesTheHandleNotItsHash)
         {"a mixer", node, mr::ValueBox(mr::ClassOf<GenericMixerPlayable>(), &asMixer), true},
         {"a controller", node, mr::ValueBox(mr::ClassOf<director::AnimatorControllerPlayable>(), &asController), true},
         {"another node", node, BoxPlayable(other), false},
-        {"another version", node, BoxPlayable(Playable{node.m_Handle, node.m_Version + 1}), false},
+        {"another version", node, BoxPlayable(ScriptHandle{node.m_Handle, node.m_Version + 1}), false},
         {"null", node, nullptr, false},
         {"an integer of the same hash", node, mr::ValueBox(mr::ClassOf<int32_t>(), &sameHash), false},
         {"a handle of the same hash", first, BoxPlayable(second), false},
@@ -469,23 +520,23 @@ TEST_P(ManagedAPI_Playables, EqualityComparesTheHandleNotItsHash)
     EXPECT_EQ(node.GetHashCode(), mr::ObjectGetHashCode(mr::ValueBox(mr::ClassOf<AnimationPlayable>(), &asAnimation)));
 }
 
-TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstructionRaises)
+TEST_F(ScriptingAPI_PlayableHandles, ScriptPlayablesMadeByTheEngineWorkAndPlainConstructionRaises)
 {
-    ManagedClass* fadeClass = mr::ClassOf<playabletest::FadePlayable>();
-    auto* fade = static_cast<playabletest::FadePlayable*>(Director().CreateScriptPlayable(fadeClass));
+    ManagedClass* fadeClass = mr::ClassOf<apitest::FadePlayable>();
+    auto* fade = static_cast<apitest::FadePlayable*>(CreateScriptPlayable(fadeClass));
     ASSERT_NE(nullptr, fade);
     EXPECT_EQ(1, fade->constructed);
     EXPECT_TRUE(fade->IsValid().IsTrue());
-    const Playable source = Director().CreateNode(0);
+    const ScriptHandle source = CreateNode(0);
     EXPECT_EQ(0, fade->AddInput(source));
     EXPECT_TRUE(SamePlayableHandle(fade->handle, CustomAnimationPlayable::ToPlayable(fade)));
     EXPECT_TRUE(source.GetOutput(0).Equals(fade).IsTrue());
-    fade->set_time(0.5);
-    EXPECT_EQ(0.5, fade->get_time());
+    fade->set_state(director::PlayState::Paused);
+    EXPECT_EQ(director::PlayState::Paused, fade->get_state());
 
     // The engine's cast finds the object by its class; another script class is unrelated.
     ManagedObject* fadeType = mr::ClassGetTypeObject(fadeClass);
-    ManagedObject* otherType = mr::ClassGetTypeObject(mr::ClassOf<playabletest::OtherPlayable>());
+    ManagedObject* otherType = mr::ClassGetTypeObject(mr::ClassOf<apitest::OtherPlayable>());
     EXPECT_EQ(fade, Playables::CastToInternal(static_cast<System::Type*>(fadeType), fade->handle.m_Handle, fade->handle.m_Version));
     const PlayableRaised unrelated = PlayableRaisedBy([&] {
         Playables::CastToInternal(static_cast<System::Type*>(otherType), fade->handle.m_Handle, fade->handle.m_Version);
@@ -505,12 +556,12 @@ TEST_P(ManagedAPI_Playables, ScriptPlayablesMadeByTheEngineWorkAndPlainConstruct
         "FadePlayable cannot be created with new: a FadePlayable gets its handle from the engine when the director creates it. "
         "Create the FadePlayable through the director instead.",
         refused.message);
-    EXPECT_EQ(0, static_cast<playabletest::FadePlayable*>(plain)->constructed);
+    EXPECT_EQ(0, static_cast<apitest::FadePlayable*>(plain)->constructed);
 
     EXPECT_EQ("NullReferenceException", PlayableRaisedBy([] { CustomAnimationPlayable::ToAnimationPlayable(nullptr); }).className);
 }
 
-TEST_P(ManagedAPI_Playables, TheEngineFindsTheClassesByName)
+TEST_F(ScriptingAPI_PlayableHandles, TheEngineFindsTheClassesByName)
 {
     for (const char* name : {"Playable", "GenericMixerPlayable", "ScriptPlayable", "CustomAnimationPlayable"})
         EXPECT_NE(nullptr, mr::ClassFromName("QuarnEngine.Experimental.Director", name)) << name;
@@ -519,10 +570,3 @@ TEST_P(ManagedAPI_Playables, TheEngineFindsTheClassesByName)
     for (const char* callback : {"OnSetTime", "OnSetPlayState", "OnDestroy", "SetHandle"})
         EXPECT_NE(nullptr, mr::ClassFindMethod(custom, callback, -1)) << callback;
 }
-
-namespace
-{
-PlayableTestDirector* StandInPlayableDirector() { return &playabletest::StandInDirector::Instance(); }
-}  // namespace
-
-INSTANTIATE_TEST_SUITE_P(StandIn, ManagedAPI_Playables, ::testing::Values(&StandInPlayableDirector));
