@@ -242,6 +242,17 @@ TEST_F(Director_Scheduler, HandleRecordsArePrefilledThenMadeAndNeverReused)
     EXPECT_EQ(handle.version + 1, handle.node->version);
     EXPECT_EQ(nullptr, handle.node->node);
     EXPECT_NE(handle.node, EngineNode()->GetHandle().node);
+
+    // Every record made, prefilled or new, is known as the scheduler's;
+    // addresses next to them, or of anything else, are not.
+    DirectorScheduler& scheduler = DirectorScheduler::Get();
+    EXPECT_TRUE(scheduler.IsHandleNode(handle.node)) << "a stale record stays the scheduler's";
+    EXPECT_TRUE(scheduler.IsHandleNode(EngineNode()->GetHandle().node));
+    HandleNode* spare = scheduler.AcquireHandleNode();
+    EXPECT_TRUE(scheduler.IsHandleNode(spare));
+    EXPECT_FALSE(scheduler.IsHandleNode(reinterpret_cast<const char*>(spare) + 4));
+    EXPECT_FALSE(scheduler.IsHandleNode(nullptr));
+    EXPECT_FALSE(scheduler.IsHandleNode(&versions));
 }
 
 TEST_F(Director_Scheduler, DestroyingFromScriptTakesTheSubtreeAtTheNextPhaseRunAndLeavesNoLiveHandle)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ TEST_F(Director_Playable, InputsGrowThroughThePooledLevelsKeepingPortsWeightsAnd
     EXPECT_EQ(static_cast<int32_t>(m_Nodes.size()), inUse);
 }
 
-TEST_F(Director_Playable, WeightsIgnoreNegativeValuesAndMissingPorts)
+TEST_F(Director_Playable, WeightsIgnoreNegativeAndNaNValuesAndMissingPorts)
 {
     Playable* node = EngineNode();
     ASSERT_TRUE(Playable::Connect(EngineNode(), node, 0, -1));
@@ -106,6 +107,8 @@ TEST_F(Director_Playable, WeightsIgnoreNegativeValuesAndMissingPorts)
     const Case cases[] = {
         {0, 0.5f, 0.5f, 1.0f}, {1, 0.0f, 0.5f, 0.0f}, {0, -0.25f, 0.5f, 0.0f}, {2, 0.75f, 0.5f, 0.0f},
         {-1, 0.75f, 0.5f, 0.0f}, {1, 3.0f, 0.5f, 3.0f},
+        // NaN would reach every mixer below.
+        {0, std::numeric_limits<float>::quiet_NaN(), 0.5f, 3.0f}, {1, -std::numeric_limits<float>::quiet_NaN(), 0.5f, 3.0f},
     };
     for (const Case& c : cases)
     {
