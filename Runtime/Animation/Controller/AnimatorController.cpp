@@ -212,8 +212,31 @@ void AnimatorController::InitializeClass()
         return;
     handler->AddMessageHandler(CLASS_AnimatorController, kOnDidModifyMotion, &ForwardMotionChange,
                                kMessageParameterNone);
-    handler->AddMessageHandler(CLASS_AnimatorController, kOnDidDeleteMotion, &ForwardMotionChange,
+    handler->AddMessageHandler(CLASS_AnimatorController, kOnDidDeleteMotion, &ForgetDeletedClip,
                                kMessageParameterNone);
+}
+
+void AnimatorController::ForgetDeletedClip(Object* receiver, int message, MessageData& data)
+{
+    // The clip is still being taken apart: the bindings are built again
+    // once it is gone, when they are next asked for.
+    AnimatorController* controller = static_cast<AnimatorController*>(receiver);
+    if (controller->m_ClipBindings != nullptr)
+        controller->m_ClipBindingsStale = true;
+    ForwardMotionChange(receiver, message, data);
+}
+
+const motari::animation::ClipSetBindings* AnimatorController::GetClipBindings() const
+{
+    if (m_ClipBindingsStale)
+    {
+        AnimatorController* self = const_cast<AnimatorController*>(this);
+        self->m_ClipBindingsStale = false;
+        self->m_ClipBindings = m_Controller != nullptr && s_ClipBindingsBuilder != nullptr
+                                   ? s_ClipBindingsBuilder(*m_Controller, GetClipList(), self->m_Allocator)
+                                   : nullptr;
+    }
+    return m_ClipBindings;
 }
 
 void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -230,6 +253,7 @@ void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
 void AnimatorController::ReleaseController()
 {
     m_ClipBindings = nullptr;
+    m_ClipBindingsStale = false;
     m_Controller = nullptr;
     m_Allocator.ReleaseAll();
 }

@@ -142,7 +142,10 @@ public:
     {
         return m_Controller;
     }
-    const motari::animation::ClipSetBindings* GetClipBindings() const override { return m_ClipBindings; }
+    // Built on awake; after one of the clips was deleted, built again (without
+    // it) on the first request. The bindings before stay in the blob's
+    // allocator until the blob goes: their users may hold them still.
+    const motari::animation::ClipSetBindings* GetClipBindings() const override;
     const AnimationClipList& GetClipList() const override { return m_AnimationClips; }
     std::string NameFromID(uint32_t id) const override;
     const StateMachineBehaviourList& GetBehaviourList() const override { return m_StateMachineBehaviours; }
@@ -183,11 +186,15 @@ private:
     // an index does not fit.
     void CheckReadController(bool readFailed);
     void ReleaseController();
+    static void ForgetDeletedClip(Object* receiver, int, MessageData&);
 
     motari::memory::ChainedAllocator m_Allocator;
     motari::animation::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
     motari::animation::ClipSetBindings* m_ClipBindings = nullptr;
+    // A clip of the list was deleted since the bindings were built: they
+    // point at it.
+    bool m_ClipBindingsStale = false;
     StateMachineBehaviourVectorDescription m_SortedBehaviourDescription;
     bool m_HasSortedBehaviourCopy = false;
 };
