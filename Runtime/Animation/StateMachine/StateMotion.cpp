@@ -349,12 +349,19 @@ void FreezeInterruptedTransition(const StateMachineOutput& output, StateMachineM
             Playable* mixer = playables->mixers[i];
             if (mixer == nullptr || mixer->GetInputCount() < 3)
                 continue;
+            // The swap is the controller's own business, as after a
+            // transition: a raised topology flag would have the owner rebind,
+            // which starts the controller afresh.
+            AnimationPlayable* animationMixer = dynamic_cast<AnimationPlayable*>(mixer);
+            const bool topologyChanged = animationMixer != nullptr && animationMixer->HasTopologyChanged();
             Playable* currentState = mixer->GetInput(0);
             Playable* pose = mixer->GetInput(2);
             Playable::Disconnect(mixer, 0);
             Playable::Disconnect(mixer, 2);
             Playable::Connect(pose, mixer, 0, 0);
             Playable::Connect(currentState, mixer, 0, 2);
+            if (animationMixer != nullptr)
+                animationMixer->SetTopologyChanged(topologyChanged);
         }
         memory.m_InInterruptedTransition = true;
     }
