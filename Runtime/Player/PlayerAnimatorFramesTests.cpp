@@ -14,9 +14,7 @@
 
 #include "Runtime/Animation/Animator/Testing/AnimatorTestSupport.h"
 #include "Runtime/Core/Testing/LogCapture.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerLoopServices.h"
-#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Player/Testing/AnimatorFramesTestSupport.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -138,6 +136,7 @@ void RegisterTestAssembly()
     mr::RegisterAssembly(kTestAssemblyName, [](mr::AssemblyBuilder& assembly) {
         assembly.Add<AnimatorDriver>();
         assembly.Add<BareAnimatorProbe>();
+        AddAnimationScriptingFrameClasses(assembly);
     });
 }
 }  // namespace animatortest
@@ -158,76 +157,7 @@ QUARN_DEFINE_MANAGED_TYPE(animatortest::BareAnimatorProbe)
 
 namespace
 {
-double s_AnimatorFrameClock = 0.0;
-double ReadAnimatorFramesClock()
-{
-    return s_AnimatorFrameClock;
-}
-
-// The animator's test world with the player's time manager at 10 frames a
-// second and whole player-loop frames.
-class Player_AnimatorFrames : public animatortest::AnimatorTest
-{
-protected:
-    void SetUp() override
-    {
-        animatortest::AnimatorTest::SetUp();
-        m_SavedState = GetPlayerLoopState();
-        GetPlayerLoopState() = PlayerLoopState{};
-        time = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
-        s_AnimatorFrameClock = 10.0;
-        time->SetClock(&ReadAnimatorFramesClock);
-        time->ResetTime(true);
-        time->SetCaptureFramerate(10);
-        GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
-    }
-
-    void TearDown() override
-    {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
-        animatortest::AnimatorTest::TearDown();
-        delete time;
-        GetPlayerLoopState() = m_SavedState;
-    }
-
-    void PlayerFrame()
-    {
-        s_AnimatorFrameClock += 0.1;
-        PlayerLoop(false, false, nullptr);
-    }
-
-    // The hopper's controller "Driven": Idle goes to Hop at once on the
-    // trigger Go while the bool Ready holds; both play the hop.
-    AnimatorController* MakeDrivenController(AnimationClip* clip)
-    {
-        ControllerDesc desc;
-        desc.name = "Driven";
-        desc.parameters = {{"Ready", 4}, {"Go", 9}};
-        ControllerLayerDesc layer;
-        ControllerTransitionDesc go;
-        go.destination = "Hop";
-        go.conditions = {{1, "Go"}, {1, "Ready"}};
-        layer.states = {ControllerStateDesc{"Idle", 0, 1.0f, true, {go}}, ControllerStateDesc{"Hop", 0, 1.0f, true, {}}};
-        desc.layers = {layer};
-        desc.clips = {clip};
-        return MakeController(desc);
-    }
-
-    TimeManager* time = nullptr;
-
-private:
-    PlayerLoopState m_SavedState{};
-    void* m_PreviousServices[5] = {};
-};
+typedef animatortest::AnimatorFramesTest Player_AnimatorFrames;
 }  // namespace
 
 TEST_F(Player_AnimatorFrames, AScriptSetsParametersPlaysStatesAndReadsThemThroughTheInternalCalls)

@@ -157,6 +157,11 @@ bool WriteAnimatorController(const ControllerDesc& desc, AnimatorController& con
             state->m_FullPathID = state->m_PathID;
             state->m_Speed = stateDesc.speed;
             state->m_Loop = stateDesc.loop;
+            if (!stateDesc.tag.empty())
+            {
+                state->m_TagID = NameID(stateDesc.tag);
+                controller.m_TOS[state->m_TagID] = stateDesc.tag;
+            }
             controller.m_TOS[state->m_NameID] = stateDesc.name;
             controller.m_TOS[state->m_PathID] = fullName;
 
@@ -191,6 +196,7 @@ bool WriteAnimatorController(const ControllerDesc& desc, AnimatorController& con
                 transition->m_TransitionDuration = transitionDesc.duration;
                 transition->m_HasExitTime = transitionDesc.hasExitTime;
                 transition->m_ExitTime = transitionDesc.exitTime;
+                transition->m_InterruptionSource = transitionDesc.interruptionSource;
                 const std::string transitionName = fullName + " -> " + transitionDesc.destination;
                 transition->m_ID = NameID(transitionName);
                 transition->m_FullPathID = transition->m_ID;

@@ -41,6 +41,10 @@ struct ControllerTransitionDesc
     float duration = 0.0f;
     bool hasExitTime = false;
     float exitTime = 0.0f;
+    // Which lists may interrupt the transition while it runs: 0 none, 1 the
+    // source state's (the transitions before this one), 2 the destination's,
+    // 3 and 4 both in either order.
+    int32_t interruptionSource = 0;
 };
 
 struct ControllerStateDesc
@@ -50,6 +54,7 @@ struct ControllerStateDesc
     float speed = 1.0f;
     bool loop = false;
     std::vector<ControllerTransitionDesc> transitions;
+    std::string tag;  // empty: none
 };
 
 struct ControllerLayerDesc
