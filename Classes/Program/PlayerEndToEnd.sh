@@ -909,6 +909,8 @@ PY
       # layer and controller read back; the bool and trigger its controller
       # lacks change nothing and print nothing.
       count "SampleScript: the hopper's animator plays Hop True of HopController on 1 layer at weight 1; its controller has no Jump or Land to set" 1
+      # The clip it plays, through its clip infos and the clip's length.
+      count "SampleScript: the hopper's clip Hop lasts 0.5 s and plays at weight 1" 1
       # The level's gate, far right of the cameras and the hero: the game's
       # MapGate configured from the level file and registered with the level
       # controller, its MapGateTrigger's area off until the game's

@@ -2,6 +2,7 @@
 // and controller read back, and parameters its controller does not have
 // set (nothing changes and nothing is said, so the picture stays as the
 // controller plays it). Playing the state it already plays requests nothing.
+// The clip it plays is read through its clip infos, with its length.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -27,5 +28,12 @@ void SampleScript::ShowHopper()
                 state.IsName(mr::StringFromUtf8("Hop")).IsTrue() ? "True" : "False",
                 controller != nullptr ? mr::StringToUtf8(controller->get_name()).c_str() : "no controller",
                 static_cast<int>(animator->get_layerCount()), static_cast<double>(animator->GetLayerWeight(0)));
+    // The clip it plays, through its clip infos.
+    ManagedArrayOf<QuarnEngine::AnimatorClipInfo>* clips = animator->GetCurrentAnimatorClipInfo(0);
+    QuarnEngine::AnimatorClipInfo first = clips != nullptr && clips->length > 0 ? clips->Data()[0] : QuarnEngine::AnimatorClipInfo{0, 0.0f};
+    QuarnEngine::AnimationClip* clip = static_cast<QuarnEngine::AnimationClip*>(first.get_clip());
+    if (clip != nullptr)
+        std::printf("SampleScript: the hopper's clip %s lasts %g s and plays at weight %g\n", mr::StringToUtf8(clip->get_name()).c_str(),
+                    static_cast<double>(clip->get_length()), static_cast<double>(first.get_weight()));
     std::fflush(stdout);
 }
