@@ -86,6 +86,17 @@ TEST_F(ScriptingAPI_Director, AMixerGraphAnswersItsInputsWeightsAndHandles)
     }
     director::Playable::Disconnect(mixer, 0);
     EXPECT_EQ(nullptr, mixer.GetInput(0).m_Handle);
+    // Past the wrapper's bounds check, a port outside the inputs is the
+    // director's logged refusal.
+    {
+        LogCapture log;
+        director::Playable target = mixer;
+        director::Playables::INTERNAL_CALL_DisconnectInternal(target, 2);
+        director::Playables::INTERNAL_CALL_DisconnectInternal(target, -1);
+        EXPECT_EQ((std::vector<std::string>{"Attempt to disconnect invalid input (2)", "Attempt to disconnect invalid input (-1)"}),
+                  log.Messages());
+        EXPECT_EQ(second.m_Handle, mixer.GetInput(1).m_Handle);
+    }
     mixer.Destroy();
     first.Destroy();
     DirectorScheduler::Get().RunPhase(0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Animation/Director/PlayableHandles.h"
 #include "Runtime/Animation/Director/Testing/DirectorTestClasses.h"
 #include "Runtime/Animation/Director/Testing/DirectorTestSupport.h"
@@ -221,6 +223,9 @@ TEST_F(Director_Scheduler, HandleChecksRaiseInTheirOrder)
     EXPECT_EQ(nullSelf, RaisedText([&] { ValidateHandle(empty); }));
     ManagedObject* refused = ManagedExceptionRaisedBy([&] { ValidateArgumentHandle(empty, false); });
     EXPECT_EQ("ArgumentNullException", ManagedClassNameOf(refused));
+    // The text goes in as the parameter name.
+    EXPECT_EQ("The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid before you use them.",
+              mr::StringToUtf8(mr::ExceptionGetParamName(refused)));
     EXPECT_EQ(nullptr, ManagedExceptionRaisedBy([&] { EXPECT_EQ(nullptr, ValidateArgumentHandle(empty, true)); }));
     EXPECT_FALSE(IsValidHandle(empty));
 }
