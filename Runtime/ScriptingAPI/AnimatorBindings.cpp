@@ -44,7 +44,8 @@ AnimatorStateInfo StateInfoOf(ManagedObject* self, int32_t layer, bool next)
     return info;
 }
 
-// The script's array, entry by entry; a clip gone since is instance ID 0.
+// The script's array, entry by entry; a clip neither live nor loadable any
+// more is instance ID 0.
 ManagedArray* ClipInfosOf(ManagedObject* self, int32_t layer, bool next)
 {
     Animator& animator = RequireNativeObject<Animator>(self);
@@ -60,7 +61,7 @@ ManagedArray* ClipInfosOf(ManagedObject* self, int32_t layer, bool next)
     for (size_t i = 0; i < clips.size(); ++i)
     {
         AnimatorClipInfo entry = clips[i];
-        if (Object::IDToPointer(entry.m_ClipInstanceID) == nullptr)
+        if (!DoesObjectWithInstanceIDExist(entry.m_ClipInstanceID))
             entry.m_ClipInstanceID = kInstanceIDNone;
         std::memcpy(ManagedArrayElementAddress(array, static_cast<int32_t>(i), size), &entry, sizeof(entry));
     }
@@ -147,4 +148,3 @@ ManagedObject* AnimatorClipInfoClipInstanceToScriptingObject(int32_t instanceID)
         return nullptr;
     return ObjectResult(FindLiveObjectByInstanceID(InstanceID(instanceID)));
 }
-
