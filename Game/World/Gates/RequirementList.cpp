@@ -181,26 +181,7 @@ void EventHintSpot::OnDisable()
     EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
 }
 
-void EventHintSpot::OnTimedEnablerToggled(ManagedObject* sender)
-{
-    bool flag = false;
-    if (sender == nullptr || s_TimedEnablerFlagReader == nullptr || !s_TimedEnablerFlagReader(sender, &flag))
-        return;
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui == nullptr)
-        return;
-    if (!flag)
-    {
-        if (ui->hideHintBubble != nullptr)
-            ui->hideHintBubble();
-        return;
-    }
-    QuarnEngine::Component* component = mr::As<QuarnEngine::Component>(sender);
-    if (ui->showHintBubble == nullptr || component == nullptr || !LevelObjectAlive(component))
-        return;
-    const QuarnEngine::Vector3 at = component->get_transform()->get_position();
-    ui->showHintBubble(mr::StringFromUtf8(kHintSpotTextKey), true, at.x, at.y);
-}
+void EventHintSpot::OnTimedEnablerToggled(ManagedObject* sender) { HintBubbleFollowToggle(sender, true, kHintSpotTextKey); }
 
 List<ManagedString*>* EventHintSpot::GetEventTypes(ManagedObject*)
 {
@@ -222,6 +203,34 @@ void EventHintSpot::HandleEvent(ManagedObject* self, GameEvent* event)
 
 void SetTimedEnablerFlagReader(TimedEnablerFlagReader reader) { s_TimedEnablerFlagReader = reader; }
 TimedEnablerFlagReader GetTimedEnablerFlagReader() { return s_TimedEnablerFlagReader; }
+
+namespace
+{
+// The key's text is made only when the bubble shows: `key`, or else `keyText`.
+void HintBubbleFollow(ManagedObject* sender, bool mayShow, ManagedString* key, const char* keyText)
+{
+    bool flag = false;
+    if (sender == nullptr || s_TimedEnablerFlagReader == nullptr || !s_TimedEnablerFlagReader(sender, &flag))
+        return;
+    const GameUiServices* ui = GetGameUiServices();
+    if (ui == nullptr)
+        return;
+    if (!flag)
+    {
+        if (ui->hideHintBubble != nullptr)
+            ui->hideHintBubble();
+        return;
+    }
+    QuarnEngine::Component* enabler = mr::As<QuarnEngine::Component>(sender);
+    if (!mayShow || ui->showHintBubble == nullptr || enabler == nullptr || !LevelObjectAlive(enabler))
+        return;
+    const QuarnEngine::Vector3 at = enabler->get_transform()->get_position();
+    ui->showHintBubble(keyText != nullptr ? mr::StringFromUtf8(keyText) : key, true, at.x, at.y);
+}
+}  // namespace
+
+void HintBubbleFollowToggle(ManagedObject* sender, bool mayShow, ManagedString* key) { HintBubbleFollow(sender, mayShow, key, nullptr); }
+void HintBubbleFollowToggle(ManagedObject* sender, bool mayShow, const char* key) { HintBubbleFollow(sender, mayShow, nullptr, key); }
 
 // --- Registration ---
 

@@ -90,6 +90,13 @@ typedef bool (*TimedEnablerFlagReader)(ManagedObject* sender, bool* flag);
 void SetTimedEnablerFlagReader(TimedEnablerFlagReader reader);
 TimedEnablerFlagReader GetTimedEnablerFlagReader();
 
+// The world hint bubble following a timed enabler's toggle (the sender): a
+// flag switched off hides the bubble; one switched on shows the key's text
+// at the enabler's position when `mayShow` allows it. Nothing for a sender
+// the reader does not read, without the interface or without its hook.
+void HintBubbleFollowToggle(ManagedObject* sender, bool mayShow, ManagedString* key);
+void HintBubbleFollowToggle(ManagedObject* sender, bool mayShow, const char* key);
+
 QUARN_DECLARE_MANAGED_TYPE(RequirementEntry);
 QUARN_DECLARE_MANAGED_TYPE(RequirementList);
 QUARN_DECLARE_MANAGED_TYPE(EventHintSpot);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Game/Core/GameCorePrivate.h"
-#include "Game/Core/GameServices.h"
 #include "Game/Tween/TweenArgs.h"
 #include "Game/Tween/TweenEngine.h"
 #include "Game/World/Gates/RequirementList.h"
@@ -218,24 +217,8 @@ void HintZone::OnArrived()
 
 void HintZone::OnTimedEnablerToggled(ManagedObject* sender)
 {
-    bool flag = false;
-    TimedEnablerFlagReader reader = GetTimedEnablerFlagReader();
-    if (sender == nullptr || reader == nullptr || !reader(sender, &flag))
-        return;
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui == nullptr)
-        return;
-    if (!flag)
-    {
-        if (ui->hideHintBubble != nullptr)
-            ui->hideHintBubble();
-        return;
-    }
-    QuarnEngine::Component* enabler = mr::As<QuarnEngine::Component>(sender);
-    if (state.IsTrue() || ui->showHintBubble == nullptr || enabler == nullptr || !FlagMoverLive(enabler))
-        return;
-    const Vector3 at = enabler->get_transform()->get_position();
-    ui->showHintBubble(hintKey, true, at.x, at.y);
+    // A zone switched on keeps the bubble away.
+    HintBubbleFollowToggle(sender, !state.IsTrue(), hintKey);
 }
 
 System::Collections::IEnumerator* HintZone::SwitchRoutine()

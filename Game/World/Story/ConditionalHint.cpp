@@ -2,7 +2,6 @@
 
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCorePrivate.h"
-#include "Game/Core/GameServices.h"
 #include "Game/World/Gates/RequirementList.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Story/ActorFlag.h"
@@ -56,25 +55,9 @@ void ConditionalHint::SetState(Bool on)
 
 void ConditionalHint::OnTimedEnablerToggled(ManagedObject* sender)
 {
-    bool flag = false;
-    TimedEnablerFlagReader reader = GetTimedEnablerFlagReader();
-    if (sender == nullptr || reader == nullptr || !reader(sender, &flag))
-        return;
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui == nullptr)
-        return;
-    if (!flag)
-    {
-        if (ui->hideHintBubble != nullptr)
-            ui->hideHintBubble();
-        return;
-    }
-    QuarnEngine::Component* enabler = mr::As<QuarnEngine::Component>(sender);
-    if (!LevelObjectAlive(hintObject) || !hintObject->get_gameObject()->get_activeSelf().IsTrue() || ui->showHintBubble == nullptr ||
-        !LevelObjectAlive(enabler))
-        return;
-    const QuarnEngine::Vector3 at = enabler->get_transform()->get_position();
-    ui->showHintBubble(mr::StringFromUtf8(kHintTextKey), true, at.x, at.y);
+    // The bubble shows only while the hint object is up.
+    const bool hintUp = LevelObjectAlive(hintObject) && hintObject->get_gameObject()->get_activeSelf().IsTrue();
+    HintBubbleFollowToggle(sender, hintUp, kHintTextKey);
 }
 
 void ConditionalHint::OnActorFlagChanged(ManagedObject* sender)
