@@ -196,39 +196,46 @@ void TimedStartedEntry(CircleSensorObjectTimed* sensor) { sensor->OnCarrierStart
 void TimedArrivedEntry(CircleSensorObjectTimed* sensor) { sensor->OnCarrierArrived(); }
 void LinkGoEntry(CircleSensorLink* link) { link->Go(); }
 
-// --- The relays' receivers ---
-
-bool RelaySensorApplyRelay(QuarnEngine::GameObject* object, InvokeRelay* relay)
+// The sensors' defaults: an empty list of linked objects, kept touchable.
+template<class S>
+void SensorSetDefaults(ManagedObject* self)
 {
-    if (!SensorLive(object))
-        return false;
-    CircleSensorObject* sensor = object->GetComponent<CircleSensorObject>();
-    if (sensor == nullptr)
-        return false;
-    sensor->ApplyRelay(relay);
-    return true;
+    S* sensor = static_cast<S*>(self);
+    sensor->linkedObjects = mr::New<List<WorldTouchController*>>();
+    sensor->keepTouchable = Bool::From(true);
 }
 
-bool RelaySensorApplyRelayB(QuarnEngine::GameObject* object, InvokeRelayB* relay)
+// Either arrival relay: arrived starts the ride, not arrived places the
+// carrier at its other end.
+template<class R>
+void SensorFollowRelay(CircleSensorObject* sensor, R* relay)
+{
+    if (!SensorLive(relay))
+        return;
+    if (relay->GetArrivalFlag().IsTrue())
+        sensor->Activate();
+    else
+        SensorPlaceCarrier(sensor, !sensor->startAtB.IsTrue());
+}
+
+// --- The relays' receivers ---
+
+template<class R>
+bool RelaySensorFollow(QuarnEngine::GameObject* object, R* relay)
 {
     if (!SensorLive(object))
         return false;
     CircleSensorObject* sensor = object->GetComponent<CircleSensorObject>();
     if (sensor == nullptr)
         return false;
-    sensor->ApplyRelayB(relay);
+    SensorFollowRelay(sensor, relay);
     return true;
 }
 }  // namespace
 
 // --- CircleSensorObject ---
 
-void CircleSensorObject::Construct(ManagedObject* self)
-{
-    CircleSensorObject* sensor = static_cast<CircleSensorObject*>(self);
-    sensor->linkedObjects = mr::New<List<WorldTouchController*>>();
-    sensor->keepTouchable = Bool::From(true);
-}
+void CircleSensorObject::Construct(ManagedObject* self) { SensorSetDefaults<CircleSensorObject>(self); }
 
 void CircleSensorObject::Awake() { SensorTakeZone(this); }
 
@@ -258,25 +265,8 @@ void CircleSensorObject::OnActorFlagChanged(ManagedObject* flag)
     Deactivate();
 }
 
-void CircleSensorObject::ApplyRelay(InvokeRelay* relay)
-{
-    if (!SensorLive(relay))
-        return;
-    if (relay->GetArrivalFlag().IsTrue())
-        Activate();
-    else
-        SensorPlaceCarrier(this, !startAtB.IsTrue());
-}
-
-void CircleSensorObject::ApplyRelayB(InvokeRelayB* relay)
-{
-    if (!SensorLive(relay))
-        return;
-    if (relay->GetArrivalFlag().IsTrue())
-        Activate();
-    else
-        SensorPlaceCarrier(this, !startAtB.IsTrue());
-}
+void CircleSensorObject::ApplyRelay(InvokeRelay* relay) { SensorFollowRelay(this, relay); }
+void CircleSensorObject::ApplyRelayB(InvokeRelayB* relay) { SensorFollowRelay(this, relay); }
 
 void CircleSensorObject::Activate()
 {
@@ -328,12 +318,7 @@ void CircleSensorObject::HandleEvent(ManagedObject*, GameEvent*) {}
 
 // --- CircleSensorObjectTimed ---
 
-void CircleSensorObjectTimed::Construct(ManagedObject* self)
-{
-    CircleSensorObjectTimed* sensor = static_cast<CircleSensorObjectTimed*>(self);
-    sensor->linkedObjects = mr::New<List<WorldTouchController*>>();
-    sensor->keepTouchable = Bool::From(true);
-}
+void CircleSensorObjectTimed::Construct(ManagedObject* self) { SensorSetDefaults<CircleSensorObjectTimed>(self); }
 
 void CircleSensorObjectTimed::Awake() { SensorTakeZone(this); }
 
@@ -569,6 +554,6 @@ void AddCircleSensorClasses(mr::AssemblyBuilder& assembly)
 
 void InstallCircleSensorRelayReceivers(ArrivalRelayReceivers& receivers)
 {
-    receivers.sensorApplyRelay = &RelaySensorApplyRelay;
-    receivers.sensorApplyRelayB = &RelaySensorApplyRelayB;
+    receivers.sensorApplyRelay = &RelaySensorFollow<InvokeRelay>;
+    receivers.sensorApplyRelayB = &RelaySensorFollow<InvokeRelayB>;
 }
