@@ -148,35 +148,28 @@ void SlidingDoorPair::Construct(ManagedObject* self)
     static_cast<SlidingDoorPair*>(self)->slideSound = gates::Text(kSlidingDoorSound);
 }
 
-void SlidingDoorPair::SlideApart()
+namespace
 {
-    if (gates::Live(firstPart))
+// Both wings slide their travel along x, the first by the sign given and
+// the second the other way; the slide sound plays.
+void SlideWings(SlidingDoorPair* pair, float firstSign)
+{
+    if (gates::Live(pair->firstPart))
     {
-        const Vector3 at = firstPart->get_localPosition();
-        MoveLocal(firstPart->get_gameObject(), Vector3(at.x - kSlidingWingTravel, at.y, at.z));
+        const Vector3 at = pair->firstPart->get_localPosition();
+        pair->MoveLocal(pair->firstPart->get_gameObject(), Vector3(at.x + firstSign * kSlidingWingTravel, at.y, at.z));
     }
-    if (gates::Live(secondPart))
+    if (gates::Live(pair->secondPart))
     {
-        const Vector3 at = secondPart->get_localPosition();
-        MoveLocal(secondPart->get_gameObject(), Vector3(at.x + kSlidingWingTravel, at.y, at.z));
+        const Vector3 at = pair->secondPart->get_localPosition();
+        pair->MoveLocal(pair->secondPart->get_gameObject(), Vector3(at.x - firstSign * kSlidingWingTravel, at.y, at.z));
     }
-    gates::PlaySound(slideSound);
+    gates::PlaySound(pair->slideSound);
 }
+}  // namespace
 
-void SlidingDoorPair::SlideTogether()
-{
-    if (gates::Live(firstPart))
-    {
-        const Vector3 at = firstPart->get_localPosition();
-        MoveLocal(firstPart->get_gameObject(), Vector3(at.x + kSlidingWingTravel, at.y, at.z));
-    }
-    if (gates::Live(secondPart))
-    {
-        const Vector3 at = secondPart->get_localPosition();
-        MoveLocal(secondPart->get_gameObject(), Vector3(at.x - kSlidingWingTravel, at.y, at.z));
-    }
-    gates::PlaySound(slideSound);
-}
+void SlidingDoorPair::SlideApart() { SlideWings(this, -1.0f); }
+void SlidingDoorPair::SlideTogether() { SlideWings(this, 1.0f); }
 
 void SlidingDoorPair::MoveLocal(QuarnEngine::GameObject* object, Vector3 target)
 {
