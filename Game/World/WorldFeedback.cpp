@@ -47,6 +47,14 @@ const char* WorldMessage(const char* key)
     return text != nullptr ? text : key;
 }
 
+System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys)
+{
+    auto* texts = mr::New<System::Collections::Generic::List<ManagedString*>>();
+    for (const char* key : keys)
+        texts->Add(WorldEventType(key));
+    return texts;
+}
+
 int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
                        std::initializer_list<const char*> keys)
 {
@@ -54,12 +62,7 @@ int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<Mana
     if (type == nullptr)
         return -1;
     if (cases == nullptr)
-    {
-        auto* texts = mr::New<System::Collections::Generic::List<ManagedString*>>();
-        for (const char* key : keys)
-            texts->Add(WorldEventType(key));
-        cases = texts;
-    }
+        cases = WorldEventTypes(keys);
     return cases->IndexOf(type);
 }
 

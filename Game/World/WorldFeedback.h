@@ -45,6 +45,9 @@ int32_t WorldEventInt(ManagedObject* data);
 // A tween argument table from alternating keys and values
 // (TweenEngine::MakeArgTable).
 System::Collections::Hashtable* WorldTweenArgs(std::initializer_list<ManagedObject*> pairs);
+// A new list of the world event keys' texts, in that order: a hub
+// listener's event types.
+System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys);
 // The case number of an event's type among the world event keys (their
 // texts in that order, built into `cases`, a statics slot the collector
 // scans, on first use); -1 for a null event or type and for a type outside

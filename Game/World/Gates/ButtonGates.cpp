@@ -38,14 +38,6 @@ const EventListenerVTable kDoorAsListener = {&MapGateDoor::HandleEvent, &MapGate
 const EventListenerVTable kPortalAsListener = {&MapGatePortal::HandleEvent, &MapGatePortal::GetEventTypes};
 const EventListenerVTable kPassageAsListener = {&MapGatePassage::HandleEvent, &MapGatePassage::GetEventTypes};
 
-List<ManagedString*>* EventTypesOf(std::initializer_list<const char*> keys)
-{
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : keys)
-        types->Add(WorldEventType(key));
-    return types;
-}
-
 void AddToHub(QuarnEngine::MonoBehaviour* listener)
 {
     EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(listener));
@@ -304,7 +296,7 @@ System::Collections::IEnumerator* MapGateDoor::DoorRoutine(Bool entering)
     return reinterpret_cast<System::Collections::IEnumerator*>(routine);
 }
 
-List<ManagedString*>* MapGateDoor::GetEventTypes(ManagedObject*) { return EventTypesOf({"GatesOpened", "KeyCommand"}); }
+List<ManagedString*>* MapGateDoor::GetEventTypes(ManagedObject*) { return WorldEventTypes({"GatesOpened", "KeyCommand"}); }
 
 void MapGateDoor::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -489,7 +481,7 @@ void MapGatePortal::PlayArrival()
 
 void MapGatePortal::OnGateStateChanged(MapGate*) { StartCheckLater(); }
 
-List<ManagedString*>* MapGatePortal::GetEventTypes(ManagedObject*) { return EventTypesOf({"KeyCommand"}); }
+List<ManagedString*>* MapGatePortal::GetEventTypes(ManagedObject*) { return WorldEventTypes({"KeyCommand"}); }
 
 void MapGatePortal::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -666,7 +658,7 @@ void MapGatePassage::OnGateStateChanged(MapGate*) { StartCheckLater(); }
 
 List<ManagedString*>* MapGatePassage::GetEventTypes(ManagedObject*)
 {
-    return EventTypesOf({"GatesOpened", "HeroControlChanged", "KeyCommand"});
+    return WorldEventTypes({"GatesOpened", "HeroControlChanged", "KeyCommand"});
 }
 
 void MapGatePassage::HandleEvent(ManagedObject* self, GameEvent* event)

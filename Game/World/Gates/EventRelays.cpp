@@ -73,10 +73,7 @@ void EventResender::OnDisable()
 
 List<ManagedString*>* EventResender::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : kResenderReceived)
-        types->Add(WorldEventType(key));
-    return types;
+    return WorldEventTypes({kResenderReceived[0], kResenderReceived[1]});
 }
 
 void EventResender::HandleEvent(ManagedObject*, GameEvent* event)

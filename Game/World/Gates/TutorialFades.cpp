@@ -25,14 +25,6 @@ struct TutorialStatics
 
 StoryPieceLineSetReader s_StoryPieceLineSetReader = nullptr;
 
-List<ManagedString*>* TutorialTypes(std::initializer_list<const char*> keys)
-{
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : keys)
-        types->Add(WorldEventType(key));
-    return types;
-}
-
 void TutorialJoin(ManagedObject* self) { EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(self)); }
 void TutorialLeave(ManagedObject* self) { EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(self)); }
 
@@ -110,7 +102,7 @@ void HeroEventListener::OnTokensGathered()
     TutorialHudAction(0);
 }
 
-List<ManagedString*>* HeroEventListener::GetEventTypes(ManagedObject*) { return TutorialTypes({"TokensGathered"}); }
+List<ManagedString*>* HeroEventListener::GetEventTypes(ManagedObject*) { return WorldEventTypes({"TokensGathered"}); }
 
 void HeroEventListener::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -131,7 +123,7 @@ void SpriteFadeOnEvent::OnTokensGathered()
     TutorialHudAction(0);
 }
 
-List<ManagedString*>* SpriteFadeOnEvent::GetEventTypes(ManagedObject*) { return TutorialTypes({"TokensGathered"}); }
+List<ManagedString*>* SpriteFadeOnEvent::GetEventTypes(ManagedObject*) { return WorldEventTypes({"TokensGathered"}); }
 
 void SpriteFadeOnEvent::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -154,7 +146,7 @@ void SpriteFadeOnEventB::OnTokensGathered()
     TutorialHudAction(0);
 }
 
-List<ManagedString*>* SpriteFadeOnEventB::GetEventTypes(ManagedObject*) { return TutorialTypes({"TokensGathered"}); }
+List<ManagedString*>* SpriteFadeOnEventB::GetEventTypes(ManagedObject*) { return WorldEventTypes({"TokensGathered"}); }
 
 void SpriteFadeOnEventB::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -207,7 +199,7 @@ void SpriteFadeByHero::OnPairClosed(ManagedObject* closed)
     TutorialStep(sequence);
 }
 
-List<ManagedString*>* SpriteFadeByHero::GetEventTypes(ManagedObject*) { return TutorialTypes({"TokensGathered", "PairClosed"}); }
+List<ManagedString*>* SpriteFadeByHero::GetEventTypes(ManagedObject*) { return WorldEventTypes({"TokensGathered", "PairClosed"}); }
 
 void SpriteFadeByHero::HandleEvent(ManagedObject* self, GameEvent* event)
 {
@@ -258,7 +250,7 @@ void FadeOnEvent::OnActorFlagChanged(ManagedObject* sender)
     TutorialFadeOut(this, secondSprite);
 }
 
-List<ManagedString*>* FadeOnEvent::GetEventTypes(ManagedObject*) { return TutorialTypes({"StoryEnded"}); }
+List<ManagedString*>* FadeOnEvent::GetEventTypes(ManagedObject*) { return WorldEventTypes({"StoryEnded"}); }
 
 void FadeOnEvent::HandleEvent(ManagedObject* self, GameEvent* event)
 {
