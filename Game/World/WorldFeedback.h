@@ -2,7 +2,8 @@
 // ready (animated moves and sounds only then) and a sound effect played once,
 // both through the level's feedback hooks (LevelController.h), as are a
 // game object's own sounds; the texts of the world's message table by
-// key; and the case numbers of a hub listener's event types.
+// key; and a hub listener's event types, their case numbers and the
+// statics slot that keeps them.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,12 @@ int32_t WorldEventInt(ManagedObject* data);
 // A tween argument table from alternating keys and values
 // (TweenEngine::MakeArgTable).
 System::Collections::Hashtable* WorldTweenArgs(std::initializer_list<ManagedObject*> pairs);
+// The statics of a hub listener class: its handled types' texts, index =
+// case number, built on first use (the `cases` of WorldEventCase).
+struct WorldEventStatics
+{
+    System::Collections::Generic::List<ManagedString*>* eventCases;
+};
 // A new list of the world event keys' texts, in that order: a hub
 // listener's event types.
 System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys);

@@ -29,11 +29,6 @@ using System::Collections::Generic::List;
 
 namespace
 {
-struct ButtonGateStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kDoorAsListener = {&MapGateDoor::HandleEvent, &MapGateDoor::GetEventTypes};
 const EventListenerVTable kPortalAsListener = {&MapGatePortal::HandleEvent, &MapGatePortal::GetEventTypes};
 const EventListenerVTable kPassageAsListener = {&MapGatePassage::HandleEvent, &MapGatePassage::GetEventTypes};
@@ -301,7 +296,7 @@ List<ManagedString*>* MapGateDoor::GetEventTypes(ManagedObject*) { return WorldE
 void MapGateDoor::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     MapGateDoor* door = static_cast<MapGateDoor*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<MapGateDoor, ButtonGateStatics>().eventCases, {"GatesOpened", "KeyCommand"}))
+    switch (WorldEventCase(event, mr::StaticsOf<MapGateDoor, WorldEventStatics>().eventCases, {"GatesOpened", "KeyCommand"}))
     {
     case 0:
         if (gates::Live(door->gate))
@@ -486,7 +481,7 @@ List<ManagedString*>* MapGatePortal::GetEventTypes(ManagedObject*) { return Worl
 void MapGatePortal::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     MapGatePortal* portal = static_cast<MapGatePortal*>(self);
-    if (WorldEventCase(event, mr::StaticsOf<MapGatePortal, ButtonGateStatics>().eventCases, {"KeyCommand"}) == 0 &&
+    if (WorldEventCase(event, mr::StaticsOf<MapGatePortal, WorldEventStatics>().eventCases, {"KeyCommand"}) == 0 &&
         gates::IsEnterCommand(event) && ButtonActive(portal->enterButton))
         portal->OnEnterCommand();
 }
@@ -664,7 +659,7 @@ List<ManagedString*>* MapGatePassage::GetEventTypes(ManagedObject*)
 void MapGatePassage::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     MapGatePassage* passage = static_cast<MapGatePassage*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<MapGatePassage, ButtonGateStatics>().eventCases,
+    switch (WorldEventCase(event, mr::StaticsOf<MapGatePassage, WorldEventStatics>().eventCases,
                            {"GatesOpened", "HeroControlChanged", "KeyCommand"}))
     {
     case 0:
@@ -711,8 +706,8 @@ QUARN_DEFINE_MANAGED_TYPE(MapGateDoor)
     builder.Field("buttonGroup", &D::buttonGroup, kFieldAttrPublic).Field("secondButtonGroup", &D::secondButtonGroup, kFieldAttrPublic);
     builder.Field("enterButton", &D::enterButton, kFieldAttrPublic).Field("openSound", &D::openSound, kFieldAttrPublic);
     builder.Field("gate", &D::gate).Field("animator", &D::animator).Field("area", &D::area);
-    builder.Statics<ButtonGateStatics>();
-    builder.StaticField("eventCases", &ButtonGateStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kDoorAsListener);
     builder.Method("Awake", &D::Awake, kGamePrivate).Method("OnEnable", &D::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &D::OnDisable, kGamePrivate);
@@ -737,8 +732,8 @@ QUARN_DEFINE_MANAGED_TYPE(MapGatePortal)
     builder.Field("enterButton", &P::enterButton, kFieldAttrPublic).Field("useAnimator", &P::useAnimator, kFieldAttrPublic);
     builder.Field("gate", &P::gate).Field("area", &P::area).Field("shown", &P::shown).Field("openWidth", &P::openWidth);
     builder.Field("animateOnCheck", &P::animateOnCheck).Field("animator", &P::animator);
-    builder.Statics<ButtonGateStatics>();
-    builder.StaticField("eventCases", &ButtonGateStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kPortalAsListener);
     builder.Method("Awake", &P::Awake, kGamePrivate).Method("OnEnable", &P::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &P::OnDisable, kGamePrivate);
@@ -765,8 +760,8 @@ QUARN_DEFINE_MANAGED_TYPE(MapGatePassage)
     builder.Field("lockedSign", &P::lockedSign, kFieldAttrPublic);
     builder.Field("gate", &P::gate).Field("animator", &P::animator).Field("area", &P::area);
     builder.Field("openLaterOnLoad", &P::openLaterOnLoad);
-    builder.Statics<ButtonGateStatics>();
-    builder.StaticField("eventCases", &ButtonGateStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kPassageAsListener);
     builder.Method("Awake", &P::Awake, kGamePrivate).Method("OnEnable", &P::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &P::OnDisable, kGamePrivate).Method("Start", &P::Start, kGamePrivate);

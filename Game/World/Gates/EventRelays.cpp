@@ -11,16 +11,6 @@ using System::Collections::Generic::List;
 
 namespace
 {
-struct MessageRelayStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
-struct ResenderStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 // The received types, then what each is posted as (index = case number).
 const char* const kResenderReceived[] = {"StoryEnded", "HudButtonUsed"};
 const char* const kResenderPosted[] = {"HudMarkerHome", "HudPanelHide"};
@@ -51,7 +41,7 @@ List<ManagedString*>* SendMessageRelay::GetEventTypes(ManagedObject*)
 void SendMessageRelay::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     SendMessageRelay* relay = static_cast<SendMessageRelay*>(self);
-    if (WorldEventCase(event, mr::StaticsOf<SendMessageRelay, MessageRelayStatics>().eventCases, {"LevelObjectAnnounced"}) != 0)
+    if (WorldEventCase(event, mr::StaticsOf<SendMessageRelay, WorldEventStatics>().eventCases, {"LevelObjectAnnounced"}) != 0)
         return;
     WorldTouchController* announced = mr::As<WorldTouchController>(event->GetData());
     if (announced == nullptr || announced->id != relay->relayId)
@@ -79,7 +69,7 @@ List<ManagedString*>* EventResender::GetEventTypes(ManagedObject*)
 void EventResender::HandleEvent(ManagedObject*, GameEvent* event)
 {
     const int32_t which =
-        WorldEventCase(event, mr::StaticsOf<EventResender, ResenderStatics>().eventCases, {kResenderReceived[0], kResenderReceived[1]});
+        WorldEventCase(event, mr::StaticsOf<EventResender, WorldEventStatics>().eventCases, {kResenderReceived[0], kResenderReceived[1]});
     if (which >= 0)
         EventHub::Instance()->Send(WorldEventType(kResenderPosted[which]));
 }
@@ -92,8 +82,8 @@ QUARN_DEFINE_MANAGED_TYPE(SendMessageRelay)
     typedef SendMessageRelay R;
     builder.Name("", "SendMessageRelay").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("relayId", &R::relayId, kFieldAttrPublic);
-    builder.Statics<MessageRelayStatics>();
-    builder.StaticField("eventCases", &MessageRelayStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kMessageRelayAsListener);
     builder.Method("OnEnable", &R::OnEnable, kGamePrivate).Method("OnDisable", &R::OnDisable, kGamePrivate);
 }
@@ -103,8 +93,8 @@ QUARN_DEFINE_MANAGED_TYPE(EventResender)
     using namespace gamecore;
     typedef EventResender R;
     builder.Name("", "EventResender").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
-    builder.Statics<ResenderStatics>();
-    builder.StaticField("eventCases", &ResenderStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kResenderAsListener);
     builder.Method("OnEnable", &R::OnEnable, kGamePrivate).Method("OnDisable", &R::OnDisable, kGamePrivate);
 }

@@ -27,16 +27,6 @@ const char* const kHintSpotTextKey = "hint_spot";
 
 namespace
 {
-struct RequirementListStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
-struct HintSpotStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 enum HintSpotCase : int32_t
 {
     kHintSpotChannelOn = 0,
@@ -160,7 +150,7 @@ List<ManagedString*>* RequirementList::GetEventTypes(ManagedObject*)
 
 void RequirementList::HandleEvent(ManagedObject* self, GameEvent* event)
 {
-    if (WorldEventCase(event, mr::StaticsOf<RequirementList, RequirementListStatics>().eventCases, {"LevelStateSaved"}) != 0)
+    if (WorldEventCase(event, mr::StaticsOf<RequirementList, WorldEventStatics>().eventCases, {"LevelStateSaved"}) != 0)
         return;
     // Not while a scene change runs.
     if (GameFlow::Settings()->IsFirstScene().IsTrue())
@@ -194,7 +184,7 @@ List<ManagedString*>* EventHintSpot::GetEventTypes(ManagedObject*)
 void EventHintSpot::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     EventHintSpot* spot = static_cast<EventHintSpot*>(self);
-    const int32_t which = WorldEventCase(event, mr::StaticsOf<EventHintSpot, HintSpotStatics>().eventCases, {"ChannelOn", "ChannelOff"});
+    const int32_t which = WorldEventCase(event, mr::StaticsOf<EventHintSpot, WorldEventStatics>().eventCases, {"ChannelOn", "ChannelOff"});
     if (which < 0 || !LevelObjectAlive(spot->spotSprite))
         return;
     // The channel's number is not looked at.
@@ -250,8 +240,8 @@ QUARN_DEFINE_MANAGED_TYPE(RequirementList)
     builder.Name("", "RequirementList").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("entries", &L::entries, kFieldAttrPublic);
     builder.Field("entryErrorReported", &L::entryErrorReported, kFieldAttrPrivate | kFieldAttrNotSerialized);
-    builder.Statics<RequirementListStatics>();
-    builder.StaticField("eventCases", &RequirementListStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kRequirementListAsListener);
     builder.Method("OnEnable", &L::OnEnable, kGamePrivate).Method("OnDisable", &L::OnDisable, kGamePrivate);
     builder.Method("Announce", &L::Announce, kGamePublic).Method("Count", &L::Count, kGamePublic);
@@ -265,8 +255,8 @@ QUARN_DEFINE_MANAGED_TYPE(EventHintSpot)
     typedef EventHintSpot H;
     builder.Name("", "EventHintSpot").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("spotSprite", &H::spotSprite, kFieldAttrPublic);
-    builder.Statics<HintSpotStatics>();
-    builder.StaticField("eventCases", &HintSpotStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kHintSpotAsListener);
     builder.Method("OnEnable", &H::OnEnable, kGamePrivate).Method("OnDisable", &H::OnDisable, kGamePrivate);
     builder.Method("OnTimedEnablerToggled", &H::OnTimedEnablerToggled, kGamePublic);

@@ -38,11 +38,6 @@ const char* const kRestartPointLog = "RestartPoint: the restart point is stored"
 
 namespace
 {
-struct SaveMarkerStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kMarkerAsListener = {&SaveMarker::HandleEvent, &SaveMarker::GetEventTypes};
 
 void SavePointLog(const char* text)
@@ -246,7 +241,7 @@ List<ManagedString*>* SaveMarker::GetEventTypes(ManagedObject*)
 void SaveMarker::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     SaveMarker* marker = static_cast<SaveMarker*>(self);
-    if (WorldEventCase(event, mr::StaticsOf<SaveMarker, SaveMarkerStatics>().eventCases, {"SavePointReached"}) != 0)
+    if (WorldEventCase(event, mr::StaticsOf<SaveMarker, WorldEventStatics>().eventCases, {"SavePointReached"}) != 0)
         return;
     SavePoint* point = mr::As<SavePoint>(event->GetData());
     if (!gates::Live(point))
@@ -349,8 +344,8 @@ QUARN_DEFINE_MANAGED_TYPE(SaveMarker)
     typedef SaveMarker M;
     builder.Name("", "SaveMarker").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("animator", &M::animator);
-    builder.Statics<SaveMarkerStatics>();
-    builder.StaticField("eventCases", &SaveMarkerStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kMarkerAsListener);
     builder.Method("Awake", &M::Awake, kGamePrivate).Method("OnEnable", &M::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &M::OnDisable, kGamePrivate).Method("Replay", &M::Replay, kGamePublic);

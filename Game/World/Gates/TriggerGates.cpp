@@ -20,11 +20,6 @@ using System::Collections::Generic::List;
 
 namespace
 {
-struct TriggerGateStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kTriggerAsListener = {&MapGateTrigger::HandleEvent, &MapGateTrigger::GetEventTypes};
 
 // The slide routine: 1 s, apart, 1 s, the walk, 1 s, the canvas's order
@@ -113,7 +108,7 @@ List<ManagedString*>* MapGateTrigger::GetEventTypes(ManagedObject*)
 void MapGateTrigger::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     MapGateTrigger* trigger = static_cast<MapGateTrigger*>(self);
-    if (WorldEventCase(event, mr::StaticsOf<MapGateTrigger, TriggerGateStatics>().eventCases, {"GatesOpened"}) != 0)
+    if (WorldEventCase(event, mr::StaticsOf<MapGateTrigger, WorldEventStatics>().eventCases, {"GatesOpened"}) != 0)
         return;
     if (gates::Live(trigger->gate))
         trigger->gate->isOpen = Bool::From(true);
@@ -230,8 +225,8 @@ QUARN_DEFINE_MANAGED_TYPE(MapGateTrigger)
     typedef MapGateTrigger T;
     builder.Name("", "MapGateTrigger").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("gate", &T::gate).Field("area", &T::area);
-    builder.Statics<TriggerGateStatics>();
-    builder.StaticField("eventCases", &TriggerGateStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kTriggerAsListener);
     builder.Method("Awake", &T::Awake, kGamePrivate).Method("OnEnable", &T::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &T::OnDisable, kGamePrivate).Method("OnTriggerEnter2D", &T::OnTriggerEnter2D, kGamePrivate);

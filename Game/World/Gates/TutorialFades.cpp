@@ -17,12 +17,6 @@ using QuarnEngine::SpriteRenderer;
 
 namespace
 {
-// Each listener's table of its handled types' texts, built on first use.
-struct TutorialStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 StoryPieceLineSetReader s_StoryPieceLineSetReader = nullptr;
 
 void TutorialJoin(ManagedObject* self) { EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(self)); }
@@ -73,7 +67,7 @@ int32_t TutorialHeroTokens()
 template<class C>
 int32_t TutorialCase(GameEvent* event, std::initializer_list<const char*> keys)
 {
-    return WorldEventCase(event, mr::StaticsOf<C, TutorialStatics>().eventCases, keys);
+    return WorldEventCase(event, mr::StaticsOf<C, WorldEventStatics>().eventCases, keys);
 }
 
 const EventListenerVTable kHeroEventListenerAsListener = {&HeroEventListener::HandleEvent, &HeroEventListener::GetEventTypes};
@@ -292,8 +286,8 @@ void DescribeTutorialListener(mr::ClassBuilderOf<C>& builder, const char* name, 
 {
     using namespace gamecore;
     builder.Name("", name).template Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
-    builder.template Statics<TutorialStatics>();
-    builder.StaticField("eventCases", &TutorialStatics::eventCases);
+    builder.template Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.template Implements<EventListener>(table);
     builder.Method("OnEnable", &C::OnEnable, kGamePrivate).Method("OnDisable", &C::OnDisable, kGamePrivate);
 }

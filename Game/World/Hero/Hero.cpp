@@ -59,12 +59,6 @@ const char* const kHeroCaseKeys[] = {"HeroActionStart", "HeroActionEnd", "LevelC
                                      "SequenceFinished", "HeroPieceChanged", "HandoverStart",
                                      "HandoverEnd", "HeroActionAbort", "HandoverAbort"};
 
-struct HeroStatics
-{
-    // The handled types' texts, index = case number; built on first use.
-    List<ManagedString*>* eventCases;
-};
-
 ManagedString* HeroText(const char* text) { return mr::StringFromUtf8(text); }
 
 const HeroFormServices* HeroForms() { return GetHeroFormServices(); }
@@ -615,7 +609,7 @@ void Hero::HandleEvent(ManagedObject* self, GameEvent* event)
     ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
     if (type == nullptr)
         return;
-    HeroStatics& statics = mr::StaticsOf<Hero, HeroStatics>();
+    WorldEventStatics& statics = mr::StaticsOf<Hero, WorldEventStatics>();
     if (statics.eventCases == nullptr)
     {
         List<ManagedString*>* cases = mr::New<List<ManagedString*>>();
@@ -808,8 +802,8 @@ QUARN_DEFINE_MANAGED_TYPE(Hero)
     builder.Field("handoverCarrier", &H::handoverCarrier, kScene).Field("poseHeld", &H::poseHeld);
     builder.Field("locked", &H::locked, kScene).Field("handoverState", &H::handoverState);
     builder.Field("motor", &H::motor, kFound).Field("rigDriver", &H::rigDriver, kFound);
-    builder.Statics<HeroStatics>();
-    builder.StaticField("eventCases", &HeroStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kHeroAsListener);
     builder.Method("Awake", &H::Awake, kGamePrivate).Method("OnEnable", &H::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &H::OnDisable, kGamePrivate).Method("Start", &H::Start, kGamePrivate);

@@ -52,12 +52,6 @@ enum MotorEventCase : int32_t
 };
 const char* const kMotorCaseKeys[] = {"MoveHeroTo", "KeyPressed", "KeyCommand"};
 
-struct HeroMotorStatics
-{
-    // The handled types' texts, index = case number; built on first use.
-    List<ManagedString*>* eventCases;
-};
-
 ManagedString* MotorText(const char* text) { return mr::StringFromUtf8(text); }
 
 ManagedString* MotorTurnTimeoutName() { return MotorText(WorldMessage("TurnTimeoutMethod")); }
@@ -411,7 +405,7 @@ void HeroMotor::HandleEvent(ManagedObject* self, GameEvent* event)
     ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
     if (type == nullptr)
         return;
-    HeroMotorStatics& statics = mr::StaticsOf<HeroMotor, HeroMotorStatics>();
+    WorldEventStatics& statics = mr::StaticsOf<HeroMotor, WorldEventStatics>();
     if (statics.eventCases == nullptr)
     {
         List<ManagedString*>* cases = mr::New<List<ManagedString*>>();
@@ -478,8 +472,8 @@ QUARN_DEFINE_MANAGED_TYPE(HeroMotor)
     builder.Field("pointerInput", &M::pointerInput).Field("walkTime", &M::walkTime);
     builder.Field("accelerate", &M::accelerate, kFieldAttrPublic).Field("noLastPosition", &M::noLastPosition);
     builder.Field("bodyReported", &M::bodyReported);
-    builder.Statics<HeroMotorStatics>();
-    builder.StaticField("eventCases", &HeroMotorStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kHeroMotorAsListener);
     builder.Method("Awake", &M::Awake, kGamePrivate).Method("OnEnable", &M::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &M::OnDisable, kGamePrivate).Method("Update", &M::Update, kGamePrivate);

@@ -28,11 +28,6 @@ const char* const kZoneSfxEnter = "ZoneEnter";
 
 namespace
 {
-struct TriggerToggleStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 enum TriggerToggleCase : int32_t
 {
     kExitCaseCompletionReady = 0,
@@ -168,7 +163,7 @@ List<ManagedString*>* TriggerToggle::GetEventTypes(ManagedObject*)
 void TriggerToggle::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     TriggerToggle* exit = static_cast<TriggerToggle*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<TriggerToggle, TriggerToggleStatics>().eventCases,
+    switch (WorldEventCase(event, mr::StaticsOf<TriggerToggle, WorldEventStatics>().eventCases,
                            {"LevelCompletionReady", "ExitSignal"}))
     {
     case kExitCaseCompletionReady:
@@ -255,8 +250,8 @@ QUARN_DEFINE_MANAGED_TYPE(TriggerToggle)
     builder.Field("sprite", &T::sprite, kFieldAttrPublic).Field("companion", &T::companion, kFieldAttrPublic);
     builder.Field("mode", &T::mode, kFieldAttrPublic).Field("shown", &T::shown, kFieldAttrPublic | kFieldAttrNotSerialized);
     builder.Field("trigger", &T::trigger);
-    builder.Statics<TriggerToggleStatics>();
-    builder.StaticField("eventCases", &TriggerToggleStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kTriggerToggleAsListener);
     builder.Method("Awake", &T::Awake, kGamePrivate).Method("OnEnable", &T::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &T::OnDisable, kGamePrivate);

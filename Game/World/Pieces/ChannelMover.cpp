@@ -36,12 +36,6 @@ enum ChannelCase : int32_t
     kChannelCaseOff = 1,
 };
 
-struct ChannelMoverStatics
-{
-    // The handled types' texts, index = case number; built on first use.
-    List<ManagedString*>* eventCases;
-};
-
 ManagedString* ChannelMoverText(const char* text) { return mr::StringFromUtf8(text); }
 
 template<class T>
@@ -112,7 +106,7 @@ List<ManagedString*>* ChannelMover::GetEventTypes(ManagedObject*)
 void ChannelMover::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     ChannelMover* mover = static_cast<ChannelMover*>(self);
-    const int32_t which = WorldEventCase(event, mr::StaticsOf<ChannelMover, ChannelMoverStatics>().eventCases, {"ChannelOn", "ChannelOff"});
+    const int32_t which = WorldEventCase(event, mr::StaticsOf<ChannelMover, WorldEventStatics>().eventCases, {"ChannelOn", "ChannelOff"});
     if (which < 0 || WorldEventInt(event->GetData()) != mover->channel)
         return;
     if (which == kChannelCaseOn)
@@ -186,8 +180,8 @@ QUARN_DEFINE_MANAGED_TYPE(ChannelMover)
     builder.Field("outOffset", &M::outOffset, kScene).Field("flicker", &M::flicker, kScene);
     builder.Field("atHome", &M::atHome).Field("home", &M::home).Field("carriedHolder", &M::carriedHolder);
     builder.Field("movedOut", &M::movedOut).Field("pollTime", &M::pollTime);
-    builder.Statics<ChannelMoverStatics>();
-    builder.StaticField("eventCases", &ChannelMoverStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kChannelMoverAsListener);
     builder.Method("Start", &M::Start, kGamePrivate).Method("OnDisable", &M::OnDisable, kGamePrivate);
     builder.Method("Update", &M::Update, kGamePrivate).Method("MoveTo", &M::MoveTo, kGamePublic);

@@ -32,12 +32,6 @@ enum ReactorCase : int32_t
 };
 const char* const kReactorCaseKeys[] = {"MimicCue", "ReactorIgnoredB", "ReactorIgnoredC", "NextChapter", "CharacterCueA"};
 
-struct HeroEventReactorStatics
-{
-    // The handled types' texts, index = case number; built on first use.
-    List<ManagedString*>* eventCases;
-};
-
 Hero* LevelHero()
 {
     Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
@@ -77,7 +71,7 @@ List<ManagedString*>* HeroEventReactor::GetEventTypes(ManagedObject*)
 void HeroEventReactor::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     HeroEventReactor* reactor = static_cast<HeroEventReactor*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<HeroEventReactor, HeroEventReactorStatics>().eventCases,
+    switch (WorldEventCase(event, mr::StaticsOf<HeroEventReactor, WorldEventStatics>().eventCases,
                            {kReactorCaseKeys[0], kReactorCaseKeys[1], kReactorCaseKeys[2], kReactorCaseKeys[3], kReactorCaseKeys[4]}))
     {
     case kReactorCaseNextChapter:
@@ -156,8 +150,8 @@ QUARN_DEFINE_MANAGED_TYPE(HeroEventReactor)
     typedef HeroEventReactor R;
     builder.Name("", "HeroEventReactor").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("musicRunning", &R::musicRunning, kFieldAttrPublic).Field("displayState", &R::displayState);
-    builder.Statics<HeroEventReactorStatics>();
-    builder.StaticField("eventCases", &HeroEventReactorStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kReactorAsListener);
     builder.Method("Start", &R::Start, kGamePrivate).Method("OnDisable", &R::OnDisable, kGamePrivate);
     builder.Method("StopLoopPlayer", &R::StopLoopPlayer, kGamePublic).Method("RequestMusic", &R::RequestMusic, kGamePublic);

@@ -9,6 +9,7 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/WorldFeedback.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/EngineObject.h"
@@ -34,12 +35,6 @@ const float kHolderSignFadeSeconds = 0.5f;
 const float kHolderAutoContinueDelay = 0.5f;
 const float kHolderBonusEffectSeconds = 1.0f;
 const int32_t kHolderAllLocks = kPieceNoGather | kPieceRefusesTokens;
-
-struct WorldTouchStatics
-{
-    // The handled types' texts, index = case number; built on first use.
-    List<ManagedString*>* eventCases;
-};
 
 ManagedString* HolderText(const char* text) { return mr::StringFromUtf8(text); }
 
@@ -306,7 +301,7 @@ void WorldTouchController::HandleEvent(ManagedObject* self, GameEvent* event)
     ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
     if (type == nullptr)
         return;
-    WorldTouchStatics& statics = mr::StaticsOf<WorldTouchController, WorldTouchStatics>();
+    WorldEventStatics& statics = mr::StaticsOf<WorldTouchController, WorldEventStatics>();
     if (statics.eventCases == nullptr)
     {
         statics.eventCases = mr::New<List<ManagedString*>>();
@@ -663,8 +658,8 @@ QUARN_DEFINE_MANAGED_TYPE(WorldTouchController)
     builder.Field("started", &W::started).Field("createdAtRunTime", &W::createdAtRunTime);
     builder.Field("circleCollider", &W::circleCollider).Field("touchTarget", &W::touchTarget);
     builder.Field("selectPending", &W::selectPending);
-    builder.Statics<WorldTouchStatics>();
-    builder.StaticField("eventCases", &WorldTouchStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kWorldTouchAsListener);
     builder.Method("Awake", &W::Awake, kGamePrivate).Method("OnEnable", &W::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &W::OnDisable, kGamePrivate).Method("Start", &W::Start, kGamePrivate);

@@ -23,11 +23,6 @@ const char* const kMechanismSfxDefault = "MechanismMove";
 
 namespace
 {
-struct MechanismStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 enum MechanismCase : int32_t
 {
     kMechanismCaseOn = 0,
@@ -248,7 +243,7 @@ void LevelMechanism::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     LevelMechanism* mechanism = static_cast<LevelMechanism*>(self);
     const int32_t which =
-        WorldEventCase(event, mr::StaticsOf<LevelMechanism, MechanismStatics>().eventCases, {"ChannelOn", "ChannelOff"});
+        WorldEventCase(event, mr::StaticsOf<LevelMechanism, WorldEventStatics>().eventCases, {"ChannelOn", "ChannelOff"});
     if (which < 0)
         return;
     int32_t number = 0;
@@ -451,8 +446,8 @@ QUARN_DEFINE_MANAGED_TYPE(LevelMechanism)
     builder.Field("layerLevel", &M::layerLevel, kFieldAttrPublic).Field("moveSound", &M::moveSound, kFieldAttrPublic);
     builder.Field("attached", &M::attached, kFieldAttrPublic).Field("active", &M::active, kFieldAttrPublic);
     builder.Field("startPosition", &M::startPosition, kFieldAttrPublic | kFieldAttrNotSerialized);
-    builder.Statics<MechanismStatics>();
-    builder.StaticField("eventCases", &MechanismStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kMechanismAsListener);
     builder.Virtual("OnStarted", &LevelMechanismVTable::OnStarted);
     builder.Virtual("Activate", &LevelMechanismVTable::Activate);

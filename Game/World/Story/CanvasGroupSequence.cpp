@@ -26,11 +26,6 @@ enum GuideCase : int32_t
     kGuideDeselected = 1,
 };
 
-struct GuideStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kGuideAsListener = {&CanvasGroupSequence::HandleEvent, &CanvasGroupSequence::GetEventTypes};
 
 ManagedString* GuideHideMethod() { return mr::StringFromUtf8(WorldMessage("HideMethod")); }
@@ -223,7 +218,7 @@ void CanvasGroupSequence::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     CanvasGroupSequence* guide = static_cast<CanvasGroupSequence*>(self);
     const int32_t which =
-        WorldEventCase(event, mr::StaticsOf<CanvasGroupSequence, GuideStatics>().eventCases, {"TargetSelected", "TargetDeselected"});
+        WorldEventCase(event, mr::StaticsOf<CanvasGroupSequence, WorldEventStatics>().eventCases, {"TargetSelected", "TargetDeselected"});
     QuarnEngine::GameObject* object = mr::As<QuarnEngine::GameObject>(event != nullptr ? event->GetData() : nullptr);
     if (which == kGuideSelected)
         guide->OnAnchorReached(object);
@@ -245,8 +240,8 @@ QUARN_DEFINE_MANAGED_TYPE(CanvasGroupSequence)
     builder.Field("stepSprites", &G::stepSprites, kScene);
     builder.Field("anchorA", &G::anchorA).Field("anchorB", &G::anchorB);
     builder.Field("positionB", &G::positionB).Field("positionA", &G::positionA).Field("step", &G::step);
-    builder.Statics<GuideStatics>();
-    builder.StaticField("eventCases", &GuideStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kGuideAsListener);
     builder.Method("OnEnable", &G::OnEnable, kGamePrivate).Method("OnDisable", &G::OnDisable, kGamePrivate);
     builder.Method("ShowStep", &G::ShowStep, kGamePublic);

@@ -16,11 +16,6 @@ const char* const kDropMarkerHideState = "DropMarkerHide";
 
 namespace
 {
-struct DropMarkerStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kDropMarkerAsListener = {&DropTargetMarker::HandleEvent, &DropTargetMarker::GetEventTypes};
 
 enum DropMarkerCase
@@ -74,7 +69,7 @@ List<ManagedString*>* DropTargetMarker::GetEventTypes(ManagedObject*)
 void DropTargetMarker::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     DropTargetMarker* marker = static_cast<DropTargetMarker*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<DropTargetMarker, DropMarkerStatics>().eventCases,
+    switch (WorldEventCase(event, mr::StaticsOf<DropTargetMarker, WorldEventStatics>().eventCases,
                            {"DropTargetShown", "DropTargetCleared"}))
     {
     case kDropCaseShown:
@@ -102,8 +97,8 @@ QUARN_DEFINE_MANAGED_TYPE(DropTargetMarker)
     typedef DropTargetMarker D;
     builder.Name("", "DropTargetMarker").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
     builder.Field("animator", &D::animator).Field("shown", &D::shown);
-    builder.Statics<DropMarkerStatics>();
-    builder.StaticField("eventCases", &DropMarkerStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kDropMarkerAsListener);
     builder.Method("Awake", &D::Awake, kGamePrivate).Method("OnEnable", &D::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &D::OnDisable, kGamePrivate);

@@ -23,11 +23,6 @@ enum ToggledMoveCase : int32_t
     kToggledMoveOff = 1,
 };
 
-struct ToggledMoveStatics
-{
-    List<ManagedString*>* eventCases;
-};
-
 const EventListenerVTable kToggledMoveAsListener = {&ToggledMoveOnEvent::HandleEvent, &ToggledMoveOnEvent::GetEventTypes};
 
 ManagedString* MoveText(const char* text) { return mr::StringFromUtf8(text); }
@@ -103,7 +98,7 @@ void ToggledMoveOnEvent::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     ToggledMoveOnEvent* move = static_cast<ToggledMoveOnEvent*>(self);
     const int32_t which =
-        WorldEventCase(event, mr::StaticsOf<ToggledMoveOnEvent, ToggledMoveStatics>().eventCases, {"ChannelOn", "ChannelOff"});
+        WorldEventCase(event, mr::StaticsOf<ToggledMoveOnEvent, WorldEventStatics>().eventCases, {"ChannelOn", "ChannelOff"});
     if (which < 0 || WorldEventInt(event->GetData()) != move->channel)
         return;
     move->MoveHome(Bool::From(which == kToggledMoveOff));
@@ -121,8 +116,8 @@ QUARN_DEFINE_MANAGED_TYPE(ToggledMoveOnEvent)
     builder.Field("channel", &M::channel, kScene).Field("duration", &M::duration, kScene);
     builder.Field("offset", &M::offset, kScene).Field("atHome", &M::atHome, kScene);
     builder.Field("homeLocalPosition", &M::homeLocalPosition);
-    builder.Statics<ToggledMoveStatics>();
-    builder.StaticField("eventCases", &ToggledMoveStatics::eventCases);
+    builder.Statics<WorldEventStatics>();
+    builder.StaticField("eventCases", &WorldEventStatics::eventCases);
     builder.Implements<EventListener>(&kToggledMoveAsListener);
     builder.Method("Start", &M::Start, kGamePrivate).Method("OnDisable", &M::OnDisable, kGamePrivate);
     builder.Method("MoveHome", &M::MoveHome, kGamePublic);
