@@ -150,17 +150,6 @@ void HeroMoveTo(QuarnEngine::Transform* destination, bool first, bool second)
     const Vector3 point = destination->get_position();
     world->heroScriptedMove(Hero(), first, second, point.x, point.y);
 }
-
-void ShowOverlay(bool show)
-{
-    const GameUiServices* ui = Ui();
-    if (ui == nullptr)
-        return;
-    if (show && ui->showScreenOverlay != nullptr)
-        ui->showScreenOverlay();
-    if (!show && ui->hideScreenOverlay != nullptr)
-        ui->hideScreenOverlay();
-}
 }  // namespace
 
 QUARN_DECLARE_MANAGED_TYPE(DelayedActionRoutine);
@@ -181,6 +170,17 @@ List<ManagedString*>* EventTypeList(std::initializer_list<const char*> types)
     for (const char* type : types)
         list->Add(Text(type));
     return list;
+}
+
+void SetScreenOverlayShown(bool shown)
+{
+    const GameUiServices* ui = Ui();
+    if (ui == nullptr)
+        return;
+    if (shown && ui->showScreenOverlay != nullptr)
+        ui->showScreenOverlay();
+    if (!shown && ui->hideScreenOverlay != nullptr)
+        ui->hideScreenOverlay();
 }
 
 // --- Delayed actions and messages ---
@@ -304,7 +304,7 @@ void EventActivatedObject::OnDestroy()
 
 void EventActivatedObject::HandleEvent(ManagedObject*, GameEvent*)
 {
-    ShowOverlay(true);
+    SetScreenOverlayShown(true);
 }
 
 List<ManagedString*>* EventActivatedObject::GetEventTypes(ManagedObject*)
@@ -464,7 +464,7 @@ void HeroFrameFreeze::Begin()
         HeroMoveTo(destination, true, false);
         return;
     }
-    ShowOverlay(true);
+    SetScreenOverlayShown(true);
     const GameWorldServices* world = World();
     if (world != nullptr && world->setHeroControl != nullptr)
         world->setHeroControl(true, false);
@@ -491,7 +491,7 @@ void HeroFrameFreeze::Update()
         return;
     walking = Bool::From(false);
     if (useOverlay.IsTrue())
-        ShowOverlay(false);
+        SetScreenOverlayShown(false);
     set_enabled(Bool::From(false));
 }
 

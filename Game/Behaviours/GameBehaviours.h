@@ -25,6 +25,9 @@ void RegisterGameBehaviours();
 QuarnEngine::Camera* GameCamera();
 // A list of event-type texts.
 System::Collections::Generic::List<ManagedString*>* EventTypeList(std::initializer_list<const char*> types);
+// The interface's screen overlay shown or hidden (GameServices.h); nothing
+// without the interface or its entry.
+void SetScreenOverlayShown(bool shown);
 
 extern const char* const kDelayedMessageDefaultName;  // "OnDelayedMessage"
 extern const char* const kRelayArgument;              // "relay"

@@ -37,20 +37,6 @@ const char* const kBoardingIncompleteText =
 
 namespace
 {
-void TeleportShowOverlay()
-{
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui != nullptr && ui->showScreenOverlay != nullptr)
-        ui->showScreenOverlay();
-}
-
-void TeleportHideOverlay()
-{
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui != nullptr && ui->hideScreenOverlay != nullptr)
-        ui->hideScreenOverlay();
-}
-
 void BoardingShowHint(ManagedObject* hint)
 {
     const GameUiServices* ui = GetGameUiServices();
@@ -162,7 +148,7 @@ void TeleportPoint::Begin()
         return;
     if (SaveManager::Instance()->IsIdAbsent(kTeleportSavePointId).IsTrue())
     {
-        TeleportShowOverlay();
+        SetScreenOverlayShown(true);
         gates::PlaySound(kTeleportSound);
         gates::PlayState(animator, kTeleportState);
         LevelController::Instance()->SetHeroControl(Bool::From(false), Bool::From(false));
@@ -182,7 +168,7 @@ void TeleportPoint::Finish()
     }
     if (HeroFrameFreeze* freeze = GetComponent<HeroFrameFreeze>(); gates::Live(freeze))
         freeze->Begin();
-    TeleportHideOverlay();
+    SetScreenOverlayShown(false);
 }
 
 // --- BoardingPlatform ---

@@ -1,8 +1,8 @@
 #include "Game/World/Pieces/HeroMimic.h"
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCorePrivate.h"
-#include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/World/Gates/RequirementList.h"
@@ -26,17 +26,6 @@ namespace
 bool MimicLive(ManagedObject* object) { return LevelObjectAlive(object); }
 
 ManagedString* MimicText(const char* text) { return mr::StringFromUtf8(text); }
-
-void MimicOverlay(bool show)
-{
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui == nullptr)
-        return;
-    if (show && ui->showScreenOverlay != nullptr)
-        ui->showScreenOverlay();
-    if (!show && ui->hideScreenOverlay != nullptr)
-        ui->hideScreenOverlay();
-}
 
 void MimicSetObjectShown(QuarnEngine::Component* target, bool shown)
 {
@@ -88,7 +77,7 @@ void HeroMimic::StartEntrance()
         QuarnEngine::ScriptDebug::ReportErrorWithContext(MimicText(kMimicNoAnimatorText), this);
         return;
     }
-    MimicOverlay(true);
+    SetScreenOverlayShown(true);
     animator->Play(MimicText(kMimicState), -1, 0.0f);
     following = Bool::From(true);
     WorldPlaySfx(entranceSound);
@@ -112,7 +101,7 @@ void HeroMimic::Finish()
 {
     if (!following.IsTrue())
         return;
-    MimicOverlay(false);
+    SetScreenOverlayShown(false);
     following = Bool::From(false);
     if (MimicLive(door))
         door->StartSlide(Bool::From(false));
