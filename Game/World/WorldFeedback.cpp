@@ -47,23 +47,34 @@ const char* WorldMessage(const char* key)
     return text != nullptr ? text : key;
 }
 
-System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys)
+System::Collections::Generic::List<ManagedString*>* WorldEventTypes(const char* const* keys, int32_t count)
 {
     auto* texts = mr::New<System::Collections::Generic::List<ManagedString*>>();
-    for (const char* key : keys)
-        texts->Add(WorldEventType(key));
+    for (int32_t i = 0; i < count; ++i)
+        texts->Add(WorldEventType(keys[i]));
     return texts;
 }
 
-int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
-                       std::initializer_list<const char*> keys)
+System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys)
+{
+    return WorldEventTypes(keys.begin(), static_cast<int32_t>(keys.size()));
+}
+
+int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases, const char* const* keys,
+                       int32_t count)
 {
     ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
     if (type == nullptr)
         return -1;
     if (cases == nullptr)
-        cases = WorldEventTypes(keys);
+        cases = WorldEventTypes(keys, count);
     return cases->IndexOf(type);
+}
+
+int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
+                       std::initializer_list<const char*> keys)
+{
+    return WorldEventCase(event, cases, keys.begin(), static_cast<int32_t>(keys.size()));
 }
 
 int32_t WorldEventInt(ManagedObject* data)

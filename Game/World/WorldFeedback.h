@@ -55,9 +55,12 @@ struct WorldEventStatics
 // A new list of the world event keys' texts, in that order: a hub
 // listener's event types.
 System::Collections::Generic::List<ManagedString*>* WorldEventTypes(std::initializer_list<const char*> keys);
+System::Collections::Generic::List<ManagedString*>* WorldEventTypes(const char* const* keys, int32_t count);
 // The case number of an event's type among the world event keys (their
 // texts in that order, built into `cases`, a statics slot the collector
 // scans, on first use); -1 for a null event or type and for a type outside
 // the keys.
 int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases,
                        std::initializer_list<const char*> keys);
+int32_t WorldEventCase(GameEvent* event, System::Collections::Generic::List<ManagedString*>*& cases, const char* const* keys,
+                       int32_t count);

@@ -1,5 +1,7 @@
 #include "Game/World/Gates/EventRelays.h"
 
+#include <iterator>
+
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Pieces/WorldTouchController.h"
@@ -63,13 +65,14 @@ void EventResender::OnDisable()
 
 List<ManagedString*>* EventResender::GetEventTypes(ManagedObject*)
 {
-    return WorldEventTypes({kResenderReceived[0], kResenderReceived[1]});
+    return WorldEventTypes(kResenderReceived, static_cast<int32_t>(std::size(kResenderReceived)));
 }
 
 void EventResender::HandleEvent(ManagedObject*, GameEvent* event)
 {
     const int32_t which =
-        WorldEventCase(event, mr::StaticsOf<EventResender, WorldEventStatics>().eventCases, {kResenderReceived[0], kResenderReceived[1]});
+        WorldEventCase(event, mr::StaticsOf<EventResender, WorldEventStatics>().eventCases, kResenderReceived,
+                       static_cast<int32_t>(std::size(kResenderReceived)));
     if (which >= 0)
         EventHub::Instance()->Send(WorldEventType(kResenderPosted[which]));
 }

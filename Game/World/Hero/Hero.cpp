@@ -1,6 +1,8 @@
 #include "Game/World/Hero/Hero.h"
 #include "Game/Tween/TweenSupport.h"
 
+#include <iterator>
+
 #include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameFlow.h"
@@ -597,27 +599,14 @@ Bool Hero::CanGiveTo(WorldTouchController* target)
 
 List<ManagedString*>* Hero::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : kHeroCaseKeys)
-        types->Add(WorldEventType(key));
-    return types;
+    return WorldEventTypes(kHeroCaseKeys, static_cast<int32_t>(std::size(kHeroCaseKeys)));
 }
 
 void Hero::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     Hero* hero = static_cast<Hero*>(self);
-    ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
-    if (type == nullptr)
-        return;
-    WorldEventStatics& statics = mr::StaticsOf<Hero, WorldEventStatics>();
-    if (statics.eventCases == nullptr)
-    {
-        List<ManagedString*>* cases = mr::New<List<ManagedString*>>();
-        for (const char* key : kHeroCaseKeys)
-            cases->Add(WorldEventType(key));
-        statics.eventCases = cases;
-    }
-    switch (statics.eventCases->IndexOf(type))
+    switch (WorldEventCase(event, mr::StaticsOf<Hero, WorldEventStatics>().eventCases, kHeroCaseKeys,
+                           static_cast<int32_t>(std::size(kHeroCaseKeys))))
     {
     case kHeroCaseActionStart:
         hero->StartAction();

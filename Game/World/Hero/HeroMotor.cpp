@@ -2,6 +2,7 @@
 #include "Game/Tween/TweenSupport.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Visuals/TouchPickRouter.h"
@@ -393,27 +394,14 @@ void HeroMotor::EndScriptedMove()
 
 List<ManagedString*>* HeroMotor::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : kMotorCaseKeys)
-        types->Add(WorldEventType(key));
-    return types;
+    return WorldEventTypes(kMotorCaseKeys, static_cast<int32_t>(std::size(kMotorCaseKeys)));
 }
 
 void HeroMotor::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     HeroMotor* motor = static_cast<HeroMotor*>(self);
-    ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
-    if (type == nullptr)
-        return;
-    WorldEventStatics& statics = mr::StaticsOf<HeroMotor, WorldEventStatics>();
-    if (statics.eventCases == nullptr)
-    {
-        List<ManagedString*>* cases = mr::New<List<ManagedString*>>();
-        for (const char* key : kMotorCaseKeys)
-            cases->Add(WorldEventType(key));
-        statics.eventCases = cases;
-    }
-    switch (statics.eventCases->IndexOf(type))
+    switch (WorldEventCase(event, mr::StaticsOf<HeroMotor, WorldEventStatics>().eventCases, kMotorCaseKeys,
+                           static_cast<int32_t>(std::size(kMotorCaseKeys))))
     {
     case kMotorCaseMoveHeroTo:
     {

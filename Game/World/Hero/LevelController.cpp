@@ -1,5 +1,7 @@
 #include "Game/World/Hero/LevelController.h"
 
+#include <iterator>
+
 #include "Game/Behaviours/GameDiagnostics.h"
 #include "Game/Behaviours/PlaySessionReport.h"
 #include "Game/Core/GameCorePrivate.h"
@@ -8,6 +10,7 @@
 #include "Game/Core/SaveData.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/World/Hero/TouchTarget.h"
+#include "Game/World/WorldFeedback.h"
 #include "Game/World/WorldNames.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
@@ -318,27 +321,14 @@ void LevelController::ShowKindNotice(int32_t kind)
 
 List<ManagedString*>* LevelController::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : {"GateEntered", "ObjectSolved", "ObjectUnsolved", "SequenceFinished", "ExitToMainScene"})
-        types->Add(WorldEventType(key));
-    return types;
+    return WorldEventTypes({"GateEntered", "ObjectSolved", "ObjectUnsolved", "SequenceFinished", "ExitToMainScene"});
 }
 
 void LevelController::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     LevelController* controller = static_cast<LevelController*>(self);
-    ManagedString* type = event != nullptr ? event->GetEventType() : nullptr;
-    if (type == nullptr)
-        return;
-    LevelControllerStatics& statics = mr::StaticsOf<LevelController, LevelControllerStatics>();
-    if (statics.eventCases == nullptr)
-    {
-        List<ManagedString*>* cases = mr::New<List<ManagedString*>>();
-        for (const char* key : kLevelCaseKeys)
-            cases->Add(WorldEventType(key));
-        statics.eventCases = cases;
-    }
-    switch (statics.eventCases->IndexOf(type))
+    switch (WorldEventCase(event, mr::StaticsOf<LevelController, LevelControllerStatics>().eventCases, kLevelCaseKeys,
+                           static_cast<int32_t>(std::size(kLevelCaseKeys))))
     {
     case kCaseObjectSolved:
         controller->OnObjectSolved(event->GetData());

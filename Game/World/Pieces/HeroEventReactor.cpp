@@ -1,6 +1,7 @@
 #include "Game/World/Pieces/HeroEventReactor.h"
 #include "Game/Tween/TweenSupport.h"
 
+#include <iterator>
 #include <string>
 
 #include "Game/Audio/GameAudio.h"
@@ -62,17 +63,14 @@ void HeroEventReactor::OnDisable()
 
 List<ManagedString*>* HeroEventReactor::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : kReactorCaseKeys)
-        types->Add(WorldEventType(key));
-    return types;
+    return WorldEventTypes(kReactorCaseKeys, static_cast<int32_t>(std::size(kReactorCaseKeys)));
 }
 
 void HeroEventReactor::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     HeroEventReactor* reactor = static_cast<HeroEventReactor*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<HeroEventReactor, WorldEventStatics>().eventCases,
-                           {kReactorCaseKeys[0], kReactorCaseKeys[1], kReactorCaseKeys[2], kReactorCaseKeys[3], kReactorCaseKeys[4]}))
+    switch (WorldEventCase(event, mr::StaticsOf<HeroEventReactor, WorldEventStatics>().eventCases, kReactorCaseKeys,
+                           static_cast<int32_t>(std::size(kReactorCaseKeys))))
     {
     case kReactorCaseNextChapter:
         reactor->GoToNextChapter();
