@@ -35,9 +35,7 @@ void SendMessageRelay::OnDisable()
 
 List<ManagedString*>* SendMessageRelay::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("LevelObjectAnnounced"));
-    return types;
+    return WorldEventTypes({"LevelObjectAnnounced"});
 }
 
 void SendMessageRelay::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -143,9 +143,7 @@ Bool RequirementList::AllSatisfied()
 
 List<ManagedString*>* RequirementList::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("LevelStateSaved"));
-    return types;
+    return WorldEventTypes({"LevelStateSaved"});
 }
 
 void RequirementList::HandleEvent(ManagedObject* self, GameEvent* event)
@@ -175,10 +173,7 @@ void EventHintSpot::OnTimedEnablerToggled(ManagedObject* sender) { HintBubbleFol
 
 List<ManagedString*>* EventHintSpot::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("ChannelOn"));
-    types->Add(WorldEventType("ChannelOff"));
-    return types;
+    return WorldEventTypes({"ChannelOn", "ChannelOff"});
 }
 
 void EventHintSpot::HandleEvent(ManagedObject* self, GameEvent* event)

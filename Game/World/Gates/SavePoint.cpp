@@ -233,9 +233,7 @@ void SaveMarker::Replay()
 
 List<ManagedString*>* SaveMarker::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("SavePointReached"));
-    return types;
+    return WorldEventTypes({"SavePointReached"});
 }
 
 void SaveMarker::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -100,9 +100,7 @@ void MapGateTrigger::PlayArrival() { gates::PlayWalk(this, false); }
 
 List<ManagedString*>* MapGateTrigger::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("GatesOpened"));
-    return types;
+    return WorldEventTypes({"GatesOpened"});
 }
 
 void MapGateTrigger::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -154,10 +154,7 @@ void TriggerToggle::PostExit() { EventHub::Instance()->Send(WorldEventType("Gate
 
 List<ManagedString*>* TriggerToggle::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("LevelCompletionReady"));
-    types->Add(WorldEventType("ExitSignal"));
-    return types;
+    return WorldEventTypes({"LevelCompletionReady", "ExitSignal"});
 }
 
 void TriggerToggle::HandleEvent(ManagedObject* self, GameEvent* event)

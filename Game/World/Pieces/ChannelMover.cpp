@@ -97,10 +97,7 @@ void ChannelMover::Update()
 
 List<ManagedString*>* ChannelMover::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("ChannelOn"));
-    types->Add(WorldEventType("ChannelOff"));
-    return types;
+    return WorldEventTypes({"ChannelOn", "ChannelOff"});
 }
 
 void ChannelMover::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -290,9 +290,7 @@ void WorldTouchController::OnDestroy()
 
 List<ManagedString*>* WorldTouchController::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("LevelCompleted"));
-    return types;
+    return WorldEventTypes({"LevelCompleted"});
 }
 
 void WorldTouchController::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -179,10 +179,7 @@ void LevelMechanism::PlayMoveSound()
 
 List<ManagedString*>* LevelMechanism::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("ChannelOn"));
-    types->Add(WorldEventType("ChannelOff"));
-    return types;
+    return WorldEventTypes({"ChannelOn", "ChannelOff"});
 }
 
 bool LevelMechanism::ChannelOf(ManagedObject* data, int32_t* channel)

@@ -103,9 +103,7 @@ void ActorFlag::Recompute()
 
 List<ManagedString*>* ActorFlag::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("LevelStateSaved"));
-    return types;
+    return WorldEventTypes({"LevelStateSaved"});
 }
 
 void ActorFlag::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -208,10 +208,7 @@ void CanvasGroupSequence::OnAnchorLeft(QuarnEngine::GameObject* anchor)
 
 List<ManagedString*>* CanvasGroupSequence::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("TargetSelected"));
-    types->Add(WorldEventType("TargetDeselected"));
-    return types;
+    return WorldEventTypes({"TargetSelected", "TargetDeselected"});
 }
 
 void CanvasGroupSequence::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -60,10 +60,7 @@ void DropTargetMarker::HideMarker()
 
 List<ManagedString*>* DropTargetMarker::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("DropTargetShown"));
-    types->Add(WorldEventType("DropTargetCleared"));
-    return types;
+    return WorldEventTypes({"DropTargetShown", "DropTargetCleared"});
 }
 
 void DropTargetMarker::HandleEvent(ManagedObject* self, GameEvent* event)

@@ -88,10 +88,7 @@ void ToggledMoveOnEvent::MoveHome(Bool home)
 
 List<ManagedString*>* ToggledMoveOnEvent::GetEventTypes(ManagedObject*)
 {
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("ChannelOn"));
-    types->Add(WorldEventType("ChannelOff"));
-    return types;
+    return WorldEventTypes({"ChannelOn", "ChannelOff"});
 }
 
 void ToggledMoveOnEvent::HandleEvent(ManagedObject* self, GameEvent* event)
