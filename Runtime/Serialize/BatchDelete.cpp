@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Process/RuntimeInitCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedByteQueue.h"
 
@@ -40,6 +41,19 @@ void* BatchDeleteThreadMain(void* userData)
     }
     return nullptr;
 }
+
+void StopBatchDeleteThreadAtProcessEnd(void*)
+{
+    StopBatchDeleteThread();
+}
+
+// A process that ends without the player's shut-down (a test program whose
+// engine stays up) stops the thread among the first runtime clean-ups: after
+// the loading thread's (order 100000), before the managed runtime's (90000)
+// and every clean-up of the object core, message and pool tables below it,
+// which objects still being destroyed on the thread would use.
+[[maybe_unused]] const int s_StopsAtProcessEnd =
+    RegisterRuntimeInitCleanupStatic(0, nullptr, &StopBatchDeleteThreadAtProcessEnd, kBatchDeleteCleanupOrder, nullptr);
 }  // namespace
 
 void StartBatchDeleteThread()
@@ -57,8 +71,8 @@ void StartBatchDeleteThread()
         s_DeleteThread = nullptr;
         return;
     }
-    // A process that ends without stopping the thread (a test program whose
-    // engine stays up) must not let it free objects while the allocators go.
+    // Stopped again before memory shut-down for a thread started after the
+    // runtime clean-ups ran.
     static bool s_StopsBeforeMemoryShutdown = AddBeforeMemoryShutdownCallback(&StopBatchDeleteThread);
     (void)s_StopsBeforeMemoryShutdown;
 }

@@ -38,6 +38,8 @@ void StartBatchDeleteThread();
 // destroys it.
 void StopBatchDeleteThread();
 bool IsBatchDeleteThreadRunning();
+// The order of the runtime clean-up that stops the thread at process end.
+constexpr int kBatchDeleteCleanupOrder = 95000;
 
 // Reserves min(size, kMaxBatchDeleteObjects) slots.
 void BeginDeleteBatch(DeleteBatch& batch, int32_t size);
