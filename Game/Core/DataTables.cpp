@@ -263,6 +263,18 @@ void StoryTable::Load()
         TableFill(StoryTables().stories, stories, mr::detail::MemberOffset(&StoryEntry::storyId));
 }
 
+void StoryTable::LoadFromText(ManagedString* text)
+{
+    std::string error;
+    List<ManagedObject*>* stories = ReadGameTable(mr::StringToUtf8(mr::CheckNull(text)), kStoryEntryTable, error);
+    if (stories == nullptr)
+    {
+        TableReportError(kGameStoryTableName, error);
+        return;
+    }
+    TableFill(StoryTables().stories, stories, mr::detail::MemberOffset(&StoryEntry::storyId));
+}
+
 StoryEntry* StoryTable::Get(int32_t storyId)
 {
     if (StoryTables().stories->get_Count() == 0)
@@ -421,6 +433,7 @@ QUARN_DEFINE_MANAGED_TYPE(StoryTable)
     builder.StaticField("stories", &StoryTableStatics::stories);
     builder.Method("Load", &T::Load, kGamePublic).Method("Get", &T::Get, kGamePublic);
     builder.Method("CountLines", &T::CountLines, kGamePublic).Method("IsValidText", &T::IsValidText, kGamePublic);
+    builder.Method("LoadFromText", &T::LoadFromText, kGamePublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(GroupedTable)

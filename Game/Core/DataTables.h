@@ -102,6 +102,9 @@ struct LevelInfoTable : ManagedObject
 struct StoryTable : ManagedObject
 {
     static void Load();
+    // The table's entries from a text in place of what it held; text the
+    // table refuses is logged and changes nothing.
+    static void LoadFromText(ManagedString* text);
     // Loads the table first while it is empty.
     static StoryEntry* Get(int32_t storyId);
     // The number of valid localized lines prefix1, prefix2, ... up to the

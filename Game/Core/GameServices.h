@@ -430,6 +430,20 @@ struct GameUiServices
     // down; null when none).
     QuarnEngine::Component* (*childLayoutFirst)(ManagedObject* layout);
     QuarnEngine::Component* (*childLayoutPopFirst)(ManagedObject* layout);
+    // The world's text bubbles, which the story pieces and storytellers
+    // tell their lines in: the first bubble of the scene (in the scene
+    // search's order) whose owner id is 0 or the story id, or null; its text
+    // shown and the bubble hidden (both ignored while it is busy); whether a
+    // show or hide runs; its position set to its base position plus (x, 0,
+    // 0). The bubbles' class-wide alternation flag, read as 0 or 1, and
+    // flipped.
+    ManagedObject* (*findTextBubble)(int32_t storyId);
+    void (*textBubbleSetText)(ManagedObject* bubble, ManagedString* text);
+    void (*textBubbleHide)(ManagedObject* bubble);
+    bool (*textBubbleBusy)(ManagedObject* bubble);
+    void (*textBubbleSetOffsetX)(ManagedObject* bubble, float x);
+    int32_t (*textBubbleAlternateFlag)();
+    void (*textBubbleToggleAlternateFlag)();
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

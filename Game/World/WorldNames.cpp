@@ -33,6 +33,8 @@ const NameEntry kEventTypes[] = {
     {"DropTargetCleared", "DropTargetCleared"},
     // The character animator driver's cues (Game/Visuals).
     {"CharacterCueA", "CharacterCueA"},
+    {"CharacterCueB", "CharacterCueB"},
+    {"CharacterCueC", "CharacterCueC"},
     {"DropTargetShown", "DropTargetShown"},
     {"ExitReached", "ExitReached"},
     {"ExitSignal", "ExitSignal"},
@@ -71,8 +73,11 @@ const NameEntry kEventTypes[] = {
     {"ReactorIgnoredB", "ReactorIgnoredB"},
     {"ReactorIgnoredC", "ReactorIgnoredC"},
     {"SavePointReached", "SavePointReached"},
+    // The level scroller's move start (the game's interface).
+    {"ScrollerMoveStarted", "ScrollerMoveStarted"},
     {"SequenceFinished", "SequenceFinished"},
     {"ShowNotice", "ShowNotice"},
+    {"StoryCue", "StoryCue"},
     {"StoryEnded", "StoryEnded"},
     {"StoryLineNext", "StoryLineNext"},
     {"StoryLineShown", "StoryLineShown"},

@@ -51,6 +51,8 @@
 #include "Game/World/Story/CanvasGroupSequence.h"
 #include "Game/World/Story/ConditionalHint.h"
 #include "Game/World/Story/DropTargetMarker.h"
+#include "Game/World/Story/RigCharacter.h"
+#include "Game/World/Story/StoryPiece.h"
 #include "Game/World/Story/FinaleButton.h"
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Story/TimedShowHide.h"
@@ -109,6 +111,8 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddTweenOnStartClasses(assembly);
     AddEventTriggerClasses(assembly);
     AddComponentUtilClasses(assembly);
+    AddStoryPieceClasses(assembly);
+    AddRigCharacterClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
@@ -143,7 +147,9 @@ int32_t WorldLevelElementKind(QuarnEngine::GameObject* object)
         return kGameElementItem;
     if (object->GetComponent<Hero>() != nullptr)
         return kGameElementHero;
-    return IsSavePointObject(object) ? kGameElementSaveNode : kGameElementItem;
+    if (IsSavePointObject(object))
+        return kGameElementSaveNode;
+    return StoryElementKind(object, kGameElementItem);
 }
 
 // The element records of those kinds: a hero has no values of its own.
@@ -153,6 +159,10 @@ bool WorldReadLevelElement(QuarnEngine::GameObject* object, ManagedObject* recor
         return false;
     if (object->GetComponent<Hero>() != nullptr)
         return true;
+    if (IsSavePointObject(object))
+        return ReadSavePointElement(object, record);
+    if (StoryElementKind(object, kGameElementItem) != kGameElementItem)
+        return ReadStoryElement(object, record);
     return ReadSavePointElement(object, record);
 }
 
@@ -183,6 +193,7 @@ GameWorldServices MakeWorldTable()
     InstallHeroEntries(table);
     InstallSavePointEntries(table);
     InstallCarrierEntries(table);
+    InstallStoryPieceEntries(table);
     table.levelElementKind = &WorldLevelElementKind;
     table.readLevelElement = &WorldReadLevelElement;
     table.reportAchievementProgress = &WorldReportAchievementProgress;
@@ -235,4 +246,6 @@ void InstallGameWorldServices()
     // The hints read the timed enablers' flags.
     InstallTimedEnablerFlagReader();
     SetHeroFormServices(&VisualHeroFormServices());
+    // The story fade reads the line set a story piece told.
+    InstallStoryPieceLineSetReader();
 }
