@@ -14,6 +14,7 @@
 #include "Game/World/Pieces/HeroEventReactor.h"
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Pieces/LinkedPiece.h"
+#include "Game/World/Pieces/StoryStepController.h"
 #include "Game/World/Pieces/TouchDragObject.h"
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
@@ -113,6 +114,7 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddComponentUtilClasses(assembly);
     AddStoryPieceClasses(assembly);
     AddRigCharacterClasses(assembly);
+    AddStoryStepControllerClasses(assembly);
 }
 
 ManagedObject* WorldLevelController() { return LevelController::Instance(); }
