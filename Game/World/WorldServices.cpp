@@ -52,6 +52,7 @@
 #include "Game/World/Story/CanvasGroupSequence.h"
 #include "Game/World/Story/ConditionalHint.h"
 #include "Game/World/Story/DropTargetMarker.h"
+#include "Game/World/Story/HeroTriggers.h"
 #include "Game/World/Story/RigCharacter.h"
 #include "Game/World/Story/StoryPiece.h"
 #include "Game/World/Story/FinaleButton.h"
@@ -114,6 +115,7 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddComponentUtilClasses(assembly);
     AddStoryPieceClasses(assembly);
     AddRigCharacterClasses(assembly);
+    AddHeroTriggerClasses(assembly);
     AddStoryStepControllerClasses(assembly);
 }
 

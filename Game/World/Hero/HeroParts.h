@@ -67,6 +67,8 @@ struct HeroFormServices
     void (*carrierReverse)(QuarnEngine::Component* carrier);
     void (*carrierConfirm)(QuarnEngine::Component* carrier);
     void (*carrierCancel)(QuarnEngine::Component* carrier);
+    // The skeleton form back on its idle loop, unless idle already plays.
+    void (*skeletonFormReturnToIdle)(ManagedObject* form);
 };
 
 // What the hero asks of its piece beyond an interactive piece's own
