@@ -580,6 +580,11 @@ PAIRS = [
     # sprite's alpha read and found hidden) against the same 100 alpha reads
     # and visibility tests done directly.
     ("GameWorldBenchmarks", "BM_TutorialFades_Deliver100", "BM_TutorialFades_Direct100AlphaReads", 30.0, "time"),
+    # 100 lines of a 100-line story told by a story piece's AdvanceLine (per line the bubble's busy
+    # test, two hub events, the set's line count, which reads the set's texts up to the first
+    # invalid one, the line's text, the bubble and the sound) against the same 100 line texts read
+    # directly from the text table: the count's reads of every line on each advance dominate.
+    ("GameWorldBenchmarks", "BM_Story_Advance100Lines", "BM_Story_Direct100TextReads", 150.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
