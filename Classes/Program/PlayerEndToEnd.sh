@@ -879,7 +879,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair, a storyteller and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -893,7 +893,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 18 objects" 1
+      count "LevelSceneEntry: level 101 built with 19 objects" 1
       # Its rig, the skeleton kit's component under the game's skeleton form
       # (RigAnimationDriver), walks with the hero's motor and stands when it
       # stops; the walk's step event is logged by the form.
@@ -934,6 +934,12 @@ PY
       # whose own listener hears the PairClosed the closing posts.
       count "SampleScript: the level's pair PropPair(Clone) starts hidden (its panel shown: False, its collider on: False); shown, both are on: True; closed, it posts PairClosed with itself: True and hides again: True" 1
       lacks "ShowHidePair: "
+      # The level's storyteller right of the pair: the game's StoryTeller
+      # with the level file's story id, told and advanced by the Space
+      # command on the hub; it ends with StoryEnded and reports nothing.
+      count "SampleScript: the level's storyteller PropTeller(Clone) tells story 1 of the level file: 2 lines shown (1 started, 2 next), ended by the Space command after 2 advances: True" 1
+      lacks "StoryPiece: "
+      lacks "StoryTeller: "
       # Its gathering piece, the game's LinkedPiece: put at a holder made far
       # off the cameras, the hero's action started and ended on the hub
       # gathers the holder's two tokens.
@@ -1044,7 +1050,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 18 objects" 1
+    count "LevelSceneEntry: level 101 built with 19 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

@@ -174,6 +174,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleLevelPairClasses(assembly);
+    AddSampleLevelTellerClasses(assembly);
 }
 }  // namespace
 
@@ -416,6 +417,9 @@ void SampleScript::Update()
     // The level's show-hide pair once its start has hidden it.
     if (s_Updates == 3)
         ShowSampleLevelPair();
+    // The level's storyteller once the hero's gathering is over.
+    if (s_Updates == 5)
+        ShowSampleLevelTeller();
     // Then it gathers from a holder far off the cameras.
     if (s_Updates >= 2 && s_Updates <= 4)
         ShowSampleHeroGathering(s_Updates);

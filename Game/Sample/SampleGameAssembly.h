@@ -435,6 +435,16 @@ extern const char* const kSamplePairObjectName;  // "PropPair(Clone)"
 void ShowSampleLevelPair();
 void AddSampleLevelPairClasses(mr::AssemblyBuilder& assembly);
 
+// The sample level's storyteller (SampleLevelTeller.cpp), once the level
+// has started: its story (the level file's id) shown and advanced with the
+// Space command on the game's hub ("SampleScript: the level's storyteller
+// PropTeller(Clone) tells story 1 of the level file: 2 lines shown (1
+// started, 2 next), ended by the Space command after 2 advances: True").
+// The listener's class.
+extern const char* const kSampleTellerObjectName;  // "PropTeller(Clone)"
+void ShowSampleLevelTeller();
+void AddSampleLevelTellerClasses(mr::AssemblyBuilder& assembly);
+
 // The sample level's hero gathering (SampleHeroGathering.cpp), over the
 // script's second to fourth updates: the hero put at a holder made in code
 // far off the cameras, its action started and ended on the hub, and what

@@ -47,6 +47,7 @@
 #include "Game/World/Props/TwoEndCarrier.h"
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/ShowHidePair.h"
+#include "Game/World/Story/StoryPiece.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
@@ -1157,6 +1158,44 @@ bool AddSamplePairPrefab(GlobalManagersBuilder& builder, ResourceManager& resour
     return true;
 }
 
+// The sample level's storyteller (SampleGameDocuments.h),
+// "Levels/PropTeller" in the resources: a root with the game's StoryTeller
+// and nothing else (no bubble, prompt or detection area: the interface's
+// bubble is not built); the level builder gives it its story id. Bound
+// while inactive and stored active, as the props are.
+bool AddSampleTellerPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    if (script == nullptr)
+        return false;
+    script->Init("", "StoryTeller", "", kGameAssemblyFileName, false);
+    script->SetName("StoryTeller");
+    script->RebuildScriptCache();
+    const int16_t scriptType = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    GameObject* root = MakePrefabObject(kSampleTellerPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleTellerPrefabName, nullptr);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (root == nullptr || activeState == nullptr || behaviour == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    root->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    if (behaviour->GetInstance() == nullptr || mr::As<StoryTeller>(behaviour->GetInstance()) == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the storyteller's script has no managed instance\n");
+        return false;
+    }
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    builder.AddAsset(*behaviour, false, scriptType);
+    resources.AddResource(SampleLevelPrefabKey(kSampleTellerPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1560,6 +1599,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleMechanismPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSamplePairPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleTellerPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

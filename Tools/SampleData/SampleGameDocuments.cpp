@@ -20,6 +20,7 @@ const char* const kSampleStationPrefabName = "PropStation";
 const char* const kSampleSavePointPrefabName = "LevelSavePoint";
 const char* const kSampleMechanismPrefabName = "PropMechanism";
 const char* const kSamplePairPrefabName = "PropPair";
+const char* const kSampleTellerPrefabName = "PropTeller";
 
 namespace
 {
@@ -67,6 +68,11 @@ std::string SampleLevelText()
         {"Item", {{"prefab", kSampleMechanismPrefabName}, {"x", std::to_string(static_cast<int>(kSampleMechanismX))}, {"y", "0"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSamplePairPrefabName}, {"x", std::to_string(static_cast<int>(kSamplePairX))}, {"y", "0"}}});
+    level.elements.push_back({"StoryTeller",
+                              {{"prefab", kSampleTellerPrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleTellerX))},
+                               {"y", "0"},
+                               {"storyPieceID", std::to_string(kSampleTellerStoryId)}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

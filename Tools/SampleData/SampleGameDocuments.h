@@ -7,7 +7,7 @@
 // two sets and the JSON texts with "level.count" = "Level {0} of {1}"), and
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
 // the game's hero far to the right, a gate, a hero station, a save point, a
-// level mechanism and a show-hide pair further right and five items of the sample's item prefabs (SampleLevelItems) in the
+// level mechanism, a show-hide pair and a storyteller further right and five items of the sample's item prefabs (SampleLevelItems) in the
 // on-screen camera's lower-right quarter.
 #pragma once
 
@@ -84,3 +84,9 @@ inline constexpr float kSampleMechanismRise = 0.5f;
 // nothing) at (54, 0), right of the mechanism, hidden from its start.
 extern const char* const kSamplePairPrefabName;  // "PropPair"
 inline constexpr float kSamplePairX = 54.0f;
+// The level's storyteller (the game's StoryTeller, drawing nothing) at
+// (60, 0), right of the pair: story 1 of the story table, set by the level
+// builder from the element's story id.
+extern const char* const kSampleTellerPrefabName;  // "PropTeller"
+inline constexpr float kSampleTellerX = 60.0f;
+inline constexpr int kSampleTellerStoryId = 1;
