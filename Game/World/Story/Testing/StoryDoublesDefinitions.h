@@ -15,6 +15,8 @@
 #include "Game/World/Story/Testing/StoryDoubles.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Skeleton/Component/SkeletonAnimation.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "ScriptingAPI/ManagedResources.h"
