@@ -212,6 +212,12 @@ void RigAnimationDriver::PlayIdle()
         mr::CheckNull(GetState())->SetAnimation(0, FormText(kRigIdle), Bool::From(true));
 }
 
+void RigAnimationDriver::ReturnToIdle()
+{
+    if (RigHas(this, {kRigIdle}) && EntryName(GetState(), 0) != kRigIdle)
+        mr::CheckNull(GetState())->SetAnimation(0, FormText(kRigIdle), Bool::From(true));
+}
+
 void RigAnimationDriver::PlayOnce()
 {
     if (RigHas(this, {kRigOnce}))
@@ -352,6 +358,7 @@ QUARN_DEFINE_MANAGED_TYPE(RigAnimationDriver)
     builder.Method("Awake", &R::Awake, kGamePrivate).Method("Start", &R::Start, kGamePrivate);
     builder.Method("OnDisable", &R::OnDisable, kGamePrivate);
     builder.Method("PlayWalk", &R::PlayWalk, kGamePublic).Method("PlayIdle", &R::PlayIdle, kGamePublic);
+    builder.Method("ReturnToIdle", &R::ReturnToIdle, kGamePublic).Method("SetEnterSide", &R::SetEnterSide, kGamePublic);
     builder.Method("PlayOnce", &R::PlayOnce, kGamePublic);
     builder.Method("BeginPoseA", &R::BeginPoseA, kGamePublic).Method("EndPoseA", &R::EndPoseA, kGamePublic);
     builder.Method("BeginPoseB", &R::BeginPoseB, kGamePublic).Method("EndPoseB", &R::EndPoseB, kGamePublic);

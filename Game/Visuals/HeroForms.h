@@ -110,6 +110,11 @@ struct RigAnimationDriver : QuarnEngine::MonoBehaviour
     SkeletonKit::AnimationState* GetState();
     void PlayWalk();
     void PlayIdle();
+    // Idle on track 0, looping, unless idle already plays there (a hero
+    // trigger's exit).
+    void ReturnToIdle();
+    // The side a hero trigger's entry reports: nothing to show.
+    void SetEnterSide(Bool enteredFromLeft) {}
     void PlayOnce();
     void BeginPoseA();
     void EndPoseA();

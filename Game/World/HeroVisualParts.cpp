@@ -166,9 +166,15 @@ void CarrierCancel(QuarnEngine::Component* object)
         carrier->Cancel();
 }
 
+void SkeletonFormReturnToIdle(ManagedObject* object)
+{
+    if (RigAnimationDriver* form = Live<RigAnimationDriver>(object))
+        form->ReturnToIdle();
+}
+
 const HeroFormServices kVisualHeroForms = {&FindSpriteForm,    &SpriteFormPlay,   &SpriteFormSetTint, &FindSkeletonForm,
                                            &SkeletonFormPlay,  &SkeletonFormSetTint, &SkeletonFormColor, &CarrierTake,
-                                           &CarrierReverse,    &CarrierConfirm,   &CarrierCancel};
+                                           &CarrierReverse,    &CarrierConfirm,   &CarrierCancel,     &SkeletonFormReturnToIdle};
 
 // --- The carrier's world entries ---
 

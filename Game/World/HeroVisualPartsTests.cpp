@@ -27,6 +27,7 @@
 #include "Game/World/Pieces/Testing/PieceDoubles.h"
 #include "Game/World/Pieces/TouchDragObject.h"
 #include "Game/World/Pieces/WorldTouchController.h"
+#include "Game/World/Story/HeroTriggers.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/World/Testing/MomentDoubles.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "ScriptingAPI/ManagedAnimator.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedResources.h"
@@ -191,6 +193,27 @@ TEST_F(World_HeroVisualParts, TheHerosPosesAndTintsReachBothFormsThroughTheInsta
     made.hero->SetTint(1.0f, 0.5f, 0.5f, 0.75f);
     EXPECT_FLOAT_EQ(made.skeleton->GetTint().g, 0.5f);
     EXPECT_FLOAT_EQ(made.sprite->spriteRenderer->get_color().a, 0.75f);
+    EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
+}
+
+TEST_F(World_HeroVisualParts, AHeroTriggersExitReturnsTheRigToIdleWithoutRestartingIt)
+{
+    VisualHero made = MakeHero();
+    HeroTrigger* trigger = world->MakeBox("Zone", Vector2(3.0f, 0.0f), Vector2(1.0f, 1.0f))->AddComponent<HeroTrigger>();
+    world->Frames(1);
+    QuarnEngine::Collider2D* solid = made.hero->GetComponent<QuarnEngine::BoxCollider2D>();
+    made.hero->PlayWalkPose();
+    ASSERT_EQ(Current(made), kRigWalk);
+    trigger->OnTriggerEnter2D(solid);
+    EXPECT_EQ(Current(made), kRigWalk) << "entering shows nothing";
+    trigger->OnTriggerExit2D(solid);
+    EXPECT_EQ(Current(made), kRigIdle);
+    // Idle already playing is kept, not set again.
+    world->Frames(10);
+    const int32_t idle = made.skeleton->get_AnimationState()->GetCurrent(0)->serial;
+    trigger->OnTriggerExit2D(solid);
+    EXPECT_EQ(made.skeleton->get_AnimationState()->GetCurrent(0)->serial, idle);
+    EXPECT_GT(made.skeleton->get_AnimationState()->GetCurrent(0)->get_TrackTime(), 0.1f);
     EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "Game/World/Pieces/StoryStepController.h"
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/DataTables.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameServices.h"
@@ -22,10 +23,13 @@ const char* const kStepOpeningRoutineName = "OpeningRoutine";
 
 namespace
 {
-struct StepStatics
-{
-    List<ManagedString*>* eventCases;
-};
+typedef WorldEventStatics StepStatics;
+// The listened types, in the order of the list.
+const char* const kStepEventTypes[] = {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC",
+                                       "StoryEnded", "TargetSelected", "ScrollerMoveStarted", "SequenceFinished"};
+// The case table: its own order.
+const char* const kStepEventCases[] = {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC",
+                                       "StoryEnded", "TargetSelected", "SequenceFinished", "ScrollerMoveStarted"};
 
 const EventListenerVTable kStepAsListener = {&StoryStepController::HandleEvent, &StoryStepController::GetEventTypes};
 
@@ -146,12 +150,7 @@ void StepShowPair(ShowHidePair* pair)
         pair->SetShown(Bool::From(true));
 }
 
-void StepHideOverlay()
-{
-    const GameUiServices* ui = GetGameUiServices();
-    if (ui != nullptr && ui->hideScreenOverlay != nullptr)
-        ui->hideScreenOverlay();
-}
+void StepHideOverlay() { SetScreenOverlayShown(false); }
 }  // namespace
 
 QUARN_DECLARE_MANAGED_TYPE(StepRoutine);
@@ -170,21 +169,12 @@ void StoryStepController::OnDisable() { EventHub::Instance()->RemoveListener(rei
 
 void StoryStepController::ResetStep() { SetStep(0); }
 
-List<ManagedString*>* StoryStepController::GetEventTypes(ManagedObject*)
-{
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC", "StoryEnded", "TargetSelected",
-                            "ScrollerMoveStarted", "SequenceFinished"})
-        types->Add(WorldEventType(key));
-    return types;
-}
+List<ManagedString*>* StoryStepController::GetEventTypes(ManagedObject*) { return WorldEventTypes(kStepEventTypes, 8); }
 
 void StoryStepController::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     StoryStepController* script = static_cast<StoryStepController*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<StoryStepController, StepStatics>().eventCases,
-                           {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC", "StoryEnded", "TargetSelected",
-                            "SequenceFinished", "ScrollerMoveStarted"}))
+    switch (WorldEventCase(event, mr::StaticsOf<StoryStepController, StepStatics>().eventCases, kStepEventCases, 8))
     {
     case 0:
         if (ShowHidePair* pair = mr::As<ShowHidePair>(event->GetData()); StepLive(pair))

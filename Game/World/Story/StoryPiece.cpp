@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Core/DataTables.h"
 #include "Game/Core/GameCorePrivate.h"
 #include "Game/Core/GameFlow.h"
@@ -50,10 +51,8 @@ const char* const kStoryHidePromptMethod = "HidePrompt";
 
 namespace
 {
-struct StoryStatics
-{
-    List<ManagedString*>* eventCases;
-};
+typedef WorldEventStatics StoryStatics;
+const char* const kStoryPieceEvents[] = {"KeyCommand", "StoryCue", "SequenceFinished"};
 
 const EventListenerVTable kStoryPieceAsListener = {&StoryPiece::HandleEvent, &StoryPiece::GetEventTypes};
 const EventListenerVTable kStoryTellerAsListener = {&StoryTeller::HandleEvent, &StoryTeller::GetEventTypes};
@@ -109,19 +108,8 @@ int32_t StoryTakeAlternateFlag()
     return flag;
 }
 
-void StoryOverlayShow()
-{
-    const GameUiServices* ui = StoryUi();
-    if (ui != nullptr && ui->showScreenOverlay != nullptr)
-        ui->showScreenOverlay();
-}
-
-void StoryOverlayHide()
-{
-    const GameUiServices* ui = StoryUi();
-    if (ui != nullptr && ui->hideScreenOverlay != nullptr)
-        ui->hideScreenOverlay();
-}
+void StoryOverlayShow() { SetScreenOverlayShown(true); }
+void StoryOverlayHide() { SetScreenOverlayShown(false); }
 
 // --- Hero, rig and lines ---
 
@@ -442,18 +430,12 @@ void StoryPiece::OnDisable()
     EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
 }
 
-List<ManagedString*>* StoryPiece::GetEventTypes(ManagedObject*)
-{
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    for (const char* key : {"KeyCommand", "StoryCue", "SequenceFinished"})
-        types->Add(WorldEventType(key));
-    return types;
-}
+List<ManagedString*>* StoryPiece::GetEventTypes(ManagedObject*) { return WorldEventTypes(kStoryPieceEvents, 3); }
 
 void StoryPiece::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     StoryPiece* piece = static_cast<StoryPiece*>(self);
-    switch (WorldEventCase(event, mr::StaticsOf<StoryPiece, StoryStatics>().eventCases, {"KeyCommand", "StoryCue", "SequenceFinished"}))
+    switch (WorldEventCase(event, mr::StaticsOf<StoryPiece, StoryStatics>().eventCases, kStoryPieceEvents, 3))
     {
     case 0:
     {
@@ -846,12 +828,7 @@ void StoryTeller::OnDisable()
     EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this));
 }
 
-List<ManagedString*>* StoryTeller::GetEventTypes(ManagedObject*)
-{
-    List<ManagedString*>* types = mr::New<List<ManagedString*>>();
-    types->Add(WorldEventType("KeyCommand"));
-    return types;
-}
+List<ManagedString*>* StoryTeller::GetEventTypes(ManagedObject*) { return WorldEventTypes({"KeyCommand"}); }
 
 void StoryTeller::HandleEvent(ManagedObject* self, GameEvent* event)
 {
