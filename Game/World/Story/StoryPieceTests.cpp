@@ -6,8 +6,10 @@
 // through both starts with the overlay count back to 0, a busy bubble, the
 // stage directions and their 2.0 s continuation, the line-set alternation
 // of prompt starts across two pieces, the Space key by the character's
-// animation, the prompt's modes, the geometry, the actor flag's start, and
-// the storyteller by its requirement list.
+// animation, the prompt's modes, the geometry, the actor flag's start, the
+// story cue, the storyteller by its prompt, its actor flag and its
+// requirement list, the linked level objects, the interaction switches, the
+// level builder's and exporter's values, and the rig's quarter spin.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +28,12 @@
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/Testing/HeroDoubles.h"
+#include "Game/World/Pieces/InteractivePiece.h"
+#include "Game/World/Pieces/Testing/PieceDoubles.h"
+#include "Game/World/Pieces/WorldTouchController.h"
+#include "Game/Core/LevelData.h"
+#include "Game/Core/GameServices.h"
+#include "Game/Tween/TweenEngine.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/RigCharacter.h"
 #include "Game/World/Story/StoryPiece.h"
@@ -454,5 +462,171 @@ TEST_F(World_StoryPieces, TheFadesReadTheLineSetAndTheLevelBuilderSetsTheStoryId
     EXPECT_EQ(story.piece->storyId, 1011);
     EXPECT_TRUE(table.isStoryComponentOf(story.piece, object));
     EXPECT_FALSE(table.isStoryComponentOf(story.piece, hero.hero->get_gameObject()));
+}
+TEST_F(World_StoryPieces, AStoryCueTellsSetTwoAfterTheCharactersReactionUnderTheOverlay)
+{
+    StoryCharacter story = stories->MakeCharacter("Cued", 3.0f, kThreeLines);
+    world->Frames(2);
+    EventHub::Instance()->Send(WorldEventType("StoryCue"));
+    EXPECT_TRUE(story.piece->telling.IsTrue());
+    EXPECT_EQ(story.piece->GetLineSet(), 2);
+    EXPECT_FALSE(hero.hero->HasControl().IsTrue());
+    EXPECT_EQ(StoryDoubles::Current(story.rig), kRigReactionTwoAnim);
+    EXPECT_EQ(StoryDoubles::Queued(story.rig), "idle_1");
+    EXPECT_EQ(BubbleText(story.bubble), "first");
+    EXPECT_FLOAT_EQ(story.bubble->offsetX, 0.0f) << "the initial side: no offset";
+    EXPECT_EQ(StoryDoubles::OverlayCount(), 1);
+    EXPECT_EQ(HubTypes(), (Lines{"StoryStarted", "StoryLineShown"}));
+    story.piece->AdvanceLine();
+    EXPECT_EQ(HubTypes().back(), "StoryEnded");
+    EXPECT_EQ(StoryDoubles::OverlayCount(), 0);
+    EXPECT_TRUE(hero.hero->HasControl().IsTrue());
+}
+
+TEST_F(World_StoryPieces, TheStorytellerStartsFromItsPromptAndFromItsActorFlag)
+{
+    StoryTeller* teller = stories->MakeTeller("Prompted", 0.0f, kThreeLines);
+    QuarnEngine::GameObject* promptObject = world->MakeObject("TellerPrompt", Vector2(0.0f, 2.0f), teller->get_gameObject());
+    teller->prompt = promptObject->AddComponent<storytest::PromptDouble>();
+    world->Frames(2);
+    storytest::TextBubbleDouble* bubble = mr::As<storytest::TextBubbleDouble>(teller->bubble);
+    ASSERT_NE(bubble, nullptr) << "found at start by its owner id";
+    EXPECT_FALSE(promptObject->get_activeSelf().IsTrue()) << "the start hides the prompt";
+    teller->UpdatePrompt(0);
+    EXPECT_TRUE(promptObject->get_activeSelf().IsTrue()) << "mode 0 shows a teller's prompt whatever plays";
+
+    PostKey(kStoryKeyStart);
+    EXPECT_TRUE(teller->telling.IsTrue());
+    EXPECT_FALSE(promptObject->get_activeSelf().IsTrue());
+    EXPECT_FALSE(hero.hero->HasControl().IsTrue());
+    EXPECT_EQ(BubbleText(bubble), "one");
+    EXPECT_EQ(StoryDoubles::OverlayCount(), 1);
+    PostKey(kStoryKeyAdvance);
+    EXPECT_EQ(BubbleText(bubble), "two");
+    teller->EndStory();
+    EXPECT_EQ(StoryDoubles::OverlayCount(), 0);
+    EXPECT_TRUE(hero.hero->HasControl().IsTrue());
+    PostKey(kStoryKeyAdvance);
+    EXPECT_EQ(BubbleText(bubble), "two") << "Space after the end advances nothing";
+
+    // The actor flag: control off at once, the talk 0.1 s later.
+    ActorFlag* flag = teller->get_gameObject()->AddComponent<ActorFlag>();
+    flag->isSet = Bool::From(true);
+    gameplaytest::HubEvents().clear();
+    teller->OnActorFlagChanged(flag);
+    EXPECT_TRUE(teller->telling.IsTrue());
+    EXPECT_FALSE(hero.hero->HasControl().IsTrue());
+    world->Frames(2);
+    EXPECT_EQ(HubTypes(), Lines{});
+    world->Frames(6);
+    EXPECT_EQ(HubTypes(), (Lines{"StoryStarted", "StoryLineShown"}));
+    EXPECT_EQ(BubbleText(bubble), "one");
+    teller->EndStory();
+    flag->isSet = Bool::From(false);
+    hero.hero->SetControl(Bool::From(false));
+    teller->OnActorFlagChanged(flag);
+    EXPECT_TRUE(hero.hero->HasControl().IsTrue());
+
+    // While the scene changes the flag starts nothing.
+    herotest::HeroDoubles::SceneReady() = false;
+    flag->isSet = Bool::From(true);
+    gameplaytest::HubEvents().clear();
+    teller->OnActorFlagChanged(flag);
+    world->Frames(10);
+    EXPECT_EQ(HubTypes(), Lines{});
+    EXPECT_FALSE(teller->telling.IsTrue());
+    herotest::HeroDoubles::SceneReady() = true;
+    EXPECT_EQ(gameplaytest::LoggedErrors(), Lines{});
+}
+
+TEST_F(World_StoryPieces, TheLinkedObjectsTheInteractionAndTheMoveFollowThePiece)
+{
+    piecetest::PieceDoubles pieces(*world);
+    StoryCharacter story = stories->MakeCharacter("Linked", 3.0f, kThreeLines);
+    ActorFlag* flag = story.piece->get_gameObject()->AddComponent<ActorFlag>();
+    flag->ids->Add(31);
+    WorldTouchController* holder = pieces.MakeHolder("Holder", Vector2(8.0f, 0.0f), 0, 0);
+    holder->id = 31;
+    LevelController::Instance()->RegisterLevelObject(holder);
+    QuarnEngine::GameObject* bodyObject = story.rig->get_gameObject();
+    QuarnEngine::CircleCollider2D* circle =
+        world->MakeObject("Hand", Vector2(3.0f, 1.0f), bodyObject)->AddComponent<QuarnEngine::CircleCollider2D>();
+    world->Frames(2);
+
+    story.piece->SetLinkedObjectsActive(Bool::From(false));
+    EXPECT_NE(holder->GetPieceLockFlags(), 0) << "the listed object is no longer touchable";
+    story.piece->EndStory();
+    EXPECT_EQ(holder->GetPieceLockFlags(), 0) << "a story's end makes it touchable again";
+    flag->set_enabled(Bool::From(false));
+    story.piece->SetLinkedObjectsActive(Bool::From(false));
+    EXPECT_EQ(holder->GetPieceLockFlags(), 0) << "a disabled flag links nothing";
+
+    auto boxOn = [](QuarnEngine::Component* area) { return area->GetComponent<QuarnEngine::BoxCollider2D>()->get_enabled().IsTrue(); };
+    story.piece->DisableInteraction();
+    EXPECT_FALSE(boxOn(story.tapArea));
+    EXPECT_FALSE(boxOn(story.detectArea));
+    EXPECT_FALSE(circle->get_enabled().IsTrue()) << "the character's child colliders go off";
+    story.piece->EnableInteraction();
+    EXPECT_TRUE(boxOn(story.tapArea));
+    EXPECT_TRUE(boxOn(story.detectArea));
+
+    const Vector3 pieceAt = story.piece->get_transform()->get_position();
+    const Vector3 bubbleAt = story.bubble->get_transform()->get_position();
+    story.piece->MoveBy(Vector3(1.0f, -0.5f, 0.0f));
+    EXPECT_FLOAT_EQ(story.piece->get_transform()->get_position().x, pieceAt.x + 1.0f);
+    EXPECT_FLOAT_EQ(story.bubble->get_transform()->get_position().y, bubbleAt.y - 0.5f);
+}
+
+TEST_F(World_StoryPieces, TheLevelBuilderAndExporterValuesOfStoryComponents)
+{
+    StoryCharacter story = stories->MakeCharacter("Exported", 3.0f, kThreeLines);
+    StoryTeller* teller = stories->MakeTeller("ExportedTeller", 0.0f, 0);
+    ActorFlag* flag = teller->get_gameObject()->AddComponent<ActorFlag>();
+    world->Frames(2);
+    GameWorldServices table{};
+    InstallStoryPieceEntries(table);
+
+    GameStoryTellerValues values{};
+    values.storyId = 7001;
+    values.optionB = true;
+    values.triggerEvent = 12;
+    EXPECT_TRUE(table.setStoryTellerValues(teller->get_gameObject(), &values));
+    EXPECT_EQ(teller->storyId, 7001);
+    EXPECT_TRUE(teller->promptDisabled.IsTrue());
+    ASSERT_EQ(flag->ids->size, 1);
+    EXPECT_EQ(flag->ids->items->Data()[0], 12);
+    EXPECT_FALSE(table.setStoryTellerValues(story.piece->get_gameObject(), &values)) << "no teller there";
+
+    EXPECT_EQ(StoryElementKind(story.piece->get_gameObject(), kGameElementItem), kGameElementStoryPiece);
+    EXPECT_EQ(StoryElementKind(teller->get_gameObject(), kGameElementItem), kGameElementStoryTeller);
+    EXPECT_EQ(StoryElementKind(hero.hero->get_gameObject(), kGameElementItem), kGameElementItem);
+    StoryPieceData* pieceRecord = mr::New<StoryPieceData>();
+    ASSERT_TRUE(ReadStoryElement(story.piece->get_gameObject(), pieceRecord));
+    EXPECT_EQ(mr::StringToUtf8(pieceRecord->key), std::to_string(kThreeLines));
+    StoryTellerData* tellerRecord = mr::New<StoryTellerData>();
+    ASSERT_TRUE(ReadStoryElement(teller->get_gameObject(), tellerRecord));
+    EXPECT_EQ(tellerRecord->storyPieceID, 7001);
+    EXPECT_TRUE(tellerRecord->optionB.IsTrue());
+    EXPECT_EQ(tellerRecord->triggerEvent, 12);
+    values.triggerEvent = -1;
+    table.setStoryTellerValues(teller->get_gameObject(), &values);
+    EXPECT_FALSE(flag->get_enabled().IsTrue()) << "a negative trigger disables the flag";
+    ASSERT_TRUE(ReadStoryElement(teller->get_gameObject(), tellerRecord));
+    EXPECT_EQ(tellerRecord->triggerEvent, -1);
+    EXPECT_FALSE(ReadStoryElement(hero.hero->get_gameObject(), tellerRecord));
+}
+
+TEST_F(World_StoryPieces, TheRigTweenHelperSpinsItsObjectAfterItsDelay)
+{
+    QuarnEngine::GameObject* object = world->MakeObject("Spinner", Vector2(0.0f, 0.0f));
+    RigTweenHelper* helper = object->AddComponent<RigTweenHelper>();
+    world->Frames(1);
+    helper->SpinQuarter();
+    EXPECT_EQ(TweenEngine::CountTweensOn(object), 1);
+    world->Frames(15);
+    EXPECT_FLOAT_EQ(object->get_transform()->GetEulerAngles().x, 0.0f) << "0.4 s of delay";
+    world->Frames(20);
+    EXPECT_NE(object->get_transform()->GetEulerAngles().x, 0.0f);
+    EXPECT_EQ(gameplaytest::LoggedWarnings(), Lines{}) << "the easing and loop are known by name";
 }
 }  // namespace
