@@ -272,6 +272,49 @@ struct GameWorldServices
     // (RegisterLevelObject).
     int32_t (*nextObjectId)();
     void (*registerLevelObject)(ManagedObject* levelObject, int32_t id);
+    // --- The scene reactions', hints' and relays' calls ---
+    // A requirement list's entry count, met-entry count and whether all are
+    // met: false when the object is no live requirement list (nothing read).
+    bool (*readRequirementList)(ManagedObject* list, int32_t* count, int32_t* metCount, bool* allMet);
+    // Whether entry i of a requirement list is met (an index out of range
+    // logs the list's error and answers false).
+    bool (*requirementEntryMet)(ManagedObject* list, int32_t index);
+    // The hint-zone message's sender: its active flag (the hero inside);
+    // false when the sender is no hint zone.
+    bool (*readHintZoneFlag)(ManagedObject* zone, bool* active);
+    // A hint zone marked solved: it moves to its solved place and its hint
+    // no longer shows.
+    void (*hintZoneSetSolved)(ManagedObject* zone, bool solved);
+    // A level object (a world touch controller) deactivated: it stops,
+    // fades its sprite out over 0.5 s and hides its parts.
+    void (*levelObjectDeactivate)(ManagedObject* levelObject);
+    // The world touch controller on an object marked attached: false when
+    // the object carries none.
+    bool (*setLevelObjectAttached)(QuarnEngine::GameObject* object);
+    // The timed circle sensor on an object: its completed flag set (false
+    // when the object has none); a sensor's action performed once.
+    bool (*markTimedSensorDone)(QuarnEngine::GameObject* object);
+    void (*activateTimedSensor)(ManagedObject* sensor);
+    // A story piece: its parts disabled (its character reset) or enabled
+    // again; its character switched to the animation of a state number.
+    void (*storyPieceSetParts)(ManagedObject* piece, bool enabled);
+    void (*storyPieceSetCharacterState)(ManagedObject* piece, int32_t state);
+    // The hero's action pose, entered and left.
+    void (*heroEnterActionPose)(ManagedObject* hero);
+    void (*heroLeaveActionPose)(ManagedObject* hero);
+    // A gate's target level id (false when the object is no gate), and the
+    // level change through it.
+    bool (*gateTargetLevel)(ManagedObject* gate, int32_t* levelId);
+    void (*enterGate)(ManagedObject* gate);
+    // A page of the paged text panel: shown or hidden; its text key; the
+    // panel's two handlers (parameterless GameAction delegates: the page's
+    // completed and closed notifications) attached or detached.
+    void (*pageSetShown)(ManagedObject* page, bool shown);
+    ManagedString* (*pageTextKey)(ManagedObject* page);
+    void (*pageSetHandlers)(ManagedObject* page, ManagedObject* completed, ManagedObject* closed, bool attach);
+    // A touchable world object (the touchable events' data): its id and its
+    // second-state flag; false when the object is no touchable object.
+    bool (*readTouchable)(ManagedObject* touchable, int32_t* id, bool* secondState);
 };
 
 // The game's visuals, effects and touch navigation.
@@ -444,6 +487,16 @@ struct GameUiServices
     void (*textBubbleSetOffsetX)(ManagedObject* bubble, float x);
     int32_t (*textBubbleAlternateFlag)();
     void (*textBubbleToggleAlternateFlag)();
+    // The typed-text label: its text set, its typing started, whether its
+    // typing has finished, and the label cleared (hidden). Callers treat a
+    // missing entry as a label that has nothing left to type.
+    void (*typedLabelSetText)(ManagedObject* label, ManagedString* text);
+    void (*typedLabelStartTyping)(ManagedObject* label);
+    bool (*typedLabelIsDone)(ManagedObject* label);
+    void (*typedLabelClear)(ManagedObject* label);
+    // The level scroller (the scroll events' data): its step value and the
+    // duration of its move; false when the object is no level scroller.
+    bool (*readScroller)(ManagedObject* scroller, float* step, float* duration);
 };
 
 // Null removes a table. The tables are not copied: they stay the installer's.

@@ -15,6 +15,7 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/HeroForms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
+#include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
@@ -590,6 +591,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddAnimatorStateFollowerClasses(assembly);
     AddParticleEffectManagerClasses(assembly);
     AddSplashBurstEmitterClasses(assembly);
+    AddSceneReactionClasses(assembly);
 }
 }  // namespace
 

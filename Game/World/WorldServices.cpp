@@ -1,3 +1,4 @@
+#include "Game/World/ReactionEntries.h"
 #include "Game/World/WorldServices.h"
 
 #include "Game/Audio/GameAudio.h"
@@ -198,6 +199,7 @@ GameWorldServices MakeWorldTable()
     InstallSavePointEntries(table);
     InstallCarrierEntries(table);
     InstallStoryPieceEntries(table);
+    InstallReactionEntries(table);
     table.levelElementKind = &WorldLevelElementKind;
     table.readLevelElement = &WorldReadLevelElement;
     table.reportAchievementProgress = &WorldReportAchievementProgress;

@@ -5,7 +5,9 @@
 // GetCurrentAnimatorStateInfo answers the state an animator was last told to
 // play with the normalized time it was told, or what SetAnimatorState set.
 // Played() holds "<object> <state> <layer> <normalized time>", the state by
-// name when it is one of the names given to KnowAnimatorStates.
+// name when it is one of the names given to KnowAnimatorStates; a play in
+// fixed time adds "<object> fixed <state> <layer> <seconds>" and a bool
+// parameter set "<object> bool <name> true|false".
 //
 // Install it before any animator call of the program resolves its slot.
 // Included by tests only, after the harness.
@@ -68,6 +70,28 @@ inline void StandInPlay(QuarnEngine::Animator* animator, int32_t hash, int32_t l
     state.current[animator] = info;
 }
 
+inline std::string StandInObjectName(QuarnEngine::Animator* animator)
+{
+    return animator != nullptr ? mr::StringToUtf8(animator->get_gameObject()->get_name()) : std::string("(none)");
+}
+
+inline void StandInPlayFixed(QuarnEngine::Animator* animator, int32_t hash, int32_t layer, float time)
+{
+    AnimatorStandInState& state = AnimatorStandIn();
+    const auto named = state.names.find(hash);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(time));
+    state.played.push_back(StandInObjectName(animator) + " fixed " +
+                           (named != state.names.end() ? named->second : "#" + std::to_string(hash)) + " " +
+                           std::to_string(layer) + " " + text);
+}
+
+inline void StandInSetBool(QuarnEngine::Animator* animator, ManagedString* name, Bool value)
+{
+    AnimatorStandIn().played.push_back(StandInObjectName(animator) + " bool " + mr::StringToUtf8(name) +
+                                       (value.IsTrue() ? " true" : " false"));
+}
+
 inline QuarnEngine::AnimatorStateInfo StandInStateInfo(QuarnEngine::Animator* animator, int32_t)
 {
     const auto found = AnimatorStandIn().current.find(animator);
@@ -81,6 +105,12 @@ inline void InstallAnimatorStandIn()
         typedef QuarnEngine::AnimatorStateInfo InfoCall(QuarnEngine::Animator*, int32_t);
         mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play", &StandInPlay);
         mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play(System.Int32,System.Int32,System.Single)", &StandInPlay);
+        typedef void BoolCall(QuarnEngine::Animator*, ManagedString*, Bool);
+        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::PlayInFixedTime", &StandInPlayFixed);
+        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::PlayInFixedTime(System.Int32,System.Int32,System.Single)",
+                                                &StandInPlayFixed);
+        mr::RegisterInternalCallTyped<BoolCall>("QuarnEngine.Animator::SetBoolString", &StandInSetBool);
+        mr::RegisterInternalCallTyped<BoolCall>("QuarnEngine.Animator::SetBoolString(System.String,System.Boolean)", &StandInSetBool);
         mr::RegisterInternalCallTyped<InfoCall>("QuarnEngine.Animator::GetCurrentAnimatorStateInfo", &StandInStateInfo);
         mr::RegisterInternalCallTyped<InfoCall>("QuarnEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", &StandInStateInfo);
         return true;
