@@ -16,6 +16,7 @@
 #include "Game/Visuals/HeroForms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SceneReactions.h"
+#include "Game/Visuals/SpriteHints.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
@@ -592,6 +593,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddParticleEffectManagerClasses(assembly);
     AddSplashBurstEmitterClasses(assembly);
     AddSceneReactionClasses(assembly);
+    AddSpriteHintClasses(assembly);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SpriteFaders.h"
+#include "Game/Visuals/SpriteHints.h"
 
 namespace
 {
@@ -21,6 +22,8 @@ GameVisualServices MakeVisualTable()
     table.fitOrthoSize = &OrthoSizeFitter::FitCamera;
     table.fadeStarterShowNow = &FadeStarterShowNow;
     table.fadeStarterFade = &FadeStarterFade;
+    table.fadeTriggerShowNow = &FadeTriggerShowNow;
+    table.fadeTriggerFade = &FadeTriggerFade;
     table.spriteFlickerDimAll = &FlickerDimAllEntry;
     table.spriteFlickerLightUp = &FlickerLightUpEntry;
     table.effectManager = &EffectManagerEntry;

@@ -45,6 +45,7 @@ struct DoubleState
     // completed and closed).
     std::map<ManagedObject*, std::vector<std::pair<ManagedObject*, ManagedObject*>>> pageHandlers;
     bool labelDone = true;
+    ManagedObject* hero = nullptr;
 };
 
 inline DoubleState& Doubles()
@@ -130,6 +131,7 @@ inline void DStoryState(ManagedObject* piece, int32_t state) { Note("character "
 inline void DPoseEnter(ManagedObject* hero) { Note("pose enter " + NameOf(hero)); }
 inline void DPoseLeave(ManagedObject* hero) { Note("pose leave " + NameOf(hero)); }
 inline void DHeroControl(ManagedObject* hero, bool control) { Note("control " + NameOf(hero) + (control ? " on" : " off")); }
+inline ManagedObject* DGetHero() { return Doubles().hero; }
 inline void DHeroStop(ManagedObject* hero) { Note("stop " + NameOf(hero)); }
 inline int32_t DGateCount() { return static_cast<int32_t>(Doubles().gates.size()); }
 inline ManagedObject* DGateAt(int32_t index) { return Doubles().gates.at(static_cast<size_t>(index)).first; }
@@ -236,6 +238,7 @@ public:
         w.heroLeaveActionPose = &DPoseLeave;
         w.heroSetControl = &DHeroControl;
         w.heroStopMotor = &DHeroStop;
+        w.getHero = &DGetHero;
         w.gateCount = &DGateCount;
         w.gateAt = &DGateAt;
         w.gateTargetLevel = &DGateTarget;
