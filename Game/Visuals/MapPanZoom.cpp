@@ -15,6 +15,7 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/HeroForms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
+#include "Game/Visuals/LevelRelays.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
@@ -594,6 +595,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddSplashBurstEmitterClasses(assembly);
     AddSceneReactionClasses(assembly);
     AddSpriteHintClasses(assembly);
+    AddLevelRelayClasses(assembly);
 }
 }  // namespace
 
