@@ -21,6 +21,7 @@
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptDebug.h"
 
+const char* const kGameTitleTrackName = "Title";
 const char* const kGameLevelNamePrefix = "Level";
 const char* const kGameSoundTableName = "SoundEffects";
 const char* const kGameAudioPrefix = "Audio/";
@@ -56,6 +57,8 @@ struct GameFlowStatics
     Bool openPanelOnArrival;
     Bool ratingPromptPending;
     QuarnEngine::Texture2D* lastScreenshot;
+    Bool startingUp;
+    QuarnEngine::AudioClip* titleMusic;
 };
 
 void GameFlowStaticConstructor()
@@ -64,6 +67,7 @@ void GameFlowStaticConstructor()
     statics.useTouchGestures = Bool::From(true);
     statics.openPanelOnArrival = Bool::From(false);
     statics.ratingPromptPending = Bool::From(true);
+    statics.startingUp = Bool::From(true);
 }
 
 GameFlowStatics& FlowStatics() { return mr::StaticsOf<GameFlow, GameFlowStatics>(); }
@@ -193,6 +197,18 @@ Bool GameFlow::GetUseTouchGestures() { return FlowStatics().useTouchGestures; }
 Bool GameFlow::GetOpenPanelOnArrival() { return FlowStatics().openPanelOnArrival; }
 void GameFlow::SetOpenPanelOnArrival(Bool value) { FlowStatics().openPanelOnArrival = value; }
 Bool GameFlow::GetRatingPromptPending() { return FlowStatics().ratingPromptPending; }
+Bool GameFlow::GetStartingUp() { return FlowStatics().startingUp; }
+void GameFlow::SetStartingUp(Bool value) { FlowStatics().startingUp = value; }
+
+void GameFlow::PreloadTitleMusic()
+{
+    if (FlowStatics().titleMusic != nullptr)
+        return;
+    FlowStatics().titleMusic = QuarnEngine::Resources::Load<QuarnEngine::AudioClip>(
+        mr::StringFromUtf8((std::string(kGameAudioPrefix) + kGameTitleTrackName).c_str()));
+}
+
+QuarnEngine::AudioClip* GameFlow::GetTitleMusic() { return FlowStatics().titleMusic; }
 void GameFlow::SetRatingPromptPending(Bool value) { FlowStatics().ratingPromptPending = value; }
 QuarnEngine::Texture2D* GameFlow::GetLastScreenshot() { return FlowStatics().lastScreenshot; }
 
@@ -385,9 +401,13 @@ QUARN_DEFINE_MANAGED_TYPE(GameFlow)
     builder.StaticField("OpenPanelOnArrival", &GameFlowStatics::openPanelOnArrival);
     builder.StaticField("RatingPromptPending", &GameFlowStatics::ratingPromptPending);
     builder.StaticField("LastScreenshot", &GameFlowStatics::lastScreenshot);
+    builder.StaticField("StartingUp", &GameFlowStatics::startingUp);
+    builder.StaticField("titleMusic", &GameFlowStatics::titleMusic);
     builder.StaticConstructor(&GameFlowStaticConstructor);
     builder.Method("Settings", &F::Settings, kGamePublic).Method("IsFirstScene", &F::IsFirstScene, kGamePublic);
     builder.Method("MarkSceneReady", &F::MarkSceneReady, kGamePublic);
+    builder.Method("GetStartingUp", &F::GetStartingUp, kGamePublic).Method("SetStartingUp", &F::SetStartingUp, kGamePublic);
+    builder.Method("PreloadTitleMusic", &F::PreloadTitleMusic, kGamePublic).Method("GetTitleMusic", &F::GetTitleMusic, kGamePublic);
     builder.Method("SetTransitionDurations", &F::SetTransitionDurations, kGamePublic);
     builder.Method("ResetTransitionDurations", &F::ResetTransitionDurations, kGamePublic);
     builder.Method("Bootstrap", &F::Bootstrap, kGamePublic).Method("LoadTables", &F::LoadTables, kGamePublic);

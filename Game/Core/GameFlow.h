@@ -17,6 +17,8 @@ extern const char* const kGameLevelNamePrefix;     // "Level"
 extern const char* const kGameSoundTableName;      // "SoundEffects"
 extern const char* const kGameAudioPrefix;         // "Audio/"
 extern const char* const kGameMissingClipText;     // " is not an audio clip of the game's resources"
+// The title menu's track among the audio resources.
+extern const char* const kGameTitleTrackName;      // "Title"
 // The scene every level is played in, and the fade durations of a change to it.
 extern const char* const kGameLevelSceneName;      // "LevelScene"
 inline constexpr float kGameDefaultFadeOut = 0.6f;
@@ -69,6 +71,14 @@ struct GameFlow : ManagedObject
     static void SetRatingPromptPending(Bool value);
     // The texture of the last CaptureScreenshot (none before the first).
     static QuarnEngine::Texture2D* GetLastScreenshot();
+    // Set for the run until the title splash hands over to the menu (true).
+    static Bool GetStartingUp();
+    static void SetStartingUp(Bool value);
+    // Loads the title track (kept for the run) so that the title menu can
+    // start it at once; nothing is played here, and a run without the
+    // track keeps none.
+    static void PreloadTitleMusic();
+    static QuarnEngine::AudioClip* GetTitleMusic();
 
     // --- Start-up ---
     // The data tables, the save (once per run), the preferences (once per

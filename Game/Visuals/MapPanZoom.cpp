@@ -18,6 +18,7 @@
 #include "Game/Visuals/LevelRelays.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
+#include "Game/Visuals/TextSequencePlayer.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
 #include "Game/Visuals/TouchPickRouter.h"
 #include "Game/Visuals/VisualServices.h"
@@ -596,6 +597,7 @@ void AddVisualClasses(mr::AssemblyBuilder& assembly)
     AddSceneReactionClasses(assembly);
     AddSpriteHintClasses(assembly);
     AddLevelRelayClasses(assembly);
+    AddTextSequenceClasses(assembly);
 }
 }  // namespace
 
