@@ -524,6 +524,13 @@ PAIRS = [
     # internal calls, one draw each, about 30 replayed with their jitter, time and Play)
     # against 300 bare RandomRangeInt draws.
     ("GameVisualsBenchmarks", "BM_SplashBurst_Step300", "BM_SplashBurst_BareDraws300", 16.0, "time"),
+    # One actor-flag change delivered by name to 100 reaction props (the engine's message lookup,
+    # the flag read through the world's table, the settled test, a 0.5 s sprite fade started)
+    # against starting the same 100 fades directly; sequence event C posted once to 100
+    # AnimatorOnEvent listeners (the hub's snapshot dispatch, the type compared, the cue played
+    # by name) against the same 100 plays made directly.
+    ("GameVisualsBenchmarks", "BM_Reactions_FlagMessageTo100Props", "BM_Reactions_Start100FadesDirectly", 3.0, "time"),
+    ("GameVisualsBenchmarks", "BM_Reactions_EventCTo100Animators", "BM_Reactions_100DirectPlays", 3.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
