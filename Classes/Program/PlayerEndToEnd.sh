@@ -893,7 +893,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 19 objects" 1
+      count "LevelSceneEntry: level 101 built with 22 objects" 1
       # Its rig, the skeleton kit's component under the game's skeleton form
       # (RigAnimationDriver), walks with the hero's motor and stands when it
       # stops; the walk's step event is logged by the form.
@@ -964,6 +964,14 @@ PY
       # ActorFlagChanged heard by the sample's watcher beside it. The
       # watcher's stored fields (the flag beside it, 3) came with the prefab.
       count "SampleFlagWatcher: the actor flag of PropFlag(Clone) is set" 1
+      # The level's three hint props right of the pair, each over a game
+      # ActorFlag set by the same save: the game's AnimatorOnStart plays its
+      # stored animator's on state, the game's SpriteBlinker turns opaque for
+      # good, and the game's HintObject shows its sprite and hides its other
+      # part; the sample's watcher last on each reports it.
+      count "SampleHintWatcher: the start pose of PropStartPose(Clone) was told its flag with its stored animator: True" 1
+      count "SampleHintWatcher: the blinker of PropBlinker(Clone) is opaque once its flag is set: True" 1
+      count "SampleHintWatcher: the hint of PropHint(Clone) shows its sprite: True and hides its other part: True" 1
       # The level's water, far to the left of the cameras, as the game's
       # components built it (the water case looks at it).
       count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
@@ -1050,7 +1058,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 19 objects" 1
+    count "LevelSceneEntry: level 101 built with 22 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

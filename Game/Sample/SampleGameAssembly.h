@@ -376,6 +376,21 @@ struct SampleFlagWatcher : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleFlagWatcher);
 
+// The watcher on the sample level's three hint props (SampleHints.cpp),
+// last of its object's scripts, after the game's ActorFlag and the game's
+// component its prop shows: when the flag's ActorFlagChanged says set, it
+// prints what that component did with it:
+// "SampleHintWatcher: the start pose of <object> was told its flag with its
+// stored animator: True", "SampleHintWatcher: the blinker of <object> is
+// opaque once its flag is set: True" or "SampleHintWatcher: the hint of
+// <object> shows its sprite: True and hides its other part: True".
+extern const char* const kSampleHintWatcherClassName;  // "SampleHintWatcher"
+struct SampleHintWatcher : QuarnEngine::MonoBehaviour
+{
+    void ActorFlagChanged(ManagedObject* flag);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleHintWatcher);
+
 // The sample level's props (SampleProps.cpp), once its items have started:
 // prints "SampleScript: the spinner prop turns about z" when the game's
 // Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop

@@ -62,4 +62,5 @@ void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<SampleItemMover>();
     assembly.Add<SampleFlagWatcher>();
+    assembly.Add<SampleHintWatcher>();
 }

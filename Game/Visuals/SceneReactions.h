@@ -46,6 +46,7 @@ namespace QuarnEngine
 {
 struct SpriteRenderer;
 struct ParticleSystem;
+struct Renderer;
 }
 
 // Hub event types.

@@ -48,6 +48,8 @@
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Story/StoryPiece.h"
+#include "Game/Visuals/SceneReactions.h"
+#include "Game/Visuals/SpriteHints.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
@@ -66,6 +68,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controller/AnimatorController.h"
 #include "Runtime/Animation/Controller/ValueArray.h"
@@ -1196,6 +1199,126 @@ bool AddSampleTellerPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// The sample level's three hint props (SampleGameDocuments.h), each bound
+// while inactive and stored active, as the other props are: a root with the
+// game's ActorFlag, the game's component it shows with its stored
+// references, and the sample's SampleHintWatcher last.
+bool AddSampleHintPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources, const FirstPictureAssets& assets)
+{
+    enum HintKind
+    {
+        kHintStartPose,
+        kHintBlinker,
+        kHintObject,
+    };
+    const struct
+    {
+        const char* name;
+        const char* className;
+        HintKind kind;
+    } props[] = {{kSampleStartPosePrefabName, "AnimatorOnStart", kHintStartPose},
+                 {kSampleBlinkerPrefabName, "SpriteBlinker", kHintBlinker},
+                 {kSampleHintPrefabName, "HintObject", kHintObject}};
+    for (const auto& prop : props)
+    {
+        const char* classes[3] = {"ActorFlag", prop.className, kSampleHintWatcherClassName};
+        const char* assemblies[3] = {kGameAssemblyFileName, kGameAssemblyFileName, kSampleGameAssemblyFileName};
+        GameObject* root = MakePrefabObject(prop.name, prop.kind == kHintBlinker ? "SpriteRenderer" : nullptr);
+        GameObject* activeState = MakePrefabObject(prop.name, nullptr);
+        if (root == nullptr || activeState == nullptr)
+            return false;
+        root->SetActive(false);
+        Transform* rootTransform = root->QueryComponent<Transform>();
+        std::vector<Object*> extras;
+        Animator* animator = nullptr;
+        BoxCollider2D* box = nullptr;
+        GameObject* sprite = nullptr;
+        GameObject* other = nullptr;
+        if (prop.kind == kHintStartPose)
+        {
+            animator = static_cast<Animator*>(Make(CLASS_Animator));
+            if (animator == nullptr)
+                return false;
+            root->AddComponentInternal(animator);
+            extras.push_back(animator);
+        }
+        if (prop.kind == kHintBlinker)
+        {
+            SpriteRenderer* renderer = root->QueryComponent<SpriteRenderer>();
+            renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+            renderer->SetSprite(assets.sprite->GetInstanceID());
+            extras.push_back(renderer);
+        }
+        if (prop.kind == kHintObject)
+        {
+            box = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+            sprite = MakePrefabObject("Sprite", "SpriteRenderer");
+            other = MakePrefabObject("Other", nullptr);
+            if (box == nullptr || sprite == nullptr || other == nullptr)
+                return false;
+            box->Reset();
+            box->SetSize(Vector2f(1.0f, 1.0f));
+            box->SetIsTrigger(true);
+            root->AddComponentInternal(box);
+            extras.push_back(box);
+            SpriteRenderer* renderer = sprite->QueryComponent<SpriteRenderer>();
+            renderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+            renderer->SetSprite(assets.sprite->GetInstanceID());
+            for (GameObject* child : {sprite, other})
+            {
+                child->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+                extras.push_back(child);
+                extras.push_back(child->QueryComponent<Transform>());
+            }
+            extras.push_back(renderer);
+        }
+        MonoBehaviour* behaviours[3] = {};
+        int16_t scriptTypes[3] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+            behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+            if (script == nullptr || behaviours[i] == nullptr)
+                return false;
+            script->Init("", classes[i], "", assemblies[i], false);
+            script->SetName(classes[i]);
+            script->RebuildScriptCache();
+            scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+            root->AddComponentInternal(behaviours[i]);
+            behaviours[i]->SetScript(script->GetInstanceID());
+            behaviours[i]->SetEnabled(true);
+        }
+        ManagedObject* shown = behaviours[1]->GetInstance();
+        if (shown == nullptr || behaviours[0]->GetInstance() == nullptr || behaviours[2]->GetInstance() == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the hint prop %s's scripts have no managed instances\n", prop.name);
+            return false;
+        }
+        if (prop.kind == kHintStartPose)
+            static_cast<AnimatorOnStart*>(shown)->animator = static_cast<QuarnEngine::Animator*>(ManagedWrapperForObject(animator));
+        if (prop.kind == kHintBlinker)
+            static_cast<SpriteBlinker*>(shown)->spriteRenderer =
+                static_cast<QuarnEngine::SpriteRenderer*>(ManagedWrapperForObject(root->QueryComponent<SpriteRenderer>()));
+        if (prop.kind == kHintObject)
+        {
+            HintObject* hint = static_cast<HintObject*>(shown);
+            hint->spriteRenderer =
+                static_cast<QuarnEngine::SpriteRenderer*>(ManagedWrapperForObject(sprite->QueryComponent<SpriteRenderer>()));
+            hint->other = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(other));
+        }
+        root->CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        builder.AddAsset(*root, false);
+        builder.AddAsset(*rootTransform, false);
+        for (Object* extra : extras)
+            builder.AddAsset(*extra, false);
+        for (int i = 0; i < 3; ++i)
+            builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+        resources.AddResource(SampleLevelPrefabKey(prop.name).c_str(), PPtr<Object>(root));
+    }
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1601,6 +1724,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSamplePairPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleTellerPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleHintPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

@@ -21,6 +21,9 @@ const char* const kSampleSavePointPrefabName = "LevelSavePoint";
 const char* const kSampleMechanismPrefabName = "PropMechanism";
 const char* const kSamplePairPrefabName = "PropPair";
 const char* const kSampleTellerPrefabName = "PropTeller";
+const char* const kSampleStartPosePrefabName = "PropStartPose";
+const char* const kSampleBlinkerPrefabName = "PropBlinker";
+const char* const kSampleHintPrefabName = "PropHint";
 
 namespace
 {
@@ -73,6 +76,10 @@ std::string SampleLevelText()
                                {"x", std::to_string(static_cast<int>(kSampleTellerX))},
                                {"y", "0"},
                                {"storyPieceID", std::to_string(kSampleTellerStoryId)}}});
+    for (const auto& [prefab, x] : {std::pair<const char*, float>{kSampleStartPosePrefabName, kSampleStartPoseX},
+                                    std::pair<const char*, float>{kSampleBlinkerPrefabName, kSampleBlinkerX},
+                                    std::pair<const char*, float>{kSampleHintPrefabName, kSampleHintX}})
+        level.elements.push_back({"Item", {{"prefab", prefab}, {"x", std::to_string(static_cast<int>(x))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

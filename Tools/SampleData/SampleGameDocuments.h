@@ -90,3 +90,19 @@ inline constexpr float kSamplePairX = 54.0f;
 extern const char* const kSampleTellerPrefabName;  // "PropTeller"
 inline constexpr float kSampleTellerX = 60.0f;
 inline constexpr int kSampleTellerStoryId = 1;
+// The level's three hint props right of the storyteller, each a root with the
+// game's ActorFlag (its id list empty: set at the level's first save), the
+// game's component it shows and the sample's SampleHintWatcher last:
+//   "PropStartPose" at (66, 0): the game's AnimatorOnStart over the root's
+//   animator (no controller: its plays end in the engine);
+//   "PropBlinker" at (68, 0): the game's SpriteBlinker over the root's
+//   sprite renderer showing the first picture's sprite;
+//   "PropHint" at (70, 0): the game's HintObject over a 1 x 1 trigger box,
+//   its child "Sprite" showing the first picture's sprite (hidden from its
+//   start) and its child "Other", shown until the flag is set.
+extern const char* const kSampleStartPosePrefabName;  // "PropStartPose"
+extern const char* const kSampleBlinkerPrefabName;    // "PropBlinker"
+extern const char* const kSampleHintPrefabName;       // "PropHint"
+inline constexpr float kSampleStartPoseX = 66.0f;
+inline constexpr float kSampleBlinkerX = 68.0f;
+inline constexpr float kSampleHintX = 70.0f;
