@@ -26,7 +26,6 @@
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
-#include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -45,20 +44,6 @@ const bool s_PanelClassesAdded = (RegisterGameBehaviours(), RegisterGameAudio(),
 
 bool s_EngineSplashShowing = false;
 
-// The preference store the bootstrap's preferences read: every key its
-// default, writes accepted.
-class SplashPrefs : public PlayerPrefsBackend
-{
-public:
-    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    bool SetString(const std::string&, const std::string&) override { return true; }
-    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
-    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
-    bool SetInt(const std::string&, int) override { return true; }
-    bool SetFloat(const std::string&, float) override { return true; }
-    void Sync() override {}
-};
-SplashPrefs s_SplashPrefs;
 Bool EngineSplashShowing() { return Bool::From(s_EngineSplashShowing); }
 
 // "label <text>" with a missing text's marker cut back to its key.
@@ -271,8 +256,6 @@ protected:
         visuals = previousVisuals != nullptr ? *previousVisuals : GameVisualServices{};
         visuals.setEffectsVisible = [](bool visible) { reactiontest::Note(visible ? "effects shown" : "effects hidden"); };
         SetGameVisualServices(&visuals);
-        previousPrefs = PlayerPrefs::GetBackend();
-        PlayerPrefs::SetBackend(&s_SplashPrefs);
         world = std::make_unique<GameplayWorld>();
         doubles = std::make_unique<ReactionDoubles>(*world);
         // The bootstrap's save stays in memory.
@@ -287,13 +270,11 @@ protected:
         s_EngineSplashShowing = false;
         doubles.reset();
         world.reset();
-        PlayerPrefs::SetBackend(previousPrefs);
         SetGameVisualServices(previousVisuals);
         // The display mode the splash applied, undone.
         EngineSetScreenSize(gameplaytest::kScreenWidth, gameplaytest::kScreenHeight, 1);
     }
 
-    PlayerPrefsBackend* previousPrefs = nullptr;
     const GameVisualServices* previousVisuals = nullptr;
     GameVisualServices visuals{};
     std::unique_ptr<GameplayWorld> world;

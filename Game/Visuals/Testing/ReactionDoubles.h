@@ -3,7 +3,7 @@
 // interface's tables copied from what was installed, with the entries these
 // components use answered from plain maps and recorded in Calls() (as
 // "<call> <object name> ..."), a sound player whose empty table notes the
-// effects asked for, the animator stand-in, and the scene-settled test's
+// effects asked for, an accepting preference store, the animator stand-in, and the scene-settled test's
 // two states through a real scene change (GameFlow::LoadScene of no scene:
 // its fade out and in on the harness's frames).
 //
@@ -23,6 +23,7 @@
 #include "Game/Core/GameServices.h"
 #include "Game/Visuals/Testing/AnimatorStandIn.h"
 #include "Game/World/Testing/GameplayHarness.h"
+#include "Runtime/Core/Process/Preferences.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -209,6 +210,26 @@ ManagedArrayOf<T>* NewArray(int32_t length)
     return static_cast<ManagedArrayOf<T>*>(mr::ArrayNew(mr::ClassOf<std::remove_pointer_t<T>>(), length));
 }
 
+// The preference store the game's preferences read (the language of the
+// localized texts): every key its default, writes accepted.
+class ReactionPrefs : public PlayerPrefsBackend
+{
+public:
+    std::string GetString(const std::string&, const std::string& defaultValue) override { return defaultValue; }
+    bool SetString(const std::string&, const std::string&) override { return true; }
+    int GetInt(const std::string&, int defaultValue) override { return defaultValue; }
+    float GetFloat(const std::string&, float defaultValue) override { return defaultValue; }
+    bool SetInt(const std::string&, int) override { return true; }
+    bool SetFloat(const std::string&, float) override { return true; }
+    void Sync() override {}
+};
+
+inline ReactionPrefs& TestPrefs()
+{
+    static ReactionPrefs prefs;
+    return prefs;
+}
+
 // The doubles installed over copies of the tables found, given back when it goes.
 class ReactionDoubles
 {
@@ -216,6 +237,8 @@ public:
     explicit ReactionDoubles(gameplaytest::GameplayWorld& world) : m_World(world)
     {
         Doubles() = DoubleState();
+        m_PreviousPrefs = PlayerPrefs::GetBackend();
+        PlayerPrefs::SetBackend(&TestPrefs());
         visualstest::InstallAnimatorStandIn();
         m_PreviousWorld = GetGameWorldServices();
         m_PreviousUi = GetGameUiServices();
@@ -269,6 +292,7 @@ public:
         SetGameUiServices(m_PreviousUi);
         GameFlow::Settings()->MarkSceneReady();
         Doubles() = DoubleState();
+        PlayerPrefs::SetBackend(m_PreviousPrefs);
     }
     ReactionDoubles(const ReactionDoubles&) = delete;
     ReactionDoubles& operator=(const ReactionDoubles&) = delete;
@@ -321,6 +345,7 @@ public:
 
 private:
     gameplaytest::GameplayWorld& m_World;
+    PlayerPrefsBackend* m_PreviousPrefs = nullptr;
     const GameWorldServices* m_PreviousWorld = nullptr;
     const GameUiServices* m_PreviousUi = nullptr;
     GameWorldServices m_WorldTable{};
