@@ -3,8 +3,13 @@
 #include "Game/Core/GameServices.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/RequirementList.h"
+#include "Game/World/Hero/FlagMovers.h"
 #include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/World/Props/CircleSensors.h"
+#include "Game/World/Story/RigCharacter.h"
+#include "Game/World/Story/StoryPiece.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 
 namespace
@@ -64,6 +69,63 @@ void ActivateTimedSensor(ManagedObject* object)
     if (CircleSensorObjectTimed* sensor = mr::As<CircleSensorObjectTimed>(object))
         sensor->Activate();
 }
+
+// The hint zone a panel names: the zone itself, or the zone on the named
+// component's object.
+HintZone* HintZoneOf(ManagedObject* object)
+{
+    if (!LevelObjectAlive(object))
+        return nullptr;
+    if (HintZone* zone = mr::As<HintZone>(object))
+        return zone;
+    QuarnEngine::Component* component = mr::As<QuarnEngine::Component>(object);
+    HintZone* zone = component != nullptr ? component->GetComponent<HintZone>() : nullptr;
+    return LevelObjectAlive(zone) ? zone : nullptr;
+}
+
+// Solved is the zone's on state: it moves to its on spot, and while it is on
+// the timed enabler's signal shows no hint.
+void HintZoneSetSolved(ManagedObject* object, bool solved)
+{
+    if (HintZone* zone = HintZoneOf(object))
+        zone->SetState(Bool::From(solved));
+}
+
+// A world piece taken out of play: its coroutines stopped, its highlight,
+// preview, effect and marker off, its solved sign faded out over 0.5 s and
+// its touch switched off.
+void LevelObjectDeactivate(ManagedObject* object)
+{
+    WorldTouchController* controller = mr::As<WorldTouchController>(object);
+    if (LevelObjectAlive(controller))
+        controller->ResetState();
+}
+
+// A story piece's parts are its tap and detection areas' colliders and its
+// character's child colliders: off while the piece pauses, the two areas on
+// again after it.
+void StoryPieceSetParts(ManagedObject* object, bool enabled)
+{
+    StoryPiece* piece = mr::As<StoryPiece>(object);
+    if (!LevelObjectAlive(piece))
+        return;
+    if (enabled)
+        piece->EnableInteraction();
+    else
+        piece->DisableInteraction();
+}
+
+// A numbered state of the character is its numbered reaction (1, else 2),
+// played once with the idle loop queued after it.
+void StoryPieceSetCharacterState(ManagedObject* object, int32_t state)
+{
+    StoryPiece* piece = mr::As<StoryPiece>(object);
+    if (!LevelObjectAlive(piece) || !LevelObjectAlive(piece->character))
+        return;
+    RigCharacterController* rig = piece->character->rig;
+    if (LevelObjectAlive(rig))
+        rig->React(state);
+}
 }  // namespace
 
 void InstallReactionEntries(GameWorldServices& table)
@@ -76,4 +138,8 @@ void InstallReactionEntries(GameWorldServices& table)
     table.gateTargetLevel = &GateTargetLevel;
     table.enterGate = &EnterGate;
     table.activateTimedSensor = &ActivateTimedSensor;
+    table.hintZoneSetSolved = &HintZoneSetSolved;
+    table.levelObjectDeactivate = &LevelObjectDeactivate;
+    table.storyPieceSetParts = &StoryPieceSetParts;
+    table.storyPieceSetCharacterState = &StoryPieceSetCharacterState;
 }
