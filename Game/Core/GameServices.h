@@ -286,7 +286,8 @@ struct GameWorldServices
     // no longer shows.
     void (*hintZoneSetSolved)(ManagedObject* zone, bool solved);
     // A level object (a world touch controller) deactivated: it stops,
-    // fades its sprite out over 0.5 s and hides its parts.
+    // fades its sprite out over 0.5 s, hides its parts and its touch goes
+    // off (WorldTouchController::ResetState).
     void (*levelObjectDeactivate)(ManagedObject* levelObject);
     // The world touch controller on an object marked attached: false when
     // the object carries none.
@@ -295,8 +296,10 @@ struct GameWorldServices
     // when the object has none); a sensor's action performed once.
     bool (*markTimedSensorDone)(QuarnEngine::GameObject* object);
     void (*activateTimedSensor)(ManagedObject* sensor);
-    // A story piece: its parts disabled (its character reset) or enabled
-    // again; its character switched to the animation of a state number.
+    // A story piece: its parts (the colliders of its tap and detection
+    // areas; disabling also switches its character's child colliders off)
+    // disabled or enabled again; its character switched to the animation of
+    // a state number (its numbered reaction: 1, else 2; the idle loop after).
     void (*storyPieceSetParts)(ManagedObject* piece, bool enabled);
     void (*storyPieceSetCharacterState)(ManagedObject* piece, int32_t state);
     // The hero's action pose, entered and left.
