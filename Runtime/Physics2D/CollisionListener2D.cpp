@@ -1,6 +1,8 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_contact.h>
@@ -11,6 +13,8 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Core/Memory/BlockPool.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -18,6 +22,8 @@
 
 namespace
 {
+constexpr size_t kCacheLine = 64;
+
 inline Collider2D* ColliderOfFixture(b2Fixture* fixture)
 {
     return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
@@ -205,8 +211,146 @@ ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record)
     return s_ScriptCollisionFactory(ViewCollision2D(*static_cast<const ContactPair2D*>(record)));
 }
 
+void* ContactPairNodePool::AllocateNode(size_t size)
+{
+    if (m_Pool == nullptr)
+    {
+        // Whole cache lines per node: the fields every pass reads share as
+        // few lines as they can.
+        const size_t block = (size + kCacheLine - 1) / kCacheLine * kCacheLine;
+        m_Pool = QUARN_NEW(BlockPool, kMemPhysics2D)("2D contact records", block, 64 * 1024, kMemPhysics2D,
+                                                      kCacheLine);
+    }
+    void* node = m_Pool->Allocate(size);
+    if (node == nullptr)
+        throw std::bad_alloc();
+    return node;
+}
+
+void ContactPairNodePool::FreeNode(void* node)
+{
+    if (m_Pool != nullptr)
+        m_Pool->Deallocate(node);
+}
+
+void* ContactPairNodePool::AllocateArray(size_t size)
+{
+    return QUARN_MALLOC(kMemPhysics2D, size);
+}
+
+void ContactPairNodePool::FreeArray(void* array)
+{
+    QUARN_FREE(kMemPhysics2D, array);
+}
+
+void ContactPairNodePool::Release()
+{
+    if (m_Pool != nullptr)
+        QUARN_DELETE(m_Pool, kMemPhysics2D);
+    m_Pool = nullptr;
+}
+
+uint64_t ContactPairIndex::Hash(const Collider2D* a, const Collider2D* b)
+{
+    uint64_t low = reinterpret_cast<uintptr_t>(a);
+    uint64_t high = reinterpret_cast<uintptr_t>(b);
+    if (high < low)
+        std::swap(low, high);
+    uint64_t hash = low * 0x9E3779B97F4A7C15ull ^ (high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    hash ^= hash >> 31;
+    return hash;
+}
+
+ContactPair2D* ContactPairIndex::Find(const Collider2D* a, const Collider2D* b) const
+{
+    if (m_Slots == nullptr)
+        return nullptr;
+    const uint64_t hash = Hash(a, b);
+    for (uint32_t i = static_cast<uint32_t>(hash) & m_Mask;; i = (i + 1) & m_Mask)
+    {
+        const Slot& slot = m_Slots[i];
+        if (slot.record == nullptr)
+            return nullptr;
+        if (slot.hash == hash && ((slot.record->colliderA == a && slot.record->colliderB == b) ||
+                                  (slot.record->colliderA == b && slot.record->colliderB == a)))
+            return slot.record;
+    }
+}
+
+void ContactPairIndex::Insert(ContactPair2D& record)
+{
+    if (Find(record.colliderA, record.colliderB) == &record)
+        return;
+    if (m_Slots == nullptr || 2 * (m_Count + 1) > m_Mask + 1)
+        Grow();
+    const uint64_t hash = Hash(record.colliderA, record.colliderB);
+    uint32_t i = static_cast<uint32_t>(hash) & m_Mask;
+    while (m_Slots[i].record != nullptr)
+        i = (i + 1) & m_Mask;
+    m_Slots[i] = Slot{hash, &record};
+    ++m_Count;
+}
+
+void ContactPairIndex::Erase(const ContactPair2D& record)
+{
+    if (m_Slots == nullptr)
+        return;
+    const uint64_t hash = Hash(record.colliderA, record.colliderB);
+    uint32_t i = static_cast<uint32_t>(hash) & m_Mask;
+    while (m_Slots[i].record != &record)
+    {
+        if (m_Slots[i].record == nullptr)
+            return;
+        i = (i + 1) & m_Mask;
+    }
+    // Backward shift: every entry after the hole whose probe passes the
+    // hole moves into it, so no probe ever stops short.
+    for (uint32_t j = (i + 1) & m_Mask; m_Slots[j].record != nullptr; j = (j + 1) & m_Mask)
+    {
+        const uint32_t home = static_cast<uint32_t>(m_Slots[j].hash) & m_Mask;
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!stays)
+        {
+            m_Slots[i] = m_Slots[j];
+            i = j;
+        }
+    }
+    m_Slots[i].record = nullptr;
+    --m_Count;
+}
+
+void ContactPairIndex::Grow()
+{
+    const uint32_t oldCapacity = m_Slots != nullptr ? m_Mask + 1 : 0;
+    const uint32_t capacity = oldCapacity != 0 ? 2 * oldCapacity : 64;
+    Slot* old = m_Slots;
+    m_Slots = static_cast<Slot*>(QUARN_MALLOC(kMemPhysics2D, capacity * sizeof(Slot)));
+    std::memset(m_Slots, 0, capacity * sizeof(Slot));
+    m_Mask = capacity - 1;
+    for (uint32_t k = 0; k < oldCapacity; ++k)
+    {
+        if (old[k].record == nullptr)
+            continue;
+        uint32_t i = static_cast<uint32_t>(old[k].hash) & m_Mask;
+        while (m_Slots[i].record != nullptr)
+            i = (i + 1) & m_Mask;
+        m_Slots[i] = old[k];
+    }
+    if (old != nullptr)
+        QUARN_FREE(kMemPhysics2D, old);
+}
+
+void ContactPairIndex::Clear()
+{
+    if (m_Slots != nullptr)
+        QUARN_FREE(kMemPhysics2D, m_Slots);
+    m_Slots = nullptr;
+    m_Mask = 0;
+    m_Count = 0;
+}
+
 CollisionListener2D::CollisionListener2D()
-    : m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false)
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false)
 {
 }
 
@@ -227,20 +371,49 @@ const ContactPair2D* CollisionListener2D::FindPair(Collider2D& a, Collider2D& b)
     return it != m_Pairs.end() ? &it->second : nullptr;
 }
 
+void CollisionListener2D::NoteFixtureContacts(ContactPair2D& record, int32_t before)
+{
+    const bool was = before > 0;
+    const bool is = record.fixtureContacts > 0;
+    if (was == is)
+        return;
+    if (is)
+        m_Touching.Insert(record);
+    else
+        m_Touching.Erase(record);
+}
+
+CollisionListener2D::PairMap::iterator CollisionListener2D::ErasePair(PairMap::iterator it)
+{
+    m_Touching.Erase(it->second);
+    return m_Pairs.erase(it);
+}
+
 void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor)
 {
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    auto inserted = m_Pairs.try_emplace(MakeKey(*colliderA, *colliderB));
-    ContactPair2D& record = inserted.first->second;
+    // A touching pair's record is in the index; any other is looked up by
+    // its key (and made when there is none).
+    ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
+    bool made = false;
+    if (found == nullptr)
+    {
+        auto inserted = m_Pairs.try_emplace(MakeKey(*colliderA, *colliderB));
+        found = &inserted.first->second;
+        made = inserted.second;
+    }
+    ContactPair2D& record = *found;
+    const int32_t before = made ? 0 : record.fixtureContacts;
     bool continuing = false;
-    if (!inserted.second)
+    if (!made)
     {
         Detach(record);
         record.enabled = enabled ? 1 : 0;
         if (record.state == ContactPair2D::kEntered || record.state == ContactPair2D::kStaying)
         {
             ++record.fixtureContacts;
+            NoteFixtureContacts(record, before);
             return;
         }
         continuing = record.state == ContactPair2D::kRebuilt;
@@ -266,20 +439,28 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     record.relativeVelocity = Vector2f(0.0f, 0.0f);
     // The receivers may be others now.
     record.hearingKey = 0;
+    NoteFixtureContacts(record, before);
 }
 
 void CollisionListener2D::End(Collider2D* colliderA, Collider2D* colliderB)
 {
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));
-    if (it == m_Pairs.end())
-        return;
-    ContactPair2D& record = it->second;
+    ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
+    if (found == nullptr)
+    {
+        auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));
+        if (it == m_Pairs.end())
+            return;
+        found = &it->second;
+    }
+    ContactPair2D& record = *found;
     Detach(record);
+    const int32_t before = record.fixtureContacts;
     if (--record.fixtureContacts > 0)
         return;
     record.fixtureContacts = 0;
+    NoteFixtureContacts(record, before);
     if (ColliderIsLive(*colliderA) && ColliderIsLive(*colliderB))
     {
         if (record.state != ContactPair2D::kDropped && record.state != ContactPair2D::kRebuilt)
@@ -311,10 +492,15 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* colliderB = ColliderOfFixture(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));
-    if (it == m_Pairs.end())
-        return;
-    ContactPair2D& record = it->second;
+    ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
+    if (found == nullptr)
+    {
+        auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));
+        if (it == m_Pairs.end())
+            return;
+        found = &it->second;
+    }
+    ContactPair2D& record = *found;
     Detach(record);
     record.enabled = contact->IsEnabled() ? 1 : 0;
     if (record.state != ContactPair2D::kEntered && record.state != ContactPair2D::kStaying &&
@@ -429,15 +615,15 @@ void CollisionListener2D::ProcessContacts()
             case ContactPair2D::kEnteredAndExited:
                 reports[count++] = CopiedReport(record, ContactPair2D::kEntered);
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = m_Pairs.erase(it);
+                it = ErasePair(it);
                 break;
             case ContactPair2D::kExited:
             case ContactPair2D::kRebuilt:
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = m_Pairs.erase(it);
+                it = ErasePair(it);
                 break;
             default:
-                it = m_Pairs.erase(it);
+                it = ErasePair(it);
                 break;
         }
     }
@@ -600,7 +786,7 @@ void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
         if (it->second.colliderA == &collider || it->second.colliderB == &collider)
         {
             Detach(it->second);
-            it = m_Pairs.erase(it);
+            it = ErasePair(it);
         }
         else
             ++it;
@@ -627,7 +813,7 @@ void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
         if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
         {
             Detach(it->second);
-            it = m_Pairs.erase(it);
+            it = ErasePair(it);
         }
         else
             ++it;
@@ -642,7 +828,10 @@ void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
 
 void CollisionListener2D::Clear()
 {
+    m_Touching.Clear();
     m_Pairs.clear();
+    // Every node is back in the pool: its pages can go.
+    m_NodePool.Release();
     m_Reports.clear_dealloc();
     m_Copies.clear_dealloc();
     m_SensorOverlaps.clear_dealloc();

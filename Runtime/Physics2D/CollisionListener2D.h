@@ -11,7 +11,9 @@
 // after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>
@@ -21,6 +23,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
 
+class BlockPool;
 class Collider2D;
 class MessageHandler;
 class Physics2DSettings;
@@ -81,23 +84,26 @@ struct ContactPair2D
     // The geometry fields still wait to be worked out from the snapshot of
     // the last pre-solve.
     uint8_t geometryPending;
-    ContactSnapshot2D snapshot;
 
     // Kept by the listener from pass to pass (CollisionListener2D::SendReport):
     // which receivers hear which contact messages, valid while hearingKey is
     // the pass's route key. Bit 4 * message + receiver, messages in the order
     // enter, stay, exit, then the trigger ones, receivers in the order rigid
     // body A, collider A, rigid body B, collider B.
-    uint64_t hearingKey;
-    uint32_t hearingBits;
     // The messages answered (bit per message).
     uint8_t hearingKnown;
     // The receivers a report goes to (bit per receiver): present, and a
     // collider not on its rigid body's game object.
     uint8_t receiverMask;
+    uint32_t hearingBits;
+    uint64_t hearingKey;
     // 1 + the index of the pass's report that still reads this record; 0
     // for none.
     uint32_t pendingReport;
+
+    // Last: every pass reads the fields above of every record, the snapshot
+    // only pre-solves and messages that carry geometry touch.
+    ContactSnapshot2D snapshot;
 };
 
 // Works out normal, points, separations and relative velocity of a record
@@ -130,6 +136,105 @@ ScriptCollision2DFactory GetScriptCollision2DFactory();
 // ContactPair2D), as its receiver sees it; null for a null record.
 ScriptingObjectPtr CreateScriptCollision2DOfRecord(const void* record);
 
+// The record map's nodes come from pages of cache-line-aligned blocks, so a
+// pass over the records walks a few dense pages instead of nodes scattered
+// over the heap; the map's bucket arrays come from the heap.
+class ContactPairNodePool
+{
+public:
+    ContactPairNodePool() : m_Pool(nullptr) {}
+    ~ContactPairNodePool() { Release(); }
+    ContactPairNodePool(const ContactPairNodePool&) = delete;
+    ContactPairNodePool& operator=(const ContactPairNodePool&) = delete;
+
+    // A block of at least the size (every node of one map has one size).
+    void* AllocateNode(size_t size);
+    void FreeNode(void* node);
+    static void* AllocateArray(size_t size);
+    static void FreeArray(void* array);
+    // Frees the pages; only once every node went back.
+    void Release();
+
+private:
+    BlockPool* m_Pool;
+};
+
+template<class T>
+struct ContactPairAllocator
+{
+    typedef T value_type;
+    explicit ContactPairAllocator(ContactPairNodePool* pool) : pool(pool) {}
+    template<class U>
+    ContactPairAllocator(const ContactPairAllocator<U>& other) : pool(other.pool)
+    {
+    }
+    // Nodes are allocated one at a time; bucket arrays are arrays of
+    // pointers.
+    static constexpr bool IsNode(size_t count) { return count == 1 && sizeof(T) > sizeof(void*); }
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(IsNode(count) ? pool->AllocateNode(sizeof(T))
+                                             : ContactPairNodePool::AllocateArray(count * sizeof(T)));
+    }
+    void deallocate(T* pointer, size_t count)
+    {
+        if (IsNode(count))
+            pool->FreeNode(pointer);
+        else
+            ContactPairNodePool::FreeArray(pointer);
+    }
+    template<class U>
+    bool operator==(const ContactPairAllocator<U>& other) const
+    {
+        return pool == other.pool;
+    }
+    template<class U>
+    bool operator!=(const ContactPairAllocator<U>& other) const
+    {
+        return pool != other.pool;
+    }
+
+    ContactPairNodePool* pool;
+};
+
+// The records of collider pairs whose fixtures touch now (fixture contacts
+// above zero), found by the two colliders' addresses: the library's
+// callbacks reach a record without reading either collider. Open
+// addressing over a power-of-two table; a touching pair's colliders are
+// alive (destroying a collider ends its contacts first), so an address
+// names one collider while its entry stands.
+class ContactPairIndex
+{
+public:
+    ContactPairIndex() : m_Slots(nullptr), m_Mask(0), m_Count(0) {}
+    ~ContactPairIndex() { Clear(); }
+    ContactPairIndex(const ContactPairIndex&) = delete;
+    ContactPairIndex& operator=(const ContactPairIndex&) = delete;
+
+    // The record of the two colliders (either order), or null.
+    ContactPair2D* Find(const Collider2D* a, const Collider2D* b) const;
+    // Enters the record under its colliders; nothing when it is in already.
+    void Insert(ContactPair2D& record);
+    // Nothing when the record is not in.
+    void Erase(const ContactPair2D& record);
+    // Empties the table and releases it.
+    void Clear();
+    size_t GetCount() const { return m_Count; }
+
+private:
+    struct Slot
+    {
+        uint64_t hash;
+        ContactPair2D* record;
+    };
+    static uint64_t Hash(const Collider2D* a, const Collider2D* b);
+    void Grow();
+
+    Slot* m_Slots;
+    uint32_t m_Mask;
+    uint32_t m_Count;
+};
+
 class CollisionListener2D : public b2ContactListener
 {
 public:
@@ -156,6 +261,9 @@ public:
     void Clear();
 
     size_t GetPairCount() const { return m_Pairs.size(); }
+    // How many records have touching fixture contacts (the index's entries);
+    // for tests.
+    size_t GetTouchingPairCount() const { return m_Touching.GetCount(); }
     // The record of two colliders (either order), or null; for tests.
     const ContactPair2D* FindPair(Collider2D& a, Collider2D& b) const;
 
@@ -225,7 +333,18 @@ private:
     void AnswerHearing(ContactPair2D& pair, int message);
     uint64_t PassRouteKey() const;
 
-    std::unordered_map<PairKey, ContactPair2D> m_Pairs;
+    typedef std::unordered_map<PairKey, ContactPair2D, std::hash<PairKey>, std::equal_to<PairKey>,
+                               ContactPairAllocator<std::pair<const PairKey, ContactPair2D>>>
+        PairMap;
+    // Before the map, which gives its nodes back to it.
+    ContactPairNodePool m_NodePool;
+    PairMap m_Pairs;
+    // The records whose fixture contacts are above zero. Every change of a
+    // record's count across zero and every erasure goes through
+    // NoteFixtureContacts or ErasePair.
+    ContactPairIndex m_Touching;
+    void NoteFixtureContacts(ContactPair2D& record, int32_t before);
+    PairMap::iterator ErasePair(PairMap::iterator it);
     dynamic_array<Report> m_Reports;
     // Copies the reports own; no copy moves while the second half of a pass
     // sends (a collision message carries a pointer to one).

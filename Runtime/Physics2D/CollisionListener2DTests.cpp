@@ -105,6 +105,7 @@ TEST_F(Physics2D_Contacts, EnterThenStayPerStepThenExitAfterLeaving)
     Step();
     EXPECT_EQ(Heard(), (MessageList{"OnCollisionExit2D@ground", "OnCollisionExit2D@hero"}));
     EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
+    EXPECT_EQ(GetCollisionListener2D().GetTouchingPairCount(), 0u);
     Step();
     EXPECT_TRUE(Heard().empty());
 }
@@ -171,6 +172,7 @@ TEST_F(Physics2D_Contacts, OneRecordForAColliderPairTouchingThroughTwoPieces)
     const ContactPair2D* pair = GetCollisionListener2D().FindPair(*polygon, *heroBox);
     ASSERT_NE(pair, nullptr);
     EXPECT_GE(pair->fixtureContacts, 2);
+    EXPECT_EQ(GetCollisionListener2D().GetTouchingPairCount(), 1u) << "one index entry however many pieces touch";
     EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@ground", "OnCollisionEnter2D@hero"}));
     Step();
     EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground", "OnCollisionStay2D@hero"}));
@@ -662,5 +664,55 @@ TEST_F(Physics2D_Contacts, AContactListedTheOtherWayRoundKeepsTheRecordsSense)
         EXPECT_EQ(turned.points[i].y, straight.points[i].y);
         EXPECT_EQ(turned.separations[i], straight.separations[i]);
     }
+}
+
+// The index of touching records: entries put in and taken out in any order
+// (erasure shifts the entries after a hole back), each record found under
+// its colliders either way round and nothing found once it is out.
+TEST(Physics2D_ContactPairIndex, FindsEveryEntryThroughInsertionsAndErasures)
+{
+    const int count = 3000;
+    std::vector<ContactPair2D> records(count);
+    for (int i = 0; i < count; ++i)
+    {
+        // Colliders sharing addresses across records, as one collider
+        // touching many others does.
+        records[i].colliderA = reinterpret_cast<Collider2D*>(static_cast<uintptr_t>(0x1000 + 64 * (i % 37)));
+        records[i].colliderB = reinterpret_cast<Collider2D*>(static_cast<uintptr_t>(0x100000 + 64 * i));
+    }
+    ContactPairIndex index;
+    std::vector<bool> in(count, false);
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 6; ++round)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = static_cast<int>(next() % count);
+            if (in[i])
+                index.Erase(records[i]);
+            else
+                index.Insert(records[i]);
+            in[i] = !in[i];
+        }
+        // Putting in a record already in changes nothing.
+        for (int i = 0; i < count; i += 101)
+            if (in[i])
+                index.Insert(records[i]);
+        size_t expected = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const ContactPair2D* want = in[i] ? &records[i] : nullptr;
+            ASSERT_EQ(index.Find(records[i].colliderA, records[i].colliderB), want) << round << " " << i;
+            ASSERT_EQ(index.Find(records[i].colliderB, records[i].colliderA), want) << round << " " << i;
+            expected += in[i] ? 1 : 0;
+        }
+        EXPECT_EQ(index.GetCount(), expected);
+    }
+    index.Clear();
+    EXPECT_EQ(index.Find(records[0].colliderA, records[0].colliderB), nullptr);
 }
 }  // namespace

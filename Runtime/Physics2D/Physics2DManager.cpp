@@ -16,6 +16,7 @@
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Core/Transform/TransformHierarchy.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -289,7 +290,8 @@ size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Colli
 }
 
 Physics2DManager::Physics2DManager()
-    : m_IgnoredPairs(32), m_ColliderClassIDs(kMemPhysics2D), m_ColliderMessageSupport(kMemPhysics2D),
+    : m_IgnoredPairs(32), m_Walk(kMemPhysics2D), m_WalkChanges(~uint64_t(0)), m_ColliderClassIDs(kMemPhysics2D),
+      m_ColliderMessageSupport(kMemPhysics2D),
       m_TransformMessagesEnabled(true),
       m_RebuildInterpolationList(true),
       m_WriteBackRowKey(0),
@@ -428,10 +430,9 @@ inline void ReadWorldPose(Transform& transform, Vector3f& position, Quaternionf&
 }
 }  // namespace
 
-void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
+void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, Transform* transform)
 {
     b2Body* body = rigidbody.GetBody();
-    Transform* transform = rigidbody.GetTransformPtr();
     if (transform == nullptr)
         return;
     b2Vec2 position = body->GetPosition();
@@ -517,6 +518,161 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody)
     rigidbody.SetWritingTransform(false);
 }
 
+void Physics2DManager::WriteBackOne(Rigidbody2D& rigidbody, bool rebuildInterpolationList)
+{
+    if (!rigidbody.IsBodyActive())
+        return;
+    rigidbody.FinishPendingMoves();
+    if (rebuildInterpolationList && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
+        m_InterpolationList.PushBack(rigidbody.GetInterpolationNode());
+    if (rigidbody.GetBody()->IsAwake())
+        WriteBack(rigidbody, rigidbody.GetCachedTransformPtr());
+}
+
+void Physics2DManager::WriteBackFrom(int32_t depth, Physics2DListNode* n, bool rebuildInterpolationList)
+{
+    for (int32_t d = depth; d < kDepthListCount; ++d)
+    {
+        Physics2DList& list = m_DepthLists[d];
+        if (d != depth || n == nullptr)
+            n = list.head.next;
+        while (n != &list.head)
+        {
+            // A write-back may refile other bodies; step on first.
+            Physics2DListNode* next = n->next;
+            WriteBackOne(*n->owner, rebuildInterpolationList);
+            n = next;
+        }
+    }
+}
+
+namespace
+{
+inline void Prefetch(const void* address)
+{
+    __builtin_prefetch(address);
+}
+
+// Reads ahead of the write-back, in stages a few bodies apart, each stage
+// reading what the one before brought in: the rigid body's fields, then its
+// library body and transform, then the transform's record, then the node's
+// slots in it. Nothing here changes anything; a pointer not known yet is
+// left alone.
+enum : size_t
+{
+    kAheadRigidbody = 12,
+    kAheadBodyAndTransform = 8,
+    kAheadHierarchy = 4,
+    kAheadSlots = 2,
+};
+
+inline void PrefetchRigidbody(const Rigidbody2D* rigidbody)
+{
+    const char* at = reinterpret_cast<const char*>(rigidbody);
+    Prefetch(at);
+    Prefetch(at + 64);
+    Prefetch(at + 128);
+}
+
+inline void PrefetchBodyAndTransform(const Rigidbody2D& rigidbody)
+{
+    if (const b2Body* body = rigidbody.GetBody())
+    {
+        Prefetch(body);
+        Prefetch(reinterpret_cast<const char*>(body) + 63);
+    }
+    if (const Transform* transform = rigidbody.PeekCachedTransformPtr())
+        Prefetch(transform);
+}
+
+inline void PrefetchHierarchy(const Rigidbody2D& rigidbody)
+{
+    const Transform* transform = rigidbody.PeekCachedTransformPtr();
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetHierarchyAndIndex();
+    if (access.hierarchy != nullptr)
+    {
+        Prefetch(access.hierarchy);
+        Prefetch(reinterpret_cast<const char*>(access.hierarchy) + 64);
+    }
+}
+
+inline void PrefetchSlots(const Rigidbody2D& rigidbody)
+{
+    const Transform* transform = rigidbody.PeekCachedTransformPtr();
+    if (transform == nullptr)
+        return;
+    const TransformAccess access = transform->GetHierarchyAndIndex();
+    const TransformHierarchy* h = access.hierarchy;
+    if (h == nullptr)
+        return;
+    Prefetch(&h->localTRS[access.index]);
+    Prefetch(&h->parentIndex[access.index]);
+    Prefetch(&h->changed[access.index]);
+}
+}  // namespace
+
+void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
+{
+    if (m_WalkChanges != Physics2DListNode::GetChanges())
+    {
+        m_Walk.clear();
+        for (int32_t depth = 0; depth < kDepthListCount; ++depth)
+        {
+            const Physics2DList& list = m_DepthLists[depth];
+            for (const Physics2DListNode* n = list.head.next; n != &list.head; n = n->next)
+                m_Walk.push_back(WalkEntry{n->owner, depth});
+        }
+        m_WalkChanges = Physics2DListNode::GetChanges();
+    }
+
+    const WalkEntry* const walk = m_Walk.data();
+    const size_t count = m_Walk.size();
+    uint64_t changes = m_WalkChanges;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Nothing changed the lists so far: every body ahead is still filed
+        // where the array says.
+        if (i + kAheadRigidbody < count)
+            PrefetchRigidbody(walk[i + kAheadRigidbody].rigidbody);
+        if (i + kAheadBodyAndTransform < count)
+            PrefetchBodyAndTransform(*walk[i + kAheadBodyAndTransform].rigidbody);
+        if (i + kAheadHierarchy < count)
+            PrefetchHierarchy(*walk[i + kAheadHierarchy].rigidbody);
+        if (i + kAheadSlots < count)
+            PrefetchSlots(*walk[i + kAheadSlots].rigidbody);
+
+        Rigidbody2D& rigidbody = *walk[i].rigidbody;
+        bool moved = false;
+        if (rigidbody.IsBodyActive())
+        {
+            rigidbody.FinishPendingMoves();
+            if (rebuildInterpolationList && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
+            {
+                // The interpolation list's own change is expected.
+                moved = Physics2DListNode::GetChanges() != changes;
+                m_InterpolationList.PushBack(rigidbody.GetInterpolationNode());
+                if (!moved)
+                    changes = Physics2DListNode::GetChanges();
+            }
+            if (rigidbody.GetBody()->IsAwake())
+                WriteBack(rigidbody, rigidbody.GetCachedTransformPtr());
+        }
+        if (moved || Physics2DListNode::GetChanges() != changes)
+        {
+            // The write-back refiled bodies: the rest goes as the pass over
+            // the lists goes, from the node that followed this one before.
+            const int32_t depth = walk[i].depth;
+            if (i + 1 < count && walk[i + 1].depth == depth)
+                WriteBackFrom(depth, &walk[i + 1].rigidbody->GetDepthNode(), rebuildInterpolationList);
+            else if (depth + 1 < kDepthListCount)
+                WriteBackFrom(depth + 1, nullptr, rebuildInterpolationList);
+            return;
+        }
+    }
+}
+
 void Physics2DManager::Simulate()
 {
     b2World* world = GetPhysics2DWorld();
@@ -577,25 +733,7 @@ void Physics2DManager::Simulate()
     const bool rebuild = m_RebuildInterpolationList;
     if (rebuild)
         m_InterpolationList.Clear();
-    for (Physics2DList& list : m_DepthLists)
-    {
-        Physics2DListNode* n = list.head.next;
-        while (n != &list.head)
-        {
-            // A write-back may refile other bodies; step on first.
-            Physics2DListNode* next = n->next;
-            Rigidbody2D& rigidbody = *n->owner;
-            if (rigidbody.IsBodyActive())
-            {
-                rigidbody.FinishPendingMoves();
-                if (rebuild && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
-                    m_InterpolationList.PushBack(rigidbody.GetInterpolationNode());
-                if (rigidbody.GetBody()->IsAwake())
-                    WriteBack(rigidbody);
-            }
-            n = next;
-        }
-    }
+    WriteBackAll(rebuild);
     m_RebuildInterpolationList = false;
     m_WriteBackVersion = 0;
     const uint64_t versionAfterWrites = TransformSupportVersion();

@@ -28,6 +28,7 @@ class b2Fixture;
 class b2World;
 class Collider2D;
 class Rigidbody2D;
+class Transform;
 
 // An intrusive, circular list link; a node whose next is null is unlinked.
 struct Physics2DListNode
@@ -44,7 +45,13 @@ struct Physics2DListNode
         prev->next = next;
         next->prev = prev;
         prev = next = nullptr;
+        ++s_Changes;
     }
+
+    // Moves on with every link and unlink of any node: a copy of a list's
+    // order stays right while it has not moved.
+    static uint64_t GetChanges() { return s_Changes; }
+    static inline uint64_t s_Changes = 0;
 };
 
 struct Physics2DList
@@ -61,6 +68,7 @@ struct Physics2DList
         node.next = &head;
         head.prev->next = &node;
         head.prev = &node;
+        ++Physics2DListNode::s_Changes;
     }
     void Clear()
     {
@@ -172,7 +180,13 @@ private:
         size_t operator()(const std::pair<Collider2D*, Collider2D*>& pair) const;
     };
     std::pair<Collider2D*, Collider2D*> OrderedPair(Collider2D* a, Collider2D* b) const;
-    void WriteBack(Rigidbody2D& body);
+    void WriteBack(Rigidbody2D& body, Transform* transform);
+    // The write-back pass over the depth lists, parents first.
+    void WriteBackAll(bool rebuildInterpolationList);
+    // Goes on as the pass over the lists would from node n of list depth
+    // (the lists changed during the pass).
+    void WriteBackFrom(int32_t depth, Physics2DListNode* n, bool rebuildInterpolationList);
+    void WriteBackOne(Rigidbody2D& rigidbody, bool rebuildInterpolationList);
     // Around the write-back and the interpolation: the support version of
     // "OnTransformChanged" before the messages are switched off, and the
     // bookkeeping after they are switched on again.
@@ -181,6 +195,17 @@ private:
 
     std::unordered_map<std::pair<Collider2D*, Collider2D*>, uint8_t, PairHash> m_IgnoredPairs;
     Physics2DList m_DepthLists[kDepthListCount];
+    // The depth lists' bodies in the write-back's order, with each one's
+    // list; right while the list nodes' change count is m_WalkChanges. The
+    // write-back walks this array and reads ahead of itself, which the
+    // linked lists alone would not let it.
+    struct WalkEntry
+    {
+        Rigidbody2D* rigidbody;
+        int32_t depth;
+    };
+    dynamic_array<WalkEntry> m_Walk;
+    uint64_t m_WalkChanges;
     Physics2DList m_InterpolationList;
     dynamic_array<int32_t> m_ColliderClassIDs;
     // Each collider class's support of "OnTransformChanged" before the

@@ -118,6 +118,12 @@ void CollectHierarchyColliders(Transform* transform, dynamic_array<Collider2D*>&
 
 Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
     : Component(label, mode),
+      m_Body(nullptr),
+      m_CachedTransform(nullptr),
+      m_CachedTransformVersion(~uint64_t(0)),
+      m_WritingTransform(false),
+      m_LinearMovePending(false),
+      m_AngularMovePending(false),
       m_UseAutoMass(false),
       m_Mass(1.0f),
       m_LinearDrag(0.0f),
@@ -128,15 +134,11 @@ Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
       m_SleepingMode(kStartAwake),
       m_CollisionDetection(0),
       m_Constraints(0),
-      m_Body(nullptr),
       m_FreezeXJoint(nullptr),
       m_FreezeYJoint(nullptr),
       m_DepthListIndex(-1),
       m_SavedAngularVelocity(0.0f),
-      m_WritingTransform(false),
       m_InterpolationPoseValid(false),
-      m_LinearMovePending(false),
-      m_AngularMovePending(false),
       m_MassResetCount(0)
 {
     m_DepthNode.owner = this;
@@ -236,6 +238,22 @@ Transform* Rigidbody2D::GetTransformPtr() const
 {
     GameObject* gameObject = GetGameObjectPtr();
     return gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+}
+
+Transform* Rigidbody2D::GetCachedTransformPtr()
+{
+    const uint64_t version = GameObject::GetComponentListsVersion();
+    if (m_CachedTransformVersion != version)
+    {
+        m_CachedTransform = GetTransformPtr();
+        m_CachedTransformVersion = version;
+    }
+    return m_CachedTransform;
+}
+
+Transform* Rigidbody2D::PeekCachedTransformPtr() const
+{
+    return m_CachedTransformVersion == GameObject::GetComponentListsVersion() ? m_CachedTransform : nullptr;
 }
 
 void Rigidbody2D::ResetPoses()

@@ -67,7 +67,9 @@ struct Physics2DWriteBackHearing
     bool hears = true;
 };
 
-class Rigidbody2D : public Component
+// Cache-line aligned: the fields the manager's write-back touches every step
+// lead the component's own, so a body's write costs few lines of it.
+class alignas(64) Rigidbody2D : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(Rigidbody2D, Component, CLASS_Rigidbody2D)
     QUARN_DECLARE_OBJECT_SERIALIZE()
@@ -172,6 +174,12 @@ public:
 
     // For the manager.
     Transform* GetTransformPtr() const;
+    // GetTransformPtr, kept while no component list and no component's game
+    // object changed (GameObject::GetComponentListsVersion).
+    Transform* GetCachedTransformPtr();
+    // The cached pointer as it stands, or null while it may be stale (for
+    // reads ahead of the write-back that only warm memory).
+    Transform* PeekCachedTransformPtr() const;
     Physics2DListNode& GetDepthNode() { return m_DepthNode; }
     Physics2DListNode& GetInterpolationNode() { return m_InterpolationNode; }
     int32_t GetDepthListIndex() const { return m_DepthListIndex; }
@@ -198,6 +206,19 @@ private:
     void CancelPendingLinearMove();
     void CancelPendingAngularMove();
 
+    // Run time, read or written by every step's write-back (and the contact
+    // pass's awake test): together, right after the component's own fields.
+    b2Body* m_Body;
+    Transform* m_CachedTransform;
+    uint64_t m_CachedTransformVersion;
+    bool m_WritingTransform;
+    bool m_LinearMovePending;
+    bool m_AngularMovePending;
+    Physics2DWriteBackRotation m_WriteBackRotation;
+    Physics2DWriteBackHearing m_WriteBackHearing;
+    Physics2DPose m_PoseC;
+    Physics2DPose m_PoseB;
+
     // Serialized.
     bool m_UseAutoMass;
     float m_Mass;
@@ -211,22 +232,14 @@ private:
     int32_t m_Constraints;
 
     // Run time.
-    b2Body* m_Body;
     b2Joint* m_FreezeXJoint;
     b2Joint* m_FreezeYJoint;
     Physics2DListNode m_DepthNode;
     Physics2DListNode m_InterpolationNode;
     int32_t m_DepthListIndex;
     Physics2DPose m_PoseA;
-    Physics2DPose m_PoseB;
-    Physics2DPose m_PoseC;
-    Physics2DWriteBackRotation m_WriteBackRotation;
-    Physics2DWriteBackHearing m_WriteBackHearing;
     Vector2f m_SavedLinearVelocity;
     float m_SavedAngularVelocity;
-    bool m_WritingTransform;
     bool m_InterpolationPoseValid;
-    bool m_LinearMovePending;
-    bool m_AngularMovePending;
     uint32_t m_MassResetCount;
 };
