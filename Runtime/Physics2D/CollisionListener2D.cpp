@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <box2d/b2_body.h>
@@ -23,6 +24,9 @@
 namespace
 {
 constexpr size_t kCacheLine = 64;
+// A map node holds its link and key (16 bytes) before the record: the fields
+// every pass reads fill the rest of the node's first line.
+static_assert(offsetof(ContactPair2D, colliderA) <= kCacheLine - 16, "the pass's fields outgrew the node's first line");
 
 inline Collider2D* ColliderOfFixture(b2Fixture* fixture)
 {
@@ -129,6 +133,15 @@ void ResolveContactGeometry(ContactPair2D& record)
         return;
     record.geometryPending = 0;
     const ContactSnapshot2D& snapshot = record.snapshot;
+    // The manifold as far as the world points read it.
+    b2Manifold local;
+    std::memset(&local, 0, sizeof(local));
+    local.localNormal = snapshot.localNormal;
+    local.localPoint = snapshot.localPoint;
+    for (int i = 0; i < b2_maxManifoldPoints; ++i)
+        local.points[i].localPoint = snapshot.pointLocalPoints[i];
+    local.type = static_cast<b2Manifold::Type>(snapshot.manifoldType);
+    local.pointCount = snapshot.manifoldPointCount;
     // Points past the count are left zero rather than undefined.
     b2WorldManifold manifold;
     manifold.normal.SetZero();
@@ -137,8 +150,7 @@ void ResolveContactGeometry(ContactPair2D& record)
         manifold.points[i].SetZero();
         manifold.separations[i] = 0.0f;
     }
-    manifold.Initialize(&snapshot.manifold, snapshot.transformA, snapshot.radiusA, snapshot.transformB,
-                        snapshot.radiusB);
+    manifold.Initialize(&local, snapshot.transformA, snapshot.radiusA, snapshot.transformB, snapshot.radiusB);
     // Fixture pairs of one collider pair need not all list the colliders in
     // the record's order; the record keeps its own A-to-B sense.
     const bool swapped = snapshot.swapped != 0;
@@ -513,7 +525,12 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     const b2Manifold* manifold = contact->GetManifold();
     record.pointCount = manifold->pointCount;
     ContactSnapshot2D& snapshot = record.snapshot;
-    snapshot.manifold = *manifold;
+    snapshot.localNormal = manifold->localNormal;
+    snapshot.localPoint = manifold->localPoint;
+    for (int i = 0; i < b2_maxManifoldPoints; ++i)
+        snapshot.pointLocalPoints[i] = manifold->points[i].localPoint;
+    snapshot.manifoldType = static_cast<uint8_t>(manifold->type);
+    snapshot.manifoldPointCount = static_cast<uint8_t>(manifold->pointCount);
     const b2Body* bodyA = fixtureA->GetBody();
     const b2Body* bodyB = fixtureB->GetBody();
     snapshot.transformA = bodyA->GetTransform();

@@ -36,7 +36,12 @@ class Rigidbody2D;
 // most contacts are never reported to a receiver that reads them.
 struct ContactSnapshot2D
 {
-    b2Manifold manifold;
+    // What of the manifold the world points read (no impulses, no feature
+    // ids): its local normal and point, its points' local points, type and
+    // count.
+    b2Vec2 localNormal;
+    b2Vec2 localPoint;
+    b2Vec2 pointLocalPoints[b2_maxManifoldPoints];
     b2Transform transformA;
     b2Transform transformB;
     b2Vec2 centerA;
@@ -47,6 +52,8 @@ struct ContactSnapshot2D
     float radiusB;
     float omegaA;
     float omegaB;
+    uint8_t manifoldType;
+    uint8_t manifoldPointCount;
     // The library's fixture A belongs to the record's collider B.
     uint8_t swapped;
 };
@@ -54,6 +61,11 @@ struct ContactSnapshot2D
 // One touching collider pair (A: the lower instance ID). Collision messages
 // carry a pointer to a copy of it (parameter type 100007), with its geometry
 // (normal, points, separations, relative velocity) worked out.
+//
+// The fields every pass reads of every record (state, rigid bodies, the
+// receivers' answers, the report link) come first and share one cache line
+// of the record's node; the look-ups' and the messages' fields follow, the
+// pre-solve snapshot last.
 struct ContactPair2D
 {
     enum State : int32_t
@@ -68,6 +80,30 @@ struct ContactPair2D
 
     Rigidbody2D* rigidbodyA;
     Rigidbody2D* rigidbodyB;
+    // Kept by the listener from pass to pass (CollisionListener2D::SendReport):
+    // which receivers hear which contact messages, valid while hearingKey is
+    // the pass's route key. Bit 4 * message + receiver, messages in the order
+    // enter, stay, exit, then the trigger ones, receivers in the order rigid
+    // body A, collider A, rigid body B, collider B.
+    uint64_t hearingKey;
+    uint32_t hearingBits;
+    int32_t state;
+    // 1 + the index of the pass's report that still reads this record; 0
+    // for none.
+    uint32_t pendingReport;
+    // The messages answered (bit per message).
+    uint8_t hearingKnown;
+    // The receivers a report goes to (bit per receiver): present, and a
+    // collider not on its rigid body's game object.
+    uint8_t receiverMask;
+    uint8_t trigger;
+    uint8_t enterReported;
+    uint8_t flip;
+    uint8_t enabled;
+    // The geometry fields still wait to be worked out from the snapshot of
+    // the last pre-solve.
+    uint8_t geometryPending;
+
     Collider2D* colliderA;
     Collider2D* colliderB;
     int32_t pointCount;
@@ -76,33 +112,7 @@ struct ContactPair2D
     Vector2f points[2];
     float separations[2];
     Vector2f relativeVelocity;
-    int32_t state;
-    uint8_t flip;
-    uint8_t trigger;
-    uint8_t enterReported;
-    uint8_t enabled;
-    // The geometry fields still wait to be worked out from the snapshot of
-    // the last pre-solve.
-    uint8_t geometryPending;
 
-    // Kept by the listener from pass to pass (CollisionListener2D::SendReport):
-    // which receivers hear which contact messages, valid while hearingKey is
-    // the pass's route key. Bit 4 * message + receiver, messages in the order
-    // enter, stay, exit, then the trigger ones, receivers in the order rigid
-    // body A, collider A, rigid body B, collider B.
-    // The messages answered (bit per message).
-    uint8_t hearingKnown;
-    // The receivers a report goes to (bit per receiver): present, and a
-    // collider not on its rigid body's game object.
-    uint8_t receiverMask;
-    uint32_t hearingBits;
-    uint64_t hearingKey;
-    // 1 + the index of the pass's report that still reads this record; 0
-    // for none.
-    uint32_t pendingReport;
-
-    // Last: every pass reads the fields above of every record, the snapshot
-    // only pre-solves and messages that carry geometry touch.
     ContactSnapshot2D snapshot;
 };
 
