@@ -25,6 +25,7 @@
 #include "Game/Visuals/CameraRig.h"
 #include "Game/Visuals/SpriteFaders.h"
 #include "Game/Visuals/SpriteFlock.h"
+#include "Game/Visuals/SequenceHelpers.h"
 #include "Game/Visuals/WaterLine.h"
 #include "Game/Visuals/Waterfall.h"
 #include "Kits/Gestures/TouchManager.h"
@@ -606,6 +607,8 @@ void RegisterGameVisuals()
     // The router's tap sound plays through the game's sound player.
     RegisterGameAudio();
     AddGameAssemblyExtension(&AddVisualClasses);
+    // The level scripts: sequences, level-state visuals, the result screen.
+    AddGameAssemblyExtension(&AddLevelScriptClasses);
     InstallGameVisualServices();
     AddGameAssemblyExtension(&AddCameraVisualClasses);
 }

@@ -36,6 +36,12 @@ const NameEntry kEventTypes[] = {
     {"CharacterCueB", "CharacterCueB"},
     {"CharacterCueC", "CharacterCueC"},
     {"DropTargetShown", "DropTargetShown"},
+    // The visuals' level scripts (Game/Visuals: LevelStateVisuals.h,
+    // LevelSequences.h, EndingScripts.h).
+    {"HudStoryEnded", "HudStoryEnded"},
+    {"HudActionRelayed", "HudActionRelayed"},
+    {"ResultMenu", "ResultMenu"},
+    {"ResultExtra", "ResultExtra"},
     {"ExitReached", "ExitReached"},
     {"ExitSignal", "ExitSignal"},
     {"ExitToMainScene", "ExitToMainScene"},

@@ -60,6 +60,7 @@
 #include "Game/World/Story/SpriteComponents.h"
 #include "Game/World/Story/TimedShowHide.h"
 #include "Game/World/Story/ToggledMoveOnEvent.h"
+#include "Game/World/SequenceWorldEntries.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
 namespace
@@ -254,4 +255,6 @@ void InstallGameWorldServices()
     SetHeroFormServices(&VisualHeroFormServices());
     // The story fade reads the line set a story piece told.
     InstallStoryPieceLineSetReader();
+    // The visuals' level scripts reach the world's pieces through their table.
+    InstallSequenceWorldServices();
 }
