@@ -1,5 +1,6 @@
 #include "Game/Visuals/SequenceHelpers.h"
 
+#include "Game/Visuals/LevelSequences.h"
 #include "Game/Visuals/LevelStateVisuals.h"
 
 #include <cmath>
@@ -143,4 +144,5 @@ void PlaySfx(const char* name)
 void AddLevelScriptClasses(mr::AssemblyBuilder& assembly)
 {
     AddLevelStateVisualClasses(assembly);
+    AddLevelSequenceClasses(assembly);
 }

@@ -2,7 +2,12 @@
 
 #include "Game/Tween/TweenSupport.h"
 #include "Game/Visuals/SequenceHelpers.h"
+#include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/ShowHidePair.h"
+#include "Game/World/Gates/TriggerGates.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Pieces/HeroMimic.h"
+#include "Game/World/Props/CircleSensors.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/WorldTouchController.h"
@@ -31,6 +36,82 @@ void EntrySetPairShown(ManagedObject* pair, bool shown)
         own->SetShown(Bool::From(shown));
 }
 
+void EntryHeroMoveTo(ManagedObject* hero, float x, float y)
+{
+    if (auto* own = mr::As<Hero>(hero); tweensupport::IsAlive(own))
+        own->MoveTo(x, y);
+}
+
+void EntryHeroWalkTo(ManagedObject* hero, float x, float y)
+{
+    if (auto* own = mr::As<Hero>(hero); tweensupport::IsAlive(own))
+        own->WalkTo(Bool::From(false), 0, x, y);
+}
+
+void EntryHeroSetTint(ManagedObject* hero, float r, float g, float b, float a)
+{
+    if (auto* own = mr::As<Hero>(hero); tweensupport::IsAlive(own))
+        own->SetTint(r, g, b, a);
+}
+
+ManagedObject* EntryFindRegisteredItem(int32_t id) { return LevelController::Instance()->FindRegisteredItem(id); }
+
+int32_t EntryGateNumber(ManagedObject* gate)
+{
+    auto* own = mr::As<MapGate>(gate);
+    return tweensupport::IsAlive(own) ? own->gateId : -1;
+}
+
+void EntrySetGateState(ManagedObject* gate, int32_t state)
+{
+    if (auto* own = mr::As<MapGate>(gate); tweensupport::IsAlive(own))
+        own->SetState(state);
+}
+
+void EntryEnterGate(int32_t gateNumber)
+{
+    System::Collections::Generic::List<ManagedObject*>* gates = LevelController::Instance()->GetGates();
+    for (int32_t i = 0; gates != nullptr && i < gates->get_Count(); ++i)
+    {
+        auto* gate = mr::As<MapGate>(gates->get_Item(i));
+        if (tweensupport::IsAlive(gate) && gate->gateId == gateNumber)
+        {
+            gate->Enter();
+            return;
+        }
+    }
+}
+
+void EntrySetDoorPairOnTop(ManagedObject* doorPair, bool onTop)
+{
+    if (auto* own = mr::As<SlidingDoorPair>(doorPair); tweensupport::IsAlive(own))
+        own->SetOnTop(Bool::From(onTop));
+}
+
+System::Collections::IEnumerator* EntryDoorPairPassRoutine(ManagedObject* doorPair, int32_t value)
+{
+    auto* own = mr::As<SlidingDoorPair>(doorPair);
+    return tweensupport::IsAlive(own) ? own->PassRoutine(value) : nullptr;
+}
+
+void EntryRevealMimic(ManagedObject* mimic)
+{
+    if (auto* own = mr::As<HeroMimic>(mimic); tweensupport::IsAlive(own))
+        own->Reveal();
+}
+
+void EntryActivateSensor(ManagedObject* sensor)
+{
+    if (auto* own = mr::As<CircleSensorObjectTimed>(sensor); tweensupport::IsAlive(own))
+        own->Activate();
+}
+
+void EntrySetRequirementShown(ManagedObject* showObject, bool shown)
+{
+    if (auto* own = mr::As<RequirementShowObject>(showObject); tweensupport::IsAlive(own))
+        own->SetShown(Bool::From(shown));
+}
+
 SequenceWorldServices MakeTable()
 {
     SequenceWorldServices table{};
@@ -38,6 +119,18 @@ SequenceWorldServices MakeTable()
     table.hasActiveTouchTarget = &EntryHasActiveTouchTarget;
     table.releaseActiveTouchTarget = &EntryReleaseActiveTouchTarget;
     table.setPairShown = &EntrySetPairShown;
+    table.heroMoveTo = &EntryHeroMoveTo;
+    table.heroWalkTo = &EntryHeroWalkTo;
+    table.heroSetTint = &EntryHeroSetTint;
+    table.findRegisteredItem = &EntryFindRegisteredItem;
+    table.gateNumber = &EntryGateNumber;
+    table.setGateState = &EntrySetGateState;
+    table.enterGate = &EntryEnterGate;
+    table.setDoorPairOnTop = &EntrySetDoorPairOnTop;
+    table.doorPairPassRoutine = &EntryDoorPairPassRoutine;
+    table.revealMimic = &EntryRevealMimic;
+    table.activateSensor = &EntryActivateSensor;
+    table.setRequirementShown = &EntrySetRequirementShown;
     return table;
 }
 }  // namespace

@@ -42,6 +42,7 @@ const NameEntry kEventTypes[] = {
     {"HudActionRelayed", "HudActionRelayed"},
     {"ResultMenu", "ResultMenu"},
     {"ResultExtra", "ResultExtra"},
+    {"EffectsHidden", "EffectsHidden"},
     {"ExitReached", "ExitReached"},
     {"ExitSignal", "ExitSignal"},
     {"ExitToMainScene", "ExitToMainScene"},

@@ -204,6 +204,12 @@ void MapGate::SetOpen(Bool open)
     SendGateStateChanged(this);
 }
 
+void MapGate::SetState(int32_t value)
+{
+    state = value;
+    SendGateStateChanged(this);
+}
+
 void MapGate::OnActorFlagChanged(ManagedObject* sender)
 {
     ActorFlag* flag = mr::As<ActorFlag>(sender);
@@ -257,10 +263,11 @@ QUARN_DEFINE_MANAGED_TYPE(MapGate)
     builder.Field("showLockedSign", &G::showLockedSign, kFieldAttrPublic).Field("spawnPoint", &G::spawnPoint, kFieldAttrPublic);
     builder.Field("heroWalks", &G::heroWalks, kFieldAttrPublic).Field("clearHeroTokens", &G::clearHeroTokens, kFieldAttrPublic);
     builder.Field("fadeOutSeconds", &G::fadeOutSeconds, kFieldAttrPublic).Field("fadeInSeconds", &G::fadeInSeconds, kFieldAttrPublic);
-    builder.Field("entered", &G::entered);
+    builder.Field("entered", &G::entered).Field("state", &G::state);
     builder.Statics<MapGateStatics>();
     builder.StaticField("stateChanged", &MapGateStatics::stateChanged);
     builder.Method("Enter", &G::Enter, kGamePublic).Method("SetOpen", &G::SetOpen, kGamePublic);
+    builder.Method("SetState", &G::SetState, kGamePublic);
     builder.Method(WorldMessage("ActorFlagChanged"), &G::OnActorFlagChanged, kGamePublic);
     builder.Method(WorldMessage("RequirementsChanged"), &G::OnRequirementsChanged, kGamePublic);
     builder.Method("SetOpenFrom", &G::SetOpenFrom, kGamePublic).Method("IsOpen", &G::IsOpen, kGamePublic);

@@ -59,6 +59,8 @@ struct MapGate : QuarnEngine::MonoBehaviour
     float fadeInSeconds;
     // Run time: set by the first Enter that leads out.
     Bool entered;
+    // The state a level script gave the gate (SetState).
+    int32_t state;
 
     // isOpen set; everything else zero.
     static void Construct(ManagedObject* self);
@@ -75,6 +77,9 @@ struct MapGate : QuarnEngine::MonoBehaviour
     // The relay's arrival flag becomes the open flag; no message.
     void SetOpenFrom(InvokeRelay* relay);
     Bool IsOpen() { return isOpen; }
+    // Stores the state and tells the variants by GateStateChanged (a
+    // receiver required).
+    void SetState(int32_t value);
     // The arrival through the gate, played by its first variant found.
     static void PlayArrival(MapGate* gate);
 };

@@ -190,6 +190,10 @@ void SlidingDoorPair::SetCanvasOrder(Bool front)
         canvas->set_sortingOrder(front.IsTrue() ? kSlidingFrontOrder : kSlidingBackOrder);
 }
 
+void SlidingDoorPair::SetOnTop(Bool onTop) { SetCanvasOrder(onTop); }
+
+System::Collections::IEnumerator* SlidingDoorPair::PassRoutine(int32_t value) { return SlideRoutine(Bool::From(value != 0)); }
+
 void SlidingDoorPair::PlayArrival() { StartSlide(Bool::From(false)); }
 
 void SlidingDoorPair::StartSlide(Bool entering) { StartCoroutine(SlideRoutine(entering)); }
@@ -254,6 +258,7 @@ QUARN_DEFINE_MANAGED_TYPE(SlidingDoorPair)
     builder.Method("MoveLocal", &S::MoveLocal, kGamePublic).Method("SetCanvasOrder", &S::SetCanvasOrder, kGamePublic);
     builder.Method("PlayArrival", &S::PlayArrival, kGamePublic).Method("StartSlide", &S::StartSlide, kGamePublic);
     builder.Method("SlideRoutine", &S::SlideRoutine, kGamePublic);
+    builder.Method("SetOnTop", &S::SetOnTop, kGamePublic).Method("PassRoutine", &S::PassRoutine, kGamePublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(MapGateStub)

@@ -89,6 +89,11 @@ struct SlidingDoorPair : QuarnEngine::MonoBehaviour
     // Starts the slide routine: the way in (entering) or the arrival.
     void StartSlide(Bool entering);
     System::Collections::IEnumerator* SlideRoutine(Bool entering);
+    // The canvas in front (60) or behind (15).
+    void SetOnTop(Bool onTop);
+    // A new pass routine of the pair: open, the walk, the canvas brought
+    // forward when the value is not 0 (else put behind), close.
+    System::Collections::IEnumerator* PassRoutine(int32_t value);
 };
 
 struct MapGateStub : QuarnEngine::MonoBehaviour

@@ -19,6 +19,7 @@
 #include "ScriptingAPI/ScriptDebug.h"
 
 const char* const kMimicState = "MimicEntrance";
+const char* const kMimicRevealState = "MimicReveal";
 const char* const kMimicNoAnimatorText = "HeroMimic: no animator plays the entrance; the hero keeps its control";
 
 namespace
@@ -83,6 +84,18 @@ void HeroMimic::StartEntrance()
     WorldPlaySfx(entranceSound);
 }
 
+void HeroMimic::Reveal()
+{
+    SetScreenOverlayShown(true);
+    if (MimicLive(animator))
+    {
+        animator->Play(MimicText(kMimicRevealState));
+        following = Bool::From(true);
+    }
+    if (entranceSound != nullptr && entranceSound->length > 0)
+        WorldPlaySfx(entranceSound);
+}
+
 void HeroMimic::Update()
 {
     if (!following.IsTrue() || !MimicLive(hero) || !MimicLive(body))
@@ -140,7 +153,7 @@ QUARN_DEFINE_MANAGED_TYPE(HeroMimic)
     builder.Method("Start", &M::Start, kGamePrivate).Method("StartEntrance", &M::StartEntrance, kGamePublic);
     builder.Method("Update", &M::Update, kGamePrivate);
     builder.Method("PostMimicCue", &M::PostMimicCue, kGamePublic).Method("PostNextChapter", &M::PostNextChapter, kGamePublic);
-    builder.Method("Finish", &M::Finish, kGamePublic);
+    builder.Method("Finish", &M::Finish, kGamePublic).Method("Reveal", &M::Reveal, kGamePublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(RequirementShowObject)

@@ -31,6 +31,7 @@ struct SpriteRenderer;
 }
 
 extern const char* const kMimicState;          // "MimicEntrance"
+extern const char* const kMimicRevealState;    // "MimicReveal"
 extern const char* const kMimicNoAnimatorText; // "HeroMimic: no animator plays the entrance; the hero keeps its control"
 
 struct HeroMimic : QuarnEngine::MonoBehaviour
@@ -51,6 +52,10 @@ struct HeroMimic : QuarnEngine::MonoBehaviour
     void PostMimicCue();
     void PostNextChapter();
     void Finish();
+    // The reveal at the end of a level's door cut-scene: the overlay shown;
+    // with an animator its reveal state played and the mimic following the
+    // body (revealed, so Finish ends it); the entrance sound when it has one.
+    void Reveal();
 };
 
 struct RequirementShowObject : QuarnEngine::MonoBehaviour
