@@ -1,5 +1,6 @@
 #include "Game/Visuals/SequenceHelpers.h"
 
+#include "Game/Visuals/EndingScripts.h"
 #include "Game/Visuals/LevelSequences.h"
 #include "Game/Visuals/LevelStateVisuals.h"
 
@@ -145,4 +146,5 @@ void AddLevelScriptClasses(mr::AssemblyBuilder& assembly)
 {
     AddLevelStateVisualClasses(assembly);
     AddLevelSequenceClasses(assembly);
+    AddEndingScriptClasses(assembly);
 }

@@ -35,9 +35,6 @@ struct SequenceWorldServices
     // operated piece's links reset (InteractivePiece::ResetLinks).
     void (*heroOperatePiece)(ManagedObject* hero);
     void (*heroResetPieceLinks)(ManagedObject* hero);
-    // Gesture C begun and ended on both forms.
-    void (*heroBeginGestureC)(ManagedObject* hero);
-    void (*heroEndGestureC)(ManagedObject* hero);
     // The hero's colour on both forms (Hero::SetTint).
     void (*heroSetTint)(ManagedObject* hero, float r, float g, float b, float a);
     // --- The running level ---
@@ -91,9 +88,9 @@ struct SequenceWorldServices
     void (*cameraTriggerCentre)(ManagedObject* trigger);
     void (*cameraTriggerPanTo)(ManagedObject* trigger, float x, float y, float seconds, int32_t easing);
     // --- The collider-switch object ---
-    // Its callback slot (a SequenceFlagAction; null clears it) and its
-    // end-of-scene operation.
-    void (*colliderSwitchSetSlot)(ManagedObject* object, ManagedObject* callback);
+    // Its callback slot set to the bridge's Begin (a HeroAnimatorBridge,
+    // EndingScripts.h), and its end-of-scene operation.
+    void (*colliderSwitchSetSlot)(ManagedObject* object, ManagedObject* bridge);
     void (*colliderSwitchEndScene)(ManagedObject* object);
 };
 

@@ -5,6 +5,8 @@
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Gates/TriggerGates.h"
+#include "Game/Visuals/EndingScripts.h"
+#include "Game/World/Hero/ColliderSwitchObject.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/CircleSensors.h"
@@ -112,6 +114,15 @@ void EntrySetRequirementShown(ManagedObject* showObject, bool shown)
         own->SetShown(Bool::From(shown));
 }
 
+// The carrier's ride-finished slot calls the bridge's Begin with its flag.
+void EntryColliderSwitchSetSlot(ManagedObject* object, ManagedObject* bridge)
+{
+    auto* carrier = mr::As<ColliderSwitchObject>(object);
+    auto* own = mr::As<HeroAnimatorBridge>(bridge);
+    if (tweensupport::IsAlive(carrier) && tweensupport::IsAlive(own))
+        carrier->onFinished = mr::DelegateFromFunction<RideFinishedHandler>(own, &HeroAnimatorBridge::BeginSlot);
+}
+
 SequenceWorldServices MakeTable()
 {
     SequenceWorldServices table{};
@@ -131,6 +142,7 @@ SequenceWorldServices MakeTable()
     table.revealMimic = &EntryRevealMimic;
     table.activateSensor = &EntryActivateSensor;
     table.setRequirementShown = &EntrySetRequirementShown;
+    table.colliderSwitchSetSlot = &EntryColliderSwitchSetSlot;
     return table;
 }
 }  // namespace
