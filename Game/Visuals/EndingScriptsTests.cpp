@@ -132,6 +132,14 @@ void EndTint(ManagedObject*, float r, float, float, float a)
     EndRec().calls.push_back(text);
 }
 void EndOverlayHide() { EndNote("overlay hide"); }
+ManagedObject* EndTriggerOn(QuarnEngine::GameObject*) { return EndRec().item; }
+void EndPanTo(ManagedObject*, float x, float y, float seconds, int32_t easing)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "pan %g,%g over %g easing %d", x, y, seconds, easing);
+    EndNote(text);
+}
+void EndSceneEnd(ManagedObject* object) { EndNote("end scene " + EndName(object)); }
 
 class Visuals_EndingScripts : public ::testing::Test
 {
@@ -470,4 +478,32 @@ TEST_F(Visuals_EndingScripts, CallbacksChainInOrderTheNoticeReplacesTheThirdAndT
     Mark();
     bubble->End();
     EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 overlay hide", "0.0 achievement scene_bubble"}));
+}
+
+TEST_F(Visuals_EndingScripts, TheBridgeBeginsOnlyWithoutSkipAndPansTheCameraToItsMarker)
+{
+    sequenceTable.cameraTriggerOn = &EndTriggerOn;
+    sequenceTable.cameraTriggerPanTo = &EndPanTo;
+    sequenceTable.colliderSwitchEndScene = &EndSceneEnd;
+    visualstest::KnowAnimatorStates({kBridgeSceneState});
+    QuarnEngine::GameObject* object = world->MakeObject("Bridge", Vector2(0.0f, 0.0f));
+    HeroAnimatorBridge* bridge = object->AddComponent<HeroAnimatorBridge>();
+    bridge->animator = object->AddComponent<QuarnEngine::Animator>();
+    bridge->marker = world->MakeObject("Marker", Vector2(15.0f, 4.0f))->get_transform();
+    world->Frames(1);
+    Mark();
+    visualstest::Played().clear();
+    bridge->Begin(Bool::From(true));
+    EXPECT_TRUE(EndRec().calls.empty());
+    EXPECT_TRUE(visualstest::Played().empty());
+    bridge->Begin(Bool::From(false));
+    EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 pan 15,0 over 2 easing 14"}));
+    EXPECT_EQ(visualstest::Played(), std::vector<std::string>({"Bridge Scene -1 -inf"}));
+    // Without a linked object its end reports nothing.
+    Mark();
+    bridge->End();
+    EXPECT_TRUE(EndRec().calls.empty());
+    bridge->linked = world->MakeObject("Carrier", Vector2(0.0f, 0.0f))->get_transform();
+    bridge->End();
+    EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 end scene Carrier", "0.0 achievement scene_bridge"}));
 }

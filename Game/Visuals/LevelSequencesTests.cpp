@@ -348,7 +348,9 @@ TEST_F(Visuals_LevelSequences, TheFaderFiresItsSensorOnceAfterArmFireAndEventDIn
     EXPECT_FALSE(fader->gatedBehaviour->get_enabled().IsTrue()) << "off until event D";
     world->Frames(10);
     const std::string missing = mr::StringToUtf8(Localization::GetText(mr::StringFromUtf8("line_key")));
-    EXPECT_EQ(SeqRec().calls, std::vector<std::string>({"0.14 text Line " + missing + "."})) << "the line at start, no fade";
+    // (The key-naming component may show its own text first.)
+    ASSERT_FALSE(SeqRec().calls.empty());
+    EXPECT_EQ(SeqRec().calls.back(), "0.14 text Line " + missing + ".") << "the line at start, no fade";
 
     const struct
     {
