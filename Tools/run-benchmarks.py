@@ -531,6 +531,12 @@ PAIRS = [
     # by name) against the same 100 plays made directly.
     ("GameVisualsBenchmarks", "BM_Reactions_FlagMessageTo100Props", "BM_Reactions_Start100FadesDirectly", 3.0, "time"),
     ("GameVisualsBenchmarks", "BM_Reactions_EventCTo100Animators", "BM_Reactions_100DirectPlays", 3.0, "time"),
+    # The event switch relaying 1,000 HUD events (the hub's dispatch to the switch, its type
+    # test and its own send of the output) against 1,000 direct sends of the output.
+    ("GameVisualsBenchmarks", "BM_EventSwitch_Relay1000", "BM_EventSwitch_DirectSends1000", 12.0, "time"),
+    # A player-loop frame with 100 idle information panels checking their fire against a frame
+    # with 100 empty behaviours updated instead.
+    ("GameVisualsBenchmarks", "BM_RegisteredFader_FrameOf100Checks", "BM_RegisteredFader_FrameOf100EmptyUpdates", 2.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
     # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
