@@ -19,11 +19,9 @@
 using QuarnEngine::Vector3;
 using System::Collections::Generic::List;
 
-const char* const kSequenceEventA = "LevelCueA";
-const char* const kSequenceEventB = "LevelCueB";
-const char* const kSequenceEventC = "LevelCueC";
-const char* const kSequenceEventD = "LevelCueD";
-const char* const kSequenceEventE = "LevelCueE";
+const char* const kSequenceEventB = "SequenceEventB";
+const char* const kSequenceEventD = "SequenceEventD";
+const char* const kSequenceEventE = "SequenceEventE";
 const char* const kFaderCueState = "PanelCue";
 const char* const kFaderTitleKey = "panel_title";
 const char* const kFaderShownSuffix = " ...";

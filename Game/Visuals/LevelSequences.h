@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "Game/Core/EventHub.h"
+#include "Game/Visuals/LevelRelays.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreClasses.h"
 
@@ -36,11 +37,11 @@ struct CanvasGroup;
 struct SpriteRenderer;
 }
 
-extern const char* const kSequenceEventA;        // "LevelCueA"
-extern const char* const kSequenceEventB;        // "LevelCueB"
-extern const char* const kSequenceEventC;        // "LevelCueC"
-extern const char* const kSequenceEventD;        // "LevelCueD"
-extern const char* const kSequenceEventE;        // "LevelCueE"
+// Events A and C are the relays' (LevelRelays.h: "SequenceEventA" and
+// "SequenceEventC").
+extern const char* const kSequenceEventB;        // "SequenceEventB"
+extern const char* const kSequenceEventD;        // "SequenceEventD"
+extern const char* const kSequenceEventE;        // "SequenceEventE"
 extern const char* const kFaderCueState;         // "PanelCue"
 extern const char* const kFaderTitleKey;         // "panel_title"
 extern const char* const kFaderShownSuffix;      // " ..."

@@ -12,6 +12,7 @@
 #include "Game/Core/SaveData.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Tween/TweenSupport.h"
+#include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -25,7 +26,6 @@ const char* const kSwitchStoryOutput = "HudStoryEnded";
 const char* const kSwitchHudOutput = "HudActionRelayed";
 const char* const kRecordsUpdatedEvent = "LevelStateSaved";
 const char* const kPairHiddenEvent = "PairClosed";
-const char* const kGateUnlockEvent = "GatesOpened";
 const char* const kStateVisualState = "ItemShown";
 const char* const kStateVisualSound = "ItemShown";
 const char* const kResultMenuEvent = "ResultMenu";

@@ -4,6 +4,7 @@
 // is unchanged.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
