@@ -13,6 +13,8 @@
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/HeroForms.h"
 #include "Game/Visuals/LevelStateVisuals.h"
+#include "Game/Visuals/SpriteHints.h"
+#include "Game/Visuals/ReactionSupport.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -40,7 +42,6 @@ const char* const kBridgeSceneState = "Scene";
 const char* const kSaveShowHideMessage = "HideAllGroups";
 const char* const kSaveShowTweenMessage = "StartValueTween";
 const char* const kMoverStartMessage = "StartMove";
-const char* const kHintShowMessage = "Show";
 const char* const kSceneAchievementA = "scene_bridge";
 const char* const kSceneAchievementB = "scene_sound";
 const char* const kSceneAchievementC = "scene_bubble";
@@ -206,7 +207,7 @@ Bool HintDelayRoutine::Step(mr::Iterator* self)
     if (routine->state == 1 && tweensupport::IsAlive(routine->owner->hintObject))
     {
         routine->state = -1;
-        EndMessage(routine->owner->hintObject, kHintShowMessage);
+        routine->owner->hintObject->Show();
     }
     return EndStop(routine);
 }
@@ -265,7 +266,7 @@ Bool EndingRunRoutine::Step(mr::Iterator* self)
     }
     case 1:
         routine->state = -1;
-        sequences::Send(kHudHideEvent);
+        reactions::Post(kHudHideEvent);
         EndMessage(owner->saveShow, kSaveShowTweenMessage);
         return EndYield(routine, sequences::Wait(owner->saveShowSeconds), 2);
     case 2:
@@ -351,7 +352,7 @@ void LevelEventSequence::SetShown(Bool on)
 
 void LevelEventSequence::Show() { SetShown(Bool::From(true)); }
 void LevelEventSequence::Hide() { SetShown(Bool::From(false)); }
-void LevelEventSequence::StopMusic() { sequences::Send(kGameLoopFadeOutEvent); }
+void LevelEventSequence::StopMusic() { reactions::Post(kGameLoopFadeOutEvent); }
 
 System::Collections::IEnumerator* LevelEventSequence::GateRoutine(Bool open)
 {
@@ -368,7 +369,7 @@ System::Collections::IEnumerator* LevelEventSequence::EndingRoutine() { return E
 void LevelEventSequence::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     LevelEventSequence* sequence = static_cast<LevelEventSequence*>(self);
-    if (!sequences::EventIs(event, kSwitchStoryInput) || event->data == nullptr)
+    if (!reactions::EventIs(event, kSwitchStoryInput) || event->data == nullptr)
         return;
     const SequenceWorldServices* world = EndWorld();
     const int32_t entry = world != nullptr && world->storyShownEntry != nullptr ? world->storyShownEntry(event->data) : 0;
@@ -430,8 +431,8 @@ void CharacterAnimatorDriver::PlayClose(Bool animate)
         return;
     }
     own->Play(mr::StringFromUtf8(kCharacterCloseState), -1, 0.0f);
-    sequences::PlaySfx(kCharacterCloseSound);
-    sequences::Send(kCharacterClosedEvent);
+    reactions::PlaySfx(kCharacterCloseSound);
+    reactions::Post(kCharacterClosedEvent);
 }
 
 void CharacterAnimatorDriver::Trigger()
@@ -448,7 +449,7 @@ void CharacterAnimatorDriver::Trigger()
     EndForms(hero, &RendererBlinkOnEvent::PlayPoseC, &RigAnimationDriver::BeginPoseC);
     PlayClose(Bool::From(true));
     LevelStateManager::Instance()->SetGroupCompleted(Bool::From(true));
-    sequences::Send(kHudHideEvent);
+    reactions::Post(kHudHideEvent);
 }
 
 void CharacterAnimatorDriver::ApplyHeroState()
@@ -459,22 +460,22 @@ void CharacterAnimatorDriver::ApplyHeroState()
 
 void CharacterAnimatorDriver::Finish()
 {
-    if (!sequences::SceneSettled())
+    if (!reactions::SceneSettled())
         return;
     EndForms(sequences::Hero(), &RendererBlinkOnEvent::PlayPoseCEnd, &RigAnimationDriver::EndPoseC);
     ApplyHeroState();
-    sequences::Send(kHudShowEvent);
-    sequences::Send(kCharacterFinishedEvent);
+    reactions::Post(kHudShowEvent);
+    reactions::Post(kCharacterFinishedEvent);
     if (const char* achievement = CharacterGroupAchievement(LevelStateManager::Instance()->GetCurrentMusicGroup()))
         sequences::ReportAchievement(achievement);
 }
 
-void CharacterAnimatorDriver::SendCharacterEvent() { sequences::Send(kCharacterCueEvent); }
+void CharacterAnimatorDriver::SendCharacterEvent() { reactions::Post(kCharacterCueEvent); }
 
 void CharacterAnimatorDriver::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     CharacterAnimatorDriver* driver = static_cast<CharacterAnimatorDriver*>(self);
-    if (!sequences::EventIs(event, kCharacterReleaseEvent))
+    if (!reactions::EventIs(event, kCharacterReleaseEvent))
         return;
     EndForms(sequences::Hero(), &RendererBlinkOnEvent::PlayPoseCEnd, &RigAnimationDriver::EndPoseC);
     driver->ApplyHeroState();
@@ -508,7 +509,7 @@ void HeroAnimatorBridge::PlayScene()
     if (trigger != nullptr && world->cameraTriggerPanTo != nullptr)
         world->cameraTriggerPanTo(trigger, mr::CheckNull(marker)->get_position().x, 0.0f, kBridgePanSeconds, kBridgePanEasing);
     mr::CheckNull(animator)->Play(mr::StringFromUtf8(kBridgeSceneState));
-    sequences::PlaySfx(kBridgeSceneSound);
+    reactions::PlaySfx(kBridgeSceneSound);
 }
 
 void HeroAnimatorBridge::Step1() { EndCall(callback1); }
@@ -538,7 +539,7 @@ void HeroSoundEvents::Play()
 {
     mr::CheckNull(animator)->Play(mr::StringFromUtf8(kSoundEventsState));
     EndHeroTint(1.0f, 1.0f, 1.0f, 0.0f);
-    sequences::PlaySfx(kSoundEventsSound);
+    reactions::PlaySfx(kSoundEventsSound);
 }
 
 void HeroSoundEvents::Step1() { EndCall(callback1); }

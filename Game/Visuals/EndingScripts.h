@@ -37,6 +37,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 
 struct CameraTargetSwitch;
+struct HintObject;
 struct HeroFrameFreeze;
 namespace QuarnEngine
 {
@@ -56,7 +57,6 @@ extern const char* const kBridgeSceneState;         // "Scene"
 extern const char* const kSaveShowHideMessage;      // "HideAllGroups"
 extern const char* const kSaveShowTweenMessage;     // "StartValueTween"
 extern const char* const kMoverStartMessage;        // "StartMove"
-extern const char* const kHintShowMessage;          // "Show"
 extern const char* const kSceneAchievementA;        // "scene_bridge"
 extern const char* const kSceneAchievementB;        // "scene_sound"
 extern const char* const kSceneAchievementC;        // "scene_bubble"
@@ -79,7 +79,7 @@ struct LevelEventSequence : QuarnEngine::MonoBehaviour
     float moverSeconds;
     QuarnEngine::Component* storyPiece;
     CameraTargetSwitch* cameraSwitch;
-    QuarnEngine::Component* hintObject;
+    HintObject* hintObject;
     QuarnEngine::GameObject* shownObject;
     QuarnEngine::SpriteRenderer* shownSprite;
     QuarnEngine::Transform* walkTarget;

@@ -26,6 +26,7 @@
 #include "Game/Visuals/EndingScripts.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/Visuals/SequenceHelpers.h"
+#include "Game/Visuals/SpriteHints.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/Visuals/Testing/AnimatorStandIn.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
@@ -37,7 +38,7 @@ using QuarnEngine::Vector2;
 
 namespace endtest
 {
-// A hint object: its Show noted.
+// The save-state show object and the mover: their messages noted.
 struct HintDouble : QuarnEngine::MonoBehaviour
 {
     int32_t shown;
@@ -52,7 +53,6 @@ QUARN_DEFINE_MANAGED_TYPE(endtest::HintDouble)
 {
     builder.Name("GameWorldTests", "EndingHintDouble").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("shown", &endtest::HintDouble::shown);
-    builder.Method("Show", &endtest::HintDouble::Show, kMethodAttrPublic);
     // The save-state show object's and the mover's messages.
     builder.Method(kSaveShowHideMessage, &endtest::HintDouble::Show, kMethodAttrPublic);
     builder.Method(kSaveShowTweenMessage, &endtest::HintDouble::Other, kMethodAttrPublic);
@@ -219,13 +219,17 @@ protected:
     }
 
     // The closing level's script, made inactive and enabled by the caller.
-    LevelEventSequence* MakeSequence(HintDouble** hint)
+    LevelEventSequence* MakeSequence(HintObject** hint)
     {
         QuarnEngine::GameObject* object = world->MakeObject("Closing", Vector2(0.0f, 0.0f));
         object->SetActive(Bool::From(false));
         object->AddComponent<QuarnEngine::Animator>();
         LevelEventSequence* sequence = object->AddComponent<LevelEventSequence>();
-        *hint = world->MakeObject("Hint", Vector2(0.0f, 0.0f))->AddComponent<HintDouble>();
+        QuarnEngine::GameObject* hintObject = world->MakeObject("Hint", Vector2(0.0f, 0.0f));
+        world->AddBox(hintObject, Vector2(1.0f, 1.0f));
+        *hint = hintObject->AddComponent<HintObject>();
+        (*hint)->other = world->MakeObject("HintOther", Vector2(0.0f, 0.0f));
+        (*hint)->spriteRenderer = world->MakeObject("HintSprite", Vector2(0.0f, 0.0f))->AddComponent<QuarnEngine::SpriteRenderer>();
         sequence->hintObject = *hint;
         HintDouble* saveShow = world->MakeObject("SaveShow", Vector2(0.0f, 0.0f))->AddComponent<HintDouble>();
         sequence->saveShow = saveShow;
@@ -267,7 +271,7 @@ TEST_F(Visuals_EndingScripts, TheGateRoutineOpensWithTheHintUnlessTheHeroCameThr
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        HintDouble* hint = nullptr;
+        HintObject* hint = nullptr;
         LevelEventSequence* sequence = MakeSequence(&hint);
         sequence->skipIntro = Bool::From(c.skipIntro);
         LevelStateManager::Instance()->targetGate = c.targetGate;
@@ -276,7 +280,8 @@ TEST_F(Visuals_EndingScripts, TheGateRoutineOpensWithTheHintUnlessTheHeroCameThr
         sequence->get_gameObject()->SetActive(Bool::From(true));
         world->Frames(150);
         EXPECT_EQ(EndRec().calls, c.calls);
-        EXPECT_EQ(hint->shown, c.hints);
+        EXPECT_EQ(hint->other->get_activeSelf().IsTrue(), c.hints == 0) << "the hint shown";
+        EXPECT_EQ(hint->spriteRenderer->get_gameObject()->get_activeSelf().IsTrue(), c.hints == 1);
         EXPECT_EQ(static_cast<HintDouble*>(sequence->saveShow)->shown, 1) << "the groups hidden";
         sequence->get_gameObject()->SetActive(Bool::From(false));
     }
@@ -293,7 +298,7 @@ TEST_F(Visuals_EndingScripts, TheWalkPicksTheEntryAndOnlyEntries9001And9002EndTh
     for (const auto& c : walks)
     {
         SCOPED_TRACE(c.name);
-        HintDouble* hint = nullptr;
+        HintObject* hint = nullptr;
         LevelEventSequence* sequence = MakeSequence(&hint);
         sequence->get_gameObject()->SetActive(Bool::From(true));
         world->Frames(150);
@@ -305,7 +310,7 @@ TEST_F(Visuals_EndingScripts, TheWalkPicksTheEntryAndOnlyEntries9001And9002EndTh
         sequence->get_gameObject()->SetActive(Bool::From(false));
     }
 
-    HintDouble* hint = nullptr;
+    HintObject* hint = nullptr;
     LevelEventSequence* sequence = MakeSequence(&hint);
     sequence->get_gameObject()->SetActive(Bool::From(true));
     world->Frames(150);
@@ -344,7 +349,7 @@ TEST_F(Visuals_EndingScripts, TheEndingStopsTheMusicAndWaitsOnlyWhenAnItemIsMiss
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        HintDouble* hint = nullptr;
+        HintObject* hint = nullptr;
         LevelEventSequence* sequence = MakeSequence(&hint);
         sequence->get_gameObject()->SetActive(Bool::From(true));
         world->Frames(150);

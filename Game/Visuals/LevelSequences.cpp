@@ -7,6 +7,7 @@
 #include "Game/Tween/TweenSupport.h"
 #include "Game/Visuals/FadeUtil.h"
 #include "Game/Visuals/ParticleEffectManager.h"
+#include "Game/Visuals/ReactionSupport.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Game/Visuals/SpriteFaders.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
@@ -198,7 +199,7 @@ Bool ActivationRoutineB::Step(mr::Iterator* self)
     case 3:
     {
         routine->state = -1;
-        sequences::Send(kEffectsHiddenEvent);
+        reactions::Post(kEffectsHiddenEvent);
         if (ManagedObject* trigger = SeqCameraTrigger(owner->get_gameObject()))
         {
             if (world->cameraTriggerCentre != nullptr)
@@ -384,7 +385,7 @@ System::Collections::IEnumerator* ActivationSequence::SequenceB()
 void ActivationSequence::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     ActivationSequence* sequence = static_cast<ActivationSequence*>(self);
-    if (!sequences::EventIs(event, kSequenceEventE))
+    if (!reactions::EventIs(event, kSequenceEventE))
         return;
     int32_t data = 0;
     if (!sequences::EventDataInt(event->data, &data) || data != kActivationSwitchData)
@@ -411,7 +412,7 @@ System::Collections::IEnumerator* HeroGuide::GuideSequence()
 void HeroGuide::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     HeroGuide* guide = static_cast<HeroGuide*>(self);
-    if (sequences::EventIs(event, kSequenceEventC))
+    if (reactions::EventIs(event, kSequenceEventC))
         guide->StartCoroutine(guide->GuideSequence());
 }
 
@@ -477,25 +478,25 @@ System::Collections::IEnumerator* RegisteredFader::PanelSequence(Bool show)
 void RegisteredFader::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     RegisteredFader* fader = static_cast<RegisteredFader*>(self);
-    if (sequences::EventIs(event, kSequenceEventA))
+    if (reactions::EventIs(event, kSequenceEventA))
     {
         const SequenceWorldServices* world = SeqWorld();
         mr::CheckNull(fader->sensor);
         if (world != nullptr && world->activateSensor != nullptr)
             world->activateSensor(fader->sensor);
     }
-    else if (sequences::EventIs(event, kSequenceEventB))
+    else if (reactions::EventIs(event, kSequenceEventB))
     {
         if (tweensupport::IsAlive(fader->animator))
             fader->animator->Play(mr::StringFromUtf8(kFaderCueState));
         fader->StartCoroutine(fader->PanelSequence(Bool::From(true)));
     }
-    else if (sequences::EventIs(event, kSequenceEventC))
+    else if (reactions::EventIs(event, kSequenceEventC))
     {
         fader->StartCoroutine(FadeUtil::FadeCanvasGroup(mr::CheckNull(fader->panel), Bool::From(false), Bool::From(false),
                                                         kFaderPanelSeconds, 1.0f));
     }
-    else if (sequences::EventIs(event, kSequenceEventD))
+    else if (reactions::EventIs(event, kSequenceEventD))
     {
         fader->fireEnabled = Bool::From(true);
         mr::CheckNull(fader->gatedBehaviour)->set_enabled(Bool::From(true));

@@ -13,6 +13,7 @@
 #include "Game/Core/SaveManager.h"
 #include "Game/Tween/TweenSupport.h"
 #include "Game/Visuals/SceneReactions.h"
+#include "Game/Visuals/ReactionSupport.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
@@ -83,10 +84,10 @@ void EventSwitch::OnDisable() { LsvListen(this, false); }
 
 void EventSwitch::HandleEvent(ManagedObject*, GameEvent* event)
 {
-    if (sequences::EventIs(event, kSwitchStoryInput))
-        sequences::Send(kSwitchStoryOutput);
-    else if (sequences::EventIs(event, kSwitchHudInput))
-        sequences::Send(kSwitchHudOutput);
+    if (reactions::EventIs(event, kSwitchStoryInput))
+        reactions::Post(kSwitchStoryOutput);
+    else if (reactions::EventIs(event, kSwitchHudInput))
+        reactions::Post(kSwitchHudOutput);
 }
 
 List<ManagedString*>* EventSwitch::GetEventTypes(ManagedObject*) { return EventTypeList({kSwitchStoryInput, kSwitchHudInput}); }
@@ -111,7 +112,7 @@ void LevelStateVisual::OnRecordsUpdated()
     QuarnEngine::GameObject* object = LsvObjectOf(levelObject);
     if (object == nullptr || !object->get_activeSelf().IsTrue())
         return;
-    if (sequences::SceneSettled())
+    if (reactions::SceneSettled())
     {
         const SequenceWorldServices* sequence = LsvWorld();
         if (sequence != nullptr && sequence->deactivateWorldPiece != nullptr)
@@ -135,13 +136,13 @@ void LevelStateVisual::Apply(Bool animate)
         if (sequence != nullptr && sequence->hasActiveTouchTarget != nullptr && sequence->hasActiveTouchTarget() &&
             sequence->releaseActiveTouchTarget != nullptr)
             sequence->releaseActiveTouchTarget();
-        sequences::PlaySfx(kStateVisualSound);
+        reactions::PlaySfx(kStateVisualSound);
         mr::CheckNull(animator)->Play(mr::StringFromUtf8(kStateVisualState));
     }
     else
     {
         mr::CheckNull(animator)->Play(mr::StringFromUtf8(kStateVisualState), -1, 1.0f);
-        sequences::Send(kGateUnlockEvent);
+        reactions::Post(kGateUnlockEvent);
     }
 }
 
@@ -156,9 +157,9 @@ void LevelStateVisual::ShowPair()
 void LevelStateVisual::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     LevelStateVisual* visual = static_cast<LevelStateVisual*>(self);
-    if (sequences::EventIs(event, kRecordsUpdatedEvent))
+    if (reactions::EventIs(event, kRecordsUpdatedEvent))
         visual->OnRecordsUpdated();
-    else if (sequences::EventIs(event, kPairHiddenEvent) && event->data != nullptr &&
+    else if (reactions::EventIs(event, kPairHiddenEvent) && event->data != nullptr &&
              event->data == static_cast<ManagedObject*>(visual->pair))
         visual->ShowPair();
 }
@@ -186,11 +187,11 @@ void ShowBySaveFlag::OnDisable() { LsvListen(this, false); }
 void ShowBySaveFlag::HandleEvent(ManagedObject* self, GameEvent* event)
 {
     ShowBySaveFlag* screen = static_cast<ShowBySaveFlag*>(self);
-    if (sequences::EventIs(event, kResultMenuEvent))
+    if (reactions::EventIs(event, kResultMenuEvent))
     {
         GameFlow::LoadScene(mr::StringFromUtf8(kResultMenuScene), kResultFadeOut, kResultFadeIn);
     }
-    else if (sequences::EventIs(event, kResultExtraEvent))
+    else if (reactions::EventIs(event, kResultExtraEvent))
     {
         mr::CheckNull(screen->animatorB)->get_gameObject()->SetActive(Bool::From(true));
         screen->animatorB->Play(mr::StringFromUtf8(kResultExtraState), -1, 0.0f);
@@ -243,8 +244,8 @@ void AmbientSoundStarter::OnSoundChanged()
     SoundPlayer* sounds = SoundPlayer::Instance();
     if (tweensupport::IsAlive(sounds))
         sounds->SetVolume(volume);
-    if (sequences::SceneSettled())
-        sequences::PlaySfx(kVolumeUiSound);
+    if (reactions::SceneSettled())
+        reactions::PlaySfx(kVolumeUiSound);
 }
 
 // --- Registration ---

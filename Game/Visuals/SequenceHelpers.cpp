@@ -7,9 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "Game/Audio/SoundPlayer.h"
-#include "Game/Core/EventHub.h"
-#include "Game/Core/GameFlow.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Tween/TweenSupport.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
@@ -73,13 +70,6 @@ const VolumeSliderAccess* GetVolumeSliderAccess() { return s_SliderAccess; }
 
 namespace sequences
 {
-bool EventIs(GameEvent* event, const char* type)
-{
-    if (event == nullptr || event->type == nullptr)
-        return false;
-    return mr::StringToUtf8(event->type) == type;
-}
-
 bool EventDataInt(ManagedObject* data, int32_t* value)
 {
     if (data == nullptr)
@@ -115,8 +105,6 @@ bool EventDataInt(ManagedObject* data, int32_t* value)
     return true;
 }
 
-void Send(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8(type)); }
-
 ManagedObject* Wait(float seconds) { return reinterpret_cast<ManagedObject*>(quarnapi::NewWaitForSeconds(seconds)); }
 
 void ReportAchievement(const char* id)
@@ -132,14 +120,6 @@ ManagedObject* Hero()
     return world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr;
 }
 
-bool SceneSettled() { return GameFlow::Settings()->IsFirstScene().IsTrue(); }
-
-void PlaySfx(const char* name)
-{
-    SoundPlayer* sounds = SoundPlayer::Instance();
-    if (tweensupport::IsAlive(sounds))
-        sounds->PlaySfx(mr::StringFromUtf8(name));
-}
 }  // namespace sequences
 
 void AddLevelScriptClasses(mr::AssemblyBuilder& assembly)

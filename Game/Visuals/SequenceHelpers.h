@@ -1,6 +1,8 @@
 // What the level-script components of the visuals (LevelSequences.h,
-// LevelStateVisuals.h, EndingScripts.h) share: their calls into the
-// gameplay world, the volume sliders' access, and small hub helpers.
+// LevelStateVisuals.h, EndingScripts.h) share beside the reactions'
+// helpers (ReactionSupport.h): their calls into the gameplay world, the
+// volume sliders' access, the event data's integer, waits, achievements and
+// the level's hero.
 //
 // The gameplay world sits above the visuals, so its pieces are reached
 // through an installable table (the world installs it with its services).
@@ -110,26 +112,18 @@ const VolumeSliderAccess* GetVolumeSliderAccess();
 
 namespace sequences
 {
-// Whether the event's type is the text (false for a null event or type).
-bool EventIs(GameEvent* event, const char* type);
 // An event's data as an integer by the rules of the platform's
 // Convert.ToInt32: null 0, integers as they are, booleans 0 or 1, floats
 // rounded to even, decimal text. False, with nothing raised, for data that
 // does not convert (text that is no number, values outside the int32
 // range, NaN, any other object).
 bool EventDataInt(ManagedObject* data, int32_t* value);
-// Sends the type with no data through the game's hub.
-void Send(const char* type);
 // A coroutine wait of the seconds (scaled time).
 ManagedObject* Wait(float seconds);
 // The achievement reported with progress 100 through the world's table.
 void ReportAchievement(const char* id);
 // The level's hero (a Hero component), or null.
 ManagedObject* Hero();
-// Whether the scene is settled (GameFlow::IsFirstScene).
-bool SceneSettled();
-// Plays a sound effect of the sound table once (nothing without a player).
-void PlaySfx(const char* name);
 }  // namespace sequences
 
 namespace mr

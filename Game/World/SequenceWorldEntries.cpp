@@ -10,6 +10,8 @@
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Pieces/HeroMimic.h"
 #include "Game/World/Props/CircleSensors.h"
+#include "Game/World/Story/StoryPiece.h"
+#include "Game/Core/DataTables.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/TouchTarget.h"
 #include "Game/World/Pieces/WorldTouchController.h"
@@ -114,6 +116,20 @@ void EntrySetRequirementShown(ManagedObject* showObject, bool shown)
         own->SetShown(Bool::From(shown));
 }
 
+// The story piece tells the entry's first line set, its bubble placed,
+// with the overlay it keeps.
+void EntryStoryShowEntry(ManagedObject* piece, int32_t entry)
+{
+    if (auto* own = mr::As<StoryPiece>(piece); tweensupport::IsAlive(own))
+        own->PlayStory(StoryTable::Get(entry), 0, Bool::From(true), own->useOverlay);
+}
+
+int32_t EntryStoryShownEntry(ManagedObject* piece)
+{
+    auto* own = mr::As<StoryPiece>(piece);
+    return tweensupport::IsAlive(own) && own->GetEntry() != nullptr ? own->GetEntry()->storyId : 0;
+}
+
 // The carrier's ride-finished slot calls the bridge's Begin with its flag.
 void EntryColliderSwitchSetSlot(ManagedObject* object, ManagedObject* bridge)
 {
@@ -143,6 +159,8 @@ SequenceWorldServices MakeTable()
     table.activateSensor = &EntryActivateSensor;
     table.setRequirementShown = &EntrySetRequirementShown;
     table.colliderSwitchSetSlot = &EntryColliderSwitchSetSlot;
+    table.storyShowEntry = &EntryStoryShowEntry;
+    table.storyShownEntry = &EntryStoryShownEntry;
     return table;
 }
 }  // namespace
