@@ -1,6 +1,6 @@
 // LevelController: the one object that knows the running level. It keeps
 // the hero, the registered level objects (world touch controllers), the
-// registered items (faders) and the level's gates; counts the required and
+// registered level items and the level's gates; counts the required and
 // bonus objects and how many of them are solved; decides the level's first
 // completion; commits progress to the level state; and offers the
 // level-wide switches (touch of all objects, touchability under blocking
@@ -59,7 +59,7 @@ struct LevelController : ManagedObject
     Bool bonusAboveTwo;
     Bool progressDirty;
     System::Collections::Generic::List<ManagedObject*>* levelObjects;     // WorldTouchController
-    System::Collections::Generic::List<ManagedObject*>* registeredItems;  // RegisteredFader
+    System::Collections::Generic::List<ManagedObject*>* registeredItems;  // RegisteredItem
     ManagedObject* hero;                                                  // Hero
     Bool objectsHighlighted;
     TouchTarget* pressedTarget;
