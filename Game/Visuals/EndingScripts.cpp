@@ -38,6 +38,7 @@ const char* const kCharacterCueEvent = "CharacterCueA";
 const char* const kEndingState = "Ending";
 const char* const kClosingScene = "Closing";
 const char* const kCharacterCloseState = "Close";
+const char* const kCharacterHintKey = "hint_character";
 const char* const kBridgeSceneState = "Scene";
 const char* const kSaveShowHideMessage = "HideAllGroups";
 const char* const kSaveShowTweenMessage = "StartValueTween";
@@ -470,6 +471,22 @@ void CharacterAnimatorDriver::Finish()
         sequences::ReportAchievement(achievement);
 }
 
+void CharacterAnimatorDriver::OnHintZone(ManagedObject* zone)
+{
+    bool active = false;
+    if (!reactions::ReadHintZone(zone, &active))
+        return;
+    if (!active)
+    {
+        reactions::HideHintBubble();
+        return;
+    }
+    if (done.IsTrue())
+        return;
+    const QuarnEngine::Vector3 at = mr::CheckNull(mr::As<QuarnEngine::Component>(zone))->get_transform()->get_position();
+    reactions::ShowHintBubble(mr::StringFromUtf8(kCharacterHintKey), true, at.x, at.y);
+}
+
 void CharacterAnimatorDriver::SendCharacterEvent() { reactions::Post(kCharacterCueEvent); }
 
 void CharacterAnimatorDriver::HandleEvent(ManagedObject* self, GameEvent* event)
@@ -659,6 +676,7 @@ QUARN_DEFINE_MANAGED_TYPE(CharacterAnimatorDriver)
     builder.Method("Start", &C::Start, kGamePrivate).Method("OnDisable", &C::OnDisable, kGamePrivate);
     builder.Method("PlayClose", &C::PlayClose, kGamePublic).Method("Trigger", &C::Trigger, kGamePublic);
     builder.Method("Finish", &C::Finish, kGamePublic).Method("SendCharacterEvent", &C::SendCharacterEvent, kGamePublic);
+    builder.Method(reactions::kHintZoneMessage, &C::OnHintZone, kGamePublic);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(HeroAnimatorBridge)

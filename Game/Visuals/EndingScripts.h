@@ -53,6 +53,7 @@ extern const char* const kCharacterCueEvent;        // "CharacterCueA"
 extern const char* const kEndingState;              // "Ending"
 extern const char* const kClosingScene;             // "Closing"
 extern const char* const kCharacterCloseState;      // "Close"
+extern const char* const kCharacterHintKey;         // "hint_character"
 extern const char* const kBridgeSceneState;         // "Scene"
 extern const char* const kSaveShowHideMessage;      // "HideAllGroups"
 extern const char* const kSaveShowTweenMessage;     // "StartValueTween"
@@ -128,6 +129,9 @@ struct CharacterAnimatorDriver : QuarnEngine::MonoBehaviour
     void Finish();
     void SendCharacterEvent();
     void ApplyHeroState();
+    // The hint zone's message: the zone left hides the hint bubble; entered,
+    // the character's hint shows at the zone unless it has closed.
+    void OnHintZone(ManagedObject* zone);
     static void HandleEvent(ManagedObject* self, GameEvent* event);
     static System::Collections::Generic::List<ManagedString*>* GetEventTypes(ManagedObject* self);
 };

@@ -75,6 +75,7 @@ struct EndRecorder
     ManagedObject* hero = nullptr;
     ManagedObject* item = nullptr;
     std::map<ManagedObject*, int32_t> entries;
+    bool zoneActive = false;
 };
 EndRecorder& EndRec()
 {
@@ -132,6 +133,18 @@ void EndTint(ManagedObject*, float r, float, float, float a)
     EndRec().calls.push_back(text);
 }
 void EndOverlayHide() { EndNote("overlay hide"); }
+bool EndZoneFlag(ManagedObject* zone, bool* active)
+{
+    if (EndName(zone) != "Zone")
+        return false;
+    *active = EndRec().zoneActive;
+    return true;
+}
+void EndBubbleShow(ManagedString* text, bool localize, float x, float)
+{
+    EndNote("bubble " + mr::StringToUtf8(text) + (localize ? " localized" : "") + " at " + std::to_string(int(x)));
+}
+void EndBubbleHide() { EndNote("bubble hide"); }
 ManagedObject* EndTriggerOn(QuarnEngine::GameObject*) { return EndRec().item; }
 void EndPanTo(ManagedObject*, float x, float y, float seconds, int32_t easing)
 {
@@ -432,6 +445,23 @@ TEST_F(Visuals_EndingScripts, TheCharacterClosesOnceAndFinishesOnlyWhileTheScene
     EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 enter gate 42", "0.0 item cleared"}));
     EXPECT_EQ(CharacterGroupAchievement(0), nullptr);
     EXPECT_STREQ(CharacterGroupAchievement(8), "group_8_closed");
+
+    // The hint zone's message: left, the bubble hides; entered, the
+    // character's hint shows, but not once it has closed.
+    worldTable.readHintZoneFlag = &EndZoneFlag;
+    uiTable.showHintBubble = &EndBubbleShow;
+    uiTable.hideHintBubble = &EndBubbleHide;
+    QuarnEngine::Component* zone = world->MakeObject("Zone", Vector2(4.0f, 0.0f))->get_transform();
+    Mark();
+    EndRec().zoneActive = false;
+    driver->OnHintZone(zone);
+    EndRec().zoneActive = true;
+    driver->OnHintZone(zone);
+    driver->done = Bool::From(false);
+    driver->OnHintZone(zone);
+    driver->OnHintZone(object->get_transform());
+    EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 bubble hide", "0.0 bubble hint_character localized at 4"}));
+    driver->done = Bool::From(true);
 
     // A group finished before: the close state at its end, no trigger.
     QuarnEngine::GameObject* later = world->MakeObject("Later", Vector2(0.0f, 0.0f));
