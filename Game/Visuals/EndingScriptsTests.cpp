@@ -27,6 +27,8 @@
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/Visuals/SequenceHelpers.h"
 #include "Game/Visuals/SpriteHints.h"
+#include "Game/World/Hero/ColliderSwitchObject.h"
+#include "Game/World/SequenceWorldEntries.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "Game/Visuals/Testing/AnimatorStandIn.h"
 #include "Kits/ManagedRuntime/ManagedDelegate.h"
@@ -541,4 +543,17 @@ TEST_F(Visuals_EndingScripts, TheBridgeBeginsOnlyWithoutSkipAndPansTheCameraToIt
     bridge->linked = world->MakeObject("Carrier", Vector2(0.0f, 0.0f))->get_transform();
     bridge->End();
     EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 end scene Carrier", "0.0 achievement scene_bridge"}));
+
+    // The world's entry puts Begin into a real carrier's ride-finished slot.
+    QuarnEngine::GameObject* carrierObject = world->MakeObject("RealCarrier", Vector2(50.0f, 50.0f));
+    carrierObject->SetActive(Bool::From(false));
+    ColliderSwitchObject* carrier = carrierObject->AddComponent<ColliderSwitchObject>();
+    SequenceWorldServiceTable().colliderSwitchSetSlot(carrier, bridge);
+    ASSERT_NE(carrier->onFinished, nullptr);
+    Mark();
+    visualstest::Played().clear();
+    carrier->onFinished->Invoke(Bool::From(true));
+    EXPECT_TRUE(visualstest::Played().empty()) << "a flag set skips the scene";
+    carrier->onFinished->Invoke(Bool::From(false));
+    EXPECT_EQ(visualstest::Played(), std::vector<std::string>({"Bridge Scene -1 -inf"}));
 }
