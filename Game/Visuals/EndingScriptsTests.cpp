@@ -511,6 +511,15 @@ TEST_F(Visuals_EndingScripts, CallbacksChainInOrderTheNoticeReplacesTheThirdAndT
     EXPECT_EQ(EndRec().calls, std::vector<std::string>({"0.0 achievement scene_sound"}));
 
 
+    // Play: the state, the hero made invisible on both forms.
+    visualstest::KnowAnimatorStates({"Scene"});
+    visualstest::Played().clear();
+    sounds->animator = sounds->get_gameObject()->AddComponent<QuarnEngine::Animator>();
+    EndRec().calls.clear();
+    sounds->Play();
+    EXPECT_EQ(visualstest::Played(), std::vector<std::string>({"Sounds Scene -1 -inf"}));
+    EXPECT_EQ(EndRec().calls, std::vector<std::string>({"tint 1.00 0.00"}));
+
     OverlayBubbleTrigger* bubble = world->MakeObject("Bubble", Vector2(0.0f, 0.0f))->AddComponent<OverlayBubbleTrigger>();
     Mark();
     bubble->End();
