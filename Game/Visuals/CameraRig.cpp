@@ -49,16 +49,6 @@ struct ComponentRefsCameraStatics
     QuarnEngine::Camera* camera;
 };
 
-// The camera's rig, added when it has none.
-CameraRig* EnsureRig(QuarnEngine::Camera* camera)
-{
-    QuarnEngine::GameObject* object = mr::CheckNull(camera)->get_gameObject();
-    CameraRig* rig = object->GetComponent<CameraRig>();
-    if (!tweensupport::IsAlive(rig))
-        rig = object->AddComponent<CameraRig>();
-    return rig;
-}
-
 ManagedObject* BoxFloat(float value) { return mr::ValueBox(mr::ClassOf<float>(), &value); }
 ManagedObject* BoxBool(bool value)
 {
@@ -109,6 +99,15 @@ void CameraRig::Construct(ManagedObject* self)
     rig->speedY = 1.0f;
     rig->targetScale = 1.0f;
     rig->targetTag = mr::StringFromUtf8(kCameraHeroTag);
+}
+
+CameraRig* CameraRig::Ensure(QuarnEngine::Camera* camera)
+{
+    QuarnEngine::GameObject* object = mr::CheckNull(camera)->get_gameObject();
+    CameraRig* rig = object->GetComponent<CameraRig>();
+    if (!tweensupport::IsAlive(rig))
+        rig = object->AddComponent<CameraRig>();
+    return rig;
 }
 
 QuarnEngine::Transform* CameraRig::GetTarget()
@@ -245,8 +244,8 @@ void CameraTargetSwitch::Start()
 {
     mainCamera = QuarnEngine::Camera::get_main();
     secondaryCamera = ComponentRefs::GetCamera();
-    mainRig = EnsureRig(mainCamera);
-    secondaryRig = EnsureRig(secondaryCamera);
+    mainRig = CameraRig::Ensure(mainCamera);
+    secondaryRig = CameraRig::Ensure(secondaryCamera);
     bool snap = snapOnStart.IsTrue();
     if (arrivalGateId != 0 && arrivalGateId == LevelStateManager::Instance()->targetGate)
         snap = true;

@@ -38,6 +38,9 @@ struct CameraRig : QuarnEngine::MonoBehaviour
     QuarnEngine::Vector2 fixedPoint;
 
     static void Construct(ManagedObject* self);
+    // The rig on the camera's object, added when it has none (a null camera
+    // raises NullReferenceException).
+    static CameraRig* Ensure(QuarnEngine::Camera* camera);
 
     // The target, found by tag when missing (no object with the tag raises
     // NullReferenceException).

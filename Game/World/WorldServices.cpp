@@ -20,6 +20,7 @@
 #include "Game/World/Pieces/WorldTouchController.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/World/Gates/ButtonGates.h"
+#include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Gates/EventRelays.h"
 #include "Game/World/Gates/GateSupport.h"
 #include "Game/World/Gates/MapGate.h"
@@ -91,6 +92,7 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddMapGateClasses(assembly);
     AddButtonGateClasses(assembly);
     AddTriggerGateClasses(assembly);
+    AddCameraBoundsClasses(assembly);
     AddPassageFlagClasses(assembly);
     AddCarriedHeroClasses(assembly);
     AddTwoEndCarrierClasses(assembly);
