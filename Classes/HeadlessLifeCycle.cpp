@@ -43,6 +43,32 @@ void HeadlessLifeCycle::ScriptTouches(const HeadlessTouchStep* steps, size_t cou
     m_TouchScript.insert(m_TouchScript.end(), steps, steps + count);
 }
 
+void HeadlessLifeCycle::ScriptTimeline(const std::vector<HeadlessTimelineStep>& steps)
+{
+    m_PendingTimeline.insert(m_PendingTimeline.end(), steps.begin(), steps.end());
+}
+
+bool HeadlessLifeCycle::TakePendingTimeline()
+{
+    if (m_PendingTimeline.empty())
+        return true;
+    float width = 0.0f, height = 0.0f, scale = 1.0f;
+    GetMainScreenBounds(width, height, scale);
+    if (!(scale > 0.0f))
+        scale = 1.0f;
+    std::vector<HeadlessTimelineStep> steps;
+    steps.swap(m_PendingTimeline);
+    if (!CheckHeadlessTouchTimelineBounds(steps, width * scale, height * scale, m_TimelineError))
+        return false;
+    for (HeadlessTimelineStep& step : steps)
+    {
+        step.step.change.x /= scale;
+        step.step.change.y /= scale;
+        m_TouchScript.push_back(step.step);
+    }
+    return true;
+}
+
 void HeadlessLifeCycle::ReleaseEngineMemory()
 {
     delete m_Touches;
@@ -144,6 +170,12 @@ int HeadlessLifeCycle::Run(int tickLimit)
     if (m_Controller == nullptr)
         return 1;
     Launch();
+    if (!TakePendingTimeline())
+    {
+        Deliver(kLifeCycleTerminate);
+        ExitProcess(kTimelineRefusedStatus);
+        return GetExitStatus();
+    }
     using Clock = std::chrono::steady_clock;
     const int64_t period = 1000000 / 60;
     const auto start = Clock::now();

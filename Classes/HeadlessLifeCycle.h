@@ -14,6 +14,7 @@
 
 #include "Classes/LifeCycleHost.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Shell/HeadlessTouchTimeline.h"
 
 class HeadlessLifeCycle : public LifeCycleHost
 {
@@ -37,6 +38,16 @@ public:
     // shell set none). A step that names a finger not down (other
     // than a began) is skipped.
     void ScriptTouches(const HeadlessTouchStep* steps, size_t count);
+    // A touch timeline read from its file (HeadlessTouchTimeline.h): once
+    // the application launched and the screen's size is known, its steps
+    // are checked against the screen (pixels over the screen's scale become
+    // points of the game view) and scripted as ScriptTouches does; a step
+    // off the screen refuses the whole timeline: the run then ends at once,
+    // terminated, with kTimelineRefusedStatus and the reason in
+    // GetTimelineError.
+    void ScriptTimeline(const std::vector<HeadlessTimelineStep>& steps);
+    const std::string& GetTimelineError() const { return m_TimelineError; }
+    static constexpr int kTimelineRefusedStatus = 2;
     // Lets go of the live touches, which are engine objects.
     void ReleaseEngineMemory() override;
     // Steps from text: "frame:phase:x:y" separated by spaces, phase one of
@@ -56,9 +67,13 @@ public:
 private:
     class ScreenView;
     void DeliverTouchesForNextFrame();
+    // False when the pending timeline is refused.
+    bool TakePendingTimeline();
 
     bool m_RealTime;
     std::vector<HeadlessTouchStep> m_TouchScript;
+    std::vector<HeadlessTimelineStep> m_PendingTimeline;
+    std::string m_TimelineError;
     ShellTouchTracker* m_Touches;
     std::unique_ptr<ScreenView> m_ScreenView;
     int m_LastTouchFrame;

@@ -43,6 +43,9 @@ const PlayerOptionInfo kOptions[] = {
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
     {"audio-capture", PlayerOptionValue::kPath, "PATH", 0, 0, "write the audio mix as WAV when the player ends", nullptr,
      &PlayerOptions::audioCapture},
+    {"touch-script", PlayerOptionValue::kPath, "PATH", 0, 0,
+     "a headless run plays the touch timeline of the file (a step a line: frame finger phase x y)", nullptr,
+     &PlayerOptions::touchScript},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };

@@ -27,6 +27,8 @@ struct PlayerOptions
     bool heightGiven = false;
     // Where the mix is written as WAV at exit (empty: nowhere).
     std::string audioCapture;
+    // The touch timeline file a headless run plays (empty: none).
+    std::string touchScript;
     // "-h" or "--help": print the usage text and exit with 0, running nothing.
     bool help = false;
 };

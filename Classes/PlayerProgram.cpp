@@ -22,6 +22,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Shell/HeadlessTouchTimeline.h"
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellOpenURL.h"
@@ -212,6 +213,19 @@ const char* DefaultBundlePath(const char* argv0)
 
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options)
 {
+    // The touch timeline is read before anything starts: a refused file
+    // refuses the command line.
+    std::vector<HeadlessTimelineStep> timeline;
+    if (!options.touchScript.empty())
+    {
+        std::string error;
+        if (!ReadHeadlessTouchTimeline(options.touchScript.c_str(), kHeadlessTimelineFingers, timeline, error))
+        {
+            std::fprintf(stderr, "Quarn: the touch timeline %s is refused: %s\n", options.touchScript.c_str(),
+                         error.c_str());
+            return kPlayerExitBadCommandLine;
+        }
+    }
     // The program entry.
     ShellAutoreleasePool pool;
     InitPlatformVersionFlags();
@@ -258,6 +272,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
             // The window plays sound through SDL's playback devices.
             AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_SDL);
             PrintConsole("Player host: window %dx%d\n", options.width, options.height);
+            if (!timeline.empty())
+                PrintConsole("Player host: the touch timeline is played only headless\n");
             status = RunOnHost(window, display, options.frameLimit);
             ran = true;
         }
@@ -285,6 +301,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
             else
                 PrintConsole("Player host: QUARN_HEADLESS_TOUCHES ignored: %s\n", error.c_str());
         }
+        if (!timeline.empty())
+            headless.ScriptTimeline(timeline);
         std::unique_ptr<PngFrameWriter> writer;
         if (!options.frameOutput.empty())
             writer = std::make_unique<PngFrameWriter>(options.frameOutput.c_str());
@@ -294,6 +312,9 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         display.SetFramesInFlight(HeadlessDisplayGLES::kPlayerFramesInFlight);
         PrintConsole("Player host: headless\n");
         status = RunOnHost(headless, display, options.frameLimit > 0 ? options.frameLimit : options.headlessFrameLimit);
+        if (!headless.GetTimelineError().empty())
+            PrintConsole("Player: the touch timeline %s is refused: %s\n", options.touchScript.c_str(),
+                         headless.GetTimelineError().c_str());
         // Without a desktop the URLs scripts opened are only recorded.
         for (const std::string& url : ShellGetOpenedURLs())
             PrintConsole("Player host: opened URL %s\n", url.c_str());

@@ -79,6 +79,8 @@ max_len_of() {
         # Settings and up to 4096 UTF-16 code units.
         RichTextFuzz) echo 8204 ;;
         SceneLoadFuzz) echo 8192 ;;
+        # Timelines of a few hundred steps.
+        TouchTimelineFuzz) echo 16384 ;;
         # Sample banks from the writer's seeds: a few KiB each.
         SampleBankFuzz) echo 65536 ;;
         *) echo 65536 ;;
