@@ -167,6 +167,40 @@ TEST_F(World_TriggerGates, TheEnterTriggerTakesTheHerosTriggerColliderAndFadesOu
     }
 }
 
+TEST_F(World_TriggerGates, AnEnterTriggerTouchedAgainWhileTheSceneChangeRunsEntersOnce)
+{
+    // The scene change clears the ready flag at once (its fade out starts);
+    // a gate entered also keeps ready, as a change not yet begun does.
+    for (bool changeRuns : {true, false})
+    {
+        SCOPED_TRACE(changeRuns ? "the change runs" : "ready stays");
+        MapGateEnterTrigger* trigger = MakeGate<MapGateEnterTrigger>("Enter", Vector2(0.0f, 0.0f));
+        QuarnEngine::GameObject* sensor = MakeHero(true);
+        QuarnEngine::GameObject* second = MakeHero(true);
+        world->Frames(1);
+        MoveHero(sensor, Vector2(0.0f, 0.0f));
+        ASSERT_EQ(HubEvents(), (Lines{"GateEntered"}));
+        EXPECT_TRUE(trigger->gate->entered.IsTrue());
+        EXPECT_EQ(LevelStateManager::Instance()->targetLevel, 9102);
+        if (changeRuns)
+            GameFlow::Settings()->ready = Bool::From(false);
+        // Out and in again, a second trigger collider of the hero touching
+        // it as well, and the gate asked directly.
+        MoveHero(sensor, Vector2(-10.0f, 0.0f));
+        MoveHero(sensor, Vector2(0.0f, 0.0f));
+        MoveHero(second, Vector2(0.2f, 0.0f));
+        trigger->gate->Enter();
+        world->Frames(5);
+        EXPECT_EQ(HubEvents(), (Lines{"GateEntered"})) << "one entry only";
+        HubEvents().clear();
+        GameFlow::Settings()->ready = Bool::From(true);
+        GameFlow::Settings()->ResetTransitionDurations();
+        world->DestroyNow(trigger->get_gameObject());
+        world->DestroyNow(sensor);
+        world->DestroyNow(second);
+    }
+}
+
 TEST_F(World_TriggerGates, TheSlidingDoorsWingsPartWalkTheHeroAndCloseOnTheirSecondsWithoutEntering)
 {
     for (bool entering : {false, true})
