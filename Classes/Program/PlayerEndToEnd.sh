@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -838,6 +838,42 @@ LIST
     lacks "The referenced script on this Behaviour is missing!"
     lacks "The referenced script on this Behaviour (Game Object 'TapMarker')"
     lacks "ResourceCache: no game object at"
+    ;;
+  touch-timeline)
+    # "-touch-script PATH": the tap-marker case's double tap read from a
+    # timeline file (one finger change a line, pixels from the top left);
+    # then files the player refuses before it starts, naming the line, and
+    # a point off the 128 x 128 screen, refused once the screen is known.
+    make_data
+    mkdir -p "$WORK/frames"
+    printf '# the double tap\n10 1 began 77 40\n11 1 ended 77 40\n\n14,1,began,78,40\n15 1 ended 78 40\n' >"$WORK/taps.txt"
+    play_bounded -sample-tap -touch-script "$WORK/taps.txt" -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleTap: double tap at (-0.59, -0.25)" 1
+    count "SampleTap: the tap marker shows at (-0.59, -0.25)" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame29.png" 128 128 8 85,48=255,0,255 69,32=255,0,0 >>"$OUT" 2>&1 ||
+      fail "frame29.png does not show the tap marker"
+    lacks "is refused"
+    while IFS='|' read -r text message; do
+      printf "$text" >"$WORK/bad.txt"
+      play_bounded -touch-script "$WORK/bad.txt" -frames 5; status=$?
+      [ $status -eq 2 ] || fail "'$text': exit status $status, expected 2"
+      has "Quarn: the touch timeline $WORK/bad.txt is refused: $message"
+      lacks "applicationDidFinishLaunching"
+    done <<'LIST'
+1 1 began 5 5\n2 1 lifted 5 5\n|line 2: unknown touch phase "lifted" (began, moved, stationary, ended or cancelled)
+1 1 began 5 5\n2 1 ended 5\n|line 2: a step is "frame finger phase x y", not "2 1 ended 5"
+9 1 began 5 5\n3 1 ended 5 5\n|line 2: frame 3 comes after frame 9 of line 1
+1 12 began 5 5\n|line 1: the finger "12" is not from 1 to the 10 fingers tracked
+LIST
+    play_bounded -touch-script "$WORK/missing.txt" -frames 5; status=$?
+    [ $status -eq 2 ] || fail "a missing timeline: exit status $status, expected 2"
+    has "Quarn: the touch timeline $WORK/missing.txt is refused: the file cannot be read (No such file or directory)"
+    printf '1 1 began 5 5\n2 1 ended 128 5\n' >"$WORK/off.txt"
+    play_bounded -touch-script "$WORK/off.txt" -frames 5; status=$?
+    [ $status -eq 2 ] || fail "an off-screen point: exit status $status, expected 2"
+    has "Player: the touch timeline $WORK/off.txt is refused: line 2: the point (128, 5) is off the 128 x 128 screen"
+    has "Player ran 0 frames, 0 presented"
     ;;
   sample-sound)
     # The run command's steps, headless: the packed sample plays the first
