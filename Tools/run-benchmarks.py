@@ -598,6 +598,11 @@ PAIRS = [
     # invalid one, the line's text, the bubble and the sound) against the same 100 line texts read
     # directly from the text table: the count's reads of every line on each advance dominate.
     ("GameWorldBenchmarks", "BM_Story_Advance100Lines", "BM_Story_Direct100TextReads", 150.0, "time"),
+    # One frame of a level 30 units wider than the screen, its camera bounds
+    # trigger's two rigs following a moving target within their bounds (the
+    # background's 0.3 share) and a placed screen anchor, against the same
+    # frame with the rigs paused.
+    ("GameWorldBenchmarks", "BM_CameraBounds_FrameRigsFollowing", "BM_CameraBounds_FrameRigsPaused", 3.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
     # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
