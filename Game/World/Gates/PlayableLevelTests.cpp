@@ -32,6 +32,7 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Hero/Testing/HeroDoubles.h"
 #include "Game/World/Testing/GameplayHarness.h"
+#include "Kits/Gestures/TouchManager.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/HeadlessTouchTimeline.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
@@ -43,6 +44,9 @@ using gameplaytest::GameplayWorld;
 using gameplaytest::HubEvents;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
+
+// The timeline refuses fingers the touch manager could not track.
+static_assert(kHeadlessTimelineFingers == Gestures::TouchManager::kMaxTouches);
 
 namespace
 {
