@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Classes/ShellFrameDriving.h"
 #include "Kits/Shell/ShellAutoreleasePool.h"
 #include "Kits/Shell/ShellNotifications.h"
+#include "Kits/Shell/ShellScreen.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
@@ -121,6 +123,60 @@ TEST_F(Shell_AppController, StartIsDeferredOnceAndRefusedAfterwards)
     controller.StartQuarn();
     EXPECT_TRUE(log.Contains("[QuarnAppController startQuarn:] called after Quarn has been initialized"));
     EXPECT_EQ(log.Types().front(), LogType_Assert);
+}
+
+TEST_F(Shell_AppController, ATouchTimelineIsCheckedAgainstTheScreenOnceLaunchedAndAPointOffItEndsTheRun)
+{
+    // A screen of 128 x 96 points at scale 2: the timeline's pixels are
+    // 256 x 192.
+    ShellScreen* screen = nullptr;
+    if (ShellGetMainScreen() == nullptr)
+    {
+        ShellScreenDesc desc;
+        desc.boundsWidth = 128.0f;
+        desc.boundsHeight = 96.0f;
+        desc.scale = 2.0f;
+        screen = ShellConnectScreen(desc);
+    }
+    float width = 0.0f, height = 0.0f, scale = 1.0f;
+    host.GetMainScreenBounds(width, height, scale);
+    ASSERT_GT(width * scale, 2.0f);
+    for (bool onScreen : {true, false})
+    {
+        SCOPED_TRACE(onScreen ? "on the screen" : "off it");
+        HeadlessLifeCycle caseHost("/bundle");
+        RecordingEngine caseEngine;
+        QuarnAppController caseController(caseEngine, caseHost);
+        caseHost.SetOfferedAPIs(&OffersGLES);
+        caseHost.Attach(&caseController);
+        char text[96];
+        std::snprintf(text, sizeof(text), "1 1 began 1 1\n3 1 ended %g 1\n", onScreen ? width * scale - 1.0f : width * scale);
+        std::vector<HeadlessTimelineStep> steps;
+        std::string error;
+        ASSERT_TRUE(ParseHeadlessTouchTimeline(text, std::strlen(text), kHeadlessTimelineFingers, steps, error)) << error;
+        caseHost.ScriptTimeline(steps);
+        PrintedLines printed;
+        const int status = caseHost.Run(6);
+        if (onScreen)
+        {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(caseHost.GetTimelineError().empty()) << caseHost.GetTimelineError();
+            EXPECT_FALSE(caseHost.HasEnded()) << "the run goes on to its tick limit";
+        }
+        else
+        {
+            EXPECT_EQ(status, HeadlessLifeCycle::kTimelineRefusedStatus);
+            char expected[128];
+            std::snprintf(expected, sizeof(expected), "line 2: the point (%g, 1) is off the %g x %g screen", width * scale,
+                          width * scale, height * scale);
+            EXPECT_EQ(caseHost.GetTimelineError(), expected);
+            EXPECT_TRUE(caseHost.HasEnded());
+            EXPECT_EQ(caseEngine.frames, 0) << "no frame ran";
+        }
+    }
+    if (screen != nullptr)
+        ShellDisconnectScreen(screen);
+    GetShellState() = ShellState{};
 }
 
 TEST_F(Shell_AppController, QuitEndsTheProcessUnlessAHandlerIsSet)
