@@ -158,6 +158,15 @@ void LevelStateManager::LeaveToTargetLevel()
     startFromSave = Bool::From(false);
     if (here->groupId == there->groupId)
     {
+        // The level scene's entry restores the level state from the save's
+        // current data and plays its level: without the target there it
+        // would build the level just left again. The file keeps what the
+        // last save wrote until the next save.
+        if (SaveData* data = SaveManager::Instance()->GetData())
+        {
+            data->levelId = targetLevel;
+            data->arrivalGateId = targetGate;
+        }
         ChangeLevel(targetLevel);
         return;
     }

@@ -296,6 +296,7 @@ TEST_F(Game_LevelState, LeavingWithinTheGroupOnlyChangesLevel)
     World().heroHolder = savetest::Token();
     state->reentry = Bool::From(true);
     state->targetLevel = 103;
+    state->targetGate = 2;
     const std::string before = savetest::ReadFileText(savePath);
 
     state->LeaveToTargetLevel();
@@ -310,6 +311,14 @@ TEST_F(Game_LevelState, LeavingWithinTheGroupOnlyChangesLevel)
     EXPECT_EQ(group->reachedNodes->get_Count(), 1);
     EXPECT_EQ(savetest::ReadFileText(savePath), before);
     EXPECT_EQ(World().calls, std::vector<std::string>{"sleepTimeout -1"});
+    // The level scene's bootstrap restores the state from the save's current
+    // data: the level and the gate left for, not the level left.
+    EXPECT_EQ(data->levelId, 103);
+    EXPECT_EQ(data->arrivalGateId, 2);
+    state->targetGate = 0;
+    state->RestoreFromSave();
+    EXPECT_EQ(state->currentLevel, 103);
+    EXPECT_EQ(state->targetGate, 2);
 }
 
 TEST_F(Game_LevelState, LeavingForAnotherGroupReportsItsBestAndStartsTheNextAfresh)
