@@ -398,6 +398,65 @@ TEST_F(Game_SceneFlow, TheBootstrapRunsTwiceReadingTheTablesAgainAndTheSaveOnce)
     EXPECT_EQ(std::count(Flow().calls.begin(), Flow().calls.end(), std::string("frame rate 60")), 2);
 }
 
+TEST_F(Game_SceneFlow, AGateToALevelOfTheSameGroupHasTheNextLevelSceneBuildThatLevelWithTheHeroAtItsGate)
+{
+    MakeTables();
+    for (const char* name : {"Level101", "Level102", "Hero", "Gate"})
+        MakePrefab(name);
+    MakeLevelFile(101, {{"Hero", {{"prefab", "Hero"}, {"x", "-2"}}},
+                        {"MapGate", {{"prefab", "Gate"}, {"x", "5"}, {"mapGateID", "2"}, {"targetLevelID", "102"},
+                                     {"targetLevelGateID", "1"}}}});
+    auto enter = [&] {
+        QuarnEngine::GameObject* host = MakeObject("LevelEntry");
+        host->AddComponent<LevelSceneEntry>();
+        FlowFrames(3);
+        return host;
+    };
+    auto said = [](const std::string& line) {
+        const std::vector<std::string>& infos = behaviourtest::Seen().infos;
+        return std::find(infos.begin(), infos.end(), line) != infos.end();
+    };
+    // A new save plays level 101.
+    QuarnEngine::GameObject* first = enter();
+    EXPECT_TRUE(said(std::string(kLevelEntryBuiltText) + "101 built with 2 objects"));
+    LevelStateManager* state = LevelStateManager::Instance();
+    EXPECT_EQ(state->GetCurrentLevelId(), 101);
+
+    // The hero enters gate 2: the gate names the target, the level
+    // controller leaves for it and the level scene loads again.
+    Flow().known = {kGameLevelSceneName};
+    state->targetLevel = 102;
+    state->targetGate = 1;
+    state->LeaveToTargetLevel();
+    UntilReady(400);
+    EXPECT_EQ(std::count(Flow().calls.begin(), Flow().calls.end(), std::string("load ") + kGameLevelSceneName), 1);
+    QuarnEngine::Object::DestroyImmediate(first, Bool::From(false));
+    if (QuarnEngine::GameObject* root = QuarnEngine::GameObject::Find(mr::StringFromUtf8(kLevelRootName)))
+        QuarnEngine::Object::DestroyImmediate(root, Bool::From(false));
+    World().calls.clear();
+    // Level 102's file, made for the new scene (the test's stand-in
+    // resources do not outlive a scene change in every order the program
+    // runs its tests).
+    MakeLevelFile(102, {{"Hero", {{"prefab", "Hero"}, {"x", "-3"}}},
+                        {"MapGate", {{"prefab", "Gate"}, {"x", "4"}, {"y", "1"}, {"mapGateID", "1"}, {"targetLevelID", "101"},
+                                     {"targetLevelGateID", "2"}}}});
+
+    // The new level scene's entry: its bootstrap restores the level state
+    // from the save's current data, and the level gone to is built with the
+    // hero at the gate it arrives through.
+    enter();
+    EXPECT_EQ(state->GetCurrentLevelId(), 102);
+    EXPECT_EQ(state->targetGate, 1);
+    EXPECT_TRUE(said(std::string(kLevelEntryBuiltText) + "102 built with 2 objects"));
+    std::vector<std::string> heroLines;
+    for (const std::string& line : World().calls)
+    {
+        if (line.rfind("hero placed", 0) == 0 || line.rfind("arrive", 0) == 0)
+            heroLines.push_back(line);
+    }
+    EXPECT_EQ(heroLines, (std::vector<std::string>{"hero placed 4.00,1.00 scale 1.00", "arrive 4.00,1.00"}));
+}
+
 TEST_F(Game_SceneFlow, TheLevelSceneEntryBootsBuildsTheChosenLevelAndCommitsEachFrame)
 {
     EXPECT_EQ(LevelSceneEntry::ChooseLevel(0, 101), 101);
