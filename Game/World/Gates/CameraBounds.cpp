@@ -6,7 +6,6 @@
 #include "Game/Visuals/CameraRig.h"
 #include "Game/World/Gates/GateSupport.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
-#include "Kits/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/Screen.h"
