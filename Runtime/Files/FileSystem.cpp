@@ -4,6 +4,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
@@ -105,6 +106,18 @@ bool FileSystem::IsMounted(FileSystemHandler* handler)
     return std::find(m_Mounted.begin(), m_Mounted.end(), handler) != m_Mounted.end();
 }
 
+namespace
+{
+// Orders the emptied memory file system's unmount against folders created in
+// it: a check that found it empty and the unmount that follows never let a
+// folder made in between end up in an unmounted file system.
+std::mutex& MemoryMountMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}  // namespace
+
 FileSystemHandler* FileSystem::GetMemoryFileSystem()
 {
     if (m_MemoryFileSystem != nullptr)
@@ -112,10 +125,19 @@ FileSystemHandler* FileSystem::GetMemoryFileSystem()
     return m_MemoryFileSystem;
 }
 
+bool FileSystem::CreateMemoryDirectory(const char* path)
+{
+    std::lock_guard<std::mutex> lock(MemoryMountMutex());
+    if (GetMemoryFileSystem() == nullptr)
+        return false;
+    return CreateDirectoryAtPath(path);
+}
+
 void FileSystem::UnmountMemoryFileSystemWhenEmpty(FileSystemHandler* handler)
 {
     if (handler == nullptr || handler != m_MemoryFileSystem)
         return;
+    std::lock_guard<std::mutex> lock(MemoryMountMutex());
     // Listing the root shows whether anything besides it is left.
     FileEntry root;
     root.SetPath("mem:/");

@@ -51,6 +51,11 @@ public:
 
     // The "mem:/" memory file system, mounted by this call when it was not.
     FileSystemHandler* GetMemoryFileSystem();
+    // Mounts the memory file system and creates the "mem:/" directory at path
+    // in one step that an emptied file system's unmount waits for, so the new
+    // directory is never left in an unmounted file system. False when it was
+    // not created.
+    bool CreateMemoryDirectory(const char* path);
     // FileEntry::Delete calls this after deleting through handler: an emptied
     // memory file system is unmounted, so it is mounted exactly while it
     // holds files.

@@ -3,12 +3,15 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileOperations.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/Testing/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 using namespace FilesTest;
 
@@ -152,6 +155,29 @@ TEST_F(Files_FileSystem, MemoryFileSystemIsMountedOnFirstUse)
     FileSystemHandler* memory = GetFileSystem().GetMemoryFileSystem();
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(GetFileSystem().FindHandler("mem:/x"), memory);
+}
+
+TEST_F(Files_FileSystem, AMemoryFolderMadeWhileAnotherIsDeletedStaysInTheMountedFileSystem)
+{
+    // Each thread makes a folder of its own and deletes it again, so the
+    // file system empties (and unmounts) over and over while the other
+    // thread creates: a folder just made must always be found.
+    std::atomic<int> lost{0};
+    auto churn = [&](const char* name) {
+        const std::string path = std::string("mem:/") + name;
+        for (int i = 0; i < 2000; ++i)
+        {
+            if (!GetFileSystem().CreateMemoryDirectory(path.c_str()) || !IsDirectoryCreated(path.c_str()))
+                ++lost;
+            DeleteFileOrDirectoryAtPath(path.c_str());
+        }
+    };
+    std::thread other(churn, "a");
+    churn("b");
+    other.join();
+    EXPECT_EQ(lost.load(), 0);
+    // Emptied at the end, the memory file system is unmounted again.
+    EXPECT_EQ(GetFileSystem().FindHandler("mem:/x"), GetFileSystem().GetRootHandler());
 }
 
 TEST_F(Files_FileSystem, EnumerateGoesThroughTheHandlerThatClaimsThePath)

@@ -51,9 +51,11 @@ std::string CreateUniqueBundleFolder(const std::string& prefix, int attempts)
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         // The memory file system unmounts itself when another load empties
-        // it: mount it again before every attempt, or a load racing that one
-        // would create its folder nowhere.
-        if (prefix.compare(0, 5, "mem:/") == 0)
+        // it: it is mounted again with the folder's creation, in one step
+        // that such an unmount waits for, or a load racing that one would
+        // create its folder nowhere or in a file system unmounted under it.
+        const bool inMemory = prefix.compare(0, 5, "mem:/") == 0;
+        if (inMemory)
             GetFileSystem().GetMemoryFileSystem();
         const std::string candidate = prefix + GUIDToString(NewGUID());
         if (ExistsAtPath(candidate.c_str()))
@@ -61,7 +63,7 @@ std::string CreateUniqueBundleFolder(const std::string& prefix, int attempts)
             LogFormat(kLogModeWarning, 0, "Temporary cache directory '%s' exists", candidate.c_str());
             continue;
         }
-        if (!CreateDirectoryAtPath(candidate.c_str()))
+        if (!(inMemory ? GetFileSystem().CreateMemoryDirectory(candidate.c_str()) : CreateDirectoryAtPath(candidate.c_str())))
         {
             LogFormat(kLogModeWarning, 0, "Failed to create temporary cache directory '%s'", candidate.c_str());
             continue;
