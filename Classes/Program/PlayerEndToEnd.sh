@@ -173,6 +173,9 @@ startup_lines() {
   count "SampleScript: a path, a punch and a colour tween started on TweenTraveller, 3 running there" 1
   # The game's level file and data tables in the data's resources.
   count "SampleScript: level file Level1 has a hero at (-4, 1.5), 2 towers, 1 story teller and a gate to level 2 needing 1 tower" 1
+  # The second level's file, its gate 1's prefab with the spawn point a hero
+  # arriving through it stands at, and its scene prefab with its background.
+  count "SampleScript: level file Level102 has a hero at (0, 0) and gate 1 to gate 2 of level 101 at (3, 0); its gate's spawn point sits at x -1.5 from it, and its scene has a background: True" 1
   count "SampleScript: tables say level 1 is in group 1 of 12 collectables, story 1 has 2 lines, 2 sets, title Quarn, Level 1 of 2" 1
   # The game's save in the persistent data folder (new on a container's
   # first run), the level state restored from it, and a save at the
@@ -929,7 +932,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 22 objects" 1
+      count "LevelSceneEntry: level 101 built with 23 objects" 1
       # Its rig, the skeleton kit's component under the game's skeleton form
       # (RigAnimationDriver), walks with the hero's motor and stands when it
       # stops; the walk's step event is logged by the form.
@@ -952,6 +955,9 @@ PY
       # controller, its MapGateTrigger's area off until the game's
       # GatesOpened switches it on.
       count "SampleScript: the level's gate LevelGate(Clone) is gate 1 to gate 1 of level 102, open: True; its area waits for the gates to open: True, and opens with them: True" 1
+      # Its enter-trigger gate right of the hint props, far off the cameras
+      # and the hero: the game's MapGate with its MapGateEnterTrigger.
+      count "SampleScript: the level's enter gate LevelEnterGate(Clone) is gate 2 to gate 1 of level 102, open: True, entered by its enter trigger: True" 1
       lacks "MapGate: "
       # The level's hero station, right of the gate: the game's HeroStation
       # and its lift from the level file's prefab with their stored fields;
@@ -1094,7 +1100,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 22 objects" 1
+    count "LevelSceneEntry: level 101 built with 23 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "

@@ -1,6 +1,8 @@
 // The sample script's look at the game's documents in the data's resources:
 // the level file read into the game's level records, and the data tables
-// looked up as the game looks them up.
+// looked up as the game looks them up; and the second level, 102: its file,
+// its arrival gate's prefab with the spawn point and its scene prefab with
+// the background.
 #include <cstdio>
 #include <string>
 
@@ -8,9 +10,15 @@
 #include "Game/Core/GameUtil.h"
 #include "Game/Core/LevelData.h"
 #include "Game/Core/Localization.h"
+#include "Game/Core/ResourceCache.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/World/Gates/MapGate.h"
 #include "Kits/BaseLib/Reflection.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedResources.h"
+#include "ScriptingAPI/ManagedTransform.h"
 
 namespace
 {
@@ -23,6 +31,39 @@ int32_t SampleDocCount(const ManagedArray* array)
 {
     return array != nullptr ? array->length : 0;
 }
+
+// Level 102's file, gate and background, as the level builder finds them.
+void ShowSecondLevel()
+{
+    ManagedString* path = mr::StringFromUtf8((std::string(kGameLevelFilePrefix) + "Level102").c_str());
+    auto* level = static_cast<LevelData*>(GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())));
+    if (level == nullptr || level->hero == nullptr || SampleDocCount(level->mapGates) != 1)
+    {
+        std::printf("SampleScript: level file Level102 lacks its hero or its gate\n");
+        std::fflush(stdout);
+        return;
+    }
+    const MapGateData* gate = level->mapGates->Data()[0];
+    if (mr::LookupInternalCall("QuarnEngine.Resources::Load") == nullptr ||
+        mr::LookupInternalCall("QuarnEngine.GameObject::GetComponentFastPath") == nullptr)
+        return;
+    auto* gatePrefab = QuarnEngine::Resources::Load<QuarnEngine::GameObject>(
+        mr::StringFromUtf8((std::string(kGameLevelPrefabPrefix) + SampleDocText(gate->prefab)).c_str()));
+    MapGate* arrival = gatePrefab != nullptr ? gatePrefab->GetComponent<MapGate>() : nullptr;
+    auto* scene = QuarnEngine::Resources::Load<QuarnEngine::GameObject>(
+        mr::StringFromUtf8((std::string(kGameLevelPrefabPrefix) + "Level102").c_str()));
+    QuarnEngine::Transform* background =
+        scene != nullptr ? scene->get_transform()->FindChild(mr::StringFromUtf8("Background")) : nullptr;
+    char spawn[32] = "none";
+    if (arrival != nullptr && arrival->spawnPoint != nullptr)
+        std::snprintf(spawn, sizeof(spawn), "%g", arrival->spawnPoint->get_localPosition().x);
+    std::printf("SampleScript: level file Level102 has a hero at (%s, %s) and gate %d to gate %d of level %d at (%s, %s); its "
+                "gate's spawn point sits at x %s from it, and its scene has a background: %s\n",
+                SampleDocText(level->hero->x).c_str(), SampleDocText(level->hero->y).c_str(), static_cast<int>(gate->mapGateID),
+                static_cast<int>(gate->targetLevelGateID), static_cast<int>(gate->targetLevelID), SampleDocText(gate->x).c_str(),
+                SampleDocText(gate->y).c_str(), spawn, background != nullptr ? "True" : "False");
+    std::fflush(stdout);
+}
 }  // namespace
 
 void SampleScript::ShowGameDocuments()
@@ -31,6 +72,7 @@ void SampleScript::ShowGameDocuments()
     auto* level = static_cast<LevelData*>(GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())));
     if (level == nullptr || level->hero == nullptr)
         return;
+    ShowSecondLevel();
     const MapGateData* gate = SampleDocCount(level->mapGates) > 0 ? level->mapGates->Data()[0] : nullptr;
     std::printf("SampleScript: level file Level1 has a hero at (%s, %s), %d towers, %d story teller and a gate to level %d needing %d "
                 "tower\n",

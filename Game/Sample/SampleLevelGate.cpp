@@ -1,6 +1,8 @@
 // The sample level's gate: the game's MapGate and MapGateTrigger that the
 // level builder placed from the level file, configured and registered with
-// the level controller; the game's GatesOpened switches its area on.
+// the level controller; the game's GatesOpened switches its area on. Then
+// the level's enter-trigger gate to level 102, which its enter trigger
+// enters.
 #include <cstdio>
 
 #include "Game/Core/EventHub.h"
@@ -34,5 +36,22 @@ void ShowSampleLevelGate()
                 mr::StringToUtf8(gate->get_gameObject()->get_name()).c_str(), static_cast<int>(gate->gateId),
                 static_cast<int>(gate->targetGateId), static_cast<int>(gate->targetLevelId), gate->isOpen.IsTrue() ? "True" : "False",
                 waits ? "True" : "False", opens ? "True" : "False");
+    std::fflush(stdout);
+
+    MapGate* enterGate = nullptr;
+    for (int32_t i = 0; i < gates->get_Count(); ++i)
+    {
+        MapGate* listed = mr::As<MapGate>(gates->get_Item(i));
+        if (LevelObjectAlive(listed) && listed->gateId == 2)
+            enterGate = listed;
+    }
+    if (enterGate == nullptr)
+        return;
+    std::printf("SampleScript: the level's enter gate %s is gate %d to gate %d of level %d, open: %s, entered by its enter "
+                "trigger: %s\n",
+                mr::StringToUtf8(enterGate->get_gameObject()->get_name()).c_str(), static_cast<int>(enterGate->gateId),
+                static_cast<int>(enterGate->targetGateId), static_cast<int>(enterGate->targetLevelId),
+                enterGate->isOpen.IsTrue() ? "True" : "False",
+                LevelObjectAlive(enterGate->GetComponent<MapGateEnterTrigger>()) ? "True" : "False");
     std::fflush(stdout);
 }

@@ -45,6 +45,7 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
+#include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Story/StoryPiece.h"
@@ -469,6 +470,27 @@ bool AddSampleLevelPrefabs(GlobalManagersBuilder& builder, ResourceManager& reso
     builder.AddAsset(*levelRoot, false);
     builder.AddAsset(*levelRoot->QueryComponent<Transform>(), false);
     resources.AddResource(SampleLevelPrefabKey(levelRoot->GetName()).c_str(), PPtr<Object>(levelRoot));
+    // The second level's scene prefab ("Levels/Level102"): its background,
+    // the red sprite, large and behind the level.
+    GameObject* secondRoot =
+        MakePrefabObject((std::string(kGameLevelNamePrefix) + std::to_string(kSampleSecondLevelId)).c_str(), nullptr);
+    GameObject* background = MakePrefabObject("Background", "SpriteRenderer");
+    if (secondRoot == nullptr || background == nullptr || assets.redSprite == nullptr)
+        return false;
+    Transform* backgroundTransform = background->QueryComponent<Transform>();
+    backgroundTransform->SetParent(secondRoot->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    backgroundTransform->SetLocalPosition(Vector3f(0.0f, 0.0f, kSampleBackgroundZ));
+    backgroundTransform->SetLocalScale(Vector3f(kSampleBackgroundScale, kSampleBackgroundScale, 1.0f));
+    SpriteRenderer* backgroundRenderer = background->QueryComponent<SpriteRenderer>();
+    backgroundRenderer->SetSharedMaterial(assets.spriteMaterial->GetInstanceID());
+    backgroundRenderer->SetSprite(assets.redSprite->GetInstanceID());
+    backgroundRenderer->SetSortingOrder(-10);
+    builder.AddAsset(*secondRoot, false);
+    builder.AddAsset(*secondRoot->QueryComponent<Transform>(), false);
+    builder.AddAsset(*background, false);
+    builder.AddAsset(*backgroundTransform, false);
+    builder.AddAsset(*backgroundRenderer, false);
+    resources.AddResource(SampleLevelPrefabKey(secondRoot->GetName()).c_str(), PPtr<Object>(secondRoot));
 
     MonoScript* moverScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
     if (moverScript == nullptr)
@@ -900,17 +922,20 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     return true;
 }
 
-// The sample level's gate (SampleGameDocuments.h), "Levels/LevelGate" in the
-// resources: a root with a 2 x 2 trigger box and the game's MapGate and
-// MapGateTrigger, bound while inactive and stored active as the hero is.
-// It draws nothing and has no spawn point (nothing arrives through it in
-// the sample); the level file makes it gate 1 to level 102, open.
-bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+// A gate prefab of the sample's levels (SampleGameDocuments.h), "Levels/<name>"
+// in the resources: a root with a trigger box of the size and the game's
+// MapGate, with the trigger script of the game's class when one is named,
+// bound while inactive and stored active as the hero is. It draws nothing;
+// with a spawn offset it has a child "SpawnPoint" that far along x, which
+// the gate's stored spawn point holds.
+bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resources, const char* name, const char* triggerClass,
+                         Vector2f size, const float* spawnOffsetX)
 {
-    const char* const scriptClasses[] = {"MapGate", "MapGateTrigger"};
+    const char* const scriptClasses[] = {"MapGate", triggerClass};
+    const int scriptCount = triggerClass != nullptr ? 2 : 1;
     int16_t scriptTypes[2] = {};
     MonoScript* scripts[2] = {};
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < scriptCount; ++i)
     {
         scripts[i] = static_cast<MonoScript*>(Make(CLASS_MonoScript));
         if (scripts[i] == nullptr)
@@ -920,33 +945,66 @@ bool AddSampleGatePrefab(GlobalManagersBuilder& builder, ResourceManager& resour
         scripts[i]->RebuildScriptCache();
         scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*scripts[i], false));
     }
-    GameObject* root = MakePrefabObject(kSampleGatePrefabName, nullptr);
-    GameObject* activeState = MakePrefabObject(kSampleGatePrefabName, nullptr);
+    GameObject* root = MakePrefabObject(name, nullptr);
+    GameObject* activeState = MakePrefabObject(name, nullptr);
+    GameObject* spawn = spawnOffsetX != nullptr ? MakePrefabObject("SpawnPoint", nullptr) : nullptr;
     BoxCollider2D* area = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
-    MonoBehaviour* behaviours[2] = {static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour)),
-                                    static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour))};
-    if (root == nullptr || activeState == nullptr || area == nullptr || behaviours[0] == nullptr || behaviours[1] == nullptr)
+    MonoBehaviour* behaviours[2] = {};
+    for (int i = 0; i < scriptCount; ++i)
+        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (root == nullptr || activeState == nullptr || area == nullptr || (spawnOffsetX != nullptr && spawn == nullptr) ||
+        behaviours[0] == nullptr || (scriptCount == 2 && behaviours[1] == nullptr))
         return false;
     root->SetActive(false);
     area->Reset();
-    area->SetSize(Vector2f(2.0f, 2.0f));
+    area->SetSize(size);
     area->SetIsTrigger(true);
     root->AddComponentInternal(area);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < scriptCount; ++i)
     {
         root->AddComponentInternal(behaviours[i]);
         behaviours[i]->SetScript(scripts[i]->GetInstanceID());
         behaviours[i]->SetEnabled(true);
+    }
+    if (spawn != nullptr)
+    {
+        Transform* spawnTransform = spawn->QueryComponent<Transform>();
+        spawnTransform->SetParent(root->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+        spawnTransform->SetLocalPosition(Vector3f(*spawnOffsetX, 0.0f, 0.0f));
+        MapGate* gate = static_cast<MapGate*>(behaviours[0]->GetInstance());
+        if (gate == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the %s prefab's gate has no managed instance\n", name);
+            return false;
+        }
+        gate->spawnPoint = static_cast<QuarnEngine::Transform*>(ManagedWrapperForObject(spawnTransform));
     }
     root->CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
     builder.AddAsset(*root, false);
     builder.AddAsset(*root->QueryComponent<Transform>(), false);
     builder.AddAsset(*area, false);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < scriptCount; ++i)
         builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
-    resources.AddResource(SampleLevelPrefabKey(kSampleGatePrefabName).c_str(), PPtr<Object>(root));
+    if (spawn != nullptr)
+    {
+        builder.AddAsset(*spawn, false);
+        builder.AddAsset(*spawn->QueryComponent<Transform>(), false);
+    }
+    resources.AddResource(SampleLevelPrefabKey(name).c_str(), PPtr<Object>(root));
     return true;
+}
+
+// The levels' gates: level 101's gate 1 ("LevelGate", a 2 x 2 area with the
+// game's MapGateTrigger; nothing arrives through it in the sample) and its
+// enter-trigger gate 2 ("LevelEnterGate", 1 x 2, the game's
+// MapGateEnterTrigger), and level 102's gate 1 ("ArrivalGate", 1 x 2, its
+// spawn point 1.5 to its left).
+bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    return AddSampleGatePrefab(builder, resources, kSampleGatePrefabName, "MapGateTrigger", Vector2f(2.0f, 2.0f), nullptr) &&
+           AddSampleGatePrefab(builder, resources, kSampleEnterGatePrefabName, "MapGateEnterTrigger", Vector2f(1.0f, 2.0f), nullptr) &&
+           AddSampleGatePrefab(builder, resources, kSampleArrivalGatePrefabName, nullptr, Vector2f(1.0f, 2.0f), &kSampleSpawnOffsetX);
 }
 
 // The sample level's hero station (SampleGameDocuments.h),
@@ -1713,7 +1771,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleEffectPrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             levelResources = static_cast<ResourceManager*>(manager);
-            if (!AddSampleGatePrefab(builder, *static_cast<ResourceManager*>(manager)))
+            if (!AddSampleGatePrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;

@@ -24,6 +24,8 @@ const char* const kSampleTellerPrefabName = "PropTeller";
 const char* const kSampleStartPosePrefabName = "PropStartPose";
 const char* const kSampleBlinkerPrefabName = "PropBlinker";
 const char* const kSampleHintPrefabName = "PropHint";
+const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
+const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
 
 namespace
 {
@@ -80,6 +82,35 @@ std::string SampleLevelText()
                                     std::pair<const char*, float>{kSampleBlinkerPrefabName, kSampleBlinkerX},
                                     std::pair<const char*, float>{kSampleHintPrefabName, kSampleHintX}})
         level.elements.push_back({"Item", {{"prefab", prefab}, {"x", std::to_string(static_cast<int>(x))}, {"y", "0"}}});
+    // Listed after the first gate: the sample script looks at the level's
+    // first gate.
+    level.elements.push_back({"MapGate",
+                              {{"prefab", kSampleEnterGatePrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleEnterGateX))},
+                               {"y", "0"},
+                               {"mapGateID", std::to_string(kSampleEnterGateId)},
+                               {"targetLevelID", std::to_string(kSampleSecondLevelId)},
+                               {"targetLevelGateID", "1"},
+                               {"isTriggered", "true"},
+                               {"facesRight", "true"}}});
+    std::string text, error;
+    WriteLevelDocumentText(level, text, error);
+    return text;
+}
+
+std::string SampleSecondLevelText()
+{
+    LevelDocumentDesc level;
+    level.elements.push_back({"Hero", {{"prefab", kSampleHeroPrefabName}, {"x", "0"}, {"y", "0"}}});
+    level.elements.push_back({"MapGate",
+                              {{"prefab", kSampleArrivalGatePrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleArrivalGateX))},
+                               {"y", "0"},
+                               {"mapGateID", "1"},
+                               {"targetLevelID", std::to_string(kSampleLevelId)},
+                               {"targetLevelGateID", std::to_string(kSampleEnterGateId)},
+                               {"isTriggered", "true"},
+                               {"facesRight", "true"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;
@@ -121,6 +152,8 @@ std::vector<std::pair<std::string, std::string>> SampleGameDocuments()
         {"texts/leveltable", WriteLevelInfoTable({{1, 0, 0, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 1}, {101, 0, 0, 0, 0, 0, 0, 1},
                                                   {102, 0, 0, 0, 0, 0, 0, 1}})},
         {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleLevelId)), SampleLevelText()},
+        {SampleLower(std::string(kGameLevelFilePrefix) + kGameLevelNamePrefix + std::to_string(kSampleSecondLevelId)),
+         SampleSecondLevelText()},
         {"texts/grouptable", WriteGroupInfoTable({{1, 12, std::string("Wind"), 1, 1}})},
         {"texts/storytable", WriteStoryTable({{1, std::string("story.1."), std::string("the first story"), std::string("story.1."),
                                                std::string("story.1.")}})},

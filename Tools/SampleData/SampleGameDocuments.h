@@ -8,7 +8,9 @@
 // the sample level's file, level 101 (levels 101 and 102 are in group 1):
 // the game's hero far to the right, a gate, a hero station, a save point, a
 // level mechanism, a show-hide pair and a storyteller further right and five items of the sample's item prefabs (SampleLevelItems) in the
-// on-screen camera's lower-right quarter.
+// on-screen camera's lower-right quarter, and an enter-trigger gate to level
+// 102 right of them all; and the second level's file, level 102: the hero
+// and gate 1, back to level 101, whose spawn point is known.
 #pragma once
 
 #include <string>
@@ -106,3 +108,25 @@ extern const char* const kSampleHintPrefabName;       // "PropHint"
 inline constexpr float kSampleStartPoseX = 66.0f;
 inline constexpr float kSampleBlinkerX = 68.0f;
 inline constexpr float kSampleHintX = 70.0f;
+// The level's enter-trigger gate (the game's MapGate and MapGateEnterTrigger
+// over a 1 x 2 trigger box, drawing nothing) at (80, 0), right of the hint
+// props, far right of every camera and of the hero: gate 2, leading to gate 1
+// of level 102, open. The hero's trigger area entering it enters the gate.
+extern const char* const kSampleEnterGatePrefabName;  // "LevelEnterGate"
+inline constexpr float kSampleEnterGateX = 80.0f;
+inline constexpr int kSampleEnterGateId = 2;
+
+// The second level, 102 (group 1, as 101): its scene prefab
+// "Levels/Level102" holds a background, a child "Background" showing the
+// first picture's red sprite 40 times its size at z 5, behind the level,
+// which level 101's empty root lacks. Its file lists the game's hero at
+// (0, 0) and gate 1 (the game's MapGate over a 1 x 2 trigger box, drawing
+// nothing, with a child "SpawnPoint" 1.5 left of it) at (3, 0), leading to
+// gate 2 of level 101, open: a hero arriving through gate 1 stands at
+// (1.5, 0).
+inline constexpr int kSampleSecondLevelId = 102;
+extern const char* const kSampleArrivalGatePrefabName;  // "ArrivalGate"
+inline constexpr float kSampleArrivalGateX = 3.0f;
+inline constexpr float kSampleSpawnOffsetX = -1.5f;
+inline constexpr float kSampleBackgroundScale = 40.0f;
+inline constexpr float kSampleBackgroundZ = 5.0f;
