@@ -41,6 +41,8 @@ const PlayerOptionInfo kOptions[] = {
     {"sample-map", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its world map, three pages to drag"},
     {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
+    {"sample-level", PlayerOptionValue::kNone, "", 0, 0,
+     "the sample data plays level 101 from beside its enter gate; a touch held right of the hero walks it to level 102"},
     {"audio-capture", PlayerOptionValue::kPath, "PATH", 0, 0, "write the audio mix as WAV when the player ends", nullptr,
      &PlayerOptions::audioCapture},
     {"touch-script", PlayerOptionValue::kPath, "PATH", 0, 0,

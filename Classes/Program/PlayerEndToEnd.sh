@@ -1134,6 +1134,33 @@ PY
       "find:4,2,40,18=150,220,255~40@2-37,2-17" "find:40,2,66,18=170,255,170~40@2-27,2-17" 100,60=64,64,64 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the two ambient systems"
     ;;
+  sample-level)
+    # "-sample-level" with the data's "level-touches.txt": level 101's hero,
+    # given its solid box, trigger circle and tag, stands on a ground 2.5
+    # units left of the level's enter-trigger gate with the on-screen camera
+    # on it; the touch held right of it from frame 40 walks it into the gate,
+    # whose level change loads the data's level scene "LevelScene", which
+    # builds level 102 (its background and gate 1) with the hero at gate 1's
+    # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
+    # red background through the level scene's camera. Image coordinates,
+    # origin top-left.
+    make_data -pack
+    mkdir -p "$WORK/frames"
+    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 300 \
+      -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "LevelSceneEntry: level 101 built with 23 objects" 1
+    count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
+    count "LevelSceneEntry: the game booted; level 102 is next" 1
+    count "LevelSceneEntry: level 102 built with 2 objects" 1
+    count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
+    lacks "NullReferenceException: Object reference not set to an instance of an object"
+    lacks "LevelBuilder: "
+    last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+    [ -n "$last" ] || fail "no frames"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,64=255,0,0 4,4=255,0,0 123,123=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102's background"
+    ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "passed: $CASE"

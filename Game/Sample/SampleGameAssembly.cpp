@@ -171,6 +171,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
+    AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleLevelPairClasses(assembly);
@@ -405,8 +406,12 @@ void SampleScript::Update()
     if (s_Updates == 1)
         ShowTokenHolder();
     // The level's hero is the level controller's once the level is built.
-    if (s_Updates == 1)
+    if (s_Updates == 1 && !SampleLevelRun())
         ShowSampleLevelHero();
+    // Once the level's own shows (the hero's gathering and station ride
+    // among them) are over.
+    if (s_Updates == kSampleLevelPlayUpdate)
+        ShowSampleLevelPlay();
     if (s_Updates == 1)
         ShowSampleLevelGate();
     ShowSampleLevelStation();

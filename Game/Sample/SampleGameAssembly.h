@@ -411,6 +411,32 @@ void ShowSampleLevelHero();
 extern const char* const kSampleWaterOption;  // "sample-water"
 void ReportSampleWater();
 
+// The "-sample-level" run (SampleLevelPlay.cpp), once the level is built:
+// the level's hero with its colliders stands left of the level's enter gate
+// with the on-screen camera on it ("SampleLevel: the hero stands at (x, y),
+// 2.5 left of the enter gate, with the camera on it"); the run's touch
+// timeline walks it in. SampleLevelRun says whether the player was started
+// with the option.
+extern const char* const kSampleLevelOption;  // "sample-level"
+bool SampleLevelRun();
+inline constexpr int32_t kSampleLevelPlayUpdate = 12;
+void ShowSampleLevelPlay();
+// The watcher the run keeps through the level change: once the current
+// level is another one and it has a hero of its own, "SampleLevel: level <id>'s hero
+// <name> stands at (x, y)".
+struct Hero;
+struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
+{
+    int32_t startLevel;
+    Hero* startHero;
+    Bool reported;
+
+    void Awake();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleLevelWatcher);
+void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly);
+
 // The sample level's gate (SampleLevelGate.cpp), once the level is built:
 // the level controller's registered gate as the level file configured it,
 // its trigger area off, then on after the game's GatesOpened ("SampleScript:

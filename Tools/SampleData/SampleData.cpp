@@ -76,6 +76,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -1683,7 +1684,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         case CLASS_BuildSettings:
         {
             BuildSettings* build = static_cast<BuildSettings*>(manager);
-            build->scenes = {"Assets/Scenes/Sample.scene"};
+            build->scenes = {"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene"};
             build->m_GraphicsAPIs.clear();
             build->m_GraphicsAPIs.push_back(16);  // Metal, which this device does not offer
             build->m_GraphicsAPIs.push_back(11);  // OpenGL ES 3
@@ -2164,6 +2165,76 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     return scene.Write(folder);
 }
+
+// The "-sample-level" run's touch timeline beside "Data" ("level-touches.txt",
+// a step a line: frame, finger, phase, x, y in pixels from the top left of
+// the 128 x 128 screen): a touch held near the right edge, right of the hero
+// the camera looks at, from frame 40 to frame 200 (once the first picture's screen fade, which takes
+// the touches meanwhile, is over), which walks it into the
+// enter gate.
+bool WriteSampleLevelTouches(const std::string& bundle)
+{
+    const std::string path = PlayerJoinPath(bundle, "level-touches.txt");
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs("# a touch held right of the hero walks it into the enter gate\n"
+                                    "40 1 began 120 12\n"
+                                    "150 1 moved 121 12\n"
+                                    "200 1 ended 121 12\n",
+                                    file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// "level1", the game's level scene "LevelScene", which a level change loads:
+// a camera "Camera" at (1.5, 0) showing 3 units above and below (where a
+// hero arriving through level 102's gate 1 stands) and the level scene's
+// entry, which builds the level the save's current data names.
+bool WriteLevelScene(const std::string& folder)
+{
+    SceneBuilder scene(1);
+    scene.GetSharedAssetsFile().SetWriteTypeTrees(false);
+    RenderSettings* renderSettings = static_cast<RenderSettings*>(Make(CLASS_RenderSettings));
+    LightmapSettings* lightmapSettings = static_cast<LightmapSettings*>(Make(CLASS_LightmapSettings));
+    MonoScript* entryScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    GameObject* entry = CreateGameObject("LevelEntry", "Transform", nullptr);
+    GameObject* activeState = CreateGameObject("LevelEntry", "Transform", nullptr);
+    MonoBehaviour* entryBehaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (renderSettings == nullptr || lightmapSettings == nullptr || entryScript == nullptr || cameraObject == nullptr ||
+        entry == nullptr || activeState == nullptr || entryBehaviour == nullptr)
+        return false;
+    renderSettings->SetFog(false);
+    renderSettings->SetSkyboxMaterialID(kInstanceIDNone);
+    renderSettings->SetAmbientMode(RenderSettings::kAmbientFlat);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3.0f);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+    cameraObject->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1.5f, 0.0f, -10.0f));
+    entryScript->Init("", "LevelSceneEntry", "", kGameAssemblyFileName, false);
+    entryScript->SetName("LevelSceneEntry");
+    entryScript->RebuildScriptCache();
+    const int16_t entryScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*entryScript));
+    // As in level0: bound while inactive, stored active without waking here.
+    entry->SetActive(false);
+    entry->AddComponentInternal(entryBehaviour);
+    entryBehaviour->SetScript(entryScript->GetInstanceID());
+    entryBehaviour->SetEnabled(true);
+    entry->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    scene.AddSceneObject(*renderSettings);
+    scene.AddSceneObject(*lightmapSettings);
+    scene.AddSceneGameObject(*cameraObject);
+    scene.AddSceneObject(*entry);
+    for (size_t i = 0; i < entry->GetComponentCount(); ++i)
+    {
+        Component& component = entry->GetComponentAtIndex(i);
+        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? entryScriptType : -1);
+    }
+    return scene.Write(folder);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -2224,9 +2295,9 @@ int main(int argc, char** argv)
             ok = ok && CreateFirstPictureScene(assets, picture) &&
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
-                 WriteLevel0(data, picture, lit, managersAssets) &&
+                 WriteLevel0(data, picture, lit, managersAssets) && WriteLevelScene(data) &&
                  WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
-                 WriteLaunchImage(bundle);
+                 WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
             ok = ok && WriteSampleStreamedBundle(PlayerJoinPath(PlayerJoinPath(data, "Raw"), kSampleStreamedBundleFileName));
@@ -2241,7 +2312,8 @@ int main(int argc, char** argv)
     if (ok && pack)
     {
         const char* const written[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                       "sharedassets0.assets", kDefaultResourcesFileName};
+                                       "sharedassets0.assets", "level1", "sharedassets1.assets",
+                                       kDefaultResourcesFileName};
         const std::string stage = PlayerJoinPath(bundle, "DataToPack");
         std::filesystem::remove_all(stage, error);
         std::filesystem::create_directories(stage, error);

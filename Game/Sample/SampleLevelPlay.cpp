@@ -1,0 +1,140 @@
+// The "-sample-level" run: level 101 played up to its enter-trigger gate.
+// Once the level is built, the level's hero gets the colliders a played
+// hero has (a solid box on the hero layer and a trigger circle, tagged as
+// the hero), stands 2.5 units left of the gate "LevelEnterGate(Clone)" on a
+// ground made for it (the sample level has none), and the on-screen camera
+// "Camera" looks at it (its inset and caption hidden). A touch held right of
+// the hero (the run's touch timeline) walks it into the gate, whose level
+// change loads the level scene, which builds level 102 with the hero at
+// gate 1's spawn point.
+#include <cstdio>
+
+#include "Game/Core/GameServices.h"
+#include "Game/Core/LevelState.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/World/Hero/Hero.h"
+#include "Game/World/Hero/HeroMotor.h"
+#include "Game/World/Hero/LevelController.h"
+#include "Game/World/WorldNames.h"
+#include "Kits/Gestures/TouchManager.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/Core/Process/CommandLine.h"
+#include "ScriptingAPI/ManagedCollider2D.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedRigidbody2D.h"
+#include "ScriptingAPI/ManagedTransform.h"
+
+namespace qe = QuarnEngine;
+
+const char* const kSampleLevelOption = "sample-level";
+
+namespace
+{
+const float kSampleLevelHeroGap = 2.5f;
+const float kSampleLevelHalfHeight = 3.0f;
+}  // namespace
+
+bool SampleLevelRun() { return HasCommandLineArgument(kSampleLevelOption); }
+
+void ShowSampleLevelPlay()
+{
+    if (!SampleLevelRun())
+        return;
+    const GameWorldServices* world = GetGameWorldServices();
+    Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    qe::GameObject* gate = qe::GameObject::Find(mr::StringFromUtf8("LevelEnterGate(Clone)"));
+    qe::GameObject* cameraObject = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
+    qe::Camera* camera = cameraObject != nullptr ? cameraObject->GetComponent<qe::Camera>() : nullptr;
+    if (!LevelObjectAlive(hero) || gate == nullptr || camera == nullptr)
+    {
+        std::printf("SampleLevel: the level lacks its hero, its enter gate or the camera; nothing to play\n");
+        std::fflush(stdout);
+        return;
+    }
+    qe::GameObject* heroObject = hero->get_gameObject();
+    heroObject->set_layer(qe::LayerMask::NameToLayer(mr::StringFromUtf8(worldnames::TextOf(worldnames::Layers(), "HeroLayer"))));
+    heroObject->set_tag(mr::StringFromUtf8(worldnames::TextOf(worldnames::Tags(), "HeroTag")));
+    qe::BoxCollider2D* solid = heroObject->AddComponent<qe::BoxCollider2D>();
+    if (solid != nullptr)
+        solid->set_size(qe::Vector2(0.6f, 1.0f));
+    qe::CircleCollider2D* area = heroObject->AddComponent<qe::CircleCollider2D>();
+    if (area != nullptr)
+    {
+        area->set_radius(0.3f);
+        area->set_isTrigger(Bool::From(true));
+    }
+    if (qe::Rigidbody2D* body = heroObject->GetComponent<qe::Rigidbody2D>())
+        body->set_velocity(qe::Vector2(0.0f, 0.0f));
+    const qe::Vector3 gateAt = gate->get_transform()->get_position();
+    const qe::Vector3 heroAt(gateAt.x - kSampleLevelHeroGap, gateAt.y, 0.0f);
+    // Ground under the hero's box from 10 units left of the gate to 10
+    // units right of it.
+    qe::GameObject* ground = mr::New<qe::GameObject>();
+    ground->Construct(mr::StringFromUtf8("LevelGround"));
+    ground->get_transform()->set_position(qe::Vector3(gateAt.x, heroAt.y - 1.0f, 0.0f));
+    if (qe::BoxCollider2D* floor = ground->AddComponent<qe::BoxCollider2D>())
+        floor->set_size(qe::Vector2(20.0f, 1.0f));
+    hero->get_transform()->set_position(heroAt);
+    cameraObject->get_transform()->set_position(qe::Vector3(heroAt.x, heroAt.y, -10.0f));
+    camera->set_orthographicSize(kSampleLevelHalfHeight);
+    // The hero motor's touch picking reads its points through the main
+    // camera and the touch manager.
+    cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
+    if (Gestures::TouchManager::get_Instance() == nullptr)
+    {
+        qe::GameObject* managerObject = mr::New<qe::GameObject>();
+        managerObject->Construct(mr::StringFromUtf8("LevelTouchManager"));
+        managerObject->AddComponent<Gestures::TouchManager>();
+    }
+    for (const char* hidden : {"Inset", "Caption"})
+        if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(hidden)))
+            object->SetActive(Bool::From(false));
+    // Kept through the level change, it reports where the next level's
+    // hero stands.
+    qe::GameObject* watch = mr::New<qe::GameObject>();
+    watch->Construct(mr::StringFromUtf8("SampleLevelWatch"));
+    watch->AddComponent<SampleLevelWatcher>();
+    qe::Object::DontDestroyOnLoad(watch);
+    std::printf("SampleLevel: the hero stands at (%.1f, %.1f), %.1f left of the enter gate, with the camera on it\n", heroAt.x,
+                heroAt.y, kSampleLevelHeroGap);
+    std::fflush(stdout);
+}
+
+
+void SampleLevelWatcher::Update()
+{
+    if (reported.IsTrue() || LevelStateManager::Instance()->GetCurrentLevelId() == startLevel)
+        return;
+    const GameWorldServices* world = GetGameWorldServices();
+    Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    if (!LevelObjectAlive(hero) || hero == startHero)
+        return;
+    reported = Bool::From(true);
+    const qe::Vector3 at = hero->get_transform()->get_position();
+    std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n",
+                static_cast<int>(LevelStateManager::Instance()->GetCurrentLevelId()),
+                mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
+    std::fflush(stdout);
+}
+
+void SampleLevelWatcher::Awake()
+{
+    startLevel = LevelStateManager::Instance()->GetCurrentLevelId();
+    const GameWorldServices* world = GetGameWorldServices();
+    startHero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
+{
+    typedef SampleLevelWatcher W;
+    builder.Name("", "SampleLevelWatcher").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("startLevel", &W::startLevel).Field("startHero", &W::startHero).Field("reported", &W::reported);
+    builder.Method("Awake", &W::Awake).Method("Update", &W::Update);
+}
+
+void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<SampleLevelWatcher>();
+}
