@@ -1142,7 +1142,9 @@ PY
     # whose level change loads the data's level scene "LevelScene", which
     # builds level 102 (its background and gate 1) with the hero at gate 1's
     # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
-    # red background through the level scene's camera. Image coordinates,
+    # red background through the level scene's camera. (The walk runs on the
+    # player's real clock, so no frame between the touch and the level change
+    # is probed.) Image coordinates,
     # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
@@ -1158,6 +1160,10 @@ PY
     lacks "LevelBuilder: "
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
+    # Before the touch (frame 30) the hero's rig, its page's orange, stands
+    # in the middle of the view, the camera on it, over the grey clear colour.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame30.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
+      4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame30.png does not show the hero in the middle"
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,64=255,0,0 4,4=255,0,0 123,123=255,0,0 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102's background"
     ;;
