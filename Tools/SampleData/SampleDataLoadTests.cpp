@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -91,7 +94,8 @@
 namespace
 {
 const char* const kWrittenFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
-                                     "sharedassets0.assets", "quarn default resources"};
+                                     "sharedassets0.assets", "level1", "sharedassets1.assets",
+                                     "quarn default resources"};
 
 std::string ProgramFolder()
 {
@@ -464,6 +468,25 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopCli
     DestroyAvatarStateMemory(state, allocator);
     DestroyAvatarWorkArea(workArea, allocator);
     DestroyAvatarConstant(avatar, allocator);
+}
+
+// The game's level scene, which a level change loads by name, is the second
+// scene of the build, with the camera that looks at level 102's arrival
+// gate; the -sample-level run's touch timeline lies beside the Data folder.
+TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRunsTouchesLieBesideTheData)
+{
+    BuildSettings* build = Manager<BuildSettings>(ManagerContext::kBuildSettings);
+    ASSERT_NE(nullptr, build);
+    EXPECT_EQ((std::vector<std::string>{"Assets/Scenes/Sample.scene", "Assets/Scenes/LevelScene.scene"}), build->scenes);
+    const std::vector<Camera*> cameras = LoadAllOf<Camera>("level1");
+    ASSERT_EQ(1u, cameras.size());
+    EXPECT_TRUE(cameras[0]->GetOrthographic());
+    EXPECT_FLOAT_EQ(3.0f, cameras[0]->GetOrthographicSize());
+    EXPECT_EQ(Vector3f(1.5f, 0.0f, -10.0f), cameras[0]->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
+    std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
+    ASSERT_TRUE(touches.good());
+    const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("\n40 1 began 120 12\n")) << text;
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
