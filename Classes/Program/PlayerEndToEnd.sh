@@ -1138,7 +1138,9 @@ PY
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
     # given its solid box, trigger circle and tag, stands on a ground 2.5
     # units left of the level's enter-trigger gate with the on-screen camera
-    # on it; the touch held right of it from frame 40 walks it into the gate,
+    # on it (20 pixels a unit); a double tap at frame 40 one unit right of it
+    # runs it there (it stops within 0.05 of x 78.5), and the touch held
+    # right of it from frame 100 walks it into the gate,
     # whose level change loads the data's level scene "LevelScene", which
     # builds level 102 (its background and gate 1) with the hero at gate 1's
     # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
@@ -1148,11 +1150,12 @@ PY
     # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 300 \
+    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 360 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "LevelSceneEntry: level 101 built with 23 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
+    count "SampleLevel: the hero stopped at x 78.5 in level 101" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 2 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
@@ -1164,8 +1167,10 @@ PY
     # in the middle of the view, the camera on it, over the grey clear colour.
     "$BIN/FramePixelCheck" "$WORK/frames/frame30.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
       4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame30.png does not show the hero in the middle"
-    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,64=255,0,0 4,4=255,0,0 123,123=255,0,0 \
-      >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102's background"
+    # The last frame: level 102's red background and the hero's rig in the
+    # middle of the level scene's camera, which looks at the spawn point.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
+      "find:40,30,88,98=230,115,26~8@4-10,6-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac

@@ -421,15 +421,17 @@ extern const char* const kSampleLevelOption;  // "sample-level"
 bool SampleLevelRun();
 inline constexpr int32_t kSampleLevelPlayUpdate = 12;
 void ShowSampleLevelPlay();
-// The watcher the run keeps through the level change: once the current
-// level is another one and it has a hero of its own, "SampleLevel: level <id>'s hero
-// <name> stands at (x, y)".
+// The watcher the run keeps through the level change: each time the
+// level's hero stops walking, "SampleLevel: the hero stopped at x <x> in
+// level <id>"; once the current level is another one and it has a hero of
+// its own, "SampleLevel: level <id>'s hero <name> stands at (x, y)".
 struct Hero;
 struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
 {
     int32_t startLevel;
     Hero* startHero;
     Bool reported;
+    Bool heroWalked;
 
     void Awake();
     void Update();

@@ -3,8 +3,9 @@
 // hero has (a solid box on the hero layer and a trigger circle, tagged as
 // the hero), stands 2.5 units left of the gate "LevelEnterGate(Clone)" on a
 // ground made for it (the sample level has none), and the on-screen camera
-// "Camera" looks at it (its inset and caption hidden). A touch held right of
-// the hero (the run's touch timeline) walks it into the gate, whose level
+// "Camera" looks at it (its inset and caption hidden). The run's touch
+// timeline double taps one unit right of the hero, which runs there, then
+// holds a touch right of it, which walks it into the gate, whose level
 // change loads the level scene, which builds level 102 with the hero at
 // gate 1's spawn point.
 #include <cstdio>
@@ -33,7 +34,8 @@ const char* const kSampleLevelOption = "sample-level";
 namespace
 {
 const float kSampleLevelHeroGap = 2.5f;
-const float kSampleLevelHalfHeight = 3.0f;
+// 20 pixels a unit on the 128 x 128 screen.
+const float kSampleLevelHalfHeight = 3.2f;
 }  // namespace
 
 bool SampleLevelRun() { return HasCommandLineArgument(kSampleLevelOption); }
@@ -105,10 +107,21 @@ void ShowSampleLevelPlay()
 
 void SampleLevelWatcher::Update()
 {
-    if (reported.IsTrue() || LevelStateManager::Instance()->GetCurrentLevelId() == startLevel)
-        return;
     const GameWorldServices* world = GetGameWorldServices();
     Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    if (LevelObjectAlive(hero) && hero == startHero && LevelObjectAlive(hero->GetMotor()))
+    {
+        const bool walking = hero->GetMotor()->IsWalking().IsTrue();
+        if (heroWalked.IsTrue() && !walking)
+        {
+            const qe::Vector3 at = hero->get_transform()->get_position();
+            std::printf("SampleLevel: the hero stopped at x %.1f in level %d\n", at.x, static_cast<int>(startLevel));
+            std::fflush(stdout);
+        }
+        heroWalked = Bool::From(walking);
+    }
+    if (reported.IsTrue() || LevelStateManager::Instance()->GetCurrentLevelId() == startLevel)
+        return;
     if (!LevelObjectAlive(hero) || hero == startHero)
         return;
     reported = Bool::From(true);
@@ -130,7 +143,7 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
 {
     typedef SampleLevelWatcher W;
     builder.Name("", "SampleLevelWatcher").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
-    builder.Field("startLevel", &W::startLevel).Field("startHero", &W::startHero).Field("reported", &W::reported);
+    builder.Field("startLevel", &W::startLevel).Field("startHero", &W::startHero).Field("reported", &W::reported).Field("heroWalked", &W::heroWalked);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update);
 }
 
