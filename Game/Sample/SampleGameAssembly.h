@@ -391,6 +391,17 @@ struct SampleHintWatcher : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleHintWatcher);
 
+// The watcher on level 102's result screen (SampleHints.cpp), after the
+// game's ShowBySaveFlag: each time the screen is enabled it prints which of
+// the screen's objects it shows: "SampleResultWatcher: the result screen
+// <object> shows object C: True, object A: False".
+extern const char* const kSampleResultWatcherClassName;  // "SampleResultWatcher"
+struct SampleResultWatcher : QuarnEngine::MonoBehaviour
+{
+    void OnEnable();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleResultWatcher);
+
 // The sample level's props (SampleProps.cpp), once its items have started:
 // prints "SampleScript: the spinner prop turns about z" when the game's
 // Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop

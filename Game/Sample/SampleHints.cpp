@@ -1,9 +1,11 @@
-// The watcher of the sample level's hint props: what the game's start pose,
-// blinker and hint object did with their flag.
+// The watchers of the sample levels' hint props and result screen: what the
+// game's start pose, blinker and hint object did with their flag, and which
+// object the game's result screen shows.
 #include <cstdio>
 #include <string>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
 #include "Game/World/Story/ActorFlag.h"
@@ -13,6 +15,7 @@
 #include "ScriptingAPI/ManagedSprite.h"
 
 const char* const kSampleHintWatcherClassName = "SampleHintWatcher";
+const char* const kSampleResultWatcherClassName = "SampleResultWatcher";
 
 namespace
 {
@@ -46,4 +49,22 @@ QUARN_DEFINE_MANAGED_TYPE(SampleHintWatcher)
 {
     builder.Name("", kSampleHintWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Method(WorldMessage("ActorFlagChanged"), &SampleHintWatcher::ActorFlagChanged);
+}
+
+void SampleResultWatcher::OnEnable()
+{
+    QuarnEngine::GameObject* holder = get_gameObject();
+    ShowBySaveFlag* screen = holder->GetComponent<ShowBySaveFlag>();
+    if (screen == nullptr)
+        return;
+    const auto shown = [](QuarnEngine::GameObject* object) { return object != nullptr && object->get_activeSelf().IsTrue(); };
+    std::printf("SampleResultWatcher: the result screen %s shows object C: %s, object A: %s\n",
+                mr::StringToUtf8(holder->get_name()).c_str(), SampleTruth(shown(screen->objectC)), SampleTruth(shown(screen->objectA)));
+    std::fflush(stdout);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleResultWatcher)
+{
+    builder.Name("", kSampleResultWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Method("OnEnable", &SampleResultWatcher::OnEnable);
 }

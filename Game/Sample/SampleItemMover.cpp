@@ -63,4 +63,5 @@ void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SampleItemMover>();
     assembly.Add<SampleFlagWatcher>();
     assembly.Add<SampleHintWatcher>();
+    assembly.Add<SampleResultWatcher>();
 }

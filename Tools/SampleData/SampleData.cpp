@@ -51,6 +51,7 @@
 #include "Game/World/Story/StoryPiece.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
+#include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
@@ -1378,6 +1379,72 @@ bool AddSampleHintPrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
     return true;
 }
 
+// Level 102's result screen (SampleGameDocuments.h), "Levels/PropResult"
+// in the resources: a root with the game's ShowBySaveFlag, whose objects A
+// and C are the root's children "A" and "C" and whose animator B is on its
+// child "B" (no controller: its plays end in the engine), the three hidden,
+// then the sample's SampleResultWatcher. Bound while inactive and stored
+// active, as the props are.
+bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* classes[2] = {"ShowBySaveFlag", kSampleResultWatcherClassName};
+    const char* assemblies[2] = {kGameAssemblyFileName, kSampleGameAssemblyFileName};
+    GameObject* root = MakePrefabObject(kSampleResultPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleResultPrefabName, nullptr);
+    GameObject* parts[3] = {MakePrefabObject("A", nullptr), MakePrefabObject("B", nullptr), MakePrefabObject("C", nullptr)};
+    Animator* animator = static_cast<Animator*>(Make(CLASS_Animator));
+    if (root == nullptr || activeState == nullptr || parts[0] == nullptr || parts[1] == nullptr || parts[2] == nullptr ||
+        animator == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    parts[1]->AddComponentInternal(animator);
+    for (GameObject* part : parts)
+    {
+        part->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+        part->SetActive(false);
+    }
+    MonoBehaviour* behaviours[2] = {};
+    int16_t scriptTypes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (script == nullptr || behaviours[i] == nullptr)
+            return false;
+        script->Init("", classes[i], "", assemblies[i], false);
+        script->SetName(classes[i]);
+        script->RebuildScriptCache();
+        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+        root->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(script->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+    }
+    ShowBySaveFlag* screen = mr::As<ShowBySaveFlag>(behaviours[0]->GetInstance());
+    if (screen == nullptr || behaviours[1]->GetInstance() == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the result screen's scripts have no managed instances\n");
+        return false;
+    }
+    screen->objectA = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(parts[0]));
+    screen->animatorB = static_cast<QuarnEngine::Animator*>(ManagedWrapperForObject(animator));
+    screen->objectC = static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(parts[2]));
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    for (GameObject* part : parts)
+    {
+        builder.AddAsset(*part, false);
+        builder.AddAsset(*part->QueryComponent<Transform>(), false);
+    }
+    builder.AddAsset(*animator, false);
+    for (int i = 0; i < 2; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleResultPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1785,6 +1852,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleTellerPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleHintPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
+                return false;
+            if (!AddSampleResultPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

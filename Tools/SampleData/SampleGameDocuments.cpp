@@ -26,6 +26,7 @@ const char* const kSampleBlinkerPrefabName = "PropBlinker";
 const char* const kSampleHintPrefabName = "PropHint";
 const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
+const char* const kSampleResultPrefabName = "PropResult";
 
 namespace
 {
@@ -111,6 +112,8 @@ std::string SampleSecondLevelText()
                                {"targetLevelGateID", std::to_string(kSampleEnterGateId)},
                                {"isTriggered", "true"},
                                {"facesRight", "true"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleResultPrefabName}, {"x", std::to_string(static_cast<int>(kSampleResultX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

@@ -9,8 +9,8 @@
 // the game's hero far to the right, a gate, a hero station, a save point, a
 // level mechanism, a show-hide pair and a storyteller further right and five items of the sample's item prefabs (SampleLevelItems) in the
 // on-screen camera's lower-right quarter, and an enter-trigger gate to level
-// 102 right of them all; and the second level's file, level 102: the hero
-// and gate 1, back to level 101, whose spawn point is known.
+// 102 right of them all; and the second level's file, level 102: the hero,
+// gate 1, back to level 101, whose spawn point is known, and a result screen.
 #pragma once
 
 #include <string>
@@ -123,10 +123,16 @@ inline constexpr int kSampleEnterGateId = 2;
 // (0, 0) and gate 1 (the game's MapGate over a 1 x 2 trigger box, drawing
 // nothing, with a child "SpawnPoint" 1.5 left of it) at (3, 0), leading to
 // gate 2 of level 101, open: a hero arriving through gate 1 stands at
-// (1.5, 0).
+// (1.5, 0). It also lists the result screen below.
 inline constexpr int kSampleSecondLevelId = 102;
 extern const char* const kSampleArrivalGatePrefabName;  // "ArrivalGate"
 inline constexpr float kSampleArrivalGateX = 3.0f;
 inline constexpr float kSampleSpawnOffsetX = -1.5f;
 inline constexpr float kSampleBackgroundScale = 40.0f;
 inline constexpr float kSampleBackgroundZ = 5.0f;
+// Level 102's result screen (the game's ShowBySaveFlag with its children
+// "A", "B", holding an animator, and "C", all hidden from their start, then
+// the sample's SampleResultWatcher; drawing nothing) at (-20, 0), far left
+// of every camera. The sample's save has not every item, so it shows C.
+extern const char* const kSampleResultPrefabName;  // "PropResult"
+inline constexpr float kSampleResultX = -20.0f;
