@@ -1,14 +1,13 @@
-// ChannelMover: a level prop that carries a holder between two places when
-// a numbered channel is switched (the hub's ChannelOn and ChannelOff, whose
-// data is the channel number). When its channel goes on it moves out to its
-// home position plus `outOffset` and lights its sprite flicker up; when the
-// channel goes off it moves back home and dims the flicker. A move lasts
-// `duration` seconds (easing 1) and is announced by MoverDeparted and, when
-// it ends, MoverArrived (both with the mover as data); a zero offset or
-// duration moves at once. The holder found under the prop at its first move
-// is parented to it and travels along, and every 0.1 s the prop lets that
-// holder test its auto-continue rule, so a holder carried onto the consume
-// layer consumes its plain token.
+// ChannelMover: a prop that shuttles the holder standing under it between
+// its home and an outward place, following one numbered channel on the hub
+// (ChannelOn and ChannelOff carry the number). On: out to home + `outOffset`,
+// its sprite flicker lit up. Off: back home, the flicker dimmed. Each move
+// takes `duration` seconds (easing 1); MoverDeparted goes out as it starts
+// and MoverArrived as it ends, both with the mover as data, and with a zero
+// offset or duration the prop jumps instead. The holder found under it on
+// the first move is parented to it for the ride, and every 0.1 s the prop
+// asks that holder to try its auto-continue, which lets a holder brought
+// onto the consume layer consume its plain token.
 //
 // The flicker is the visuals' sprite flicker, reached through the visuals'
 // table (GameServices.h). Main thread only; hub dispatch is synchronous.

@@ -1,11 +1,11 @@
-// HeroEventReactor: a small level script that ties hub events to the hero's
-// carried tokens and to the level flow. NextChapter sends the game on to
-// the first level of the next chapter; CharacterCueA fades the hero's
-// carried tokens out; MimicCue and two types nothing posts are declared and
-// ignored. At start it fades out and stops the game audio's ambience player
-// (its clip player beside the music) and, unless `musicRunning`, posts
-// MusicStart. Level animations and scene callbacks lay the hero's tokens
-// out, show them on the preview or fade them (SetTokenDisplay) and stop
+// HeroEventReactor: a level script between the hub, the hero's carried
+// tokens and the level flow. On NextChapter the game goes on to the next
+// chapter's first level; on CharacterCueA the hero's tokens fade out;
+// MimicCue and two types no one posts are listened to and do nothing. When
+// it starts it fades out and stops the game audio's ambience player (the
+// clip player beside the music) and posts MusicStart unless `musicRunning`.
+// Level animations and scene callbacks call it to lay the hero's tokens
+// out, show them on the preview or fade them (SetTokenDisplay), and to stop
 // the hero's acceleration.
 //
 // The hero is the level controller's; without one (or with a piece that is
