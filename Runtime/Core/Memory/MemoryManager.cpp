@@ -539,6 +539,7 @@ void MemoryManager::InstallAllocators()
 
 void MemoryManager::AttachThread(size_t tempStackSize)
 {
+    MutexLock lock(m_ThreadAttachMutex);
     bool mainThread = Thread::CurrentThreadIsMainThread();
     if (mainThread && !m_AllocatorsInstalled)
         InstallAllocators();
@@ -558,6 +559,7 @@ void MemoryManager::AttachThread(size_t tempStackSize)
 
 void MemoryManager::DetachThread()
 {
+    MutexLock lock(m_ThreadAttachMutex);
     for (int i = 0; i < m_RegisteredAllocatorCount; ++i)
         m_RegisteredAllocators[i]->DetachThread();
     if (!Thread::CurrentThreadIsMainThread())

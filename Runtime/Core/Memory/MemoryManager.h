@@ -163,6 +163,10 @@ private:
     BaseAllocator* m_ThreadTempAllocator = nullptr;
     BaseAllocator* m_FallbackAllocator = nullptr;
     mutable Mutex m_CustomAllocatorMutex;
+    // Held while a thread attaches or detaches, so that a thread that starts
+    // while the main thread tears the allocators down (a worker scheduled
+    // late at process exit) finds them either whole or gone.
+    Mutex m_ThreadAttachMutex;
     // A slot value of kMemCustomSlotCount or less is the next free slot, not an allocator.
     uintptr_t m_CustomAllocators[kMemCustomSlotCount];
     uintptr_t m_FirstFreeCustomSlot = 0;

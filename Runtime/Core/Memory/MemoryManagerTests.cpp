@@ -520,6 +520,37 @@ TEST_F(Core_MemoryManager, ConcurrentAllocationAndWrongLabelFreesKeepEveryHeapCo
     }
 }
 
+// A worker scheduled late (at process exit, under load) attaches while the
+// main thread tears the allocators down: it must find them whole or gone,
+// never half destroyed.
+TEST(Core_MemoryManagerLifecycle, ThreadsAttachingWhileTheMainThreadDetachesFindTheAllocatorsWholeOrGone)
+{
+    for (int round = 0; round < 60; ++round)
+    {
+        MemoryManager* manager = new MemoryManager(true);
+        AttachMainThread(manager);
+        std::atomic<bool> go(false);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t)
+            workers.emplace_back([manager, &go] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 20; ++i)
+                {
+                    manager->AttachThread(16 * 1024);
+                    manager->DetachThread();
+                }
+            });
+        go.store(true);
+        manager->DetachThread();
+        for (std::thread& t : workers)
+            t.join();
+        EXPECT_FALSE(manager->IsActive());
+        EXPECT_EQ(manager->GetRegisteredAllocatorCount(), 0);
+        delete manager;
+    }
+}
+
 TEST(Core_MemoryManagerLifecycle, FallbackHeapIsSafeAcrossThreads)
 {
     MemoryManager* manager = new MemoryManager(false); // never attached: everything on the fallback heap
