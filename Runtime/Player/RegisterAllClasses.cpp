@@ -21,6 +21,7 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -169,7 +170,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
-    RegisterClassCallbacks(CLASS_CanvasGroup, &RegisterClassFromTable<CLASS_CanvasGroup>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CanvasGroup, &UI::CanvasGroup::RegisterClass, &UI::CanvasGroup::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnchoredJoint2D, &AnchoredJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint2D, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr, &Joint2D::CleanupClass);
     RegisterClassCallbacks(CLASS_HingeJoint2D, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);

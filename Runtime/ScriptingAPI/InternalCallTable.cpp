@@ -8,6 +8,7 @@
 #include "Runtime/ScriptingAPI/AsyncOperationBindings.h"
 #include "Runtime/ScriptingAPI/BehaviourBindings.h"
 #include "Runtime/ScriptingAPI/CameraBindings.h"
+#include "Runtime/ScriptingAPI/CanvasGroupBindings.h"
 #include "Runtime/ScriptingAPI/CanvasRendererBindings.h"
 #include "Runtime/ScriptingAPI/ComponentBindings.h"
 #include "Runtime/ScriptingAPI/CoroutineBindings.h"
@@ -703,13 +704,13 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Canvas::GetDefaultCanvasMaterial", kNotBuiltYet},
         {"QuarnEngine.Canvas::GetETC1SupportedCanvasMaterial", kNotBuiltYet},
         // QuarnEngine.CanvasGroup
-        {"QuarnEngine.CanvasGroup::get_alpha", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::set_alpha", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::get_interactable", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::set_interactable", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::get_blocksRaycasts", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::set_blocksRaycasts", kNotBuiltYet},
-        {"QuarnEngine.CanvasGroup::get_ignoreParentGroups", kNotBuiltYet},
+        {"QuarnEngine.CanvasGroup::get_alpha", Native(&CanvasGroupGetAlpha)},
+        {"QuarnEngine.CanvasGroup::set_alpha", Native(&CanvasGroupSetAlpha)},
+        {"QuarnEngine.CanvasGroup::get_interactable", Native(&CanvasGroupGetInteractable)},
+        {"QuarnEngine.CanvasGroup::set_interactable", Native(&CanvasGroupSetInteractable)},
+        {"QuarnEngine.CanvasGroup::get_blocksRaycasts", Native(&CanvasGroupGetBlocksRaycasts)},
+        {"QuarnEngine.CanvasGroup::set_blocksRaycasts", Native(&CanvasGroupSetBlocksRaycasts)},
+        {"QuarnEngine.CanvasGroup::get_ignoreParentGroups", Native(&CanvasGroupGetIgnoreParentGroups)},
         // QuarnEngine.CanvasRenderer
         {"QuarnEngine.CanvasRenderer::INTERNAL_CALL_SetColor", kNotBuiltYet},
         {"QuarnEngine.CanvasRenderer::INTERNAL_CALL_GetColor", kNotBuiltYet},
