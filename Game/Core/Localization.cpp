@@ -319,7 +319,8 @@ QUARN_DEFINE_MANAGED_TYPE(LocalizedText)
     using namespace gamecore;
     typedef LocalizedText T;
     builder.Name("", "LocalizedText").Base<QuarnEngine::MonoBehaviour>().Attributes(kGameClass);
-    builder.Field("key", &T::key).Field("label", &T::label);
+    // The key is set in the scene; the label is found as the text wakes.
+    builder.Field("key", &T::key, kFieldAttrPublic).Field("label", &T::label);
     builder.Method("Awake", &T::Awake).Method("Start", &T::Start).Method("Refresh", &T::Refresh, kGamePublic);
 }
 
