@@ -1142,26 +1142,34 @@ PY
     # runs it there (it stops within 0.05 of x 78.5), and the touch held
     # right of it from frame 100 walks it into the gate,
     # whose level change loads the data's level scene "LevelScene", which
-    # builds level 102 (its background, gate 1 and its result screen) with the hero at gate 1's
+    # builds level 102 (its background, gate 1, its result screen and its
+    # information panel) with the hero at gate 1's
     # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
     # red background through the level scene's camera. (The walk runs on the
     # player's real clock, so no frame between the touch and the level change
-    # is probed.) Image coordinates,
+    # is probed.) The run lasts long enough after the level change for the
+    # panel's fades (about 1.2 s). Image coordinates,
     # origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 360 \
+    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 480 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "LevelSceneEntry: level 101 built with 23 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
     count "SampleLevel: the hero stopped at x 78.5 in level 101" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
-    count "LevelSceneEntry: level 102 built with 3 objects" 1
+    count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
     # Level 102's result screen, far left of the camera: the sample's save
     # lacks items, so it shows object C.
     count "SampleResultWatcher: the result screen PropResult(Clone) shows object C: True, object A: False" 1
+    # Level 102's information panel: the hero came through gate 1, so its
+    # watcher has event B posted; the game's fader shows the panel, then hides
+    # it (alpha 1 down to 0) and fades it in through its canvas group.
+    count "SampleFaderWatcher: the hero arrived through gate 1; InfoPanel(Clone) posts SequenceEventB" 1
+    count "SampleFaderWatcher: the panel InfoPanel(Clone) fades in, alpha between 0 and 1" 1
+    count "SampleFaderWatcher: the panel InfoPanel(Clone) is shown, alpha 1.00" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)

@@ -402,6 +402,28 @@ struct SampleResultWatcher : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleResultWatcher);
 
+// The watcher on level 102's information panel (SampleHints.cpp), beside
+// the game's RegisteredFader over the panel's canvas group and the game's
+// by-name hub poster SortingOrderOnEvent. 0.1 s after its start it checks
+// the gate the hero arrived by; through gate 1 it prints "SampleFaderWatcher:
+// the hero arrived through gate 1; <object> posts SequenceEventB" and has the
+// poster send event B, which shows the panel (hidden, then faded in). It
+// follows the group's alpha every frame and prints, once each,
+// "SampleFaderWatcher: the panel <object> fades in, alpha between 0 and 1"
+// and "SampleFaderWatcher: the panel <object> is shown, alpha 1.00".
+extern const char* const kSampleFaderWatcherClassName;  // "SampleFaderWatcher"
+inline constexpr int kSampleFaderArrivalGateId = 1;
+struct SampleFaderWatcher : QuarnEngine::MonoBehaviour
+{
+    float lastAlpha;
+    int32_t phase;
+
+    void Start();
+    void CueArrival();
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleFaderWatcher);
+
 // The sample level's props (SampleProps.cpp), once its items have started:
 // prints "SampleScript: the spinner prop turns about z" when the game's
 // Rotator has turned PropSpinner(Clone), and "SampleScript: the column prop

@@ -1,25 +1,43 @@
-// The watchers of the sample levels' hint props and result screen: what the
-// game's start pose, blinker and hint object did with their flag, and which
-// object the game's result screen shows.
+// The watchers of the sample levels' hint props, result screen and
+// information panel: what the game's start pose, blinker and hint object did
+// with their flag, which object the game's result screen shows, and how the
+// game's panel fader shows its canvas group when the hero arrives.
 #include <cstdio>
 #include <string>
 
+#include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/LevelSequences.h"
 #include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
 
 const char* const kSampleHintWatcherClassName = "SampleHintWatcher";
 const char* const kSampleResultWatcherClassName = "SampleResultWatcher";
+const char* const kSampleFaderWatcherClassName = "SampleFaderWatcher";
 
 namespace
 {
 const char* SampleTruth(bool value) { return value ? "True" : "False"; }
+
+const float kSampleFaderCueDelay = 0.1f;
+// The fader's steps as the watcher sees them: cued, the panel shown for its
+// hide fade, hidden again, fading in, shown.
+enum SampleFaderPhase : int32_t
+{
+    kFaderIdle = 0,
+    kFaderCued,
+    kFaderHiding,
+    kFaderHidden,
+    kFaderFadingIn,
+    kFaderShown,
+};
 }  // namespace
 
 void SampleHintWatcher::ActorFlagChanged(ManagedObject* flag)
@@ -67,4 +85,65 @@ QUARN_DEFINE_MANAGED_TYPE(SampleResultWatcher)
 {
     builder.Name("", kSampleResultWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Method("OnEnable", &SampleResultWatcher::OnEnable);
+}
+
+void SampleFaderWatcher::Start()
+{
+    phase = kFaderIdle;
+    lastAlpha = 0.0f;
+    Invoke(mr::StringFromUtf8("CueArrival"), kSampleFaderCueDelay);
+}
+
+void SampleFaderWatcher::CueArrival()
+{
+    if (LevelStateManager::Instance()->targetGate != kSampleFaderArrivalGateId)
+        return;
+    QuarnEngine::GameObject* holder = get_gameObject();
+    SortingOrderOnEvent* poster = holder->GetComponent<SortingOrderOnEvent>();
+    QuarnEngine::CanvasGroup* group = holder->GetComponent<QuarnEngine::CanvasGroup>();
+    if (poster == nullptr || group == nullptr)
+        return;
+    std::printf("SampleFaderWatcher: the hero arrived through gate %d; %s posts %s\n", kSampleFaderArrivalGateId,
+                mr::StringToUtf8(holder->get_name()).c_str(), kSequenceEventB);
+    std::fflush(stdout);
+    lastAlpha = group->get_alpha();
+    phase = kFaderCued;
+    poster->Send(mr::StringFromUtf8(kSequenceEventB));
+}
+
+void SampleFaderWatcher::Update()
+{
+    if (phase == kFaderIdle || phase == kFaderShown)
+        return;
+    QuarnEngine::GameObject* holder = get_gameObject();
+    QuarnEngine::CanvasGroup* group = holder->GetComponent<QuarnEngine::CanvasGroup>();
+    if (group == nullptr)
+        return;
+    const float alpha = group->get_alpha();
+    const std::string name = mr::StringToUtf8(holder->get_name());
+    if (phase == kFaderCued && alpha > 0.0f)
+        phase = kFaderHiding;
+    else if (phase == kFaderHiding && alpha == 0.0f)
+        phase = kFaderHidden;
+    else if (phase == kFaderHidden && alpha > lastAlpha && alpha < 1.0f)
+    {
+        std::printf("SampleFaderWatcher: the panel %s fades in, alpha between 0 and 1\n", name.c_str());
+        phase = kFaderFadingIn;
+    }
+    else if (phase == kFaderFadingIn && alpha == 1.0f)
+    {
+        std::printf("SampleFaderWatcher: the panel %s is shown, alpha %.2f\n", name.c_str(), alpha);
+        phase = kFaderShown;
+    }
+    std::fflush(stdout);
+    lastAlpha = alpha;
+}
+
+QUARN_DEFINE_MANAGED_TYPE(SampleFaderWatcher)
+{
+    builder.Name("", kSampleFaderWatcherClassName).Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("lastAlpha", &SampleFaderWatcher::lastAlpha).Field("phase", &SampleFaderWatcher::phase);
+    builder.Method("Start", &SampleFaderWatcher::Start);
+    builder.Method("CueArrival", &SampleFaderWatcher::CueArrival);
+    builder.Method("Update", &SampleFaderWatcher::Update);
 }

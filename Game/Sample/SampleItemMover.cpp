@@ -64,4 +64,5 @@ void AddSampleItemMoverClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<SampleFlagWatcher>();
     assembly.Add<SampleHintWatcher>();
     assembly.Add<SampleResultWatcher>();
+    assembly.Add<SampleFaderWatcher>();
 }

@@ -52,6 +52,10 @@
 #include "Game/Visuals/SceneReactions.h"
 #include "Game/Visuals/SpriteHints.h"
 #include "Game/Visuals/LevelStateVisuals.h"
+#include "Game/Visuals/LevelSequences.h"
+#include "Game/Core/Localization.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
 #include "Game/Visuals/SplashBurstEmitter.h"
@@ -1445,6 +1449,93 @@ bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// Level 102's information panel (SampleGameDocuments.h), "Levels/InfoPanel"
+// in the resources: a root with a canvas group (alpha 0: the panel starts
+// hidden), the game's RegisteredFader over it, the game's SortingOrderOnEvent
+// (the hub poster scene wiring calls by name) and the sample's
+// SampleFaderWatcher, which has the poster send event B when the hero
+// arrives through gate 1; its children "Title" and "Line" carry the game's
+// LocalizedText, the fader's title and line (the title's also the behaviour
+// the fader gates). No sensor, no animator: both are optional until events
+// A and D. Bound while inactive and stored active, as the result screen is.
+bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    const char* classes[5] = {"RegisteredFader", "SortingOrderOnEvent", kSampleFaderWatcherClassName, "LocalizedText",
+                              "LocalizedText"};
+    const char* assemblies[5] = {kGameAssemblyFileName, kGameAssemblyFileName, kSampleGameAssemblyFileName,
+                                 kGameAssemblyFileName, kGameAssemblyFileName};
+    const char* lineKeys[2] = {"InfoPanelTitle", "InfoPanelLine"};
+    GameObject* root = MakePrefabObject(kSampleFaderPanelPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleFaderPanelPrefabName, nullptr);
+    GameObject* parts[2] = {MakePrefabObject("Title", nullptr), MakePrefabObject("Line", nullptr)};
+    UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(Make(CLASS_CanvasGroup));
+    if (root == nullptr || activeState == nullptr || parts[0] == nullptr || parts[1] == nullptr || group == nullptr)
+        return false;
+    root->SetActive(false);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    for (GameObject* part : parts)
+        part->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
+    group->SetAlpha(0.0f);
+    root->AddComponentInternal(group);
+    MonoBehaviour* behaviours[5] = {};
+    int16_t scriptTypes[5] = {};
+    MonoScript* scripts[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        // The two texts share one script asset.
+        const bool shared = i == 4;
+        MonoScript* script = shared ? scripts[3] : static_cast<MonoScript*>(Make(CLASS_MonoScript));
+        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+        if (script == nullptr || behaviours[i] == nullptr)
+            return false;
+        scripts[i] = script;
+        if (shared)
+        {
+            scriptTypes[i] = scriptTypes[3];
+        }
+        else
+        {
+            script->Init("", classes[i], "", assemblies[i], false);
+            script->SetName(classes[i]);
+            script->RebuildScriptCache();
+            scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+        }
+        (i < 3 ? root : parts[i - 3])->AddComponentInternal(behaviours[i]);
+        behaviours[i]->SetScript(script->GetInstanceID());
+        behaviours[i]->SetEnabled(true);
+        if (behaviours[i]->GetInstance() == nullptr)
+        {
+            std::fprintf(stderr, "SampleData: the information panel's %s has no managed instance\n", classes[i]);
+            return false;
+        }
+    }
+    RegisteredFader* fader = mr::As<RegisteredFader>(behaviours[0]->GetInstance());
+    LocalizedText* texts[2] = {mr::As<LocalizedText>(behaviours[3]->GetInstance()),
+                               mr::As<LocalizedText>(behaviours[4]->GetInstance())};
+    if (fader == nullptr || texts[0] == nullptr || texts[1] == nullptr)
+        return false;
+    for (int i = 0; i < 2; ++i)
+        texts[i]->key = mr::StringFromUtf8(lineKeys[i]);
+    fader->panel = static_cast<QuarnEngine::CanvasGroup*>(ManagedWrapperForObject(group));
+    fader->titleText = texts[0];
+    fader->lineText = texts[1];
+    fader->gatedBehaviour = texts[0];
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*rootTransform, false);
+    builder.AddAsset(*group, false);
+    for (GameObject* part : parts)
+    {
+        builder.AddAsset(*part, false);
+        builder.AddAsset(*part->QueryComponent<Transform>(), false);
+    }
+    for (int i = 0; i < 5; ++i)
+        builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+    resources.AddResource(SampleLevelPrefabKey(kSampleFaderPanelPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // The game's save marker prefab, "Prefabs/SaveMarker" in the resources: an
 // object far off at (1000, 1000) with the game's SaveMarker script
 // component (its script asset beside it) and nothing to draw. Scripts
@@ -1854,6 +1945,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
             if (!AddSampleHintPrefabs(builder, *static_cast<ResourceManager*>(manager), assets))
                 return false;
             if (!AddSampleResultPrefab(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleFaderPanelPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             // The game's save marker, which the level's save point clones.
             if (!AddSaveMarkerPrefab(builder, *static_cast<ResourceManager*>(manager)))

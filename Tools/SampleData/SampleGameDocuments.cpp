@@ -27,6 +27,7 @@ const char* const kSampleHintPrefabName = "PropHint";
 const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
 const char* const kSampleResultPrefabName = "PropResult";
+const char* const kSampleFaderPanelPrefabName = "InfoPanel";
 
 namespace
 {
@@ -114,6 +115,8 @@ std::string SampleSecondLevelText()
                                {"facesRight", "true"}}});
     level.elements.push_back(
         {"Item", {{"prefab", kSampleResultPrefabName}, {"x", std::to_string(static_cast<int>(kSampleResultX))}, {"y", "0"}}});
+    level.elements.push_back(
+        {"Item", {{"prefab", kSampleFaderPanelPrefabName}, {"x", std::to_string(static_cast<int>(kSampleFaderPanelX))}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

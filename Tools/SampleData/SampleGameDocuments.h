@@ -123,7 +123,8 @@ inline constexpr int kSampleEnterGateId = 2;
 // (0, 0) and gate 1 (the game's MapGate over a 1 x 2 trigger box, drawing
 // nothing, with a child "SpawnPoint" 1.5 left of it) at (3, 0), leading to
 // gate 2 of level 101, open: a hero arriving through gate 1 stands at
-// (1.5, 0). It also lists the result screen below.
+// (1.5, 0). It also lists the result screen and the information panel
+// below.
 inline constexpr int kSampleSecondLevelId = 102;
 extern const char* const kSampleArrivalGatePrefabName;  // "ArrivalGate"
 inline constexpr float kSampleArrivalGateX = 3.0f;
@@ -136,3 +137,9 @@ inline constexpr float kSampleBackgroundZ = 5.0f;
 // of every camera. The sample's save has not every item, so it shows C.
 extern const char* const kSampleResultPrefabName;  // "PropResult"
 inline constexpr float kSampleResultX = -20.0f;
+// Level 102's information panel (a canvas group under the game's
+// RegisteredFader, starting hidden, with the sample's SampleFaderWatcher,
+// which shows it when the hero arrives through gate 1; drawing nothing) at
+// (-25, 0), far left of every camera.
+extern const char* const kSampleFaderPanelPrefabName;  // "InfoPanel"
+inline constexpr float kSampleFaderPanelX = -25.0f;
