@@ -2,6 +2,7 @@
 
 #include "Game/Tween/TweenSupport.h"
 #include "Game/Visuals/SequenceHelpers.h"
+#include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/ShowHidePair.h"
 #include "Game/World/Gates/TriggerGates.h"
@@ -139,6 +140,54 @@ void EntryColliderSwitchSetSlot(ManagedObject* object, ManagedObject* bridge)
         carrier->onFinished = mr::DelegateFromFunction<RideFinishedHandler>(own, &HeroAnimatorBridge::BeginSlot);
 }
 
+// The trigger on the object; without an object the first of the scene.
+ManagedObject* EntryCameraTriggerOn(QuarnEngine::GameObject* object)
+{
+    CameraBoundsTrigger* trigger = object != nullptr
+                                       ? (tweensupport::IsAlive(object) ? object->GetComponent<CameraBoundsTrigger>() : nullptr)
+                                       : QuarnEngine::Object::FindFirstObjectOfType<CameraBoundsTrigger>();
+    return tweensupport::IsAlive(trigger) ? trigger : nullptr;
+}
+
+CameraBoundsTrigger* LiveCameraTrigger(ManagedObject* trigger)
+{
+    auto* own = mr::As<CameraBoundsTrigger>(trigger);
+    return tweensupport::IsAlive(own) ? own : nullptr;
+}
+
+void EntryCameraTriggerFocusOn(ManagedObject* trigger, float x, float y)
+{
+    if (CameraBoundsTrigger* own = LiveCameraTrigger(trigger))
+        own->MoveMainCameraTo(x, y);
+}
+
+void EntryCameraTriggerRelease(ManagedObject* trigger)
+{
+    if (CameraBoundsTrigger* own = LiveCameraTrigger(trigger))
+        own->ResumeRigs();
+}
+
+void EntryCameraTriggerHold(ManagedObject* trigger)
+{
+    if (CameraBoundsTrigger* own = LiveCameraTrigger(trigger))
+        own->PauseRigs();
+}
+
+void EntryCameraTriggerCentre(ManagedObject* trigger)
+{
+    if (CameraBoundsTrigger* own = LiveCameraTrigger(trigger))
+    {
+        own->ResetMainCamera();
+        own->ResetBackCamera();
+    }
+}
+
+void EntryCameraTriggerPanTo(ManagedObject* trigger, float x, float y, float seconds, int32_t easing)
+{
+    if (CameraBoundsTrigger* own = LiveCameraTrigger(trigger))
+        own->PanMainCameraTo(x, y, seconds, easing);
+}
+
 SequenceWorldServices MakeTable()
 {
     SequenceWorldServices table{};
@@ -161,6 +210,12 @@ SequenceWorldServices MakeTable()
     table.colliderSwitchSetSlot = &EntryColliderSwitchSetSlot;
     table.storyShowEntry = &EntryStoryShowEntry;
     table.storyShownEntry = &EntryStoryShownEntry;
+    table.cameraTriggerOn = &EntryCameraTriggerOn;
+    table.cameraTriggerFocusOn = &EntryCameraTriggerFocusOn;
+    table.cameraTriggerRelease = &EntryCameraTriggerRelease;
+    table.cameraTriggerHold = &EntryCameraTriggerHold;
+    table.cameraTriggerCentre = &EntryCameraTriggerCentre;
+    table.cameraTriggerPanTo = &EntryCameraTriggerPanTo;
     return table;
 }
 }  // namespace

@@ -79,13 +79,17 @@ void CameraBoundsTrigger::ResumeRigs()
 
 void CameraBoundsTrigger::MoveMainCameraTo(float x, float y)
 {
+    PanMainCameraTo(x, y, kMainCameraMoveSeconds, kMainCameraMoveEasing);
+}
+
+void CameraBoundsTrigger::PanMainCameraTo(float x, float y, float seconds, int32_t easingKind)
+{
     PauseRigs();
     if (!gates::Live(mainCamera))
         return;
     Vector3 target(x, y, mainCamera->get_transform()->get_position().z);
-    const float seconds = kMainCameraMoveSeconds;
     const Bool local = Bool::From(false);
-    const EasingKind easing = static_cast<EasingKind>(kMainCameraMoveEasing);
+    const EasingKind easing = static_cast<EasingKind>(easingKind);
     ManagedArrayOf<ManagedObject*>* pairs =
         static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), 8));
     pairs->Set(0, gates::Text(kTweenKeyPosition));
@@ -161,6 +165,7 @@ QUARN_DEFINE_MANAGED_TYPE(CameraBoundsTrigger)
     builder.Method("ResetMainCamera", &T::ResetMainCamera, kGamePublic).Method("ResetBackCamera", &T::ResetBackCamera, kGamePublic);
     builder.Method("PauseRigs", &T::PauseRigs, kGamePublic).Method("ResumeRigs", &T::ResumeRigs, kGamePublic);
     builder.Method("MoveMainCameraTo", &T::MoveMainCameraTo, kGamePublic);
+    builder.Method("PanMainCameraTo", &T::PanMainCameraTo, kGamePublic);
     builder.Method("Awake", &T::Awake, kGamePrivate).Method("OnEnable", &T::OnEnable, kGamePrivate);
     builder.Method("OnDisable", &T::OnDisable, kGamePrivate).Method("OnDestroy", &T::OnDestroy, kGamePrivate);
 }

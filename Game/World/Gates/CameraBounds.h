@@ -8,8 +8,8 @@
 //   follows 0.3 of its target's position (parallax), the main one keeps its
 //   own factor. Both get the trigger's offset and start following. Level
 //   scripts pause and resume the rigs, put either camera back at the origin
-//   and glide the main camera to a point over 2 s (easing 14), which pauses
-//   the rigs until they are resumed.
+//   and glide the main camera to a point over 2 s (easing 14), or over any
+//   time with any easing, which pauses the rigs until they are resumed.
 // - ScreenEdgeAnchor: places its object once, in its parent's space (a
 //   camera's), at one of nine points of the screen: index 0 the top-left
 //   corner, 4 the centre, 8 the bottom-right corner, row by row, plus its
@@ -60,6 +60,9 @@ struct CameraBoundsTrigger : QuarnEngine::MonoBehaviour
     void PauseRigs();
     void ResumeRigs();
     void MoveMainCameraTo(float x, float y);
+    // The same glide over the seconds with the easing kind (the rigs
+    // paused); MoveMainCameraTo is this with 2 s and easing 14.
+    void PanMainCameraTo(float x, float y, float seconds, int32_t easing);
     void Awake();
     void OnEnable();
     void OnDisable();

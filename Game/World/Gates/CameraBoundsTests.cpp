@@ -2,13 +2,16 @@
 // gameplay harness: the two rigs' bounds, factors and offsets for level
 // sizes, the pause, the resets and the tweened glide of the main camera
 // (the rigs stay paused), the nine anchor points on even and odd screens
-// and an anchor that gets its parent late.
+// and an anchor that gets its parent late; the level scripts' entries over
+// the trigger.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "Game/Visuals/CameraRig.h"
+#include "Game/Visuals/SequenceHelpers.h"
 #include "Game/World/Gates/CameraBounds.h"
+#include "Game/World/SequenceWorldEntries.h"
 #include "Game/World/Testing/GameplayHarness.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -158,6 +161,50 @@ TEST_F(World_CameraBounds, PauseResetsAndTheGlideOfTheMainCameraLeaveTheRigsPaus
     EXPECT_NEAR(At(mainCamera).x, -3.0f, 1e-4f) << "the rigs stay paused after the glide";
     EXPECT_FALSE(trigger->mainRig->follow.IsTrue());
     EXPECT_NEAR(At(backCamera).x, 2.4f, 1e-4f) << "the background camera stays where it was";
+}
+
+TEST_F(World_CameraBounds, TheLevelScriptsReachTheTriggerThroughTheirTable)
+{
+    const SequenceWorldServices& table = SequenceWorldServiceTable();
+    CameraBoundsTrigger* trigger = MakeLevel(3048.0f, 2036.0f, Vector2(4.0f, 2.0f));
+    QuarnEngine::GameObject* elsewhere = world->MakeObject("Elsewhere", Vector2(0.0f, 0.0f));
+    EXPECT_EQ(table.cameraTriggerOn(trigger->get_gameObject()), trigger);
+    EXPECT_EQ(table.cameraTriggerOn(nullptr), trigger) << "without an object: the scene's first";
+    EXPECT_EQ(table.cameraTriggerOn(elsewhere), nullptr);
+    world->Frames(30);
+    const float mainZ = At(mainCamera).z;
+
+    table.cameraTriggerHold(trigger);
+    EXPECT_FALSE(trigger->mainRig->follow.IsTrue());
+    table.cameraTriggerCentre(trigger);
+    EXPECT_EQ(At(mainCamera), Vector3(0.0f, 0.0f, mainZ));
+    EXPECT_EQ(At(backCamera).x, 0.0f);
+    table.cameraTriggerRelease(trigger);
+    EXPECT_TRUE(trigger->mainRig->follow.IsTrue());
+    EXPECT_TRUE(trigger->backRig->follow.IsTrue());
+    world->Frames(40);
+    EXPECT_NEAR(At(mainCamera).x, 4.0f, 1e-4f);
+
+    // A pan of its own length: 1 s, so done after 52 frames of 0.02 s where
+    // the 2 s focus glide is still on its way.
+    table.cameraTriggerPanTo(trigger, -2.0f, 0.0f, 1.0f, kMainCameraMoveEasing);
+    EXPECT_FALSE(trigger->mainRig->follow.IsTrue());
+    world->Frames(52);
+    EXPECT_NEAR(At(mainCamera).x, -2.0f, 1e-4f);
+    EXPECT_NEAR(At(mainCamera).y, 0.0f, 1e-4f);
+    table.cameraTriggerFocusOn(trigger, 6.0f, 1.0f);
+    world->Frames(52);
+    EXPECT_GT(At(mainCamera).x, -2.0f);
+    EXPECT_LT(At(mainCamera).x, 6.0f - 1e-3f);
+    world->Frames(52);
+    EXPECT_NEAR(At(mainCamera).x, 6.0f, 1e-4f);
+    EXPECT_NEAR(At(mainCamera).y, 1.0f, 1e-4f);
+
+    // A destroyed trigger is left alone.
+    QuarnEngine::Object::DestroyNow(trigger->get_gameObject());
+    table.cameraTriggerFocusOn(trigger, 0.0f, 0.0f);
+    table.cameraTriggerRelease(trigger);
+    EXPECT_EQ(table.cameraTriggerOn(nullptr), nullptr);
 }
 
 TEST(World_ScreenAnchorPoints, NineIndicesOnEvenAndOddScreensTruncateEachHalfBeforeDividing)
