@@ -46,7 +46,9 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
       m_TimeScale(1.0f),
       m_MaximumDeltaTime(kDefaultMaximumDeltaTime),
       m_FixedStepsThisFrame(0),
-      m_Clock(&GetMonotonicSeconds)
+      m_Clock(&GetMonotonicSeconds),
+      m_FrameStep(0),
+      m_SteppedClock(0.0)
 {
     ClearHolder(m_FixedTime);
     ClearHolder(m_DynamicTime);
@@ -123,9 +125,41 @@ void TimeManager::SetClock(ClockFunction clock)
     m_Clock = clock != nullptr ? clock : &GetMonotonicSeconds;
 }
 
+void TimeManager::SetFrameStep(int32_t framesPerSecond)
+{
+    if (framesPerSecond > 0)
+    {
+        if (m_FrameStep <= 0)
+        {
+            // The stepped clock counts from the real time the last frame
+            // read (0 before the first), so its readings and their
+            // differences are sums of whole steps, the same in every run
+            // instead of rounded against wherever the machine clock stood.
+            const double shift = m_RealtimeStartup;
+            m_SteppedClock = m_RealtimeSinceStartup;
+            m_RealtimeStartup = 0.0;
+            m_ZeroTime -= shift;
+        }
+        m_FrameStep = framesPerSecond;
+        m_CaptureFramerate = framesPerSecond;
+        return;
+    }
+    if (m_FrameStep <= 0)
+        return;
+    // The clock has run on meanwhile: the marks taken on the stepped clock
+    // move by the difference, so no time line jumps.
+    const double shift = m_Clock() - m_SteppedClock;
+    m_ZeroTime += shift;
+    m_RealtimeStartup += shift;
+    m_FrameStep = 0;
+    m_CaptureFramerate = 0;
+    // The frames after a load or reset moved already.
+    m_FirstFrameAfterReset = false;
+}
+
 double TimeManager::Now() const
 {
-    return m_Clock();
+    return m_FrameStep > 0 ? m_SteppedClock : m_Clock();
 }
 
 double TimeManager::GetRealtimeSinceStartup() const
@@ -149,7 +183,7 @@ void TimeManager::ResetTime(bool playing)
     m_FrameCount = 0;
     m_RenderedFrameCount = 0;
     m_ZeroTime = m_RealtimeStartup = Now();
-    m_CaptureFramerate = 0;
+    m_CaptureFramerate = m_FrameStep;
     m_RealtimeSinceStartup = 0.0;
     m_UnscaledDeltaTime = 0.0;
     m_LevelLoadOffset = 0.0;
@@ -161,6 +195,8 @@ void TimeManager::Update()
     ++m_FrameCount;
     ++m_RenderedFrameCount;
     m_FixedStepsThisFrame = 0;
+    if (m_FrameStep > 0)
+        m_SteppedClock += 1.0 / static_cast<double>(m_FrameStep);
     if (m_Frozen)
         return;
 

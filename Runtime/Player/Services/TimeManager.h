@@ -124,6 +124,16 @@ public:
 
     // Null restores the engine's monotonic clock.
     void SetClock(ClockFunction clock);
+    // A fixed frame step of 1/framesPerSecond s: every Update first advances
+    // the clock the manager reads (in place of the machine's, or the one
+    // SetClock gave) by exactly that step, and the frame line moves at the
+    // capture frame rate framesPerSecond (kept through ResetTime), so game
+    // time, unscaled time and the real time since start-up all move by
+    // frames, whatever the frames cost. The stepped clock starts at the real
+    // time since start-up the last frame read; 0 (or less) goes back to the
+    // clock, the time lines going on from where the steps left them.
+    void SetFrameStep(int32_t framesPerSecond);
+    int32_t GetFrameStep() const { return m_FrameStep; }
 
     static void RegisterClass();
 
@@ -151,6 +161,10 @@ private:
     // Fixed steps run since the last Update.
     int32_t m_FixedStepsThisFrame;
     ClockFunction m_Clock;
+    // Frames a second of the fixed frame step (0: none) and the stepped
+    // clock's reading.
+    int32_t m_FrameStep;
+    double m_SteppedClock;
 };
 
 // The manager at manager-context index 7; null before the global managers

@@ -247,6 +247,61 @@ TEST_F(Player_TimeManager, CaptureFramerateAndTimeScaleZero)
     }
 }
 
+TEST_F(Player_TimeManager, AFrameStepMovesEveryTimeLineByFramesWhateverTheClockDoes)
+{
+    Frame(0.0);
+    Frame(0.0);
+    time->SetFrameStep(30);
+    EXPECT_EQ(time->GetFrameStep(), 30);
+    const double realtime = time->GetCachedRealtimeSinceStartup();
+    const double startFrame = time->GetFrameTime();
+    // Stalls, bursts and a clock that goes back change nothing: each frame
+    // is one step on the frame line, on unscaled time and on real time.
+    int frames = 0;
+    for (double gap : {0.0, 0.5, 0.001, 7.0, -3.0})
+    {
+        const double before = time->GetFrameTime();
+        Frame(gap);
+        ++frames;
+        EXPECT_EQ(time->GetFrameTime(), before + 1.0f / 30.0f) << gap;
+        EXPECT_NEAR(time->GetUnscaledDeltaTime(), 1.0 / 30.0, 1e-12) << gap;
+        EXPECT_NEAR(time->GetCachedRealtimeSinceStartup(), realtime + frames / 30.0, 1e-12) << gap;
+        EXPECT_NEAR(time->GetRealtimeSinceStartup(), time->GetCachedRealtimeSinceStartup(), 1e-12) << gap;
+    }
+    EXPECT_NEAR(time->GetFrameTime() - startFrame, 5.0 / 30.0, 1e-6);
+
+    // A reset keeps the step: its first frame moves too, and a level load
+    // does not stand a frame still.
+    time->ResetTime(true);
+    EXPECT_EQ(time->GetCaptureFramerate(), 30);
+    Frame(1.0);
+    EXPECT_EQ(time->GetFrameTime(), 1.0f / 30.0f);
+    time->DidFinishLoadingLevel();
+    Frame(1.0);
+    EXPECT_EQ(time->GetFrameTime(), 2.0 * static_cast<double>(1.0f / 30.0f));
+    EXPECT_NEAR(time->GetTimeSinceLevelLoad(), 1.0 / 30.0, 1e-6);
+
+    // A scaled frame step scales game time only.
+    time->SetTimeScale(0.5f);
+    const double scaledBefore = time->GetFrameTime();
+    Frame(0.0);
+    EXPECT_EQ(time->GetFrameTime(), scaledBefore + (1.0f / 30.0f) * 0.5f);
+    EXPECT_NEAR(time->GetUnscaledDeltaTime(), 1.0 / 30.0, 1e-12);
+    time->SetTimeScale(1.0f);
+
+    // Back on the clock, which ran on meanwhile: no time line jumps; the
+    // next frame moves by what the clock moved.
+    time->SetFrameStep(0);
+    EXPECT_EQ(time->GetFrameStep(), 0);
+    EXPECT_EQ(time->GetCaptureFramerate(), 0);
+    const double frameBefore = time->GetFrameTime();
+    const double realBefore = time->GetCachedRealtimeSinceStartup();
+    EXPECT_NEAR(time->GetRealtimeSinceStartup(), realBefore, 1e-9);
+    Frame(0.05);
+    EXPECT_NEAR(time->GetFrameTime(), frameBefore + 0.05, 1e-9);
+    EXPECT_NEAR(time->GetUnscaledDeltaTime(), 0.05, 1e-9);
+}
+
 TEST_F(Player_TimeManager, FixedStepsRunOncePerPassedIntervalAndTheFirstDoesNotAdvance)
 {
     // The first step after a reset runs even with no frame time at all.
