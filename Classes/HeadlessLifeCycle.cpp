@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Player/Services/TimeManager.h"
 
 // The surface the scripted touches land on when the shell set no game view:
 // the main screen, in points.
@@ -32,7 +33,8 @@ private:
 };
 
 HeadlessLifeCycle::HeadlessLifeCycle(const char* bundlePath, int processorCount)
-    : LifeCycleHost(bundlePath, processorCount), m_RealTime(false), m_Touches(nullptr), m_LastTouchFrame(0)
+    : LifeCycleHost(bundlePath, processorCount), m_RealTime(false), m_FrameStep(0), m_FrameStepApplied(false),
+      m_Touches(nullptr), m_LastTouchFrame(0)
 {
 }
 
@@ -138,10 +140,22 @@ bool HeadlessLifeCycle::ParseTouchScript(const char* text, std::vector<HeadlessT
     return true;
 }
 
+void HeadlessLifeCycle::ApplyFrameStep()
+{
+    if (m_FrameStep <= 0 || m_FrameStepApplied)
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    time->SetFrameStep(m_FrameStep);
+    m_FrameStepApplied = true;
+}
+
 void HeadlessLifeCycle::Tick()
 {
     if (m_Controller == nullptr || HasEnded())
         return;
+    ApplyFrameStep();
     RunQueuedBlocks();
     for (const LifeCycleStep& step : m_Script)
     {

@@ -31,6 +31,12 @@ public:
     void Tick();
     // Each tick waits for its time on the real clock (1/60 s apart).
     void SetRealTime(bool realTime) { m_RealTime = realTime; }
+    // A fixed frame step of 1/framesPerSecond s (0: none): from the first
+    // tick at which the engine's time manager exists, before that tick's
+    // queued blocks, every engine frame advances the engine's clock by
+    // exactly that step (TimeManager::SetFrameStep), so the game's time and
+    // the gestures' windows move by frames however long frames take.
+    void SetFrameStep(int framesPerSecond) { m_FrameStep = framesPerSecond > 0 ? framesPerSecond : 0; }
     // Scripted touches on the game view (kept, appended to any kept
     // before): each step's change is applied just before the engine frame
     // of its number (counted from 1) runs, in script order, through the
@@ -70,7 +76,11 @@ private:
     // False when the pending timeline is refused.
     bool TakePendingTimeline();
 
+    void ApplyFrameStep();
+
     bool m_RealTime;
+    int m_FrameStep;
+    bool m_FrameStepApplied;
     std::vector<HeadlessTouchStep> m_TouchScript;
     std::vector<HeadlessTimelineStep> m_PendingTimeline;
     std::string m_TimelineError;

@@ -48,6 +48,10 @@ const PlayerOptionInfo kOptions[] = {
     {"touch-script", PlayerOptionValue::kPath, "PATH", 0, 0,
      "a headless run plays the touch timeline of the file (a step a line: frame finger phase x y)", nullptr,
      &PlayerOptions::touchScript},
+    {"frame-step", PlayerOptionValue::kWholeNumber, "N", 1, 1000,
+     "each frame of a headless run advances the clock exactly 1/N s: game time, real time and touch gestures move by "
+     "frames, not by how long the frames take",
+     &PlayerOptions::frameStep},
     {"h", PlayerOptionValue::kNone, "", 0, 0, "print these options and exit", nullptr, nullptr, &PlayerOptions::help},
     {"-help", PlayerOptionValue::kNone, "", 0, 0, "the same", nullptr, nullptr, &PlayerOptions::help},
 };

@@ -274,6 +274,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
             PrintConsole("Player host: window %dx%d\n", options.width, options.height);
             if (!timeline.empty())
                 PrintConsole("Player host: the touch timeline is played only headless\n");
+            if (options.frameStep > 0)
+                PrintConsole("Player host: the frame step is kept only headless\n");
             status = RunOnHost(window, display, options.frameLimit);
             ran = true;
         }
@@ -290,6 +292,11 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_NONE);
         HeadlessLifeCycle headless(bundlePath, processors);
         headless.SetRealTime(true);
+        // Frames keep the display link's pace; with a frame step, time
+        // moves by frames all the same.
+        headless.SetFrameStep(options.frameStep);
+        if (options.frameStep > 0)
+            PrintConsole("Player host: a frame step of 1/%d s\n", options.frameStep);
         // Scripted touches on the game view (which the engine also reads as
         // the mouse).
         if (const char* touches = std::getenv("QUARN_HEADLESS_TOUCHES"); IsSet(touches))
