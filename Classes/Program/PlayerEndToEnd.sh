@@ -772,7 +772,7 @@ LIST
     # before its enter, as the mouse reached it in the frame of the press.
     make_data
     QUARN_HEADLESS_TOUCHES="4:began:32:96 5:stationary:32:96 6:ended:32:96 8:began:100:20 9:ended:100:20" \
-      play_bounded -frames 12; status=$?
+      play_bounded -frame-step 60 -frames 12; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleScript: mouse messages go to Inset (colour RGBA(1.000, 1.000, 1.000, 1.000)) and Stone" 1
     for object in Inset Stone; do
@@ -801,7 +801,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:104:64 11:moved:84:64 12:moved:54:64 13:moved:24:64 14:ended:24:64" \
-      play_bounded -sample-map -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -sample-map -frame-step 60 -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleMap: the world map shows page 0 of 3, indicator 0 highlighted" 1
     count "SampleMap: the world map settled on page -1 of 3, indicator 1 highlighted" 1
@@ -826,7 +826,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:77:40 11:ended:77:40 14:began:78:40 15:ended:78:40" \
-      play_bounded -sample-tap -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -sample-tap -frame-step 60 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleTap: touch down at (-0.59, -0.25)" 1
     count "SampleTap: touch down at (-0.56, -0.25)" 1
@@ -850,7 +850,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     printf '# the double tap\n10 1 began 77 40\n11 1 ended 77 40\n\n14,1,began,78,40\n15 1 ended 78 40\n' >"$WORK/taps.txt"
-    play_bounded -sample-tap -touch-script "$WORK/taps.txt" -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    play_bounded -sample-tap -touch-script "$WORK/taps.txt" -frame-step 60 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleTap: double tap at (-0.59, -0.25)" 1
     count "SampleTap: the tap marker shows at (-0.59, -0.25)" 1
@@ -1138,21 +1138,20 @@ PY
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
     # given its solid box, trigger circle and tag, stands on a ground 2.5
     # units left of the level's enter-trigger gate with the on-screen camera
-    # on it (20 pixels a unit); a double tap at frame 40 one unit right of it
+    # on it (20 pixels a unit); a double tap at frame 60 one unit right of it
     # runs it there (it stops within 0.05 of x 78.5), and the touch held
-    # right of it from frame 100 walks it into the gate,
+    # right of it from frame 120 walks it into the gate,
     # whose level change loads the data's level scene "LevelScene", which
     # builds level 102 (its background, gate 1, its result screen and its
     # information panel) with the hero at gate 1's
     # spawn point, 1.5 left of the gate at x 3; the last frame shows the level's
-    # red background through the level scene's camera. (The walk runs on the
-    # player's real clock, so no frame between the touch and the level change
-    # is probed.) The run lasts long enough after the level change for the
-    # panel's fades (about 1.2 s). Image coordinates,
-    # origin top-left.
+    # red background through the level scene's camera. The run has a fixed
+    # frame step of 1/60 s, so the game's time and the double tap's window
+    # move by frames, and it lasts long enough after the level change for the
+    # panel's fades (about 1.2 s). Image coordinates, origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -headless-frames 480 \
+    play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "LevelSceneEntry: level 101 built with 23 objects" 1
@@ -1161,6 +1160,8 @@ PY
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
+    # The level controller's hub carried the gate's one GateEntered.
+    count "SampleLevel: the hub carried GateEntered 1 time(s) before level 102" 1
     # Level 102's result screen, far left of the camera: the sample's save
     # lacks items, so it shows object C.
     count "SampleResultWatcher: the result screen PropResult(Clone) shows object C: True, object A: False" 1
@@ -1174,10 +1175,11 @@ PY
     lacks "LevelBuilder: "
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
-    # Before the touch (frame 30) the hero's rig, its page's orange, stands
-    # in the middle of the view, the camera on it, over the grey clear colour.
-    "$BIN/FramePixelCheck" "$WORK/frames/frame30.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
-      4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame30.png does not show the hero in the middle"
+    # Before the touch (frame 56, after the first picture's screen fade) the
+    # hero's rig, its page's orange, stands in the middle of the view, the
+    # camera on it, over the grey clear colour.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
+      4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle"
     # The last frame: level 102's red background and the hero's rig in the
     # middle of the level scene's camera, which looks at the spawn point.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \

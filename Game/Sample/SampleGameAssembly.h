@@ -457,7 +457,10 @@ void ShowSampleLevelPlay();
 // The watcher the run keeps through the level change: each time the
 // level's hero stops walking, "SampleLevel: the hero stopped at x <x> in
 // level <id>"; once the current level is another one and it has a hero of
-// its own, "SampleLevel: level <id>'s hero <name> stands at (x, y)".
+// its own, "SampleLevel: level <id>'s hero <name> stands at (x, y)" and
+// "SampleLevel: the hub carried GateEntered <n> time(s) before level <id>"
+// (it listens on the game's hub, as the level controller does). Its fields
+// keep what it saw for a host that reads them.
 struct Hero;
 struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
 {
@@ -465,9 +468,19 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     Hero* startHero;
     Bool reported;
     Bool heroWalked;
+    // How often the start level's hero stopped walking, and where first.
+    int32_t stops;
+    float firstStopX;
+    // GateEntered heard on the hub.
+    int32_t gatesEntered;
+    // The next level's hero once reported: its level and where it stood.
+    int32_t arrivedLevel;
+    float arrivedX;
+    float arrivedY;
 
     void Awake();
     void Update();
+    void OnDestroy();
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleLevelWatcher);
 void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly);

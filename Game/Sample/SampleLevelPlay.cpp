@@ -10,6 +10,7 @@
 // gate 1's spawn point.
 #include <cstdio>
 
+#include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
@@ -33,6 +34,17 @@ const char* const kSampleLevelOption = "sample-level";
 
 namespace
 {
+System::Collections::Generic::List<ManagedString*>* SampleLevelWatchedEvents(ManagedObject*)
+{
+    auto* types = mr::New<System::Collections::Generic::List<ManagedString*>>();
+    types->Add(WorldEventType("GateEntered"));
+    return types;
+}
+
+void SampleLevelHeardEvent(ManagedObject* self, GameEvent*) { ++static_cast<SampleLevelWatcher*>(self)->gatesEntered; }
+
+const EventListenerVTable kSampleLevelWatcherAsListener = {&SampleLevelHeardEvent, &SampleLevelWatchedEvents};
+
 const float kSampleLevelHeroGap = 2.5f;
 // 20 pixels a unit on the 128 x 128 screen.
 const float kSampleLevelHalfHeight = 3.2f;
@@ -115,6 +127,8 @@ void SampleLevelWatcher::Update()
         if (heroWalked.IsTrue() && !walking)
         {
             const qe::Vector3 at = hero->get_transform()->get_position();
+            if (stops++ == 0)
+                firstStopX = at.x;
             std::printf("SampleLevel: the hero stopped at x %.1f in level %d\n", at.x, static_cast<int>(startLevel));
             std::fflush(stdout);
         }
@@ -126,9 +140,13 @@ void SampleLevelWatcher::Update()
         return;
     reported = Bool::From(true);
     const qe::Vector3 at = hero->get_transform()->get_position();
-    std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n",
-                static_cast<int>(LevelStateManager::Instance()->GetCurrentLevelId()),
+    arrivedLevel = LevelStateManager::Instance()->GetCurrentLevelId();
+    arrivedX = at.x;
+    arrivedY = at.y;
+    std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n", static_cast<int>(arrivedLevel),
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
+    std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
+                static_cast<int>(arrivedLevel));
     std::fflush(stdout);
 }
 
@@ -137,14 +155,20 @@ void SampleLevelWatcher::Awake()
     startLevel = LevelStateManager::Instance()->GetCurrentLevelId();
     const GameWorldServices* world = GetGameWorldServices();
     startHero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    EventHub::Instance()->AddListener(reinterpret_cast<EventListener*>(this));
 }
+
+void SampleLevelWatcher::OnDestroy() { EventHub::Instance()->RemoveListener(reinterpret_cast<EventListener*>(this)); }
 
 QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
 {
     typedef SampleLevelWatcher W;
     builder.Name("", "SampleLevelWatcher").Base<qe::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Field("startLevel", &W::startLevel).Field("startHero", &W::startHero).Field("reported", &W::reported).Field("heroWalked", &W::heroWalked);
-    builder.Method("Awake", &W::Awake).Method("Update", &W::Update);
+    builder.Field("stops", &W::stops).Field("firstStopX", &W::firstStopX).Field("gatesEntered", &W::gatesEntered);
+    builder.Field("arrivedLevel", &W::arrivedLevel).Field("arrivedX", &W::arrivedX).Field("arrivedY", &W::arrivedY);
+    builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
+    builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }
 
 void AddSampleLevelPlayClasses(mr::AssemblyBuilder& assembly)

@@ -2330,11 +2330,12 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 
 // The "-sample-level" run's touch timeline beside "Data" ("level-touches.txt",
 // a step a line: frame, finger, phase, x, y in pixels from the top left of
-// the 128 x 128 screen, 20 pixels a unit in that run): from frame 40, once
-// the first picture's screen fade (which takes the touches while it runs)
-// is over, a double tap one unit right of the hero the camera looks at,
-// which runs it there, then a touch held near the top right from frame 100
-// to 260, which walks it into the enter gate.
+// the 128 x 128 screen, 20 pixels a unit in that run, played with a frame
+// step of 1/60 s): from frame 60, once the first picture's screen fade
+// (which takes the touches while it runs, up to about frame 50) is over, a
+// double tap one unit right of the hero the camera looks at, which runs it
+// there, then a touch held near the top right from frame 120 to 260, which
+// walks it into the enter gate.
 bool WriteSampleLevelTouches(const std::string& bundle)
 {
     const std::string path = PlayerJoinPath(bundle, "level-touches.txt");
@@ -2342,12 +2343,12 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     if (file == nullptr)
         return false;
     const bool written = std::fputs("# a double tap one unit right of the hero runs it there\n"
-                                    "40 1 began 84 64\n"
-                                    "41 1 ended 84 64\n"
-                                    "44 1 began 84 64\n"
-                                    "45 1 ended 84 64\n"
+                                    "60 1 began 84 64\n"
+                                    "61 1 ended 84 64\n"
+                                    "64 1 began 84 64\n"
+                                    "65 1 ended 84 64\n"
                                     "# a touch held right of the hero walks it into the enter gate\n"
-                                    "100 1 began 120 12\n"
+                                    "120 1 began 120 12\n"
                                     "200 1 moved 121 12\n"
                                     "260 1 ended 121 12\n",
                                     file) >= 0;

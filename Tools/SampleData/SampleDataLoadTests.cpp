@@ -486,8 +486,8 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, text.find("\n40 1 began 84 64\n41 1 ended 84 64\n44 1 began 84 64\n")) << text;
-    EXPECT_NE(std::string::npos, text.find("\n100 1 began 120 12\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n60 1 began 84 64\n61 1 ended 84 64\n64 1 began 84 64\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n120 1 began 120 12\n")) << text;
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheHopperWithItsAnimatorAndSprite)
