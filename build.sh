@@ -67,12 +67,25 @@ case "${1:-test}" in
     BUNDLE="$BUILD_DIR/sample-bundle"
     rm -rf "$BUNDLE"
     "$BUILD_DIR/bin/SampleData" "$BUNDLE" -pack
+    # By default the run plays the sample level: level 101 from beside its
+    # enter-trigger gate, the bundle's touch timeline (a double tap that runs
+    # the hero one unit right, then a touch held right of it that walks it
+    # into the gate) and 360 frames of a fixed 1/60 s step, enough for the
+    # level change to level 102. QUARN_RUN_FIRST_PICTURE=1 plays the first
+    # picture instead, 10 frames on the real clock.
     # Headless (no display, QUARN_HOST=headless, or no window could be
     # opened) the run renders at the Data's 128x128 screen size, stops after
-    # QUARN_FRAMES frames, 10 by default, and writes the shown frames as PNG
-    # into build/frames, with the audio mix as build/frames/audio.wav; a
-    # window plays until it is closed unless
+    # QUARN_FRAMES frames (360 for the level, 10 for the first picture) and
+    # writes the shown frames as PNG into build/frames, with the audio mix as
+    # build/frames/audio.wav; a window plays until it is closed unless
     # QUARN_FRAMES is set. Never in batch mode: that renders nothing.
+    if [ "${QUARN_RUN_FIRST_PICTURE:-0}" = 1 ]; then
+      PLAY=()
+      DEFAULT_FRAMES=10
+    else
+      PLAY=(-sample-level -touch-script "$BUNDLE/level-touches.txt" -frame-step 60)
+      DEFAULT_FRAMES=360
+    fi
     FRAMES=()
     [ -n "${QUARN_FRAMES:-}" ] && FRAMES=(-frames "$QUARN_FRAMES")
     rm -rf "$BUILD_DIR/frames"
@@ -88,7 +101,7 @@ case "${1:-test}" in
     status=0
     HOME="$RUN_HOME" XDG_DATA_HOME="$RUN_HOME/.local/share" XDG_CONFIG_HOME="$RUN_HOME/.config" \
       XDG_CACHE_HOME="$RUN_HOME/.cache" QUARN_BUNDLE="$BUNDLE" \
-      "$BUILD_DIR/bin/Quarn" -headless-frames "${QUARN_FRAMES:-10}" "${FRAMES[@]}" \
+      "$BUILD_DIR/bin/Quarn" "${PLAY[@]}" -headless-frames "${QUARN_FRAMES:-$DEFAULT_FRAMES}" "${FRAMES[@]}" \
       -frame-output "$BUILD_DIR/frames/frame%d.png" -audio-capture "$BUILD_DIR/frames/audio.wav" "$@" || status=$?
     written=$(find "$BUILD_DIR/frames" -maxdepth 1 -name 'frame*.png' | wc -l)
     if [ "$written" -gt 0 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the README's picture of the run command, docs/run-frame.png, again:
-# runs the run command headless and keeps its last frame. The end-to-end test
+# runs the run command's first picture headless and keeps its last frame. The end-to-end test
 # Player_EndToEnd.readme-frame checks that the picture still shows what the
 # run shows.
 #
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 BUILD_DIR="${QUARN_BUILD_DIR:-build}"
-QUARN_HOST=headless QUARN_FRAMES=10 bash build.sh run >/dev/null
+QUARN_HOST=headless QUARN_RUN_FIRST_PICTURE=1 QUARN_FRAMES=10 bash build.sh run >/dev/null
 last=$(ls "$BUILD_DIR"/frames/frame*.png | sed 's/.*frame\([0-9]*\)\.png/\1/' | sort -n | tail -1)
 mkdir -p docs
 cp "$BUILD_DIR/frames/frame$last.png" docs/run-frame.png
