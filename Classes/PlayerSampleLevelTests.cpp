@@ -1,0 +1,282 @@
+// The sample level played through the player's own frames in this process:
+// the bundle the SampleData program beside this test program writes, run by
+// RunPlayer on the headless host at 256 x 192 with "-sample-level", a touch
+// timeline for that screen and a fixed frame step, as the run command plays
+// it at 128 x 128. A host of the test's own reads the level's watcher and
+// the shown pixels at every present.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Classes/PlayerOptions.h"
+#include "Classes/PlayerProgram.h"
+#include "Game/Audio/GameAudio.h"
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/GameCoreAssembly.h"
+#include "Game/Level/LevelBuilder.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/WorldServices.h"
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/Gestures/GesturesAssembly.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellKeyboard.h"
+#include "Kits/Shell/ShellPaths.h"
+#include "Kits/Shell/ShellUserDefaults.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+// A namespace of its own: the area's tests are compiled together.
+namespace sampleleveltest
+{
+namespace fs = std::filesystem;
+namespace qe = QuarnEngine;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+// The level run's camera shows 3.2 units above and below its centre: 30
+// pixels a unit on this screen, the hero in the middle.
+constexpr float kPixelsPerUnit = kHeight / 6.4f;
+constexpr int kDoubleTapX = kWidth / 2 + 30;
+// The hero stands 2.5 units left of the enter gate at x 80.
+constexpr float kHeroStartX = 77.5f;
+// Level 102's hero arrives through gate 1, 1.5 left of it, where the level
+// scene's camera looks.
+constexpr float kSpawnX = 1.5f;
+constexpr float kSpawnY = 0.0f;
+// The hero's rig draws its skeleton's page: orange.
+constexpr uint8_t kPage[3] = {230, 115, 26};
+constexpr uint8_t kRed[3] = {255, 0, 0};
+constexpr uint8_t kClear[3] = {64, 64, 64};
+
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ScopedEnvironment
+{
+public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_Saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
+        {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+        ShellForgetPaths();
+        ShellForgetStandardUserDefaults();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
+};
+
+// One shown frame, top row first.
+struct Picture
+{
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+
+    bool Near(int x, int y, const uint8_t (&colour)[3], int tolerance) const
+    {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(static_cast<int>(p[i]) - colour[i]) > tolerance)
+                return false;
+        return true;
+    }
+    // Pixels of the colour in the box from (x0, y0) to (x1, y1), inclusive.
+    int Count(int x0, int y0, int x1, int y1, const uint8_t (&colour)[3], int tolerance) const
+    {
+        int count = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                count += Near(x, y, colour, tolerance) ? 1 : 0;
+        return count;
+    }
+};
+
+// Reads the level run's watcher and keeps the pictures at every present.
+class LevelHost : public ShellHost
+{
+public:
+    LevelHost() : m_Previous(SetShellHost(this)) {}
+    ~LevelHost() override { SetShellHost(m_Previous); }
+
+    void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override
+    {
+        Picture picture;
+        picture.rgba.assign(rgbaTopDown, rgbaTopDown + static_cast<size_t>(width) * height * 4);
+        picture.width = width;
+        picture.height = height;
+        pictures.push_back(std::move(picture));
+        qe::GameObject* watch = qe::GameObject::Find(mr::StringFromUtf8("SampleLevelWatch"));
+        SampleLevelWatcher* watcher = watch != nullptr ? watch->GetComponent<SampleLevelWatcher>() : nullptr;
+        if (watcher == nullptr)
+            return;
+        watched = true;
+        stops = watcher->stops;
+        firstStopX = watcher->firstStopX;
+        gatesEntered = watcher->gatesEntered;
+        arrivedLevel = watcher->arrivedLevel;
+        arrivedX = watcher->arrivedX;
+        arrivedY = watcher->arrivedY;
+        qe::GameObject* camera = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
+        if (camera != nullptr && arrivedLevel == 0)
+            cameraXs.push_back(camera->get_transform()->get_position().x);
+    }
+
+    std::vector<Picture> pictures;
+    bool watched = false;
+    int32_t stops = 0;
+    float firstStopX = 0.0f;
+    int32_t gatesEntered = 0;
+    int32_t arrivedLevel = 0;
+    float arrivedX = 0.0f;
+    float arrivedY = 0.0f;
+    // Level 101's camera while the hero walks there.
+    std::vector<float> cameraXs;
+
+private:
+    ShellHost* m_Previous;
+};
+
+TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughTheGateIntoLevel102)
+{
+    char pattern[] = "/tmp/quarn-sample-level-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string bundle = folder + "/bundle";
+    const std::string command =
+        "'" + ProgramFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
+    // The bundle's timeline in this screen's pixels: the double tap one unit
+    // right of the hero once the first picture's fade is over, the touch
+    // held near the top right once the hero stopped.
+    const std::string timeline = folder + "/touches.txt";
+    {
+        std::ofstream file(timeline);
+        const int tapY = kHeight / 2;
+        file << "60 1 began " << kDoubleTapX << " " << tapY << "\n61 1 ended " << kDoubleTapX << " " << tapY << "\n"
+             << "64 1 began " << kDoubleTapX << " " << tapY << "\n65 1 ended " << kDoubleTapX << " " << tapY << "\n"
+             << "120 1 began 240 18\n200 1 moved 242 18\n260 1 ended 242 18\n";
+    }
+
+    ScopedEnvironment environment;
+    const std::string home = folder + "/home";
+    fs::create_directories(home);
+    environment.Set("HOME", home.c_str());
+    environment.Set("XDG_DATA_HOME", nullptr);
+    environment.Set("XDG_CACHE_HOME", nullptr);
+    environment.Set("XDG_CONFIG_HOME", nullptr);
+    environment.Set("DISPLAY", nullptr);
+    environment.Set("WAYLAND_DISPLAY", nullptr);
+    environment.Set("QUARN_HOST", "headless");
+    ShellForgetPaths();
+    ShellForgetStandardUserDefaults();
+    // The assemblies and the world's services, as the player program has them.
+    baselib::RegisterBaseLibrary();
+    quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSkeletonKitAssembly();
+    RegisterGesturesAssembly();
+    RegisterGameBehaviours();
+    RegisterGameAudio();
+    RegisterGameWorld();
+    RegisterGameVisuals();
+    RegisterGameLevel();
+    RegisterGameAssembly();
+    RegisterSampleGameAssembly();
+    InstallGameWorldServices();
+    ShellGetKeyboard().Reset();
+
+    LevelHost host;
+    std::vector<std::string> arguments = {"Quarn",         "-sample-level", "-touch-script",  timeline,
+                                          "-frame-step",   "60",            "-headless-frames", "360",
+                                          "-screen-width", std::to_string(kWidth), "-screen-height", std::to_string(kHeight)};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    PlayerOptions options;
+    std::string refusal;
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal)) << refusal;
+    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), bundle.c_str(), options);
+    ShellGetKeyboard().Reset();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(host.watched) << "the level run made no watcher";
+    ASSERT_GT(host.pictures.size(), 100u);
+    EXPECT_EQ(host.pictures.back().width, kWidth);
+    EXPECT_EQ(host.pictures.back().height, kHeight);
+
+    // The double tap ran the hero to the tapped point, where it stopped
+    // (idle) before the held touch walked it on.
+    const float tappedX = kHeroStartX + (kDoubleTapX - kWidth / 2) / kPixelsPerUnit;
+    EXPECT_GE(host.stops, 1);
+    EXPECT_NEAR(host.firstStopX, tappedX, 0.05f);
+    // The held touch walked it into the enter gate: the level controller's
+    // hub carried one GateEntered, and level 102 was built with the hero at
+    // gate 1's spawn point.
+    EXPECT_EQ(host.gatesEntered, 1);
+    EXPECT_EQ(host.arrivedLevel, 102);
+    EXPECT_NEAR(host.arrivedX, kSpawnX, 0.01f);
+    EXPECT_NEAR(host.arrivedY, kSpawnY, 0.01f);
+    // Level 101's camera looked at the hero where it stood.
+    ASSERT_FALSE(host.cameraXs.empty());
+    EXPECT_NEAR(host.cameraXs.back(), kHeroStartX, 0.01f);
+
+    // Before the touches (the 50th shown frame, after the first picture's
+    // fade) the hero's rig, its page's orange, stands in the middle over the
+    // grey clear colour.
+    const Picture& before = host.pictures[49];
+    EXPECT_GT(before.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
+    EXPECT_TRUE(before.Near(4, 4, kClear, 2));
+    EXPECT_TRUE(before.Near(kWidth - 5, kHeight - 5, kClear, 2));
+    // The last frame: level 102's red background, and the hero's rig at the
+    // arrival point, the middle of the level scene's camera.
+    const Picture& last = host.pictures.back();
+    for (const auto& corner : {std::pair{4, 4}, std::pair{kWidth - 5, 4}, std::pair{4, kHeight - 5},
+                               std::pair{kWidth - 5, kHeight - 5}})
+        EXPECT_TRUE(last.Near(corner.first, corner.second, kRed, 2)) << corner.first << ", " << corner.second;
+    EXPECT_GT(last.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
+
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+}  // namespace sampleleveltest
