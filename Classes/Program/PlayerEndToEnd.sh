@@ -43,6 +43,10 @@ start_xvfb() {
 make_data() { "$BIN/SampleData" "$WORK/bundle" "$@" >/dev/null || fail "SampleData failed"; }
 play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # The same, killed after a minute (status 137): a hang fails the case.
+# Cases whose touches make taps, drags and clicks play with a fixed frame
+# step (-frame-step): 1/30 s over the first picture, the sample script's
+# frame rate, 1/60 s in the level run, the game's; their gestures' windows
+# then move by frames, whatever else runs on the machine.
 play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # Flips one bit of one byte of a serialized file: bit 7 of the path ID of
 # the first Camera entry (class 20) that follows a component list's
@@ -772,7 +776,7 @@ LIST
     # before its enter, as the mouse reached it in the frame of the press.
     make_data
     QUARN_HEADLESS_TOUCHES="4:began:32:96 5:stationary:32:96 6:ended:32:96 8:began:100:20 9:ended:100:20" \
-      play_bounded -frame-step 60 -frames 12; status=$?
+      play_bounded -frame-step 30 -frames 12; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleScript: mouse messages go to Inset (colour RGBA(1.000, 1.000, 1.000, 1.000)) and Stone" 1
     for object in Inset Stone; do
@@ -801,7 +805,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:104:64 11:moved:84:64 12:moved:54:64 13:moved:24:64 14:ended:24:64" \
-      play_bounded -sample-map -frame-step 60 -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -sample-map -frame-step 30 -frames 150 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleMap: the world map shows page 0 of 3, indicator 0 highlighted" 1
     count "SampleMap: the world map settled on page -1 of 3, indicator 1 highlighted" 1
@@ -826,7 +830,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     QUARN_HEADLESS_TOUCHES="10:began:77:40 11:ended:77:40 14:began:78:40 15:ended:78:40" \
-      play_bounded -sample-tap -frame-step 60 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -sample-tap -frame-step 30 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleTap: touch down at (-0.59, -0.25)" 1
     count "SampleTap: touch down at (-0.56, -0.25)" 1
@@ -850,7 +854,7 @@ LIST
     make_data
     mkdir -p "$WORK/frames"
     printf '# the double tap\n10 1 began 77 40\n11 1 ended 77 40\n\n14,1,began,78,40\n15 1 ended 78 40\n' >"$WORK/taps.txt"
-    play_bounded -sample-tap -touch-script "$WORK/taps.txt" -frame-step 60 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    play_bounded -sample-tap -touch-script "$WORK/taps.txt" -frame-step 30 -frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleTap: double tap at (-0.59, -0.25)" 1
     count "SampleTap: the tap marker shows at (-0.59, -0.25)" 1
