@@ -9,7 +9,7 @@ Each row compares one benchmark ("what") with its baseline from the same
 program run: the ratio is what's cost over the baseline's cost (below 1 is
 faster than the baseline), from the medians of the repetitions. The cost is
 the CPU time per iteration, or the real time for benchmarks that measure real
-time (threads, waiting), or the inverse of the throughput when both report
+time (threads, waiting) or set their iterations' times themselves, or the inverse of the throughput when both report
 bytes or items per second. "limit" is the target the ratio must stay under
 (or, for rows marked >=, at or above); the last column says whether it holds.
 Programs are run one after the other; pairs are always measured in the same
@@ -433,6 +433,10 @@ PAIRS = [
     # The orientation request and surface checks of each tick with nothing to do, then the frame,
     # against the same frames without the checks.
     ("ShellBenchmarks", "BM_ViewChecks10000Ticks", "BM_NoViewChecks10000Ticks", None, "time"),
+    # One headless frame of the sample level (level 101's hero idle in the on-screen camera) against
+    # one frame of the first picture in the same player run: the process's CPU time between two
+    # presents, replayed as manual times.
+    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", None, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
     # targets (no target: a trend of what drawing the scene adds to a frame).
@@ -704,7 +708,8 @@ def main():
             holds = limit is None or ratio >= limit
             limit_text = "-" if limit is None else ">= %g" % limit
         else:
-            real = "real_time" in what or "real_time" in baseline
+            # Manual times are reported as the real time.
+            real = any(mark in name for name in (what, baseline) for mark in ("real_time", "manual_time"))
             ratio = cost(a, real) / cost(b, real) if cost(b, real) > 0 else float("nan")
             holds = limit is None or ratio <= limit
             limit_text = "-" if limit is None else "<= %g" % limit

@@ -1,0 +1,211 @@
+// One headless frame of level 101 against one frame of the first picture:
+// the player run once in this process by RunPlayer on the bundle the
+// SampleData program beside this program writes, at 128 x 128 with a 1/60 s
+// frame step and "-sample-level" (the engine starts once a process). Once
+// the first picture's screen fade is over, the on-screen camera looks at
+// level 101's hero, idle in the middle of the view, for 50 frames; then the
+// benchmark's host turns the camera back to the first picture (its place,
+// its size, its inset and caption shown) for 50 more. The host takes the
+// process's CPU time at every present, so a frame's cost is the engine's,
+// the scripts' and the rasteriser's threads' work between two presents,
+// without the display link's waits; each window's frames are replayed as
+// the iterations' manual times.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/PlayerOptions.h"
+#include "Classes/PlayerProgram.h"
+#include "Game/Audio/GameAudio.h"
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/GameCoreAssembly.h"
+#include "Game/Level/LevelBuilder.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/WorldServices.h"
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/Gestures/GesturesAssembly.h"
+#include "Kits/Shell/ShellHost.h"
+#include "Kits/Shell/ShellPaths.h"
+#include "Kits/Shell/ShellUserDefaults.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
+#include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace samplelevelbench
+{
+namespace fs = std::filesystem;
+
+namespace qe = QuarnEngine;
+
+// Presents of the level's view, of the first picture's view, and the run.
+constexpr int kLevelFrom = 60;
+constexpr int kLevelTo = 110;
+constexpr int kPictureFrom = 120;
+constexpr int kPictureTo = 170;
+constexpr int kFrames = 175;
+
+double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The first picture's view as it stood before the level run moved the
+// camera: kept where the collector sees it.
+qe::GameObject* s_Inset = nullptr;
+qe::GameObject* s_Caption = nullptr;
+qe::Vector3 s_CameraAt(0.0f, 0.0f, 0.0f);
+float s_CameraSize = 0.0f;
+bool s_PictureKept = false;
+
+class CostHost : public ShellHost
+{
+public:
+    CostHost() : m_Previous(SetShellHost(this)) {}
+    ~CostHost() override { SetShellHost(m_Previous); }
+
+    void PresentFrame(const uint8_t*, int, int) override
+    {
+        const double now = ProcessSeconds();
+        ++m_Presents;
+        qe::GameObject* cameraObject = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
+        qe::Camera* camera = cameraObject != nullptr ? cameraObject->GetComponent<qe::Camera>() : nullptr;
+        const bool levelShown = qe::GameObject::Find(mr::StringFromUtf8("SampleLevelWatch")) != nullptr;
+        if (!levelShown && camera != nullptr)
+        {
+            s_Inset = qe::GameObject::Find(mr::StringFromUtf8("Inset"));
+            s_Caption = qe::GameObject::Find(mr::StringFromUtf8("Caption"));
+            s_CameraAt = cameraObject->get_transform()->get_position();
+            s_CameraSize = camera->get_orthographicSize();
+            s_PictureKept = s_Inset != nullptr && s_Caption != nullptr;
+        }
+        if (m_Presents > kLevelFrom && m_Presents <= kLevelTo && levelShown)
+            levelCosts.push_back(now - m_Last);
+        if (m_Presents == kLevelTo && levelShown && s_PictureKept && camera != nullptr)
+        {
+            cameraObject->get_transform()->set_position(s_CameraAt);
+            camera->set_orthographicSize(s_CameraSize);
+            s_Inset->SetActive(Bool::From(true));
+            s_Caption->SetActive(Bool::From(true));
+            m_PictureShown = true;
+        }
+        if (m_Presents > kPictureFrom && m_Presents <= kPictureTo && m_PictureShown)
+            pictureCosts.push_back(now - m_Last);
+        m_Last = now;
+    }
+
+    std::vector<double> levelCosts;
+    std::vector<double> pictureCosts;
+
+private:
+    ShellHost* m_Previous;
+    int m_Presents = 0;
+    bool m_PictureShown = false;
+    double m_Last = 0.0;
+};
+
+std::string ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
+
+struct PlayedCosts
+{
+    std::vector<double> level;
+    std::vector<double> picture;
+};
+
+// The frames' costs of the one run (empty when it could not run).
+PlayedCosts PlayFrames()
+{
+    PlayedCosts played;
+    char pattern[] = "/tmp/quarn-level-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return played;
+    const std::string folder = pattern;
+    const std::string command = "'" + ProgramFolder() + "/SampleData' '" + folder + "/bundle' -pack >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return played;
+    // The user's folders under the folder; headless.
+    setenv("HOME", (folder + "/home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QUARN_HOST", "headless", 1);
+    fs::create_directories(folder + "/home");
+    ShellForgetPaths();
+    ShellForgetStandardUserDefaults();
+    // The assemblies and the world's services, as the player program has them.
+    baselib::RegisterBaseLibrary();
+    quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSkeletonKitAssembly();
+    RegisterGesturesAssembly();
+    RegisterGameBehaviours();
+    RegisterGameAudio();
+    RegisterGameWorld();
+    RegisterGameVisuals();
+    RegisterGameLevel();
+    RegisterGameAssembly();
+    RegisterSampleGameAssembly();
+    InstallGameWorldServices();
+    std::vector<std::string> arguments = {"Quarn", "-sample-level", "-frame-step", "60", "-headless-frames",
+                                          std::to_string(kFrames)};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    PlayerOptions options;
+    std::string refusal;
+    if (!ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal))
+        return played;
+    CostHost host;
+    const std::string bundle = folder + "/bundle";
+    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), bundle.c_str(), options);
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (status != 0)
+        return played;
+    played.level = host.levelCosts;
+    played.picture = host.pictureCosts;
+    return played;
+}
+
+void ReplayFrames(benchmark::State& state, bool level)
+{
+    static const PlayedCosts s_Played = PlayFrames();
+    const std::vector<double>& costs = level ? s_Played.level : s_Played.picture;
+    if (costs.empty())
+    {
+        state.SkipWithError("the player did not show the sample level and the first picture");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        state.SetIterationTime(costs[next]);
+        next = (next + 1) % costs.size();
+    }
+}
+
+void BM_SampleLevelFrame(benchmark::State& state) { ReplayFrames(state, true); }
+void BM_FirstPictureRunFrame(benchmark::State& state) { ReplayFrames(state, false); }
+
+BENCHMARK(BM_SampleLevelFrame)->UseManualTime();
+BENCHMARK(BM_FirstPictureRunFrame)->UseManualTime();
+}  // namespace samplelevelbench
