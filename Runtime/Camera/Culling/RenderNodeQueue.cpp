@@ -13,7 +13,10 @@ namespace
 {
 RenderNodeFillCallbacks s_FillRegistry[RenderNodeQueue::kFillRegistrySize];
 
-enum { kMinRenderersPerFillJob = 128 };
+// A fill job's renderers take a few tens of microseconds together, about what
+// waking a sleeping worker for it costs: fewer, larger jobs for a few
+// thousand sprites wake fewer workers.
+enum { kMinRenderersPerFillJob = 512 };
 
 // The job callback of a type with no main-thread callback: every renderer
 // of the run waits for the main-thread pass.

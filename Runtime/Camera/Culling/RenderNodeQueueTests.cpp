@@ -146,20 +146,20 @@ TEST_F(Renderers_RenderNodeQueue, NoVisibleRendererStartsNoJobAndReturnsFalse)
 TEST_F(Renderers_RenderNodeQueue, ThreeJobsWithGapsAreCompactedAndDeferredRenderersFilledOnTheMainThread)
 {
     RenderNodeQueue::RegisterFillCallbacks(kRendererMesh, &TestMainThreadFill, &TestJobFill, &MakeContext, &DestroyContext);
-    // 3 x 128 renderers: the first job leaves most of its range empty, the
-    // second defers some, the third fills everything.
+    // 3 x 512 renderers, one fill job each: the first job leaves most of its
+    // range empty, the second defers some, the third fills everything.
     std::vector<uint32_t> layers;
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 512; ++i)
         layers.push_back(i % 4 == 0 ? kLayerFill : kLayerSkip);
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 512; ++i)
         layers.push_back(i % 3 == 0 ? kLayerDefer : kLayerFill);
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 512; ++i)
         layers.push_back(kLayerFill);
     MakeScene(layers);
 
     RenderNodeQueue queue(kMemTempJobAlloc);
     ASSERT_TRUE(Extract(queue, kExtractCameraFlags, 7));
-    const uint32_t expected = 32 + 128 + 128;
+    const uint32_t expected = 128 + 512 + 512;
     EXPECT_EQ(queue.GetNodeCount(), expected) << "filled plus deferred, packed from node 0";
     EXPECT_EQ(queue.GetReservedSize(), expected);
     EXPECT_EQ(queue.GetProjectorNodeCount(), 0u);

@@ -106,7 +106,11 @@ namespace
     // once a look finds work: threads that run out of work between phases
     // of a frame separated by longer serial work do not burn a processor
     // for nothing at every gap, while back-to-back jobs keep them awake.
-    constexpr std::chrono::microseconds kWorkerLookTime(200);
+    // The look is short: a frame's for-each groups follow each other within
+    // tens of microseconds, and on a machine shared with a software
+    // rasteriser's threads a longer look mostly spends processor time in
+    // yields and context switches that the rasteriser could have used.
+    constexpr std::chrono::microseconds kWorkerLookTime(50);
     constexpr std::chrono::microseconds kMainThreadLookTime(500);
 
     class LookDeadline
