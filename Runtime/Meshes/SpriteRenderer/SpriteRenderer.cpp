@@ -255,6 +255,10 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, 
     GfxAsyncCommandArgs args[kSpriteBatchMaxRecords];
     GfxAsyncCommandOutput outputs[kSpriteBatchMaxRecords];
     int position = 0;
+    // Sprites in a row mostly share one colour: it is packed once for them.
+    ColorRGBAf packedFrom;
+    uint8_t packed[4] = {};
+    bool havePacked = false;
     // 3.
     while (position < run.count)
     {
@@ -311,7 +315,13 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchRunRecord& run, 
             SpriteBatchJobRecord::Item& item = open->items[open->spriteCount++];
             item.data = &shared;
             item.matrix = FlipMatrix(node.rendererData.worldMatrix, data->flipX, data->flipY);
-            PackSpriteColor(data->color, linear, item.colour);
+            if (!havePacked || std::memcmp(&packedFrom, &data->color, sizeof(ColorRGBAf)) != 0)
+            {
+                packedFrom = data->color;
+                PackSpriteColor(packedFrom, linear, packed);
+                havePacked = true;
+            }
+            std::memcpy(item.colour, packed, sizeof(packed));
             open->vertexCount += vertexCount;
             open->indexCount += static_cast<uint32_t>(shared.indices.size());
             groupVertices += vertexCount;
