@@ -17,6 +17,11 @@ RenderNodeFillCallbacks s_FillRegistry[RenderNodeQueue::kFillRegistrySize];
 // waking a sleeping worker for it costs: fewer, larger jobs for a few
 // thousand sprites wake fewer workers.
 enum { kMinRenderersPerFillJob = 512 };
+// The compaction moves nodes between jobs, so the split decides the nodes'
+// order, which ties in the sorts fall back to. The split is therefore made
+// for this many workers whatever the machine has (the jobs still run on every
+// worker), and a frame draws in the same order on any machine.
+enum { kFillSplitWorkers = 7 };
 
 // The job callback of a type with no main-thread callback: every renderer
 // of the run waits for the main-thread pass.
@@ -297,7 +302,7 @@ RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const Cull
     queue.m_Nodes.resize_uninitialized(reserved);
 
     JobRange ranges[kMaxJobRanges];
-    const unsigned workers = workerCount < 0 ? GetJobQueueThreadCount() : static_cast<unsigned>(workerCount);
+    const unsigned workers = workerCount < 0 ? unsigned(kFillSplitWorkers) : static_cast<unsigned>(workerCount);
     const int jobCount = SplitIntoJobRanges(ranges, static_cast<int>(total), kMinRenderersPerFillJob, workers);
     extraction->jobCount = jobCount;
     extraction->jobs = static_cast<RenderNodeFillJobState*>(

@@ -196,7 +196,8 @@ void DefaultMainThreadFill(RenderNodeFillJobRecord& record);
 // kExtractProjectorNodes), runs the types' create hooks and schedules the
 // fill jobs and the compaction under one fence. Null when the lists hold no
 // visible renderer (no job runs). The jobs are split for workerCount workers
-// (negative: the job queue's). Extract into an empty (cleared) queue: nodes
+// (negative: a fixed count, so that the nodes' order does not depend on the
+// machine's workers). Extract into an empty (cleared) queue: nodes
 // are written from index 0. Main thread.
 RenderNodeExtraction* ExtractRenderNodesBegin(RenderNodeQueue& queue, const CullingNodeList lists[kCullingListCount],
                                               const VisibleIndexList visible[kCullingListCount],

@@ -180,6 +180,31 @@ TEST_F(Renderers_RenderNodeQueue, ThreeJobsWithGapsAreCompactedAndDeferredRender
     EXPECT_EQ(queue.GetNodeCount(), 0u);
 }
 
+// The compaction moves nodes across jobs, so a split that followed the
+// machine's worker count would order the nodes differently on a machine of
+// two cores (one worker, four jobs) than on one of eight or more (sixteen
+// jobs). The default split is seven workers' on any machine.
+TEST_F(Renderers_RenderNodeQueue, TheDefaultSplitOrdersTheNodesAsOnAnyOtherMachine)
+{
+    RenderNodeQueue::RegisterFillCallbacks(kRendererMesh, &TestMainThreadFill, &TestJobFill);
+    std::vector<uint32_t> layers;
+    for (int i = 0; i < 20 * 512; ++i)
+        layers.push_back((i / 512) % 2 == 0 && i % 5 != 0 ? kLayerSkip : kLayerFill);
+    MakeScene(layers);
+    auto order = [](const RenderNodeQueue& queue) {
+        std::vector<const BaseRenderer*> renderersInOrder;
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+            renderersInOrder.push_back(queue.GetNode(i).renderer);
+        return renderersInOrder;
+    };
+    RenderNodeQueue byDefault(kMemTempJobAlloc), bySeven(kMemTempJobAlloc), byOne(kMemTempJobAlloc);
+    ASSERT_TRUE(Extract(byDefault, kExtractCameraFlags, -1));
+    ASSERT_TRUE(Extract(bySeven, kExtractCameraFlags, 7));
+    ASSERT_TRUE(Extract(byOne, kExtractCameraFlags, 1));
+    EXPECT_EQ(order(byDefault), order(bySeven));
+    EXPECT_NE(order(bySeven), order(byOne)) << "the scene's gaps make the split show in the order";
+}
+
 TEST_F(Renderers_RenderNodeQueue, OneJobWithoutWorkersGivesTheSameNodes)
 {
     RenderNodeQueue::RegisterFillCallbacks(kRendererMesh, &TestMainThreadFill, &TestJobFill);
