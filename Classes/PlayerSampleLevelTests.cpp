@@ -2,7 +2,8 @@
 // the bundle the SampleData program beside this test program writes, run by
 // RunPlayer on the headless host at 256 x 192 with "-sample-level", a touch
 // timeline for that screen and a fixed frame step, as the run command plays
-// it at 128 x 128. A host of the test's own reads the level's watcher and
+// it at 128 x 128. The level's camera-bounds trigger gives the main camera
+// the rig that follows the hero. A host of the test's own reads the level's watcher and
 // the shown pixels at every present.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -159,9 +160,11 @@ public:
         arrivedLevel = watcher->arrivedLevel;
         arrivedX = watcher->arrivedX;
         arrivedY = watcher->arrivedY;
-        qe::GameObject* camera = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
-        if (camera != nullptr && arrivedLevel == 0)
-            cameraXs.push_back(camera->get_transform()->get_position().x);
+        cameraFollowing = watcher->cameraFollowing.IsTrue();
+        cameraStartX = watcher->cameraStartX;
+        cameraLastX = watcher->cameraLastX;
+        cameraStopX = watcher->cameraStopX;
+        cameraLargestGap = watcher->cameraLargestGap;
     }
 
     std::vector<Picture> pictures;
@@ -172,8 +175,12 @@ public:
     int32_t arrivedLevel = 0;
     float arrivedX = 0.0f;
     float arrivedY = 0.0f;
-    // Level 101's camera while the hero walks there.
-    std::vector<float> cameraXs;
+    // Level 101's main camera while its rig follows the hero.
+    bool cameraFollowing = false;
+    float cameraStartX = 0.0f;
+    float cameraLastX = 0.0f;
+    float cameraStopX = 0.0f;
+    float cameraLargestGap = 0.0f;
 
 private:
     ShellHost* m_Previous;
@@ -257,9 +264,15 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_EQ(host.arrivedLevel, 102);
     EXPECT_NEAR(host.arrivedX, kSpawnX, 0.01f);
     EXPECT_NEAR(host.arrivedY, kSpawnY, 0.01f);
-    // Level 101's camera looked at the hero where it stood.
-    ASSERT_FALSE(host.cameraXs.empty());
-    EXPECT_NEAR(host.cameraXs.back(), kHeroStartX, 0.01f);
+    // Level 101's camera rig, made by the level's camera-bounds trigger,
+    // put the camera on the hero where it stood, was on it where it
+    // stopped, and went along into the gate, never more than a frame's walk
+    // behind.
+    ASSERT_TRUE(host.cameraFollowing);
+    EXPECT_NEAR(host.cameraStartX, kHeroStartX, 0.01f);
+    EXPECT_NEAR(host.cameraStopX, host.firstStopX, 0.05f);
+    EXPECT_GT(host.cameraLastX, 79.0f);
+    EXPECT_LT(host.cameraLargestGap, 0.1f);
 
     // Before the touches (the 50th shown frame, after the first picture's
     // fade) the hero's rig, its page's orange, stands in the middle over the

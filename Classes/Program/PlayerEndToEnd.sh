@@ -922,7 +922,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair, a storyteller and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair, a storyteller, the level's camera set-up (its camera-bounds trigger and screen anchor, both off) and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -936,7 +936,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 23 objects" 1
+      count "LevelSceneEntry: level 101 built with 25 objects" 1
       # Its rig, the skeleton kit's component under the game's skeleton form
       # (RigAnimationDriver), walks with the hero's motor and stands when it
       # stops; the walk's step event is logged by the form.
@@ -1104,7 +1104,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 23 objects" 1
+    count "LevelSceneEntry: level 101 built with 25 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
@@ -1141,8 +1141,10 @@ PY
   sample-level)
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
     # given its solid box, trigger circle and tag, stands on a ground 2.5
-    # units left of the level's enter-trigger gate with the on-screen camera
-    # on it (20 pixels a unit); a double tap at frame 60 one unit right of it
+    # units left of the level's enter-trigger gate; the level's camera-bounds
+    # trigger gives the on-screen camera (20 pixels a unit) a rig that keeps
+    # it on the hero, and the level's screen anchor goes to the camera's
+    # top-right corner; a double tap at frame 60 one unit right of it
     # runs it there (it stops within 0.05 of x 78.5), and the touch held
     # right of it from frame 120 walks it into the gate,
     # whose level change loads the data's level scene "LevelScene", which
@@ -1158,9 +1160,15 @@ PY
     play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
-    count "LevelSceneEntry: level 101 built with 23 objects" 1
+    count "LevelSceneEntry: level 101 built with 25 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
-    count "SampleLevel: the hero stopped at x 78.5 in level 101" 1
+    count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (0.64, 0.64) under the camera" 1
+    # The camera moved with the hero: the rig made by the level's
+    # camera-bounds trigger put it on the hero at x 77.5, had it there at the
+    # stop and took it along into the gate (the hero walks on a little while
+    # the level change fades out).
+    count "SampleLevel: the hero stopped at x 78.5 in level 101, the camera at x 78.5" 1
+    count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.4, at most 0.05 behind it" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1

@@ -12,7 +12,8 @@
 // against the camera: True, the far one farther: True" at the look, and
 // "SampleScript: the image effect without a shader copies the level camera's
 // 16 x 16 picture: True" after the game's ImageEffectBase drew that camera's
-// render texture into another; then the objects go. Not with "-sample-map", whose camera stays the only main one.
+// render texture into another; then the objects go. Not with "-sample-map", whose camera stays the only main one, nor
+// with "-sample-level", whose level publishes its own background camera.
 #include <cmath>
 #include <cstdio>
 
@@ -91,8 +92,8 @@ bool SamePictures(ManagedArrayOf<qe::Color>* a, ManagedArrayOf<qe::Color>* b)
 void SampleScript::ShowLevelCameras(int32_t update)
 {
     // The world map's and the tap marker's runs keep their camera the only
-    // main camera.
-    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) ||
+    // main camera; the level run keeps its level's background camera.
+    if (s_CamerasDone || HasCommandLineArgument(kSampleMapOption) || HasCommandLineArgument(kSampleTapOption) || SampleLevelRun() ||
         mr::LookupInternalCall("QuarnEngine.Camera::get_main") == nullptr ||
         mr::LookupInternalCall("QuarnEngine.GameObject::Internal_CreateGameObject") == nullptr)
         return;

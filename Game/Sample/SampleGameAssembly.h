@@ -445,22 +445,29 @@ extern const char* const kSampleWaterOption;  // "sample-water"
 void ReportSampleWater();
 
 // The "-sample-level" run (SampleLevelPlay.cpp), once the level is built:
-// the level's hero with its colliders stands left of the level's enter gate
-// with the on-screen camera on it ("SampleLevel: the hero stands at (x, y),
-// 2.5 left of the enter gate, with the camera on it"); the run's touch
-// timeline walks it in. SampleLevelRun says whether the player was started
-// with the option.
+// the level's hero with its colliders stands left of the level's enter gate;
+// the on-screen camera becomes the main camera, the level's camera-bounds
+// trigger is switched on, whose camera rig keeps that camera on the hero,
+// and the level's screen anchor is put under the camera ("SampleLevel: the
+// hero stands at (x, y), 2.5 left of the enter gate, with the camera on
+// it"); the run's touch timeline walks it in. SampleLevelRun says whether
+// the player was started with the option.
 extern const char* const kSampleLevelOption;  // "sample-level"
 bool SampleLevelRun();
 inline constexpr int32_t kSampleLevelPlayUpdate = 12;
 void ShowSampleLevelPlay();
-// The watcher the run keeps through the level change: each time the
-// level's hero stops walking, "SampleLevel: the hero stopped at x <x> in
-// level <id>"; once the current level is another one and it has a hero of
-// its own, "SampleLevel: level <id>'s hero <name> stands at (x, y)" and
-// "SampleLevel: the hub carried GateEntered <n> time(s) before level <id>"
-// (it listens on the game's hub, as the level controller does). Its fields
-// keep what it saw for a host that reads them.
+// The watcher the run keeps through the level change: once the screen
+// anchor is placed, "SampleLevel: the screen anchor <name> stands at (x, y)
+// under the camera"; each time the level's hero stops walking,
+// "SampleLevel: the hero stopped at x <x> in level <id>, the camera at x
+// <x>"; once the current level is another one and it has a hero of its own,
+// "SampleLevel: level <id>'s camera followed the hero from x <x> to x <x>,
+// at most <d> behind it", "SampleLevel: level <id>'s hero <name> stands at
+// (x, y)" and "SampleLevel: the hub carried GateEntered <n> time(s) before
+// level <id>" (it listens on the game's hub, as the level controller does).
+// The camera is read in the watcher's update, before the rig's late update
+// moves it for the frame. Its fields keep what it saw for a host that reads
+// them.
 struct Hero;
 struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
 {
@@ -477,6 +484,15 @@ struct SampleLevelWatcher : QuarnEngine::MonoBehaviour
     int32_t arrivedLevel;
     float arrivedX;
     float arrivedY;
+    // The start level's main camera while its rig follows the hero: where
+    // it was first seen following and last seen, its x at the first stop,
+    // and the largest x distance from the hero.
+    Bool cameraFollowing;
+    float cameraStartX;
+    float cameraLastX;
+    float cameraStopX;
+    float cameraLargestGap;
+    Bool anchorReported;
 
     void Awake();
     void Update();

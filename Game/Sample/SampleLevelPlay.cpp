@@ -1,19 +1,25 @@
 // The "-sample-level" run: level 101 played up to its enter-trigger gate.
 // Once the level is built, the level's hero gets the colliders a played
 // hero has (a solid box on the hero layer and a trigger circle, tagged as
-// the hero), stands 2.5 units left of the gate "LevelEnterGate(Clone)" on a
-// ground made for it (the sample level has none), and the on-screen camera
-// "Camera" looks at it (its inset and caption hidden). The run's touch
-// timeline double taps one unit right of the hero, which runs there, then
-// holds a touch right of it, which walks it into the gate, whose level
-// change loads the level scene, which builds level 102 with the hero at
-// gate 1's spawn point.
+// the hero) and stands 2.5 units left of the gate "LevelEnterGate(Clone)"
+// on a ground made for it (the sample level has none). The on-screen camera
+// "Camera" becomes the main camera (its inset and caption hidden) and the
+// level's own camera set-up is switched on: the camera-bounds trigger of
+// "LevelCameraBounds(Clone)" gives it a camera rig that follows the hero
+// within the level's bounds, and the screen anchor "LevelScreenAnchor(Clone)"
+// goes under it. The run's touch timeline double taps one unit right of the
+// hero, which runs there, then holds a touch right of it, which walks it
+// into the gate, the camera going along, whose level change loads the level
+// scene, which builds level 102 with the hero at gate 1's spawn point.
+#include <cmath>
 #include <cstdio>
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/CameraRig.h"
+#include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Hero/Hero.h"
 #include "Game/World/Hero/HeroMotor.h"
 #include "Game/World/Hero/LevelController.h"
@@ -45,6 +51,9 @@ void SampleLevelHeardEvent(ManagedObject* self, GameEvent*) { ++static_cast<Samp
 
 const EventListenerVTable kSampleLevelWatcherAsListener = {&SampleLevelHeardEvent, &SampleLevelWatchedEvents};
 
+const char* const kSampleLevelBoundsName = "LevelCameraBounds(Clone)";
+const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
+
 const float kSampleLevelHeroGap = 2.5f;
 // 20 pixels a unit on the 128 x 128 screen.
 const float kSampleLevelHalfHeight = 3.2f;
@@ -61,9 +70,13 @@ void ShowSampleLevelPlay()
     qe::GameObject* gate = qe::GameObject::Find(mr::StringFromUtf8("LevelEnterGate(Clone)"));
     qe::GameObject* cameraObject = qe::GameObject::Find(mr::StringFromUtf8("Camera"));
     qe::Camera* camera = cameraObject != nullptr ? cameraObject->GetComponent<qe::Camera>() : nullptr;
-    if (!LevelObjectAlive(hero) || gate == nullptr || camera == nullptr)
+    qe::GameObject* boundsObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelBoundsName));
+    CameraBoundsTrigger* bounds = boundsObject != nullptr ? boundsObject->GetComponent<CameraBoundsTrigger>() : nullptr;
+    qe::GameObject* anchorObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelAnchorName));
+    ScreenEdgeAnchor* anchor = anchorObject != nullptr ? anchorObject->GetComponent<ScreenEdgeAnchor>() : nullptr;
+    if (!LevelObjectAlive(hero) || gate == nullptr || camera == nullptr || bounds == nullptr || anchor == nullptr)
     {
-        std::printf("SampleLevel: the level lacks its hero, its enter gate or the camera; nothing to play\n");
+        std::printf("SampleLevel: the level lacks its hero, its enter gate, the camera or its camera set-up; nothing to play\n");
         std::fflush(stdout);
         return;
     }
@@ -91,11 +104,16 @@ void ShowSampleLevelPlay()
     if (qe::BoxCollider2D* floor = ground->AddComponent<qe::BoxCollider2D>())
         floor->set_size(qe::Vector2(20.0f, 1.0f));
     hero->get_transform()->set_position(heroAt);
-    cameraObject->get_transform()->set_position(qe::Vector3(heroAt.x, heroAt.y, -10.0f));
+    qe::Transform* cameraTransform = cameraObject->get_transform();
+    cameraTransform->set_position(qe::Vector3(cameraTransform->get_position().x, cameraTransform->get_position().y, -10.0f));
     camera->set_orthographicSize(kSampleLevelHalfHeight);
     // The hero motor's touch picking reads its points through the main
-    // camera and the touch manager.
+    // camera and the touch manager; the bounds trigger's start gives the
+    // main camera its rig, which snaps it to the hero and follows it.
     cameraObject->set_tag(mr::StringFromUtf8("MainCamera"));
+    bounds->set_enabled(Bool::From(true));
+    anchorObject->get_transform()->SetParent(cameraTransform, Bool::From(false));
+    anchor->set_enabled(Bool::From(true));
     if (Gestures::TouchManager::get_Instance() == nullptr)
     {
         qe::GameObject* managerObject = mr::New<qe::GameObject>();
@@ -121,6 +139,34 @@ void SampleLevelWatcher::Update()
 {
     const GameWorldServices* world = GetGameWorldServices();
     Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+    if (!anchorReported.IsTrue())
+    {
+        qe::GameObject* anchorObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelAnchorName));
+        ScreenEdgeAnchor* anchor = anchorObject != nullptr ? anchorObject->GetComponent<ScreenEdgeAnchor>() : nullptr;
+        if (anchor != nullptr && anchor->placed.IsTrue())
+        {
+            anchorReported = Bool::From(true);
+            const qe::Vector3 at = anchorObject->get_transform()->get_localPosition();
+            std::printf("SampleLevel: the screen anchor %s stands at (%.2f, %.2f) under the camera\n", kSampleLevelAnchorName, at.x, at.y);
+            std::fflush(stdout);
+        }
+    }
+    if (LevelObjectAlive(hero) && hero == startHero)
+    {
+        qe::Camera* main = qe::Camera::get_main();
+        CameraRig* rig = main != nullptr ? main->get_gameObject()->GetComponent<CameraRig>() : nullptr;
+        if (rig != nullptr && rig->follow.IsTrue())
+        {
+            const float cameraX = main->get_transform()->get_position().x;
+            const float gap = std::fabs(cameraX - hero->get_transform()->get_position().x);
+            if (!cameraFollowing.IsTrue())
+                cameraStartX = cameraX;
+            else if (gap > cameraLargestGap)
+                cameraLargestGap = gap;
+            cameraFollowing = Bool::From(true);
+            cameraLastX = cameraX;
+        }
+    }
     if (LevelObjectAlive(hero) && hero == startHero && LevelObjectAlive(hero->GetMotor()))
     {
         const bool walking = hero->GetMotor()->IsWalking().IsTrue();
@@ -128,8 +174,12 @@ void SampleLevelWatcher::Update()
         {
             const qe::Vector3 at = hero->get_transform()->get_position();
             if (stops++ == 0)
+            {
                 firstStopX = at.x;
-            std::printf("SampleLevel: the hero stopped at x %.1f in level %d\n", at.x, static_cast<int>(startLevel));
+                cameraStopX = cameraLastX;
+            }
+            std::printf("SampleLevel: the hero stopped at x %.1f in level %d, the camera at x %.1f\n", at.x,
+                        static_cast<int>(startLevel), cameraLastX);
             std::fflush(stdout);
         }
         heroWalked = Bool::From(walking);
@@ -143,6 +193,8 @@ void SampleLevelWatcher::Update()
     arrivedLevel = LevelStateManager::Instance()->GetCurrentLevelId();
     arrivedX = at.x;
     arrivedY = at.y;
+    std::printf("SampleLevel: level %d's camera followed the hero from x %.1f to x %.1f, at most %.2f behind it\n",
+                static_cast<int>(startLevel), cameraStartX, cameraLastX, cameraLargestGap);
     std::printf("SampleLevel: level %d's hero %s stands at (%.2f, %.2f)\n", static_cast<int>(arrivedLevel),
                 mr::StringToUtf8(hero->get_gameObject()->get_name()).c_str(), at.x, at.y);
     std::printf("SampleLevel: the hub carried GateEntered %d time(s) before level %d\n", static_cast<int>(gatesEntered),
@@ -167,6 +219,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleLevelWatcher)
     builder.Field("startLevel", &W::startLevel).Field("startHero", &W::startHero).Field("reported", &W::reported).Field("heroWalked", &W::heroWalked);
     builder.Field("stops", &W::stops).Field("firstStopX", &W::firstStopX).Field("gatesEntered", &W::gatesEntered);
     builder.Field("arrivedLevel", &W::arrivedLevel).Field("arrivedX", &W::arrivedX).Field("arrivedY", &W::arrivedY);
+    builder.Field("cameraFollowing", &W::cameraFollowing).Field("cameraStartX", &W::cameraStartX).Field("cameraLastX", &W::cameraLastX);
+    builder.Field("cameraStopX", &W::cameraStopX).Field("cameraLargestGap", &W::cameraLargestGap).Field("anchorReported", &W::anchorReported);
     builder.Method("Awake", &W::Awake).Method("Update", &W::Update).Method("OnDestroy", &W::OnDestroy);
     builder.Implements<EventListener>(&kSampleLevelWatcherAsListener);
 }

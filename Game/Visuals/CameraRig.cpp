@@ -234,7 +234,13 @@ void ComponentRefs::Awake()
     mr::StaticsOf<ComponentRefs, ComponentRefsCameraStatics>().camera = get_gameObject()->GetComponent<QuarnEngine::Camera>();
 }
 
-void ComponentRefs::OnDestroy() { mr::StaticsOf<ComponentRefs, ComponentRefsCameraStatics>().camera = nullptr; }
+// Another object's references going away leave the published camera alone.
+void ComponentRefs::OnDestroy()
+{
+    QuarnEngine::Camera*& camera = mr::StaticsOf<ComponentRefs, ComponentRefsCameraStatics>().camera;
+    if (camera == get_gameObject()->GetComponent<QuarnEngine::Camera>())
+        camera = nullptr;
+}
 
 // --- CameraTargetSwitch ---
 

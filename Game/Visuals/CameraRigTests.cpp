@@ -281,6 +281,17 @@ TEST_F(Visuals_CameraRig, ComponentRefsPublishesItsCameraUntilItIsDestroyed)
     EXPECT_EQ(ComponentRefs::GetCamera(), nullptr);
 }
 
+TEST_F(Visuals_CameraRig, AnEarlierBackCameraGoingAwayLeavesTheLaterOnePublished)
+{
+    QuarnEngine::Camera* earlier = MakeBackCamera(Vector2(0.0f, 0.0f));
+    QuarnEngine::Camera* later = MakeBackCamera(Vector2(1.0f, 0.0f));
+    ASSERT_EQ(ComponentRefs::GetCamera(), later);
+    world->DestroyNow(earlier->get_gameObject());
+    EXPECT_EQ(ComponentRefs::GetCamera(), later);
+    world->DestroyNow(later->get_gameObject());
+    EXPECT_EQ(ComponentRefs::GetCamera(), nullptr);
+}
+
 TEST_F(Visuals_CameraRig, FocusPlacesOrTweensBothCamerasAndReleaseGivesThemBack)
 {
     QuarnEngine::Camera* main = world->MakeMainCamera(Vector2(0.0f, 0.0f), 5.0f);

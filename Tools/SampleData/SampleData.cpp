@@ -45,6 +45,7 @@
 #include "Game/World/Pieces/InteractivePiece.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/TwoEndCarrier.h"
+#include "Game/World/Gates/CameraBounds.h"
 #include "Game/World/Gates/MapGate.h"
 #include "Game/World/Gates/SavePoint.h"
 #include "Game/World/Gates/ShowHidePair.h"
@@ -1013,6 +1014,79 @@ bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
            AddSampleGatePrefab(builder, resources, kSampleArrivalGatePrefabName, nullptr, Vector2f(1.0f, 2.0f), &kSampleSpawnOffsetX);
 }
 
+// Level 101's camera set-up (SampleGameDocuments.h): "LevelCameraBounds",
+// a root with a camera that is off, the game's ComponentRefs publishing it
+// as the background camera and the game's CameraBoundsTrigger (off) with
+// the level's size; "LevelScreenAnchor", a root with the game's
+// ScreenEdgeAnchor (off) at the screen's top-right corner. Bound while
+// inactive and stored active, as the gates are; they draw nothing.
+bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    struct Script
+    {
+        const char* className;
+        bool enabled;
+    };
+    struct Prefab
+    {
+        const char* name;
+        bool camera;
+        std::vector<Script> scripts;
+    };
+    const Prefab prefabs[] = {{kSampleCameraBoundsPrefabName, true, {{"ComponentRefs", true}, {"CameraBoundsTrigger", false}}},
+                              {kSampleScreenAnchorPrefabName, false, {{"ScreenEdgeAnchor", false}}}};
+    for (const Prefab& prefab : prefabs)
+    {
+        GameObject* root = MakePrefabObject(prefab.name, prefab.camera ? "Camera" : nullptr);
+        GameObject* activeState = MakePrefabObject(prefab.name, nullptr);
+        if (root == nullptr || activeState == nullptr)
+            return false;
+        root->SetActive(false);
+        Camera* camera = prefab.camera ? root->QueryComponent<Camera>() : nullptr;
+        if (camera != nullptr)
+            camera->SetEnabled(false);
+        std::vector<MonoBehaviour*> behaviours;
+        std::vector<int16_t> scriptTypes;
+        for (const Script& entry : prefab.scripts)
+        {
+            MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+            if (script == nullptr || behaviour == nullptr)
+                return false;
+            script->Init("", entry.className, "", kGameAssemblyFileName, false);
+            script->SetName(entry.className);
+            script->RebuildScriptCache();
+            scriptTypes.push_back(builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false)));
+            root->AddComponentInternal(behaviour);
+            behaviour->SetScript(script->GetInstanceID());
+            behaviour->SetEnabled(entry.enabled);
+            if (behaviour->GetInstance() == nullptr)
+            {
+                std::fprintf(stderr, "SampleData: the %s prefab's %s has no managed instance\n", prefab.name, entry.className);
+                return false;
+            }
+            behaviours.push_back(behaviour);
+        }
+        if (auto* bounds = mr::As<CameraBoundsTrigger>(behaviours.back()->GetInstance()))
+        {
+            bounds->levelWidth = kSampleLevelWidth;
+            bounds->levelHeight = kSampleLevelHeight;
+        }
+        if (auto* anchor = mr::As<ScreenEdgeAnchor>(behaviours.back()->GetInstance()))
+            anchor->anchorIndex = kSampleScreenAnchorIndex;
+        root->CopyState(*activeState);
+        DestroyGameObjectHierarchy(*activeState);
+        builder.AddAsset(*root, false);
+        builder.AddAsset(*root->QueryComponent<Transform>(), false);
+        if (camera != nullptr)
+            builder.AddAsset(*camera, false);
+        for (size_t i = 0; i < behaviours.size(); ++i)
+            builder.AddAsset(*behaviours[i], false, scriptTypes[i]);
+        resources.AddResource(SampleLevelPrefabKey(prefab.name).c_str(), PPtr<Object>(root));
+    }
+    return true;
+}
+
 // The sample level's hero station (SampleGameDocuments.h),
 // "Levels/PropStation" in the resources: a root with the game's HeroStation
 // over four children: "Lift", the game's TogglePropController with a small
@@ -1931,6 +2005,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
                 return false;
             levelResources = static_cast<ResourceManager*>(manager);
             if (!AddSampleGatePrefabs(builder, *static_cast<ResourceManager*>(manager)))
+                return false;
+            if (!AddSampleCameraPrefabs(builder, *static_cast<ResourceManager*>(manager)))
                 return false;
             if (!AddSampleStationPrefab(builder, *static_cast<ResourceManager*>(manager)))
                 return false;

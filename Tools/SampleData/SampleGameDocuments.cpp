@@ -28,6 +28,8 @@ const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
 const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
+const char* const kSampleCameraBoundsPrefabName = "LevelCameraBounds";
+const char* const kSampleScreenAnchorPrefabName = "LevelScreenAnchor";
 
 namespace
 {
@@ -95,6 +97,8 @@ std::string SampleLevelText()
                                {"targetLevelGateID", "1"},
                                {"isTriggered", "true"},
                                {"facesRight", "true"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleCameraBoundsPrefabName}, {"x", "0"}, {"y", "0"}}});
+    level.elements.push_back({"Item", {{"prefab", kSampleScreenAnchorPrefabName}, {"x", "0"}, {"y", "0"}}});
     std::string text, error;
     WriteLevelDocumentText(level, text, error);
     return text;

@@ -116,6 +116,22 @@ extern const char* const kSampleEnterGatePrefabName;  // "LevelEnterGate"
 inline constexpr float kSampleEnterGateX = 80.0f;
 inline constexpr int kSampleEnterGateId = 2;
 
+// Level 101's camera set-up, drawing nothing, listed after its gates:
+// "LevelCameraBounds" at (0, 0), the level's background camera (its camera
+// off: the sample has no background to show) with the game's ComponentRefs
+// and CameraBoundsTrigger, the level 10548 x 1536 pixels, so the main
+// camera follows the hero from x 0 to x 85 (past the enter gate) at y 0;
+// "LevelScreenAnchor" at (0, 0), the game's ScreenEdgeAnchor at the screen's
+// top-right corner (index 2). Both scripts are stored off: the first
+// picture, which builds the same level, has no main camera and no tagged
+// hero; the level run switches them on once it has both, the anchor under
+// its camera.
+extern const char* const kSampleCameraBoundsPrefabName;  // "LevelCameraBounds"
+extern const char* const kSampleScreenAnchorPrefabName;  // "LevelScreenAnchor"
+inline constexpr float kSampleLevelWidth = 10548.0f;
+inline constexpr float kSampleLevelHeight = 1536.0f;
+inline constexpr int kSampleScreenAnchorIndex = 2;
+
 // The second level, 102 (group 1, as 101): its scene prefab
 // "Levels/Level102" holds a background, a child "Background" showing the
 // first picture's red sprite 40 times its size at z 5, behind the level,
