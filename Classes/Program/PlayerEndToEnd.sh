@@ -922,7 +922,7 @@ PY
     # under the case's temporary home, three times. The level scene's entry boots the game (tables, the save made on
     # the first run, preferences, level state, 60 frames a second) and has the
     # level builder build the saved level, 101, from its level file: the
-    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair, a storyteller, the level's camera set-up (its camera-bounds trigger and screen anchor, both off) and five items of the sample's prefabs in the on-screen
+    # game's hero, a gate, a hero station, a save point, a level mechanism, a show-hide pair, a storyteller, a ground under the enter gate, the level's camera set-up (its camera-bounds trigger and screen anchor, both off) and five items of the sample's prefabs in the on-screen
     # camera's lower-right quarter, each half a unit (16 pixels) wide with the sprite's red, green,
     # blue and white quarters. Image coordinates, origin top-left.
     make_data -pack
@@ -936,7 +936,7 @@ PY
       # resume point (the sample script saved at a node before the build),
       # it is the level controller's and a point on the hub sets it moving.
       count "SampleScript: the level's hero LevelHero(Clone) stands where the save resumes: True; a point one unit ahead of it on the hub sets it moving: True" 1
-      count "LevelSceneEntry: level 101 built with 25 objects" 1
+      count "LevelSceneEntry: level 101 built with 26 objects" 1
       # Its rig, the skeleton kit's component under the game's skeleton form
       # (RigAnimationDriver), walks with the hero's motor and stands when it
       # stops; the walk's step event is logged by the form.
@@ -1104,7 +1104,7 @@ PY
     play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
-    count "LevelSceneEntry: level 101 built with 25 objects" 1
+    count "LevelSceneEntry: level 101 built with 26 objects" 1
     count "SampleScript: the water props stand as a line of 20 nodes, a waterfall of 36 vertices and a flock of 20 birds" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
@@ -1140,8 +1140,8 @@ PY
     ;;
   sample-level)
     # "-sample-level" with the data's "level-touches.txt": level 101's hero,
-    # given its solid box, trigger circle and tag, stands on a ground 2.5
-    # units left of the level's enter-trigger gate; the level's camera-bounds
+    # its solid box and trigger circle switched on, stands on the level's
+    # ground 2.5 units left of the level's enter-trigger gate; the level's camera-bounds
     # trigger gives the on-screen camera (20 pixels a unit) a rig that keeps
     # it on the hero, and the level's screen anchor goes to the camera's
     # top-right corner; a double tap at frame 60 one unit right of it
@@ -1160,7 +1160,7 @@ PY
     play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
       -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
-    count "LevelSceneEntry: level 101 built with 25 objects" 1
+    count "LevelSceneEntry: level 101 built with 26 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
     count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (0.64, 0.64) under the camera" 1
     # The camera moved with the hero: the rig made by the level's

@@ -445,7 +445,8 @@ extern const char* const kSampleWaterOption;  // "sample-water"
 void ReportSampleWater();
 
 // The "-sample-level" run (SampleLevelPlay.cpp), once the level is built:
-// the level's hero with its colliders stands left of the level's enter gate;
+// the level's hero, its colliders switched on, stands left of the level's
+// enter gate on the level's ground;
 // the on-screen camera becomes the main camera, the level's camera-bounds
 // trigger is switched on, whose camera rig keeps that camera on the hero,
 // and the level's screen anchor is put under the camera ("SampleLevel: the

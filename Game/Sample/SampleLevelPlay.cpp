@@ -1,8 +1,9 @@
 // The "-sample-level" run: level 101 played up to its enter-trigger gate.
-// Once the level is built, the level's hero gets the colliders a played
-// hero has (a solid box on the hero layer and a trigger circle, tagged as
-// the hero) and stands 2.5 units left of the gate "LevelEnterGate(Clone)"
-// on a ground made for it (the sample level has none). The on-screen camera
+// Once the level is built, the level's hero, on the hero layer and tagged
+// as the hero in the level's data, gets its solid box and trigger circle
+// switched on (the level stores them off for the first picture, which
+// builds the same level) and stands 2.5 units left of the gate
+// "LevelEnterGate(Clone)" on the level's ground. The on-screen camera
 // "Camera" becomes the main camera (its inset and caption hidden) and the
 // level's own camera set-up is switched on: the camera-bounds trigger of
 // "LevelCameraBounds(Clone)" gives it a camera rig that follows the hero
@@ -51,6 +52,7 @@ void SampleLevelHeardEvent(ManagedObject* self, GameEvent*) { ++static_cast<Samp
 
 const EventListenerVTable kSampleLevelWatcherAsListener = {&SampleLevelHeardEvent, &SampleLevelWatchedEvents};
 
+const char* const kSampleLevelGroundName = "LevelGround(Clone)";
 const char* const kSampleLevelBoundsName = "LevelCameraBounds(Clone)";
 const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
 
@@ -74,35 +76,23 @@ void ShowSampleLevelPlay()
     CameraBoundsTrigger* bounds = boundsObject != nullptr ? boundsObject->GetComponent<CameraBoundsTrigger>() : nullptr;
     qe::GameObject* anchorObject = qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelAnchorName));
     ScreenEdgeAnchor* anchor = anchorObject != nullptr ? anchorObject->GetComponent<ScreenEdgeAnchor>() : nullptr;
-    if (!LevelObjectAlive(hero) || gate == nullptr || camera == nullptr || bounds == nullptr || anchor == nullptr)
+    qe::GameObject* heroObject = LevelObjectAlive(hero) ? hero->get_gameObject() : nullptr;
+    if (heroObject == nullptr || heroObject->GetComponent<qe::BoxCollider2D>() == nullptr ||
+        heroObject->GetComponent<qe::CircleCollider2D>() == nullptr ||
+        qe::GameObject::Find(mr::StringFromUtf8(kSampleLevelGroundName)) == nullptr || gate == nullptr || camera == nullptr ||
+        bounds == nullptr || anchor == nullptr)
     {
-        std::printf("SampleLevel: the level lacks its hero, its enter gate, the camera or its camera set-up; nothing to play\n");
+        std::printf("SampleLevel: the level lacks its hero with its colliders, its ground, its enter gate, the camera or its "
+                    "camera set-up; nothing to play\n");
         std::fflush(stdout);
         return;
     }
-    qe::GameObject* heroObject = hero->get_gameObject();
-    heroObject->set_layer(qe::LayerMask::NameToLayer(mr::StringFromUtf8(worldnames::TextOf(worldnames::Layers(), "HeroLayer"))));
-    heroObject->set_tag(mr::StringFromUtf8(worldnames::TextOf(worldnames::Tags(), "HeroTag")));
-    qe::BoxCollider2D* solid = heroObject->AddComponent<qe::BoxCollider2D>();
-    if (solid != nullptr)
-        solid->set_size(qe::Vector2(0.6f, 1.0f));
-    qe::CircleCollider2D* area = heroObject->AddComponent<qe::CircleCollider2D>();
-    if (area != nullptr)
-    {
-        area->set_radius(0.3f);
-        area->set_isTrigger(Bool::From(true));
-    }
+    heroObject->GetComponent<qe::BoxCollider2D>()->set_enabled(Bool::From(true));
+    heroObject->GetComponent<qe::CircleCollider2D>()->set_enabled(Bool::From(true));
     if (qe::Rigidbody2D* body = heroObject->GetComponent<qe::Rigidbody2D>())
         body->set_velocity(qe::Vector2(0.0f, 0.0f));
     const qe::Vector3 gateAt = gate->get_transform()->get_position();
     const qe::Vector3 heroAt(gateAt.x - kSampleLevelHeroGap, gateAt.y, 0.0f);
-    // Ground under the hero's box from 10 units left of the gate to 10
-    // units right of it.
-    qe::GameObject* ground = mr::New<qe::GameObject>();
-    ground->Construct(mr::StringFromUtf8("LevelGround"));
-    ground->get_transform()->set_position(qe::Vector3(gateAt.x, heroAt.y - 1.0f, 0.0f));
-    if (qe::BoxCollider2D* floor = ground->AddComponent<qe::BoxCollider2D>())
-        floor->set_size(qe::Vector2(20.0f, 1.0f));
     hero->get_transform()->set_position(heroAt);
     qe::Transform* cameraTransform = cameraObject->get_transform();
     cameraTransform->set_position(qe::Vector3(cameraTransform->get_position().x, cameraTransform->get_position().y, -10.0f));

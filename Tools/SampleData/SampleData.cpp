@@ -454,6 +454,32 @@ std::string SampleLevelPrefabKey(const std::string& name)
     return key;
 }
 
+// The layer and the tag the game world's name tables give the key, as the
+// tag manager registers them.
+int32_t SampleWorldLayer(const char* key)
+{
+    int32_t layer = TagManager::kFirstUserLayer;
+    for (const worldnames::NameEntry& name : worldnames::Layers())
+    {
+        if (std::strcmp(name.key, key) == 0)
+            return layer;
+        ++layer;
+    }
+    return 0;
+}
+
+uint16_t SampleWorldTag(const char* key)
+{
+    uint32_t tag = TagManager::kFirstUserTag;
+    for (const worldnames::NameEntry& name : worldnames::Tags())
+    {
+        if (std::strcmp(name.key, key) == 0)
+            return static_cast<uint16_t>(tag);
+        ++tag;
+    }
+    return 0;
+}
+
 // A game object of the name with its transform (and, when given, one more
 // component class), as an asset of the managers' file.
 GameObject* MakePrefabObject(const char* name, const char* componentClass)
@@ -822,9 +848,11 @@ const char* const kSampleHeroFileName = "hero.assets";
 // SkeletonAnimation over the hero's skeleton, atlas and page (the managers'
 // assets, drawn with the sprite shader), a mesh filter, a mesh renderer and
 // the game's skeleton form, RigAnimationDriver, through which the hero plays
-// its walk, idle and gestures. It has no collider (the level builder puts it
-// at the save's resume point, where the scene's own "Hero" stands), no
-// sprite form and no carrier. Bound while inactive and stored active.
+// its walk, idle and gestures. The root is on the hero layer, tagged as the
+// hero, with its solid box and trigger circle stored off (the level builder
+// puts it at the save's resume point, where the scene's own "Hero" stands;
+// the level run switches them on). It has no sprite form and no carrier.
+// Bound while inactive and stored active.
 bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& builder, ResourceManager& resources,
                          const FirstPictureAssets& assets, const std::vector<ManagersAsset>& managersAssets)
 {
@@ -872,7 +900,10 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     GameObject* rig = CreateGameObject("Rig", "Transform", "MeshFilter", "MeshRenderer", nullptr);
     GameObject* activeState = MakePrefabObject(kSampleHeroPrefabName, nullptr);
     Rigidbody2D* body = static_cast<Rigidbody2D*>(Make(CLASS_Rigidbody2D));
-    if (root == nullptr || piece == nullptr || rig == nullptr || activeState == nullptr || body == nullptr)
+    BoxCollider2D* solid = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    CircleCollider2D* area = static_cast<CircleCollider2D*>(Make(CLASS_CircleCollider2D));
+    if (root == nullptr || piece == nullptr || rig == nullptr || activeState == nullptr || body == nullptr ||
+        solid == nullptr || area == nullptr)
         return false;
     Transform* rootTransform = root->QueryComponent<Transform>();
     piece->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
@@ -884,6 +915,18 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     // code runs.
     root->SetActive(false);
     root->AddComponentInternal(body);
+    solid->Reset();
+    solid->SetSize(Vector2f(kSampleHeroBoxWidth, kSampleHeroBoxHeight));
+    solid->SetEnabled(false);
+    root->AddComponentInternal(solid);
+    area->Reset();
+    area->SetRadius(kSampleHeroAreaRadius);
+    area->SetIsTrigger(true);
+    area->SetEnabled(false);
+    root->AddComponentInternal(area);
+    // The stored state is the active copy's.
+    activeState->SetLayer(SampleWorldLayer("HeroLayer"));
+    activeState->SetTag(SampleWorldTag("HeroTag"));
     GameObject* const owners[kScripts] = {root, root, piece, rig, rig};
     MonoBehaviour* behaviours[kScripts] = {};
     for (int i = 0; i < kScripts; ++i)
@@ -910,6 +953,8 @@ bool WriteSampleHeroFile(const std::string& folder, GlobalManagersBuilder& build
     const int64_t rootPathID = add(*root);
     add(*rootTransform);
     add(*body);
+    add(*solid);
+    add(*area);
     add(*piece);
     add(*piece->QueryComponent<Transform>());
     add(*rig);
@@ -1014,6 +1059,28 @@ bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
            AddSampleGatePrefab(builder, resources, kSampleArrivalGatePrefabName, nullptr, Vector2f(1.0f, 2.0f), &kSampleSpawnOffsetX);
 }
 
+// Level 101's ground (SampleGameDocuments.h), "Levels/LevelGround": a root
+// with a solid box as wide as the ground and a unit high, drawing nothing.
+bool AddSampleGroundPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
+{
+    GameObject* root = MakePrefabObject(kSampleGroundPrefabName, nullptr);
+    GameObject* activeState = MakePrefabObject(kSampleGroundPrefabName, nullptr);
+    BoxCollider2D* floor = static_cast<BoxCollider2D*>(Make(CLASS_BoxCollider2D));
+    if (root == nullptr || activeState == nullptr || floor == nullptr)
+        return false;
+    root->SetActive(false);
+    floor->Reset();
+    floor->SetSize(Vector2f(kSampleGroundWidth, 1.0f));
+    root->AddComponentInternal(floor);
+    root->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    builder.AddAsset(*root, false);
+    builder.AddAsset(*root->QueryComponent<Transform>(), false);
+    builder.AddAsset(*floor, false);
+    resources.AddResource(SampleLevelPrefabKey(kSampleGroundPrefabName).c_str(), PPtr<Object>(root));
+    return true;
+}
+
 // Level 101's camera set-up (SampleGameDocuments.h): "LevelCameraBounds",
 // a root with a camera that is off, the game's ComponentRefs publishing it
 // as the background camera and the game's CameraBoundsTrigger (off) with
@@ -1022,6 +1089,8 @@ bool AddSampleGatePrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
 // inactive and stored active, as the gates are; they draw nothing.
 bool AddSampleCameraPrefabs(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
+    if (!AddSampleGroundPrefab(builder, resources))
+        return false;
     struct Script
     {
         const char* className;

@@ -28,6 +28,7 @@ const char* const kSampleEnterGatePrefabName = "LevelEnterGate";
 const char* const kSampleArrivalGatePrefabName = "ArrivalGate";
 const char* const kSampleResultPrefabName = "PropResult";
 const char* const kSampleFaderPanelPrefabName = "InfoPanel";
+const char* const kSampleGroundPrefabName = "LevelGround";
 const char* const kSampleCameraBoundsPrefabName = "LevelCameraBounds";
 const char* const kSampleScreenAnchorPrefabName = "LevelScreenAnchor";
 
@@ -97,6 +98,10 @@ std::string SampleLevelText()
                                {"targetLevelGateID", "1"},
                                {"isTriggered", "true"},
                                {"facesRight", "true"}}});
+    level.elements.push_back({"Item",
+                              {{"prefab", kSampleGroundPrefabName},
+                               {"x", std::to_string(static_cast<int>(kSampleEnterGateX))},
+                               {"y", std::to_string(static_cast<int>(kSampleGroundY))}}});
     level.elements.push_back({"Item", {{"prefab", kSampleCameraBoundsPrefabName}, {"x", "0"}, {"y", "0"}}});
     level.elements.push_back({"Item", {{"prefab", kSampleScreenAnchorPrefabName}, {"x", "0"}, {"y", "0"}}});
     std::string text, error;

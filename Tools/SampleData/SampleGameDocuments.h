@@ -38,10 +38,23 @@ extern const char* const kSampleMoverPrefabName;  // "QuadrantMover"
 extern const char* const kSampleSpinnerPrefabName;  // "PropSpinner"
 extern const char* const kSampleColumnPrefabName;   // "PropColumn"
 extern const char* const kSampleFlagPrefabName;     // "PropFlag"
-// The level's hero (the game's Hero and HeroMotor on a 2D body, its rig the
-// game's skeleton form over the hero's skeleton), listed at (24, 0); the
-// builder moves it to the save's resume point when the save has one.
+// The level's hero (the game's Hero and HeroMotor on a 2D body, on the hero
+// layer and tagged as the hero, with a 0.6 x 1 solid box and a trigger
+// circle of radius 0.3, both stored off, its rig the game's skeleton form
+// over the hero's skeleton), listed at (24, 0); the builder moves it to the
+// save's resume point when the save has one. The first picture, which
+// builds the same level, keeps its colliders off (its own scene hero stands
+// at that point); the level run switches them on.
 extern const char* const kSampleHeroPrefabName;     // "LevelHero"
+inline constexpr float kSampleHeroBoxWidth = 0.6f;
+inline constexpr float kSampleHeroBoxHeight = 1.0f;
+inline constexpr float kSampleHeroAreaRadius = 0.3f;
+// The ground the level run's hero walks on into the enter gate:
+// "LevelGround", a 20 x 1 solid box, at (80, -1), under the gate, its top at
+// the hero's feet.
+extern const char* const kSampleGroundPrefabName;  // "LevelGround"
+inline constexpr float kSampleGroundWidth = 20.0f;
+inline constexpr float kSampleGroundY = -1.0f;
 // The level's water, far to the left of every camera (SampleWater.h): a
 // water line of 20 nodes (the game's WaterLine) at (-30, -3), a waterfall
 // (the game's Waterfall) at (-34, -3) pouring into it, and a flock of birds
@@ -116,7 +129,8 @@ extern const char* const kSampleEnterGatePrefabName;  // "LevelEnterGate"
 inline constexpr float kSampleEnterGateX = 80.0f;
 inline constexpr int kSampleEnterGateId = 2;
 
-// Level 101's camera set-up, drawing nothing, listed after its gates:
+// Level 101's camera set-up, drawing nothing, listed after its gates and
+// its ground:
 // "LevelCameraBounds" at (0, 0), the level's background camera (its camera
 // off: the sample has no background to show) with the game's ComponentRefs
 // and CameraBoundsTrigger, the level 10548 x 1536 pixels, so the main
