@@ -281,6 +281,15 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     EXPECT_GT(before.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20);
     EXPECT_TRUE(before.Near(4, 4, kClear, 2));
     EXPECT_TRUE(before.Near(kWidth - 5, kHeight - 5, kClear, 2));
+    // While the held touch walks it towards the gate, two units and more
+    // (60 pixels) on, the rig still stands in the middle and nowhere to its
+    // right: the view moved with the hero.
+    for (size_t walking : {150u, 180u})
+    {
+        const Picture& picture = host.pictures[walking];
+        EXPECT_GT(picture.Count(kWidth / 2 - 20, kHeight / 2 - 30, kWidth / 2 + 20, kHeight / 2 + 30, kPage, 8), 20) << walking;
+        EXPECT_EQ(picture.Count(kWidth / 2 + 21, 0, kWidth - 1, kHeight - 1, kPage, 8), 0) << walking;
+    }
     // The last frame: level 102's red background, and the hero's rig at the
     // arrival point, the middle of the level scene's camera.
     const Picture& last = host.pictures.back();

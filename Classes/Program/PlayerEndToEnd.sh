@@ -1192,6 +1192,15 @@ PY
     # camera on it, over the grey clear colour.
     "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
       4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle"
+    # The camera moved with the hero: while the held touch walks it from
+    # x 78.5 towards the gate (frames 150 and 180, 30 and 50 pixels on), its
+    # rig stands in the middle of the view and nowhere right of it.
+    for walking in 150 180; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$walking.png" 128 128 2 "find:52,30,76,98=230,115,26~8@4-10,6-12" \
+        >>"$OUT" 2>&1 || fail "frame$walking.png does not show the walking hero in the middle"
+      right=$("$BIN/FramePixelCheck" "$WORK/frames/frame$walking.png" 128 128 2 "find:77,0,127,127=230,115,26~8@1-51,1-128" 2>&1)
+      case "$right" in *"has no pixel"*) ;; *) fail "frame$walking.png shows the hero's colour right of the middle: $right" ;; esac
+    done
     # The last frame: level 102's red background and the hero's rig in the
     # middle of the level scene's camera, which looks at the spawn point.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
