@@ -15,6 +15,7 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
+bool s_PreloadFixedFrames = false;
 
 // The loading thread must be gone before the runtime it uses is taken down.
 // The player stops and destroys the preload manager in its own shut-down
@@ -271,6 +272,11 @@ void PreloadManager::Update()
         CompleteAllBlocking();
         return;
     }
+    if (m_FixedFrames)
+    {
+        UpdateAtFixedFrame();
+        return;
+    }
 
     const int budget = GetIntegrationBudgetMs(m_Thread.GetPriority());
     const uint64_t start = GetMonotonicTicks();
@@ -281,6 +287,44 @@ void PreloadManager::Update()
         if (remaining < 1)
             break;
     }
+}
+
+void PreloadManager::UpdateAtFixedFrame()
+{
+    for (;;)
+    {
+        const uint64_t seen = LoadingProgressCount();
+        if (IntegrateFrontOperation(0, kUnlimitedBudget))
+            continue;
+        // Not integrated: the front is not performed yet, its integration
+        // needs more of the loading thread, or the game holds it back.
+        if (!HasPendingOperations() || IsHeldBackAndSettled())
+            return;
+        WaitForLoadingProgress(seen, kBlockingPollSeconds);
+    }
+}
+
+bool PreloadManager::IsHeldBackAndSettled()
+{
+    MutexLock lock(m_QueueMutex);
+    if (m_InProgress.empty())
+        return false;
+    PreloadManagerOperation* front = m_InProgress[0];
+    if (front->GetStatus() != PreloadManagerOperation::kStatusPerformed || front->GetAllowSceneActivation())
+        return false;
+    bool allPerformed = true;
+    for (PreloadManagerOperation* operation : m_InProgress)
+    {
+        if (operation->GetStatus() != PreloadManagerOperation::kStatusPerformed)
+        {
+            allPerformed = false;
+            continue;
+        }
+        // Read after the status: set before it on the loading thread.
+        if (operation->m_LoadingThreadWaits)
+            return true;
+    }
+    return allPerformed && m_Queue.empty();
 }
 
 void PreloadManager::CompleteAllBlocking()
@@ -348,13 +392,28 @@ void PreloadManager::Stop()
 PreloadManager& GetPreloadManager()
 {
     if (s_PreloadManager == nullptr)
+    {
         s_PreloadManager = QUARN_NEW(PreloadManager, kMemManager)();
+        s_PreloadManager->SetIntegrateAtFixedFrames(s_PreloadFixedFrames);
+    }
     return *s_PreloadManager;
 }
 
 PreloadManager* GetPreloadManagerPtr()
 {
     return s_PreloadManager;
+}
+
+void SetPreloadManagerFixedFrames(bool fixed)
+{
+    s_PreloadFixedFrames = fixed;
+    if (s_PreloadManager != nullptr)
+        s_PreloadManager->SetIntegrateAtFixedFrames(fixed);
+}
+
+bool GetPreloadManagerFixedFrames()
+{
+    return s_PreloadFixedFrames;
 }
 
 void StopPreloadManager()

@@ -56,8 +56,18 @@ public:
     void QueueOperation(PreloadManagerOperation* operation);
     // Main thread, once per frame: integrates within the budget of the
     // loading thread's priority, or completes everything when an operation
-    // must complete next frame.
+    // must complete next frame. At fixed frames it integrates instead every
+    // operation queued so far, waiting for the loading thread as long as it
+    // needs, and stops only at an operation whose activation is held back
+    // once the loading thread has done all it can do meanwhile.
     void Update();
+    // With fixed frames an operation is integrated at the frame its queuing
+    // and the game's activation fix, whatever the loading thread's pace (a
+    // run on a fixed frame step plays the same on a loaded machine as on an
+    // idle one). Off by default: a frame then integrates what is ready
+    // within its budget.
+    void SetIntegrateAtFixedFrames(bool fixed) { m_FixedFrames = fixed; }
+    bool GetIntegrateAtFixedFrames() const { return m_FixedFrames; }
     // Main thread: returns when nothing is queued or in progress. Activation
     // is forced.
     void CompleteAllBlocking();
@@ -96,6 +106,14 @@ private:
     // LoadingProgressCount), at most the given seconds.
     void WaitForLoadingProgress(uint64_t seen, double seconds);
     uint64_t LoadingProgressCount();
+    // Fixed frames: integrates until nothing is pending or the front is held
+    // back with the loading thread settled.
+    void UpdateAtFixedFrame();
+    // The front operation is performed and held back, and the loading
+    // thread can do nothing more before it is activated: nothing queued
+    // and everything taken performed, or the thread waits for an
+    // integration.
+    bool IsHeldBackAndSettled();
 
     Thread m_Thread;
     Semaphore m_QueuedSemaphore;
@@ -107,12 +125,17 @@ private:
     std::mutex m_ProgressMutex;
     std::condition_variable m_ProgressChanged;
     uint64_t m_ProgressCount = 0;
+    bool m_FixedFrames = false;
 };
 
 // Created on first use.
 PreloadManager& GetPreloadManager();
 // Null when not created.
 PreloadManager* GetPreloadManagerPtr();
+// Fixed-frame integration (PreloadManager::SetIntegrateAtFixedFrames) for
+// the one manager, now and when it is created later.
+void SetPreloadManagerFixedFrames(bool fixed);
+bool GetPreloadManagerFixedFrames();
 // Stops the manager when it exists.
 void StopPreloadManager();
 // Destroys the manager (which stops it first).

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -621,4 +622,122 @@ TEST_F(Serialize_PreloadManager, SingletonIsCreatedOnFirstUseAndDestroyedOnReque
     EXPECT_EQ(GetPreloadManagerPtr(), nullptr);
     EXPECT_EQ(queued->GetRefCount(), 1) << "destroying stops, which discards what was queued";
     EXPECT_EQ(m_Journal.Lines(), (std::vector<std::string>{"cleanup queued"}));
+}
+
+namespace
+{
+// A loading step that takes a while: the gate opens only after many looks,
+// so the main thread reaches its integration point well before the loading
+// thread is done (how long that is does not matter to the tests).
+std::function<bool()> SlowGate()
+{
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    return [looks] { return looks->fetch_add(1) >= 100; };
+}
+}  // namespace
+
+TEST_F(Serialize_PreloadManager, AtFixedFramesOneUpdateIntegratesEverythingQueuedHoweverSlowTheLoadingThread)
+{
+    m_Manager.SetIntegrateAtFixedFrames(true);
+    EXPECT_TRUE(m_Manager.GetIntegrateAtFixedFrames());
+    TestOperation* slow = MakeOperation("slow");
+    TestOperation* streamed = MakeOperation("streamed");
+    TestOperation* chained = MakeOperation("chained");
+    slow->performGate = SlowGate();
+    // An integration that needs several looks (objects streamed while the
+    // loading thread works) is finished within the same frame too.
+    streamed->integrationFinished = false;
+    int looks = 0;
+    streamed->onIntegrateTimeSliced = [&] {
+        if (++looks == 3)
+            streamed->integrationFinished = true;
+    };
+    // An operation that cannot go on before its integration releases the
+    // loading thread for the next within the frame.
+    slow->canContinue = false;
+    WatchCallbacks(slow);
+    WatchCallbacks(chained);
+    for (TestOperation* operation : {slow, streamed, chained})
+        m_Manager.QueueOperation(operation);
+
+    m_Manager.Update();
+    for (TestOperation* operation : {slow, streamed, chained})
+        EXPECT_TRUE(operation->IsDone()) << operation->GetName();
+    EXPECT_EQ(streamed->lastBudget, PreloadManager::kUnlimitedBudget);
+    EXPECT_FALSE(m_Manager.HasPendingOperations());
+    EXPECT_EQ(m_Journal.Filter("integrate"),
+              (std::vector<std::string>{"integrate slow", "integrate streamed", "integrate chained"}));
+    EXPECT_EQ(m_Journal.Filter("complete"), (std::vector<std::string>{"complete slow", "complete chained"}));
+    EXPECT_EQ(m_Manager.GetLoadingThread().GetPriority(), 1) << "the loading thread keeps its priority";
+
+    // Off again, a frame integrates only what is ready within its budget.
+    m_Manager.SetIntegrateAtFixedFrames(false);
+    TestOperation* later = MakeOperation("later");
+    later->performGate = SlowGate();
+    later->canContinue = false;
+    m_Manager.QueueOperation(later);
+    ASSERT_TRUE(UpdateUntil(m_Manager, [&] { return later->IsDone(); }));
+    EXPECT_EQ(later->lastBudget, 4);
+}
+
+TEST_F(Serialize_PreloadManager, AtFixedFramesAHeldBackOperationEndsTheFrameOnceTheLoadingThreadHasSettled)
+{
+    m_Manager.SetIntegrateAtFixedFrames(true);
+    // The held operation lets the thread go on: the frame ends only when the
+    // ones behind it are performed as well, so what the game sees of them
+    // (their progress, their status) does not depend on the thread's pace.
+    TestOperation* held = MakeOperation("held");
+    TestOperation* behind = MakeOperation("behind");
+    held->allowActivation = false;
+    held->performGate = SlowGate();
+    behind->performGate = SlowGate();
+    m_Manager.QueueOperation(held);
+    m_Manager.QueueOperation(behind);
+
+    m_Manager.Update();
+    EXPECT_EQ(held->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    EXPECT_EQ(behind->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    m_Manager.Update();
+    EXPECT_FALSE(held->IsDone()) << "activation stays the game's";
+    EXPECT_FALSE(behind->IsDone());
+
+    // A held operation that keeps the thread waiting: the frame ends with it
+    // performed and the next one not taken.
+    TestOperation* exclusive = MakeOperation("exclusive");
+    TestOperation* next = MakeOperation("next");
+    held->allowActivation = true;
+    exclusive->allowActivation = false;
+    exclusive->canContinue = false;
+    exclusive->performGate = SlowGate();
+    next->performGate = SlowGate();
+    m_Manager.QueueOperation(exclusive);
+    m_Manager.QueueOperation(next);
+    m_Manager.Update();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(behind->IsDone());
+    EXPECT_EQ(exclusive->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+    EXPECT_EQ(next->GetStatus(), PreloadManagerOperation::kStatusQueued);
+    EXPECT_FALSE(m_Journal.Contains("perform next"));
+
+    exclusive->allowActivation = true;
+    m_Manager.Update();
+    EXPECT_TRUE(exclusive->IsDone());
+    EXPECT_TRUE(next->IsDone());
+    EXPECT_EQ(m_Journal.Filter("integrate"), (std::vector<std::string>{"integrate held", "integrate behind",
+                                                                          "integrate exclusive", "integrate next"}));
+}
+
+TEST_F(Serialize_PreloadManager, FixedFramesOfTheSingletonHoldNowAndForAManagerCreatedLater)
+{
+    DestroyPreloadManager();
+    EXPECT_FALSE(GetPreloadManagerFixedFrames());
+    EXPECT_FALSE(GetPreloadManager().GetIntegrateAtFixedFrames());
+    SetPreloadManagerFixedFrames(true);
+    EXPECT_TRUE(GetPreloadManager().GetIntegrateAtFixedFrames());
+    DestroyPreloadManager();
+    EXPECT_TRUE(GetPreloadManager().GetIntegrateAtFixedFrames());
+    SetPreloadManagerFixedFrames(false);
+    EXPECT_FALSE(GetPreloadManagerFixedFrames());
+    EXPECT_FALSE(GetPreloadManager().GetIntegrateAtFixedFrames());
+    DestroyPreloadManager();
 }
