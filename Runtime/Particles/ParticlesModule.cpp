@@ -96,6 +96,40 @@ void EmptyModuleCallback() {}
 enum { kStackJobCount = 124 };
 }  // namespace
 
+namespace
+{
+bool s_AutoSeedFixed = false;
+uint32_t s_AutoSeed = 0;
+
+uint32_t AutoSeedStart()
+{
+    return s_AutoSeedFixed ? s_AutoSeed : static_cast<uint32_t>(std::time(nullptr));
+}
+}  // namespace
+
+void SetParticleAutoSeedFixed(uint32_t seed)
+{
+    s_AutoSeedFixed = true;
+    s_AutoSeed = seed;
+    if (s_Manager != nullptr)
+        s_Manager->generator.Seed(AutoSeedStart());
+}
+
+void ClearParticleAutoSeedFixed()
+{
+    if (!s_AutoSeedFixed)
+        return;
+    s_AutoSeedFixed = false;
+    if (s_Manager != nullptr)
+        s_Manager->generator.Seed(AutoSeedStart());
+}
+
+bool GetParticleAutoSeedFixed(uint32_t& outSeed)
+{
+    outSeed = s_AutoSeed;
+    return s_AutoSeedFixed;
+}
+
 ParticleFrameClockSource SetParticleFrameClockSource(ParticleFrameClockSource source)
 {
     ParticleFrameClockSource previous = s_ClockSource;
@@ -115,7 +149,7 @@ ParticleSystemManager::ParticleSystemManager()
     : systems(kMemDynamicArray), pendingRenderFence(0), jobsScheduled(false), m_Queue(nullptr)
 {
     systems.reserve(kInitialCapacity);
-    generator.Seed(static_cast<uint32_t>(std::time(nullptr)));
+    generator.Seed(AutoSeedStart());
     if (RendererCullCallbackList* list = GetRendererCullCallbacks(kRendererParticle))
         list->Register(&ParticlesModule::RenderTimeCallback);
 }

@@ -71,6 +71,15 @@ private:
     JobQueue* m_Queue;
 };
 
+// Where the manager's generator, which gives auto-seeded systems their
+// seeds, starts: by default from the wall clock's second, so runs differ;
+// with a fixed seed set (a run on a fixed frame step, a test) it starts from
+// that seed, so every run draws the same seeds. Setting or clearing it
+// reseeds a manager that exists already.
+void SetParticleAutoSeedFixed(uint32_t seed);
+void ClearParticleAutoSeedFixed();
+bool GetParticleAutoSeedFixed(uint32_t& outSeed);
+
 // The one manager (null outside the module's start-up and shut-down).
 ParticleSystemManager* GetParticleSystemManagerPtr();
 ParticleSystemManager& GetParticleSystemManager();

@@ -309,3 +309,41 @@ TEST(Particles_ParticlesModuleStress, ScriptCallsSyncWhilePlainJobsRun)
         GetPlayerLoopHookTable().Call(kHookParticlesFinish);
     }
 }
+
+TEST(Particles_ParticlesModuleAutoSeed, AFixedAutoSeedGivesEveryRunTheSameSeedsAndClearingGoesBackToTheClock)
+{
+    // The seeds a run's auto-seeded systems get, in the order they are made.
+    auto seedsOfARun = [] {
+        ParticleWorld world(2);
+        std::vector<uint32_t> seeds;
+        for (int i = 0; i < 3; ++i)
+        {
+            ParticleSystem* system = world.Make<ParticleSystem>();
+            system->Reset();
+            seeds.push_back(system->GetMainSettings().randomSeed);
+        }
+        return seeds;
+    };
+
+    uint32_t seed = 0;
+    ASSERT_FALSE(GetParticleAutoSeedFixed(seed)) << "the clock by default";
+    SetParticleAutoSeedFixed(4242u);
+    ASSERT_TRUE(GetParticleAutoSeedFixed(seed));
+    EXPECT_EQ(seed, 4242u);
+    const std::vector<uint32_t> first = seedsOfARun();
+    ParticleRandom expected(4242u);
+    EXPECT_EQ(first, (std::vector<uint32_t>{expected.Next(), expected.Next(), expected.Next()}));
+    EXPECT_EQ(seedsOfARun(), first) << "a manager made later starts from the fixed seed too";
+
+    {
+        // Set while a manager runs, the seed restarts its generator.
+        ParticleWorld world(2);
+        world.Make<ParticleSystem>()->Reset();
+        SetParticleAutoSeedFixed(4242u);
+        ParticleSystem* system = world.Make<ParticleSystem>();
+        system->Reset();
+        EXPECT_EQ(system->GetMainSettings().randomSeed, first[0]);
+        ClearParticleAutoSeedFixed();
+    }
+    EXPECT_FALSE(GetParticleAutoSeedFixed(seed));
+}
