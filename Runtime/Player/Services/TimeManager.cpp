@@ -28,6 +28,21 @@ void ClearHolder(TimeHolder& holder)
 }
 }  // namespace
 
+namespace
+{
+int32_t s_StartupFrameStep = 0;
+}  // namespace
+
+void TimeManager::SetStartupFrameStep(int32_t framesPerSecond)
+{
+    s_StartupFrameStep = framesPerSecond > 0 ? framesPerSecond : 0;
+}
+
+int32_t TimeManager::GetStartupFrameStep()
+{
+    return s_StartupFrameStep;
+}
+
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
       m_FirstFrameAfterReset(false),
@@ -55,6 +70,8 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
     ClearHolder(m_ActiveTime);
     m_FixedTime.deltaTime = kDefaultFixedDeltaTime;
     ResetTime(IsWorldPlaying());
+    if (s_StartupFrameStep > 0)
+        SetFrameStep(s_StartupFrameStep);
     // The engine core's clock is the main thread's: a manager read on the
     // loading thread installs itself when it wakes.
     if (mode != ObjectCreationMode::CreateFromLoadingThread)

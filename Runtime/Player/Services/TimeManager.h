@@ -134,6 +134,12 @@ public:
     // clock, the time lines going on from where the steps left them.
     void SetFrameStep(int32_t framesPerSecond);
     int32_t GetFrameStep() const { return m_FrameStep; }
+    // The frame step a time manager made from now on starts with (0: none,
+    // the default): a host that fixes its step before the engine starts has
+    // the engine's first frames move by it too, not only those after the
+    // host first sees the manager.
+    static void SetStartupFrameStep(int32_t framesPerSecond);
+    static int32_t GetStartupFrameStep();
 
     static void RegisterClass();
 

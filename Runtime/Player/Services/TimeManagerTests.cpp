@@ -424,3 +424,36 @@ TEST_F(Player_TimeManager, TheNewestManagerIsTheEngineClockUntilItGoes)
     EXPECT_EQ(GetTimeManagerInterface()->GetFrameTime(), time->GetFrameTime());
     EXPECT_EQ(GetTimeManagerInterface()->GetFrameCount(), 2);
 }
+
+TEST_F(Player_TimeManager, AStartupFrameStepHoldsFromTheFirstFrameOfAManagerMadeWhileItIsSet)
+{
+    ASSERT_EQ(TimeManager::GetStartupFrameStep(), 0);
+    EXPECT_EQ(time->GetFrameStep(), 0) << "none by default";
+
+    TimeManager::SetStartupFrameStep(30);
+    EXPECT_EQ(TimeManager::GetStartupFrameStep(), 30);
+    TimeManager* stepped = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    TimeManager::SetStartupFrameStep(0);
+    EXPECT_EQ(stepped->GetFrameStep(), 30);
+    EXPECT_EQ(stepped->GetCaptureFramerate(), 30);
+    // Whatever the machine's clock does, the first frames are whole steps on
+    // every time line, as in every later frame.
+    stepped->ResetTime(true);
+    double frame = 0.0;
+    for (int i = 1; i <= 4; ++i)
+    {
+        stepped->Update();
+        frame += 1.0f / 30.0f;
+        EXPECT_EQ(stepped->GetFrameTime(), frame) << i;
+        EXPECT_NEAR(stepped->GetCachedRealtimeSinceStartup(), i / 30.0, 1e-12) << i;
+    }
+    delete stepped;
+    SetTimeManagerInterface(time);
+
+    TimeManager::SetStartupFrameStep(-5);
+    EXPECT_EQ(TimeManager::GetStartupFrameStep(), 0);
+    TimeManager* plain = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    EXPECT_EQ(plain->GetFrameStep(), 0) << "cleared, a new manager reads the clock again";
+    delete plain;
+    SetTimeManagerInterface(time);
+}
