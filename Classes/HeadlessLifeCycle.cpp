@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Serialize/Loading/PreloadManager.h"
 
 // The surface the scripted touches land on when the shell set no game view:
 // the main screen, in points.
@@ -183,6 +185,51 @@ int HeadlessLifeCycle::Run(int tickLimit)
 {
     if (m_Controller == nullptr)
         return 1;
+    const FixedRunModes previous = ApplyFixedRunModes();
+    const int status = RunLaunched(tickLimit);
+    RestoreRunModes(previous);
+    return status;
+}
+
+uint32_t HeadlessLifeCycle::RunSeed(int framesPerSecond)
+{
+    // The same every run of one frame step; never 0.
+    uint32_t seed = 0x9E3779B9u ^ static_cast<uint32_t>(framesPerSecond) * 0x85EBCA6Bu;
+    seed ^= seed >> 16;
+    return seed != 0 ? seed : 1u;
+}
+
+HeadlessLifeCycle::FixedRunModes HeadlessLifeCycle::ApplyFixedRunModes()
+{
+    FixedRunModes previous;
+    previous.preloadFixedFrames = GetPreloadManagerFixedFrames();
+    previous.particleSeedFixed = GetParticleAutoSeedFixed(previous.particleSeed);
+    previous.startupFrameStep = TimeManager::GetStartupFrameStep();
+    if (m_FrameStep > 0)
+    {
+        // The engine's first frames, run while the application launches,
+        // move by the step too.
+        TimeManager::SetStartupFrameStep(m_FrameStep);
+        // Loads finish at the frame the input fixes, and auto-seeded
+        // particle systems draw the run's seed instead of the wall clock's.
+        SetPreloadManagerFixedFrames(true);
+        SetParticleAutoSeedFixed(RunSeed(m_FrameStep));
+    }
+    return previous;
+}
+
+void HeadlessLifeCycle::RestoreRunModes(const FixedRunModes& previous)
+{
+    SetPreloadManagerFixedFrames(previous.preloadFixedFrames);
+    TimeManager::SetStartupFrameStep(previous.startupFrameStep);
+    if (previous.particleSeedFixed)
+        SetParticleAutoSeedFixed(previous.particleSeed);
+    else
+        ClearParticleAutoSeedFixed();
+}
+
+int HeadlessLifeCycle::RunLaunched(int tickLimit)
+{
     Launch();
     if (!TakePendingTimeline())
     {

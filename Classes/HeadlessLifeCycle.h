@@ -31,11 +31,18 @@ public:
     void Tick();
     // Each tick waits for its time on the real clock (1/60 s apart).
     void SetRealTime(bool realTime) { m_RealTime = realTime; }
-    // A fixed frame step of 1/framesPerSecond s (0: none): from the first
-    // tick at which the engine's time manager exists, before that tick's
-    // queued blocks, every engine frame advances the engine's clock by
-    // exactly that step (TimeManager::SetFrameStep), so the game's time and
-    // the gestures' windows move by frames however long frames take.
+    // A fixed frame step of 1/framesPerSecond s (0: none): every engine
+    // frame advances the engine's clock by exactly that step
+    // (TimeManager::SetFrameStep), so the game's time and the gestures'
+    // windows move by frames however long frames take. Under Run the time
+    // manager starts on the step (the frames run while the application
+    // launches move by it too); driven by Tick alone, it holds from the first
+    // tick at which the time manager exists, before that tick's queued
+    // blocks. Run also makes the run reproducible: loads on the loading
+    // thread are integrated at the frame the input fixes (the main thread
+    // waits for them where it would poll), and auto-seeded particle systems
+    // draw from RunSeed instead of the wall clock; all three are as before
+    // once Run returns.
     void SetFrameStep(int framesPerSecond) { m_FrameStep = framesPerSecond > 0 ? framesPerSecond : 0; }
     // Scripted touches on the game view (kept, appended to any kept
     // before): each step's change is applied just before the engine frame
@@ -69,6 +76,9 @@ public:
     // instead of firing them back to back, which would run frames whose game
     // time barely moves.
     static int64_t NextTickTime(int64_t planned, int64_t now, int64_t period);
+    // The particles' auto seed of a run on a frame step: the same in every
+    // run of one step.
+    static uint32_t RunSeed(int framesPerSecond);
 
 private:
     class ScreenView;
@@ -77,6 +87,17 @@ private:
     bool TakePendingTimeline();
 
     void ApplyFrameStep();
+    struct FixedRunModes
+    {
+        bool preloadFixedFrames = false;
+        bool particleSeedFixed = false;
+        uint32_t particleSeed = 0;
+        int startupFrameStep = 0;
+    };
+    // Sets the frame step's modes; returns those before.
+    FixedRunModes ApplyFixedRunModes();
+    void RestoreRunModes(const FixedRunModes& previous);
+    int RunLaunched(int tickLimit);
 
     bool m_RealTime;
     int m_FrameStep;

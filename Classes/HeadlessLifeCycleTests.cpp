@@ -1,10 +1,18 @@
-// The headless host's touch script as the player reads it from text.
+// The headless host's touch script as the player reads it from text, and
+// what a run on a fixed frame step fixes for its duration.
 #include "Classes/HeadlessLifeCycle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Classes/QuarnAppController.h"
+#include "Classes/Testing/LifeCycleTestSupport.h"
+#include "Kits/Shell/ShellDevice.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Serialize/Loading/PreloadManager.h"
 
 namespace
 {
@@ -45,5 +53,64 @@ TEST(Shell_HeadlessTouchScript, StepsAreReadInOrderAndBadTextAddsNothing)
         EXPECT_EQ(reason, c.error);
         EXPECT_TRUE(none.empty());
     }
+}
+
+// What the engine's frames of a run saw of the reproducible modes.
+struct RunModes
+{
+    bool preloadFixed = false;
+    bool seedFixed = false;
+    uint32_t seed = 0;
+    int startupStep = 0;
+    bool operator==(const RunModes&) const = default;
+};
+
+RunModes CurrentModes()
+{
+    RunModes modes;
+    modes.preloadFixed = GetPreloadManagerFixedFrames();
+    modes.seedFixed = GetParticleAutoSeedFixed(modes.seed);
+    modes.startupStep = TimeManager::GetStartupFrameStep();
+    return modes;
+}
+
+std::vector<RunModes> ModesSeenByARun(int frameStep)
+{
+    GetShellState() = ShellState{};
+    lifecycletest::RecordingEngine engine;
+    HeadlessLifeCycle host("/bundle");
+    host.SetOfferedAPIs(&lifecycletest::OffersGLES);
+    QuarnAppController controller(engine, host);
+    host.Attach(&controller);
+    host.SetFrameStep(frameStep);
+    std::vector<RunModes> seen;
+    engine.onFrame = [&] { seen.push_back(CurrentModes()); };
+    host.Run(4);
+    GetShellState() = ShellState{};
+    return seen;
+}
+
+TEST(Shell_HeadlessFrameStep, ARunOnAFrameStepFixesLoadsSeedsAndTheFirstFramesOnlyWhileItRuns)
+{
+    const RunModes before = CurrentModes();
+    ASSERT_EQ(before, RunModes{}) << "the real clock's modes by default";
+
+    const std::vector<RunModes> stepped = ModesSeenByARun(60);
+    ASSERT_FALSE(stepped.empty());
+    const RunModes expected{true, true, HeadlessLifeCycle::RunSeed(60), 60};
+    for (const RunModes& modes : stepped)
+        EXPECT_EQ(modes, expected);
+    EXPECT_EQ(CurrentModes(), before) << "put back when the run ends";
+
+    const std::vector<RunModes> plain = ModesSeenByARun(0);
+    ASSERT_FALSE(plain.empty());
+    for (const RunModes& modes : plain)
+        EXPECT_EQ(modes, before) << "without a step a run keeps the clock's modes";
+
+    // The seed is the run's own: the same for every run of one step, never 0.
+    EXPECT_EQ(HeadlessLifeCycle::RunSeed(60), HeadlessLifeCycle::RunSeed(60));
+    EXPECT_NE(HeadlessLifeCycle::RunSeed(60), HeadlessLifeCycle::RunSeed(30));
+    for (int step : {1, 30, 60, 240})
+        EXPECT_NE(HeadlessLifeCycle::RunSeed(step), 0u) << step;
 }
 }  // namespace

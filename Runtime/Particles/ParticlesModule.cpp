@@ -120,6 +120,7 @@ void ClearParticleAutoSeedFixed()
     if (!s_AutoSeedFixed)
         return;
     s_AutoSeedFixed = false;
+    s_AutoSeed = 0;
     if (s_Manager != nullptr)
         s_Manager->generator.Seed(AutoSeedStart());
 }

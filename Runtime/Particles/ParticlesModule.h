@@ -78,6 +78,7 @@ private:
 // reseeds a manager that exists already.
 void SetParticleAutoSeedFixed(uint32_t seed);
 void ClearParticleAutoSeedFixed();
+// True with the seed when one is set; false with 0 when not.
 bool GetParticleAutoSeedFixed(uint32_t& outSeed);
 
 // The one manager (null outside the module's start-up and shut-down).

@@ -346,4 +346,5 @@ TEST(Particles_ParticlesModuleAutoSeed, AFixedAutoSeedGivesEveryRunTheSameSeedsA
         ClearParticleAutoSeedFixed();
     }
     EXPECT_FALSE(GetParticleAutoSeedFixed(seed));
+    EXPECT_EQ(seed, 0u);
 }
