@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, reproducible-frames. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -845,6 +845,38 @@ LIST
     lacks "The referenced script on this Behaviour is missing!"
     lacks "The referenced script on this Behaviour (Game Object 'TapMarker')"
     lacks "ResourceCache: no game object at"
+    ;;
+  reproducible-frames)
+    # The run command's level run ("-sample-level" with the data's
+    # "level-touches.txt" on a 1/60 s frame step, 360 frames) played twice at
+    # once, each with a fresh home of its own (the save a run writes would
+    # change the next): the frames are the same bytes. The two runs load the
+    # machine for each other, so a load that lands when its thread is done,
+    # a seed taken from the clock or a first frame timed by the machine
+    # shows as a difference.
+    make_data -pack
+    for run in a b; do
+      mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
+      HOME="$WORK/home-$run" XDG_DATA_HOME="$WORK/home-$run/.local/share" XDG_CONFIG_HOME="$WORK/home-$run/.config" \
+        XDG_CACHE_HOME="$WORK/home-$run/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
+        -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
+        -frame-output "$WORK/frames-$run/frame%d.png" >"$WORK/out-$run.txt" 2>&1 &
+      eval "pid_$run=\$!"
+    done
+    wait "$pid_a"; status_a=$?
+    wait "$pid_b"; status_b=$?
+    cat "$WORK/out-a.txt" "$WORK/out-b.txt" >"$OUT"
+    [ "$status_a" -eq 0 ] && [ "$status_b" -eq 0 ] || fail "exit status $status_a and $status_b"
+    count "LevelSceneEntry: level 102 built with 4 objects" 2
+    whole_pngs "$WORK/frames-a"
+    n=$(ls "$WORK/frames-a" | wc -l)
+    [ "$n" -ge 350 ] || fail "only $n frames"
+    [ "$(ls "$WORK/frames-a")" = "$(ls "$WORK/frames-b")" ] || fail "the runs wrote different frame files"
+    differ=""
+    for f in "$WORK/frames-a"/*.png; do
+      cmp -s "$f" "$WORK/frames-b/$(basename "$f")" || differ="$differ $(basename "$f")"
+    done
+    [ -z "$differ" ] || fail "frames differ between the runs:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
     ;;
   touch-timeline)
     # "-touch-script PATH": the tap-marker case's double tap read from a
