@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Core/Process/ScriptingRandom.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
@@ -214,6 +215,10 @@ HeadlessLifeCycle::FixedRunModes HeadlessLifeCycle::ApplyFixedRunModes()
         // particle systems draw the run's seed instead of the wall clock's.
         SetPreloadManagerFixedFrames(true);
         SetParticleAutoSeedFixed(RunSeed(m_FrameStep));
+        // The scripts' generator, seeded from the wall clock's second on
+        // first use, starts from the run's seed as well (a script may still
+        // seed it itself).
+        SeedScriptingRandom(GetScriptingRandomState(), RunSeed(m_FrameStep));
     }
     return previous;
 }

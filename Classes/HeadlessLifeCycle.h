@@ -42,7 +42,8 @@ public:
     // thread are integrated at the frame the input fixes (the main thread
     // waits for them where it would poll), and auto-seeded particle systems
     // draw from RunSeed instead of the wall clock; all three are as before
-    // once Run returns.
+    // once Run returns. The scripts' random generator starts from RunSeed
+    // too (it is a running generator: it is left where the run took it).
     void SetFrameStep(int framesPerSecond) { m_FrameStep = framesPerSecond > 0 ? framesPerSecond : 0; }
     // Scripted touches on the game view (kept, appended to any kept
     // before): each step's change is applied just before the engine frame

@@ -10,6 +10,7 @@
 #include "Classes/QuarnAppController.h"
 #include "Classes/Testing/LifeCycleTestSupport.h"
 #include "Kits/Shell/ShellDevice.h"
+#include "Runtime/Core/Process/ScriptingRandom.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
@@ -95,8 +96,15 @@ TEST(Shell_HeadlessFrameStep, ARunOnAFrameStepFixesLoadsSeedsAndTheFirstFramesOn
     const RunModes before = CurrentModes();
     ASSERT_EQ(before, RunModes{}) << "the real clock's modes by default";
 
+    SeedScriptingRandom(GetScriptingRandomState(), 1u);
     const std::vector<RunModes> stepped = ModesSeenByARun(60);
     ASSERT_FALSE(stepped.empty());
+    ScriptingRandomState fromRunSeed;
+    SeedScriptingRandom(fromRunSeed, HeadlessLifeCycle::RunSeed(60));
+    const ScriptingRandomState& scripts = GetScriptingRandomState();
+    EXPECT_TRUE(scripts.x == fromRunSeed.x && scripts.y == fromRunSeed.y && scripts.z == fromRunSeed.z &&
+                scripts.w == fromRunSeed.w)
+        << "the scripts' generator starts from the run's seed";
     const RunModes expected{true, true, HeadlessLifeCycle::RunSeed(60), 60};
     for (const RunModes& modes : stepped)
         EXPECT_EQ(modes, expected);

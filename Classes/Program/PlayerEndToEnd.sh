@@ -848,35 +848,41 @@ LIST
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
-    # "level-touches.txt" on a 1/60 s frame step, 360 frames) played twice at
-    # once, each with a fresh home of its own (the save a run writes would
-    # change the next): the frames are the same bytes. The two runs load the
-    # machine for each other, so a load that lands when its thread is done,
-    # a seed taken from the clock or a first frame timed by the machine
-    # shows as a difference.
+    # "level-touches.txt" on a 1/60 s frame step, 360 frames) played three
+    # times, each with a fresh home of its own (the save a run writes would
+    # change the next): first alone, then two at once, which load the machine
+    # for each other. Every run writes the same frame bytes: a load that
+    # lands when its thread is done, a seed taken from the clock (the later
+    # runs start seconds after the first) or a first frame timed by the
+    # machine would show as a difference.
     make_data -pack
-    for run in a b; do
-      mkdir -p "$WORK/frames-$run" "$WORK/home-$run"
-      HOME="$WORK/home-$run" XDG_DATA_HOME="$WORK/home-$run/.local/share" XDG_CONFIG_HOME="$WORK/home-$run/.config" \
-        XDG_CACHE_HOME="$WORK/home-$run/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
+    level_run() {
+      mkdir -p "$WORK/frames-$1" "$WORK/home-$1"
+      HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
+        XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
         -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
-        -frame-output "$WORK/frames-$run/frame%d.png" >"$WORK/out-$run.txt" 2>&1 &
-      eval "pid_$run=\$!"
-    done
-    wait "$pid_a"; status_a=$?
+        -frame-output "$WORK/frames-$1/frame%d.png" >"$WORK/out-$1.txt" 2>&1
+    }
+    level_run a; status_a=$?
+    level_run b & pid_b=$!
+    level_run c & pid_c=$!
     wait "$pid_b"; status_b=$?
-    cat "$WORK/out-a.txt" "$WORK/out-b.txt" >"$OUT"
-    [ "$status_a" -eq 0 ] && [ "$status_b" -eq 0 ] || fail "exit status $status_a and $status_b"
-    count "LevelSceneEntry: level 102 built with 4 objects" 2
+    wait "$pid_c"; status_c=$?
+    cat "$WORK/out-a.txt" "$WORK/out-b.txt" "$WORK/out-c.txt" >"$OUT"
+    [ "$status_a$status_b$status_c" = 000 ] || fail "exit statuses $status_a, $status_b and $status_c"
+    count "LevelSceneEntry: level 102 built with 4 objects" 3
     whole_pngs "$WORK/frames-a"
     n=$(ls "$WORK/frames-a" | wc -l)
     [ "$n" -ge 350 ] || fail "only $n frames"
-    [ "$(ls "$WORK/frames-a")" = "$(ls "$WORK/frames-b")" ] || fail "the runs wrote different frame files"
-    differ=""
-    for f in "$WORK/frames-a"/*.png; do
-      cmp -s "$f" "$WORK/frames-b/$(basename "$f")" || differ="$differ $(basename "$f")"
+    for run in b c; do
+      [ "$(ls "$WORK/frames-a")" = "$(ls "$WORK/frames-$run")" ] || fail "runs a and $run wrote different frame files"
+      differ=""
+      for f in "$WORK/frames-a"/*.png; do
+        cmp -s "$f" "$WORK/frames-$run/$(basename "$f")" || differ="$differ $(basename "$f")"
+      done
+      [ -z "$differ" ] ||
+        fail "frames of runs a and $run differ:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
     done
-    [ -z "$differ" ] || fail "frames differ between the runs:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
     ;;
   touch-timeline)
     # "-touch-script PATH": the tap-marker case's double tap read from a
