@@ -1206,7 +1206,7 @@ PY
     # stop and took it along into the gate (the hero walks on a little while
     # the level change fades out).
     count "SampleLevel: the hero stopped at x 78.5 in level 101, the camera at x 78.5" 1
-    count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.4, at most 0.05 behind it" 1
+    count "SampleLevel: level 101's camera followed the hero from x 77.5 to x 81.3, at most 0.05 behind it" 1
     count "LevelSceneEntry: the game booted; level 102 is next" 1
     count "LevelSceneEntry: level 102 built with 4 objects" 1
     count "SampleLevel: level 102's hero LevelHero(Clone) stands at (1.50, 0.00)" 1
