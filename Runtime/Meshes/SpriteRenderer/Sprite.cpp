@@ -2,6 +2,7 @@
 
 #include "Runtime/Meshes/SpriteGeometry/Polygon2D.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -250,8 +251,9 @@ void SpriteRenderData::GenerateQuad(const Rectf& rect, const Vector2f& offset, f
 
 Sprite::Sprite(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Rect{0, 0, 0, 0}, m_Border(0, 0, 0, 0), m_PixelsToUnits(100.0f), m_Extrude(0),
-      m_IsPolygon(false), m_Valid(true), m_AllSpritesLink(this)
+      m_IsPolygon(false), m_Valid(true), m_BoundsVersion(0), m_AllSpritesLink(this)
 {
+    BoundsChanged();
     InitListHead(m_Users);
     LinkSprite(m_AllSpritesLink);
 }
@@ -279,8 +281,19 @@ size_t Sprite::GetUserCount() const
     return count;
 }
 
+void Sprite::BoundsChanged()
+{
+    // Sprites may load on another thread than the one that makes them.
+    static std::atomic<uint32_t> s_LastVersion{0};
+    uint32_t version = s_LastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (version == 0)
+        version = s_LastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_BoundsVersion = version;
+}
+
 bool Sprite::Validate()
 {
+    BoundsChanged();
     const SharedSpriteRenderData* shared = m_RD.PeekSharedData();
     const char* fault = nullptr;
     if (!(m_PixelsToUnits > 0.0f))
@@ -492,6 +505,7 @@ void Sprite::Transfer(TransferFunction& transfer)
                 valid = shared->indices[i] < shared->vertices.size();
         }
         m_Valid = valid;
+        BoundsChanged();
     }
 }
 QUARN_IMPLEMENT_OBJECT_SERIALIZE(Sprite)

@@ -209,6 +209,9 @@ public:
     bool IsValid() const { return m_Valid; }
     // Re-runs the checks (and logs a failure once).
     bool Validate();
+    // Changes whenever what GetBounds reads (rectangle, offset, pixels per
+    // unit, validity) may have changed; unique among all sprites, never 0.
+    uint32_t GetBoundsVersion() const { return m_BoundsVersion; }
 
     // The counted record when the sprite has vertices and indices and passed
     // its checks; else null.
@@ -227,6 +230,8 @@ public:
     static void CleanupClass();
 
 private:
+    void BoundsChanged();
+
     Rectf m_Rect;
     SpriteVector2 m_Offset;
     Vector4f m_Border;
@@ -235,6 +240,7 @@ private:
     uint32_t m_Extrude;
     bool m_IsPolygon;
     bool m_Valid;
+    uint32_t m_BoundsVersion;
     SpriteRenderData m_RD;
     // Head of the renderer list (linked to itself when empty).
     IntrusiveListNode<SpriteRenderer> m_Users;

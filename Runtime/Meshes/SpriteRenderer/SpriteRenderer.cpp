@@ -370,7 +370,8 @@ void ReleaseSpriteNodeData(RenderNode* nodes, int nodeIndex)
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererSprite, label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_FlipX(false), m_FlipY(false),
-      m_ExternalAlpha(false), m_ResolvedSprite(nullptr), m_SpriteUserLink(this)
+      m_ExternalAlpha(false), m_ResolvedSprite(nullptr), m_SpriteUserLink(this), m_LocalBoundsVersion(0),
+      m_LocalBoundsFlips(0)
 {
     m_RendererData.SetFlagField(kCastShadowsMask, kCastShadowsShift, 0);
     m_RendererData.SetFlag(kReceiveShadowsBit, false);
@@ -474,9 +475,19 @@ void SpriteRenderer::UpdateLocalBounds()
     if (sprite == nullptr || !sprite->IsValid())
     {
         m_RendererData.localAABB = AABB();
+        m_LocalBoundsVersion = 0;
         return;
     }
+    // The box depends only on the sprite's rectangle, offset and pixels per
+    // unit and on the flips: when none changed since it was computed, it
+    // stands (moves mark the bounds dirty every frame).
+    const uint32_t version = sprite->GetBoundsVersion();
+    const uint8_t flips = static_cast<uint8_t>((m_FlipX ? 1u : 0u) | (m_FlipY ? 2u : 0u));
+    if (version == m_LocalBoundsVersion && flips == m_LocalBoundsFlips)
+        return;
     m_RendererData.localAABB = sprite->GetBounds(Vector2f(0.0f, 0.0f), m_FlipX, m_FlipY);
+    m_LocalBoundsVersion = version;
+    m_LocalBoundsFlips = flips;
 }
 
 void SpriteRenderer::UpdateTransformAndBounds()

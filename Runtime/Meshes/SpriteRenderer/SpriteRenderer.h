@@ -124,6 +124,11 @@ private:
     bool m_ExternalAlpha;
     Sprite* m_ResolvedSprite;
     IntrusiveListNode<SpriteRenderer> m_SpriteUserLink;
+    // What the local bounds were last computed from: the sprite's bounds
+    // version (0: none) and the flips (bit 0 x, bit 1 y). A move marks the
+    // bounds dirty without changing either, and the box is kept.
+    uint32_t m_LocalBoundsVersion;
+    uint8_t m_LocalBoundsFlips;
 };
 
 // Per-frame node data (from the fill's page allocator).

@@ -126,6 +126,48 @@ TEST_F(Sprites_SpriteRenderer, TransformTypeIsAlwaysNonUniformAndBoundsFollowThe
     EXPECT_EQ(Vector3f(1, 0, 0), renderer->GetRendererData().worldAABB.m_Center);
 }
 
+// A move keeps the local box it was computed from; a flip or a rebuilt
+// rectangle seen at the next move gives the new one.
+TEST_F(Sprites_SpriteRenderer, MovesKeepTheLocalBoxUntilTheFlipsOrTheRectangleChange)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Sprite* sprite = MakeSprite(texture, Rectf{0, 0, 20, 10}, Vector2f(0.0f, 0.5f), 10);
+    SpriteRenderer* renderer = MakeSpriteRenderer("Walker", sprite);
+    Transform& transform = *renderer->GetGameObject().QueryComponent<Transform>();
+    auto moveTo = [&](float x) {
+        transform.SetLocalPositionNotify(Vector3f(x, 0, 0));
+        return renderer->GetWorldBounds();
+    };
+    AABB world = moveTo(5);
+    EXPECT_EQ(Vector3f(6, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0.1f), world.m_Extent);
+    world = moveTo(7);
+    EXPECT_EQ(Vector3f(8, 0, 0), world.m_Center);
+
+    // The flip alone refreshes nothing; the next move takes it.
+    renderer->SetFlipX(true);
+    world = moveTo(9);
+    EXPECT_EQ(Vector3f(8, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(-1, 0, 0), renderer->GetLocalBounds().m_Center);
+
+    // So does a rectangle rebuilt in place, and a sprite that fails its
+    // checks afterwards has the zero box.
+    sprite->Initialize(texture, Rectf{0, 0, 40, 20}, Vector2f(0.0f, 0.5f), 10, 0, Quarn::kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false, -1, nullptr);
+    world = moveTo(10);
+    EXPECT_EQ(Vector3f(8, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(2, 1, 0.1f), world.m_Extent);
+    sprite->Initialize(texture, Rectf{0, 0, 40, 20}, Vector2f(0.0f, 0.5f), 0, 0, Quarn::kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false, -1, nullptr);
+    world = moveTo(11);
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer->GetLocalBounds().m_Extent);
+    sprite->Initialize(texture, Rectf{0, 0, 20, 10}, Vector2f(0.0f, 0.5f), 10, 0, Quarn::kSpriteMeshTypeFullRect,
+                       Vector4f(0, 0, 0, 0), false, -1, nullptr);
+    world = moveTo(12);
+    EXPECT_EQ(Vector3f(11, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0.1f), world.m_Extent);
+}
+
 TEST_F(Sprites_SpriteRenderer, VertexRecordsOfTheFourFormats)
 {
     SharedSpriteRenderData* data = SharedSpriteRenderData::Create();
