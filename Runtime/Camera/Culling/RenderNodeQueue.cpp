@@ -109,6 +109,11 @@ BaseRenderer* RenderNodeFillJobRecord::CurrentRenderer() const
     return CurrentSceneNode().renderer;
 }
 
+BaseRenderer* RenderNodeFillJobRecord::RendererAt(uint32_t at) const
+{
+    return sceneNodes[visibleIndices[at]].renderer;
+}
+
 void DeferRenderNodeFill(RenderNodeFillJobRecord& record)
 {
     record.deferred->push_back(RenderNodeDeferredEntry{record.listIndex, record.position});
@@ -156,8 +161,32 @@ void RenderNodeQueue::Clear()
     // references back in one step.
     ThreadSharedReleaseScope releases;
     RenderNode* nodes = m_Nodes.data();
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    const size_t count = m_Nodes.size();
+    // Per-renderer property sheets lie apart in memory and are seldom in the
+    // cache by the frame's end, nor are the nodes' two lines a release reads:
+    // those of the nodes further ahead are fetched while this one is
+    // released, then their sheets and node data.
+    constexpr size_t kNodesAhead = 16;
+    constexpr size_t kSheetsAhead = 8;
+    for (size_t i = 0; i < count && i < kNodesAhead; ++i)
+    {
+        __builtin_prefetch(&nodes[i].rendererData.customProperties);
+        __builtin_prefetch(&nodes[i].cleanupCallback);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kNodesAhead < count)
+        {
+            __builtin_prefetch(&nodes[i + kNodesAhead].rendererData.customProperties);
+            __builtin_prefetch(&nodes[i + kNodesAhead].cleanupCallback);
+        }
+        if (i + kSheetsAhead < count)
+        {
+            __builtin_prefetch(nodes[i + kSheetsAhead].rendererData.customProperties, 1);
+            __builtin_prefetch(nodes[i + kSheetsAhead].customData, 1);
+        }
         ReleaseRenderNode(nodes, static_cast<int>(i));
+    }
     m_Nodes.clear_dealloc();
     m_NodeCount = 0;
     m_ProjectorNodeCount = 0;

@@ -108,6 +108,8 @@ struct RenderNodeFillJobRecord
     // The scene node and renderer at the current position.
     const RendererSceneNode& CurrentSceneNode() const;
     BaseRenderer* CurrentRenderer() const;
+    // The renderer at a position of the run (null for an empty scene node).
+    BaseRenderer* RendererAt(uint32_t at) const;
 };
 
 // Fill callback (main-thread or job), see RenderNodeFillJobRecord.

@@ -159,6 +159,14 @@ AABB BaseRenderer::GetLocalBounds()
 
 void CopyToRenderNode(BaseRenderer& renderer, RenderNode& node, float lodFade)
 {
+    const RendererData& data = renderer.GetRendererData();
+    // The node's reference to the property block is taken before the node's
+    // fields are written: the locked add then waits for no stores into the
+    // node's memory, which is new each frame.
+    ShaderPropertySheet* const properties = data.customProperties;
+    if (properties != nullptr)
+        properties->AddRef();
+
     node.meshID = 0;
     node.staticBatchMeshID = 0;
     node.sortingFudge = 0.0f;
@@ -169,11 +177,9 @@ void CopyToRenderNode(BaseRenderer& renderer, RenderNode& node, float lodFade)
     // The node's memory may hold a previous frame's sample.
     node.lightProbeSample = LightProbeSample();
 
-    const RendererData& data = renderer.GetRendererData();
     std::memcpy(&node.rendererData, &data, sizeof(RendererData));
-    if (ShaderPropertySheet* properties = data.customProperties)
+    if (properties != nullptr)
     {
-        properties->AddRef();
         node.propertiesHash = properties->GetHash();
         node.propertiesLayoutHash = properties->GetLayoutHash();
     }

@@ -605,8 +605,23 @@ void FillSpriteRendererRun(RenderNodeFillJobRecord& record, bool inJob)
     // step each (before any node of the row is released, and at the end).
     SpriteDataRun sprites;
     RenderNodeMaterialRun materials;
+    // Each renderer's property sheet is its own allocation, seldom in the
+    // cache: the renderers' fields of a few positions ahead are fetched, then
+    // the sheets of those nearer.
+    constexpr uint32_t kRenderersAhead = 16;
+    constexpr uint32_t kSheetsAhead = 8;
     while (record.position < record.end)
     {
+        if (record.position + kRenderersAhead < record.end)
+        {
+            if (const BaseRenderer* ahead = record.RendererAt(record.position + kRenderersAhead))
+                __builtin_prefetch(&ahead->GetRendererData().customProperties);
+        }
+        if (record.position + kSheetsAhead < record.end)
+        {
+            if (const BaseRenderer* ahead = record.RendererAt(record.position + kSheetsAhead))
+                __builtin_prefetch(ahead->GetRendererData().customProperties, 1);
+        }
         SpriteRenderer* renderer = static_cast<SpriteRenderer*>(record.CurrentRenderer());
         if (renderer == nullptr || renderer->m_ResolvedSprite == nullptr ||
             (castersOnly && renderer->GetRendererData().GetCastShadows() == 0))
