@@ -5,6 +5,9 @@ against their in-run baselines.
     python3 Tools/run-benchmarks.py [--build-dir build] [--repetitions 3]
                                     [--min-time 0.2] [--only PROGRAM ...]
 
+Besides the *Benchmarks programs it runs the tool programs listed in TOOLS
+(SpriteBenchmark), which print their own engine-against-baseline table.
+
 Each row compares one benchmark ("what") with its baseline from the same
 program run: the ratio is what's cost over the baseline's cost (below 1 is
 faster than the baseline), from the medians of the repetitions. The cost is
@@ -632,6 +635,51 @@ PAIRS = [
     ("AnimatorBenchmarks", "BM_Animator_Batch/125/real_time", "BM_Animator_OneAtATime/125/real_time", None, "time"),
 ]
 
+# Tool programs that print their own table of engine against baseline
+# (not Google Benchmark): (program, arguments, repetitions argument). Their
+# rows come from parse_tool_rows.
+TOOLS = [
+    # N moving sprites (2,000 and 10,000) through the engine against a plain
+    # OpenGL ES program drawing the same pixels, taking turns in one process:
+    # the frame-time ratio (limit 1.15), and the engine's own CPU per sprite
+    # and frame beyond what the baseline's thread spends (limit 1.5 us, not a
+    # ratio).
+    ("SpriteBenchmark", ["--sprites", "2000,10000", "--no-search"], "--repetitions"),
+]
+
+
+def run_tool(path, arguments, repetitions_argument, repetitions):
+    args = [path] + arguments + [repetitions_argument, str(max(repetitions, 1))]
+    try:
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False, timeout=3600,
+                              text=True, errors="replace")
+    except subprocess.TimeoutExpired:
+        return None
+    return done.stdout
+
+
+def parse_tool_rows(program, output):
+    rows = []
+    if program == "SpriteBenchmark":
+        # sprites, engine ms, baseline ms, ratio, engine us/spr, base us/spr,
+        # own us/spr, ...
+        for line in (output or "").splitlines():
+            fields = line.split()
+            if len(fields) < 7 or not fields[0].isdigit():
+                continue
+            try:
+                ratio, own = float(fields[3]), float(fields[6])
+            except ValueError:
+                continue
+            sprites = fields[0]
+            rows.append(("SpriteBenchmark frame, %s sprites" % sprites, "%.2f" % ratio, "plain OpenGL ES frame",
+                         "<= 1.15", "yes" if ratio <= 1.15 else "NO"))
+            rows.append(("SpriteBenchmark engine's own CPU, %s sprites" % sprites, "%.2f us" % own,
+                         "per sprite and frame", "<= 1.5 us", "yes" if own <= 1.5 else "NO"))
+    if not rows:
+        rows.append((program, "missing", "-", "-", "?"))
+    return rows
+
 
 def run_program(path, repetitions, min_time):
     # The results go to a file of their own: what the engine prints on
@@ -692,6 +740,14 @@ def main():
         print("running %s ..." % program, file=sys.stderr, flush=True)
         results[program] = run_program(os.path.join(bindir, program), options.repetitions, options.min_time)
 
+    tool_rows = []
+    for program, arguments, repetitions_argument in TOOLS:
+        path = os.path.join(bindir, program)
+        if not os.path.isfile(path) or (options.only and program not in options.only):
+            continue
+        print("running %s ..." % program, file=sys.stderr, flush=True)
+        tool_rows += parse_tool_rows(program, run_tool(path, arguments, repetitions_argument, options.repetitions))
+
     rows = []
     failures = 0
     for program, what, baseline, limit, mode in PAIRS:
@@ -716,6 +772,11 @@ def main():
         if not holds:
             failures += 1
         rows.append((what, "%.2f" % ratio, baseline, limit_text, "yes" if holds else "NO"))
+
+    for row in tool_rows:
+        if row[-1] == "NO":
+            failures += 1
+        rows.append(row)
 
     if options.all:
         paired = {p[1] for p in PAIRS} | {p[2] for p in PAIRS}
