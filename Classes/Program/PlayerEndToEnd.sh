@@ -390,8 +390,10 @@ case "$CASE" in
     # falls into the valley; its first contact reaches the script as a 2D
     # collision message (once: later enters are not printed) before it comes
     # to rest.
+    # On the frame step the fall, the rain and the tweens land in the same
+    # frames however loaded the machine is.
     make_data
-    play_bounded -frames 60; status=$?
+    play_bounded -frame-step 30 -frames 60; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleScript: the hero falls under 2D gravity" 1
     count "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" 1
