@@ -46,7 +46,9 @@ play() { QUARN_BUNDLE="$WORK/bundle" "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # Cases whose touches make taps, drags and clicks play with a fixed frame
 # step (-frame-step): 1/30 s over the first picture, the sample script's
 # frame rate, 1/60 s in the level run, the game's; their gestures' windows
-# then move by frames, whatever else runs on the machine.
+# then move by frames, whatever else runs on the machine. So do the cases
+# whose lines depend on how far play has got (hero-lands, sample-sound,
+# game-boot, water, effects).
 play_bounded() { QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" "$@" >"$OUT" 2>&1; }
 # Flips one bit of one byte of a serialized file: bit 7 of the path ID of
 # the first Camera entry (class 20) that follows a component list's
@@ -927,7 +929,7 @@ LIST
     # picture's chime (880 Hz) and the game's level loop (440 Hz) through the
     # no-sound output, whose mix "-audio-capture" writes as WAV at exit.
     make_data -pack
-    play_bounded -headless-frames 90 -frame-output "$WORK/frames/frame%d.png" -audio-capture "$WORK/audio.wav"; status=$?
+    play_bounded -frame-step 30 -headless-frames 90 -frame-output "$WORK/frames/frame%d.png" -audio-capture "$WORK/audio.wav"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     [ -f "$WORK/audio.wav" ] || fail "no audio.wav"
     grep -q "^Audio capture: [0-9]* frames of 2 channels at 44100 Hz written to $WORK/audio.wav$" "$OUT" ||
@@ -969,7 +971,7 @@ PY
     save="$HOME/.local/share/quarn3d/Documents/progress.sav"
     boot_run() {
       rm -rf "$WORK/frames"; mkdir -p "$WORK/frames"
-      play_bounded -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+      play_bounded -frame-step 30 -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
       [ $status -eq 0 ] || fail "exit status $status (run $1)"
       count "LevelSceneEntry: the game booted; level 101 is next" 1
       # The level's hero, the game's Hero and HeroMotor: placed at the save's
@@ -1141,7 +1143,7 @@ PY
     # probes hold at any frame rate. Image coordinates, origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    play_bounded -frame-step 30 -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleWater: the on-screen camera looks at the level's water" 1
     count "LevelSceneEntry: level 101 built with 26 objects" 1
@@ -1168,7 +1170,7 @@ PY
     # frames' times). Image coordinates, origin top-left.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play_bounded -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    play_bounded -frame-step 30 -sample-water -headless-frames 30 -frame-output "$WORK/frames/frame%d.png"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     count "SampleScript: the effect manager ParticleEffects(Clone) stands at z 0 after the level's entry, playing Motes True and Glints True" 1
     lacks "ResourceCache: no game object"
