@@ -1,13 +1,10 @@
-// ChannelMover: a prop that shuttles the holder standing under it between
-// its home and an outward place, following one numbered channel on the hub
-// (ChannelOn and ChannelOff carry the number). On: out to home + `outOffset`,
-// its sprite flicker lit up. Off: back home, the flicker dimmed. Each move
-// takes `duration` seconds (easing 1); MoverDeparted goes out as it starts
-// and MoverArrived as it ends, both with the mover as data, and with a zero
-// offset or duration the prop jumps instead. The holder found under it on
-// the first move is parented to it for the ride, and every 0.1 s the prop
-// asks that holder to try its auto-continue, which lets a holder brought
-// onto the consume layer consume its plain token.
+// ChannelMover listens for ChannelOn/ChannelOff with its channel number and
+// tweens its object between home and home + outOffset (duration seconds,
+// easing 1), lighting or dimming its flicker. Zero offset or duration
+// snaps. MoverDeparted/MoverArrived bracket each tween, data = this mover.
+// On the first move it adopts the holder below it as a child, and polls
+// that holder's auto-continue every 0.1 s so a holder that reaches the
+// consume layer can use up its plain token.
 //
 // The flicker is the visuals' sprite flicker, reached through the visuals'
 // table (GameServices.h). Main thread only; hub dispatch is synchronous.

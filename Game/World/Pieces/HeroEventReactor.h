@@ -1,12 +1,10 @@
-// HeroEventReactor: a level script between the hub, the hero's carried
-// tokens and the level flow. On NextChapter the game goes on to the next
-// chapter's first level; on CharacterCueA the hero's tokens fade out;
-// MimicCue and two types no one posts are listened to and do nothing. When
-// it starts it fades out and stops the game audio's ambience player (the
-// clip player beside the music) and posts MusicStart unless `musicRunning`.
-// Level animations and scene callbacks call it to lay the hero's tokens
-// out, show them on the preview or fade them (SetTokenDisplay), and to stop
-// the hero's acceleration.
+// HeroEventReactor glues hub events to the hero's tokens and the level
+// flow: NextChapter leaves for the next chapter's first level,
+// CharacterCueA fades the hero's tokens; it also subscribes to MimicCue and
+// two unused types, which it ignores. Start() fades and stops the ambience
+// player (game audio's second clip player) and posts MusicStart when
+// musicRunning is false. SetTokenDisplay and StopHeroAcceleration are the
+// entry points for level animations and scene callbacks.
 //
 // The hero is the level controller's; without one (or with a piece that is
 // not the hero's gathering piece) the token operations do nothing. Main

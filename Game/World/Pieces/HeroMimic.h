@@ -1,22 +1,21 @@
-// HeroMimic plays the hero's animated entrance on the first visit of a
-// level: its animator moves a body sprite along a path while the hero is
-// hidden behind the screen overlay and glued to the body (the body's world
-// position and local scale copied every frame). Events of the entrance
-// animation post MimicCue and NextChapter and finally call Finish, which
-// hides the overlay and lets the sliding door play its arrival (the door's
-// walk gives the hero its control back). On later visits the entrance is
-// shown at its end at once and the door's canvas is put behind.
+// HeroMimic runs a level's entrance cut-scene the first time the level is
+// visited: an animator drives a stand-in body while the real hero sits
+// under the screen overlay, copying the body's world position and local
+// scale each frame. Animation events call PostMimicCue, PostNextChapter
+// and, last, Finish: the overlay goes away and the sliding door plays its
+// arrival, whose walk hands control back. Revisits jump straight to the
+// end pose and push the door's canvas behind. Reveal replays the body for
+// a door cut-scene at the end of a level.
 //
-// An enabled mimic without an animator on a first visit leaves the hero its
-// control and the overlay hidden (nothing would ever end the entrance) and
-// logs kMimicNoAnimatorText.
+// With no animator on a first visit nothing could end the cut-scene, so
+// the mimic logs kMimicNoAnimatorText and leaves the hero in control.
 //
-// RequirementShowObject shows its target while a sibling RequirementList is
-// satisfied or a sibling ActorFlag is set, following their messages; the
-// target starts hidden.
+// RequirementShowObject keeps its target hidden until a sibling
+// RequirementList is met or a sibling ActorFlag is raised, tracking their
+// change messages.
 //
-// The overlay is the interface's (its table, GameServices.h). Main thread
-// only.
+// The overlay goes through the interface table (GameServices.h). Main
+// thread only.
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"

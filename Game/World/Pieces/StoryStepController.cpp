@@ -24,10 +24,11 @@ const char* const kStepOpeningRoutineName = "OpeningRoutine";
 namespace
 {
 typedef WorldEventStatics StepStatics;
-// The listened types, in the order of the list.
+// What GetEventTypes answers, in this order.
 const char* const kStepEventTypes[] = {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC",
                                        "StoryEnded", "TargetSelected", "ScrollerMoveStarted", "SequenceFinished"};
-// The case table: its own order.
+// HandleEvent's switch indexes this list; its order differs from the one
+// above (SequenceFinished before ScrollerMoveStarted).
 const char* const kStepEventCases[] = {"PairClosed", "CharacterCueB", "CharacterCueA", "CharacterCueC",
                                        "StoryEnded", "TargetSelected", "SequenceFinished", "ScrollerMoveStarted"};
 
@@ -68,7 +69,8 @@ enum StepRoutineKind : int32_t
     kRoutineWalkAndTalk = 2,
 };
 
-// The script's three routines, one step per resumption.
+// One iterator type for the three coroutines (opening, talk, exit); kind
+// picks which, and each Step call runs to its next yield.
 struct StepRoutine : mr::Iterator
 {
     StoryStepController* script;
