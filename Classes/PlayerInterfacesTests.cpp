@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Classes/PlayerProgram.h"
+#include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/Audio/AudioKit.h"
 #include "Kits/Shell/ShellHost.h"
@@ -357,34 +358,7 @@ private:
     int m_Presents = 0;
 };
 
-class ScopedEnvironment
-{
-public:
-    void Set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_Saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
-        {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        ShellForgetPaths();
-        ShellForgetStandardUserDefaults();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
-};
+using playertest::ScopedEnvironment;
 
 TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfaceBuiltInPlace)
 {

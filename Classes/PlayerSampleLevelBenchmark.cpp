@@ -22,23 +22,13 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
-#include "Game/Audio/GameAudio.h"
-#include "Game/Behaviours/GameBehaviours.h"
-#include "Game/Core/GameCoreAssembly.h"
-#include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
-#include "Game/Visuals/MapPanZoom.h"
-#include "Game/World/WorldServices.h"
-#include "Kits/BaseLib/BaseLib.h"
-#include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
-#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedGameObject.h"
-#include "ScriptingAPI/QuarnEngineAssembly.h"
 
 namespace samplelevelbench
 {
@@ -153,18 +143,7 @@ PlayedCosts PlayFrames()
     ShellForgetPaths();
     ShellForgetStandardUserDefaults();
     // The assemblies and the world's services, as the player program has them.
-    baselib::RegisterBaseLibrary();
-    quarnapi::RegisterQuarnEngineAssembly();
-    RegisterSkeletonKitAssembly();
-    RegisterGesturesAssembly();
-    RegisterGameBehaviours();
-    RegisterGameAudio();
-    RegisterGameWorld();
-    RegisterGameVisuals();
-    RegisterGameLevel();
-    RegisterGameAssembly();
-    RegisterSampleGameAssembly();
-    InstallGameWorldServices();
+    RegisterPlayerAssemblies();
     std::vector<std::string> arguments = {"Quarn", "-sample-level", "-frame-step", "60", "-headless-frames",
                                           std::to_string(kFrames)};
     std::vector<char*> argv;

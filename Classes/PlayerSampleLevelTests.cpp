@@ -20,16 +20,8 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
-#include "Game/Audio/GameAudio.h"
-#include "Game/Behaviours/GameBehaviours.h"
-#include "Game/Core/GameCoreAssembly.h"
-#include "Game/Level/LevelBuilder.h"
+#include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Sample/SampleGameAssembly.h"
-#include "Game/Visuals/MapPanZoom.h"
-#include "Game/World/WorldServices.h"
-#include "Kits/BaseLib/BaseLib.h"
-#include "Kits/Gestures/GesturesAssembly.h"
-#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
@@ -37,7 +29,6 @@
 #include "Kits/Shell/ShellUserDefaults.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
-#include "ScriptingAPI/QuarnEngineAssembly.h"
 
 // A namespace of its own: the area's tests are compiled together.
 namespace sampleleveltest
@@ -80,34 +71,7 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-class ScopedEnvironment
-{
-public:
-    void Set(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_Saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
-        {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
-        ShellForgetPaths();
-        ShellForgetStandardUserDefaults();
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
-};
+using playertest::ScopedEnvironment;
 
 // One shown frame, top row first.
 struct Picture
@@ -220,18 +184,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     ShellForgetPaths();
     ShellForgetStandardUserDefaults();
     // The assemblies and the world's services, as the player program has them.
-    baselib::RegisterBaseLibrary();
-    quarnapi::RegisterQuarnEngineAssembly();
-    RegisterSkeletonKitAssembly();
-    RegisterGesturesAssembly();
-    RegisterGameBehaviours();
-    RegisterGameAudio();
-    RegisterGameWorld();
-    RegisterGameVisuals();
-    RegisterGameLevel();
-    RegisterGameAssembly();
-    RegisterSampleGameAssembly();
-    InstallGameWorldServices();
+    RegisterPlayerAssemblies();
     ShellGetKeyboard().Reset();
 
     LevelHost host;

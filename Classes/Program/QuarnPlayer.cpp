@@ -11,22 +11,12 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
-#include "Game/Audio/GameAudio.h"
-#include "Game/Behaviours/GameBehaviours.h"
 #include "Game/Behaviours/GameNetServices.h"
-#include "Game/Core/GameCoreAssembly.h"
 #include "Game/Core/GameFlow.h"
-#include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
-#include "Game/World/WorldServices.h"
 #include "Game/World/Hero/LevelController.h"
 #include "Game/Audio/SoundPlayer.h"
-#include "Game/Visuals/MapPanZoom.h"
-#include "Kits/Gestures/GesturesAssembly.h"
-#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
-#include "Kits/BaseLib/BaseLib.h"
 #include "Kits/Shell/ShellDownload.h"
-#include "ScriptingAPI/QuarnEngineAssembly.h"
 
 namespace
 {
@@ -79,23 +69,9 @@ int main(int argc, char** argv)
         std::fputs(PlayerUsageText().c_str(), stdout);
         return 0;
     }
-    baselib::RegisterBaseLibrary();
-    quarnapi::RegisterQuarnEngineAssembly();
-    RegisterSkeletonKitAssembly();
-    RegisterGesturesAssembly();
-    RegisterGameBehaviours();
-    RegisterGameAudio();
-    RegisterGameWorld();
-    RegisterGameVisuals();
-    RegisterGameLevel();
-    RegisterGameAssembly();
-    RegisterSampleGameAssembly();
+    RegisterPlayerAssemblies();
     // The game's web requests go through the shell's URL transport.
     SetGameDownloadStarter(&ShellDownloadStart);
-    // The gameplay world's part of the game core's tables: the level
-    // controller, the token holders, the hero, the actor flags, the gates'
-    // requirement lists and the map gates; and the arrival relays' receivers.
-    InstallGameWorldServices();
     SetLevelFeedbackHooks(&kLevelFeedback);
     const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
     ShellDownloadShutdown();

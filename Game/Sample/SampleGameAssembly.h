@@ -276,6 +276,13 @@ extern const EventListenerVTable kSampleScriptAsListener;
 // Makes "SampleGame.dll" loadable by name (once per process), and the game's
 // own "Game.dll" and the skeleton kit's "SkeletonKit.dll" it uses.
 void RegisterSampleGameAssembly();
+
+// Everything the player registers before it starts: the base library, the
+// engine's API, the skeleton and gesture kits, the game's assemblies and this
+// one, in the order their types depend on each other, and then the gameplay
+// world's services. The player program and the tests that run the player in
+// process call this.
+void RegisterPlayerAssemblies();
 // The coroutine's iterator class (SampleAssets.cpp).
 void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);
 

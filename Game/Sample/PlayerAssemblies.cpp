@@ -1,0 +1,30 @@
+#include "Game/Audio/GameAudio.h"
+#include "Game/Behaviours/GameBehaviours.h"
+#include "Game/Core/GameCoreAssembly.h"
+#include "Game/Level/LevelBuilder.h"
+#include "Game/Sample/SampleGameAssembly.h"
+#include "Game/Visuals/MapPanZoom.h"
+#include "Game/World/WorldServices.h"
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/Gestures/GesturesAssembly.h"
+#include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+void RegisterPlayerAssemblies()
+{
+    baselib::RegisterBaseLibrary();
+    quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSkeletonKitAssembly();
+    RegisterGesturesAssembly();
+    RegisterGameBehaviours();
+    RegisterGameAudio();
+    RegisterGameWorld();
+    RegisterGameVisuals();
+    RegisterGameLevel();
+    RegisterGameAssembly();
+    RegisterSampleGameAssembly();
+    // The gameplay world's part of the game core's tables: the level
+    // controller, the token holders, the hero, the actor flags, the gates'
+    // requirement lists and the map gates; and the arrival relays' receivers.
+    InstallGameWorldServices();
+}
