@@ -8,15 +8,15 @@
 #include <string>
 
 #include "Classes/ShellEngineServices.h"
-#include "Game/Core/GameCoreAssembly.h"
+#include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Core/Preferences.h"
 #include "Game/Core/ShellBridge.h"
+#include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "Kits/Shell/ShellDevice.h"
 #include "Kits/Shell/ShellPaths.h"
 #include "Kits/Shell/ShellUserDefaults.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
-#include "ScriptingAPI/QuarnEngineAssembly.h"
 
 namespace fs = std::filesystem;
 
@@ -35,9 +35,12 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
     std::error_code error;
     fs::remove_all(home, error);
     fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    setenv("QUARN_PREFERRED_LANGUAGE", "ja-JP", 1);
+    // The variables go back when the test ends: a later test in this
+    // process reads its own.
+    playertest::ScopedEnvironment environment;
+    environment.Set("HOME", home.c_str());
+    environment.Set("XDG_DATA_HOME", nullptr);
+    environment.Set("QUARN_PREFERRED_LANGUAGE", "ja-JP");
     // The device is read again from the environment (another test may have
     // asked for it already).
     ShellResetDeviceProfile();
@@ -45,11 +48,15 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
     ShellForgetStandardUserDefaults();
     InstallShellEngineServices("");
     RegisterAllInternalCalls();
-    quarnapi::RegisterQuarnEngineAssembly();
-    RegisterGameAssembly();
+    // "Game.dll" is loaded below and stays loaded for the process: it is
+    // built whole, with the classes the other game areas add to it, as the
+    // player registers them, so a player started later in this process
+    // finds it complete.
+    RegisterPlayerAssemblies();
     ASSERT_TRUE(mr::RuntimeStart(home.c_str(), home.c_str(), 0, nullptr));
-    ASSERT_NE(mr::ImageLoad("QuarnEngine"), nullptr);
-    ASSERT_NE(mr::ImageLoad("Game"), nullptr);
+    // In the order the player loads them: the game's classes use the kits'.
+    for (const char* assembly : {"QuarnEngine", "SkeletonKit", "Gestures", "Game"})
+        ASSERT_NE(mr::ImageLoad(assembly), nullptr) << assembly;
 
     const std::string file = home + "/.local/share/quarn3d/Library/Preferences/UserDefaults";
     // The first run: Japanese from the device, stored and saved at once.
@@ -79,7 +86,9 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
     EXPECT_EQ(DeviceLanguage::GetDeviceLanguage(), 3);
 
     UninstallShellEngineServices();
-    unsetenv("QUARN_PREFERRED_LANGUAGE");
+    // The runtime stops again, so a player started later in this process
+    // starts it on its own folders.
+    mr::RuntimeShutdown();
     ShellResetDeviceProfile();
     fs::remove_all(home, error);
 }
