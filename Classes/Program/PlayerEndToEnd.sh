@@ -852,20 +852,21 @@ LIST
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
-    # "level-touches.txt" on a 1/60 s frame step, 360 frames) played three
-    # times, each with a fresh home of its own (the save a run writes would
-    # change the next): first alone, then two at once, which load the machine
-    # for each other. Every run writes the same frame bytes: a load that
-    # lands when its thread is done, a seed taken from the clock (the later
-    # runs start seconds after the first) or a first frame timed by the
-    # machine would show as a difference.
+    # "level-touches.txt" on a 1/60 s frame step, 360 frames, its audio
+    # captured) played three times, each with a fresh home of its own (the
+    # save a run writes would change the next): first alone, then two at
+    # once, which load the machine for each other. Every run writes the same
+    # frame bytes and the same audio.wav bytes: a load that lands when its
+    # thread is done, a seed taken from the clock (the later runs start
+    # seconds after the first), a first frame timed by the machine, or a mix
+    # paced by the machine's clock would show as a difference.
     make_data -pack
     level_run() {
       mkdir -p "$WORK/frames-$1" "$WORK/home-$1"
       HOME="$WORK/home-$1" XDG_DATA_HOME="$WORK/home-$1/.local/share" XDG_CONFIG_HOME="$WORK/home-$1/.config" \
         XDG_CACHE_HOME="$WORK/home-$1/.cache" QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 120 "$BIN/Quarn" \
         -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 360 \
-        -frame-output "$WORK/frames-$1/frame%d.png" >"$WORK/out-$1.txt" 2>&1
+        -frame-output "$WORK/frames-$1/frame%d.png" -audio-capture "$WORK/audio-$1.wav" >"$WORK/out-$1.txt" 2>&1
     }
     level_run a; status_a=$?
     level_run b & pid_b=$!
@@ -886,7 +887,17 @@ LIST
       done
       [ -z "$differ" ] ||
         fail "frames of runs a and $run differ:$(echo "$differ" | tr ' ' '\n' | sort -V | head -8 | tr '\n' ' ')"
+      cmp -s "$WORK/audio-a.wav" "$WORK/audio-$run.wav" || fail "the audio of runs a and $run differs"
     done
+    # Each of the 360 frames mixed its 1/60 s: 735 frames of 44100 Hz.
+    count "Audio capture: 264600 frames of 2 channels at 44100 Hz written to $WORK/audio-a.wav" 1
+    python3 - "$WORK/audio-a.wav" >>"$OUT" 2>&1 <<'PY' || fail "the level run's audio is silent"
+import struct, sys, wave
+with wave.open(sys.argv[1], "rb") as w:
+    data = w.readframes(w.getnframes())
+samples = struct.unpack("<%dh" % (len(data) // 2), data)
+sys.exit(0 if max(abs(x) for x in samples) > 1000 else 1)
+PY
     ;;
   touch-timeline)
     # "-touch-script PATH": the tap-marker case's double tap read from a
@@ -932,8 +943,8 @@ LIST
     play_bounded -frame-step 30 -headless-frames 90 -frame-output "$WORK/frames/frame%d.png" -audio-capture "$WORK/audio.wav"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     [ -f "$WORK/audio.wav" ] || fail "no audio.wav"
-    grep -q "^Audio capture: [0-9]* frames of 2 channels at 44100 Hz written to $WORK/audio.wav$" "$OUT" ||
-      fail "no capture line"
+    # On the 1/30 s step each of the 90 frames mixed 1470 frames of 44100 Hz.
+    has "Audio capture: 132300 frames of 2 channels at 44100 Hz written to $WORK/audio.wav"
     lacks "Error executing"
     lacks "FMOD failed"
     lacks "Audio: no clip"

@@ -535,6 +535,36 @@ void MixGroupVoices(SystemImpl* system, GroupImpl* group, float* out, int channe
     }
 }
 
+void AwaitStreamFrames(SystemImpl* system, unsigned int frames)
+{
+    for (;;)
+    {
+        bool waiting = false;
+        {
+            MutexLock lock(system->mixLock);
+            const VoicePool* pool = system->voices;
+            if (pool == nullptr)
+                return;
+            for (int i = 0; i < pool->count && !waiting; ++i)
+            {
+                const Voice& v = pool->slots[i];
+                if (!v.inUse || v.ended || v.stopping || v.paused || v.sound == nullptr || v.sound->frames == nullptr)
+                    continue;
+                const unsigned int decoded = v.sound->decodedFrames.load(std::memory_order_acquire);
+                if (decoded >= v.sound->lengthFrames)
+                    continue;
+                // Where the block can take the voice, with the frame its
+                // interpolation reads beyond that.
+                const uint64_t reach = (v.position >> 32) + ((Step(system, v) >> 16) * (frames + 1) >> 16) + 2;
+                waiting = decoded < reach;
+            }
+        }
+        if (!waiting)
+            return;
+        Thread::Sleep(0.0005);
+    }
+}
+
 void UpdateVoices(SystemImpl* system)
 {
     // The rolloff callback and the channel callbacks run here, on the

@@ -551,3 +551,76 @@ TEST_F(AudioChannelTest, OpenErrorsAndReleaseWhileOpening)
     EXPECT_EQ(FMOD_ERR_NOTREADY, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
     EXPECT_EQ(FMOD_OK, sound->release());
 }
+
+TEST_F(AudioChannelTest, SteppedNoSoundOutputMixesExactlyTheFramesAskedForAndStartsSoundsAtTheNextOne)
+{
+    // Two systems given the same calls keep the same bytes; a sound played
+    // between two renders starts at the first frame of the second.
+    const unsigned int steps[] = {735, 735, 1000, 44, 45, 256, 257, 1};
+    const std::vector<int16_t> ramp = Ramp(3000);
+    std::vector<float> first;
+    for (int run = 0; run < 2; ++run)
+    {
+        audiokittest::SteppedNoSoundSystem kit(44100, 256);
+        FMOD::Sound* sound = MakeRawSound(kit.system, ramp, 1, 44100);
+        uint64_t total = 0;
+        uint64_t startedAt = 0;
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+        {
+            if (i == 2)
+            {
+                FMOD::Channel* channel = nullptr;
+                ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+                startedAt = total;
+            }
+            ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(kit.system, steps[i]));
+            total += steps[i];
+            ASSERT_EQ(total * 2, kit.Kept().size()) << "after render " << i;
+            unsigned int hi = 1, lo = 0;
+            ASSERT_EQ(FMOD_OK, kit.system->getDSPClock(&hi, &lo));
+            ASSERT_EQ(total, (static_cast<uint64_t>(hi) << 32) | lo);
+        }
+        const std::vector<float> kept = kit.Kept();
+        EXPECT_EQ(static_cast<int>(startedAt), FirstNonZeroFrame(kept));
+        const float centre = std::cos(0.78539816339744831f);
+        for (uint64_t f = startedAt; f < total; ++f)
+            ASSERT_EQ(ramp[f - startedAt] / 32768.0f * centre, kept[2 * f]) << f;
+        if (run == 0)
+            first = kept;
+        else
+            EXPECT_EQ(0, std::memcmp(first.data(), kept.data(), first.size() * sizeof(float)));
+
+        // Back to its own pace, the output refuses renders of its caller.
+        ASSERT_EQ(FMOD_OK, AudioKitSetNoSoundStepped(kit.system, false));
+        EXPECT_EQ(FMOD_ERR_UNSUPPORTED, AudioKitRenderFrames(kit.system, 10));
+        sound->release();
+    }
+}
+
+TEST_F(AudioChannelTest, SteppedNoSoundOutputFindsANonBlockingOpenDoneAtItsFirstLook)
+{
+    // The file answers not-ready twenty times (a millisecond's wait each):
+    // the first look at the open state still finds it ready.
+    audiokittest::SteppedNoSoundSystem kit(44100, 256);
+    SlowFile file;
+    const std::vector<int16_t> samples = Ramp(300, 1);
+    file.bytes = WaveFile(samples, 1, 44100);
+    file.notReady = 20;
+    gSlow = &file;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = SlowOpen;
+    info.userclose = SlowClose;
+    info.userread = SlowRead;
+    info.userseek = SlowSeek;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound("slow.wav", FMOD_NONBLOCKING, &info, &sound));
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(&state, nullptr, nullptr, nullptr));
+    EXPECT_EQ(FMOD_OPENSTATE_READY, state);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(kit.system, 400));
+    EXPECT_EQ(300, NonZeroFrames(kit.Kept()));
+    EXPECT_EQ(FMOD_OK, sound->release());
+}

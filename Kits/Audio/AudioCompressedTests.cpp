@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -634,4 +635,32 @@ TEST(AudioSampleBankWriter, DamagedManyChannelMpegStreamsEndCleanly)
         }
         sound->release();
     }
+}
+
+TEST(AudioSampleBankWriter, ASteppedMixPlaysAStreamAsItsWholeSampleHoweverFarItsThreadHasGot)
+{
+    // The stream starts playing as its thread starts decoding; the first
+    // render takes two seconds at once, far ahead of the decoder.
+    const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(SampleBankCodec::Vorbis, 2, 44100, 44100 * 3));
+    audiokittest::SteppedNoSoundSystem streamed(44100, 256);
+    audiokittest::SteppedNoSoundSystem whole(44100, 256);
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(whole.system, bank, &sample));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, whole.system->playSound(FMOD_CHANNEL_FREE, First(sample), false, &channel));
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, OpenBytes(streamed.system, bank, &stream, FMOD_CREATESTREAM));
+    ASSERT_EQ(FMOD_OK, streamed.system->playSound(FMOD_CHANNEL_FREE, First(stream), false, &channel));
+    for (unsigned int frames : {44100u * 2, 735u, 735u, 44100u})
+    {
+        ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(streamed.system, frames));
+        ASSERT_EQ(FMOD_OK, AudioKitRenderFrames(whole.system, frames));
+    }
+    const std::vector<float> heard = streamed.Kept();
+    const std::vector<float> expected = whole.Kept();
+    ASSERT_EQ(expected.size(), heard.size());
+    EXPECT_EQ(0, std::memcmp(expected.data(), heard.data(), heard.size() * sizeof(float)));
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.1f);
+    stream->release();
+    sample->release();
 }

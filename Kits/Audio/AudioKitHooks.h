@@ -14,10 +14,11 @@
 bool AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE output);
 FMOD_OUTPUTTYPE AudioKitGetPlatformOutput();
 
-// Recording output: mixes exactly `frames` frames now on the calling thread
-// (whole blocks, then one shorter block for the rest) and keeps them.
-// FMOD_ERR_UNSUPPORTED when the system's running output is not the
-// recording output, FMOD_ERR_UNINITIALIZED before init.
+// Recording output, and the no-sound output while stepped: mixes exactly
+// `frames` frames now on the calling thread (whole blocks, then one shorter
+// block for the rest) and keeps them (the no-sound output as far as it
+// keeps). FMOD_ERR_UNSUPPORTED when the system's running output is neither,
+// FMOD_ERR_UNINITIALIZED before init.
 FMOD_RESULT AudioKitRenderFrames(FMOD::System* system, unsigned int frames);
 
 // Every frame the running output kept, interleaved, with its channel count.
@@ -29,6 +30,15 @@ FMOD_RESULT AudioKitClearKeptFrames(FMOD::System* system);
 // No-sound output: keep up to `maxFrames` of what it mixes (the first ones;
 // 0, the default, keeps nothing). Takes effect at the next init.
 FMOD_RESULT AudioKitKeepNoSoundFrames(FMOD::System* system, unsigned int maxFrames);
+
+// No-sound output, stepped (off by default; set before init or at any time
+// after): its thread mixes nothing, and the caller mixes the frames it wants
+// with AudioKitRenderFrames, in the order it asks, each block once the
+// streams it plays have decoded that far, so the same calls mix the same
+// samples however fast the machine runs. Off again, the thread mixes at
+// real-time pace from then on. A system on another output keeps the setting
+// for a no-sound output it falls back to.
+FMOD_RESULT AudioKitSetNoSoundStepped(FMOD::System* system, bool stepped);
 
 // Tests: every call of the engine-facing API (System_Create,
 // Memory_Initialize, Debug_SetLevel and the methods of System, ChannelGroup,

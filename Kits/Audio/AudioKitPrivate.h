@@ -233,6 +233,8 @@ public:
     // The name of a thread the output started since the last call, or null.
     virtual const char* TakeStartedThread() { return nullptr; }
     virtual FMOD_RESULT Render(unsigned int frames) { return FMOD_ERR_UNSUPPORTED; }
+    // The no-sound output's stepped mode (AudioKitHooks.h); others ignore it.
+    virtual void SetStepped(bool stepped) {}
     virtual FMOD_RESULT KeptFrames(const float** samples, unsigned int* frames, int* channels);
     virtual FMOD_RESULT ClearKeptFrames() { return FMOD_ERR_UNSUPPORTED; }
 
@@ -284,6 +286,7 @@ public:
     int maxChannels = 0;
     std::atomic<bool> initialized{false};
     unsigned int keepNoSoundFrames = 0;
+    std::atomic<bool> noSoundStepped{false};
     unsigned int streamBufferSize = 16384;
     FMOD_TIMEUNIT streamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;
     float dopplerScale = 1.0f;
@@ -425,6 +428,11 @@ void ReleaseHandleSlot(SystemImpl* system);
 void MixGroupVoices(SystemImpl* system, GroupImpl* group, float* out, int channels, unsigned int frames);
 // update(): natural ends, virtual changes, the rolloff callback.
 void UpdateVoices(SystemImpl* system);
+// Returns once every playing stream has decoded what the next `frames`
+// frames of the mix play of it (or has finished decoding), so that a mix
+// of them does not depend on how far the stream threads got. Takes the mix
+// lock; called without it.
+void AwaitStreamFrames(SystemImpl* system, unsigned int frames);
 // Stops every channel of the sound or its sub-sounds (END callbacks).
 void StopSoundChannels(SystemImpl* system, SoundImpl* sound);
 // Moves the channels of a group being released to `heir`.

@@ -1,7 +1,9 @@
 // The outputs without a device: none at all (no drivers), no sound (mixes
-// on a thread of the kit at real-time pace), and recording (mixes when a
+// on a thread of the kit at real-time pace, or, stepped, only what its
+// caller asks for, on the caller's thread), and recording (mixes when a
 // test asks and keeps every frame).
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -33,7 +35,10 @@ void CopyName(const char* from, char* name, int nameLength)
 class NoSoundOutput : public AudioOutput
 {
 public:
-    NoSoundOutput(SystemImpl* system, unsigned int keepFrames) : AudioOutput(system), m_KeepMax(keepFrames) {}
+    NoSoundOutput(SystemImpl* system, unsigned int keepFrames)
+        : AudioOutput(system), m_KeepMax(keepFrames), m_Stepped(system->noSoundStepped.load())
+    {
+    }
     ~NoSoundOutput() override
     {
         Stop();
@@ -91,6 +96,27 @@ public:
         return FMOD_OK;
     }
 
+    void SetStepped(bool stepped) override { m_Stepped.store(stepped); }
+
+    // Stepped: the caller's frames, block by block, each once the streams
+    // it plays have decoded that far.
+    FMOD_RESULT Render(unsigned int frames) override
+    {
+        if (!m_Stepped.load() || !m_Thread.IsRunning())
+            return FMOD_ERR_UNSUPPORTED;
+        MutexLock lock(m_MixOrder);
+        unsigned int done = 0;
+        while (done < frames)
+        {
+            const unsigned int block = std::min(frames - done, m_Format.blockFrames);
+            AwaitStreamFrames(m_System, block);
+            m_System->MixFrames(m_Block.data, block);
+            Keep(m_Block.data, block);
+            done += block;
+        }
+        return FMOD_OK;
+    }
+
 private:
     static void* Entry(void* self)
     {
@@ -101,15 +127,33 @@ private:
     void Loop()
     {
         typedef std::chrono::steady_clock Clock;
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         uint64_t mixed = 0;
+        bool wasStepped = false;
         const double blockSeconds = static_cast<double>(m_Format.blockFrames) / m_Format.rate;
         while (!m_Quit.load())
         {
+            if (m_Stepped.load())
+            {
+                wasStepped = true;
+                Thread::Sleep(blockSeconds / 4.0);
+                continue;
+            }
+            if (wasStepped)
+            {
+                // Real time again: the pace counts from now, nothing of the
+                // stepped time is made up.
+                wasStepped = false;
+                start = Clock::now();
+                mixed = 0;
+            }
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             const uint64_t due = static_cast<uint64_t>(elapsed * m_Format.rate);
-            while (mixed + m_Format.blockFrames <= due && !m_Quit.load())
+            while (mixed + m_Format.blockFrames <= due && !m_Quit.load() && !m_Stepped.load())
             {
+                MutexLock lock(m_MixOrder);
+                if (m_Stepped.load())
+                    break;
                 m_System->MixFrames(m_Block.data, m_Format.blockFrames);
                 Keep(m_Block.data, m_Format.blockFrames);
                 mixed += m_Format.blockFrames;
@@ -138,6 +182,10 @@ private:
     float* m_Kept = nullptr;
     int m_KeptChannels = 0;
     std::atomic<unsigned int> m_KeptFrames{0};
+    std::atomic<bool> m_Stepped;
+    // Held while a block is mixed and kept, by the thread or a stepped
+    // render, so the kept frames stay in mix order when the mode changes.
+    Mutex m_MixOrder;
 };
 
 class RecordingOutput : public AudioOutput

@@ -603,7 +603,18 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 {
     AUDIOKIT_CALL("Sound::getOpenState");
     const SoundImpl* sound = Impl(this);
-    const int state = sound->openState.load(std::memory_order_acquire);
+    int state = sound->openState.load(std::memory_order_acquire);
+    // A stepped mix waits for a non-blocking open at its first look, so
+    // the frame that finds the sound ready does not hang on the loader's
+    // pace (an open that waits for more than ten seconds, for data from a
+    // download, say, is answered as loading).
+    for (int waited = 0; state == FMOD_OPENSTATE_LOADING && sound->system != nullptr &&
+                         sound->system->noSoundStepped.load() && waited < 20000;
+         ++waited)
+    {
+        Thread::Sleep(0.0005);
+        state = sound->openState.load(std::memory_order_acquire);
+    }
     if (openstate != nullptr)
         *openstate = static_cast<FMOD_OPENSTATE>(state);
     unsigned int decoded = 0, total = 0;

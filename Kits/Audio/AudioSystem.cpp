@@ -736,3 +736,14 @@ FMOD_RESULT AudioKitKeepNoSoundFrames(FMOD::System* system, unsigned int maxFram
     }
     return FMOD_OK;
 }
+
+FMOD_RESULT AudioKitSetNoSoundStepped(FMOD::System* system, bool stepped)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* impl = Impl(system);
+    impl->noSoundStepped = stepped;
+    if (impl->output != nullptr && impl->output->Type() == FMOD_OUTPUTTYPE_NOSOUND)
+        impl->output->SetStepped(stepped);
+    return FMOD_OK;
+}

@@ -23,6 +23,7 @@
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Utilities/WordFormat.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -286,6 +287,11 @@ bool AudioManager::InitFMOD()
     }
     if (!GetAudioCapturePath().empty())
         AudioKitKeepNoSoundFrames(m_FMODSystem, kAudioCaptureMaxSeconds * 48000u);
+    // On a frame step the no-sound output mixes only the frames' samples,
+    // from its first one on (MixSteppedFrame).
+    m_MixStepped = CurrentFrameStep() > 0;
+    AudioKitSetNoSoundStepped(m_FMODSystem, m_MixStepped);
+    m_FrameStep.Stop();
 
     // Whatever a start-up that stops half-way has built is taken down again.
     struct FailedStart
@@ -621,6 +627,48 @@ void AudioManager::Update()
         ResetSoundSystem();
     }
     RunConfigurationChangeNotification();
+}
+
+int32_t AudioManager::CurrentFrameStep()
+{
+    if (const TimeManager* time = GetTimeManagerPtr())
+        return time->GetFrameStep();
+    return TimeManager::GetStartupFrameStep();
+}
+
+void AudioManager::MixSteppedFrame()
+{
+    if (!m_Running)
+        return;
+    const int32_t step = CurrentFrameStep();
+    if (step <= 0)
+    {
+        if (m_MixStepped)
+        {
+            // Back to the output's own pace from here on.
+            AudioKitSetNoSoundStepped(m_FMODSystem, false);
+            m_MixStepped = false;
+            m_FrameStep.Stop();
+        }
+        return;
+    }
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_UNKNOWN;
+    if (m_FMODSystem->getOutput(&output) != FMOD_OK || output != FMOD_OUTPUTTYPE_NOSOUND)
+        return;
+    if (!m_MixStepped)
+    {
+        AudioKitSetNoSoundStepped(m_FMODSystem, true);
+        m_MixStepped = true;
+    }
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rate <= 0)
+        return;
+    if (!m_FrameStep.Matches(static_cast<uint32_t>(rate), step))
+        m_FrameStep.Start(static_cast<uint32_t>(rate), step);
+    const uint32_t samples = m_FrameStep.NextFrame();
+    if (samples > 0)
+        AUDIO_CHECK(AudioKitRenderFrames(m_FMODSystem, samples));
 }
 
 void AudioManager::FixedUpdate()

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioFrameStep.h"
 #include "Runtime/Core/Containers/IntrusiveListNode.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -104,6 +105,16 @@ public:
 
     void Update();
     void FixedUpdate();
+    // On a fixed frame step (the time manager's), the mix of this frame:
+    // the no-sound output mixes the frame's samples now, on this thread
+    // (AudioFrameStep), so sounds started in the frame start at its first
+    // sample; the audio module runs it once a frame, after the frame's
+    // audio updates. Without a step, or on a device, the mix keeps the
+    // output's own pace and this does nothing.
+    void MixSteppedFrame();
+    // The samples the stepped frames mixed since the kit started (0 when
+    // the mix follows the output's pace).
+    uint64_t GetSteppedSamples() const { return m_FrameStep.GetSamples(); }
 
     void SetSystemPause(bool paused);
     void SetListenerPause(bool paused);
@@ -191,8 +202,15 @@ private:
     static std::vector<AudioSource*> ListOwners(const IntrusiveListNode<AudioSource>& head);
     std::vector<AudioListenerBase*> ListListeners() const;
     void WriteCapture();
+    // The frame step the mix follows: the time manager's (or, before one
+    // exists, the one it will start with); 0 for none.
+    static int32_t CurrentFrameStep();
 
     AudioManagerSettings m_Settings;
+    // The stepped mix: whether the kit's no-sound output is stepped, and
+    // the frames it mixed.
+    bool m_MixStepped = false;
+    AudioFrameStep m_FrameStep;
 
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;

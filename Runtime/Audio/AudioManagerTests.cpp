@@ -6,6 +6,7 @@
 #include "Runtime/Audio/Testing/TestEffectPlugin.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Player/Services/TimeManager.h"
 
 namespace
 {
@@ -536,4 +537,47 @@ TEST_F(Audio_Manager, StartUpReroutesReverbUnitsToTheMastersTarget)
     ASSERT_EQ(FMOD_OK, reverb->getOutput(0, &output, nullptr));
     EXPECT_EQ(output, target);
     reverb->release();
+}
+
+TEST_F(Audio_Manager, OnAFrameStepTheNoSoundOutputMixesEachFramesShareFromTheFirstSampleOn)
+{
+    // No drivers: the no-sound output, keeping its mix for a capture. The
+    // step is set before the kit starts, as the headless host does.
+    AudioKitSetPlatformOutput(FMOD_OUTPUTTYPE_NONE);
+    struct Restore
+    {
+        ~Restore()
+        {
+            SetAudioCapturePath("");
+            TimeManager::SetStartupFrameStep(0);
+        }
+    } restore;
+    SetAudioCapturePath(::testing::TempDir() + "/stepped-capture.wav");
+    TimeManager::SetStartupFrameStep(7);
+    AudioManager* manager = StartManager();
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_UNKNOWN;
+    ASSERT_EQ(FMOD_OK, manager->GetFMODSystem()->getOutput(&output));
+    ASSERT_EQ(output, FMOD_OUTPUTTYPE_NOSOUND);
+    const int rate = Rate(*manager);
+    ASSERT_GT(rate, 0);
+    for (uint64_t frame = 1; frame <= 30; ++frame)
+    {
+        manager->Update();
+        manager->MixSteppedFrame();
+        // Nothing else mixes: the clock is the frames' shares exactly.
+        const uint64_t expected = AudioFrameStep::SamplesAfter(frame, static_cast<uint32_t>(rate), 7);
+        ASSERT_EQ(manager->GetDSPClock(), expected) << "frame " << frame;
+        ASSERT_EQ(manager->GetSteppedSamples(), expected);
+    }
+    const float* samples = nullptr;
+    unsigned int kept = 0;
+    int channels = 0;
+    ASSERT_EQ(FMOD_OK, AudioKitGetKeptFrames(manager->GetFMODSystem(), &samples, &kept, &channels));
+    EXPECT_EQ(kept, AudioFrameStep::SamplesAfter(30, static_cast<uint32_t>(rate), 7));
+
+    // Without a step the output keeps its own pace again.
+    TimeManager::SetStartupFrameStep(0);
+    manager->MixSteppedFrame();
+    EXPECT_EQ(manager->GetSteppedSamples(), 0u);
+    EXPECT_EQ(FMOD_ERR_UNSUPPORTED, AudioKitRenderFrames(manager->GetFMODSystem(), 10));
 }

@@ -78,6 +78,9 @@ void AudioModule::Update()
     manager->Update();
     if (SoundManager* soundManager = manager->GetSoundManager())
         soundManager->Update();
+    // On a fixed frame step the frame's samples are mixed now, after every
+    // change the frame made.
+    manager->MixSteppedFrame();
 }
 
 // The media-player registry is empty on this platform.

@@ -1,5 +1,5 @@
-// Test support for the audio kit: a system on the recording output, and
-// units that write known signals.
+// Test support for the audio kit: a system on the recording output, one on
+// the stepped no-sound output, and units that write known signals.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,6 +66,45 @@ public:
         FMOD::DSP* dsp = nullptr;
         EXPECT_EQ(FMOD_OK, system->createDSP(&description, &dsp));
         return dsp;
+    }
+
+    FMOD::System* system = nullptr;
+    FMOD::ChannelGroup* master = nullptr;
+};
+
+// A system on the no-sound output in its stepped mode, keeping up to
+// `keepFrames` frames of its mix (stereo), released at the end of the test.
+class SteppedNoSoundSystem
+{
+public:
+    explicit SteppedNoSoundSystem(int rate = 44100, unsigned int blockLength = 256, unsigned int keepFrames = 1u << 20)
+    {
+        EXPECT_EQ(FMOD_OK, FMOD::System_Create(&system));
+        EXPECT_EQ(FMOD_OK, system->setOutput(FMOD_OUTPUTTYPE_NOSOUND));
+        EXPECT_EQ(FMOD_OK, AudioKitKeepNoSoundFrames(system, keepFrames));
+        EXPECT_EQ(FMOD_OK, AudioKitSetNoSoundStepped(system, true));
+        EXPECT_EQ(FMOD_OK, system->setDSPBufferSize(blockLength, 4));
+        EXPECT_EQ(FMOD_OK, system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 6,
+                                                     FMOD_DSP_RESAMPLER_LINEAR));
+        EXPECT_EQ(FMOD_OK, system->init(32, FMOD_INIT_NORMAL, nullptr));
+        EXPECT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
+    }
+    ~SteppedNoSoundSystem()
+    {
+        if (system != nullptr)
+            system->release();
+    }
+    SteppedNoSoundSystem(const SteppedNoSoundSystem&) = delete;
+    SteppedNoSoundSystem& operator=(const SteppedNoSoundSystem&) = delete;
+
+    // Everything kept so far (interleaved stereo).
+    std::vector<float> Kept() const
+    {
+        const float* samples = nullptr;
+        unsigned int frames = 0;
+        int channels = 0;
+        EXPECT_EQ(FMOD_OK, AudioKitGetKeptFrames(system, &samples, &frames, &channels));
+        return std::vector<float>(samples, samples + static_cast<size_t>(frames) * channels);
     }
 
     FMOD::System* system = nullptr;
