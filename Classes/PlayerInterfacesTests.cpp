@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Classes/PlayerProgram.h"
+#include "Runtime/Core/Process/CommandLine.h"
 #include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/Audio/AudioKit.h"
@@ -396,8 +397,13 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     PlayerOptions options;
     std::string refusal;
     ASSERT_TRUE(ParsePlayerOptions(3, argv, options, refusal)) << refusal;
+    const char* const* argumentsBefore = GetCommandLineArguments();
+    const int countBefore = GetCommandLineArgumentCount();
     const int status = RunPlayer(3, argv, bundle.c_str(), options);
     EXPECT_EQ(status, 0);
+    // The engine no longer reads this test's arguments, which end with it.
+    EXPECT_EQ(GetCommandLineArguments(), argumentsBefore);
+    EXPECT_EQ(GetCommandLineArgumentCount(), countBefore);
     ASSERT_TRUE(host.checked) << "no frame was shown";
     for (const std::string& problem : host.problems)
         ADD_FAILURE() << problem;

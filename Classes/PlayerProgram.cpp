@@ -213,6 +213,16 @@ const char* DefaultBundlePath(const char* argv0)
 
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options)
 {
+    // The engine reads the caller's arguments in place for as long as the
+    // run lasts; afterwards it goes back to the command line it had, so a
+    // player started later in this process never reads arguments that went
+    // with their caller.
+    struct CommandLineBack
+    {
+        int count = GetCommandLineArgumentCount();
+        const char* const* arguments = GetCommandLineArguments();
+        ~CommandLineBack() { ParseCommandLine(count, arguments); }
+    } commandLineBack;
     // The touch timeline is read before anything starts: a refused file
     // refuses the command line.
     std::vector<HeadlessTimelineStep> timeline;

@@ -39,7 +39,9 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
 // Runs the player; returns the process's exit status (0 after a quit, a
 // terminate signal, a closed window or the frame limit; 3 when a frame could
 // not be written). Start-up failures (the first scene among them) end the
-// process inside the engine with status 1.
+// process inside the engine with status 1. The engine reads `argv` in place
+// while the run lasts; when it returns, the command line the engine had
+// before holds again.
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
 
 // The headless screen size: a side the options name as given, else the
