@@ -44,6 +44,8 @@ public:
     // draw from RunSeed instead of the wall clock; all three are as before
     // once Run returns. The scripts' random generator starts from RunSeed
     // too (it is a running generator: it is left where the run took it).
+    // The audio manager follows the time manager's step on its own: each
+    // frame mixes its share of samples (AudioManager::MixSteppedFrame).
     void SetFrameStep(int framesPerSecond) { m_FrameStep = framesPerSecond > 0 ? framesPerSecond : 0; }
     // Scripted touches on the game view (kept, appended to any kept
     // before): each step's change is applied just before the engine frame
