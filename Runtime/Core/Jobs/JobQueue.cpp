@@ -446,7 +446,7 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempStackSize, int processorBa
     , m_SentinelFenceVersion(0)
     , m_WorkerCount(std::min<unsigned>(workerCount, kMaxWorkerCount))
     , m_Workers(nullptr)
-    , m_WakeValue(0)
+    , m_WakeWord(0)
     , m_WakeMaximum(0)
     , m_WakeSemaphore(nullptr)
     , m_PendingJobCount(0)
@@ -519,23 +519,83 @@ bool JobQueue::IsRealDependency(const JobGroup* group, uint64_t version) const
 // --- Wake counter --------------------------------------------------------------
 // A positive value counts wake-ups nobody consumed yet (at most one per
 // worker); a negative value counts sleeping workers.
+//
+// Signalling the semaphore costs the signalling thread a system call and the
+// scheduler's wake-up of another processor, tens of microseconds on a
+// virtual machine: a thread that woke fourteen sleepers one after the other
+// spent its time waking them instead of running the jobs it had just made.
+// So the waker signals at most kDirectWakes sleepers itself and leaves the
+// rest owed; every worker that wakes passes one owed signal on before it
+// looks for work. The value counts the owed sleepers as woken, as if they had
+// been signalled. A worker that wakes to find no work left for another thread
+// gives the owed signals back: those sleepers are counted as sleeping again,
+// so that the next wake-up signals them. Value and owed signals change in one
+// compare-and-swap, so a wake-up never sees one without the other.
+
+namespace
+{
+constexpr int32_t kDirectWakes = 1;
+
+inline int32_t WakeValueOf(uint64_t word)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(word));
+}
+
+inline uint32_t OwedSignalsOf(uint64_t word)
+{
+    return static_cast<uint32_t>(word >> 32);
+}
+
+inline uint64_t MakeWakeWord(int32_t value, uint32_t owed)
+{
+    return (static_cast<uint64_t>(owed) << 32) | static_cast<uint32_t>(value);
+}
+}  // namespace
 
 void JobQueue::WakeWorkers(int count)
 {
     count = std::min<int>(count, static_cast<int>(m_WorkerCount));
     if (count <= 0)
         return;
-    int32_t value = __atomic_load_n(&m_WakeValue, __ATOMIC_RELAXED);
+    uint64_t word = __atomic_load_n(&m_WakeWord, __ATOMIC_RELAXED);
     for (;;)
     {
-        int32_t raised = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(value) + count, m_WakeMaximum));
+        const int32_t value = WakeValueOf(word);
+        const int32_t raised = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(value) + count, m_WakeMaximum));
         if (raised <= value)
             return;
-        if (__atomic_compare_exchange_n(&m_WakeValue, &value, raised, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        const int32_t sleepersWoken = value < 0 ? std::min<int32_t>(raised, 0) - value : 0;
+        const int32_t signalNow = std::min(sleepersWoken, kDirectWakes);
+        const uint64_t next = MakeWakeWord(raised, OwedSignalsOf(word) + static_cast<uint32_t>(sleepersWoken - signalNow));
+        if (__atomic_compare_exchange_n(&m_WakeWord, &word, next, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
         {
-            int sleepersWoken = value < 0 ? std::min<int32_t>(raised, 0) - value : 0;
-            if (sleepersWoken > 0)
-                m_WakeSemaphore->Signal(sleepersWoken);
+            if (signalNow > 0)
+                m_WakeSemaphore->Signal(signalNow);
+            return;
+        }
+    }
+}
+
+void JobQueue::RelayWake()
+{
+    uint64_t word = __atomic_load_n(&m_WakeWord, __ATOMIC_ACQUIRE);
+    for (;;)
+    {
+        const uint32_t owed = OwedSignalsOf(word);
+        if (owed == 0)
+            return;
+        const int32_t value = WakeValueOf(word);
+        // A job nobody started besides the one this worker will take (awake
+        // workers may all be busy with jobs of their own); or wake-ups asked
+        // for beyond the sleepers; or a stop, which every worker must see.
+        const bool wanted = __atomic_load_n(&m_PendingJobCount, __ATOMIC_ACQUIRE) > 1 || value > 0 ||
+                            __atomic_load_n(&m_StopMode, __ATOMIC_ACQUIRE) != kRunning;
+        const uint64_t next = wanted ? MakeWakeWord(value, owed - 1)
+                                     : MakeWakeWord(value - static_cast<int32_t>(owed), 0);
+        if (__atomic_compare_exchange_n(&m_WakeWord, &word, next, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        {
+            if (wanted)
+                m_WakeSemaphore->Signal(1);
             return;
         }
     }
@@ -543,20 +603,26 @@ void JobQueue::WakeWorkers(int count)
 
 void JobQueue::WaitForWake()
 {
-    int32_t value = __atomic_load_n(&m_WakeValue, __ATOMIC_RELAXED);
+    uint64_t word = __atomic_load_n(&m_WakeWord, __ATOMIC_RELAXED);
+    int32_t value;
     for (;;)
     {
+        value = WakeValueOf(word);
         if (value == -2147483647)
         {
             CpuPause();
-            value = __atomic_load_n(&m_WakeValue, __ATOMIC_RELAXED);
+            word = __atomic_load_n(&m_WakeWord, __ATOMIC_RELAXED);
             continue;
         }
-        if (__atomic_compare_exchange_n(&m_WakeValue, &value, value - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        if (__atomic_compare_exchange_n(&m_WakeWord, &word, MakeWakeWord(value - 1, OwedSignalsOf(word)), false,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
             break;
     }
     if (value <= 0)
+    {
         m_WakeSemaphore->WaitForSignal();
+        RelayWake();
+    }
 }
 
 // --- Groups ------------------------------------------------------------------------

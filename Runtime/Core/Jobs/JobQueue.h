@@ -119,6 +119,9 @@ private:
     void PushReady(JobRecord* first, JobRecord* last, int count);
     void WakeWorkers(int count);
     void WaitForWake();
+    // On a worker just woken: passes one owed signal on, or gives the owed
+    // signals back to the count of sleepers when there is no work for them.
+    void RelayWake();
 
     // Batches: single-job groups created unkicked and released together.
     JobGroup* CreateBatchGroup(JobFunc function, void* userData, const JobFence& dependency, JobGroup* previous,
@@ -134,7 +137,9 @@ private:
     unsigned m_WorkerCount;
     Thread* m_Workers;
 
-    int32_t m_WakeValue;
+    // The wake counter's value (low 32 bits, signed) and the semaphore
+    // signals still owed to sleeping workers (high 32 bits), changed together.
+    uint64_t m_WakeWord;
     int32_t m_WakeMaximum;
     Semaphore* m_WakeSemaphore;
 

@@ -2,6 +2,7 @@
 #include "Runtime/Core/Jobs/JobsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -283,6 +284,60 @@ TEST_P(Core_JobQueueWorkers, BatchReleasesJobsTogether)
 }
 
 // --- Zero workers ---------------------------------------------------------------
+
+namespace
+{
+    struct Rendezvous
+    {
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+    };
+
+    // Holds its worker until the test releases every job at once: the jobs
+    // only all start when every worker is awake.
+    void WaitForRelease(void* userData)
+    {
+        Rendezvous* rendezvous = static_cast<Rendezvous*>(userData);
+        rendezvous->started.fetch_add(1);
+        while (!rendezvous->release.load())
+            sched_yield();
+    }
+}
+
+TEST(Core_JobQueue, AsManyJobsAsWorkersWakeEveryWorkerAfterQuietPhases)
+{
+    // Sleepers are woken one after the other, each woken worker waking the
+    // next; a worker that wakes to no work leaves the rest asleep. Whatever
+    // happened before, a burst of one job per worker must still reach every
+    // worker, or these jobs never all start.
+    constexpr unsigned kWorkers = 6;
+    auto queue = MakeQueue(kWorkers);
+    std::atomic<int> counter{0};
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Quiet phases: single jobs and short bursts the waiting thread
+        // mostly runs itself, which leave woken workers without work.
+        for (int i = 0; i < round % 4; ++i)
+        {
+            JobFence single;
+            queue->ScheduleJob(single, Increment, &counter);
+            queue->WaitForJobGroup(single, true);
+        }
+        Rendezvous rendezvous;
+        JobDescription jobs[kWorkers];
+        for (JobDescription& job : jobs)
+            job = JobDescription{WaitForRelease, &rendezvous};
+        JobFence fence;
+        queue->ScheduleJobMultiple(fence, jobs, kWorkers, round % 2 == 0 ? kJobKindQueued : kJobKindImmediate);
+        // This thread runs none of them: only the workers can.
+        while (rendezvous.started.load() < static_cast<int>(kWorkers))
+            sched_yield();
+        rendezvous.release = true;
+        queue->WaitForJobGroup(fence, true);
+        EXPECT_EQ(static_cast<int>(kWorkers), rendezvous.started.load());
+    }
+}
 
 TEST(Core_JobQueue, WithoutWorkersTheWaitingCallerRunsTheJob)
 {
