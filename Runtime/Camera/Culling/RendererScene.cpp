@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/GameObjects/Component.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Renderer/IntermediateRenderer.h"
@@ -175,8 +176,62 @@ void RendererScene::ApplyPendingRemovals()
     m_PendingRemovals.clear_dealloc();
 }
 
+namespace
+{
+// Below this many queued renderers the refresh stays on the calling thread:
+// waking workers would cost more than it saves.
+constexpr int kMinDirtyBoundsForJobs = 512;
+constexpr int kMinDirtyBoundsPerJob = 256;
+
+struct DirtyBoundsJobData
+{
+    const SceneHandle* handles;
+    RendererSceneNode* nodes;
+    AABB* bounds;
+    int nodeCount;
+    JobRange ranges[kMaxJobRanges];
+};
+
+// Refreshes the queued renderers that allow it off the main thread; the
+// others keep their flag for the serial pass. Each renderer writes only its
+// own node, its own bounds slot and its own fields.
+void RefreshDirtyBoundsJob(void* userData, unsigned index)
+{
+    DirtyBoundsJobData& data = *static_cast<DirtyBoundsJobData*>(userData);
+    const JobRange& range = data.ranges[index];
+    for (int i = range.startIndex, end = range.startIndex + range.count; i < end; ++i)
+    {
+        const SceneHandle handle = data.handles[i];
+        if (handle < 0 || handle >= data.nodeCount)
+            continue;
+        RendererSceneNode& node = data.nodes[handle];
+        if (!node.boundsDirty || node.renderer == nullptr || node.pendingRemoval ||
+            !node.renderer->CanRefreshBoundsOffMainThread())
+            continue;
+        data.bounds[handle] = node.renderer->GetWorldBounds();
+        node.boundsDirty = 0;
+    }
+}
+}  // namespace
+
 void RendererScene::UpdateDirtyBounds()
 {
+    // Moved renderers by the thousand: most of them refresh in jobs first,
+    // the loop below takes the rest in queue order. Every renderer's bounds
+    // depend on that renderer alone, so the result is the same.
+    const int dirtyCount = static_cast<int>(m_DirtyBounds.size());
+    if (dirtyCount >= kMinDirtyBoundsForJobs && GetJobQueueThreadCount() > 0)
+    {
+        DirtyBoundsJobData data;
+        data.handles = m_DirtyBounds.data();
+        data.nodes = m_Nodes.data();
+        data.bounds = m_Bounds.data();
+        data.nodeCount = static_cast<int>(m_Nodes.size());
+        const int jobCount = SplitIntoJobRanges(data.ranges, dirtyCount, kMinDirtyBoundsPerJob);
+        JobFence fence;
+        ScheduleJobForEach(fence, &RefreshDirtyBoundsJob, &data, jobCount, nullptr);
+        SyncFence(fence);
+    }
     for (SceneHandle handle : m_DirtyBounds)
     {
         if (handle < 0 || handle >= static_cast<SceneHandle>(m_Nodes.size()))

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Meshes/Renderer/Testing/RendererTestSupport.h"
 
 using namespace renderertest;
@@ -63,6 +65,45 @@ TEST_F(Renderers_RendererScene, RemovingAMiddleNodeMovesTheLastOneInWithItsHandl
     EXPECT_EQ(TakeJournal(), (Lines{"C:invisible"}));
     Scene().EndFrameVisibility();
     EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST_F(Renderers_RendererScene, ManyDirtyBoundsRefreshInJobsOnlyWhereTheRendererAllowsIt)
+{
+    // Enough queued refreshes to go to jobs: the renderers that allow it may
+    // refresh on any thread, the others only on the calling one, and every
+    // node ends with its own new bounds and no refresh pending.
+    jobstest::GlobalQueueScope queue;
+    constexpr int kCount = 1200;
+    std::vector<TestRenderer*> renderers;
+    std::vector<int> offMainThreadRefreshes(kCount, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        TestRenderer* renderer = MakeRegisteredRenderer("R");
+        renderer->refreshOffMainThread = i % 3 != 0;
+        renderer->onUpdateLocalBounds = [&offMainThreadRefreshes, i]() {
+            if (!Thread::CurrentThreadIsMainThread())
+                ++offMainThreadRefreshes[i];
+        };
+        renderers.push_back(renderer);
+    }
+    Scene().UpdateDirtyBounds();
+    for (int i = 0; i < kCount; ++i)
+        renderers[i]->SetLocalBounds(AABB(Vector3f(static_cast<float>(i), 0, 0), Vector3f(1, 2, 3)));
+    ASSERT_EQ(Scene().GetDirtyBoundsCount(), static_cast<size_t>(kCount));
+
+    Scene().UpdateDirtyBounds();
+    EXPECT_EQ(Scene().GetDirtyBoundsCount(), 0u);
+    for (int i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        const SceneHandle handle = renderers[i]->GetSceneHandle();
+        EXPECT_EQ(Scene().GetBounds(handle).m_Center, Vector3f(static_cast<float>(i), 0, 0));
+        EXPECT_EQ(Scene().GetBounds(handle).m_Extent, Vector3f(1, 2, 3));
+        EXPECT_FALSE(Scene().GetNode(handle).boundsDirty);
+        EXPECT_FALSE(renderers[i]->IsBoundsDirty());
+        if (!renderers[i]->refreshOffMainThread)
+            EXPECT_EQ(offMainThreadRefreshes[i], 0);
+    }
 }
 
 TEST_F(Renderers_RendererScene, RemovalsDuringRenderingAreQueuedAndAppliedHighestHandleFirst)

@@ -305,6 +305,11 @@ public:
     // Recomputes worldMatrix, transformType, localAABB and worldAABB; does
     // not clear the dirty flags (its callers do).
     virtual void UpdateTransformAndBounds() = 0;
+    // Whether GetWorldBounds may run on a job thread now: true only when it
+    // would read nothing but this renderer's transform chain and write
+    // nothing but this renderer's own matrix and boxes (nothing to load or
+    // resolve). The renderer scene refreshes such bounds in jobs.
+    virtual bool CanRefreshBoundsOffMainThread() const { return false; }
     // The object a component renderer is (its instance ID goes into nodes
     // of types 0 to 8); null for renderers that are not objects.
     virtual Object* GetRendererObject() const { return nullptr; }

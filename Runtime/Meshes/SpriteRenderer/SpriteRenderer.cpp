@@ -510,6 +510,23 @@ void SpriteRenderer::UpdateTransformAndBounds()
     TransformBoundsByCorners(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB);
 }
 
+bool SpriteRenderer::CanRefreshBoundsOffMainThread() const
+{
+    // A statically batched renderer draws with its batch root's transform,
+    // a reference that may need resolving.
+    if (!GetSubsetIndices().empty())
+        return false;
+    if (!m_BoundsDirty)
+        return true;
+    // The local box is recomputed only when the sprite changed it (see
+    // UpdateLocalBounds); reading it again needs the sprite resolved.
+    const Sprite* sprite = m_ResolvedSprite;
+    if (sprite == nullptr || !sprite->IsValid())
+        return false;
+    const uint8_t flips = static_cast<uint8_t>((m_FlipX ? 1u : 0u) | (m_FlipY ? 2u : 0u));
+    return sprite->GetBoundsVersion() == m_LocalBoundsVersion && flips == m_LocalBoundsFlips;
+}
+
 SharedSpriteRenderData* SpriteRenderer::RetainSpriteData()
 {
     return m_ResolvedSprite != nullptr ? m_ResolvedSprite->RetainDrawableData() : nullptr;

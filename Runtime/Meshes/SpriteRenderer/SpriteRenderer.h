@@ -80,6 +80,7 @@ public:
     // As the renderer's, with transform type 2 (never uniform, never
     // mirrored) and world bounds from the 8 transformed corners.
     void UpdateTransformAndBounds() override;
+    bool CanRefreshBoundsOffMainThread() const override;
     // The sprite's rectangle bounds with the flips; the zero box without a
     // sprite.
     void UpdateLocalBounds() override;

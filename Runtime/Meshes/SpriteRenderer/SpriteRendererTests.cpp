@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,6 +168,53 @@ TEST_F(Sprites_SpriteRenderer, MovesKeepTheLocalBoxUntilTheFlipsOrTheRectangleCh
     world = moveTo(12);
     EXPECT_EQ(Vector3f(11, 0, 0), world.m_Center);
     EXPECT_EQ(Vector3f(1, 0.5f, 0.1f), world.m_Extent);
+}
+
+// A move's refresh may run in a job only while the kept local box stands:
+// whatever would read the sprite again, or a batch root, stays on the main
+// thread.
+TEST_F(Sprites_SpriteRenderer, OnlyARefreshThatKeepsTheLocalBoxMayRunOffTheMainThread)
+{
+    Texture2D* texture = MakeTexture(64, 64);
+    Sprite* sprite = MakeSprite(texture, Rectf{0, 0, 20, 10}, Vector2f(0.0f, 0.5f), 10);
+    SpriteRenderer* renderer = MakeSpriteRenderer("Walker", sprite);
+    Transform& transform = *renderer->GetGameObject().QueryComponent<Transform>();
+    renderer->GetWorldBounds();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool offMainThread;
+    };
+    const Step steps[] = {
+        {"a move", [] {}, true},
+        {"a flip", [&] { renderer->SetFlipY(true); }, false},
+        {"a rectangle rebuilt in place",
+         [&] {
+             sprite->Initialize(texture, Rectf{0, 0, 40, 20}, Vector2f(0.0f, 0.5f), 10, 0,
+                                Quarn::kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false, -1, nullptr);
+         },
+         false},
+        {"a sprite that fails its checks",
+         [&] {
+             sprite->Initialize(texture, Rectf{0, 0, 40, 20}, Vector2f(0.0f, 0.5f), 0, 0,
+                                Quarn::kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false, -1, nullptr);
+         },
+         false},
+        {"no sprite", [&] { renderer->SetSprite(kInstanceIDNone); }, false},
+        {"the sprite back", [&] { renderer->SetSprite(sprite->GetInstanceID()); }, false},
+        {"a statically batched renderer", [&] { renderer->SetSubsetIndex(0, 0); }, false},
+    };
+    float x = 0.0f;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        transform.SetLocalPositionNotify(Vector3f(x += 1.0f, 0, 0));
+        EXPECT_EQ(step.offMainThread, renderer->CanRefreshBoundsOffMainThread());
+        renderer->GetWorldBounds();
+    }
 }
 
 TEST_F(Sprites_SpriteRenderer, VertexRecordsOfTheFourFormats)

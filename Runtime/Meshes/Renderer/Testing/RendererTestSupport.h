@@ -57,8 +57,11 @@ public:
         MarkBoundsDirty();
     }
 
+    bool CanRefreshBoundsOffMainThread() const override { return refreshOffMainThread; }
+
     AABB localBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     std::function<void()> onUpdateLocalBounds;
+    bool refreshOffMainThread = false;
 };
 
 // The journal of visibility messages: "<game object>:visible" and
