@@ -290,7 +290,7 @@ size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Colli
 }
 
 Physics2DManager::Physics2DManager()
-    : m_IgnoredPairs(32), m_Walk(kMemPhysics2D), m_WalkChanges(~uint64_t(0)), m_ColliderClassIDs(kMemPhysics2D),
+    : m_IgnoredPairs(32), m_Walk(kMemPhysics2D), m_WalkChanges(~uint64_t(0)), m_WalkComponents(0), m_WalkLayout(0), m_ColliderClassIDs(kMemPhysics2D),
       m_ColliderMessageSupport(kMemPhysics2D),
       m_TransformMessagesEnabled(true),
       m_RebuildInterpolationList(true),
@@ -430,11 +430,31 @@ inline void ReadWorldPose(Transform& transform, Vector3f& position, Quaternionf&
 }
 }  // namespace
 
-void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, Transform* transform)
+Physics2DManager::WalkEntry Physics2DManager::MakeWalkEntry(Rigidbody2D& rigidbody, int32_t depth)
 {
-    b2Body* body = rigidbody.GetBody();
+    WalkEntry entry{&rigidbody, rigidbody.GetBody(), rigidbody.GetCachedTransformPtr(), nullptr, nullptr, nullptr,
+                    depth, Physics2DWriteBackRotation(), Physics2DWriteBackHearing()};
+    if (entry.transform != nullptr)
+    {
+        const TransformAccess access = entry.transform->GetHierarchyAndIndex();
+        TransformHierarchy* h = access.hierarchy;
+        if (h != nullptr && h->parentIndex[access.index] == -1 && h->deepChildCount[access.index] == 1)
+        {
+            entry.trs = &h->localTRS[access.index];
+            entry.changed = &h->changed[access.index];
+            entry.changeMask = &h->changeMask[access.index];
+        }
+    }
+    return entry;
+}
+
+void Physics2DManager::WriteBack(WalkEntry& entry)
+{
+    Transform* transform = entry.transform;
     if (transform == nullptr)
         return;
+    Rigidbody2D& rigidbody = *entry.rigidbody;
+    b2Body* body = entry.body;
     b2Vec2 position = body->GetPosition();
     float angle = body->GetAngle();
     if (!IsFiniteValue(position.x) || !IsFiniteValue(position.y) || !IsFiniteValue(angle))
@@ -453,10 +473,19 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, Transform* transform)
 
     Vector3f worldPosition;
     Quaternionf q;
-    ReadWorldPose(*transform, worldPosition, q);
+    if (entry.trs != nullptr)
+    {
+        const TransformTRS& trs = *entry.trs;
+        worldPosition = Vector3f(trs.position[0], trs.position[1], trs.position[2]);
+        q = Quaternionf(trs.rotation[0], trs.rotation[1], trs.rotation[2], trs.rotation[3]);
+    }
+    else
+    {
+        ReadWorldPose(*transform, worldPosition, q);
+    }
     // The rotation is a function of the transform's rotation and the body's
     // angle alone: the same bits in give the same bits out.
-    Physics2DWriteBackRotation& memo = rigidbody.GetWriteBackRotation();
+    Physics2DWriteBackRotation& memo = entry.rotation;
     Quaternionf rotation;
     if (memo.valid && std::memcmp(&memo.input, &q, sizeof(q)) == 0 &&
         std::memcmp(&memo.angle, &angle, sizeof(angle)) == 0)
@@ -484,23 +513,25 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, Transform* transform)
     if (m_WriteBackVersion != 0)
     {
         const MessageHandler* handler = GetMessageHandlerPtr();
-        GameObject* gameObject = transform->GetGameObjectPtr();
-        if (handler != nullptr && gameObject != nullptr &&
-            handler->GetSupportVersion(kOnTransformChanged.messageID) == m_WriteBackVersion)
+        if (handler != nullptr && handler->GetSupportVersion(kOnTransformChanged.messageID) == m_WriteBackVersion)
         {
-            Physics2DWriteBackHearing& hearing = rigidbody.GetWriteBackHearing();
+            Physics2DWriteBackHearing& hearing = entry.hearing;
             const uint64_t key = std::max(GameObject::GetComponentListsVersion(), m_WriteBackRowKey);
             if (hearing.key != key)
             {
                 hearing.key = key;
-                hearing.hears = false;
-                const MessageSupportRow row = handler->GetSupportRow(kOnTransformChanged.messageID);
-                for (const ComponentPair& pair : gameObject->GetComponentContainer())
+                hearing.hears = true;
+                if (GameObject* gameObject = transform->GetGameObjectPtr())
                 {
-                    if (row.Has(pair.classID) && pair.component != nullptr)
+                    hearing.hears = false;
+                    const MessageSupportRow row = handler->GetSupportRow(kOnTransformChanged.messageID);
+                    for (const ComponentPair& pair : gameObject->GetComponentContainer())
                     {
-                        hearing.hears = true;
-                        break;
+                        if (row.Has(pair.classID) && pair.component != nullptr)
+                        {
+                            hearing.hears = true;
+                            break;
+                        }
                     }
                 }
             }
@@ -511,6 +542,8 @@ void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, Transform* transform)
     rigidbody.SetWritingTransform(true);
     if (notifySelf)
         transform->SetPositionAndRotationNotify(newPosition, rotation);
+    else if (entry.trs != nullptr)
+        Transform::SetRootLeafPositionAndRotation(*entry.trs, *entry.changed, *entry.changeMask, newPosition, rotation);
     else
         transform->SetPositionAndRotationNotifyDescendants(newPosition, rotation);
     rigidbody.GetPoseC() = Physics2DPose{newPosition, rotation};
@@ -526,7 +559,11 @@ void Physics2DManager::WriteBackOne(Rigidbody2D& rigidbody, bool rebuildInterpol
     if (rebuildInterpolationList && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
         m_InterpolationList.PushBack(rigidbody.GetInterpolationNode());
     if (rigidbody.GetBody()->IsAwake())
-        WriteBack(rigidbody, rigidbody.GetCachedTransformPtr());
+    {
+        // Off the walk: the transform and its slots as they stand, no memo.
+        WalkEntry entry = MakeWalkEntry(rigidbody, rigidbody.GetDepthListIndex());
+        WriteBack(entry);
+    }
 }
 
 void Physics2DManager::WriteBackFrom(int32_t depth, Physics2DListNode* n, bool rebuildInterpolationList)
@@ -553,99 +590,77 @@ inline void Prefetch(const void* address)
     __builtin_prefetch(address);
 }
 
-// Reads ahead of the write-back, in stages a few bodies apart, each stage
-// reading what the one before brought in: the rigid body's fields, then its
-// library body and transform, then the transform's record, then the node's
-// slots in it. Nothing here changes anything; a pointer not known yet is
-// left alone.
+// How many bodies ahead the write-back reads what it will touch: the
+// library body, the component's pose line and the transform's slots, all
+// known from the walk's entry. Nothing here changes anything.
 enum : size_t
 {
-    kAheadRigidbody = 12,
-    kAheadBodyAndTransform = 8,
-    kAheadHierarchy = 4,
-    kAheadSlots = 2,
+    kAhead = 6,
 };
-
-inline void PrefetchRigidbody(const Rigidbody2D* rigidbody)
-{
-    const char* at = reinterpret_cast<const char*>(rigidbody);
-    Prefetch(at);
-    Prefetch(at + 64);
-    Prefetch(at + 128);
-}
-
-inline void PrefetchBodyAndTransform(const Rigidbody2D& rigidbody)
-{
-    if (const b2Body* body = rigidbody.GetBody())
-    {
-        Prefetch(body);
-        Prefetch(reinterpret_cast<const char*>(body) + 63);
-    }
-    if (const Transform* transform = rigidbody.PeekCachedTransformPtr())
-        Prefetch(transform);
-}
-
-inline void PrefetchHierarchy(const Rigidbody2D& rigidbody)
-{
-    const Transform* transform = rigidbody.PeekCachedTransformPtr();
-    if (transform == nullptr)
-        return;
-    const TransformAccess access = transform->GetHierarchyAndIndex();
-    if (access.hierarchy != nullptr)
-    {
-        Prefetch(access.hierarchy);
-        Prefetch(reinterpret_cast<const char*>(access.hierarchy) + 64);
-    }
-}
-
-inline void PrefetchSlots(const Rigidbody2D& rigidbody)
-{
-    const Transform* transform = rigidbody.PeekCachedTransformPtr();
-    if (transform == nullptr)
-        return;
-    const TransformAccess access = transform->GetHierarchyAndIndex();
-    const TransformHierarchy* h = access.hierarchy;
-    if (h == nullptr)
-        return;
-    Prefetch(&h->localTRS[access.index]);
-    Prefetch(&h->parentIndex[access.index]);
-    Prefetch(&h->changed[access.index]);
-}
 }  // namespace
+
+void Physics2DManager::UpdateWalk()
+{
+    const uint64_t changes = Physics2DListNode::GetChanges();
+    const uint64_t components = GameObject::GetComponentListsVersion();
+    const uint64_t layout = TransformHierarchy::GetLayoutChanges();
+    if (m_WalkChanges == changes && m_WalkComponents == components && m_WalkLayout == layout)
+        return;
+    dynamic_array<WalkEntry> walk(kMemTempAlloc);
+    walk.reserve(m_Walk.size());
+    for (int32_t depth = 0; depth < kDepthListCount; ++depth)
+    {
+        const Physics2DList& list = m_DepthLists[depth];
+        for (const Physics2DListNode* n = list.head.next; n != &list.head; n = n->next)
+        {
+            WalkEntry entry = MakeWalkEntry(*n->owner, depth);
+            const size_t at = walk.size();
+            if (at < m_Walk.size() && m_Walk[at].rigidbody == entry.rigidbody)
+            {
+                entry.rotation = m_Walk[at].rotation;
+                entry.hearing = m_Walk[at].hearing;
+            }
+            walk.push_back(entry);
+        }
+    }
+    m_Walk.resize_uninitialized(walk.size());
+    if (!walk.empty())
+        std::memcpy(m_Walk.data(), walk.data(), walk.size() * sizeof(WalkEntry));
+    // Building the entries may have renewed cached transforms, which moves
+    // nothing counted here.
+    m_WalkChanges = Physics2DListNode::GetChanges();
+    m_WalkComponents = GameObject::GetComponentListsVersion();
+    m_WalkLayout = TransformHierarchy::GetLayoutChanges();
+}
 
 void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
 {
-    if (m_WalkChanges != Physics2DListNode::GetChanges())
-    {
-        m_Walk.clear();
-        for (int32_t depth = 0; depth < kDepthListCount; ++depth)
-        {
-            const Physics2DList& list = m_DepthLists[depth];
-            for (const Physics2DListNode* n = list.head.next; n != &list.head; n = n->next)
-                m_Walk.push_back(WalkEntry{n->owner, depth});
-        }
-        m_WalkChanges = Physics2DListNode::GetChanges();
-    }
+    UpdateWalk();
 
-    const WalkEntry* const walk = m_Walk.data();
+    WalkEntry* const walk = m_Walk.data();
     const size_t count = m_Walk.size();
     uint64_t changes = m_WalkChanges;
     for (size_t i = 0; i < count; ++i)
     {
         // Nothing changed the lists so far: every body ahead is still filed
         // where the array says.
-        if (i + kAheadRigidbody < count)
-            PrefetchRigidbody(walk[i + kAheadRigidbody].rigidbody);
-        if (i + kAheadBodyAndTransform < count)
-            PrefetchBodyAndTransform(*walk[i + kAheadBodyAndTransform].rigidbody);
-        if (i + kAheadHierarchy < count)
-            PrefetchHierarchy(*walk[i + kAheadHierarchy].rigidbody);
-        if (i + kAheadSlots < count)
-            PrefetchSlots(*walk[i + kAheadSlots].rigidbody);
+        if (i + kAhead < count)
+        {
+            const WalkEntry& ahead = walk[i + kAhead];
+            Prefetch(ahead.body);
+            Prefetch(reinterpret_cast<const char*>(ahead.body) + 63);
+            Prefetch(&ahead.rigidbody->GetPoseC());
+            if (ahead.trs != nullptr)
+            {
+                Prefetch(ahead.trs);
+                Prefetch(ahead.changed);
+            }
+        }
 
-        Rigidbody2D& rigidbody = *walk[i].rigidbody;
+        WalkEntry& entry = walk[i];
+        Rigidbody2D& rigidbody = *entry.rigidbody;
         bool moved = false;
-        if (rigidbody.IsBodyActive())
+        if (entry.body != nullptr && entry.body->IsEnabled())
         {
             rigidbody.FinishPendingMoves();
             if (rebuildInterpolationList && rigidbody.GetInterpolate() != Rigidbody2D::kInterpolateNone)
@@ -656,8 +671,22 @@ void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
                 if (!moved)
                     changes = Physics2DListNode::GetChanges();
             }
-            if (rigidbody.GetBody()->IsAwake())
-                WriteBack(rigidbody, rigidbody.GetCachedTransformPtr());
+            if (entry.body->IsAwake())
+            {
+                // A notice sent by an earlier write-back may have moved
+                // transforms or components: the entry is brought up to date
+                // first (the next step's walk is rebuilt).
+                if (m_WalkComponents != GameObject::GetComponentListsVersion() ||
+                    m_WalkLayout != TransformHierarchy::GetLayoutChanges())
+                {
+                    const WalkEntry fresh = MakeWalkEntry(rigidbody, entry.depth);
+                    entry.transform = fresh.transform;
+                    entry.trs = fresh.trs;
+                    entry.changed = fresh.changed;
+                    entry.changeMask = fresh.changeMask;
+                }
+                WriteBack(entry);
+            }
         }
         if (moved || Physics2DListNode::GetChanges() != changes)
         {

@@ -19,6 +19,7 @@
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Player/Services/Physics2DModuleInterface.h"
 
@@ -29,6 +30,7 @@ class b2World;
 class Collider2D;
 class Rigidbody2D;
 class Transform;
+struct TransformTRS;
 
 // An intrusive, circular list link; a node whose next is null is unlinked.
 struct Physics2DListNode
@@ -52,6 +54,26 @@ struct Physics2DListNode
     // order stays right while it has not moved.
     static uint64_t GetChanges() { return s_Changes; }
     static inline uint64_t s_Changes = 0;
+};
+
+// The rotation the last write-back of a body worked out, with the inputs it
+// came from (the transform's rotation and the body's angle, compared bit for
+// bit): a body whose turn did not change since is given the same rotation
+// again without the trigonometry.
+struct Physics2DWriteBackRotation
+{
+    Quaternionf input;
+    float angle;
+    Quaternionf output;
+    bool valid = false;
+};
+
+// Whether a component of the body's game object hears the write-back's
+// transform notice, as found at the key (Physics2DManager::WriteBack).
+struct Physics2DWriteBackHearing
+{
+    uint64_t key = 0;
+    bool hears = true;
 };
 
 struct Physics2DList
@@ -180,7 +202,10 @@ private:
         size_t operator()(const std::pair<Collider2D*, Collider2D*>& pair) const;
     };
     std::pair<Collider2D*, Collider2D*> OrderedPair(Collider2D* a, Collider2D* b) const;
-    void WriteBack(Rigidbody2D& body, Transform* transform);
+    struct WalkEntry;
+    void WriteBack(WalkEntry& entry);
+    // An entry of the rigid body as it stands now (no memo yet).
+    static WalkEntry MakeWalkEntry(Rigidbody2D& rigidbody, int32_t depth);
     // The write-back pass over the depth lists, parents first.
     void WriteBackAll(bool rebuildInterpolationList);
     // Goes on as the pass over the lists would from node n of list depth
@@ -196,16 +221,36 @@ private:
     std::unordered_map<std::pair<Collider2D*, Collider2D*>, uint8_t, PairHash> m_IgnoredPairs;
     Physics2DList m_DepthLists[kDepthListCount];
     // The depth lists' bodies in the write-back's order, with each one's
-    // list; right while the list nodes' change count is m_WalkChanges. The
-    // write-back walks this array and reads ahead of itself, which the
-    // linked lists alone would not let it.
+    // list and all the write-back of an awake root body without children
+    // reads besides the library body and the component's pose line: the
+    // library body, the transform, the transform's slots of its record, and
+    // the body's memos. Its order and bodies are right while the list
+    // nodes' change count is m_WalkChanges (every change of a filed
+    // component's library body relinks its node); its transforms while the
+    // component lists' version is m_WalkComponents; its slots while the
+    // records' layout count is m_WalkLayout. The write-back walks this
+    // array and reads ahead of itself, which the linked lists alone would
+    // not let it.
     struct WalkEntry
     {
         Rigidbody2D* rigidbody;
+        b2Body* body;
+        Transform* transform;
+        // A root without children: its slots; null otherwise.
+        TransformTRS* trs;
+        uint8_t* changed;
+        uint8_t* changeMask;
         int32_t depth;
+        Physics2DWriteBackRotation rotation;
+        Physics2DWriteBackHearing hearing;
     };
+    // Rebuilds the walk when anything it rests on moved; the memos of a
+    // body that keeps its place stay.
+    void UpdateWalk();
     dynamic_array<WalkEntry> m_Walk;
     uint64_t m_WalkChanges;
+    uint64_t m_WalkComponents;
+    uint64_t m_WalkLayout;
     Physics2DList m_InterpolationList;
     dynamic_array<int32_t> m_ColliderClassIDs;
     // Each collider class's support of "OnTransformChanged" before the

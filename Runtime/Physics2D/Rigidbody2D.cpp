@@ -143,7 +143,6 @@ Rigidbody2D::Rigidbody2D(MemoryLabel label, ObjectCreationMode mode)
 {
     m_DepthNode.owner = this;
     m_InterpolationNode.owner = this;
-    m_WriteBackRotation.valid = false;
 }
 
 Rigidbody2D::~Rigidbody2D()

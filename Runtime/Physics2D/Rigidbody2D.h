@@ -47,28 +47,8 @@ struct Physics2DPose
     Quaternionf rotation;
 };
 
-// The rotation the last write-back worked out, with the inputs it came from
-// (the transform's rotation and the body's angle, compared bit for bit): a
-// body whose turn did not change since is given the same rotation again
-// without the trigonometry.
-struct Physics2DWriteBackRotation
-{
-    Quaternionf input;
-    float angle;
-    Quaternionf output;
-    bool valid;
-};
-
-// Whether a component of the body's game object hears the write-back's
-// transform notice, as found at the key (Physics2DManager::WriteBack).
-struct Physics2DWriteBackHearing
-{
-    uint64_t key = 0;
-    bool hears = true;
-};
-
 // Cache-line aligned: the fields the manager's write-back touches every step
-// lead the component's own, so a body's write costs few lines of it.
+// share one line, so a body's write costs one line of it.
 class alignas(64) Rigidbody2D : public Component
 {
     QUARN_DECLARE_OBJECT_CLASS(Rigidbody2D, Component, CLASS_Rigidbody2D)
@@ -187,8 +167,6 @@ public:
     Physics2DPose& GetPoseA() { return m_PoseA; }
     Physics2DPose& GetPoseB() { return m_PoseB; }
     Physics2DPose& GetPoseC() { return m_PoseC; }
-    Physics2DWriteBackRotation& GetWriteBackRotation() { return m_WriteBackRotation; }
-    Physics2DWriteBackHearing& GetWriteBackHearing() { return m_WriteBackHearing; }
     bool IsWritingTransform() const { return m_WritingTransform; }
     void SetWritingTransform(bool writing) { m_WritingTransform = writing; }
     bool IsInterpolationPoseValid() const { return m_InterpolationPoseValid; }
@@ -206,18 +184,19 @@ private:
     void CancelPendingLinearMove();
     void CancelPendingAngularMove();
 
-    // Run time, read or written by every step's write-back (and the contact
-    // pass's awake test): together, right after the component's own fields.
+    // Run time: the library body (the contact pass's awake test) and the
+    // transform kept for the manager.
     b2Body* m_Body;
     Transform* m_CachedTransform;
     uint64_t m_CachedTransformVersion;
+    // Written by every step's write-back of an awake body, and all it reads
+    // of the component besides the manager's own copy of the body: one
+    // cache line.
+    alignas(64) Physics2DPose m_PoseC;
+    Physics2DPose m_PoseB;
     bool m_WritingTransform;
     bool m_LinearMovePending;
     bool m_AngularMovePending;
-    Physics2DWriteBackRotation m_WriteBackRotation;
-    Physics2DWriteBackHearing m_WriteBackHearing;
-    Physics2DPose m_PoseC;
-    Physics2DPose m_PoseB;
 
     // Serialized.
     bool m_UseAutoMass;

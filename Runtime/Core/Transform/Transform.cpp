@@ -106,6 +106,7 @@ Transform::~Transform()
     RemoveFromSceneRootList();
     if (m_Hierarchy != nullptr && m_Hierarchy != &s_VisitMarker && m_Index == 0 && m_Hierarchy->transforms[0] == this)
         TransformHierarchy::Destroy(m_Hierarchy);
+    TransformHierarchy::NoteLayoutChanged();
     m_Hierarchy = nullptr;
 }
 
@@ -308,6 +309,7 @@ void Transform::RebuildHierarchyFromRoot()
     auto visit = [&](Transform* t, int32_t parent) {
         const int32_t position = static_cast<int32_t>(order.size());
         order.push_back(Visited{t, t->m_Hierarchy, t->m_Index, parent, 1});
+        TransformHierarchy::NoteLayoutChanged();
         t->m_Hierarchy = &s_VisitMarker;
         stack.push_back(Frame{t, 0, position});
     };
@@ -356,6 +358,7 @@ void Transform::RebuildHierarchyFromRoot()
             h->SetInterest(node, go != nullptr && go->WillHandleMessage(kOnTransformChanged));
             h->changed[node] = 1;
         }
+        TransformHierarchy::NoteLayoutChanged();
         t->m_Hierarchy = h;
         t->m_Index = node;
     }
@@ -390,6 +393,7 @@ void Transform::DetachHierarchy()
         t->m_LocalPosition = h->GetLocalPosition(n);
         t->m_LocalRotation = h->GetLocalRotation(n);
         t->m_LocalScale = h->GetLocalScale(n);
+        TransformHierarchy::NoteLayoutChanged();
         t->m_Hierarchy = nullptr;
         t->m_Index = -1;
     }
@@ -723,6 +727,38 @@ void Transform::SetRotationNotify(const Quaternionf& rotation)
         SendTransformChanged(*m_Hierarchy, m_Index, kRotationChanged);
 }
 
+namespace
+{
+// Stores a root's position and rotation as they come (the rotation
+// normalized); false when both were already there. Lane compares are the
+// scalar == of each component.
+inline bool StoreRootPositionAndRotation(TransformTRS& trs, const Vector3f& position, const Quaternionf& rotation)
+{
+    const __m128 newPosition = LoadVector(position);
+    const __m128 newRotation = QuatNormalize(LoadQuat(rotation));
+    const bool positionChanged =
+        (_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.position), newPosition)) & 0x7) != 0x7;
+    const bool rotationChanged = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.rotation), newRotation)) != 0xF;
+    if (!positionChanged && !rotationChanged)
+        return false;
+    if (positionChanged)
+        _mm_store_ps(trs.position, newPosition);
+    if (rotationChanged)
+        _mm_store_ps(trs.rotation, newRotation);
+    return true;
+}
+}  // namespace
+
+void Transform::SetRootLeafPositionAndRotation(TransformTRS& trs, uint8_t& changed, uint8_t& changeMask,
+                                               const Vector3f& position, const Quaternionf& rotation)
+{
+    // A leaf whose notice is left out: marked, its bits consumed.
+    if (!StoreRootPositionAndRotation(trs, position, rotation))
+        return;
+    changed = 1;
+    changeMask = 0;
+}
+
 void Transform::SetPositionAndRotationNotify(const Vector3f& position, const Quaternionf& rotation)
 {
     SetPositionAndRotationNotifyInternal(position, rotation, true);
@@ -742,19 +778,8 @@ void Transform::SetPositionAndRotationNotifyInternal(const Vector3f& position, c
         // A root (the common case of simulated bodies writing their poses
         // back) stores both values as they come, marks its subtree once and
         // sends one notice.
-        // Lane compares are the scalar == of each component.
-        TransformTRS& trs = h.localTRS[m_Index];
-        const __m128 newPosition = LoadVector(position);
-        const __m128 newRotation = QuatNormalize(LoadQuat(rotation));
-        const bool positionChanged =
-            (_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.position), newPosition)) & 0x7) != 0x7;
-        const bool rotationChanged = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(trs.rotation), newRotation)) != 0xF;
-        if (!positionChanged && !rotationChanged)
+        if (!StoreRootPositionAndRotation(h.localTRS[m_Index], position, rotation))
             return;
-        if (positionChanged)
-            _mm_store_ps(trs.position, newPosition);
-        if (rotationChanged)
-            _mm_store_ps(trs.rotation, newRotation);
         if (!notifySelf && h.deepChildCount[m_Index] == 1)
         {
             // A leaf whose notice is left out: marked, its bits consumed.

@@ -118,6 +118,13 @@ public:
     // of this transform's game object would hear "OnTransformChanged" now:
     // the descendants' notices go, this transform's own is left out.
     void SetPositionAndRotationNotifyDescendants(const Vector3f& position, const Quaternionf& rotation);
+    // SetPositionAndRotationNotifyDescendants of a root without children,
+    // given the node's slots of its record (localTRS, changed, changeMask)
+    // rather than the transform: for a caller that writes many such roots
+    // every frame and keeps where their slots are
+    // (TransformHierarchy::GetLayoutChanges).
+    static void SetRootLeafPositionAndRotation(TransformTRS& trs, uint8_t& changed, uint8_t& changeMask,
+                                               const Vector3f& position, const Quaternionf& rotation);
 
     // --- Record ------------------------------------------------------------
     TransformAccess GetHierarchyAndIndex() const { return TransformAccess{m_Hierarchy, m_Index}; }
@@ -126,6 +133,7 @@ public:
     // For record operations that move nodes.
     void SetHierarchyInternal(TransformHierarchy* hierarchy, int32_t index)
     {
+        TransformHierarchy::NoteLayoutChanged();
         m_Hierarchy = hierarchy;
         m_Index = index;
     }

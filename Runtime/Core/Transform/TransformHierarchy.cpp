@@ -119,6 +119,7 @@ Quaternionf NormalizeTransformRotation(const Quaternionf& rotation)
 
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 {
+    NoteLayoutChanged();
     const uint32_t slots = capacity > 0 ? capacity : 1;
     const uint32_t interestWords = (slots + 31) / 32;
 
@@ -175,6 +176,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 
 void TransformHierarchy::Destroy(TransformHierarchy* hierarchy)
 {
+    NoteLayoutChanged();
     if (hierarchy != nullptr)
         QUARN_FREE(kMemDefault, hierarchy);
 }
@@ -209,6 +211,7 @@ void CopyNode(const TransformHierarchy& source, int32_t s, TransformHierarchy& d
 void TransformHierarchy::CopySubtree(const TransformHierarchy& source, int32_t sourceNode,
                                      TransformHierarchy& destination)
 {
+    NoteLayoutChanged();
     const int32_t count = static_cast<int32_t>(source.deepChildCount[sourceNode]);
     ReserveFirstNodes(destination, count - 1);
     int32_t s = sourceNode;
@@ -222,6 +225,7 @@ void TransformHierarchy::CopySubtree(const TransformHierarchy& source, int32_t s
 void TransformHierarchy::MoveSubtree(const TransformHierarchy& source, int32_t sourceNode,
                                      TransformHierarchy& destination, int32_t& outFirst, int32_t& outLast)
 {
+    NoteLayoutChanged();
     const int32_t count = static_cast<int32_t>(source.deepChildCount[sourceNode]);
     outFirst = destination.firstFree;
     outLast = -1;
@@ -250,6 +254,7 @@ void TransformHierarchy::MoveSubtree(const TransformHierarchy& source, int32_t s
 
 void TransformHierarchy::UnlinkChain(TransformHierarchy& h, int32_t first, int32_t last)
 {
+    NoteLayoutChanged();
     const int32_t before = h.prev[first];
     const int32_t after = h.next[last];
     if (before != -1)
@@ -262,6 +267,7 @@ void TransformHierarchy::UnlinkChain(TransformHierarchy& h, int32_t first, int32
 
 void TransformHierarchy::InsertChain(TransformHierarchy& h, int32_t after, int32_t first, int32_t last)
 {
+    NoteLayoutChanged();
     const int32_t following = h.next[after];
     h.next[after] = first;
     h.prev[first] = after;
@@ -272,6 +278,7 @@ void TransformHierarchy::InsertChain(TransformHierarchy& h, int32_t after, int32
 
 void TransformHierarchy::FreeChain(TransformHierarchy& h, int32_t first, int32_t last)
 {
+    NoteLayoutChanged();
     for (int32_t n = first; n != -1; n = h.next[n])
     {
         h.transforms[n] = nullptr;
@@ -289,12 +296,14 @@ void TransformHierarchy::FreeChain(TransformHierarchy& h, int32_t first, int32_t
 
 void TransformHierarchy::AddToDeepCounts(TransformHierarchy& h, int32_t node, int32_t delta)
 {
+    NoteLayoutChanged();
     for (int32_t n = node; IsNode(h, n); n = h.parentIndex[n])
         h.deepChildCount[n] = static_cast<uint32_t>(static_cast<int32_t>(h.deepChildCount[n]) + delta);
 }
 
 void TransformHierarchy::RepointSubtree(TransformHierarchy& h, int32_t node)
 {
+    NoteLayoutChanged();
     const uint32_t count = h.deepChildCount[node];
     int32_t n = node;
     for (uint32_t i = 0; i < count && n != -1; ++i, n = h.next[n])
@@ -311,6 +320,7 @@ void TransformHierarchy::RepointSubtree(TransformHierarchy& h, int32_t node)
 void TransformHierarchy::RebuildChildArrays(TransformHierarchy& h, Transform* const* sourceTransformsByNode,
                                             const int32_t* sourceToCloneNode, int32_t firstNode)
 {
+    NoteLayoutChanged();
     for (int32_t n = firstNode; n != -1; n = h.next[n])
     {
         Transform* clone = h.transforms[n];

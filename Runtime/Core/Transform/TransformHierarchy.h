@@ -87,6 +87,14 @@ struct TransformHierarchy
     int32_t* next;
     int32_t* prev;
 
+    // Moves on whenever a record is made or freed, a transform is given
+    // another record or node, or a node's parent or subtree size changes: a
+    // caller that keeps where a node's slots are, and whether it is a root
+    // without children, may use what it kept while the count stands.
+    static uint64_t GetLayoutChanges() { return s_LayoutChanges; }
+    static void NoteLayoutChanged() { ++s_LayoutChanges; }
+    static inline uint64_t s_LayoutChanges = 0;
+
     // --- Record operations -------------------------------------------------
 
     // A record whose nodes 0 .. capacity-1 are all free, chained in order.
