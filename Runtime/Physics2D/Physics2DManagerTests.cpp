@@ -548,3 +548,61 @@ TEST_F(Physics2D_WriteBackNotices, SupportSwitchedDuringAWriteBackOrAnInterpolat
     Step();
     EXPECT_EQ(s_HeardB, heardB + 1);
 }
+
+// A childless root body is written through what the write-back kept of its
+// transform's record; a child coming or going between steps, or during a
+// write-back by a listener of an earlier body, moves the record and the
+// child hears every write of its parent after it came.
+TEST_F(Physics2D_WriteBackNotices, ARootBodyIsWrittenWhereItsTransformIsAsChildrenComeAndGo)
+{
+    Transform* first = MakeNode("first");
+    Rigidbody2D* firstBody = AddBody(*first);
+    first->GetGameObject().AddComponentInternal(Make<ListenerA>());
+    Transform* second = MakeNode("second");
+    second->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Rigidbody2D* secondBody = AddBody(*second);
+    Step();
+    Step();
+    auto expectWritten = [&](const char* when) {
+        EXPECT_EQ(first->GetPosition().y, firstBody->GetBody()->GetPosition().y) << when;
+        EXPECT_EQ(second->GetPosition().y, secondBody->GetBody()->GetPosition().y) << when;
+        EXPECT_EQ(second->GetPosition().x, 5.0f) << when;
+    };
+    expectWritten("childless");
+
+    // Reparenting is heard by itself; each count starts after it.
+    Transform* child = MakeNode("child");
+    child->GetGameObject().AddComponentInternal(Make<ListenerB>());
+    ASSERT_TRUE(child->SetParent(second, Transform::kWorldPositionStays));
+    int heard = s_HeardB;
+    Step();
+    EXPECT_EQ(s_HeardB, heard + 1) << "the child hears its parent's write";
+    expectWritten("with a child");
+
+    ASSERT_TRUE(child->SetParent(nullptr, Transform::kWorldPositionStays));
+    heard = s_HeardB;
+    Step();
+    EXPECT_EQ(s_HeardB, heard) << "a root of its own, not moved";
+    expectWritten("after the child left");
+
+    // The first body's listener gives the second one its child back, inside
+    // the write-back, before the second body is written; the child brings
+    // more nodes than the second body's record holds, so the record is
+    // replaced.
+    for (int i = 0; i < 4; ++i)
+        MakeNode("grandchild", child);
+    int heardAtReparent = -1;
+    s_OnHeardA = [&] {
+        child->SetParent(second, Transform::kWorldPositionStays);
+        heardAtReparent = s_HeardB;
+    };
+    Step();
+    s_OnHeardA = nullptr;
+    EXPECT_EQ(child->GetParent(), second);
+    EXPECT_EQ(s_HeardB, heardAtReparent + 1) << "written after the child came back";
+    expectWritten("with the child back");
+    heard = s_HeardB;
+    Step();
+    EXPECT_EQ(s_HeardB, heard + 1);
+    expectWritten("a step later");
+}
