@@ -27,6 +27,8 @@ constexpr size_t kCacheLine = 64;
 // A map node holds its link and key (16 bytes) before the record: the fields
 // every pass reads fill the rest of the node's first line.
 static_assert(offsetof(ContactPair2D, colliderA) <= kCacheLine - 16, "the pass's fields outgrew the node's first line");
+static_assert(offsetof(ContactPair2D, snapshot) + sizeof(ContactSnapshot2D) <= 3 * kCacheLine - 16,
+              "the pre-solve's fields outgrew the node's first three lines");
 
 inline Collider2D* ColliderOfFixture(b2Fixture* fixture)
 {
@@ -140,8 +142,8 @@ void ResolveContactGeometry(ContactPair2D& record)
     local.localPoint = snapshot.localPoint;
     for (int i = 0; i < b2_maxManifoldPoints; ++i)
         local.points[i].localPoint = snapshot.pointLocalPoints[i];
-    local.type = static_cast<b2Manifold::Type>(snapshot.manifoldType);
-    local.pointCount = snapshot.manifoldPointCount;
+    local.type = static_cast<b2Manifold::Type>(record.manifoldType);
+    local.pointCount = record.pointCount;
     // Points past the count are left zero rather than undefined.
     b2WorldManifold manifold;
     manifold.normal.SetZero();
@@ -153,7 +155,7 @@ void ResolveContactGeometry(ContactPair2D& record)
     manifold.Initialize(&local, snapshot.transformA, snapshot.radiusA, snapshot.transformB, snapshot.radiusB);
     // Fixture pairs of one collider pair need not all list the colliders in
     // the record's order; the record keeps its own A-to-B sense.
-    const bool swapped = snapshot.swapped != 0;
+    const bool swapped = record.swapped != 0;
     const float sign = swapped ? -1.0f : 1.0f;
     record.normal = Vector2f(sign * manifold.normal.x, sign * manifold.normal.y);
     for (int i = 0; i < 2; ++i)
@@ -529,8 +531,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     snapshot.localPoint = manifold->localPoint;
     for (int i = 0; i < b2_maxManifoldPoints; ++i)
         snapshot.pointLocalPoints[i] = manifold->points[i].localPoint;
-    snapshot.manifoldType = static_cast<uint8_t>(manifold->type);
-    snapshot.manifoldPointCount = static_cast<uint8_t>(manifold->pointCount);
+    record.manifoldType = static_cast<uint8_t>(manifold->type);
     const b2Body* bodyA = fixtureA->GetBody();
     const b2Body* bodyB = fixtureB->GetBody();
     snapshot.transformA = bodyA->GetTransform();
@@ -543,7 +544,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     snapshot.radiusB = fixtureB->GetShape()->m_radius;
     snapshot.omegaA = bodyA->GetAngularVelocity();
     snapshot.omegaB = bodyB->GetAngularVelocity();
-    snapshot.swapped = colliderA != record.colliderA ? 1 : 0;
+    record.swapped = colliderA != record.colliderA ? 1 : 0;
     record.geometryPending = 1;
 }
 

@@ -33,12 +33,14 @@ class Rigidbody2D;
 // both bodies' transforms, centres and velocities of that moment (bodies in
 // the library's fixture order). Enough to work out the contact's normal,
 // points and relative velocity afterwards, bit for bit as they were then;
-// most contacts are never reported to a receiver that reads them.
+// most contacts are never reported to a receiver that reads them. The
+// manifold's type and point count and whether the fixture order is the
+// record's turned round sit in the record's first line
+// (ContactPair2D::manifoldType, pointCount, swapped).
 struct ContactSnapshot2D
 {
     // What of the manifold the world points read (no impulses, no feature
-    // ids): its local normal and point, its points' local points, type and
-    // count.
+    // ids): its local normal and point and its points' local points.
     b2Vec2 localNormal;
     b2Vec2 localPoint;
     b2Vec2 pointLocalPoints[b2_maxManifoldPoints];
@@ -52,10 +54,6 @@ struct ContactSnapshot2D
     float radiusB;
     float omegaA;
     float omegaB;
-    uint8_t manifoldType;
-    uint8_t manifoldPointCount;
-    // The library's fixture A belongs to the record's collider B.
-    uint8_t swapped;
 };
 
 // One touching collider pair (A: the lower instance ID). Collision messages
@@ -64,8 +62,10 @@ struct ContactSnapshot2D
 //
 // The fields every pass reads of every record (state, rigid bodies, the
 // receivers' answers, the report link) come first and share one cache line
-// of the record's node; the look-ups' and the messages' fields follow, the
-// pre-solve snapshot last.
+// of the record's node with the pre-solve's small fields; the look-ups'
+// colliders and the pre-solve snapshot fill the next two lines, so a
+// pre-solve touches three lines of the node; the fields of messages and of
+// beginnings and ends come last.
 struct ContactPair2D
 {
     enum State : int32_t
@@ -98,22 +98,27 @@ struct ContactPair2D
     uint8_t receiverMask;
     uint8_t trigger;
     uint8_t enterReported;
-    uint8_t flip;
     uint8_t enabled;
     // The geometry fields still wait to be worked out from the snapshot of
     // the last pre-solve.
     uint8_t geometryPending;
+    // Of the last pre-solve's manifold (b2Manifold::Type).
+    uint8_t manifoldType;
+    // The library's fixture A of the last pre-solve belongs to the record's
+    // collider B.
+    uint8_t swapped;
+    int32_t pointCount;
 
     Collider2D* colliderA;
     Collider2D* colliderB;
-    int32_t pointCount;
+    ContactSnapshot2D snapshot;
+
     int32_t fixtureContacts;
+    uint8_t flip;
     Vector2f normal;
     Vector2f points[2];
     float separations[2];
     Vector2f relativeVelocity;
-
-    ContactSnapshot2D snapshot;
 };
 
 // Works out normal, points, separations and relative velocity of a record

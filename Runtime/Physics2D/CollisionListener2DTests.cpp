@@ -646,9 +646,9 @@ TEST_F(Physics2D_Contacts, AContactListedTheOtherWayRoundKeepsTheRecordsSense)
     ASSERT_NE(pair, nullptr);
     ContactPair2D straight = *pair;
     straight.geometryPending = 1;
-    straight.snapshot.swapped = 0;
+    straight.swapped = 0;
     ContactPair2D turned = straight;
-    turned.snapshot.swapped = 1;
+    turned.swapped = 1;
     ResolveContactGeometry(straight);
     ResolveContactGeometry(turned);
     EXPECT_FALSE(straight.geometryPending);
