@@ -123,7 +123,15 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     const uint32_t slots = capacity > 0 ? capacity : 1;
     const uint32_t interestWords = (slots + 31) / 32;
 
-    size_t offset = AlignUp(sizeof(TransformHierarchy), 16);
+    // The change bytes lead the arrays, right before the TRS: in a record of
+    // one node (a lone root, often a simulated body's) its change bytes,
+    // position and rotation share one cache line of the line-aligned block.
+    size_t offset = sizeof(TransformHierarchy);
+    const size_t maskOffset = offset;
+    offset += slots;
+    const size_t changedOffset = offset;
+    offset += slots;
+    offset = AlignUp(offset, 16);
     const size_t trsOffset = offset;
     offset += sizeof(TransformTRS) * slots;
     const size_t transformsOffset = AlignUp(offset, alignof(Transform*));
@@ -140,12 +148,8 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     offset += sizeof(int32_t) * slots;
     const size_t prevOffset = offset;
     offset += sizeof(int32_t) * slots;
-    const size_t maskOffset = offset;
-    offset += slots;
-    const size_t changedOffset = offset;
-    offset += slots;
 
-    uint8_t* block = static_cast<uint8_t*>(QUARN_MALLOC_ALIGNED(kMemDefault, offset, 16));
+    uint8_t* block = static_cast<uint8_t*>(QUARN_MALLOC_ALIGNED(kMemDefault, offset, 64));
     if (block == nullptr)
         return nullptr;
     std::memset(block, 0, offset);

@@ -150,6 +150,19 @@ TEST(Core_TransformHierarchy, FreshRecordChainsEveryNodeAsFree)
     TransformHierarchy::Destroy(nullptr);
 }
 
+// A lone node's change bytes, position and rotation share one cache line:
+// writing a lone root's pose touches one line of its record.
+TEST(Core_TransformHierarchy, ALoneNodesChangeBytesPositionAndRotationShareALine)
+{
+    TransformHierarchy* lone = TransformHierarchy::Create(1);
+    ASSERT_NE(lone, nullptr);
+    const uintptr_t line = reinterpret_cast<uintptr_t>(lone->localTRS[0].position) / 64;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&lone->localTRS[0].rotation[3]) / 64, line);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&lone->changed[0]) / 64, line);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&lone->changeMask[0]) / 64, line);
+    TransformHierarchy::Destroy(lone);
+}
+
 TEST_F(Core_Transform, RecordIsBuiltOnAwakeAndGrowsRenumberingDepthFirst)
 {
     // root -> a -> (a1, a2), root -> b: 5 nodes, built at capacity 5.
