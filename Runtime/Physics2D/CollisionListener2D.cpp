@@ -35,10 +35,14 @@ inline Collider2D* ColliderOfFixture(b2Fixture* fixture)
     return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
 }
 
-inline bool RigidbodyAwake(const Rigidbody2D* rigidbody)
+inline bool BodyAwake(const b2Body* body)
 {
-    const b2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
     return body != nullptr && body->IsAwake();
+}
+
+inline b2Body* BodyOf(const Rigidbody2D* rigidbody)
+{
+    return rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
 }
 
 inline bool ColliderIsLive(const Collider2D& collider)
@@ -364,7 +368,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false)
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -444,6 +448,8 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     record.fixtureContacts = 1;
     record.rigidbodyA = colliderA->GetAttachedRigidbody(false);
     record.rigidbodyB = colliderB->GetAttachedRigidbody(false);
+    record.bodyA = BodyOf(record.rigidbodyA);
+    record.bodyB = BodyOf(record.rigidbodyB);
     record.colliderA = colliderA;
     record.colliderB = colliderB;
     record.flip = 0;
@@ -607,9 +613,18 @@ void CollisionListener2D::ProcessContacts()
     m_Reports.resize_uninitialized(2 * m_Pairs.size());
     Report* const reports = m_Reports.data();
     uint32_t count = 0;
+    // Nothing below runs a script: no library body changes before the loop
+    // ends.
+    const bool renewBodies = m_RecordBodyChanges != Rigidbody2D::GetBodyChanges();
+    m_RecordBodyChanges = Rigidbody2D::GetBodyChanges();
     for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
         ContactPair2D& record = it->second;
+        if (renewBodies)
+        {
+            record.bodyA = BodyOf(record.rigidbodyA);
+            record.bodyB = BodyOf(record.rigidbodyB);
+        }
         switch (record.state)
         {
             case ContactPair2D::kEntered:
@@ -621,7 +636,7 @@ void CollisionListener2D::ProcessContacts()
                 break;
             case ContactPair2D::kStaying:
             {
-                if (RigidbodyAwake(record.rigidbodyA) || RigidbodyAwake(record.rigidbodyB))
+                if (BodyAwake(record.bodyA) || BodyAwake(record.bodyB))
                 {
                     reports[count] = ReadingReport(record, MessageSlot(ContactPair2D::kStaying, record.trigger != 0));
                     record.pendingReport = ++count;

@@ -23,6 +23,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Scripting/ScriptingTypes.h"
 
+class b2Body;
 class BlockPool;
 class Collider2D;
 class MessageHandler;
@@ -60,12 +61,12 @@ struct ContactSnapshot2D
 // carry a pointer to a copy of it (parameter type 100007), with its geometry
 // (normal, points, separations, relative velocity) worked out.
 //
-// The fields every pass reads of every record (state, rigid bodies, the
+// The fields every pass reads of every record (state, library bodies, the
 // receivers' answers, the report link) come first and share one cache line
 // of the record's node with the pre-solve's small fields; the look-ups'
 // colliders and the pre-solve snapshot fill the next two lines, so a
-// pre-solve touches three lines of the node; the fields of messages and of
-// beginnings and ends come last.
+// pre-solve touches three lines of the node; the rigid bodies and the
+// fields of messages and of beginnings and ends come last.
 struct ContactPair2D
 {
     enum State : int32_t
@@ -78,8 +79,11 @@ struct ContactPair2D
         kRebuilt = 5,
     };
 
-    Rigidbody2D* rigidbodyA;
-    Rigidbody2D* rigidbodyB;
+    // The rigid bodies' library bodies (null without a rigid body), for the
+    // pass's awake test; renewed by the pass after any rigid body's body
+    // changed (Rigidbody2D::GetBodyChanges).
+    b2Body* bodyA;
+    b2Body* bodyB;
     // Kept by the listener from pass to pass (CollisionListener2D::SendReport):
     // which receivers hear which contact messages, valid while hearingKey is
     // the pass's route key. Bit 4 * message + receiver, messages in the order
@@ -113,6 +117,8 @@ struct ContactPair2D
     Collider2D* colliderB;
     ContactSnapshot2D snapshot;
 
+    Rigidbody2D* rigidbodyA;
+    Rigidbody2D* rigidbodyB;
     int32_t fixtureContacts;
     uint8_t flip;
     Vector2f normal;
@@ -389,6 +395,9 @@ private:
     int m_PassMessageIndices[6];
     uint8_t m_PassAskable;
     bool m_Processing;
+    // Rigidbody2D::GetBodyChanges when the records' library bodies were last
+    // known right.
+    uint64_t m_RecordBodyChanges;
 };
 
 // The one listener of the player; installs itself as the world's listener,

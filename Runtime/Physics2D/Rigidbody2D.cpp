@@ -300,6 +300,7 @@ void Rigidbody2D::CreateBodyIfMissing()
         }
     }
     m_Body = world->CreateBody(&def);
+    ++s_BodyChanges;
     ResetMassData();
     ResetPoses();
     if (Physics2DManager* manager = GetPhysics2DManager())
@@ -351,6 +352,7 @@ void Rigidbody2D::DestroyBody(int32_t mode)
     else
         m_Body->GetUserData().pointer = 0;  // the world keeps it; nothing may find this component through it
     m_Body = nullptr;
+    ++s_BodyChanges;
     m_FreezeXJoint = nullptr;
     m_FreezeYJoint = nullptr;
     if (Physics2DManager* manager = GetPhysics2DManager())
@@ -365,6 +367,7 @@ void Rigidbody2D::DestroyBody(int32_t mode)
 void Rigidbody2D::ForgetBodyOfDestroyedWorld()
 {
     m_Body = nullptr;
+    ++s_BodyChanges;
     m_FreezeXJoint = nullptr;
     m_FreezeYJoint = nullptr;
     m_DepthNode.Unlink();

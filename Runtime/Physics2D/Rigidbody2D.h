@@ -85,6 +85,9 @@ public:
     void Deactivate(int32_t mode) override;
 
     b2Body* GetBody() const { return m_Body; }
+    // Moves on whenever any rigid body gains or loses its library body: a
+    // copy of GetBody kept elsewhere stays right while the count stands.
+    static uint64_t GetBodyChanges() { return s_BodyChanges; }
     void CreateBodyIfMissing();
 
     // With auto-mass: the warning "Mass cannot be set on the rigid-body when
@@ -179,6 +182,7 @@ public:
     static void CleanupClass() {}
 
 private:
+    static inline uint64_t s_BodyChanges = 0;
     void DestroyBody(int32_t mode);
     void ResetPoses();
     void CancelPendingLinearMove();
