@@ -290,7 +290,7 @@ size_t Physics2DManager::PairHash::operator()(const std::pair<Collider2D*, Colli
 }
 
 Physics2DManager::Physics2DManager()
-    : m_IgnoredPairs(32), m_Walk(kMemPhysics2D), m_WalkChanges(~uint64_t(0)), m_WalkComponents(0), m_WalkLayout(0), m_ColliderClassIDs(kMemPhysics2D),
+    : m_IgnoredPairs(32), m_Walk(kMemPhysics2D), m_WalkChanges(~uint64_t(0)), m_WalkComponents(0), m_WalkLayout(0), m_WalkBodies(0), m_ColliderClassIDs(kMemPhysics2D),
       m_ColliderMessageSupport(kMemPhysics2D),
       m_TransformMessagesEnabled(true),
       m_RebuildInterpolationList(true),
@@ -604,7 +604,8 @@ void Physics2DManager::UpdateWalk()
     const uint64_t changes = Physics2DListNode::GetChanges();
     const uint64_t components = GameObject::GetComponentListsVersion();
     const uint64_t layout = TransformHierarchy::GetLayoutChanges();
-    if (m_WalkChanges == changes && m_WalkComponents == components && m_WalkLayout == layout)
+    if (m_WalkChanges == changes && m_WalkComponents == components && m_WalkLayout == layout &&
+        m_WalkBodies == Rigidbody2D::GetBodyChanges())
         return;
     dynamic_array<WalkEntry> walk(kMemTempAlloc);
     walk.reserve(m_Walk.size());
@@ -631,6 +632,7 @@ void Physics2DManager::UpdateWalk()
     m_WalkChanges = Physics2DListNode::GetChanges();
     m_WalkComponents = GameObject::GetComponentListsVersion();
     m_WalkLayout = TransformHierarchy::GetLayoutChanges();
+    m_WalkBodies = Rigidbody2D::GetBodyChanges();
 }
 
 void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
@@ -659,6 +661,19 @@ void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
 
         WalkEntry& entry = walk[i];
         Rigidbody2D& rigidbody = *entry.rigidbody;
+        // A notice sent by an earlier write-back may have moved transforms,
+        // components or library bodies: the entry is brought up to date
+        // first (the next step's walk is rebuilt).
+        if (m_WalkComponents != GameObject::GetComponentListsVersion() ||
+            m_WalkLayout != TransformHierarchy::GetLayoutChanges() || m_WalkBodies != Rigidbody2D::GetBodyChanges())
+        {
+            const WalkEntry fresh = MakeWalkEntry(rigidbody, entry.depth);
+            entry.body = fresh.body;
+            entry.transform = fresh.transform;
+            entry.trs = fresh.trs;
+            entry.changed = fresh.changed;
+            entry.changeMask = fresh.changeMask;
+        }
         bool moved = false;
         if (entry.body != nullptr && entry.body->IsEnabled())
         {
@@ -672,21 +687,7 @@ void Physics2DManager::WriteBackAll(bool rebuildInterpolationList)
                     changes = Physics2DListNode::GetChanges();
             }
             if (entry.body->IsAwake())
-            {
-                // A notice sent by an earlier write-back may have moved
-                // transforms or components: the entry is brought up to date
-                // first (the next step's walk is rebuilt).
-                if (m_WalkComponents != GameObject::GetComponentListsVersion() ||
-                    m_WalkLayout != TransformHierarchy::GetLayoutChanges())
-                {
-                    const WalkEntry fresh = MakeWalkEntry(rigidbody, entry.depth);
-                    entry.transform = fresh.transform;
-                    entry.trs = fresh.trs;
-                    entry.changed = fresh.changed;
-                    entry.changeMask = fresh.changeMask;
-                }
                 WriteBack(entry);
-            }
         }
         if (moved || Physics2DListNode::GetChanges() != changes)
         {

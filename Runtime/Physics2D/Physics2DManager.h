@@ -224,13 +224,13 @@ private:
     // list and all the write-back of an awake root body without children
     // reads besides the library body and the component's pose line: the
     // library body, the transform, the transform's slots of its record, and
-    // the body's memos. Its order and bodies are right while the list
-    // nodes' change count is m_WalkChanges (every change of a filed
-    // component's library body relinks its node); its transforms while the
+    // the body's memos. Its order is right while the list nodes' change
+    // count is m_WalkChanges; its library bodies while
+    // Rigidbody2D::GetBodyChanges is m_WalkBodies; its transforms while the
     // component lists' version is m_WalkComponents; its slots while the
-    // records' layout count is m_WalkLayout. The write-back walks this
-    // array and reads ahead of itself, which the linked lists alone would
-    // not let it.
+    // records' layout count is m_WalkLayout. The write-back walks this array
+    // and reads ahead of itself, which the linked lists alone would not let
+    // it.
     struct WalkEntry
     {
         Rigidbody2D* rigidbody;
@@ -251,6 +251,7 @@ private:
     uint64_t m_WalkChanges;
     uint64_t m_WalkComponents;
     uint64_t m_WalkLayout;
+    uint64_t m_WalkBodies;
     Physics2DList m_InterpolationList;
     dynamic_array<int32_t> m_ColliderClassIDs;
     // Each collider class's support of "OnTransformChanged" before the
