@@ -461,7 +461,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CanvasGroup)
 {
     typedef QuarnEngine::CanvasGroup G;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
-    builder.Name("QuarnEngine", "CanvasGroup").Base<Component>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Name("QuarnEngine", "CanvasGroup").Base<Behaviour>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
     builder.Method("IsRaycastLocationValid", &G::IsRaycastLocationValid, kMethodAttrPublic | kMethodAttrVirtual);
     QUARN_INTERNAL_CALL_METHOD("get_alpha", &G::get_alpha, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("set_alpha", &G::set_alpha, kAccessor);

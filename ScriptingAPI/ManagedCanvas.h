@@ -67,7 +67,7 @@ struct Canvas : Behaviour
     static Material* GetETC1SupportedCanvasMaterial();
 };
 
-struct CanvasGroup : Component
+struct CanvasGroup : Behaviour
 {
     // The group's blocksRaycasts; the point and camera are not looked at.
     Bool IsRaycastLocationValid(const Vector2& screenPoint, Camera* eventCamera);

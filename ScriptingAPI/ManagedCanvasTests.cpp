@@ -191,3 +191,13 @@ TEST_F(ManagedAPI_Canvas, ARaycastLocationIsValidExactlyWhenTheGroupBlocksRaycas
         EXPECT_EQ(blocks, group->IsRaycastLocationValid(QuarnEngine::Vector2(-1e9f, 3.0f), mr::New<Camera>()).IsTrue());
     }
 }
+
+TEST_F(ManagedAPI_Canvas, TheCanvasClassesDeriveAsTheirEngineObjects)
+{
+    // A canvas and a canvas group can be switched on and off (the engine's
+    // are behaviours); a canvas renderer is a plain component.
+    EXPECT_TRUE(mr::ClassIsSubclassOf(mr::ClassOf<QuarnEngine::Canvas>(), mr::ClassOf<QuarnEngine::Behaviour>()));
+    EXPECT_TRUE(mr::ClassIsSubclassOf(mr::ClassOf<CanvasGroup>(), mr::ClassOf<QuarnEngine::Behaviour>()));
+    EXPECT_FALSE(mr::ClassIsSubclassOf(mr::ClassOf<CanvasRenderer>(), mr::ClassOf<QuarnEngine::Behaviour>()));
+    EXPECT_TRUE(mr::ClassIsSubclassOf(mr::ClassOf<CanvasRenderer>(), mr::ClassOf<QuarnEngine::Component>()));
+}
