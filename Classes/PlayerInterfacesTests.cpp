@@ -29,8 +29,6 @@
 #include "Kits/Audio/AudioKit.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
-#include "Kits/Shell/ShellPaths.h"
-#include "Kits/Shell/ShellUserDefaults.h"
 #include "Runtime/Animation/Bindings/BindingCache.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -213,16 +211,6 @@ std::set<std::string> ListedNames()
     return names;
 }
 
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return ".";
-    const std::string path(buffer, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/'));
-}
-
 TEST(Shell_PlayerInterfaces, TheListHoldsEveryInstallableInterfaceOfTheLowerLayersAndNothingElse)
 {
     const std::set<std::string> declared = ScrapeInstallableInterfaces(QUARN_SOURCE_DIR);
@@ -368,22 +356,13 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     const std::string folder = pattern;
     const std::string bundle = folder + "/bundle";
     const std::string command =
-        "'" + ProgramFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
+        "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
     ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
 
     // The user's folders go to a fresh home; the run is headless.
     ScopedEnvironment environment;
     const std::string home = folder + "/home";
-    fs::create_directories(home);
-    environment.Set("HOME", home.c_str());
-    environment.Set("XDG_DATA_HOME", nullptr);
-    environment.Set("XDG_CACHE_HOME", nullptr);
-    environment.Set("XDG_CONFIG_HOME", nullptr);
-    environment.Set("DISPLAY", nullptr);
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    environment.Set("QUARN_HOST", "headless");
-    ShellForgetPaths();
-    ShellForgetStandardUserDefaults();
+    environment.UseHeadlessHome(home);
 
     quarnapi::RegisterQuarnEngineAssembly();
     RegisterSampleGameAssembly();

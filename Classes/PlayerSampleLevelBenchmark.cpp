@@ -22,10 +22,9 @@
 
 #include "Classes/PlayerOptions.h"
 #include "Classes/PlayerProgram.h"
+#include "Classes/Testing/PlayerEnvironment.h"
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/Shell/ShellHost.h"
-#include "Kits/Shell/ShellPaths.h"
-#include "Kits/Shell/ShellUserDefaults.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -104,16 +103,6 @@ private:
     double m_Last = 0.0;
 };
 
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return ".";
-    const std::string path(buffer, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/'));
-}
-
 struct PlayedCosts
 {
     std::vector<double> level;
@@ -128,20 +117,12 @@ PlayedCosts PlayFrames()
     if (mkdtemp(pattern) == nullptr)
         return played;
     const std::string folder = pattern;
-    const std::string command = "'" + ProgramFolder() + "/SampleData' '" + folder + "/bundle' -pack >/dev/null 2>&1";
+    const std::string command = "'" + playertest::ExecutableFolder() + "/SampleData' '" + folder + "/bundle' -pack >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return played;
     // The user's folders under the folder; headless.
-    setenv("HOME", (folder + "/home").c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CACHE_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QUARN_HOST", "headless", 1);
-    fs::create_directories(folder + "/home");
-    ShellForgetPaths();
-    ShellForgetStandardUserDefaults();
+    playertest::ScopedEnvironment environment;
+    environment.UseHeadlessHome(folder + "/home");
     // The assemblies and the world's services, as the player program has them.
     RegisterPlayerAssemblies();
     std::vector<std::string> arguments = {"Quarn", "-sample-level", "-frame-step", "60", "-headless-frames",

@@ -25,8 +25,6 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/Shell/ShellKeyboard.h"
-#include "Kits/Shell/ShellPaths.h"
-#include "Kits/Shell/ShellUserDefaults.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
 
@@ -52,16 +50,6 @@ constexpr float kSpawnY = 0.0f;
 constexpr uint8_t kPage[3] = {230, 115, 26};
 constexpr uint8_t kRed[3] = {255, 0, 0};
 constexpr uint8_t kClear[3] = {64, 64, 64};
-
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return ".";
-    const std::string path(buffer, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/'));
-}
 
 std::string ReadText(const fs::path& path)
 {
@@ -157,7 +145,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     const std::string folder = pattern;
     const std::string bundle = folder + "/bundle";
     const std::string command =
-        "'" + ProgramFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
+        "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
     ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
     // The bundle's timeline in this screen's pixels: the double tap one unit
     // right of the hero once the first picture's fade is over, the touch
@@ -172,17 +160,7 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     }
 
     ScopedEnvironment environment;
-    const std::string home = folder + "/home";
-    fs::create_directories(home);
-    environment.Set("HOME", home.c_str());
-    environment.Set("XDG_DATA_HOME", nullptr);
-    environment.Set("XDG_CACHE_HOME", nullptr);
-    environment.Set("XDG_CONFIG_HOME", nullptr);
-    environment.Set("DISPLAY", nullptr);
-    environment.Set("WAYLAND_DISPLAY", nullptr);
-    environment.Set("QUARN_HOST", "headless");
-    ShellForgetPaths();
-    ShellForgetStandardUserDefaults();
+    environment.UseHeadlessHome(folder + "/home");
     // The assemblies and the world's services, as the player program has them.
     RegisterPlayerAssemblies();
     ShellGetKeyboard().Reset();

@@ -4,7 +4,10 @@
 // Included by tests only.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,7 +48,33 @@ public:
         ShellForgetStandardUserDefaults();
     }
 
+    // The player's user folders under home (made when missing), no display:
+    // the player runs headless, as the run command has it where there is no
+    // display.
+    void UseHeadlessHome(const std::string& home)
+    {
+        std::filesystem::create_directories(home);
+        Set("HOME", home.c_str());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
+            Set(name, nullptr);
+        Set("QUARN_HOST", "headless");
+        ShellForgetPaths();
+        ShellForgetStandardUserDefaults();
+    }
+
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_Saved;
 };
+
+// The folder of the running program (the build's bin folder, where the
+// sample data tool sits); "." when it cannot be read.
+inline std::string ExecutableFolder()
+{
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/'));
+}
 }  // namespace playertest
