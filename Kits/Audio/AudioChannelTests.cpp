@@ -459,6 +459,18 @@ std::vector<uint8_t> WaveFile(const std::vector<int16_t>& samples, int channels,
         put16(static_cast<uint16_t>(s));
     return out;
 }
+
+// Open information that reads through the slow file's callbacks.
+FMOD_CREATESOUNDEXINFO SlowFileInfo()
+{
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.useropen = SlowOpen;
+    info.userclose = SlowClose;
+    info.userread = SlowRead;
+    info.userseek = SlowSeek;
+    return info;
+}
 }  // namespace audiochanneltests
 using namespace audiochanneltests;
 
@@ -479,12 +491,7 @@ TEST_F(AudioChannelTest, FileCallbackAnsweringNotReadyThenDataOpensWithoutBlocki
     const std::vector<int16_t> samples = Ramp(500, 2);
     file.bytes = WaveFile(samples, 2, 22050);
     gSlow = &file;
-    FMOD_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.useropen = SlowOpen;
-    info.userclose = SlowClose;
-    info.userread = SlowRead;
-    info.userseek = SlowSeek;
+    FMOD_CREATESOUNDEXINFO info = SlowFileInfo();
     info.nonblockcallback = NoteOpenDone;
     gOpenDone.store(-1);
     FMOD::Sound* sound = nullptr;
@@ -607,12 +614,7 @@ TEST_F(AudioChannelTest, SteppedNoSoundOutputFindsANonBlockingOpenDoneAtItsFirst
     file.bytes = WaveFile(samples, 1, 44100);
     file.notReady = 20;
     gSlow = &file;
-    FMOD_CREATESOUNDEXINFO info = {};
-    info.cbsize = sizeof(info);
-    info.useropen = SlowOpen;
-    info.userclose = SlowClose;
-    info.userread = SlowRead;
-    info.userseek = SlowSeek;
+    FMOD_CREATESOUNDEXINFO info = SlowFileInfo();
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->createSound("slow.wav", FMOD_NONBLOCKING, &info, &sound));
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
