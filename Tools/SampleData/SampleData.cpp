@@ -111,6 +111,7 @@
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/RotationModules.h"
 #include "Runtime/Particles/WindZone/WindZone.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
@@ -155,6 +156,9 @@
 
 namespace
 {
+// Where the particle manager's generator starts while the data is made.
+constexpr uint32_t kSampleDataParticleSeed = 0x5EED;
+
 // The bundle's information record: the version scripts read.
 const char* const kSampleInfoPlist =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -2583,6 +2587,11 @@ int main(int argc, char** argv)
     const std::string managed = PlayerJoinPath(data, "Managed");
     bool ok = ManagedRuntimeStart(managed.c_str(), managed.c_str(), 1, noArguments);
     ok = ok && InitializeEngine();
+    // A particle system made here takes its stored seed from the particle
+    // manager's generator, which starts from the clock: from a fixed start
+    // the same tool writes the same bytes at any time.
+    if (ok)
+        SetParticleAutoSeedFixed(kSampleDataParticleSeed);
     CreatePersistentManager();
     if (ok)
     {

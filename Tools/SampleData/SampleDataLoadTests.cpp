@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include <unistd.h>
 
@@ -827,3 +828,31 @@ TEST_F(SampleData_WrittenData, TheBuiltinFontLoadsWithItsTextureAndMaterialAndDr
     EXPECT_GT(glyph.advance, 0.0f);
 }
 
+
+namespace
+{
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST_F(SampleData_WrittenData, WrittenAgainOnAnotherSecondTheFilesAreTheSameBytes)
+{
+    // The particle systems' stored seeds once came from the clock's second.
+    const std::time_t first = std::time(nullptr);
+    while (std::time(nullptr) == first)
+        usleep(50000);
+    const std::string again = m_Folder + "/again";
+    const std::string command =
+        "'" + ProgramFolder() + "/SampleData' '" + again + "' >'" + m_Folder + "/log-again.txt' 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    for (const char* file : kWrittenFiles)
+    {
+        SCOPED_TRACE(file);
+        const std::string written = ReadBytes(m_Folder + "/bundle/Data/" + file);
+        ASSERT_FALSE(written.empty());
+        EXPECT_TRUE(written == ReadBytes(again + "/Data/" + file));
+    }
+}
