@@ -1410,6 +1410,31 @@ bool AddSampleTellerPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// Adds to owner an enabled behaviour of a script: a new script asset of the
+// named class, added to the bundle with its type, or the one given. False
+// when an object could not be made.
+bool AddScriptBehaviour(GlobalManagersBuilder& builder, GameObject& owner, const char* className,
+                        const char* assembly, MonoScript*& script, MonoBehaviour*& behaviour, int16_t& scriptType)
+{
+    const bool makeScript = script == nullptr;
+    if (makeScript)
+        script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || behaviour == nullptr)
+        return false;
+    if (makeScript)
+    {
+        script->Init("", className, "", assembly, false);
+        script->SetName(className);
+        script->RebuildScriptCache();
+        scriptType = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
+    }
+    owner.AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    return true;
+}
+
 // The sample level's three hint props (SampleGameDocuments.h), each bound
 // while inactive and stored active, as the other props are: a root with the
 // game's ActorFlag, the game's component it shows with its stored
@@ -1487,17 +1512,9 @@ bool AddSampleHintPrefabs(GlobalManagersBuilder& builder, ResourceManager& resou
         int16_t scriptTypes[3] = {};
         for (int i = 0; i < 3; ++i)
         {
-            MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
-            behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
-            if (script == nullptr || behaviours[i] == nullptr)
+            MonoScript* script = nullptr;
+            if (!AddScriptBehaviour(builder, *root, classes[i], assemblies[i], script, behaviours[i], scriptTypes[i]))
                 return false;
-            script->Init("", classes[i], "", assemblies[i], false);
-            script->SetName(classes[i]);
-            script->RebuildScriptCache();
-            scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
-            root->AddComponentInternal(behaviours[i]);
-            behaviours[i]->SetScript(script->GetInstanceID());
-            behaviours[i]->SetEnabled(true);
         }
         ManagedObject* shown = behaviours[1]->GetInstance();
         if (shown == nullptr || behaviours[0]->GetInstance() == nullptr || behaviours[2]->GetInstance() == nullptr)
@@ -1559,17 +1576,9 @@ bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     int16_t scriptTypes[2] = {};
     for (int i = 0; i < 2; ++i)
     {
-        MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
-        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
-        if (script == nullptr || behaviours[i] == nullptr)
+        MonoScript* script = nullptr;
+        if (!AddScriptBehaviour(builder, *root, classes[i], assemblies[i], script, behaviours[i], scriptTypes[i]))
             return false;
-        script->Init("", classes[i], "", assemblies[i], false);
-        script->SetName(classes[i]);
-        script->RebuildScriptCache();
-        scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
-        root->AddComponentInternal(behaviours[i]);
-        behaviours[i]->SetScript(script->GetInstanceID());
-        behaviours[i]->SetEnabled(true);
     }
     ShowBySaveFlag* screen = mr::As<ShowBySaveFlag>(behaviours[0]->GetInstance());
     if (screen == nullptr || behaviours[1]->GetInstance() == nullptr)
@@ -1631,25 +1640,13 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
     {
         // The two texts share one script asset.
         const bool shared = i == 4;
-        MonoScript* script = shared ? scripts[3] : static_cast<MonoScript*>(Make(CLASS_MonoScript));
-        behaviours[i] = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
-        if (script == nullptr || behaviours[i] == nullptr)
+        MonoScript* script = shared ? scripts[3] : nullptr;
+        if (shared)
+            scriptTypes[i] = scriptTypes[3];
+        if (!AddScriptBehaviour(builder, *(i < 3 ? root : parts[i - 3]), classes[i], assemblies[i], script,
+                                behaviours[i], scriptTypes[i]))
             return false;
         scripts[i] = script;
-        if (shared)
-        {
-            scriptTypes[i] = scriptTypes[3];
-        }
-        else
-        {
-            script->Init("", classes[i], "", assemblies[i], false);
-            script->SetName(classes[i]);
-            script->RebuildScriptCache();
-            scriptTypes[i] = builder.GetAssetsFile().AddScriptType(0, builder.AddAsset(*script, false));
-        }
-        (i < 3 ? root : parts[i - 3])->AddComponentInternal(behaviours[i]);
-        behaviours[i]->SetScript(script->GetInstanceID());
-        behaviours[i]->SetEnabled(true);
         if (behaviours[i]->GetInstance() == nullptr)
         {
             std::fprintf(stderr, "SampleData: the information panel's %s has no managed instance\n", classes[i]);
