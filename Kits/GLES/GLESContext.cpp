@@ -20,7 +20,9 @@ struct GLESDisplayState
 };
 
 GLESDisplayState s_Display;
-std::atomic<uint32_t> s_MakeCurrentCount{0};
+// Per thread: a make-current on another thread never changes what this
+// thread's framebuffer 0 is.
+thread_local uint32_t s_MakeCurrentCount = 0;
 std::once_flag s_DisplayOnce;
 
 // The contexts this kit made and has not destroyed: a share handle must be
@@ -181,7 +183,7 @@ bool GLESMakeCurrentDrawRead(GLESContextHandle context, GLESSurfaceHandle draw, 
     EGLSurface drawSurface = draw != nullptr ? ToEGL(draw) : EGL_NO_SURFACE;
     EGLSurface readSurface = read != nullptr ? ToEGL(read) : EGL_NO_SURFACE;
     const bool made = eglMakeCurrent(s_Display.display, drawSurface, readSurface, ToEGL(context)) == EGL_TRUE;
-    s_MakeCurrentCount.fetch_add(1, std::memory_order_relaxed);
+    ++s_MakeCurrentCount;
     return made;
 }
 
@@ -190,10 +192,10 @@ void GLESClearCurrent()
     if (!s_Display.ready)
         return;
     eglMakeCurrent(s_Display.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    s_MakeCurrentCount.fetch_add(1, std::memory_order_relaxed);
+    ++s_MakeCurrentCount;
 }
 
-uint32_t GLESGetMakeCurrentCount() { return s_MakeCurrentCount.load(std::memory_order_relaxed); }
+uint32_t GLESGetMakeCurrentCount() { return s_MakeCurrentCount; }
 
 GLESContextHandle GLESGetCurrentContext()
 {

@@ -50,7 +50,7 @@ bool GLESMakeCurrentDrawRead(GLESContextHandle context, GLESSurfaceHandle draw, 
 void GLESClearCurrent();
 // The context current on the calling thread, or null.
 GLESContextHandle GLESGetCurrentContext();
-// Counts the successful make-current calls and releases of this process: a
+// Counts the make-current calls and releases made on the calling thread: a
 // caller that remembers the count knows, while it is unchanged, that the same
-// surfaces are still the ones framebuffer 0 draws into.
+// surfaces are still the ones its framebuffer 0 draws into.
 uint32_t GLESGetMakeCurrentCount();
