@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 
+#include "Kits/GLES/GLESFrameReader.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -8,8 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include <emmintrin.h>
 
 namespace
 {
@@ -22,31 +21,7 @@ bool HasFences(const GLInterfaceGLES& gl)
 {
     return gl.gl.glFenceSync != nullptr && gl.gl.glClientWaitSync != nullptr && gl.gl.glDeleteSync != nullptr;
 }
-
-// One row of BGRA pixels as RGBA: red and blue change places, four pixels at
-// a time.
-void CopyRowSwappingRedAndBlue(const uint8_t* source, uint8_t* destination, size_t pixels)
-{
-    const __m128i greenAndAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const __m128i low = _mm_set1_epi32(0xFF);
-    size_t i = 0;
-    for (; i + 4 <= pixels; i += 4)
-    {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
-        const __m128i swapped = _mm_or_si128(
-            _mm_and_si128(p, greenAndAlpha),
-            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(_mm_srli_epi32(p, 16), low)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), swapped);
-    }
-    for (; i < pixels; ++i)
-    {
-        destination[i * 4 + 0] = source[i * 4 + 2];
-        destination[i * 4 + 1] = source[i * 4 + 1];
-        destination[i * 4 + 2] = source[i * 4 + 0];
-        destination[i * 4 + 3] = source[i * 4 + 3];
-    }
-}
-}
+}  // namespace
 
 HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRasterizer)
     : m_Width(width > 0 ? width : 1),
@@ -67,7 +42,9 @@ HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRas
       m_PreviousCalls(nullptr),
       m_PresentHandler(nullptr),
       m_PresentUser(nullptr),
-      m_Installed(false)
+      m_Installed(false),
+      m_Reader(nullptr),
+      m_ReaderTried(false)
 {
     if (softwareRasterizer)
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -78,10 +55,15 @@ HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRas
 
 HeadlessDisplayGLES::~HeadlessDisplayGLES()
 {
-    // Frames still in flight are read while the device's interface object
-    // is there; otherwise they are dropped with their fences.
-    if (m_PendingCount > 0 && GLESGetCurrentContext() == m_Context && GetCurrentGLInterfaceGLES() != nullptr)
+    // Frames still in flight are handed over when the read-back thread has
+    // them or the device's interface object is there to read them; otherwise
+    // they are dropped with their fences.
+    if (m_PendingCount > 0 &&
+        (m_Reader != nullptr || (GLESGetCurrentContext() == m_Context && GetCurrentGLInterfaceGLES() != nullptr)))
         FinishFrames();
+    if (m_Reader != nullptr)
+        QUARN_DELETE(m_Reader, kMemGfxDevice);
+    m_Reader = nullptr;
     if (m_Installed)
     {
         SetShellCallsGLES(m_PreviousCalls);
@@ -145,7 +127,7 @@ bool HeadlessDisplayGLES::ReadFrame(dynamic_array<uint8_t>& outPixels)
         uint8_t* destination = outPixels.data() + rowBytes * static_cast<size_t>(row);
         const uint8_t* source = m_ReadBuffer.data() + rowBytes * static_cast<size_t>(m_Height - 1 - row);
         if (bgra)
-            CopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(m_Width));
+            GLESCopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(m_Width));
         else
             std::memcpy(destination, source, rowBytes);
     }
@@ -190,6 +172,7 @@ bool HeadlessDisplayGLES::Present()
         HandOver();
         return true;
     }
+    GLESFrameReader* reader = StartedReader();
     // The frame's work is flushed to the rasteriser and marked; the next
     // frame draws into another pbuffer meanwhile.
     GLsync fence = gl->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -202,21 +185,48 @@ bool HeadlessDisplayGLES::Present()
         return true;
     }
     gl->gl.glFlush();
+    const int presented = m_CurrentSurface;
     PendingFrame& pending = m_Pending[(m_PendingFirst + m_PendingCount) % (kMaxFramesInFlight + 1)];
-    pending.surface = m_CurrentSurface;
-    pending.fence = fence;
+    pending.surface = presented;
+    // With the read-back thread the fence goes to it with the frame.
+    pending.fence = reader != nullptr ? nullptr : fence;
     ++m_PendingCount;
 
     int next = m_PendingCount <= m_FramesInFlight ? FindFreeSurface() : -1;
     if (next < 0)
     {
-        // The oldest frame's pbuffer is the next one: that frame is read
-        // back first.
+        // The oldest frame's pbuffer is the next one: that frame is handed
+        // over first.
         next = m_Pending[m_PendingFirst].surface;
         FinishOldestFrame();
     }
     UseSurface(next);
+    if (reader == nullptr)
+        return true;
+    // The frame goes to the reader once its pbuffer is no longer current
+    // here; if the next one could not be made current, it is read here.
+    if (m_CurrentSurface != presented && reader->Queue(m_Surfaces[presented], fence))
+        return true;
+    gl->gl.glDeleteSync(fence);
+    --m_PendingCount;
+    FinishFrames();
+    if (!ReadSurface(presented))
+        return false;
+    HandOver();
     return true;
+}
+
+GLESFrameReader* HeadlessDisplayGLES::StartedReader()
+{
+    if (m_Reader != nullptr || m_ReaderTried)
+        return m_Reader;
+    m_ReaderTried = true;
+    GLESFrameReader* reader = QUARN_NEW(GLESFrameReader, kMemGfxDevice)();
+    if (reader->Start(m_Context, m_Width, m_Height))
+        m_Reader = reader;
+    else
+        QUARN_DELETE(reader, kMemGfxDevice);
+    return m_Reader;
 }
 
 int HeadlessDisplayGLES::FindFreeSurface()
@@ -251,6 +261,13 @@ bool HeadlessDisplayGLES::FinishOldestFrame()
     PendingFrame frame = m_Pending[m_PendingFirst];
     m_PendingFirst = (m_PendingFirst + 1) % (kMaxFramesInFlight + 1);
     --m_PendingCount;
+    if (m_Reader != nullptr && frame.fence == nullptr)
+    {
+        const bool read = m_Reader->TakeOldest(m_LastFrame);
+        if (read)
+            HandOver();
+        return read;
+    }
     GLInterfaceGLES* gl = GetCurrentGLInterfaceGLES();
     if (gl == nullptr || !HasFences(*gl))
         return false;
@@ -259,18 +276,21 @@ bool HeadlessDisplayGLES::FinishOldestFrame()
     while (status == GL_TIMEOUT_EXPIRED)
         status = gl->gl.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitStep);
     gl->gl.glDeleteSync(fence);
-    // The frame's pbuffer is read while the current one stays the draw
-    // surface: the rasteriser then need not finish the frames after it.
-    bool read = false;
-    if (frame.surface == m_CurrentSurface)
-        read = ReadFrame(m_LastFrame);
-    else if (GLESMakeCurrentDrawRead(m_Context, m_Surfaces[m_CurrentSurface], m_Surfaces[frame.surface]))
-    {
-        read = ReadFrame(m_LastFrame);
-        GLESMakeCurrent(m_Context, m_Surfaces[m_CurrentSurface]);
-    }
+    const bool read = ReadSurface(frame.surface);
     if (read)
         HandOver();
+    return read;
+}
+
+bool HeadlessDisplayGLES::ReadSurface(int index)
+{
+    // Another pbuffer is read while the current one stays the draw surface.
+    if (index == m_CurrentSurface)
+        return ReadFrame(m_LastFrame);
+    if (!GLESMakeCurrentDrawRead(m_Context, m_Surfaces[m_CurrentSurface], m_Surfaces[index]))
+        return false;
+    const bool read = ReadFrame(m_LastFrame);
+    GLESMakeCurrent(m_Context, m_Surfaces[m_CurrentSurface]);
     return read;
 }
 

@@ -14,15 +14,20 @@
 // Frames in flight: by default a present reads the frame back at once, and
 // the read waits for the rasteriser to finish it. With frames in flight the
 // display has one more pbuffer per frame: a present only marks the end of the
-// frame's work (a fence) and the next frame draws into a free pbuffer, so the
-// engine's next frame is prepared while the rasteriser finishes the earlier
-// ones. A frame is read back, whole and in order, when its pbuffer is needed
-// again, when FinishFrames is called, and when the device lets go of its
-// context (the end of a run). What framebuffer 0 holds at the start of a
+// frame's work (a fence), hands the frame's pbuffer to a read-back thread with
+// a context of its own (GLESFrameReader) and the next frame draws into a free
+// pbuffer, so the engine's next frames are prepared while the rasteriser
+// finishes the earlier ones. (A read on the drawing thread would not do: on
+// the software rasteriser it waits for every frame queued so far.) A frame is
+// handed over, whole and in order, when its pbuffer is needed again, when
+// FinishFrames is called, and when the device lets go of its context (the end
+// of a run). Without a read-back context the frames in flight are read on the
+// drawing thread at those moments. What framebuffer 0 holds at the start of a
 // frame is then not the previous frame (as after a platform's present, whose
 // buffers are discarded).
 //
-// Threads: the thread that owns the context (the main thread).
+// Threads: the thread that owns the context (the main thread); frame handlers
+// are called on it.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Kits/GLES/GLESContext.h"
@@ -30,6 +35,7 @@
 #include <cstdint>
 
 class GfxDeviceGLES;
+class GLESFrameReader;
 struct ShellCallsGLES;
 
 class HeadlessDisplayGLES
@@ -119,7 +125,13 @@ private:
     bool FinishOldestFrame();
     // A pbuffer no frame in flight uses (made when missing), or -1.
     int FindFreeSurface();
+    // The read-back thread, started on the first present with frames in
+    // flight; null when it could not start.
+    GLESFrameReader* StartedReader();
     void UseSurface(int index);
+    // Reads a pbuffer into the last frame (the current pbuffer stays the
+    // draw surface).
+    bool ReadSurface(int index);
     void HandOver();
 
     int m_Width;
@@ -143,4 +155,6 @@ private:
     PresentHandler m_PresentHandler;
     void* m_PresentUser;
     bool m_Installed;
+    GLESFrameReader* m_Reader;
+    bool m_ReaderTried;
 };
