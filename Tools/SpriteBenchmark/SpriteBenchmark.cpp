@@ -20,9 +20,11 @@
 // compared pixel by pixel.
 //
 // For each sprite count the two sides run in turns (warm-up frames, then the
-// measured frames), several times; the figures are medians. CPU time comes
-// from the threads' own clocks: the engine's main thread and job workers
-// (not llvmpipe's rasteriser threads), the baseline's thread; the engine's
+// measured frames), several times; the figures are medians. A block's frame
+// time is its wall time until its last frame is read back, over its frames.
+// CPU time comes from the threads' own clocks: the engine's main thread and
+// job workers (not llvmpipe's rasteriser threads nor the read-back threads,
+// which do the same work on both sides), the baseline's thread; the engine's
 // own CPU per sprite is the engine's minus the baseline's (the GL driver's
 // work on the calling thread is the same on both sides). Then a search finds
 // the largest count each side draws at 30 frames per second.
@@ -44,7 +46,6 @@
 #include <GLES2/gl2ext.h>
 
 #include <dirent.h>
-#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,7 @@
 #include <vector>
 
 #include "Kits/GLES/GLESContext.h"
+#include "Kits/GLES/GLESFrameReader.h"
 #include "Kits/Shell/HeadlessHost.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -531,11 +533,14 @@ public:
         glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         End();
+        if (framesInFlight > 0 && !m_Reader.Start(m_Context, kWidth, kHeight))
+            return false;
         return true;
     }
 
     void Destroy()
     {
+        m_Reader.Stop();
         if (m_Context != nullptr)
         {
             Begin();
@@ -616,19 +621,21 @@ public:
 
 private:
     // As the engine's headless display reads its frames: without frames in
-    // flight the whole frame at once; with them a fence, the next frame into
-    // a free pbuffer, and the oldest frame read (with the current pbuffer
-    // still drawn to) when its pbuffer is needed. Rows are turned to run
-    // from the top.
+    // flight the whole frame at once; with them a fence, the frame's pbuffer
+    // to the read-back thread, the next frame into a free pbuffer, and the
+    // oldest frame taken from the reader when its pbuffer is needed. Rows
+    // are turned to run from the top.
     void ReadBack()
     {
-        if (m_FramesInFlight == 0)
+        if (m_FramesInFlight == 0 || !m_Reader.IsRunning())
         {
-            ReadCurrent(m_Surfaces[m_Current]);
+            ReadCurrent();
             return;
         }
-        m_Pending[m_PendingCount++] = Pending{m_Current, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)};
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();
+        const int presented = m_Current;
+        m_Pending[m_PendingCount++] = presented;
         int next = -1;
         if (m_PendingCount <= m_FramesInFlight)
         {
@@ -636,18 +643,19 @@ private:
             {
                 bool used = i == m_Current;
                 for (int p = 0; p < m_PendingCount; ++p)
-                    used = used || m_Pending[p].surface == i;
+                    used = used || m_Pending[p] == i;
                 if (!used)
                     next = i;
             }
         }
         if (next < 0)
         {
-            next = m_Pending[0].surface;
+            next = m_Pending[0];
             FinishOldest();
         }
         m_Current = next;
         GLESMakeCurrent(m_Context, m_Surfaces[m_Current]);
+        m_Reader.Queue(m_Surfaces[presented], fence);
     }
 
 public:
@@ -658,31 +666,24 @@ public:
             FinishOldest();
     }
 
-    const std::vector<uint8_t>& LastFrame() const { return m_Frame; }
+    const dynamic_array<uint8_t>& LastFrame() const { return m_Frame; }
 
 private:
     void FinishOldest()
     {
-        const Pending oldest = m_Pending[0];
         for (int p = 1; p < m_PendingCount; ++p)
             m_Pending[p - 1] = m_Pending[p];
         --m_PendingCount;
-        while (glClientWaitSync(oldest.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED)
-        {
-        }
-        glDeleteSync(oldest.fence);
-        GLESMakeCurrentDrawRead(m_Context, m_Surfaces[m_Current], m_Surfaces[oldest.surface]);
-        ReadCurrent(m_Surfaces[oldest.surface]);
-        GLESMakeCurrent(m_Context, m_Surfaces[m_Current]);
+        m_Reader.TakeOldest(m_Frame);
     }
 
     // In the framebuffer's own byte order when that is BGRA, red and blue
     // put in place while the rows are turned (as the display does).
-    void ReadCurrent(GLESSurfaceHandle)
+    void ReadCurrent()
     {
         const size_t rowBytes = static_cast<size_t>(kWidth) * 4;
         m_BottomUp.resize(rowBytes * kHeight);
-        m_Frame.resize(rowBytes * kHeight);
+        m_Frame.resize_uninitialized(rowBytes * kHeight);
         if (m_ReadsBGRA < 0)
         {
             GLint format = 0, type = 0;
@@ -696,21 +697,10 @@ private:
         {
             uint8_t* destination = &m_Frame[rowBytes * row];
             const uint8_t* source = &m_BottomUp[rowBytes * (kHeight - 1 - row)];
-            if (m_ReadsBGRA != 1)
-            {
+            if (m_ReadsBGRA == 1)
+                GLESCopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(kWidth));
+            else
                 std::memcpy(destination, source, rowBytes);
-                continue;
-            }
-            const __m128i greenAndAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-            const __m128i low = _mm_set1_epi32(0xFF);
-            for (int x = 0; x < kWidth; x += 4)
-            {
-                const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x * 4));
-                const __m128i swapped = _mm_or_si128(_mm_and_si128(p, greenAndAlpha),
-                                                     _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16),
-                                                                  _mm_and_si128(_mm_srli_epi32(p, 16), low)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x * 4), swapped);
-            }
         }
     }
 
@@ -730,17 +720,14 @@ private:
         return shader;
     }
 
-    struct Pending
-    {
-        int surface;
-        GLsync fence;
-    };
     GLESContextHandle m_Context = nullptr;
     GLESSurfaceHandle m_Surfaces[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
     int m_FramesInFlight = 0;
     int m_ReadsBGRA = -1;
     int m_Current = 0;
-    Pending m_Pending[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
+    // The pbuffers of the frames in flight, oldest first.
+    int m_Pending[HeadlessDisplayGLES::kMaxFramesInFlight + 1] = {};
+    GLESFrameReader m_Reader;
     int m_PendingCount = 0;
     GLuint m_Program = 0;
     GLuint m_Texture = 0;
@@ -752,7 +739,7 @@ private:
     Motion m_Motion;
     std::vector<BaselineVertex> m_VertexData;
     std::vector<uint8_t> m_BottomUp;
-    std::vector<uint8_t> m_Frame;
+    dynamic_array<uint8_t> m_Frame = dynamic_array<uint8_t>(kMemGfxDevice);
 };
 }  // namespace
 
@@ -823,11 +810,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
 
 struct Block
 {
-    double frameMs = 0.0;  // median frame time
+    double frameMs = 0.0;  // wall time per frame
     ThreadTimes cpu;       // CPU of the measured frames
     int frames = 0;
 };
 
+// The frame time of a block is its wall time, from the start of the first
+// measured frame until the last one is read back, over its frames: with
+// frames in flight the presents wait in bursts (a read on the software
+// rasteriser waits for everything flushed before it), so single present
+// intervals say little.
 template<class Side>
 Block RunBlock(Side& side, int warmup, int frames)
 {
@@ -836,20 +828,13 @@ Block RunBlock(Side& side, int warmup, int frames)
     side.Settle();
     Block block;
     block.frames = frames;
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(frames));
     const ThreadTimes before = ReadThreadTimes();
-    double last = NowMs();
+    const double start = NowMs();
     for (int i = 0; i < frames; ++i)
-    {
         side.Frame();
-        const double now = NowMs();
-        times.push_back(now - last);
-        last = now;
-    }
     side.Settle();
     block.cpu = ReadThreadTimes() - before;
-    block.frameMs = Median(times);
+    block.frameMs = frames > 0 ? (NowMs() - start) / frames : 0.0;
     return block;
 }
 
@@ -912,7 +897,7 @@ struct Row
 };
 
 // Pixels (and the largest channel difference) in which two frames differ.
-void CompareFrames(const dynamic_array<uint8_t>& a, const std::vector<uint8_t>& b, int& outPixels, int& outLargest)
+void CompareFrames(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b, int& outPixels, int& outLargest)
 {
     outPixels = 0;
     outLargest = 0;
