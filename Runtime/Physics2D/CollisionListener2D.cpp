@@ -23,6 +23,10 @@
 
 namespace
 {
+// How many records ahead a pass over the records fetches their first line
+// (all a pass reads of most records).
+const size_t kWalkAhead = 8;
+
 constexpr size_t kCacheLine = 64;
 // A map node holds its link and key (16 bytes) before the record: the fields
 // every pass reads fill the rest of the node's first line.
@@ -368,7 +372,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Walk(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -401,10 +405,15 @@ void CollisionListener2D::NoteFixtureContacts(ContactPair2D& record, int32_t bef
         m_Touching.Erase(record);
 }
 
-CollisionListener2D::PairMap::iterator CollisionListener2D::ErasePair(PairMap::iterator it)
+void CollisionListener2D::ErasePair(ContactPair2D& record)
 {
-    m_Touching.Erase(it->second);
-    return m_Pairs.erase(it);
+    m_Touching.Erase(record);
+    ContactPair2D* last = m_Walk.back();
+    m_Walk[record.walkIndex] = last;
+    last->walkIndex = record.walkIndex;
+    m_Walk.pop_back();
+    const PairKey key = record.key;
+    m_Pairs.erase(key);
 }
 
 void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor)
@@ -415,9 +424,11 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     // its key (and made when there is none).
     ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
     bool made = false;
+    PairKey key = 0;
     if (found == nullptr)
     {
-        auto inserted = m_Pairs.try_emplace(MakeKey(*colliderA, *colliderB));
+        key = MakeKey(*colliderA, *colliderB);
+        auto inserted = m_Pairs.try_emplace(key);
         found = &inserted.first->second;
         made = inserted.second;
     }
@@ -439,6 +450,9 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     else
     {
         record = ContactPair2D();
+        record.key = key;
+        record.walkIndex = static_cast<uint32_t>(m_Walk.size());
+        m_Walk.push_back(&record);
     }
     // The record keeps the last contact's normal and points.
     ResolveContactGeometry(record);
@@ -506,6 +520,11 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
+    // The library's contact pass goes on with the next contact of its list:
+    // its look-up's first line is fetched while this one is answered.
+    if (b2Contact* next = contact->GetNext())
+        __builtin_prefetch(
+            m_Touching.FirstProbe(ColliderOfFixture(next->GetFixtureA()), ColliderOfFixture(next->GetFixtureB())));
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
     Collider2D* colliderA = ColliderOfFixture(fixtureA);
@@ -617,9 +636,12 @@ void CollisionListener2D::ProcessContacts()
     // ends.
     const bool renewBodies = m_RecordBodyChanges != Rigidbody2D::GetBodyChanges();
     m_RecordBodyChanges = Rigidbody2D::GetBodyChanges();
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    ContactPair2D* const* walk = m_Walk.data();
+    for (size_t i = 0; i < m_Walk.size();)
     {
-        ContactPair2D& record = it->second;
+        if (i + kWalkAhead < m_Walk.size())
+            __builtin_prefetch(walk[i + kWalkAhead]);
+        ContactPair2D& record = *walk[i];
         if (renewBodies)
         {
             record.bodyA = BodyOf(record.rigidbodyA);
@@ -632,7 +654,7 @@ void CollisionListener2D::ProcessContacts()
                 record.pendingReport = ++count;
                 record.enterReported = 1;
                 record.state = ContactPair2D::kStaying;
-                ++it;
+                ++i;
                 break;
             case ContactPair2D::kStaying:
             {
@@ -642,21 +664,21 @@ void CollisionListener2D::ProcessContacts()
                     record.pendingReport = ++count;
                 }
                 record.enterReported = 1;
-                ++it;
+                ++i;
                 break;
             }
             case ContactPair2D::kEnteredAndExited:
                 reports[count++] = CopiedReport(record, ContactPair2D::kEntered);
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
             case ContactPair2D::kExited:
             case ContactPair2D::kRebuilt:
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
             default:
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
         }
     }
@@ -782,9 +804,9 @@ void CollisionListener2D::SendReport(size_t index)
 
 void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
 {
-    for (auto& entry : m_Pairs)
+    for (ContactPair2D* entry : m_Walk)
     {
-        ContactPair2D& record = entry.second;
+        ContactPair2D& record = *entry;
         if ((record.colliderA == &collider || record.colliderB == &collider) && record.state != ContactPair2D::kDropped)
         {
             Detach(record);
@@ -814,15 +836,16 @@ void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
 
 void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    for (size_t i = 0; i < m_Walk.size();)
     {
-        if (it->second.colliderA == &collider || it->second.colliderB == &collider)
+        ContactPair2D& record = *m_Walk[i];
+        if (record.colliderA == &collider || record.colliderB == &collider)
         {
-            Detach(it->second);
-            it = ErasePair(it);
+            Detach(record);
+            ErasePair(record);
         }
         else
-            ++it;
+            ++i;
     }
     for (Report& report : m_Reports)
     {
@@ -841,15 +864,16 @@ void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
 
 void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
 {
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    for (size_t i = 0; i < m_Walk.size();)
     {
-        if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
+        ContactPair2D& record = *m_Walk[i];
+        if (record.rigidbodyA == &rigidbody || record.rigidbodyB == &rigidbody)
         {
-            Detach(it->second);
-            it = ErasePair(it);
+            Detach(record);
+            ErasePair(record);
         }
         else
-            ++it;
+            ++i;
     }
     for (Report& report : m_Reports)
     {
@@ -862,6 +886,7 @@ void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
 void CollisionListener2D::Clear()
 {
     m_Touching.Clear();
+    m_Walk.clear_dealloc();
     m_Pairs.clear();
     // Every node is back in the pool: its pages can go.
     m_NodePool.Release();
