@@ -423,6 +423,60 @@ TEST_F(Physics2D_Contacts, AReportOutlivesItsRecordRemovedInsideThePass)
     EXPECT_EQ(GetCollisionListener2D().GetPairCount(), 0u);
 }
 
+// Records erased from the middle of the pass's order (exits inside the
+// pass, a body switched off between steps) leave every other record in the
+// order once: each pair still touching is heard exactly once per step.
+TEST_F(Physics2D_Contacts, PairsErasedAnywhereInTheOrderLeaveEveryOtherPairHeardOncePerStep)
+{
+    Transform* floor = MakeNode("floor");
+    AddBox(*floor, Vector2f(40.0f, 1.0f));
+    const int boxes = 12;
+    std::vector<Transform*> nodes;
+    std::vector<BoxCollider2D*> colliders;
+    for (int i = 0; i < boxes; ++i)
+    {
+        Transform* node = MakeNode(("box" + std::to_string(i)).c_str());
+        node->SetPosition(Vector3f(-16.5f + 3.0f * static_cast<float>(i), 0.99f, 0.0f));
+        AddBody(*node);
+        colliders.push_back(AddBox(*node, Vector2f(1.0f, 1.0f)));
+        Listen(*node);
+        nodes.push_back(node);
+    }
+    Step();
+    Heard();
+    Step();
+    ASSERT_EQ(Heard().size(), static_cast<size_t>(boxes));
+    ASSERT_EQ(GetCollisionListener2D().GetPairCount(), static_cast<size_t>(boxes));
+
+    auto count = [](const MessageList& heard, const std::string& entry) {
+        return std::count(heard.begin(), heard.end(), entry);
+    };
+    const std::vector<int> lifted = {0, 3, 6, 11};
+    for (int i : lifted)
+        colliders[static_cast<size_t>(i)]->SetOffset(Vector2f(0.0f, 3.0f));
+    nodes[4]->GetGameObject().SetActive(false);
+    Step();
+    MessageList heard = Heard();
+    for (int i = 0; i < boxes; ++i)
+    {
+        const std::string name = "box" + std::to_string(i);
+        const bool gone = std::find(lifted.begin(), lifted.end(), i) != lifted.end();
+        EXPECT_EQ(count(heard, "OnCollisionExit2D@" + name), gone ? 1 : 0) << name;
+        EXPECT_EQ(count(heard, "OnCollisionStay2D@" + name), gone || i == 4 ? 0 : 1) << name;
+    }
+    const size_t left = static_cast<size_t>(boxes) - lifted.size() - 1;
+    EXPECT_EQ(GetCollisionListener2D().GetPairCount(), left);
+    Step();
+    heard = Heard();
+    EXPECT_EQ(heard.size(), left);
+    for (int i = 0; i < boxes; ++i)
+    {
+        const std::string name = "box" + std::to_string(i);
+        const bool gone = i == 4 || std::find(lifted.begin(), lifted.end(), i) != lifted.end();
+        EXPECT_EQ(count(heard, "OnCollisionStay2D@" + name), gone ? 0 : 1) << name;
+    }
+}
+
 // A collider moved under another rigid body keeps its pair (rebuilt,
 // continuing) and is heard through the new body, though no component list
 // changed.
