@@ -23,10 +23,6 @@
 
 namespace
 {
-// How many records ahead a pass over the records fetches their first line
-// (all a pass reads of most records).
-const size_t kWalkAhead = 8;
-
 constexpr size_t kCacheLine = 64;
 // A map node holds its link and key (16 bytes) before the record: the fields
 // every pass reads fill the rest of the node's first line.
@@ -372,7 +368,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Walk(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -405,15 +401,10 @@ void CollisionListener2D::NoteFixtureContacts(ContactPair2D& record, int32_t bef
         m_Touching.Erase(record);
 }
 
-void CollisionListener2D::ErasePair(ContactPair2D& record)
+CollisionListener2D::PairMap::iterator CollisionListener2D::ErasePair(PairMap::iterator it)
 {
-    m_Touching.Erase(record);
-    ContactPair2D* last = m_Walk.back();
-    m_Walk[record.walkIndex] = last;
-    last->walkIndex = record.walkIndex;
-    m_Walk.pop_back();
-    const PairKey key = record.key;
-    m_Pairs.erase(key);
+    m_Touching.Erase(it->second);
+    return m_Pairs.erase(it);
 }
 
 void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor)
@@ -424,11 +415,9 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     // its key (and made when there is none).
     ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
     bool made = false;
-    PairKey key = 0;
     if (found == nullptr)
     {
-        key = MakeKey(*colliderA, *colliderB);
-        auto inserted = m_Pairs.try_emplace(key);
+        auto inserted = m_Pairs.try_emplace(MakeKey(*colliderA, *colliderB));
         found = &inserted.first->second;
         made = inserted.second;
     }
@@ -450,9 +439,6 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     else
     {
         record = ContactPair2D();
-        record.key = key;
-        record.walkIndex = static_cast<uint32_t>(m_Walk.size());
-        m_Walk.push_back(&record);
     }
     // The record keeps the last contact's normal and points.
     ResolveContactGeometry(record);
@@ -520,11 +506,6 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
-    // The library's contact pass goes on with the next contact of its list:
-    // its look-up's first line is fetched while this one is answered.
-    if (b2Contact* next = contact->GetNext())
-        __builtin_prefetch(
-            m_Touching.FirstProbe(ColliderOfFixture(next->GetFixtureA()), ColliderOfFixture(next->GetFixtureB())));
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
     Collider2D* colliderA = ColliderOfFixture(fixtureA);
@@ -636,12 +617,9 @@ void CollisionListener2D::ProcessContacts()
     // ends.
     const bool renewBodies = m_RecordBodyChanges != Rigidbody2D::GetBodyChanges();
     m_RecordBodyChanges = Rigidbody2D::GetBodyChanges();
-    ContactPair2D* const* walk = m_Walk.data();
-    for (size_t i = 0; i < m_Walk.size();)
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
-        if (i + kWalkAhead < m_Walk.size())
-            __builtin_prefetch(walk[i + kWalkAhead]);
-        ContactPair2D& record = *walk[i];
+        ContactPair2D& record = it->second;
         if (renewBodies)
         {
             record.bodyA = BodyOf(record.rigidbodyA);
@@ -654,7 +632,7 @@ void CollisionListener2D::ProcessContacts()
                 record.pendingReport = ++count;
                 record.enterReported = 1;
                 record.state = ContactPair2D::kStaying;
-                ++i;
+                ++it;
                 break;
             case ContactPair2D::kStaying:
             {
@@ -664,21 +642,21 @@ void CollisionListener2D::ProcessContacts()
                     record.pendingReport = ++count;
                 }
                 record.enterReported = 1;
-                ++i;
+                ++it;
                 break;
             }
             case ContactPair2D::kEnteredAndExited:
                 reports[count++] = CopiedReport(record, ContactPair2D::kEntered);
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                ErasePair(record);
+                it = ErasePair(it);
                 break;
             case ContactPair2D::kExited:
             case ContactPair2D::kRebuilt:
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                ErasePair(record);
+                it = ErasePair(it);
                 break;
             default:
-                ErasePair(record);
+                it = ErasePair(it);
                 break;
         }
     }
@@ -804,9 +782,9 @@ void CollisionListener2D::SendReport(size_t index)
 
 void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
 {
-    for (ContactPair2D* entry : m_Walk)
+    for (auto& entry : m_Pairs)
     {
-        ContactPair2D& record = *entry;
+        ContactPair2D& record = entry.second;
         if ((record.colliderA == &collider || record.colliderB == &collider) && record.state != ContactPair2D::kDropped)
         {
             Detach(record);
@@ -836,16 +814,15 @@ void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
 
 void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
 {
-    for (size_t i = 0; i < m_Walk.size();)
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
-        ContactPair2D& record = *m_Walk[i];
-        if (record.colliderA == &collider || record.colliderB == &collider)
+        if (it->second.colliderA == &collider || it->second.colliderB == &collider)
         {
-            Detach(record);
-            ErasePair(record);
+            Detach(it->second);
+            it = ErasePair(it);
         }
         else
-            ++i;
+            ++it;
     }
     for (Report& report : m_Reports)
     {
@@ -864,16 +841,15 @@ void CollisionListener2D::RemoveColliderPairs(Collider2D& collider)
 
 void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
 {
-    for (size_t i = 0; i < m_Walk.size();)
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
     {
-        ContactPair2D& record = *m_Walk[i];
-        if (record.rigidbodyA == &rigidbody || record.rigidbodyB == &rigidbody)
+        if (it->second.rigidbodyA == &rigidbody || it->second.rigidbodyB == &rigidbody)
         {
-            Detach(record);
-            ErasePair(record);
+            Detach(it->second);
+            it = ErasePair(it);
         }
         else
-            ++i;
+            ++it;
     }
     for (Report& report : m_Reports)
     {
@@ -886,7 +862,6 @@ void CollisionListener2D::RemoveRigidbodyPairs(Rigidbody2D& rigidbody)
 void CollisionListener2D::Clear()
 {
     m_Touching.Clear();
-    m_Walk.clear_dealloc();
     m_Pairs.clear();
     // Every node is back in the pool: its pages can go.
     m_NodePool.Release();

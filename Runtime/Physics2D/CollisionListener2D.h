@@ -125,10 +125,6 @@ struct ContactPair2D
     Vector2f points[2];
     float separations[2];
     Vector2f relativeVelocity;
-    // The record's key in the listener's map, and its place in the
-    // listener's walk order.
-    uint64_t key;
-    uint32_t walkIndex;
 };
 
 // Works out normal, points, separations and relative velocity of a record
@@ -238,13 +234,6 @@ public:
 
     // The record of the two colliders (either order), or null.
     ContactPair2D* Find(const Collider2D* a, const Collider2D* b) const;
-    // The table line a Find of the two colliders reads first (null without
-    // a table), to be fetched ahead. (A function that only prefetched would
-    // count as pure, and a call of it whose result goes unused is dropped.)
-    const void* FirstProbe(const Collider2D* a, const Collider2D* b) const
-    {
-        return m_Slots != nullptr ? &m_Slots[static_cast<uint32_t>(Hash(a, b)) & m_Mask] : nullptr;
-    }
     // Enters the record under its colliders; nothing when it is in already.
     void Insert(ContactPair2D& record);
     // Nothing when the record is not in.
@@ -376,13 +365,7 @@ private:
     // NoteFixtureContacts or ErasePair.
     ContactPairIndex m_Touching;
     void NoteFixtureContacts(ContactPair2D& record, int32_t before);
-    // Erases the record from the map, the index and the walk order; the
-    // record that was last in the walk order takes its place there.
-    void ErasePair(ContactPair2D& record);
-    // Every record, in the order the passes walk them: a dense array is
-    // walked with the records fetched ahead, where the map's node list
-    // would make each record wait for the one before.
-    dynamic_array<ContactPair2D*> m_Walk;
+    PairMap::iterator ErasePair(PairMap::iterator it);
     dynamic_array<Report> m_Reports;
     // Copies the reports own; no copy moves while the second half of a pass
     // sends (a collision message carries a pointer to one).
