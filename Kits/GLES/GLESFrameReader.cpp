@@ -44,7 +44,11 @@ struct GLESFrameReader::Shared
     int readsBGRA = -1;
 };
 
-void GLESCopyRowSwappingRedAndBlue(const uint8_t* source, uint8_t* destination, size_t pixels)
+namespace
+{
+// One row of BGRA pixels as RGBA: red and blue change places, four pixels at
+// a time.
+void CopyRowSwappingRedAndBlue(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
     const __m128i greenAndAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
     const __m128i low = _mm_set1_epi32(0xFF);
@@ -63,6 +67,21 @@ void GLESCopyRowSwappingRedAndBlue(const uint8_t* source, uint8_t* destination, 
         destination[i * 4 + 1] = source[i * 4 + 1];
         destination[i * 4 + 2] = source[i * 4 + 0];
         destination[i * 4 + 3] = source[i * 4 + 3];
+    }
+}
+}  // namespace
+
+void GLESTurnReadRows(const uint8_t* bottomUp, int width, int height, bool bgra, uint8_t* topDownRGBA)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int row = 0; row < height; ++row)
+    {
+        uint8_t* destination = topDownRGBA + rowBytes * static_cast<size_t>(row);
+        const uint8_t* source = bottomUp + rowBytes * static_cast<size_t>(height - 1 - row);
+        if (bgra)
+            CopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(width));
+        else
+            std::memcpy(destination, source, rowBytes);
     }
 }
 
@@ -227,14 +246,6 @@ void GLESFrameReader::ReadFrame(size_t slot)
         return;
     }
     frame.pixels.resize_uninitialized(shared.rows.size());
-    for (int row = 0; row < m_Height; ++row)
-    {
-        uint8_t* destination = frame.pixels.data() + rowBytes * static_cast<size_t>(row);
-        const uint8_t* source = shared.rows.data() + rowBytes * static_cast<size_t>(m_Height - 1 - row);
-        if (bgra)
-            GLESCopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(m_Width));
-        else
-            std::memcpy(destination, source, rowBytes);
-    }
+    GLESTurnReadRows(shared.rows.data(), m_Width, m_Height, bgra, frame.pixels.data());
     frame.read = true;
 }

@@ -79,5 +79,6 @@ private:
     bool m_Running;
 };
 
-// One row of BGRA pixels as RGBA: red and blue change places.
-void GLESCopyRowSwappingRedAndBlue(const uint8_t* source, uint8_t* destination, size_t pixels);
+// A framebuffer read back as glReadPixels gives it (rows from the bottom,
+// BGRA when `bgra`, else RGBA) into RGBA rows from the top.
+void GLESTurnReadRows(const uint8_t* bottomUp, int width, int height, bool bgra, uint8_t* topDownRGBA);

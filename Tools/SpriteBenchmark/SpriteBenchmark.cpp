@@ -693,15 +693,7 @@ private:
         }
         glReadPixels(0, 0, kWidth, kHeight, m_ReadsBGRA == 1 ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
                      m_BottomUp.data());
-        for (int row = 0; row < kHeight; ++row)
-        {
-            uint8_t* destination = &m_Frame[rowBytes * row];
-            const uint8_t* source = &m_BottomUp[rowBytes * (kHeight - 1 - row)];
-            if (m_ReadsBGRA == 1)
-                GLESCopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(kWidth));
-            else
-                std::memcpy(destination, source, rowBytes);
-        }
+        GLESTurnReadRows(m_BottomUp.data(), kWidth, kHeight, m_ReadsBGRA == 1, m_Frame.data());
     }
 
     static GLuint Compile(GLenum kind, const char* source)

@@ -8,7 +8,6 @@
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -122,15 +121,7 @@ bool HeadlessDisplayGLES::ReadFrame(dynamic_array<uint8_t>& outPixels)
                         m_ReadBuffer.data());
     gl->BindFramebuffer(1, previousRead);
     outPixels.resize_uninitialized(m_ReadBuffer.size());
-    for (int row = 0; row < m_Height; ++row)
-    {
-        uint8_t* destination = outPixels.data() + rowBytes * static_cast<size_t>(row);
-        const uint8_t* source = m_ReadBuffer.data() + rowBytes * static_cast<size_t>(m_Height - 1 - row);
-        if (bgra)
-            GLESCopyRowSwappingRedAndBlue(source, destination, static_cast<size_t>(m_Width));
-        else
-            std::memcpy(destination, source, rowBytes);
-    }
+    GLESTurnReadRows(m_ReadBuffer.data(), m_Width, m_Height, bgra, outPixels.data());
     return true;
 }
 
@@ -261,7 +252,8 @@ bool HeadlessDisplayGLES::FinishOldestFrame()
     PendingFrame frame = m_Pending[m_PendingFirst];
     m_PendingFirst = (m_PendingFirst + 1) % (kMaxFramesInFlight + 1);
     --m_PendingCount;
-    if (m_Reader != nullptr && frame.fence == nullptr)
+    // With the read-back thread every frame in flight is the reader's.
+    if (m_Reader != nullptr)
     {
         const bool read = m_Reader->TakeOldest(m_LastFrame);
         if (read)
