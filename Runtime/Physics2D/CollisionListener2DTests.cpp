@@ -687,6 +687,66 @@ TEST_F(Physics2D_Contacts, CollisionGeometryIsThePreSolveContactsBitForBit)
     }
 }
 
+// A pair that stops being pre-solved (its body sleeps) keeps the geometry of
+// its last pre-solve, bit for bit, for the exit that comes steps later, while
+// another pair's pre-solves go on every step.
+TEST_F(Physics2D_Contacts, AQuietPairKeepsItsLastPreSolveGeometryForALaterExit)
+{
+    MakeRestingBox();
+    heroBody->GetBody()->SetLinearVelocity(b2Vec2(0.5f, -1.0f));
+    heroBody->GetBody()->SetAngularVelocity(1.5f);
+    // Kept awake on the same ground, far from the hero.
+    Transform* other = MakeNode("other");
+    other->SetPosition(Vector3f(4.0f, 0.99f, 0.0f));
+    Rigidbody2D* otherBody = AddBody(*other);
+    AddBox(*other, Vector2f(1.0f, 1.0f));
+    Listen(*other);
+    otherBody->GetBody()->SetSleepingAllowed(false);
+    PreSolveWitness witness;
+    world->SetContactListener(&witness);
+
+    Step();
+    Step();
+    RecordedMessages().clear();
+    const PreSolveWitness::Geometry* seen = nullptr;
+    for (const PreSolveWitness::Geometry& g : witness.last)
+        if ((g.colliderA == groundBox && g.colliderB == heroBox) || (g.colliderA == heroBox && g.colliderB == groundBox))
+            seen = &g;
+    ASSERT_NE(seen, nullptr);
+    const PreSolveWitness::Geometry last = *seen;
+
+    // Asleep, the hero's contact is not pre-solved; the other one's is.
+    heroBody->GetBody()->SetAwake(false);
+    for (int step = 0; step < 4; ++step)
+        Step();
+    RecordedMessages().clear();
+    heroBody->GetBody()->SetTransform(b2Vec2(0.0f, 30.0f), 0.0f);
+    heroBody->GetBody()->SetAwake(true);
+    Step();
+
+    int exits = 0;
+    for (const RecordedMessage& m : RecordedMessages())
+    {
+        if (m.message != "OnCollisionExit2D" || (m.receiver != "hero" && m.receiver != "ground"))
+            continue;
+        ++exits;
+        const Collision2DView& view = m.collision;
+        const float sign = view.receivingCollider == last.colliderA ? -1.0f : 1.0f;
+        EXPECT_EQ(view.pointCount, last.pointCount);
+        EXPECT_EQ(view.normal.x, sign * last.normal.x);
+        EXPECT_EQ(view.normal.y, sign * last.normal.y);
+        EXPECT_EQ(view.relativeVelocity.x, sign * last.relativeVelocity.x);
+        EXPECT_EQ(view.relativeVelocity.y, sign * last.relativeVelocity.y);
+        for (int i = 0; i < last.pointCount; ++i)
+        {
+            EXPECT_EQ(view.points[i].x, last.points[i].x);
+            EXPECT_EQ(view.points[i].y, last.points[i].y);
+        }
+    }
+    EXPECT_EQ(exits, 2);
+    world->SetContactListener(&GetCollisionListener2D());
+}
+
 // A fixture pair listing the colliders the other way round (pieces of one
 // collider can) gives the record's own sense: normal and relative velocity
 // turned, the same points.
