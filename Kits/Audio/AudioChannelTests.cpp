@@ -544,12 +544,7 @@ TEST_F(AudioChannelTest, OpenErrorsAndReleaseWhileOpening)
     file.bytes = WaveFile(Ramp(10), 1, 8000);
     file.notReady = 1 << 30;
     gSlow = &file;
-    FMOD_CREATESOUNDEXINFO slow = {};
-    slow.cbsize = sizeof(slow);
-    slow.useropen = SlowOpen;
-    slow.userclose = SlowClose;
-    slow.userread = SlowRead;
-    slow.userseek = SlowSeek;
+    FMOD_CREATESOUNDEXINFO slow = SlowFileInfo();
     ASSERT_EQ(FMOD_OK, kit.system->createSound("never.wav", FMOD_NONBLOCKING, &slow, &sound));
     FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
     sound->getOpenState(&state, nullptr, nullptr, nullptr);
