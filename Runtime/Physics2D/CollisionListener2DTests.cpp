@@ -588,6 +588,23 @@ struct PreSolveWitness : public b2ContactListener
     std::vector<Geometry> last;
 };
 
+// A receiver's view of a contact is the witnessed geometry, bit for bit, seen
+// from its side (side A's receiver sees the record negated).
+void ExpectViewOfGeometry(const Collision2DView& view, const PreSolveWitness::Geometry& seen)
+{
+    const float sign = view.receivingCollider == seen.colliderA ? -1.0f : 1.0f;
+    EXPECT_EQ(view.pointCount, seen.pointCount);
+    EXPECT_EQ(view.normal.x, sign * seen.normal.x);
+    EXPECT_EQ(view.normal.y, sign * seen.normal.y);
+    EXPECT_EQ(view.relativeVelocity.x, sign * seen.relativeVelocity.x);
+    EXPECT_EQ(view.relativeVelocity.y, sign * seen.relativeVelocity.y);
+    for (int i = 0; i < seen.pointCount; ++i)
+    {
+        EXPECT_EQ(view.points[i].x, seen.points[i].x);
+        EXPECT_EQ(view.points[i].y, seen.points[i].y);
+    }
+}
+
 // Collision records carry the contact's normal, points and relative velocity
 // as the library showed them just before solving, bit for bit, whatever the
 // library's fixture order, on every step of a spinning box's bounce.
@@ -662,18 +679,7 @@ TEST_F(Physics2D_Contacts, CollisionGeometryIsThePreSolveContactsBitForBit)
                         (g.colliderB == view.receivingCollider && g.colliderA == view.otherCollider))
                         seen = &g;
                 ASSERT_NE(seen, nullptr) << m.message << "@" << m.receiver;
-                // Side A's receiver sees the record negated.
-                const float sign = view.receivingCollider == seen->colliderA ? -1.0f : 1.0f;
-                EXPECT_EQ(view.pointCount, seen->pointCount);
-                EXPECT_EQ(view.normal.x, sign * seen->normal.x);
-                EXPECT_EQ(view.normal.y, sign * seen->normal.y);
-                EXPECT_EQ(view.relativeVelocity.x, sign * seen->relativeVelocity.x);
-                EXPECT_EQ(view.relativeVelocity.y, sign * seen->relativeVelocity.y);
-                for (int i = 0; i < seen->pointCount; ++i)
-                {
-                    EXPECT_EQ(view.points[i].x, seen->points[i].x);
-                    EXPECT_EQ(view.points[i].y, seen->points[i].y);
-                }
+                ExpectViewOfGeometry(view, *seen);
                 ++checked;
             }
             RecordedMessages().clear();
@@ -730,18 +736,7 @@ TEST_F(Physics2D_Contacts, AQuietPairKeepsItsLastPreSolveGeometryForALaterExit)
         if (m.message != "OnCollisionExit2D" || (m.receiver != "hero" && m.receiver != "ground"))
             continue;
         ++exits;
-        const Collision2DView& view = m.collision;
-        const float sign = view.receivingCollider == last.colliderA ? -1.0f : 1.0f;
-        EXPECT_EQ(view.pointCount, last.pointCount);
-        EXPECT_EQ(view.normal.x, sign * last.normal.x);
-        EXPECT_EQ(view.normal.y, sign * last.normal.y);
-        EXPECT_EQ(view.relativeVelocity.x, sign * last.relativeVelocity.x);
-        EXPECT_EQ(view.relativeVelocity.y, sign * last.relativeVelocity.y);
-        for (int i = 0; i < last.pointCount; ++i)
-        {
-            EXPECT_EQ(view.points[i].x, last.points[i].x);
-            EXPECT_EQ(view.points[i].y, last.points[i].y);
-        }
+        ExpectViewOfGeometry(m.collision, last);
     }
     EXPECT_EQ(exits, 2);
     world->SetContactListener(&GetCollisionListener2D());
