@@ -22,6 +22,10 @@ bool HasFences(const GLInterfaceGLES& gl)
 }
 }  // namespace
 
+// Every frame in flight, and the one just presented, fit the reader's queue.
+static_assert(GLESFrameReader::kMaxQueued >= HeadlessDisplayGLES::kMaxFramesInFlight + 1,
+              "the frame reader's queue is shorter than the frames in flight");
+
 HeadlessDisplayGLES::HeadlessDisplayGLES(int width, int height, bool softwareRasterizer)
     : m_Width(width > 0 ? width : 1),
       m_Height(height > 0 ? height : 1),
