@@ -279,7 +279,7 @@ uint64_t ContactPairIndex::Hash(const Collider2D* a, const Collider2D* b)
     return hash;
 }
 
-ContactPair2D* ContactPairIndex::Find(const Collider2D* a, const Collider2D* b) const
+ContactPair2D* ContactPairIndex::Find(const Collider2D* a, const Collider2D* b, uint32_t* found) const
 {
     if (m_Slots == nullptr)
         return nullptr;
@@ -291,7 +291,11 @@ ContactPair2D* ContactPairIndex::Find(const Collider2D* a, const Collider2D* b) 
             return nullptr;
         if (slot.hash == hash && ((slot.record->colliderA == a && slot.record->colliderB == b) ||
                                   (slot.record->colliderA == b && slot.record->colliderB == a)))
+        {
+            if (found != nullptr)
+                *found = i;
             return slot.record;
+        }
     }
 }
 
@@ -368,7 +372,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_PreSolves(kMemPhysics2D), m_PreSolvesBefore(kMemPhysics2D), m_PreSolveOffset(0), m_PassOrder(kMemPhysics2D), m_PassOrderBefore(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -504,6 +508,68 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     End(ColliderOfFixture(contact->GetFixtureA()), ColliderOfFixture(contact->GetFixtureB()));
 }
 
+namespace
+{
+// How many pre-solves ahead the slot is fetched, and the record the slot
+// names; how many records ahead the pass fetches.
+enum : size_t
+{
+    kSlotAhead = 8,
+    kRecordAhead = 4,
+    kPassAhead = 8,
+};
+}  // namespace
+
+// Inlined by force: only fetching, an out-of-line call counts as free of
+// effects to the compiler, which then drops it.
+__attribute__((always_inline)) inline void CollisionListener2D::ReadAheadPreSolves(size_t position) const
+{
+    const ptrdiff_t expected = static_cast<ptrdiff_t>(position) + m_PreSolveOffset;
+    const ptrdiff_t count = static_cast<ptrdiff_t>(m_PreSolvesBefore.size());
+    if (expected < 0 || expected + static_cast<ptrdiff_t>(kRecordAhead) >= count)
+        return;
+    const PreSolveSeen* before = m_PreSolvesBefore.data();
+    if (expected + static_cast<ptrdiff_t>(kSlotAhead) < count)
+    {
+        __builtin_prefetch(m_Touching.SlotAddress(before[expected + kSlotAhead].slot));
+        const char* contact = static_cast<const char*>(before[expected + kSlotAhead].contact);
+        __builtin_prefetch(contact);
+        __builtin_prefetch(contact + 64);
+        __builtin_prefetch(contact + 128);
+        __builtin_prefetch(contact + 192);
+    }
+    // The pre-solve writes the record's first three lines.
+    const char* lines = reinterpret_cast<const char*>(before[expected + kRecordAhead].record);
+    __builtin_prefetch(lines, 1);
+    __builtin_prefetch(lines + 64, 1);
+    __builtin_prefetch(lines + 128, 1);
+}
+
+void CollisionListener2D::NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot)
+{
+    // However many contacts there are, a step's calls stay a small multiple
+    // of the touching records; a world stepped without passes stops noting.
+    if (m_PreSolves.size() < 8 * (m_Touching.GetCount() + 64))
+        m_PreSolves.push_back(PreSolveSeen{record, contact, slot});
+    const ptrdiff_t count = static_cast<ptrdiff_t>(m_PreSolvesBefore.size());
+    const ptrdiff_t expected = static_cast<ptrdiff_t>(position) + m_PreSolveOffset;
+    const PreSolveSeen* before = m_PreSolvesBefore.data();
+    if (expected >= 0 && expected < count && before[expected].record == record)
+        return;
+    // Contacts that stopped touching since (or whose bodies went to sleep)
+    // leave gaps in the order; one that started touching adds a call.
+    const ptrdiff_t first = std::max<ptrdiff_t>(expected - 32, 0);
+    const ptrdiff_t last = std::min<ptrdiff_t>(expected + 64, count);
+    for (ptrdiff_t at = first; at < last; ++at)
+    {
+        if (before[at].record == record)
+        {
+            m_PreSolveOffset += at - expected;
+            return;
+        }
+    }
+}
+
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     b2Fixture* fixtureA = contact->GetFixtureA();
@@ -512,8 +578,13 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* colliderB = ColliderOfFixture(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    ContactPair2D* found = m_Touching.Find(colliderA, colliderB);
-    if (found == nullptr)
+    const size_t position = m_PreSolves.size();
+    ReadAheadPreSolves(position);
+    uint32_t slot = 0;
+    ContactPair2D* found = m_Touching.Find(colliderA, colliderB, &slot);
+    if (found != nullptr)
+        NotePreSolve(position, found, contact, slot);
+    else
     {
         auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));
         if (it == m_Pairs.end())
@@ -617,9 +688,22 @@ void CollisionListener2D::ProcessContacts()
     // ends.
     const bool renewBodies = m_RecordBodyChanges != Rigidbody2D::GetBodyChanges();
     m_RecordBodyChanges = Rigidbody2D::GetBodyChanges();
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    // The next step's pre-solves read ahead from this step's.
+    m_PreSolvesBefore.swap(m_PreSolves);
+    m_PreSolves.clear();
+    m_PreSolveOffset = 0;
+    m_PassOrderBefore.swap(m_PassOrder);
+    m_PassOrder.resize_uninitialized(m_Pairs.size());
+    const ContactPair2D** const order = m_PassOrder.data();
+    const ContactPair2D* const* const orderBefore = m_PassOrderBefore.data();
+    const size_t orderBeforeCount = m_PassOrderBefore.size();
+    size_t walked = 0;
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end(); ++walked)
     {
         ContactPair2D& record = it->second;
+        if (walked + kPassAhead < orderBeforeCount)
+            __builtin_prefetch(orderBefore[walked + kPassAhead]);
+        order[walked] = &record;
         if (renewBodies)
         {
             record.bodyA = BodyOf(record.rigidbodyA);
@@ -660,6 +744,7 @@ void CollisionListener2D::ProcessContacts()
                 break;
         }
     }
+    m_PassOrder.resize_uninitialized(walked);
     m_Reports.resize_uninitialized(count);
     // Every report takes at most one more copy: none moves while sending.
     m_Copies.reserve(m_Copies.size() + m_Reports.size());
@@ -868,6 +953,11 @@ void CollisionListener2D::Clear()
     m_Reports.clear_dealloc();
     m_Copies.clear_dealloc();
     m_SensorOverlaps.clear_dealloc();
+    m_PreSolves.clear_dealloc();
+    m_PreSolvesBefore.clear_dealloc();
+    m_PreSolveOffset = 0;
+    m_PassOrder.clear_dealloc();
+    m_PassOrderBefore.clear_dealloc();
     m_PassSettings = nullptr;
     m_PassHandler = nullptr;
 }

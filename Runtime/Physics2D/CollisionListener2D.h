@@ -232,8 +232,13 @@ public:
     ContactPairIndex(const ContactPairIndex&) = delete;
     ContactPairIndex& operator=(const ContactPairIndex&) = delete;
 
-    // The record of the two colliders (either order), or null.
-    ContactPair2D* Find(const Collider2D* a, const Collider2D* b) const;
+    // The record of the two colliders (either order), or null; with `slot`,
+    // the slot it was found at.
+    ContactPair2D* Find(const Collider2D* a, const Collider2D* b, uint32_t* slot = nullptr) const;
+    // For reading ahead: the address of a slot (any number; the table's size
+    // wraps it), null without a table. A slot noted before the table grew or
+    // changed is some other slot now, which is harmless to fetch.
+    const void* SlotAddress(uint32_t slot) const { return m_Slots != nullptr ? &m_Slots[slot & m_Mask] : nullptr; }
     // Enters the record under its colliders; nothing when it is in already.
     void Insert(ContactPair2D& record);
     // Nothing when the record is not in.
@@ -364,6 +369,31 @@ private:
     // record's count across zero and every erasure goes through
     // NoteFixtureContacts or ErasePair.
     ContactPairIndex m_Touching;
+    // The library calls the pre-solves in the order of its contact list,
+    // which changes little from one step to the next. This step's pre-solves
+    // of touching records, in call order, and the step before's: each
+    // pre-solve fetches the library contact, the index slot and the record
+    // of the calls a few places ahead in the step before's order. Those are
+    // only fetched and compared, never read: the contact or the record may
+    // be gone since, the slot may hold another record. The offset follows
+    // the contacts that started or stopped touching since.
+    struct PreSolveSeen
+    {
+        const ContactPair2D* record;
+        const void* contact;
+        uint32_t slot;
+    };
+    dynamic_array<PreSolveSeen> m_PreSolves;
+    dynamic_array<PreSolveSeen> m_PreSolvesBefore;
+    ptrdiff_t m_PreSolveOffset;
+    void ReadAheadPreSolves(size_t position) const;
+    void NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot);
+    // The records in the order the last pass walked them, fetched a few
+    // records ahead of this pass's walk (the map's list makes each node
+    // wait for the one before); only fetched, since the pass or a script may
+    // have erased some of them since.
+    dynamic_array<const ContactPair2D*> m_PassOrder;
+    dynamic_array<const ContactPair2D*> m_PassOrderBefore;
     void NoteFixtureContacts(ContactPair2D& record, int32_t before);
     PairMap::iterator ErasePair(PairMap::iterator it);
     dynamic_array<Report> m_Reports;
