@@ -372,7 +372,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_PreSolves(kMemPhysics2D), m_PreSolvesBefore(kMemPhysics2D), m_PreSolveOffset(0), m_PassOrder(kMemPhysics2D), m_PassOrderBefore(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_PreSolves(kMemPhysics2D), m_PreSolvesBefore(kMemPhysics2D), m_PreSolveCount(0), m_PreSolveOffset(0), m_PassOrder(kMemPhysics2D), m_PassOrderBefore(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -547,10 +547,18 @@ __attribute__((always_inline)) inline void CollisionListener2D::ReadAheadPreSolv
 
 void CollisionListener2D::NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot)
 {
-    // However many contacts there are, a step's calls stay a small multiple
-    // of the touching records; a world stepped without passes stops noting.
-    if (m_PreSolves.size() < 8 * (m_Touching.GetCount() + 64))
-        m_PreSolves.push_back(PreSolveSeen{record, contact, slot});
+    if (m_PreSolveCount == m_PreSolves.size())
+    {
+        // However many contacts there are, a step's calls stay a small
+        // multiple of the touching records; a world stepped without passes
+        // stops noting.
+        if (m_PreSolveCount >= 8 * (m_Touching.GetCount() + 64))
+            return;
+        m_PreSolves.resize_uninitialized(std::max<size_t>(2 * m_PreSolveCount, 256));
+        if (m_PreSolveCount == m_PreSolves.size())
+            return;
+    }
+    m_PreSolves[m_PreSolveCount++] = PreSolveSeen{record, contact, slot};
     const ptrdiff_t count = static_cast<ptrdiff_t>(m_PreSolvesBefore.size());
     const ptrdiff_t expected = static_cast<ptrdiff_t>(position) + m_PreSolveOffset;
     const PreSolveSeen* before = m_PreSolvesBefore.data();
@@ -558,8 +566,8 @@ void CollisionListener2D::NotePreSolve(size_t position, const ContactPair2D* rec
         return;
     // Contacts that stopped touching since (or whose bodies went to sleep)
     // leave gaps in the order; one that started touching adds a call.
-    const ptrdiff_t first = std::max<ptrdiff_t>(expected - 32, 0);
-    const ptrdiff_t last = std::min<ptrdiff_t>(expected + 64, count);
+    const ptrdiff_t first = std::max<ptrdiff_t>(expected - 8, 0);
+    const ptrdiff_t last = std::min<ptrdiff_t>(expected + 24, count);
     for (ptrdiff_t at = first; at < last; ++at)
     {
         if (before[at].record == record)
@@ -578,7 +586,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* colliderB = ColliderOfFixture(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    const size_t position = m_PreSolves.size();
+    const size_t position = m_PreSolveCount;
     ReadAheadPreSolves(position);
     uint32_t slot = 0;
     ContactPair2D* found = m_Touching.Find(colliderA, colliderB, &slot);
@@ -690,7 +698,9 @@ void CollisionListener2D::ProcessContacts()
     m_RecordBodyChanges = Rigidbody2D::GetBodyChanges();
     // The next step's pre-solves read ahead from this step's.
     m_PreSolvesBefore.swap(m_PreSolves);
-    m_PreSolves.clear();
+    m_PreSolvesBefore.resize_uninitialized(m_PreSolveCount);
+    m_PreSolves.resize_uninitialized(m_PreSolves.capacity());
+    m_PreSolveCount = 0;
     m_PreSolveOffset = 0;
     m_PassOrderBefore.swap(m_PassOrder);
     m_PassOrder.resize_uninitialized(m_Pairs.size());
@@ -955,6 +965,7 @@ void CollisionListener2D::Clear()
     m_SensorOverlaps.clear_dealloc();
     m_PreSolves.clear_dealloc();
     m_PreSolvesBefore.clear_dealloc();
+    m_PreSolveCount = 0;
     m_PreSolveOffset = 0;
     m_PassOrder.clear_dealloc();
     m_PassOrderBefore.clear_dealloc();

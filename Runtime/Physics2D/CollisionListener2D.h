@@ -383,8 +383,11 @@ private:
         const void* contact;
         uint32_t slot;
     };
+    // This step's array is kept at its full capacity; m_PreSolveCount of it
+    // are this step's.
     dynamic_array<PreSolveSeen> m_PreSolves;
     dynamic_array<PreSolveSeen> m_PreSolvesBefore;
+    size_t m_PreSolveCount;
     ptrdiff_t m_PreSolveOffset;
     void ReadAheadPreSolves(size_t position) const;
     void NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot);
