@@ -522,9 +522,9 @@ enum : size_t
 
 // Inlined by force: only fetching, an out-of-line call counts as free of
 // effects to the compiler, which then drops it.
-__attribute__((always_inline)) inline void CollisionListener2D::ReadAheadPreSolves(size_t position) const
+__attribute__((always_inline)) inline void CollisionListener2D::ReadAheadPreSolves() const
 {
-    const ptrdiff_t expected = static_cast<ptrdiff_t>(position) + m_PreSolveOffset;
+    const ptrdiff_t expected = static_cast<ptrdiff_t>(m_PreSolveCount) + m_PreSolveOffset;
     const ptrdiff_t count = static_cast<ptrdiff_t>(m_PreSolvesBefore.size());
     if (expected < 0 || expected + static_cast<ptrdiff_t>(kRecordAhead) >= count)
         return;
@@ -545,8 +545,9 @@ __attribute__((always_inline)) inline void CollisionListener2D::ReadAheadPreSolv
     __builtin_prefetch(lines + 128, 1);
 }
 
-void CollisionListener2D::NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot)
+void CollisionListener2D::NotePreSolve(const ContactPair2D* record, const void* contact, uint32_t slot)
 {
+    const size_t position = m_PreSolveCount;
     if (m_PreSolveCount == m_PreSolves.size())
     {
         // However many contacts there are, a step's calls stay a small
@@ -586,12 +587,11 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* colliderB = ColliderOfFixture(fixtureB);
     if (colliderA == nullptr || colliderB == nullptr)
         return;
-    const size_t position = m_PreSolveCount;
-    ReadAheadPreSolves(position);
+    ReadAheadPreSolves();
     uint32_t slot = 0;
     ContactPair2D* found = m_Touching.Find(colliderA, colliderB, &slot);
     if (found != nullptr)
-        NotePreSolve(position, found, contact, slot);
+        NotePreSolve(found, contact, slot);
     else
     {
         auto it = m_Pairs.find(MakeKey(*colliderA, *colliderB));

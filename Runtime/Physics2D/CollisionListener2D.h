@@ -389,8 +389,9 @@ private:
     dynamic_array<PreSolveSeen> m_PreSolvesBefore;
     size_t m_PreSolveCount;
     ptrdiff_t m_PreSolveOffset;
-    void ReadAheadPreSolves(size_t position) const;
-    void NotePreSolve(size_t position, const ContactPair2D* record, const void* contact, uint32_t slot);
+    // At the pre-solve whose place in this step's order is m_PreSolveCount.
+    void ReadAheadPreSolves() const;
+    void NotePreSolve(const ContactPair2D* record, const void* contact, uint32_t slot);
     // The records in the order the last pass walked them, fetched a few
     // records ahead of this pass's walk (the map's list makes each node
     // wait for the one before); only fetched, since the pass or a script may
