@@ -372,7 +372,7 @@ void ContactPairIndex::Clear()
 }
 
 CollisionListener2D::CollisionListener2D()
-    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_PreSolves(kMemPhysics2D), m_PreSolvesBefore(kMemPhysics2D), m_PreSolveCount(0), m_PreSolveOffset(0), m_PassOrder(kMemPhysics2D), m_PassOrderBefore(kMemPhysics2D), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
+    : m_Pairs(PairMap::allocator_type(&m_NodePool)), m_PreSolves(kMemPhysics2D), m_PreSolvesBefore(kMemPhysics2D), m_PreSolveCount(0), m_PreSolveOffset(0), m_PassEntries(kMemPhysics2D), m_QuietKey(0), m_EntriesPinned(false), m_EntriesEmptied(false), m_QuietPending(false), m_Reports(kMemPhysics2D), m_Copies(kMemPhysics2D), m_SensorOverlaps(kMemPhysics2D), m_PassSettings(nullptr), m_PassHandler(nullptr), m_PassKey(0), m_PassMessageIndices{}, m_PassAskable(0), m_Processing(false), m_RecordBodyChanges(~uint64_t(0))
 {
 }
 
@@ -405,10 +405,41 @@ void CollisionListener2D::NoteFixtureContacts(ContactPair2D& record, int32_t bef
         m_Touching.Erase(record);
 }
 
+void CollisionListener2D::AddEntry(ContactPair2D& record)
+{
+    record.passIndex = static_cast<uint32_t>(m_PassEntries.size());
+    m_PassEntries.push_back(PassEntry{&record, nullptr, nullptr, kLoud});
+}
+
+void CollisionListener2D::RemoveEntry(ContactPair2D& record)
+{
+    const uint32_t index = record.passIndex;
+    if (m_EntriesPinned)
+    {
+        m_PassEntries[index] = PassEntry{nullptr, nullptr, nullptr, kLoud};
+        m_EntriesEmptied = true;
+        return;
+    }
+    const PassEntry last = m_PassEntries.back();
+    m_PassEntries.pop_back();
+    if (index < m_PassEntries.size())
+    {
+        m_PassEntries[index] = last;
+        last.record->passIndex = index;
+    }
+}
+
 CollisionListener2D::PairMap::iterator CollisionListener2D::ErasePair(PairMap::iterator it)
 {
+    RemoveEntry(it->second);
     m_Touching.Erase(it->second);
     return m_Pairs.erase(it);
+}
+
+void CollisionListener2D::ErasePair(ContactPair2D& record)
+{
+    // The colliders may be gone: the record is found by its key.
+    ErasePair(m_Pairs.find(record.key));
 }
 
 void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bool enabled, bool sensor)
@@ -421,9 +452,16 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     bool made = false;
     if (found == nullptr)
     {
-        auto inserted = m_Pairs.try_emplace(MakeKey(*colliderA, *colliderB));
+        const PairKey key = MakeKey(*colliderA, *colliderB);
+        auto inserted = m_Pairs.try_emplace(key);
         found = &inserted.first->second;
         made = inserted.second;
+        if (made)
+        {
+            *found = ContactPair2D();
+            found->key = key;
+            AddEntry(*found);
+        }
     }
     ContactPair2D& record = *found;
     const int32_t before = made ? 0 : record.fixtureContacts;
@@ -440,10 +478,6 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
         }
         continuing = record.state == ContactPair2D::kRebuilt;
     }
-    else
-    {
-        record = ContactPair2D();
-    }
     // The record keeps the last contact's normal and points.
     ResolveContactGeometry(record);
     if (!continuing)
@@ -454,6 +488,10 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
     record.rigidbodyB = colliderB->GetAttachedRigidbody(false);
     record.bodyA = BodyOf(record.rigidbodyA);
     record.bodyB = BodyOf(record.rigidbodyB);
+    PassEntry& entry = m_PassEntries[record.passIndex];
+    entry.bodyA = record.bodyA;
+    entry.bodyB = record.bodyB;
+    entry.quiet = kLoud;
     record.colliderA = colliderA;
     record.colliderB = colliderB;
     record.flip = 0;
@@ -485,6 +523,7 @@ void CollisionListener2D::End(Collider2D* colliderA, Collider2D* colliderB)
         return;
     record.fixtureContacts = 0;
     NoteFixtureContacts(record, before);
+    MakeLoud(record);
     if (ColliderIsLive(*colliderA) && ColliderIsLive(*colliderB))
     {
         if (record.state != ContactPair2D::kDropped && record.state != ContactPair2D::kRebuilt)
@@ -702,22 +741,37 @@ void CollisionListener2D::ProcessContacts()
     m_PreSolves.resize_uninitialized(m_PreSolves.capacity());
     m_PreSolveCount = 0;
     m_PreSolveOffset = 0;
-    m_PassOrderBefore.swap(m_PassOrder);
-    m_PassOrder.resize_uninitialized(m_Pairs.size());
-    const ContactPair2D** const order = m_PassOrder.data();
-    const ContactPair2D* const* const orderBefore = m_PassOrderBefore.data();
-    const size_t orderBeforeCount = m_PassOrderBefore.size();
-    size_t walked = 0;
-    for (auto it = m_Pairs.begin(); it != m_Pairs.end(); ++walked)
+    // The quiet entries hold while the key and the records' bodies are
+    // those they were found at; otherwise every record is walked and found
+    // quiet again or not.
+    const bool quietHolds = m_PassHandler != nullptr && !renewBodies && m_QuietKey == m_PassKey;
+    m_QuietKey = m_PassKey;
+    size_t quietAwake = 0;
+    for (size_t i = 0; i < m_PassEntries.size();)
     {
-        ContactPair2D& record = it->second;
-        if (walked + kPassAhead < orderBeforeCount)
-            __builtin_prefetch(orderBefore[walked + kPassAhead]);
-        order[walked] = &record;
+        PassEntry* const entries = m_PassEntries.data();
+        if (i + kPassAhead < m_PassEntries.size() && entries[i + kPassAhead].quiet == kLoud)
+            __builtin_prefetch(entries[i + kPassAhead].record);
+        PassEntry& entry = entries[i];
+        if (entry.quiet != kLoud)
+        {
+            if (quietHolds)
+            {
+                const bool awake = BodyAwake(entry.bodyA) || BodyAwake(entry.bodyB);
+                entry.quiet = awake ? kQuietAwake : kQuiet;
+                quietAwake += awake ? 1 : 0;
+                ++i;
+                continue;
+            }
+            entry.quiet = kLoud;
+        }
+        ContactPair2D& record = *entry.record;
         if (renewBodies)
         {
             record.bodyA = BodyOf(record.rigidbodyA);
             record.bodyB = BodyOf(record.rigidbodyB);
+            entry.bodyA = record.bodyA;
+            entry.bodyB = record.bodyB;
         }
         switch (record.state)
         {
@@ -726,44 +780,57 @@ void CollisionListener2D::ProcessContacts()
                 record.pendingReport = ++count;
                 record.enterReported = 1;
                 record.state = ContactPair2D::kStaying;
-                ++it;
+                ++i;
                 break;
             case ContactPair2D::kStaying:
             {
+                const int message = MessageSlot(ContactPair2D::kStaying, record.trigger != 0);
                 if (BodyAwake(record.bodyA) || BodyAwake(record.bodyB))
                 {
-                    reports[count] = ReadingReport(record, MessageSlot(ContactPair2D::kStaying, record.trigger != 0));
+                    reports[count] = ReadingReport(record, message);
                     record.pendingReport = ++count;
+                    if (reports[count - 1].silent != 0)
+                        entry.quiet = kQuiet;
                 }
+                else if ((m_PassAskable & (1u << message)) != 0 && !AnyReceiverHears(record, message))
+                    entry.quiet = kQuiet;
                 record.enterReported = 1;
-                ++it;
+                ++i;
                 break;
             }
+            // An erased record's place takes the last entry, walked next.
             case ContactPair2D::kEnteredAndExited:
                 reports[count++] = CopiedReport(record, ContactPair2D::kEntered);
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
             case ContactPair2D::kExited:
             case ContactPair2D::kRebuilt:
                 reports[count++] = CopiedReport(record, ContactPair2D::kExited);
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
             default:
-                it = ErasePair(it);
+                ErasePair(record);
                 break;
         }
     }
-    m_PassOrder.resize_uninitialized(walked);
     m_Reports.resize_uninitialized(count);
-    // Every report takes at most one more copy: none moves while sending.
-    m_Copies.reserve(m_Copies.size() + m_Reports.size());
+    // Every report takes at most one more copy, the quiet entries' reports
+    // included: neither array moves while sending.
+    m_Reports.reserve(count + quietAwake);
+    m_Copies.reserve(m_Copies.size() + count + quietAwake);
+    m_EntriesPinned = true;
+    m_QuietPending = quietAwake != 0;
 
     // A report none of whose receivers heard its message when the pass
     // began sends nothing while nothing the answers depend on changed.
     const uint64_t startKey = m_PassKey;
-    for (size_t i = 0; i < m_Reports.size(); ++i)
+    for (size_t i = 0;; ++i)
     {
+        if (m_QuietPending && m_PassKey != startKey)
+            ReportQuietEntries();
+        if (i >= m_Reports.size())
+            break;
         if (m_Reports[i].silent != 0 && m_PassKey == startKey)
             continue;
         SendReport(i);
@@ -778,7 +845,43 @@ void CollisionListener2D::ProcessContacts()
     // The reports' memory stays for the next step.
     m_Reports.clear();
     m_Copies.clear();
+    m_QuietPending = false;
+    m_EntriesPinned = false;
+    if (m_EntriesEmptied)
+    {
+        // The records erased while sending leave their places, the others
+        // keep their order.
+        size_t kept = 0;
+        for (size_t i = 0; i < m_PassEntries.size(); ++i)
+        {
+            if (m_PassEntries[i].record == nullptr)
+                continue;
+            m_PassEntries[kept] = m_PassEntries[i];
+            m_PassEntries[kept].record->passIndex = static_cast<uint32_t>(kept);
+            ++kept;
+        }
+        m_PassEntries.resize_uninitialized(kept);
+        m_EntriesEmptied = false;
+    }
     m_Processing = false;
+}
+
+void CollisionListener2D::ReportQuietEntries()
+{
+    // Every quiet entry is as the first half found it: a change of its
+    // record goes through Detach, which comes here first.
+    m_QuietPending = false;
+    for (PassEntry& entry : m_PassEntries)
+    {
+        if (entry.quiet != kQuietAwake)
+            continue;
+        entry.quiet = kQuiet;
+        ContactPair2D& record = *entry.record;
+        const int message = MessageSlot(ContactPair2D::kStaying, record.trigger != 0);
+        m_Reports.push_back(
+            Report{&record, 0, record.state, record.enterReported, static_cast<uint8_t>(message), 1});
+        record.pendingReport = static_cast<uint32_t>(m_Reports.size());
+    }
 }
 
 void CollisionListener2D::AnswerHearing(ContactPair2D& pair, int message)
@@ -858,8 +961,10 @@ void CollisionListener2D::SendReport(size_t index)
         else
         {
             Report& report = m_Reports[index];
+            // The message carries a copy; the record itself does not
+            // change, so the quiet entries' reports can still wait.
             if (report.record != nullptr)
-                Detach(*report.record);
+                CopyForReport(*report.record);
             ContactPair2D& copy = m_Copies[report.copy];
             ResolveContactGeometry(copy);
             copy.flip = sideA ? 1 : 0;
@@ -884,6 +989,7 @@ void CollisionListener2D::MarkColliderPairs(Collider2D& collider, int32_t state)
         {
             Detach(record);
             record.state = state;
+            MakeLoud(record);
         }
     }
     for (Report& report : m_Reports)
@@ -967,8 +1073,11 @@ void CollisionListener2D::Clear()
     m_PreSolvesBefore.clear_dealloc();
     m_PreSolveCount = 0;
     m_PreSolveOffset = 0;
-    m_PassOrder.clear_dealloc();
-    m_PassOrderBefore.clear_dealloc();
+    m_PassEntries.clear_dealloc();
+    m_QuietKey = 0;
+    m_EntriesPinned = false;
+    m_EntriesEmptied = false;
+    m_QuietPending = false;
     m_PassSettings = nullptr;
     m_PassHandler = nullptr;
 }

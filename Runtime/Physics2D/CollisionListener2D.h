@@ -61,8 +61,8 @@ struct ContactSnapshot2D
 // carry a pointer to a copy of it (parameter type 100007), with its geometry
 // (normal, points, separations, relative velocity) worked out.
 //
-// The fields every pass reads of every record (state, library bodies, the
-// receivers' answers, the report link) come first and share one cache line
+// The fields a pass reads of every record it walks (state, library bodies,
+// the receivers' answers, the report link) come first and share one cache line
 // of the record's node with the pre-solve's small fields; the look-ups'
 // colliders and the pre-solve snapshot fill the next two lines, so a
 // pre-solve touches three lines of the node; the rigid bodies and the
@@ -120,6 +120,10 @@ struct ContactPair2D
     Rigidbody2D* rigidbodyA;
     Rigidbody2D* rigidbodyB;
     int32_t fixtureContacts;
+    // The record's place in the listener's pass entries.
+    uint32_t passIndex;
+    // The record's key in the listener's map.
+    uint64_t key;
     uint8_t flip;
     Vector2f normal;
     Vector2f points[2];
@@ -333,9 +337,12 @@ private:
     }
     Report CopiedReport(const ContactPair2D& record, int32_t state);
     // Gives the report that reads the record its own copy; nothing when none
-    // does. Called before every change of a record.
+    // does. Called before every change of a record; while quiet entries'
+    // reports wait, they are taken first (the record may be one of them).
     void Detach(ContactPair2D& record)
     {
+        if (m_QuietPending)
+            ReportQuietEntries();
         if (record.pendingReport != 0)
             CopyForReport(record);
     }
@@ -392,14 +399,50 @@ private:
     // At the pre-solve whose place in this step's order is m_PreSolveCount.
     void ReadAheadPreSolves() const;
     void NotePreSolve(const ContactPair2D* record, const void* contact, uint32_t slot);
-    // The records in the order the last pass walked them, fetched a few
-    // records ahead of this pass's walk (the map's list makes each node
-    // wait for the one before); only fetched, since the pass or a script may
-    // have erased some of them since.
-    dynamic_array<const ContactPair2D*> m_PassOrder;
-    dynamic_array<const ContactPair2D*> m_PassOrderBefore;
+    // Every record once, in the order a pass walks them (the records of a
+    // pass are those of the entries). A staying record none of whose
+    // receivers heard its stay message at a pass is quiet: while the next
+    // passes begin with the same route key and the same library bodies,
+    // such a record would only add a report that sends nothing, so the
+    // pass reads no more of it than its entry's bodies, and notes whether
+    // either is awake. Its report is taken only when the second half still
+    // needs it: the key moved on (a delivery added a component or switched
+    // a support bit), or a delivery is about to change the record. The
+    // pass then walks as if the quiet records came after all others, in
+    // their entries' order, which it is free to choose.
+    struct PassEntry
+    {
+        ContactPair2D* record;
+        b2Body* bodyA;
+        b2Body* bodyB;
+        uint8_t quiet;
+    };
+    enum : uint8_t
+    {
+        kLoud = 0,
+        kQuiet = 1,
+        // Quiet, with a body awake at this pass: it has a report to take.
+        kQuietAwake = 2,
+    };
+    dynamic_array<PassEntry> m_PassEntries;
+    // The route key the quiet entries were found at.
+    uint64_t m_QuietKey;
+    // While a pass sends: entries stay in their places (an erased one is
+    // left empty until the pass ends), and whether quiet reports are still
+    // to be taken.
+    bool m_EntriesPinned;
+    bool m_EntriesEmptied;
+    bool m_QuietPending;
+    void AddEntry(ContactPair2D& record);
+    void RemoveEntry(ContactPair2D& record);
+    // A record whose state changes is walked by the next pass.
+    void MakeLoud(ContactPair2D& record) { m_PassEntries[record.passIndex].quiet = kLoud; }
+    // Appends the reports of the quiet entries with a body awake, in their
+    // order; once per pass.
+    void ReportQuietEntries();
     void NoteFixtureContacts(ContactPair2D& record, int32_t before);
     PairMap::iterator ErasePair(PairMap::iterator it);
+    void ErasePair(ContactPair2D& record);
     dynamic_array<Report> m_Reports;
     // Copies the reports own; no copy moves while the second half of a pass
     // sends (a collision message carries a pointer to one).

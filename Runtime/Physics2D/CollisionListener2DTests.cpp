@@ -398,6 +398,80 @@ TEST_F(Physics2D_Contacts, ReceiversChangedInsideThePassAreHeardFromTheNextSend)
     EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@ground"}));
 }
 
+// Pairs none of whose receivers hear their stay are left out of the walk
+// while nothing changes; a message that gives one a receiver, or changes
+// one, inside the pass finds it as it was when the pass began: awake pairs
+// are heard from then on, in the same pass, after the pairs heard from its
+// start; a pair asleep at the start, or removed by then, is not.
+TEST_F(Physics2D_Contacts, UnheardPairsGivenAReceiverInsideThePassAreHeardAsTheyWereAtItsStart)
+{
+    Transform* floor = MakeNode("floor");
+    AddBox(*floor, Vector2f(40.0f, 1.0f));
+    std::vector<Transform*> nodes;
+    std::vector<Rigidbody2D*> bodies;
+    std::vector<BoxCollider2D*> boxes;
+    for (const char* name : {"loud", "quiet", "sleeper", "waker", "gone"})
+    {
+        Transform* node = MakeNode(name);
+        node->SetPosition(Vector3f(-12.0f + 6.0f * static_cast<float>(nodes.size()), 0.99f, 0.0f));
+        bodies.push_back(AddBody(*node));
+        bodies.back()->SetSleepingMode(Rigidbody2D::kNeverSleep);
+        boxes.push_back(AddBox(*node, Vector2f(1.0f, 1.0f)));
+        nodes.push_back(node);
+    }
+    Listen(*nodes[0]);
+    Step();
+    EXPECT_EQ(Heard(), (MessageList{"OnCollisionEnter2D@loud"}));
+    for (int i = 0; i < 3; ++i)
+    {
+        Step();
+        EXPECT_EQ(Heard(), (MessageList{"OnCollisionStay2D@loud"})) << i;
+    }
+
+    // Between steps: the sleeper sleeps through the next step, the waker
+    // is awake at its start.
+    bodies[2]->SetSleepingMode(Rigidbody2D::kStartAwake);
+    bodies[2]->SetAwake(true);
+    ASSERT_TRUE(bodies[2]->IsBodySleeping());
+
+    // Inside the loud box's stay: the quiet box falls asleep, the sleeper
+    // and the waker swap, the last box's collider is switched off, and
+    // every one of them is given a receiver.
+    bool done = false;
+    MessageRecorder::OnMessage() = [&](const RecordedMessage& m) {
+        if (m.receiver != "loud" || done)
+            return;
+        done = true;
+        bodies[1]->SetAwake(true);
+        bodies[2]->SetAwake(false);
+        bodies[3]->SetAwake(true);
+        boxes[4]->SetEnabled(false);
+        for (size_t i = 1; i < nodes.size(); ++i)
+            Listen(*nodes[i]);
+    };
+    Step();
+    MessageRecorder::OnMessage() = nullptr;
+    ASSERT_TRUE(done);
+    const std::vector<RecordedMessage> heard = RecordedMessages();
+    MessageList names = Heard();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "OnCollisionStay2D@loud");
+    std::sort(names.begin() + 1, names.end());
+    EXPECT_EQ(names, (MessageList{"OnCollisionStay2D@loud", "OnCollisionStay2D@quiet", "OnCollisionStay2D@waker"}));
+    for (size_t i = 1; i < heard.size(); ++i)
+    {
+        EXPECT_EQ(heard[i].collision.pointCount, 2);
+        EXPECT_NEAR(heard[i].collision.normal.y, 1.0f, 1e-4f);
+    }
+
+    // Heard from their own receivers from now on, the sleeper again once
+    // awake; the switched-off box has no pair.
+    bodies[1]->SetAwake(false);
+    bodies[3]->SetAwake(false);
+    Step();
+    EXPECT_EQ(Heard().size(), 4u);
+}
+
 // A receiver that removes its pair's record inside the pass: the report
 // goes on from its own copy of the record as it was.
 TEST_F(Physics2D_Contacts, AReportOutlivesItsRecordRemovedInsideThePass)
