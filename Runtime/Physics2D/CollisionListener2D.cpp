@@ -458,7 +458,7 @@ void CollisionListener2D::Begin(Collider2D* colliderA, Collider2D* colliderB, bo
         made = inserted.second;
         if (made)
         {
-            *found = ContactPair2D();
+            // A new record starts zeroed (the map value-initializes it).
             found->key = key;
             AddEntry(*found);
         }
