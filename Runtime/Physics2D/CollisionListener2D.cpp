@@ -595,8 +595,6 @@ void CollisionListener2D::NotePreSolve(const ContactPair2D* record, const void* 
         if (m_PreSolveCount >= 8 * (m_Touching.GetCount() + 64))
             return;
         m_PreSolves.resize_uninitialized(std::max<size_t>(2 * m_PreSolveCount, 256));
-        if (m_PreSolveCount == m_PreSolves.size())
-            return;
     }
     m_PreSolves[m_PreSolveCount++] = PreSolveSeen{record, contact, slot};
     const ptrdiff_t count = static_cast<ptrdiff_t>(m_PreSolvesBefore.size());
