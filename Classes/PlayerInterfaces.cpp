@@ -81,9 +81,9 @@
 
 namespace
 {
-// The subsystems not built yet, as the README's list names them.
-const char kAnimation[] = "animation";
-const char kAudio[] = "audio";
+// The subsystems not built yet, as docs/status.md names them (in bold).
+const char kSkinnedMeshes[] = "skinned mesh renderers";
+const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kGI[] = "global illumination";
 const char kIMGUI[] = "the immediate-mode GUI";
 const char kPhysics[] = "3D physics";
@@ -215,7 +215,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetMeshServicesInterface", "Runtime/Meshes/Mesh.cpp", GetMeshServicesInterface() != nullptr),
     LEFT_TO_HOST("SetParticleFrameClockSource",
                  "tests step a clock of their own; without one particles read the time manager and quality settings"),
-    NOT_BUILT("SetParticleSkinnedMeshServices", kAnimation, GetParticleSkinnedMeshServices() != nullptr),
+    NOT_BUILT("SetParticleSkinnedMeshServices", kSkinnedMeshes, GetParticleSkinnedMeshServices() != nullptr),
     INSTALLED("SetPersistentManagerInterface", "Runtime/Serialize/Loading/PersistentManager.cpp",
               GetPersistentManagerInterface() != nullptr),
     INSTALLED("SetPhysics2DStepHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",
@@ -229,7 +229,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetPlayerLoopPlatform", "Runtime/Player/EngineEntryPoints.cpp", GetPlayerLoopPlatform() != nullptr),
     INSTALLED("SetPlayerLoopRendering", "Runtime/Player/PlayerCameraServices.cpp", GetPlayerLoopRendering() != nullptr),
     INSTALLED("SetPlayerLoopScreen", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopScreen() != nullptr),
-    NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudio),
+    NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudioMixer),
     INSTALLED("SetPlayerShellServices", "Classes/ShellEngineServices.cpp", ArePlayerShellServicesInstalled()),
     NOT_BUILT_UNASKED("SetPluginDeviceEventNotifier", kPlugins),
     NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),

@@ -9,16 +9,16 @@
 // - installed: the named module installs it during start-up; its query
 //   answers whether it is in place;
 // - not built yet: the subsystem that would install it does not exist; the
-//   entry says which (in the words of the README's list of what the system
-//   does not do yet); nothing may install it meanwhile, and where a query
+//   entry says which (as docs/status.md names it, in bold, with the
+//   interface in its row); nothing may install it meanwhile, and where a query
 //   exists it must answer false;
 // - left to the host: a seam whose default the player keeps (tests, tools or
 //   the host program install something of their own; nothing is missing
 //   when none is).
 //
 // The player's tests check the list against the headers of the lower layers
-// (a new setter needs an entry) and against a running player (every
-// installed entry is in place). Main thread.
+// (a new setter needs an entry), against docs/status.md (both ways) and
+// against a running player (every installed entry is in place). Main thread.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +40,7 @@ struct PlayerInterface
     const char* name;
     PlayerInterfaceKind kind;
     // Installed: the module (source file) that installs it. Not built yet:
-    // the subsystem that is missing, as the README names it. Left to the
+    // the subsystem that is missing, as docs/status.md names it. Left to the
     // host: who may install it and what the default does.
     const char* note;
     // Whether it is in place now; null when nothing can tell.

@@ -1,7 +1,7 @@
 // The list of installable interfaces (PlayerInterfaces.h) against the
-// headers of the lower layers, against the README's list of what the system
-// does not do yet, and against the player started as the run command starts
-// it: the sample bundle written by the SampleData program beside this test
+// headers of the lower layers, against the list of what is not built in
+// docs/status.md (both ways), and against the player started as the run
+// command starts it: the sample bundle written by the SampleData program beside this test
 // program, played headless for a few frames by RunPlayer in this process,
 // with every interface checked while the first shown frame is presented (and
 // a screenshot asked for then, which the next present takes).
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,20 +233,92 @@ TEST(Shell_PlayerInterfaces, TheListHoldsEveryInstallableInterfaceOfTheLowerLaye
     }
 }
 
-TEST(Shell_PlayerInterfaces, TheREADMENamesEverySubsystemNotBuiltYet)
+// The rows of docs/status.md whose second cell opens with a subsystem in
+// bold: the subsystem, and the interfaces its "Empty:" list names.
+struct StatusRow
 {
-    const std::string readme = ReadText(fs::path(QUARN_SOURCE_DIR) / "README.md");
-    const size_t start = readme.find("## What the system does not do yet");
-    ASSERT_NE(start, std::string::npos);
-    const size_t end = readme.find("\n## ", start + 1);
-    const std::string section = readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int line = 0;
+    std::string subsystem;
+    std::vector<std::string> empty;
+};
+
+std::vector<StatusRow> ReadStatusRows(const std::string& text)
+{
+    static const std::regex kBoldRow(R"(^\|[^|]*\| \*\*([^*]+)\*\*)");
+    static const std::regex kName("`([^`]+)`");
+    std::vector<StatusRow> rows;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::smatch match;
+        if (!std::regex_search(line, match, kBoldRow))
+            continue;
+        StatusRow row;
+        row.line = number;
+        row.subsystem = match[1];
+        const size_t empty = line.find("Empty: ");
+        if (empty != std::string::npos)
+        {
+            std::string cell = line.substr(empty, line.find(" |", empty) - empty);
+            for (std::sregex_iterator it(cell.begin(), cell.end(), kName), end; it != end; ++it)
+                row.empty.push_back((*it)[1]);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Shell_PlayerInterfaces, TheStatusPageListsEveryInterfaceNotBuiltAndNoInstalledOne)
+{
+    const std::string text = ReadText(fs::path(QUARN_SOURCE_DIR) / "docs" / "status.md");
+    const std::vector<StatusRow> rows = ReadStatusRows(text);
+    ASSERT_FALSE(rows.empty()) << "docs/status.md has no row naming a subsystem in bold";
     size_t count = 0;
     const PlayerInterface* entries = GetPlayerInterfaces(count);
+
+    // Each interface not built is named in the row of its subsystem.
     for (size_t i = 0; i < count; ++i)
     {
-        if (entries[i].kind == kInterfaceNotBuiltYet)
-            EXPECT_NE(section.find(entries[i].note), std::string::npos)
-                << entries[i].name << ": the README's section does not name " << entries[i].note;
+        if (entries[i].kind != kInterfaceNotBuiltYet)
+            continue;
+        const StatusRow* found = nullptr;
+        for (const StatusRow& row : rows)
+        {
+            if (row.subsystem == entries[i].note)
+                found = &row;
+        }
+        if (found == nullptr)
+        {
+            ADD_FAILURE() << entries[i].name << ": docs/status.md has no row for **" << entries[i].note << "**";
+            continue;
+        }
+        EXPECT_NE(std::find(found->empty.begin(), found->empty.end(), entries[i].name), found->empty.end())
+            << entries[i].name << ": docs/status.md line " << found->line << " (**" << entries[i].note
+            << "**) does not name it after \"Empty:\"";
+    }
+
+    // Each bold row names only interfaces not built, of its own subsystem, and
+    // at least one: a subsystem whose interfaces are all installed has no row.
+    for (const StatusRow& row : rows)
+    {
+        EXPECT_FALSE(row.empty.empty()) << "docs/status.md line " << row.line << " (**" << row.subsystem
+                                        << "**) names no interface after \"Empty:\"";
+        for (const std::string& name : row.empty)
+        {
+            const PlayerInterface* entry = FindPlayerInterface(name.c_str());
+            if (entry == nullptr)
+                ADD_FAILURE() << "docs/status.md line " << row.line << ": " << name
+                              << " is not in Classes/PlayerInterfaces.cpp";
+            else if (entry->kind != kInterfaceNotBuiltYet)
+                ADD_FAILURE() << "docs/status.md line " << row.line << ": " << name
+                              << " is listed as not built, but the player " << (entry->kind == kInterfaceInstalled
+                                                                                      ? "installs it"
+                                                                                      : "leaves it to the host");
+            else
+                EXPECT_EQ(row.subsystem, entry->note)
+                    << "docs/status.md line " << row.line << ": " << name << " belongs to " << entry->note;
+        }
     }
 }
 
