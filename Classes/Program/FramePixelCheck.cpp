@@ -1,6 +1,6 @@
 // Checks pixels of a PNG frame the player wrote, for the end-to-end tests.
 //
-//   FramePixelCheck <png> <width> <height> <tolerance> x,y=r,g,b ...
+//   FramePixelCheck <png> <width> <height> <tolerance> [scale:N] x,y=r,g,b ...
 //
 // Decodes the file with libpng as RGBA, rows top-down (image coordinates,
 // origin top-left), checks its size and that each listed pixel is within the
@@ -17,6 +17,10 @@
 // box of all of them is w0 to w1 pixels wide and h0 to h1 high (so a stray
 // pixel of the colour elsewhere in the region breaks it). The box found is
 // printed.
+//
+// "scale:N" among the probes reads an enlarged frame (docs/run-frame.png):
+// the file must be N times the size given, made of N x N blocks of one
+// colour each, and the probes look at the frame those blocks stand for.
 #include <png.h>
 
 #include <cstdio>
@@ -110,10 +114,21 @@ int main(int argc, char** argv)
     const int tolerance = std::atoi(argv[4]);
     std::vector<Probe> probes;
     std::vector<RegionProbe> regions;
+    int scale = 1;
     for (int i = 5; i < argc; ++i)
     {
         Probe probe{};
         RegionProbe region{};
+        char tail = 0;
+        if (std::strncmp(argv[i], "scale:", 6) == 0)
+        {
+            if (std::sscanf(argv[i], "scale:%d%c", &scale, &tail) != 1 || scale < 1 || scale > 16)
+            {
+                std::fprintf(stderr, "FramePixelCheck: '%s' is not scale:N (1 to 16)\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
         if (std::strncmp(argv[i], "find:", 5) == 0)
         {
             if (!ParseRegionProbe(argv[i], region))
@@ -148,10 +163,35 @@ int main(int argc, char** argv)
         png_image_free(&image);
         return 2;
     }
-    if (static_cast<int>(image.width) != width || static_cast<int>(image.height) != height)
+    if (static_cast<int>(image.width) != width * scale || static_cast<int>(image.height) != height * scale)
     {
-        std::printf("%s is %ux%u, expected %dx%d\n", argv[1], image.width, image.height, width, height);
+        std::printf("%s is %ux%u, expected %dx%d\n", argv[1], image.width, image.height, width * scale,
+                    height * scale);
         return 1;
+    }
+    if (scale > 1)
+    {
+        // Every block one colour; the frame is the blocks' top-left pixels.
+        const size_t bigWidth = image.width;
+        std::vector<unsigned char> frame(static_cast<size_t>(width) * height * 4);
+        for (int y = 0; y < height * scale; ++y)
+        {
+            for (int x = 0; x < width * scale; ++x)
+            {
+                const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * bigWidth + x) * 4;
+                const unsigned char* corner =
+                    pixels.data() + (static_cast<size_t>(y - y % scale) * bigWidth + (x - x % scale)) * 4;
+                if (std::memcmp(p, corner, 4) != 0)
+                {
+                    std::printf("%s is not a frame enlarged %d times: (%d,%d) differs from its block\n", argv[1],
+                                scale, x, y);
+                    return 1;
+                }
+                if (x % scale == 0 && y % scale == 0)
+                    std::memcpy(frame.data() + (static_cast<size_t>(y / scale) * width + x / scale) * 4, p, 4);
+            }
+        }
+        pixels.swap(frame);
     }
 
     int failures = 0;

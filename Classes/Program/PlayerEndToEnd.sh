@@ -537,13 +537,14 @@ case "$CASE" in
     ;;
   readme-frame)
     # The README's picture of a frame (docs/run-frame.png, written by
-    # Tools/update-readme-frame.sh) still shows what the run command shows:
+    # Tools/update-readme-frame.sh: the frame enlarged three times, each pixel
+    # a 3 x 3 block) still shows what the run command shows:
     # the first picture, the lit cube's two faces, the caption, the error
     # shader's magenta quad, the orange sparks above the cube and the
     # hopper's sprite turned red, part of the way along its hop.
     frame="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/docs/run-frame.png"
     [ -f "$frame" ] || fail "no $frame"
-    "$BIN/FramePixelCheck" "$frame" 128 128 2 \
+    "$BIN/FramePixelCheck" "$frame" 128 128 2 scale:3 \
       24,87=255,0,0 24,103=0,0,255 88,23=255,0,0 127,127=64,64,64 20,32=199,127,91 44,32=55,55,55 96,96=255,0,255 \
       find:0,48,63,63=255,255,0~60@40-56,8-16 find:20,0,63,15=160,112,64~60@1-44,1-16 \
       find:0,0,95,15=255,0,0~60@32-32,16-16 0,8=64,64,64 >>"$OUT" 2>&1 ||
@@ -686,7 +687,7 @@ case "$CASE" in
     lacks "Player ran"
     ;;
   help)
-    # -h and --help print the usage text (every option of the README's table)
+    # -h and --help print the usage text (every option of docs/running.md's table)
     # and exit with 0 before anything starts; another option beside them is
     # still checked first.
     for flag in -h --help -H; do
