@@ -124,11 +124,12 @@ TEST(Shell_PlayerOptions, TheUsageTextNamesEveryOptionWithItsRange)
     EXPECT_NE(usage.find("Exit status:"), std::string::npos);
 }
 
-// The README's options table: rows starting "| `-" whose first cell is the
-// option with its value and whose second cell states what it accepts.
-TEST(Shell_PlayerOptions, TheReadmeListsEveryOptionWithItsValues)
+// The options table of docs/running.md: rows starting "| `-" whose first
+// cell is the option with its value and whose second cell states what it
+// accepts.
+TEST(Shell_PlayerOptions, TheRunningPageListsEveryOptionWithItsValues)
 {
-    std::ifstream file(std::filesystem::path(QUARN_SOURCE_DIR) / "README.md");
+    std::ifstream file(std::filesystem::path(QUARN_SOURCE_DIR) / "docs" / "running.md");
     ASSERT_TRUE(file.good());
     std::vector<std::string> rows;
     std::string line;
@@ -137,7 +138,7 @@ TEST(Shell_PlayerOptions, TheReadmeListsEveryOptionWithItsValues)
         if (line.rfind("| `-", 0) == 0)
             rows.push_back(line);
     }
-    ASSERT_FALSE(rows.empty()) << "the README has no options table";
+    ASSERT_FALSE(rows.empty()) << "docs/running.md has no options table";
     for (const PlayerOptionInfo& option : PlayerOptionTable())
     {
         std::string head = std::string("| `-") + option.name;
@@ -150,7 +151,7 @@ TEST(Shell_PlayerOptions, TheReadmeListsEveryOptionWithItsValues)
             if (row.rfind(head, 0) == 0)
                 found = &row;
         }
-        ASSERT_NE(found, nullptr) << "the README does not list " << head;
+        ASSERT_NE(found, nullptr) << "docs/running.md does not list " << head;
         if (option.value == PlayerOptionValue::kWholeNumber)
         {
             std::ostringstream range;
@@ -158,6 +159,6 @@ TEST(Shell_PlayerOptions, TheReadmeListsEveryOptionWithItsValues)
             EXPECT_NE(found->find(range.str()), std::string::npos) << *found << " lacks " << range.str();
         }
     }
-    EXPECT_EQ(rows.size(), PlayerOptionTable().size()) << "the README lists an option the player does not have";
+    EXPECT_EQ(rows.size(), PlayerOptionTable().size()) << "docs/running.md lists an option the player does not have";
 }
 }  // namespace

@@ -29,7 +29,7 @@ public:
 
 // The tuning values the settings hand to the 2D world, in the order they are
 // written. The library we link keeps most of them as compile-time constants
-// (see the README): the polygon skin radius goes into every polygon the
+// (docs/status.md): the polygon skin radius goes into every polygon the
 // colliders build and the velocity threshold into every fixture; the others
 // are recorded here for the readers that apply them.
 struct Physics2DTuning
