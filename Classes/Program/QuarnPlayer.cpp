@@ -1,6 +1,6 @@
 // The player on Linux: the application controller on the windowed or the
 // headless host plays the bundle's Data folder. The base class library joins
-// the core library and the assemblies of managed code (the engine's API, the kits' "SkeletonKit.dll" and
+// the core library and the assemblies of managed code (the engine's API, its UI layer "QuarnEngine.UI.dll", the kits' "SkeletonKit.dll" and
 // "Gestures.dll", the game's "Game.dll" with its behaviours and its world and the sample's script) are made loadable
 // before the engine starts the managed runtime and its scripting manager. A
 // command line the player refuses ends it before anything starts, with its

@@ -9,11 +9,13 @@
 #include "Kits/Gestures/GesturesAssembly.h"
 #include "Kits/Skeleton/Component/SkeletonKitAssembly.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "UI/Graphics/UIAssembly.h"
 
 void RegisterPlayerAssemblies()
 {
     baselib::RegisterBaseLibrary();
     quarnapi::RegisterQuarnEngineAssembly();
+    QuarnEngine::UI::RegisterUIAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
     RegisterGameBehaviours();

@@ -40,6 +40,7 @@
 #include "ScriptingAPI/Screen.h"
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
+#include "UI/Graphics/UIAssembly.h"
 
 const char* const kSampleGameAssemblyFileName = "SampleGame.dll";
 const char* const kSampleStartupClassName = "SampleStartup";
@@ -538,5 +539,6 @@ void RegisterSampleGameAssembly()
     RegisterGameAssembly();
     RegisterSkeletonKitAssembly();
     RegisterGesturesAssembly();
+    QuarnEngine::UI::RegisterUIAssembly();
     mr::RegisterAssembly(kSampleGameAssemblyFileName, &RegisterSampleGame);
 }

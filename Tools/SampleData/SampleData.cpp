@@ -153,6 +153,7 @@
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWater.h"
 #include "Tools/SampleData/SampleWind.h"
+#include "UI/Graphics/UIAssembly.h"
 
 namespace
 {
@@ -2598,7 +2599,8 @@ int main(int argc, char** argv)
         ok = s_Scripting != nullptr;
         if (ok)
         {
-            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGesturesAssemblyFileName, kGameAssemblyFileName,
+            s_Scripting->GetAssemblyNames() = {quarnapi::kQuarnEngineAssemblyFileName, kSkeletonKitAssemblyFileName, kGesturesAssemblyFileName,
+                                               QuarnEngine::UI::kUIAssemblyFileName, kGameAssemblyFileName,
                                                kSampleGameAssemblyFileName};
             GetManagerContext().SetManager(ManagerContext::kMonoManager, s_Scripting);
             s_Scripting->AwakeFromLoad(kAwakeFromLoadDefault);

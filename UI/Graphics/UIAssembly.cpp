@@ -1,0 +1,52 @@
+#include "UI/Graphics/UIAssembly.h"
+
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "ScriptingAPI/ManagedCanvas.h"
+#include "ScriptingAPI/MathValues.h"
+#include "ScriptingAPI/ManagedText.h"
+#include "UI/Graphics/CanvasRebuildQueue.h"
+#include "UI/Graphics/IndexedUniqueList.h"
+#include "UI/Graphics/PropertyAssign.h"
+#include "UI/Graphics/RecyclingPool.h"
+#include "UI/Graphics/RectClipperRegistry.h"
+#include "UI/Graphics/TweenDriver.h"
+
+namespace QuarnEngine::UI
+{
+const char* const kUIAssemblyFileName = "QuarnEngine.UI.dll";
+
+namespace
+{
+void RegisterUIClasses(mr::AssemblyBuilder& assembly)
+{
+    AddIndexedUniqueListDefinitions(assembly);
+    AddPoolDefinitions(assembly);
+    AddCanvasRebuildQueueClasses(assembly);
+    AddRectClipperClasses(assembly);
+    AddPropertyAssignClasses(assembly);
+    AddTweenClasses(assembly);
+    // The list recyclers of the element types the layer uses: components
+    // and canvases (their lists are the layer's), and the engine API's
+    // value types, whose lists the engine's API registers.
+    assembly.Add<System::Collections::Generic::List<Component*>>();
+    assembly.Add<System::Collections::Generic::List<Canvas*>>();
+    AddListRecyclerClasses<Component*>(assembly);
+    AddListRecyclerClasses<Canvas*>(assembly);
+    AddListRecyclerClasses<int32_t>(assembly);
+    AddListRecyclerClasses<Color32>(assembly);
+    AddListRecyclerClasses<Vector2>(assembly);
+    AddListRecyclerClasses<Vector3>(assembly);
+    AddListRecyclerClasses<Vector4>(assembly);
+    AddListRecyclerClasses<UIVertex>(assembly);
+}
+}  // namespace
+
+void RegisterUIAssembly()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    mr::RegisterAssembly(kUIAssemblyFileName, &RegisterUIClasses);
+}
+}  // namespace QuarnEngine::UI

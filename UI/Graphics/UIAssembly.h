@@ -1,0 +1,21 @@
+// "QuarnEngine.UI.dll": the managed UI layer, C++ over the managed runtime and
+// the engine's API ("QuarnEngine.dll"), its classes in the namespace
+// "QuarnEngine.UI". So far its foundations (UI/Graphics):
+//
+//   IndexedUniqueList.h    the unique list with an item-to-index map
+//   CanvasRebuildQueue.h   the once-a-frame layout and graphic rebuilds
+//   RectClipperRegistry.h  the rectangular clippers and the clip rectangle math
+//   RecyclingPool.h        pools and the list recyclers
+//   PropertyAssign.h       change-detecting assignment
+//   TweenDriver.h          colour and float tweens on a host's coroutines
+//
+// Registering makes it loadable by name, once per process, before the
+// runtime loads it; the player does it at start-up. Main thread.
+#pragma once
+
+namespace QuarnEngine::UI
+{
+extern const char* const kUIAssemblyFileName; // "QuarnEngine.UI.dll"
+
+void RegisterUIAssembly();
+}

@@ -1,0 +1,371 @@
+// The definitions of the UI test harness (UIHarness.h): included by exactly
+// one file of each test or benchmark program.
+#pragma once
+
+#include "UI/Testing/UIHarness.h"
+
+#include <cstdarg>
+#include <filesystem>
+
+#include "Kits/BaseLib/BaseLib.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
+#include "Kits/Shell/HeadlessHost.h"
+#include "Kits/Shell/ShellTouch.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Platform/iOS/Input/TouchInput.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Services/ScreenManagerIPhone.h"
+#include "Runtime/Player/Services/TimeManager.h"
+#include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/EngineObject.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+#include "ScriptingAPI/ScriptLogger.h"
+#include "UI/Graphics/UIAssembly.h"
+
+namespace uitest
+{
+const char* const kUITestAssemblyName = "ManagedUITests.dll";
+
+std::vector<std::string>& LoggedErrors()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedWarnings()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedInfos()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedExceptions()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+std::vector<std::string>& LoggedExceptionContexts()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+namespace
+{
+using UIClassAdder = void (*)(mr::AssemblyBuilder&);
+
+std::vector<UIClassAdder>& ClassAdders()
+{
+    static std::vector<UIClassAdder> adders;
+    return adders;
+}
+
+double s_UIClock = 1000.0;
+
+double ReadUIClock()
+{
+    return s_UIClock;
+}
+
+std::string ContextName(QuarnEngine::Object* context)
+{
+    if (!QuarnEngine::Object::op_Implicit(context).IsTrue())
+        return std::string();
+    ManagedString* name = context->get_name();
+    return name != nullptr ? mr::StringToUtf8(name) : std::string();
+}
+
+// The script log goes to the harness's lists; the engine's console stays
+// quiet.
+void RecordScriptLog(QuarnEngine::LogType type, ManagedString* message, QuarnEngine::Object*)
+{
+    const std::string text = message != nullptr ? mr::StringToUtf8(message) : std::string();
+    if (type == QuarnEngine::LogType::Error || type == QuarnEngine::LogType::Assert)
+        LoggedErrors().push_back(text);
+    else if (type == QuarnEngine::LogType::Warning)
+        LoggedWarnings().push_back(text);
+    else if (type == QuarnEngine::LogType::Log)
+        LoggedInfos().push_back(text);
+}
+
+void RecordScriptException(System::Exception* exception, QuarnEngine::Object* context)
+{
+    LoggedExceptions().push_back(mrtest::ClassNameOf(exception) + ": " + mrtest::MessageOf(exception));
+    LoggedExceptionContexts().push_back(ContextName(context));
+}
+
+void RegisterUITestCalls()
+{
+    RegisterAllInternalCalls();
+    mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_Log", &RecordScriptLog);
+    mr::RegisterInternalCallTyped("QuarnEngine.DebugLogHandler::Internal_LogException", &RecordScriptException);
+}
+
+int QuietUIConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// The game view the touches land on: the screen in points, scale 1.
+class UITestView : public ShellView
+{
+public:
+    float GetBoundsWidth() const override { return kScreenWidth; }
+    float GetBoundsHeight() const override { return kScreenHeight; }
+};
+UITestView s_UITestView;
+
+bool MakeUIManagers()
+{
+    const int32_t classes[][2] = {
+        {ManagerContext::kPlayerSettings, CLASS_PlayerSettings},
+        {ManagerContext::kInputManager, CLASS_InputManager},
+        {ManagerContext::kTagManager, CLASS_TagManager},
+        {ManagerContext::kScriptMapper, CLASS_ScriptMapper},
+        {ManagerContext::kGraphicsSettings, CLASS_GraphicsSettings},
+        {ManagerContext::kTimeManager, CLASS_TimeManager},
+        {ManagerContext::kDelayedCallManager, CLASS_DelayedCallManager},
+        {ManagerContext::kBuildSettings, CLASS_BuildSettings},
+        {ManagerContext::kQualitySettings, CLASS_QualitySettings},
+        {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
+        {ManagerContext::kMonoManager, CLASS_MonoManager},
+    };
+    for (const auto& entry : classes)
+    {
+        Object* manager =
+            ClassRegistry::CreateObject(entry[1], kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault);
+        if (manager == nullptr)
+            return false;
+        manager->Reset();
+        if (entry[1] == CLASS_MonoManager)
+            static_cast<MonoManager*>(manager)->GetAssemblyNames() = {
+                kUITestAssemblyName, QuarnEngine::UI::kUIAssemblyFileName, quarnapi::kQuarnEngineAssemblyFileName};
+        if (entry[1] == CLASS_TimeManager)
+        {
+            TimeManager* time = static_cast<TimeManager*>(manager);
+            time->SetClock(&ReadUIClock);
+            time->SetCaptureFramerate(static_cast<int32_t>(1.0 / UIWorld::kFrameStep + 0.5));
+        }
+        GetManagerContext().SetManager(entry[0], manager);
+        manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    }
+    return true;
+}
+
+std::string StartOnce()
+{
+    const char* argv[] = {"ManagedUITests"};
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    SetInternalCallRegistrationFunction(&RegisterUITestCalls);
+    baselib::RegisterBaseLibrary();
+    quarnapi::RegisterQuarnEngineAssembly();
+    QuarnEngine::UI::RegisterUIAssembly();
+    mr::RegisterAssembly(kUITestAssemblyName, [](mr::AssemblyBuilder& assembly) {
+        for (UIClassAdder add : ClassAdders())
+            add(assembly);
+    });
+    const bool runtime = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
+    SetInternalCallRegistrationFunction(nullptr);
+    if (!runtime)
+        return "the managed runtime did not start";
+    for (const char* assembly : {quarnapi::kQuarnEngineAssemblyFileName, QuarnEngine::UI::kUIAssemblyFileName, kUITestAssemblyName})
+        if (ManagedDomainAssemblyOpen(assembly) == nullptr)
+            return std::string("the assembly ") + assembly + " did not load";
+
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&QuietUIConsole);
+    PlayerEarlyInitialize();
+    CreatePersistentManager();
+    InitializeEngine();
+    const bool managers = MakeUIManagers();
+    EngineSetScreenSize(kScreenWidth, kScreenHeight, 1);
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->CreateAndActivateScene();
+    SetConsolePrintHook(previous);
+    if (!managers)
+        return "a global manager cannot be made";
+    SetShellTouchReceiver(GetEngineTouchReceiver());
+    StartTouchTracking();
+    return std::string();
+}
+
+int SelectUIGLES3()
+{
+    return 3;
+}
+
+std::string StartDevice()
+{
+    static std::unique_ptr<HeadlessDisplayGLES> s_Display;
+    s_Display.reset(new HeadlessDisplayGLES(64, 64));
+    if (!s_Display->IsReady())
+        return "no OpenGL ES context on this machine";
+    s_Display->Install();
+    SetSelectedRenderingAPIQuery(&SelectUIGLES3);
+    InstallGfxBackendGLES();
+    if (HasGfxDevice())
+        DestroyGfxDevice();
+    GfxDevice* device = InitializeGfxDevice(0);
+    if (device == nullptr || device->GetRenderer() != kGfxRendererOpenGLES3x)
+        return "no OpenGL ES 3 device";
+    s_Display->AttachDevice(static_cast<GfxDeviceGLES&>(*device));
+    if (!InitializeEngineGraphics())
+        return "graphics start-up failed";
+    // The harness's screen again, which the device's start took over.
+    EngineSetScreenSize(kScreenWidth, kScreenHeight, 1);
+    return std::string();
+}
+
+// The device's start-up reports go to the quiet console.
+std::string StartGraphicsOnce()
+{
+    const std::string started = StartUIPlayer();
+    if (!started.empty())
+        return started;
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&QuietUIConsole);
+    const std::string why = StartDevice();
+    SetConsolePrintHook(previous);
+    return why;
+}
+}  // namespace
+
+void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly))
+{
+    ClassAdders().push_back(add);
+}
+
+const std::string& StartUIPlayer()
+{
+    static const std::string error = StartOnce();
+    return error;
+}
+
+const std::string& StartUIGraphics()
+{
+    static const std::string error = StartGraphicsOnce();
+    return error;
+}
+
+UIWorld::UIWorld(bool render) : m_Render(render)
+{
+    LoggedErrors().clear();
+    LoggedWarnings().clear();
+    LoggedInfos().clear();
+    LoggedExceptions().clear();
+    LoggedExceptionContexts().clear();
+    HeadlessHostConfig config;
+    config.screenWidth = kScreenWidth;
+    config.screenHeight = kScreenHeight;
+    m_Host = std::make_unique<HeadlessHost>(config);
+    StartTouchTracking();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+}
+
+UIWorld::~UIWorld()
+{
+    // Newest first: children before their parents.
+    for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        if (Object* object = Object::IDToPointer(*it))
+            DestroyObjectWithChecks(object, true);
+    m_Created.clear();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->SetTimeScale(1.0f);
+    // A frame lets delayed destructions and script clean-up finish; the
+    // touches still down are forgotten.
+    PlayerLoop(false, false, nullptr);
+    StopInputTracking();
+    m_Host.reset();
+}
+
+void UIWorld::RunFrame(double step)
+{
+    ++m_Frame;
+    m_Host->DeliverTouchesForFrame(m_Frame);
+    UpdateTouchesForFrame();
+    s_UIClock += step;
+    PlayerLoop(false, m_Render, nullptr);
+}
+
+void UIWorld::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunFrame(kFrameStep);
+}
+
+void UIWorld::FramesAtRate(int count, int rate)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr || rate <= 0)
+        return;
+    time->SetCaptureFramerate(rate);
+    for (int i = 0; i < count; ++i)
+        RunFrame(1.0 / rate);
+    time->SetCaptureFramerate(static_cast<int32_t>(1.0 / kFrameStep + 0.5));
+}
+
+void UIWorld::SetTimeScale(float scale)
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->SetTimeScale(scale);
+}
+
+void UIWorld::Script(int frame, int finger, int32_t phase, QuarnEngine::Vector2 pixel)
+{
+    EXPECT_GT(frame, m_Frame) << "a touch scripted for a frame already run";
+    HeadlessTouchStep step;
+    step.frame = frame;
+    step.change.id = finger;
+    step.change.phase = phase;
+    // Host points, origin at the top left.
+    step.change.x = pixel.x;
+    step.change.y = static_cast<float>(kScreenHeight) - pixel.y;
+    step.change.timestamp = s_UIClock + (frame - m_Frame) * kFrameStep;
+    m_Host->ScriptTouches(&s_UITestView, &step, 1);
+}
+
+void UIWorld::TouchDown(int frame, int finger, QuarnEngine::Vector2 pixel) { Script(frame, finger, kShellTouchBegan, pixel); }
+void UIWorld::TouchMove(int frame, int finger, QuarnEngine::Vector2 pixel) { Script(frame, finger, kShellTouchMoved, pixel); }
+void UIWorld::TouchUp(int frame, int finger, QuarnEngine::Vector2 pixel) { Script(frame, finger, kShellTouchEnded, pixel); }
+
+QuarnEngine::GameObject* UIWorld::MakeObject(const char* name, QuarnEngine::GameObject* parent)
+{
+    GameObject* object = CreateGameObject(name, "Transform", nullptr);
+    m_Created.push_back(object->GetInstanceID());
+    if (parent != nullptr)
+    {
+        auto* parentObject = static_cast<GameObject*>(Object::IDToPointer(parent->GetInstanceIdentifier()));
+        if (parentObject != nullptr)
+            object->QueryComponent<Transform>()->SetParent(parentObject->QueryComponent<Transform>(),
+                                                           Transform::kLocalPositionStays);
+    }
+    return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(object));
+}
+
+void UIWorld::DestroyNow(QuarnEngine::Object* object)
+{
+    if (QuarnEngine::Object::op_Implicit(object).IsTrue())
+        QuarnEngine::Object::DestroyImmediate(object, Bool::From(false));
+}
+}  // namespace uitest
