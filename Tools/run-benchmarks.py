@@ -227,6 +227,14 @@ PAIRS = [
     ("SkeletonCoreBenchmarks", "BM_Skeleton_UpdateAndMesh50x20Bones", "BM_Skeleton_FillMeshDirectly50x20Quads", 4.0, "time"),
     ("GameCoreBenchmarks", "BM_EventHub_SendTo100Listeners", "BM_EventHub_VirtualCallsOverACopiedVector", 16.0, "time"),
     ("GameCoreBenchmarks", "BM_Cipher_EncryptText64KiB", "BM_Cipher_EvpAndBase64_64KiB", 10.0, "time"),
+    # The UI layer's rebuild queue: 1,000 script-component elements queued for layout and
+    # graphics and run through RunRebuilds (the queues' map, the dead-element pass, the ancestor
+    # sort, five stage walks, the done calls, clearing) against calling the same five stages and
+    # two done calls of the same elements through their interface in a plain loop; a list taken
+    # from the list recycler, filled with 16 ints and given back against a new list filled the
+    # same way.
+    ("ManagedUIBenchmarks", "BM_RebuildQueue_RunRebuildsOfAThousand", "BM_RebuildQueue_StagesInAPlainLoop", 8.0, "time"),
+    ("ManagedUIBenchmarks", "BM_ListRecycler_TakeFillGive", "BM_ListRecycler_NewListFilled", 0.5, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a

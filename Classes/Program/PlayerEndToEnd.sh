@@ -1237,6 +1237,10 @@ PY
     count "SampleFaderWatcher: the hero arrived through gate 1; InfoPanel(Clone) posts SequenceEventB" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) fades in, alpha between 0 and 1" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) is shown, alpha 1.00" 1
+    # The level scene's UI element changes its colour once (its updates assign
+    # the same colour again): the UI layer's rebuild queue rebuilds it once, in
+    # stage 3 of the canvas step.
+    count "SampleUiElement: rebuilt in stage 3" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)

@@ -175,6 +175,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
+    AddSampleUiElementClasses(assembly);
     AddSampleLevelPairClasses(assembly);
     AddSampleLevelTellerClasses(assembly);
 }

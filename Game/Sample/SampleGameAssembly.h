@@ -354,6 +354,27 @@ void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
 // (SampleAudioFilter.cpp): added at start, it says once that blocks arrive.
 void StartSampleAudioFilter();
 void AddSampleAudioFilterClasses(mr::AssemblyBuilder& assembly);
+// The level scene's UI element (SampleUiElement.cpp): a script component the
+// UI layer's rebuild queue rebuilds. At start it takes its colour through
+// the UI's change-detecting assignment, a real change, and queues itself for
+// a graphic rebuild; every update assigns the same colour again, which
+// changes nothing and queues nothing. Its graphic rebuild prints
+// "SampleUiElement: rebuilt in stage 3" in stage 3 of the frame's canvas
+// step; leaving, it takes itself out of the queues.
+extern const char* const kSampleUiElementClassName;  // "SampleUiElement"
+struct SampleUiElement : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Color colour;
+
+    void Start();
+    void Update();
+    void OnDisable();
+    // A real change queues the graphic rebuild.
+    void SetColour(QuarnEngine::Color value);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleUiElement);
+void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
+
 // The mover among the sample level's items (SampleItemMover.cpp): when it
 // starts, a move-by tween of (0.5, 0, 0) over 0.05 s on its object; it
 // prints "SampleItemMover: <object> moves from (x, y) by (0.5, 0, 0)".

@@ -2549,6 +2549,31 @@ bool WriteLevelScene(const std::string& folder)
         Component& component = entry->GetComponentAtIndex(i);
         scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? entryScriptType : -1);
     }
+    // The sample's UI element (SampleGame.dll), which the UI layer's rebuild
+    // queue rebuilds in the canvas step of the scene's first frames; bound
+    // and stored as the entry is.
+    MonoScript* uiScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* uiElement = CreateGameObject(kSampleUiElementClassName, "Transform", nullptr);
+    GameObject* uiActiveState = CreateGameObject(kSampleUiElementClassName, "Transform", nullptr);
+    MonoBehaviour* uiBehaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (uiScript == nullptr || uiElement == nullptr || uiActiveState == nullptr || uiBehaviour == nullptr)
+        return false;
+    uiScript->Init("", kSampleUiElementClassName, "", kSampleGameAssemblyFileName, false);
+    uiScript->SetName(kSampleUiElementClassName);
+    uiScript->RebuildScriptCache();
+    const int16_t uiScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*uiScript));
+    uiElement->SetActive(false);
+    uiElement->AddComponentInternal(uiBehaviour);
+    uiBehaviour->SetScript(uiScript->GetInstanceID());
+    uiBehaviour->SetEnabled(true);
+    uiElement->CopyState(*uiActiveState);
+    DestroyGameObjectHierarchy(*uiActiveState);
+    scene.AddSceneObject(*uiElement);
+    for (size_t i = 0; i < uiElement->GetComponentCount(); ++i)
+    {
+        Component& component = uiElement->GetComponentAtIndex(i);
+        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? uiScriptType : -1);
+    }
     return scene.Write(folder);
 }
 }  // namespace

@@ -126,9 +126,20 @@ void DropDead(RebuildList* queue, void (*tell)(IRebuildableElement*))
 }
 }  // namespace
 
+// The last class asked about and its table: the queues' walks meet one class
+// after another of the same kind. Class records and their tables live as long
+// as the process; main thread only, as every caller.
 const IRebuildableElementVTable* RebuildableTableOf(IRebuildableElement* element)
 {
-    return mr::InterfaceTableOf<IRebuildableElementVTable>(element, mr::ClassOf<IRebuildableElement>());
+    static const ManagedClass* s_LastClass = nullptr;
+    static const IRebuildableElementVTable* s_LastTable = nullptr;
+    if (element != nullptr && element->klass == s_LastClass)
+        return s_LastTable;
+    const IRebuildableElementVTable* table =
+        mr::InterfaceTableOf<IRebuildableElementVTable>(element, mr::ClassOf<IRebuildableElement>());
+    s_LastClass = element->klass;
+    s_LastTable = table;
+    return table;
 }
 
 CanvasRebuildQueue* CanvasRebuildQueue::get_Instance()
@@ -187,10 +198,9 @@ Bool CanvasRebuildQueue::IsRunningGraphicPass()
     return get_Instance()->isRunningGraphicPass;
 }
 
+// AddUnique is false for an element the queue already holds.
 Bool CanvasRebuildQueue::AddToLayoutQueue(IRebuildableElement* element)
 {
-    if (layoutQueue->Contains(element).IsTrue())
-        return Bool::From(false);
     return layoutQueue->AddUnique(element);
 }
 
@@ -230,7 +240,7 @@ Bool CanvasRebuildQueue::IsElementAlive(IRebuildableElement* element)
 {
     if (element == nullptr)
         return Bool::From(false);
-    if (mr::IsInstance(element, mr::ClassOf<Object>()) != nullptr)
+    if (mr::ClassDerivesFrom(element->klass, mr::ClassOf<Object>()))
         return Object::op_Implicit(static_cast<Object*>(static_cast<ManagedObject*>(element)));
     return Bool::From(true);
 }

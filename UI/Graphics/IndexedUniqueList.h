@@ -117,11 +117,14 @@ struct IndexedUniqueList : ManagedObject
         items->Add(item);
     }
 
+    // One look-up for an item already mapped, two for a new one.
     Bool AddUnique(T item)
     {
-        if (indexOf->ContainsKey(item).IsTrue())
+        int32_t index = -1;
+        if (indexOf->TryGetValue(item, index).IsTrue())
             return Bool::From(false);
-        Add(item);
+        indexOf->set_Item(item, items->size);
+        items->Add(item);
         return Bool::From(true);
     }
 
