@@ -13,7 +13,8 @@
 // assemblies); the screen the shell would report. StartUIGraphics adds the
 // OpenGL ES 3 device on a headless display (Mesa's llvmpipe) and graphics
 // start-up, for tests whose frames render. The engine stays up until the
-// process ends.
+// test program's last test has run, then goes down in the shell's order (in
+// a benchmark program: until the process ends).
 //
 // UIWorld (one per test): a fresh clock and log. Each Frames() step is one
 // frame as the shell runs it: the headless host delivers the scripted

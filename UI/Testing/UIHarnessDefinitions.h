@@ -214,9 +214,15 @@ int SelectUIGLES3()
     return 3;
 }
 
+std::unique_ptr<HeadlessDisplayGLES>& UIDisplay()
+{
+    static std::unique_ptr<HeadlessDisplayGLES> display;
+    return display;
+}
+
 std::string StartDevice()
 {
-    static std::unique_ptr<HeadlessDisplayGLES> s_Display;
+    std::unique_ptr<HeadlessDisplayGLES>& s_Display = UIDisplay();
     s_Display.reset(new HeadlessDisplayGLES(64, 64));
     if (!s_Display->IsReady())
         return "no OpenGL ES context on this machine";
@@ -250,6 +256,32 @@ std::string StartGraphicsOnce()
 }
 }  // namespace
 
+// A test program takes the player down after its last test, in the shell's
+// order, so that nothing the engine made is left for the leak checker.
+class UIPlayerShutdown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!s_Started)
+            return;
+        ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&QuietUIConsole);
+        StopInputTracking();
+        SetShellTouchReceiver(nullptr);
+        PlayerCleanup(true);
+        UIDisplay().reset();
+        if (HasGfxDevice())
+            DestroyGfxDevice();
+        ManagedRuntimeShutdown();
+        PlayerFinalCleanup();
+        SetConsolePrintHook(previous);
+        s_Started = false;
+    }
+
+    static inline bool s_Started = false;
+};
+
 void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly))
 {
     ClassAdders().push_back(add);
@@ -257,7 +289,15 @@ void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly))
 
 const std::string& StartUIPlayer()
 {
-    static const std::string error = StartOnce();
+    static const std::string error = [] {
+        std::string why = StartOnce();
+        if (why.empty() && ::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+        {
+            UIPlayerShutdown::s_Started = true;
+            ::testing::AddGlobalTestEnvironment(new UIPlayerShutdown());
+        }
+        return why;
+    }();
     return error;
 }
 
