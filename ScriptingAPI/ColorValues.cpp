@@ -41,15 +41,10 @@ uint8_t TruncateToByte(float value)
     return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFu);
 }
 
-// The unit clamp under which a NaN stays NaN (and so ends as 0 in a byte).
-float ClampUnitKeepingNaN(float value)
-{
-    return std::isnan(value) ? value : Mathf::ClampUnit(value);
-}
-
+// A NaN channel stays NaN through the unit clamp and so ends as 0.
 uint8_t ChannelToByte(float channel)
 {
-    return TruncateToByte(ClampUnitKeepingNaN(channel) * 255.0f);
+    return TruncateToByte(Mathf::ClampUnit(channel) * 255.0f);
 }
 
 uint8_t LerpByte(uint8_t a, uint8_t b, float t)
@@ -62,7 +57,7 @@ uint8_t LerpByte(uint8_t a, uint8_t b, float t)
 
 Color Color::Lerp(Color a, Color b, float t)
 {
-    t = ClampUnitKeepingNaN(t);
+    t = Mathf::ClampUnit(t);
     return Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
 }
 
@@ -98,7 +93,7 @@ Color Color32::ToColor(Color32 color)
 
 Color32 Color32::Lerp(Color32 a, Color32 b, float t)
 {
-    t = ClampUnitKeepingNaN(t);
+    t = Mathf::ClampUnit(t);
     return Color32(LerpByte(a.r, b.r, t), LerpByte(a.g, b.g, t), LerpByte(a.b, b.b, t), LerpByte(a.a, b.a, t));
 }
 

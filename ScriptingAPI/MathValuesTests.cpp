@@ -161,6 +161,11 @@ TEST_F(MathValues, SmallFunctionsFollowTheirRules)
     EXPECT_EQ(Mathf::ClampUnit(-0.5f), 0.0f);
     EXPECT_EQ(Mathf::ClampUnit(2.0f), 1.0f);
     EXPECT_EQ(Mathf::ClampUnit(0.25f), 0.25f);
+    // NaN stays NaN through both clamps, and through what clamps its t.
+    EXPECT_TRUE(std::isnan(Mathf::ClampUnit(kNaN)));
+    EXPECT_TRUE(std::isnan(Mathf::Clamp(kNaN, 0.0f, 1.0f)));
+    EXPECT_TRUE(std::isnan(Mathf::Lerp(2.0f, 4.0f, kNaN)));
+    EXPECT_TRUE(std::isnan(Mathf::SmoothStep(0.0f, 10.0f, kNaN)));
 
     EXPECT_EQ(Mathf::Lerp(2.0f, 4.0f, 0.5f), 3.0f);
     EXPECT_EQ(Mathf::Lerp(2.0f, 4.0f, 7.0f), 4.0f);

@@ -116,11 +116,15 @@ int32_t Mathf::Clamp(int32_t value, int32_t min, int32_t max)
     return value;
 }
 
+// Tested one bound at a time, so a NaN passes through both (Min(NaN, 1)
+// would give 1).
 float Mathf::ClampUnit(float value)
 {
     if (value < 0.0f)
         return 0.0f;
-    return Min(value, 1.0f);
+    if (value > 1.0f)
+        return 1.0f;
+    return value;
 }
 
 float Mathf::Lerp(float a, float b, float t) { return a + (b - a) * ClampUnit(t); }

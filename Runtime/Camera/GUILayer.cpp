@@ -95,6 +95,14 @@ float LocalZ(const GUIElement& element)
     return transform != nullptr ? static_cast<const Transform*>(transform)->GetLocalPosition().z : 0.0f;
 }
 
+// Hit tests compare depth in the world: a child element's own z is relative
+// to its parent.
+float WorldZ(const GUIElement& element)
+{
+    const Component* transform = element.GetGameObject().GetTransform();
+    return transform != nullptr ? static_cast<const Transform*>(transform)->GetPosition().z : 0.0f;
+}
+
 bool InMask(const GUIElement& element, uint32_t mask)
 {
     return (mask & (1u << element.GetGameObject().GetLayer())) != 0;
@@ -241,7 +249,7 @@ GUIElement* GUILayer::HitTest(const Vector3f& screenPosition)
         const Rectf rect = element->GetScreenRect(cameraRect);
         if (!GUIRectContainsPoint(rect, px, py))
             continue;
-        const float z = LocalZ(*element);
+        const float z = WorldZ(*element);
         if (z > bestZ)
         {
             best = element;

@@ -1,7 +1,7 @@
 // The GUI element registry and the camera's GUI layer: registrations wait
 // until the next GUI render, elements draw by local z under the culling
 // mask with sRGB output off, and hit tests pick the front-most element
-// under a screen point. Elements are a stand-in class with a fixed
+// under a screen point (by world z). Elements are a stand-in class with a fixed
 // rectangle that logs its draws.
 #include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Camera/GUILayer.h"
@@ -282,6 +282,27 @@ TEST_F(Camera_GUILayer, HitTestPicksTheFrontMostElementUnderThePoint)
     // Destroyed after the last render: skipped, the one behind wins.
     DestroyObjectWithChecks(high);
     EXPECT_EQ(layer->HitTest(Vector3f(160.0f, 160.0f, 0.0f)), low);
+}
+
+TEST_F(Camera_GUILayer, HitTestComparesWorldDepthSoAChildUnderAFarParentStaysBehind)
+{
+    RecordingGfxDevice device;
+    ScopedGlobalGfxDevice scope(device);
+    Camera* camera = nullptr;
+    GUILayer* layer = MakeLayeredCamera(camera);
+    const Rectf r{100.0f, 100.0f, 50.0f, 50.0f};
+    // The child's own z (3) is above the loose element's (2), but its parent
+    // stands at z -10, so in the world it is at -7: behind.
+    StandInElement* loose = MakeElement("loose", 2.0f, r);
+    StandInElement* child = MakeElement("child", 3.0f, r);
+    StandInElement* parent = MakeElement("parent", -10.0f, Rectf{0.0f, 0.0f, 1.0f, 1.0f});
+    child->GetGameObject().QueryComponent<Transform>()->SetParent(parent->GetGameObject().QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    ASSERT_EQ(child->GetGameObject().QueryComponent<Transform>()->GetPosition().z, -7.0f);
+    layer->RenderGUILayer();
+    EXPECT_EQ(layer->HitTest(Vector3f(120.0f, 120.0f, 0.0f)), loose);
+    // Moved in front in the world (parent at z 0: the child at 3).
+    parent->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(layer->HitTest(Vector3f(120.0f, 120.0f, 0.0f)), child);
 }
 
 TEST_F(Camera_GUILayer, LayerAndElementsStoreOnlyTheBehaviourPart)
