@@ -42,7 +42,7 @@ public:
     void RenderGUILayer();
     // The front-most element under the screen point (pixels; x and y used),
     // or null: outside the camera's pixel rect, elements on layer 2 and
-    // elements not in the culling mask never hit; the larger local z wins,
+    // elements not in the culling mask never hit; the larger world z wins,
     // then the lower instance ID.
     GUIElement* HitTest(const Vector3f& screenPosition);
 
