@@ -365,6 +365,7 @@ void MonoBehaviour::CleanupClass()
     RemoveCoroutineScheduler();
     if (s_Binding != nullptr)
     {
+        UnregisterCustomAnimationBinding(CLASS_MonoBehaviour, kMonoBehaviourCustomBinding, s_Binding);
         QUARN_DELETE(s_Binding, kMemAnimation);
         s_Binding = nullptr;
     }

@@ -244,6 +244,7 @@ void CleanupParticleSystemPropertyBinding()
 {
     if (s_Binding != nullptr)
     {
+        UnregisterCustomAnimationBinding(CLASS_ParticleSystem, kParticleSystemAnimationBindingType, s_Binding);
         QUARN_DELETE(s_Binding, kMemParticles);
         s_Binding = nullptr;
     }

@@ -63,6 +63,12 @@ void MotariAnimation::RegisterCustomBinding(int32_t classID, int32_t customKind,
     RegisterBinding(classID, customKind, binding);
 }
 
+void MotariAnimation::UnregisterCustomBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding)
+{
+    if (BindingCache* cache = GetBindingCache())
+        cache->UnregisterBinding(classID, customKind, binding);
+}
+
 void InitializeAnimationModule()
 {
     if (s_Module != nullptr)
@@ -87,6 +93,10 @@ void CleanupAnimationModule()
     if (GetIAnimation() == s_Module)
         SetIAnimation(nullptr);
     s_SkinningPoseCallback = nullptr;
+    // Every binding came through the module; without it no owner could
+    // take its binding back before freeing it.
+    if (BindingCache* cache = GetBindingCache())
+        cache->ClearBindings();
     QUARN_DELETE(s_Module, kMemAnimation);
     s_Module = nullptr;
 }

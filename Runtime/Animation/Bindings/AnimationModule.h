@@ -97,6 +97,7 @@ public:
     JobFence* GetPoseReaderFence(Object* animator) override;
     // The lower layers' form of the same registration.
     void RegisterCustomBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding) override;
+    void UnregisterCustomBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding) override;
 };
 
 // Adds the module's start-up, second and clean-up functions to the engine's

@@ -229,9 +229,38 @@ bool BindingCache::RegisterBinding(int32_t classID, int32_t customKind, IAnimati
 {
     if (customKind < 0 || customKind >= kAnimationCustomBindingCount)
         return false;
-    m_Registrations.push_back({static_cast<uint32_t>(classID), static_cast<uint32_t>(customKind)});
+    const Registration pair{static_cast<uint32_t>(classID), static_cast<uint32_t>(customKind)};
+    const bool listed = std::any_of(m_Registrations.begin(), m_Registrations.end(), [&](const Registration& r) {
+        return r.classID == pair.classID && r.customKind == pair.customKind;
+    });
+    if (!listed)
+        m_Registrations.push_back(pair);
     m_CustomBindings[customKind] = binding;
     return true;
+}
+
+void BindingCache::UnregisterBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding)
+{
+    if (customKind < 0 || customKind >= kAnimationCustomBindingCount)
+        return;
+    if (m_CustomBindings[customKind] == binding)
+        m_CustomBindings[customKind] = nullptr;
+    for (size_t i = 0; i < m_Registrations.size(); ++i)
+    {
+        if (m_Registrations[i].classID == static_cast<uint32_t>(classID) &&
+            m_Registrations[i].customKind == static_cast<uint32_t>(customKind))
+        {
+            m_Registrations.erase(m_Registrations.begin() + i);
+            return;
+        }
+    }
+}
+
+void BindingCache::ClearBindings()
+{
+    for (IAnimationBinding*& binding : m_CustomBindings)
+        binding = nullptr;
+    m_Registrations.clear();
 }
 
 IAnimationBinding* BindingCache::GetCustomBinding(int32_t customKind) const

@@ -108,10 +108,17 @@ public:
     BindingCache(const BindingCache&) = delete;
     BindingCache& operator=(const BindingCache&) = delete;
 
-    // Appends the pair and puts the binding in the kind's slot, replacing an
-    // earlier one. A kind outside 0-28 has no slot: refused, nothing stored,
-    // false.
+    // Puts the binding in the kind's slot, replacing an earlier one, and
+    // appends the pair unless it is listed already (a class registers again
+    // at every start of the engine in the process). A kind outside 0-28 has
+    // no slot: refused, nothing stored, false.
     bool RegisterBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding);
+    // The binding is about to be freed: the slot is emptied when it still
+    // holds this binding, and the pair leaves the list.
+    void UnregisterBinding(int32_t classID, int32_t customKind, IAnimationBinding* binding);
+    // Every slot emptied and the list cleared (the module that took the
+    // registrations goes).
+    void ClearBindings();
     IAnimationBinding* GetCustomBinding(int32_t customKind) const;
     const dynamic_array<Registration>& GetRegistrations() const { return m_Registrations; }
 

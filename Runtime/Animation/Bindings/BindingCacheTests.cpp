@@ -96,11 +96,48 @@ TEST_F(AnimationBindings_Registry, TheModuleIsPublishedAndTheEngineClassesRegist
     EXPECT_EQ(nullptr, GetIAnimation());
     EXPECT_EQ(nullptr, GetAnimationModuleInterface());
     EXPECT_EQ(nullptr, GetAnimationEventDispatcher());
+    // The module took every registration with it: no slot keeps a binding
+    // its owner frees without a module to tell.
+    EXPECT_TRUE(cache->GetRegistrations().empty());
+    EXPECT_EQ(nullptr, cache->GetCustomBinding(25));
     // Without a module the classes register nothing.
     Light::CleanupClass();
     Light::InitializeClass();
     EXPECT_EQ(nullptr, GetLightAnimationBinding());
-    EXPECT_EQ(3u, cache->GetRegistrations().size());
+    EXPECT_TRUE(cache->GetRegistrations().empty());
+}
+
+TEST_F(AnimationBindings_Registry, AClassCleanUpTakesItsBindingBackAndARestartRegistersItOnce)
+{
+    BindingCache* cache = GetBindingCache();
+    auto pairs = [&] {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const BindingCache::Registration& registration : cache->GetRegistrations())
+            out.push_back({registration.classID, registration.customKind});
+        return out;
+    };
+    const std::vector<std::pair<uint32_t, uint32_t>> started{{114, 24}, {108, 25}, {212, 23}};
+    ASSERT_EQ(started, pairs());
+    for (int restart = 0; restart < 3; ++restart)
+    {
+        SCOPED_TRACE(restart);
+        // The engine's clean-up: the classes free their bindings while the
+        // module stands.
+        SpriteRenderer::CleanupClass();
+        Light::CleanupClass();
+        MonoBehaviour::CleanupClass();
+        for (int32_t kind : {23, 24, 25})
+            EXPECT_EQ(nullptr, cache->GetCustomBinding(kind)) << "kind " << kind << " points at a freed binding";
+        EXPECT_TRUE(pairs().empty());
+        // The next start in the same process.
+        MonoBehaviour::InitializeClass();
+        Light::InitializeClass();
+        SpriteRenderer::InitializeClass();
+        EXPECT_EQ(started, pairs());
+        EXPECT_EQ(GetLightAnimationBinding(), cache->GetCustomBinding(25));
+        EXPECT_NE(nullptr, cache->GetCustomBinding(23));
+        EXPECT_NE(nullptr, cache->GetCustomBinding(24));
+    }
 }
 
 TEST_F(AnimationBindings_Registry, ALaterBindingOfAKindReplacesTheSlotAndKindsOutsideTheSlotsAreRefused)
@@ -112,20 +149,25 @@ TEST_F(AnimationBindings_Registry, ALaterBindingOfAKindReplacesTheSlotAndKindsOu
     EXPECT_TRUE(animation.RegisterBinding(25, 26, &first));
     GetAnimationModuleInterface()->RegisterCustomBinding(25, 26, &second);
     EXPECT_EQ(&second, cache->GetCustomBinding(26));
-    ASSERT_EQ(before + 2, cache->GetRegistrations().size());
-    for (size_t i = before; i < before + 2; ++i)
-    {
-        EXPECT_EQ(25u, cache->GetRegistrations()[i].classID);
-        EXPECT_EQ(26u, cache->GetRegistrations()[i].customKind);
-    }
+    // One pair however often it registers.
+    ASSERT_EQ(before + 1, cache->GetRegistrations().size());
+    EXPECT_EQ(25u, cache->GetRegistrations()[before].classID);
+    EXPECT_EQ(26u, cache->GetRegistrations()[before].customKind);
+    // Taking back a binding the slot no longer holds leaves the slot alone.
+    GetAnimationModuleInterface()->UnregisterCustomBinding(25, 26, &first);
+    EXPECT_EQ(&second, cache->GetCustomBinding(26));
+    EXPECT_EQ(before, cache->GetRegistrations().size());
+    GetAnimationModuleInterface()->RegisterCustomBinding(25, 26, &second);
     for (int32_t kind : {-1, 29, 255, 100000})
     {
         SCOPED_TRACE(kind);
         EXPECT_FALSE(animation.RegisterBinding(25, kind, &first));
         EXPECT_EQ(nullptr, cache->GetCustomBinding(kind));
     }
-    EXPECT_EQ(before + 2, cache->GetRegistrations().size());
-    cache->RegisterBinding(25, 26, nullptr);
+    EXPECT_EQ(before + 1, cache->GetRegistrations().size());
+    GetAnimationModuleInterface()->UnregisterCustomBinding(25, 26, &second);
+    EXPECT_EQ(nullptr, cache->GetCustomBinding(26));
+    EXPECT_EQ(before, cache->GetRegistrations().size());
 }
 
 TEST_F(AnimationBindings_Registry, NamesHashAsZlibsCrc32)

@@ -95,8 +95,19 @@ public:
     // The binding stays owned by the caller and must outlive the module's use
     // of it.
     virtual void RegisterCustomBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding) = 0;
+    // The owner is about to free the binding: the module forgets it (its
+    // kind's slot, when the slot still holds it, and the registration). A
+    // module that keeps no pointer has nothing to forget.
+    virtual void UnregisterCustomBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding) {}
 };
 
 // Installs the module (null uninstalls); returns the previous one.
 IAnimationModule* SetAnimationModuleInterface(IAnimationModule* module);
 IAnimationModule* GetAnimationModuleInterface();
+
+// What a class's clean-up calls before it frees a binding it registered.
+inline void UnregisterCustomAnimationBinding(int32_t classID, int32_t customBindingType, IAnimationBinding* binding)
+{
+    if (IAnimationModule* module = GetAnimationModuleInterface())
+        module->UnregisterCustomBinding(classID, customBindingType, binding);
+}

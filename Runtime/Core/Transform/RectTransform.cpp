@@ -158,6 +158,7 @@ void RectTransform::CleanupClass()
 {
     if (s_Binding != nullptr)
     {
+        UnregisterCustomAnimationBinding(CLASS_RectTransform, kRectTransformCustomBinding, s_Binding);
         QUARN_DELETE(s_Binding, kMemAnimation);
         s_Binding = nullptr;
     }

@@ -183,6 +183,8 @@ void RegisterLightAnimationBinding()
 
 void CleanupLightAnimationBinding()
 {
+    if (s_Binding != nullptr)
+        UnregisterCustomAnimationBinding(CLASS_Light, kLightAnimationBindingType, s_Binding);
     QUARN_DELETE(s_Binding, kMemAnimation);
     s_Binding = nullptr;
 }

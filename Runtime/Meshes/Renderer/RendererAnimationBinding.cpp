@@ -239,6 +239,12 @@ void RegisterRendererAnimationBindings()
 
 void CleanupRendererAnimationBindings()
 {
+    if (s_SlotBinding != nullptr)
+        UnregisterCustomAnimationBinding(CLASS_Renderer, kRendererMaterialSlotBinding, s_SlotBinding);
+    if (s_PropertyBinding != nullptr)
+        UnregisterCustomAnimationBinding(CLASS_Renderer, kRendererMaterialPropertyBinding, s_PropertyBinding);
+    if (s_GenericPropertyBinding != nullptr)
+        UnregisterCustomAnimationBinding(CLASS_Renderer, kRendererGenericPropertyBinding, s_GenericPropertyBinding);
     QUARN_DELETE(s_SlotBinding, kMemAnimation);
     QUARN_DELETE(s_PropertyBinding, kMemAnimation);
     QUARN_DELETE(s_GenericPropertyBinding, kMemAnimation);

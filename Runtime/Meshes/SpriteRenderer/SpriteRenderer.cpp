@@ -775,7 +775,10 @@ void SpriteRenderer::CleanupClass()
 {
     RenderNodeQueue::UnregisterFillCallbacks(kRendererSprite);
     if (s_SpriteBinding != nullptr)
+    {
+        UnregisterCustomAnimationBinding(CLASS_SpriteRenderer, kSpriteRendererSpriteBinding, s_SpriteBinding);
         QUARN_DELETE(s_SpriteBinding, kMemAnimation);
+    }
     s_SpriteBinding = nullptr;
 }
 }  // namespace Quarn
