@@ -459,7 +459,8 @@ void Animator::BuildControllerBindings()
     if (controller != nullptr)
     {
         controllerConstant = controller->GetControllerConstant(true);
-        m_AssetLinks.LinkArrays(controller->GetUserLinks());
+        // A rebind builds again without unlinking first.
+        m_AssetLinks.LinkArraysOnce(controller->GetUserLinks());
         m_ClipBindings = controller->GetClipBindings();
     }
     else if (m_BoundPlayable != nullptr && m_BoundPlayable != m_OwnControllerPlayable)

@@ -46,6 +46,24 @@ void MutualLinkArray::LinkArrays(MutualLinkArray& other)
     other.m_Links.push_back(LinkEntry{this, mine});
 }
 
+bool MutualLinkArray::IsLinkedWith(const MutualLinkArray& other) const
+{
+    for (const LinkEntry& entry : m_Links)
+    {
+        if (entry.index >= 0 && entry.partner == &other)
+            return true;
+    }
+    return false;
+}
+
+bool MutualLinkArray::LinkArraysOnce(MutualLinkArray& other)
+{
+    if (IsLinkedWith(other))
+        return false;
+    LinkArrays(other);
+    return true;
+}
+
 void MutualLinkArray::RemoveEntry(uint32_t index)
 {
     const uint32_t last = static_cast<uint32_t>(m_Links.size()) - 1;

@@ -62,6 +62,10 @@ public:
     void LinkSingle(MutualLink& link);
     // Appends one entry to each array, each naming the other's position.
     void LinkArrays(MutualLinkArray& other);
+    // LinkArrays unless the two are linked already: one link per user,
+    // however often the user is added. True when a link was made.
+    bool LinkArraysOnce(MutualLinkArray& other);
+    bool IsLinkedWith(const MutualLinkArray& other) const;
     // Removes every link on both sides (links become unlinked, partner
     // arrays lose their back entries), then frees the storage.
     void UnlinkAll();

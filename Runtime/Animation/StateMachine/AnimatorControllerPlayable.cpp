@@ -1034,7 +1034,7 @@ void AnimatorControllerPlayable::DeallocateMemory()
 void AnimatorControllerPlayable::AddObjectUser(MutualLinkArray& userLinks)
 {
     if (m_Controller != nullptr)
-        m_Controller->GetUserLinks().LinkArrays(userLinks);
+        m_Controller->GetUserLinks().LinkArraysOnce(userLinks);
     AnimationPlayable::AddObjectUser(userLinks);
 }
 

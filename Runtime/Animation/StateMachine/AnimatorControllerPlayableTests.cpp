@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Clips/MutualLinkArray.h"
 #include "Runtime/Animation/Director/DirectorPlayer.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Animation/Playables/AnimationClipPlayable.h"
@@ -207,6 +208,25 @@ TEST_F(Animation_ControllerPlayable, RebuildsWhenTheControllersConstantChangesAn
     EXPECT_FALSE(playable->GetAnimatorStateInfo(0, kAnimatorCurrentState, info));
     EXPECT_FALSE(playable->GotoState(0, 0x100, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(0u, log.Size());  // an unbound playable answers quietly
+}
+
+TEST_F(Animation_ControllerPlayable, AUserAddedAgainKeepsOneLinkToTheController)
+{
+    AnimatorController* controller = MakeController(TwoLayersAndASyncedLayer());
+    AnimatorControllerPlayable* playable = MakePlayable(controller);
+    const size_t before = controller->GetUserLinks().GetLinkCount();
+    MutualLinkArray user(nullptr);
+    MutualLinkArray other(nullptr);
+    // A rebind adds the animator's links each time it builds.
+    for (int rebind = 0; rebind < 3; ++rebind)
+        playable->AddObjectUser(user);
+    EXPECT_EQ(1u, user.GetLinkCount());
+    EXPECT_EQ(before + 1, controller->GetUserLinks().GetLinkCount());
+    playable->AddObjectUser(other);
+    EXPECT_EQ(before + 2, controller->GetUserLinks().GetLinkCount());
+    user.UnlinkAll();
+    other.UnlinkAll();
+    EXPECT_EQ(before, controller->GetUserLinks().GetLinkCount());
 }
 
 TEST_F(Animation_ControllerPlayable, ParametersAnswerTheirResultCodes)
