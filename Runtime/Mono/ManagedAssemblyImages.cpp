@@ -1,10 +1,12 @@
 #include "Runtime/Mono/ManagedAssemblyImages.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Process/RuntimeInitCleanup.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 
 namespace
 {
@@ -20,6 +22,21 @@ void FreeImageList(void*)
     Images().clear_dealloc();
 }
 [[maybe_unused]] const int s_ImageListCleanupRegistered = RegisterRuntimeInitCleanupStatic(0, nullptr, &FreeImageList, 0, nullptr);
+
+// The length of the name without a ".dll" or ".exe" ending.
+size_t StemLength(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (length > 4 && (std::strcmp(name + length - 4, ".dll") == 0 || std::strcmp(name + length - 4, ".exe") == 0))
+        return length - 4;
+    return length;
+}
+
+bool SameAssemblyName(const char* a, const char* b)
+{
+    const size_t stem = StemLength(a);
+    return stem == StemLength(b) && std::strncmp(a, b, stem) == 0;
+}
 
 ManagedImage* ReadImage(const dynamic_array<ManagedImage*>& images, int index)
 {
@@ -78,6 +95,30 @@ ManagedClass* FindClassInManagedAssemblies(const char* nameSpace, const char* na
             continue;
         if (ManagedClass* klass = mr::ImageFindClass(image, nameSpace, name))
             return klass;
+    }
+    return nullptr;
+}
+
+ManagedImage* FindManagedAssemblyImageByName(const char* assemblyName)
+{
+    if (assemblyName == nullptr || assemblyName[0] == '\0')
+        return nullptr;
+    ManagedImage* core = mr::CoreLibraryImage();
+    if (core != nullptr && SameAssemblyName(mr::ImageGetName(core), assemblyName))
+        return core;
+    const dynamic_array<ManagedImage*>& images = Images();
+    // The engine's API assembly is the list's first entry, whatever its file
+    // (a test lists a stand-in of the engine's classes there).
+    if (SameAssemblyName(kEngineAssemblyName, assemblyName) && !images.empty())
+    {
+        if (ManagedImage* engine = ReadImage(images, 0))
+            return engine;
+    }
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        ManagedImage* image = ReadImage(images, static_cast<int>(i));
+        if (image != nullptr && SameAssemblyName(mr::ImageGetName(image), assemblyName))
+            return image;
     }
     return nullptr;
 }

@@ -25,3 +25,8 @@ int GetManagedAssemblyIndex(const ManagedImage* image);
 // the first listed image that has it, skipping null entries; null when none
 // has it. Nested names ("Outer/Inner") are FindManagedClass's to split.
 ManagedClass* FindClassInManagedAssemblies(const char* nameSpace, const char* name);
+// The core library or the listed image of that assembly name ("Game.dll"
+// and "Game" name the same one; the engine's API assembly is the first
+// entry); null for a null or empty name and for an assembly that is not
+// loaded.
+ManagedImage* FindManagedAssemblyImageByName(const char* assemblyName);

@@ -13,9 +13,9 @@ struct ManagedClass;
 struct ManagedImage;
 struct ManagedMethod;
 
-// The class search of the scripting manager: the core library first, then
-// each loaded assembly in list order, so the first class of that namespace and
-// name wins whatever the assembly name says. A name with '/' resolves each
+// The class search of the scripting manager: the named assembly when it is
+// loaded and has the class, else the core library first, then each loaded
+// assembly in list order (ManagedClassFromName). A name with '/' resolves each
 // later component as a class nested in the one before (exact, byte-wise
 // names); an empty component matches nothing.
 ManagedClass* FindManagedClass(const char* assemblyName, const char* nameSpace, const char* className);

@@ -36,10 +36,13 @@ void CleanupCallback()
 }
 }
 
-TEST_F(Mono_ManagedClassLookup, ClassesAreFoundByNamespaceAndNameWhateverTheAssembly)
+TEST_F(Mono_ManagedClassLookup, ClassesAreFoundInTheirAssemblyElseByNamespaceAndName)
 {
     EXPECT_EQ(mr::ClassOf<EngineCamera>(), FindManagedClass("Wrong.dll", "QuarnEngine", "Camera"));
-    EXPECT_EQ(mr::ClassOf<System::Exception>(), FindManagedClass("MonoTestEngine.dll", "System", "Exception"));
+    EXPECT_EQ(mr::ClassOf<System::Exception>(), FindManagedClass("Wrong.dll", "System", "Exception"));
+    EXPECT_EQ(mr::ClassOf<ShadowException>(), FindManagedClass("MonoTestEngine.dll", "System", "Exception"));
+    // The engine's API assembly is the list's first entry (the stand-in here).
+    EXPECT_EQ(mr::ClassOf<EngineCamera>(), FindManagedClass("QuarnEngine.dll", "QuarnEngine", "Camera"));
     EXPECT_EQ(mr::ClassOf<Recorder>(), FindManagedClass("MonoTestGame.dll", "", "Recorder"));
     EXPECT_EQ(nullptr, FindManagedClass("MonoTestGame.dll", "QuarnEngine", "Recorder"));
     EXPECT_EQ(nullptr, FindManagedClass("MonoTestGame.dll", "", nullptr));

@@ -163,8 +163,15 @@ ManagedClass* ManagedImageFindClass(ManagedImage* image, const char* nameSpace, 
     return mr::ImageFindClass(image, nameSpace, name);
 }
 
-ManagedClass* ManagedClassFromName(const char*, const char* nameSpace, const char* name)
+ManagedClass* ManagedClassFromName(const char* assemblyName, const char* nameSpace, const char* name)
 {
+    // The named assembly first: a game class and an engine class may share
+    // namespace and name.
+    if (ManagedImage* named = FindManagedAssemblyImageByName(assemblyName))
+    {
+        if (ManagedClass* klass = mr::ImageFindClass(named, nameSpace, name))
+            return klass;
+    }
     return FindClassInManagedAssemblies(nameSpace, name);
 }
 

@@ -138,9 +138,11 @@ ManagedImage* ManagedCoreLibraryImage();
 ManagedImage* ManagedDomainAssemblyOpen(const char* name);
 // Null image or no such class gives null.
 ManagedClass* ManagedImageFindClass(ManagedImage* image, const char* nameSpace, const char* name);
-// The class of that namespace and simple name: the core library first, then
-// each loaded assembly of the scripting manager's list in order
-// (ManagedAssemblyImages.h). The assembly name is not used.
+// The class of that namespace and simple name in the named assembly when it
+// is loaded and has one; otherwise (no name, an assembly not loaded, a class
+// it lacks) the core library first, then each loaded assembly of the
+// scripting manager's list in order (ManagedAssemblyImages.h), so stored
+// data naming a class's former assembly still finds it.
 ManagedClass* ManagedClassFromName(const char* assemblyName, const char* nameSpace, const char* name);
 const char* ManagedClassGetName(const ManagedClass* klass);
 const char* ManagedClassGetNamespace(const ManagedClass* klass);

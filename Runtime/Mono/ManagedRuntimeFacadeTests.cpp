@@ -853,12 +853,15 @@ TEST_F(Mono_ManagedRuntimeFacade, MethodSearchFiltersAndClimbsTheBases)
     EXPECT_EQ(ManagedClassFindMethodFiltered(base, "One", 1, 0), ManagedClassFindMethod(base, "One", 1));
 }
 
-TEST_F(Mono_ManagedRuntimeFacade, ClassSearchTriesTheCoreLibraryThenTheListedAssembliesInOrder)
+TEST_F(Mono_ManagedRuntimeFacade, ClassSearchTriesTheNamedAssemblyThenTheCoreLibraryThenTheListedOnesInOrder)
 {
-    // A wrong assembly name does not matter.
+    // An assembly that is not loaded falls back to the search order.
     EXPECT_EQ(mr::ClassOf<EngineCamera>(), ManagedClassFromName("NoSuch.dll", "QuarnEngine", "Camera"));
-    // The core library wins a clash of namespace and name.
-    EXPECT_EQ(mr::ClassOf<System::Exception>(), ManagedClassFromName("MonoTestEngine.dll", "System", "Exception"));
+    // Without an assembly name the core library wins a clash of namespace
+    // and name; the assembly that declares the other class names it.
+    EXPECT_EQ(mr::ClassOf<System::Exception>(), ManagedClassFromName(nullptr, "System", "Exception"));
+    EXPECT_EQ(mr::ClassOf<System::Exception>(), ManagedClassFromName("mscorlib.dll", "System", "Exception"));
+    EXPECT_EQ(mr::ClassOf<ShadowException>(), ManagedClassFromName("MonoTestEngine.dll", "System", "Exception"));
     // Between listed assemblies, the first in list order wins.
     EXPECT_EQ(mr::ClassOf<Twin>(), ManagedClassFromName(nullptr, "Twins", "Twin"));
     ManagedImage* const reversed[] = {GameTestImage(), nullptr, EngineTestImage()};
@@ -872,8 +875,29 @@ TEST_F(Mono_ManagedRuntimeFacade, ClassSearchTriesTheCoreLibraryThenTheListedAss
     EXPECT_EQ(nullptr, GetManagedAssemblyImage(3));
     EXPECT_EQ(nullptr, GetManagedAssemblyImage(-1));
 
+    // A named assembly that has the class is searched first, with or without
+    // its ending; a name that has no such class, or is not loaded, falls
+    // back to the order (here the game's image comes first).
+    const std::pair<const char*, ManagedClass*> named[] = {
+        {"MonoTestEngine.dll", mr::ClassOf<Twin>()},
+        {"MonoTestEngine", mr::ClassOf<Twin>()},
+        {"MonoTestGame.dll", mr::ClassOf<GameTwin>()},
+        {"mscorlib.dll", mr::ClassOf<GameTwin>()},
+        {"NoSuch.dll", mr::ClassOf<GameTwin>()},
+        {"MonoTestGam", mr::ClassOf<GameTwin>()},
+        {"", mr::ClassOf<GameTwin>()},
+    };
+    for (const auto& [assembly, expected] : named)
+        EXPECT_EQ(expected, ManagedClassFromName(assembly, "Twins", "Twin")) << assembly;
+    ManagedImage* const engineFirst[] = {EngineTestImage(), GameTestImage()};
+    SetManagedAssemblyImages(engineFirst, 2);
+    EXPECT_EQ(mr::ClassOf<GameTwin>(), ManagedClassFromName("MonoTestGame", "Twins", "Twin"));
+    EXPECT_EQ(mr::ClassOf<Twin>(), ManagedClassFromName("NoSuch.dll", "Twins", "Twin"));
+    EXPECT_EQ(mr::ClassOf<System::Exception>(), ManagedClassFromName("MonoTestGame.dll", "System", "Exception"));
+
     // Unlisted assemblies are not searched.
     SetManagedAssemblyImages(nullptr, 0);
+    EXPECT_EQ(nullptr, ManagedClassFromName("MonoTestEngine.dll", "Twins", "Twin"));
     EXPECT_EQ(nullptr, ManagedClassFromName(nullptr, "QuarnEngine", "Camera"));
     EXPECT_EQ(mr::ClassOf<int32_t>(), ManagedClassFromName(nullptr, "System", "Int32"));
     EXPECT_EQ(nullptr, ManagedImageFindClass(nullptr, "System", "Int32"));
