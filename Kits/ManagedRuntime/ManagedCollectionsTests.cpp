@@ -199,6 +199,40 @@ TEST_F(ManagedRuntime_Collections, InstancesOverReferenceTypesAreMadeOnRequest)
     EXPECT_STREQ("Dictionary`2", dictionary->name);
 }
 
+// Each parameter of a form closed at run time carries its own type argument,
+// whatever the shared instance it was cloned from was closed over (there
+// keys and values may both be objects).
+TEST_F(ManagedRuntime_Collections, AnInstanceMadeOnRequestLabelsEachParameterWithItsOwnArgument)
+{
+    ManagedClass* definition = mr::ClassOf<Dictionary<mr::GenericParameter<0>, mr::GenericParameter<1>>>();
+    ManagedClass* const orders[][2] = {
+        {mr::ClassOf<Shape>(), mr::ClassOf<Item>()},
+        {mr::ClassOf<Item>(), mr::ClassOf<Shape>()},
+        {mr::ClassOf<Square>(), mr::ClassOf<Square>()},
+    };
+    for (ManagedClass* const* arguments : orders)
+    {
+        SCOPED_TRACE(std::string(arguments[0]->name) + ", " + arguments[1]->name);
+        ManagedClass* made = mr::ClassInflateGeneric(definition, arguments, 2);
+        ASSERT_NE(nullptr, made);
+        const ManagedMethod* add = mr::ClassFindMethod(made, "Add", 2);
+        ASSERT_NE(nullptr, add);
+        EXPECT_EQ(arguments[0], mr::MethodGetParameterType(add, 0)->klass);
+        EXPECT_EQ(arguments[1], mr::MethodGetParameterType(add, 1)->klass);
+        const ManagedMethod* tryGet = mr::ClassFindMethod(made, "TryGetValue", 2);
+        ASSERT_NE(nullptr, tryGet);
+        EXPECT_EQ(arguments[0], mr::MethodGetParameterType(tryGet, 0)->klass);
+        EXPECT_EQ(arguments[1], mr::MethodGetParameterType(tryGet, 1)->klass);
+        EXPECT_EQ(1, mr::MethodGetParameterType(tryGet, 1)->byRef);
+        EXPECT_EQ(arguments[1], mr::ClassFromType(mr::ClassFindMethod(made, "get_Item", 1)->returnType));
+        // Fields: the key and value arrays hold their own element classes;
+        // the count stays a plain integer.
+        EXPECT_EQ(arguments[0], mr::TypeGetElementClass(mr::ClassGetFieldByName(made, "_keys")->type));
+        EXPECT_EQ(arguments[1], mr::TypeGetElementClass(mr::ClassGetFieldByName(made, "_values")->type));
+        EXPECT_EQ(mr::ClassOf<int32_t>(), mr::ClassGetFieldByName(made, "_count")->type->klass);
+    }
+}
+
 TEST_F(ManagedRuntime_Collections, AHashtableKeepsItsEntriesInOrderAndFindsKeysByValue)
 {
     using System::Collections::Hashtable;

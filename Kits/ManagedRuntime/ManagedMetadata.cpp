@@ -481,6 +481,60 @@ const ManagedType* SubstituteType(const ManagedType* type, const ManagedClass* s
     return type->byRef ? &replaced->byrefType : &replaced->byvalType;
 }
 
+// The definition's own form of a member's type names the type parameter it
+// stands for (a parameter class, or an array of one), where the shared
+// instance only has the class it was closed over: two parameters closed over
+// the same class, or a parameter and a plain object, look the same there.
+// The instance's type for a member: from the definition's form when that
+// names a parameter or the definition itself; otherwise the shared form.
+const ManagedType* SubstituteFromDefinition(const ManagedType* definitionType, const ManagedType* sharedType,
+                                            const ManagedClass* definition, const ManagedClass* shared,
+                                            const ManagedClass* instance)
+{
+    if (definitionType == nullptr || sharedType == nullptr)
+        return sharedType;
+    const ManagedClass* klass = definitionType->klass;
+    ManagedClass* replaced = nullptr;
+    for (uint32_t i = 0; i < definition->genericArgumentCount && replaced == nullptr; ++i)
+    {
+        const ManagedClass* parameter = definition->genericArguments[i];
+        if (klass == parameter)
+            replaced = instance->genericArguments[i];
+        else if (ClassIsArray(klass) && klass->elementClass == parameter)
+            replaced = ArrayClassOf(instance->genericArguments[i], klass->rank);
+    }
+    if (replaced == nullptr && (klass == definition || sharedType->klass == shared))
+        replaced = const_cast<ManagedClass*>(instance);
+    if (replaced == nullptr)
+        return sharedType;
+    return sharedType->byRef ? &replaced->byrefType : &replaced->byvalType;
+}
+
+// Whether the definition lists the shared instance's members in the same
+// order (one registration describes both), so that its types can be read
+// member by member.
+bool DefinitionMatchesMembers(const ManagedClass* definition, const ManagedClassMembers* sharedMembers)
+{
+    if (definition == nullptr || definition->members == nullptr || definition->genericArguments == nullptr ||
+        definition->genericArgumentCount == 0)
+        return false;
+    const ManagedClassMembers* members = definition->members;
+    if (members->fieldCount != sharedMembers->fieldCount || members->methodCount != sharedMembers->methodCount)
+        return false;
+    for (uint32_t i = 0; i < members->fieldCount; ++i)
+    {
+        if (strcmp(members->fields[i].name, sharedMembers->fields[i].name) != 0)
+            return false;
+    }
+    for (uint32_t i = 0; i < members->methodCount; ++i)
+    {
+        if (strcmp(members->methods[i]->name, sharedMembers->methods[i]->name) != 0 ||
+            members->methods[i]->parameterCount != sharedMembers->methods[i]->parameterCount)
+            return false;
+    }
+    return true;
+}
+
 ManagedClass* CloneSharedInstance(ManagedClass* shared, ManagedClass* const* arguments)
 {
     ManagedClass* klass = ClassRecordNew();
@@ -501,6 +555,12 @@ ManagedClass* CloneSharedInstance(ManagedClass* shared, ManagedClass* const* arg
     klass->initState = kClassInitDone;
 
     const ManagedClassMembers* sharedMembers = shared->members;
+    const ManagedClass* definition = shared->genericDefinition;
+    const bool byDefinition = DefinitionMatchesMembers(definition, sharedMembers);
+    auto substitute = [&](const ManagedType* sharedType, const ManagedType* definitionType) {
+        return byDefinition ? SubstituteFromDefinition(definitionType, sharedType, definition, shared, klass)
+                            : SubstituteType(sharedType, shared, klass);
+    };
     ManagedClassMembers* members = static_cast<ManagedClassMembers*>(RuntimeAllocate(sizeof(ManagedClassMembers)));
     members->customAttributes = sharedMembers->customAttributes;
     if (sharedMembers->fieldCount != 0)
@@ -510,7 +570,8 @@ ManagedClass* CloneSharedInstance(ManagedClass* shared, ManagedClass* const* arg
         {
             members->fields[i] = sharedMembers->fields[i];
             members->fields[i].parent = klass;
-            members->fields[i].type = SubstituteType(sharedMembers->fields[i].type, shared, klass);
+            members->fields[i].type =
+                substitute(sharedMembers->fields[i].type, byDefinition ? definition->members->fields[i].type : nullptr);
         }
         members->fieldCount = sharedMembers->fieldCount;
     }
@@ -520,15 +581,16 @@ ManagedClass* CloneSharedInstance(ManagedClass* shared, ManagedClass* const* arg
         for (uint32_t i = 0; i < sharedMembers->methodCount; ++i)
         {
             const ManagedMethod* original = sharedMembers->methods[i];
+            const ManagedMethod* declared = byDefinition ? definition->members->methods[i] : nullptr;
             ManagedMethod* method = static_cast<ManagedMethod*>(RuntimeAllocate(sizeof(ManagedMethod)));
             *method = *original;
             method->klass = klass;
-            method->returnType = SubstituteType(original->returnType, shared, klass);
+            method->returnType = substitute(original->returnType, declared != nullptr ? declared->returnType : nullptr);
             if (original->parameterCount != 0)
             {
                 const ManagedType** parameters = static_cast<const ManagedType**>(RuntimeAllocate(sizeof(ManagedType*) * original->parameterCount));
                 for (uint16_t p = 0; p < original->parameterCount; ++p)
-                    parameters[p] = SubstituteType(original->parameterTypes[p], shared, klass);
+                    parameters[p] = substitute(original->parameterTypes[p], declared != nullptr ? declared->parameterTypes[p] : nullptr);
                 method->parameterTypes = parameters;
             }
             members->methods[i] = method;
