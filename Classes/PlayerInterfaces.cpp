@@ -78,6 +78,7 @@
 #include "Runtime/Text/SystemFontLookup.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace
 {
@@ -154,6 +155,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetCameraManagerInterface", "Runtime/Camera/CameraManager.cpp", GetCameraManagerInterface() != nullptr),
     INSTALLED("SetCameraRenderSequence", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderSequence() != nullptr),
+    INSTALLED("SetCanvasWillRenderHook", "Runtime/ScriptingAPI/CanvasScripting.cpp",
+              UI::GetCanvasWillRenderHook() != nullptr),
     INSTALLED("SetCollider2DAccess", "Runtime/Physics2D/Collider2D.cpp", GetCollider2DAccess() != nullptr),
     INSTALLED("SetCollider2DContactHooks", "Runtime/Player/PlayerPhysics2DServices.cpp",
               GetCollider2DContactHooks().markPairs != nullptr && GetCollider2DContactHooks().erasePairs != nullptr),
@@ -367,7 +370,7 @@ const PlayerInterface kInterfaces[] = {
     // --- The player loop's module slots ---
     NOT_BUILT("PlayerLoopHookTable::kHookCloudWebServicesCleanup", kCloud, HookSet(kHookCloudWebServicesCleanup)),
     NOT_BUILT("PlayerLoopHookTable::kHookWebRequestCleanup", kWebRequests, HookSet(kHookWebRequestCleanup)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasFirstPass", kCanvas, HookSet(kHookCanvasFirstPass)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasFirstPass", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasFirstPass)),
     NOT_BUILT("PlayerLoopHookTable::kHookPhysicsTimeScaleZero", kPhysics, HookSet(kHookPhysicsTimeScaleZero)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPrepareFrame", "Runtime/Animation/Director/DirectorScheduler.cpp",
               HookSet(kHookDirectorPrepareFrame)),
@@ -395,7 +398,7 @@ const PlayerInterface kInterfaces[] = {
               HookSet(kHookDirectorPhase4)),
     INSTALLED("PlayerLoopHookTable::kHookParticlesBegin", "Runtime/Particles/ParticlesModule.cpp",
               HookSet(kHookParticlesBegin)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasSecondPass", kCanvas, HookSet(kHookCanvasSecondPass)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasSecondPass", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasSecondPass)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPhase5", "Runtime/Animation/Director/DirectorScheduler.cpp",
               HookSet(kHookDirectorPhase5)),
     NOT_BUILT("PlayerLoopHookTable::kHookClothUpdate", kPhysics, HookSet(kHookClothUpdate)),
@@ -404,8 +407,9 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookGlobalIlluminationUpdate", kGI, HookSet(kHookGlobalIlluminationUpdate)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPhase6", "Runtime/Animation/Director/DirectorScheduler.cpp",
               HookSet(kHookDirectorPhase6)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", kCanvas, HookSet(kHookCanvasRenderMode1Pass)),
-    INSTALLED("PlayerLoopHookTable::kHookCanvasRebuild", "Runtime/ScriptingAPI/CanvasScripting.cpp", HookSet(kHookCanvasRebuild)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", "Runtime/UI/CanvasManager.cpp",
+              HookSet(kHookCanvasRenderMode1Pass)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasRebuild", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasRebuild)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode2Draw", kCanvas, HookSet(kHookCanvasRenderMode2Draw)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", kCanvas, HookSet(kHookCanvasRenderMode1Draw)),
     NOT_BUILT("PlayerLoopHookTable::kHookCanvasOverlayDraw", kCanvas, HookSet(kHookCanvasOverlayDraw)),

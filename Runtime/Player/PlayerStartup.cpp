@@ -52,6 +52,7 @@
 #include "Runtime/Player/PlayerTextServices.h"
 #include "Runtime/ScriptingAPI/CanvasScripting.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerTextureServices.h"
 #include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Player/ScreenshotCapture.h"
@@ -113,6 +114,7 @@ void CleanupEngine()
     UninstallPlayerCameraServices();
     UninstallPlayerInputAndScreen();
     CleanupAllObjects();
+    UI::ShutdownCanvasModule();
     TempRenderTexturePool::Destroy();
     if (s_GraphicsInitialized)
     {
@@ -255,7 +257,9 @@ bool InitializeEngine()
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();
-    // The canvas step: scripts' will-render handlers once a frame.
+    // The canvas module (its manager and loop steps), whose frame update
+    // starts with the scripts' will-render handlers.
+    UI::InitCanvasModule();
     InstallCanvasScripting();
     // The start-up pass made it already; naming it links the bundle system
     // into the player (its manager answers the scene loading and the

@@ -21,7 +21,9 @@
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/GUITexture/GUITexture.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -167,8 +169,8 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass);
     RegisterClassCallbacks(CLASS_Sprite, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);
-    RegisterClassCallbacks(CLASS_CanvasRenderer, &RegisterClassFromTable<CLASS_CanvasRenderer>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Canvas, &RegisterClassFromTable<CLASS_Canvas>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_CanvasRenderer, &UI::CanvasRenderer::RegisterClass, &UI::CanvasRenderer::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Canvas, &UI::Canvas::RegisterClass, &UI::Canvas::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_RectTransform, &RectTransform::RegisterClass, &RectTransform::InitializeClass, nullptr, &RectTransform::CleanupClass);
     RegisterClassCallbacks(CLASS_CanvasGroup, &UI::CanvasGroup::RegisterClass, &UI::CanvasGroup::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnchoredJoint2D, &AnchoredJoint2D::RegisterClass, nullptr, nullptr, nullptr);

@@ -65,7 +65,7 @@ TEST_F(Player_RegisterAllClasses, RegistrationsAgreeWithTheClassDescriptions)
     for (int32_t classID : {CLASS_TextAsset, CLASS_MonoManager, CLASS_Mesh, CLASS_MonoBehaviour, CLASS_MonoScript,
                             CLASS_LightmapSettings, CLASS_LightProbes, CLASS_Light, CLASS_GUILayer, CLASS_GUITexture,
                             CLASS_Font, CLASS_RenderSettings, CLASS_Sprite, CLASS_SpriteRenderer, CLASS_AnimationClip,
-                            CLASS_Animator, CLASS_CanvasGroup})
+                            CLASS_Animator, CLASS_CanvasGroup, CLASS_Canvas, CLASS_CanvasRenderer})
         EXPECT_NE(ClassRegistry::FindClass(classID)->factory, nullptr) << classID;
 }
 

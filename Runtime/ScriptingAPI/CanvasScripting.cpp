@@ -1,8 +1,8 @@
 #include "Runtime/ScriptingAPI/CanvasScripting.h"
 
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Mono/ModuleManagedTable.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace
 {
@@ -23,19 +23,19 @@ void UpdateCanvases()
         ScriptingInvocation invocation(send);
         invocation.Invoke(nullptr);
     }
-    // The engine's own canvases come next; none are made on this platform
-    // yet.
 }
 
 void InstallCanvasScripting()
 {
-    s_CanvasStepInstalled = GetPlayerLoopHookTable().SetHook(kHookCanvasRebuild, &UpdateCanvases);
+    UI::SetCanvasWillRenderHook(&UpdateCanvases);
+    s_CanvasStepInstalled = true;
 }
 
 void UninstallCanvasScripting()
 {
     if (!s_CanvasStepInstalled)
         return;
-    GetPlayerLoopHookTable().SetHook(kHookCanvasRebuild, nullptr);
+    if (UI::GetCanvasWillRenderHook() == &UpdateCanvases)
+        UI::SetCanvasWillRenderHook(nullptr);
     s_CanvasStepInstalled = false;
 }

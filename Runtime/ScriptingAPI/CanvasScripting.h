@@ -1,14 +1,15 @@
-// The canvas system's step of the player loop (its canvas-rebuild slot):
-// once a frame it calls the managed static Canvas.SendWillRenderCanvases
-// (looked up once by name in "QuarnEngine.dll"; an exception escaping the
-// handlers is logged and the frame goes on), so that the UI layer rebuilds
-// its layouts and meshes before the canvases are batched. Main thread.
+// The scripts' part of the canvas frame update: the canvas module's frame
+// step (its canvas-rebuild slot, Runtime/UI/CanvasManager.h) first calls the
+// managed static Canvas.SendWillRenderCanvases (looked up once by name in
+// "QuarnEngine.dll"; an exception escaping the handlers is logged and the
+// frame goes on), so that the UI layer rebuilds its layouts and meshes
+// before the canvases are collected and synced. Main thread.
 #pragma once
 
-// The loop step itself.
+// The call of the scripts' will-render event.
 void UpdateCanvases();
 
-// Fills the player loop's canvas-rebuild slot with UpdateCanvases; the
-// uninstall empties it when it still holds that step.
+// Installs UpdateCanvases as the canvas module's will-render hook; the
+// uninstall removes it when it is still installed.
 void InstallCanvasScripting();
 void UninstallCanvasScripting();

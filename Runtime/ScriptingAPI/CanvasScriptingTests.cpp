@@ -11,6 +11,7 @@
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/ScriptingAPI/CanvasRendererBindings.h"
 #include "Runtime/ScriptingAPI/GizmoBindings.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "ScriptingAPI/CameraEvents.h"
@@ -53,8 +54,11 @@ List<T>* ListOf(std::initializer_list<T> items)
 
 TEST_F(ScriptingAPI_Canvas, TheLoopsCanvasStepSendsWillRenderOnceAFrameAndLogsARaisingHandler)
 {
+    // The canvas module's frame step calls the hook the scripts install.
+    UI::InitCanvasModule();
     InstallCanvasScripting();
     ASSERT_TRUE(GetPlayerLoopHookTable().IsSet(kHookCanvasRebuild));
+    EXPECT_EQ(UI::GetCanvasWillRenderHook(), &UpdateCanvases);
     typedef qe::Canvas::WillRenderCanvases Handler;
     qe::Canvas::Statics& statics = mr::StaticsOf<qe::Canvas, qe::Canvas::Statics>();
     statics.willRenderCanvases = nullptr;
@@ -81,6 +85,10 @@ TEST_F(ScriptingAPI_Canvas, TheLoopsCanvasStepSendsWillRenderOnceAFrameAndLogsAR
 
     statics.willRenderCanvases = nullptr;
     UninstallCanvasScripting();
+    EXPECT_EQ(UI::GetCanvasWillRenderHook(), nullptr);
+    GetPlayerLoopHookTable().Call(kHookCanvasRebuild);
+    EXPECT_EQ(4, s_WillRenderCalls) << "without the hook the step only updates the canvases";
+    UI::ShutdownCanvasModule();
     EXPECT_FALSE(GetPlayerLoopHookTable().IsSet(kHookCanvasRebuild));
 }
 
