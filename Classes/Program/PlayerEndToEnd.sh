@@ -1243,6 +1243,11 @@ PY
     count "SampleUiElement: rebuilt in stage 3" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
+    # The level scene's overlay canvas "SampleOverlay" and its renderer load,
+    # sort and are collected every frame without an error line of the engine
+    # (its errors and warnings carry no file).
+    lacks "Could not produce class with ID"
+    lacks "(Filename:  Line: 0)"
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
     # Before the touch (frame 56, after the first picture's screen fade) the

@@ -55,7 +55,9 @@
 #include "Game/Visuals/LevelStateVisuals.h"
 #include "Game/Visuals/LevelSequences.h"
 #include "Game/Core/Localization.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/Visuals/ParticleEffectManager.h"
@@ -2502,10 +2504,32 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     return std::fclose(file) == 0 && written;
 }
 
+// The level scene's overlay canvas "SampleOverlay" (sorting order 5) with one
+// canvas renderer on its child "SampleOverlayPanel": the player loads,
+// sorts and collects it every frame after the level change. Nothing gives
+// the renderer a mesh yet, so it draws nothing.
+bool AddSampleOverlay(SceneBuilder& scene)
+{
+    GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
+    GameObject* panel = CreateGameObject("SampleOverlayPanel", "RectTransform", "CanvasRenderer", nullptr);
+    if (overlay == nullptr || panel == nullptr)
+        return false;
+    UI::Canvas* canvas = overlay->QueryComponent<UI::Canvas>();
+    if (canvas == nullptr || panel->QueryComponent<UI::CanvasRenderer>() == nullptr)
+        return false;
+    canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas->SetSortingOrder(5);
+    panel->QueryComponent<Transform>()->SetParent(overlay->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    scene.AddSceneGameObject(*overlay);
+    scene.AddSceneGameObject(*panel);
+    return true;
+}
+
 // "level1", the game's level scene "LevelScene", which a level change loads:
 // a camera "Camera" at (1.5, 0) showing 3 units above and below (where a
-// hero arriving through level 102's gate 1 stands) and the level scene's
-// entry, which builds the level the save's current data names.
+// hero arriving through level 102's gate 1 stands), the overlay canvas
+// "SampleOverlay" and the level scene's entry, which builds the level the
+// save's current data names.
 bool WriteLevelScene(const std::string& folder)
 {
     SceneBuilder scene(1);
@@ -2543,6 +2567,8 @@ bool WriteLevelScene(const std::string& folder)
     scene.AddSceneObject(*renderSettings);
     scene.AddSceneObject(*lightmapSettings);
     scene.AddSceneGameObject(*cameraObject);
+    if (!AddSampleOverlay(scene))
+        return false;
     scene.AddSceneObject(*entry);
     for (size_t i = 0; i < entry->GetComponentCount(); ++i)
     {

@@ -91,6 +91,8 @@
 #include "Kits/Skeleton/SkeletonPose.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Tools/SampleData/SampleShaders.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace
 {
@@ -484,6 +486,17 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_TRUE(cameras[0]->GetOrthographic());
     EXPECT_FLOAT_EQ(3.0f, cameras[0]->GetOrthographicSize());
     EXPECT_EQ(Vector3f(1.5f, 0.0f, -10.0f), cameras[0]->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
+    // The overlay canvas of order 5 and its one canvas renderer below it.
+    const std::vector<UI::Canvas*> canvases = LoadAllOf<UI::Canvas>("level1");
+    ASSERT_EQ(1u, canvases.size());
+    EXPECT_STREQ("SampleOverlay", canvases[0]->GetGameObject().GetName());
+    EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
+    EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
+    const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
+    ASSERT_EQ(1u, renderers.size());
+    const Transform* panel = renderers[0]->GetGameObject().QueryComponent<Transform>();
+    ASSERT_NE(nullptr, panel->GetParent());
+    EXPECT_EQ(&canvases[0]->GetGameObject(), panel->GetParent()->GetGameObjectPtr());
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
