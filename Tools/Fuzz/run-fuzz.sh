@@ -71,7 +71,7 @@ max_len_of() {
         TextureDecompressionFuzz) echo 40000 ;;
         SpriteOutlineFuzz) echo 4200 ;;
         PolygonColliderFuzz) echo 4096 ;;
-        LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz) echo 4096 ;;
+        LightingAssetFuzz|MeshFuzz|BinarySubProgramFuzz|SpriteFuzz|BaseLibTextFuzz|TextAssetFuzz|AnimationCurveFuzz|ParticleSystemFuzz|CanvasFuzz) echo 4096 ;;
         AnimationClipFuzz|AnimatorControllerFuzz) echo 8192 ;;
         ShaderTextFuzz|ShaderAssetFuzz) echo 16384 ;;
         # Whole font files: the built-in font's is about 400 KiB.
