@@ -155,6 +155,16 @@ PAIRS = [
     # linear search comparing every key field) against the same keys in a
     # hash map (no target: the cache is searched in order on purpose).
     ("TextBenchmarks", "BM_GeneratorCache_200Labels", "BM_UnorderedMap_200Labels", None, "time"),
+    # The canvas module's frame over 1,000 and 10,000 renderers of one root
+    # canvas: re-collecting the list and syncing every renderer it attached,
+    # syncing after every colour changed, and an idle frame, against copying
+    # the same records in a plain loop.
+    ("UIBenchmarks", "BM_Canvas_RecollectAndSync/1000", "BM_Canvas_CopyRecords/1000", 25.0, "time"),
+    ("UIBenchmarks", "BM_Canvas_RecollectAndSync/10000", "BM_Canvas_CopyRecords/10000", 15.0, "time"),
+    ("UIBenchmarks", "BM_Canvas_SyncChanged/1000", "BM_Canvas_CopyRecords/1000", 3.0, "time"),
+    ("UIBenchmarks", "BM_Canvas_SyncChanged/10000", "BM_Canvas_CopyRecords/10000", 2.0, "time"),
+    ("UIBenchmarks", "BM_Canvas_IdleFrame/1000", "BM_Canvas_CopyRecords/1000", 0.01, "time"),
+    ("UIBenchmarks", "BM_Canvas_IdleFrame/10000", "BM_Canvas_CopyRecords/10000", 0.01, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),
