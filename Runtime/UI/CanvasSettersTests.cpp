@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
@@ -151,6 +152,8 @@ TEST_F(UI_CanvasSetters, TheConsistencyCheckGivesTheCanvasARectTransformAndFixes
     EXPECT_NE(canvas->GetGameObject().GetComponentExactClass(CLASS_RectTransform), nullptr);
     EXPECT_EQ(canvas->GetGameObject().GetComponentExactClass(CLASS_Transform), nullptr);
     EXPECT_TRUE(canvas->GetRenderList().HasFlags(UI::kCanvasListRebuildBatches | UI::kCanvasListRecollect));
+    // The added rect transform goes with its game object.
+    DestroyGameObjectHierarchy(canvas->GetGameObject());
 
     MakeTree();
     // A nested canvas whose stored override was changed behind its back is
@@ -161,7 +164,7 @@ TEST_F(UI_CanvasSetters, TheConsistencyCheckGivesTheCanvasARectTransformAndFixes
     EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(bytes, *nested).failed);
     nested->CheckConsistency();
     EXPECT_TRUE(rootCanvas->GetNestedCanvases().empty());
-    EXPECT_EQ(RootNames(), (std::vector<std::string>{"Plain", "Root", "Child"}));
+    EXPECT_EQ(RootNames(), (std::vector<std::string>{"Root", "Child"}));
     EXPECT_EQ(nested->GetParentCanvas(), rootCanvas) << "it keeps its parent";
 }
 

@@ -20,7 +20,10 @@
 #include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
 
 namespace gotest
 {
@@ -438,4 +441,24 @@ private:
     ScriptingBridgeInterface* m_PreviousBridge = nullptr;
     std::vector<InstanceID> m_Created;
 };
+// Reads the sorting layers, in this order, into the tag manager as its
+// stored form gives them (no tags, no layer names).
+inline void LoadSortingLayers(TagManager& tags, const std::vector<SortingLayerEntry>& layers)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().Init(&sink);
+    std::vector<std::string> tagNames, layerNames;
+    dynamic_array<SortingLayerEntry> sorting(kMemTempAlloc);
+    for (const SortingLayerEntry& entry : layers)
+        sorting.push_back(entry);
+    transfer.Transfer(tagNames, "tags");
+    transfer.Transfer(layerNames, "layers");
+    transfer.Transfer(sorting, "m_SortingLayers");
+    transfer.Align();
+    transfer.GetCachedWriter().CompleteWriting();
+    const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
+    EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(stored, tags).failed);
+}
 }  // namespace gotest

@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/GameObjects/GameObjectsTestSupport.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
@@ -165,24 +166,7 @@ protected:
     }
 
     // Sorting layers in this order, one of them named "Default" with ID 0.
-    void SetSortingLayers(const std::vector<SortingLayerEntry>& layers)
-    {
-        dynamic_array<uint8_t> bytes(kMemSerialization);
-        MemoryCacheWriter sink(bytes);
-        BinaryWriteTransfer transfer;
-        transfer.GetCachedWriter().Init(&sink);
-        std::vector<std::string> tags, layerNames;
-        dynamic_array<SortingLayerEntry> sorting(kMemTempAlloc);
-        for (const SortingLayerEntry& entry : layers)
-            sorting.push_back(entry);
-        transfer.Transfer(tags, "tags");
-        transfer.Transfer(layerNames, "layers");
-        transfer.Transfer(sorting, "m_SortingLayers");
-        transfer.Align();
-        transfer.GetCachedWriter().CompleteWriting();
-        const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
-        EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(stored, *m_Tags).failed);
-    }
+    void SetSortingLayers(const std::vector<SortingLayerEntry>& layers) { gotest::LoadSortingLayers(*m_Tags, layers); }
 
     // A game object with a transform, a mesh filter and a mesh renderer.
     MeshRenderer* MakeMeshRenderer(const char* name, MeshFilter** outFilter = nullptr)

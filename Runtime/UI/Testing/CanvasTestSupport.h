@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Core/GameObjects/GameObjectsTestSupport.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Core/GameObjects/TagManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -150,21 +150,7 @@ protected:
     {
         TagManager* tags = Make<TagManager>();
         tags->Reset();
-        dynamic_array<uint8_t> bytes(kMemSerialization);
-        MemoryCacheWriter sink(bytes);
-        BinaryWriteTransfer transfer;
-        transfer.GetCachedWriter().Init(&sink);
-        std::vector<std::string> tagNames, layerNames;
-        dynamic_array<SortingLayerEntry> sorting(kMemTempAlloc);
-        for (const SortingLayerEntry& entry : layers)
-            sorting.push_back(entry);
-        transfer.Transfer(tagNames, "tags");
-        transfer.Transfer(layerNames, "layers");
-        transfer.Transfer(sorting, "m_SortingLayers");
-        transfer.Align();
-        transfer.GetCachedWriter().CompleteWriting();
-        const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
-        EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(stored, *tags).failed);
+        gotest::LoadSortingLayers(*tags, layers);
         GetManagerContext().SetManager(ManagerContext::kTagManager, tags);
         return tags;
     }
