@@ -56,10 +56,12 @@ struct XmlCursor
             return false;
         std::string inside = text.substr(at + 1, end - at - 1);
         at = end + 1;
+        // "</>" is a closing slash and nothing else: after the slash is
+        // taken there is no name left, so no second slash to take.
         outClosing = !inside.empty() && inside[0] == '/';
-        outEmpty = !inside.empty() && inside.back() == '/';
         if (outClosing)
             inside.erase(0, 1);
+        outEmpty = !inside.empty() && inside.back() == '/';
         if (outEmpty)
             inside.pop_back();
         const size_t nameEnd = inside.find_first_of(" \t\r\n");

@@ -42,6 +42,14 @@ TEST(ShellKit_BundleInfo, TextsThatAreNoPropertyListAreRefused)
         "<plist><dict><string>value without key</string></dict></plist>",
         "<plist><dict><key>a</key></dict></plist>",
         "<plist><dict><key>a</key><array><string>x</string>",
+        // Tags without a name, which once read past the tag's text.
+        "</>",
+        "<plist></>",
+        "<plist><dict></></dict></plist>",
+        "<plist><dict><key>a</key><array></></array></dict></plist>",
+        "<plist><dict><key>a</key><data></></data></dict></plist>",
+        "<plist><dict><key>a</key><string>b</string><//></dict></plist>",
+        "<plist><dict><key>a</key><string>b</string><></dict></plist>",
     };
     for (const char* text : refused)
     {
