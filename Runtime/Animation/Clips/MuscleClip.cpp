@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Clips/MuscleClip.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -505,12 +506,21 @@ const char* ValidateMuscleClip(const ClipMuscleConstant& blob)
         return "the value deltas do not cover every curve";
     if (clip != nullptr)
     {
+        // Samplers hold a value (and a streamed curve a key cache) for every
+        // curve, so every curve must stand on stored words: a dense curve on
+        // at least one frame's sample (a streamed curve on a word of its key
+        // stream, checked with the stream). Counts that only name curves
+        // would have a sampler allocate for billions of them.
         const DenseClip& dense = clip->m_DenseClip;
         if (dense.m_FrameCount < 0)
             return "the dense store has a negative frame count";
         const uint64_t samples = static_cast<uint64_t>(dense.m_FrameCount) * dense.m_CurveCount;
         if (dense.m_SampleArray.size < samples)
             return "the dense store holds fewer samples than its frames need";
+        if (dense.m_SampleArray.size < dense.m_CurveCount)
+            return "the dense store names more curves than it holds samples";
+        if (curveCount > std::numeric_limits<uint32_t>::max())
+            return "the clip has more curves than a sampler can hold";
         if (const char* streamProblem = CheckStreamedClip(*clip, blob.m_StopTime))
             return streamProblem;
     }

@@ -353,6 +353,29 @@ TEST(Animation_MuscleClip, ValidationNamesWhatDoesNotFit)
         {"no deltas", [](ClipMuscleConstant& b) { b.m_ValueArrayDelta.size = 0; }, true},
         {"dense frames past the samples", [](ClipMuscleConstant& b) { b.m_Clip->m_DenseClip.m_FrameCount = 3; }, false},
         {"negative frames", [](ClipMuscleConstant& b) { b.m_Clip->m_DenseClip.m_FrameCount = -1; }, false},
+        // Curve counts that no stored word backs: a sampler would ask for
+        // gigabytes.
+        {"dense curves without frames",
+         [](ClipMuscleConstant& b) {
+             b.m_Clip->m_DenseClip.m_FrameCount = 0;
+             b.m_Clip->m_DenseClip.m_CurveCount = 1900000000u;
+             b.m_ValueArrayDelta.size = 0;
+         },
+         false},
+        {"dense curves past the samples of one frame",
+         [](ClipMuscleConstant& b) {
+             b.m_Clip->m_DenseClip.m_FrameCount = 0;
+             b.m_Clip->m_DenseClip.m_CurveCount = 3;
+             b.m_ValueArrayDelta.size = 0;
+         },
+         false},
+        {"dense curves on one frame's samples",
+         [](ClipMuscleConstant& b) {
+             b.m_Clip->m_DenseClip.m_FrameCount = 1;
+             b.m_Clip->m_DenseClip.m_CurveCount = 2;
+             b.m_ValueArrayDelta.size = 0;
+         },
+         true},
     };
     for (const Case& c : cases)
     {

@@ -365,6 +365,10 @@ const char* CheckStreamedClip(const Clip& clip, float stopTime)
         return streamed.curveCount == 0 ? nullptr : "the streamed curves have no key stream";
     if (wordCount > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4))
         return "the key stream is longer than a sampling state can follow";
+    // A sampling state keeps a key cache for every streamed curve: each
+    // curve stands on stored words (its first key takes five).
+    if (streamed.curveCount > wordCount)
+        return "the streamed store names more curves than its key stream holds words";
     const uint32_t* words = streamed.data.begin();
     bool ended = false;
     float previousTime = kNegativeInfinity;

@@ -218,6 +218,7 @@ TEST_F(Animation_ClipSampling, KeyStreamsThatBreakTheRulesAreRefused)
         {"no frame after the stop time", noEnd, 3, false},
         {"last frame at the stop time", endAtStop, 3, false},
         {"frames out of order", backwards, 3, false},
+        {"more curves than the stream's words", good, static_cast<uint32_t>(good.size() + 1), false},
     };
     for (const auto& c : cases)
     {
