@@ -1,5 +1,7 @@
 #include "Runtime/Files/AssetBundles/BundleDownload.h"
 
+#include <algorithm>
+
 #include "Kits/Shell/ShellWWW.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 
@@ -80,6 +82,12 @@ uint64_t BundleDownload::GetSize() const
     return m_Data.size();
 }
 
+uint64_t BundleDownload::GetHeldBytes() const
+{
+    MutexLock lock(m_DataMutex);
+    return m_Data.capacity();
+}
+
 std::string BundleDownload::CopyData() const
 {
     MutexLock lock(m_DataMutex);
@@ -90,10 +98,12 @@ void BundleDownload::OnResponse(void* udata, int64_t status, uint64_t expectedLe
 {
     BundleDownload& download = *static_cast<BundleDownload*>(udata);
     download.m_Status.store(status, std::memory_order_release);
-    if (expectedLength > 0 && expectedLength < (uint64_t(1) << 32))
+    // The length is the server's word, not bytes that came: hold at most
+    // kMaxReservedBodyBytes ahead and let the body grow as it arrives.
+    if (expectedLength > 0)
     {
         MutexLock lock(download.m_DataMutex);
-        download.m_Data.reserve(size_t(expectedLength));
+        download.m_Data.reserve(size_t(std::min<uint64_t>(expectedLength, kMaxReservedBodyBytes)));
     }
 }
 

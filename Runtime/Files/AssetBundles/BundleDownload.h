@@ -22,6 +22,9 @@ class QuarnWWWConnectionDelegate;
 class BundleDownload
 {
 public:
+    // The most a response's Content-Length reserves before the body comes.
+    static constexpr uint64_t kMaxReservedBodyBytes = uint64_t(8) << 20;
+
     // Starts the request at once. caching/cacheKey/crc go to the streamed
     // record (see WWWStreamedBundle).
     BundleDownload(const std::string& url, const Hash128& cacheKey = Hash128(), uint32_t crc = 0, bool caching = false);
@@ -42,6 +45,9 @@ public:
     std::string GetError() const;
     int64_t GetStatus() const { return m_Status.load(std::memory_order_acquire); }
     uint64_t GetSize() const;
+    // The memory held for the body (its capacity): the response's length
+    // reserves at most kMaxReservedBodyBytes of it before the body comes.
+    uint64_t GetHeldBytes() const;
     std::string CopyData() const;
     // Null unless the body was an archive.
     WWWStreamedBundle* GetStreamedBundle() const { return m_Feeder.GetStreamedBundle(); }

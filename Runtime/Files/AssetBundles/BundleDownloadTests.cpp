@@ -51,8 +51,9 @@ protected:
 TEST_F(Files_BundleDownload, LoopbackDownloadsStreamIntoTheLoadFailOrCancelCleanly)
 {
     // The bundle trickles out in 997-byte writes; "/stall" sends half and
-    // waits for the client to go; "/text" is no archive; "/missing" is a 404
-    // whose body starts like an archive.
+    // waits for the client to go; "/huge" claims 4 GB and sends a kilobyte;
+    // "/text" is no archive; "/missing" is a 404 whose body starts like an
+    // archive.
     const std::string bytes = m_Bytes;
     std::atomic<int> stalled{0};
     wwwtest::Server server([&](const wwwtest::Request& request, wwwtest::Connection& connection) {
@@ -73,6 +74,12 @@ TEST_F(Files_BundleDownload, LoopbackDownloadsStreamIntoTheLoadFailOrCancelClean
                 stalled = 1;
                 connection.WaitForClientToGo();
             }
+        }
+        else if (target == "/huge")
+        {
+            // A length of 4,000,000,000 and a kilobyte of body.
+            connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\nConnection: close\r\n\r\n");
+            connection.Write(bytes.substr(0, 1000));
         }
         else if (target == "/text")
             connection.Respond(200, "OK", "", "plain text, no archive");
@@ -140,6 +147,17 @@ TEST_F(Files_BundleDownload, LoopbackDownloadsStreamIntoTheLoadFailOrCancelClean
         EXPECT_TRUE(download.GetStreamedBundle()->IsFailed());
         EXPECT_EQ(download.GetError(), "Failed to download '" + server.URL("/missing") + "': not found (404)");
         EXPECT_EQ(download.GetStreamedBundle()->GetError(), download.GetError());
+    }
+
+    // A length far beyond what comes reserves no more than the bound; the
+    // short body fails the transfer.
+    {
+        BundleDownload download(server.URL("/huge"));
+        download.WaitUntilDone();
+        EXPECT_TRUE(download.IsDone());
+        EXPECT_EQ(download.GetSize(), 1000u);
+        EXPECT_LE(download.GetHeldBytes(), BundleDownload::kMaxReservedBodyBytes);
+        EXPECT_NE(download.GetError(), "");
     }
 
     // Dropped while it runs: the transport is aborted and the record failed.
