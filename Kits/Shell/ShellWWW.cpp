@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "Kits/Shell/ShellPaths.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -61,6 +62,10 @@ const char kWWWHttpNotice[] =
 const char kWWWWebQueueName[] = "com.quarn.WebOperationQueue";
 const char kWWWFileQueueName[] = "com.quarn.FileOperationQueue";
 const int kWWWMaxRedirects = 20;
+// A response head of more lines or bytes than these is refused (-1011):
+// what a server sends is held in memory until the head ends.
+const size_t kWWWMaxHeaderLines = 1000;
+const size_t kWWWMaxHeaderBytes = 256 * 1024;
 
 // --- Settings ----------------------------------------------------------
 struct WWWSettings
@@ -399,6 +404,8 @@ const WWWError kWWWSecureFailed = {-1200, "A secure connection to the server cou
 const WWWError kWWWUntrusted = {-1202, "The server's certificate is not trusted."};
 const WWWError kWWWUnknown = {-1, "The request failed."};
 const WWWError kWWWBadHeader = {-1000, "A request header contains a line break or a NUL byte."};
+const WWWError kWWWBadResponse = {-1011, "The server's response could not be read."};
+const WWWError kWWWResponseHeadTooLarge = {-1011, "The server's response header is too large."};
 
 WWWError WWWErrorForCurl(CURLcode result, long osErrno)
 {
@@ -419,6 +426,7 @@ WWWError WWWErrorForCurl(CURLcode result, long osErrno)
     case CURLE_PARTIAL_FILE:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM: return kWWWConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY: return kWWWBadResponse;
     case CURLE_PEER_FAILED_VERIFICATION: return kWWWUntrusted;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -531,6 +539,12 @@ struct WWWHop
     bool credentialsInUse = false;
     int64_t status = 0;
     std::vector<ShellWWWHeaderField> fields;
+    // Each field's place in fields by its lower-case name.
+    std::unordered_map<std::string, size_t> fieldIndex;
+    size_t headLines = 0;
+    size_t headBytes = 0;
+    // The head was refused (too large, or a folded first line).
+    const WWWError* refusal = nullptr;
     bool headersComplete = false;
     bool responseReported = false;
     WWWHopAction action = kWWWHopDeliver;
@@ -559,14 +573,18 @@ bool WWWIsRedirectStatus(int64_t status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-const ShellWWWHeaderField* WWWFindField(const std::vector<ShellWWWHeaderField>& fields, const char* name)
+std::string WWWLowerCase(const std::string& text)
 {
-    for (const ShellWWWHeaderField& field : fields)
-    {
-        if (WWWEqualsIgnoringCase(field.name, name))
-            return &field;
-    }
-    return nullptr;
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+const ShellWWWHeaderField* WWWFindField(const WWWHop& hop, const char* name)
+{
+    const auto found = hop.fieldIndex.find(WWWLowerCase(name));
+    return found == hop.fieldIndex.end() ? nullptr : &hop.fields[found->second];
 }
 
 std::string WWWHeaderText(int64_t status, const std::vector<ShellWWWHeaderField>& fields)
@@ -626,9 +644,9 @@ bool WWWHeadersComplete(WWWHop& hop)
     if (hop.status >= 100 && hop.status < 200)
         return true;
     hop.headersComplete = true;
-    if (WWWIsRedirectStatus(hop.status) && WWWFindField(hop.fields, "Location") != nullptr)
+    if (WWWIsRedirectStatus(hop.status) && WWWFindField(hop, "Location") != nullptr)
     {
-        hop.location = WWWResolve(hop.url, WWWFindField(hop.fields, "Location")->value);
+        hop.location = WWWResolve(hop.url, WWWFindField(hop, "Location")->value);
         const std::string scheme = WWWSchemeOf(hop.location.c_str());
         if (!state.manuallyHandleRedirect || (scheme != "http" && scheme != "https"))
         {
@@ -656,7 +674,7 @@ bool WWWHeadersComplete(WWWHop& hop)
         ++state.retryCount;
     if (hop.status == 401 && !hop.credentialsInUse)
     {
-        const ShellWWWHeaderField* offer = WWWFindField(hop.fields, "WWW-Authenticate");
+        const ShellWWWHeaderField* offer = WWWFindField(hop, "WWW-Authenticate");
         if (offer == nullptr)
             return true;
         ShellWWWChallenge challenge;
@@ -702,9 +720,17 @@ size_t WWWHeaderLine(char* buffer, size_t size, size_t count, void* user)
     const char* end = buffer + length;
     while (end != begin && (end[-1] == '\n' || end[-1] == '\r'))
         --end;
+    // Every line of every head counts (interim 1xx heads too).
+    hop.headBytes += length;
+    if (++hop.headLines > kWWWMaxHeaderLines || hop.headBytes > kWWWMaxHeaderBytes)
+    {
+        hop.refusal = &kWWWResponseHeadTooLarge;
+        return 0;
+    }
     if (length >= 5 && std::strncmp(begin, "HTTP/", 5) == 0)
     {
         hop.fields.clear();
+        hop.fieldIndex.clear();
         hop.headersComplete = false;
         const char* space = static_cast<const char*>(std::memchr(begin, ' ', static_cast<size_t>(end - begin)));
         hop.status = space != nullptr ? std::atoi(std::string(space + 1, end).c_str()) : 0;
@@ -712,7 +738,14 @@ size_t WWWHeaderLine(char* buffer, size_t size, size_t count, void* user)
     }
     if (begin == end)
         return WWWHeadersComplete(hop) ? length : 0;
-    if ((*begin == ' ' || *begin == '\t') && !hop.fields.empty())
+    if ((*begin == ' ' || *begin == '\t') && hop.fields.empty())
+    {
+        // A head whose first field line is folded continues nothing: no
+        // field of this response to add it to.
+        hop.refusal = &kWWWBadResponse;
+        return 0;
+    }
+    if (*begin == ' ' || *begin == '\t')
     {
         // A folded line continues the last field after one space.
         while (begin != end && (*begin == ' ' || *begin == '\t'))
@@ -731,14 +764,13 @@ size_t WWWHeaderLine(char* buffer, size_t size, size_t count, void* user)
     std::string text = WWWCleanField(value, end);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
-    for (ShellWWWHeaderField& field : hop.fields)
+    const auto placed = hop.fieldIndex.emplace(WWWLowerCase(name), hop.fields.size());
+    if (!placed.second)
     {
-        if (WWWEqualsIgnoringCase(field.name, name.c_str()))
-        {
-            field.value += ", ";
-            field.value += text;
-            return length;
-        }
+        ShellWWWHeaderField& field = hop.fields[placed.first->second];
+        field.value += ", ";
+        field.value += text;
+        return length;
     }
     hop.fields.push_back(ShellWWWHeaderField{std::move(name), std::move(text)});
     return length;
@@ -815,12 +847,19 @@ void WWWRunWebRequest(QuarnWWWConnectionDelegate& delegate)
         caFile = settings.caFile;
         idleTimeout = settings.idleTimeout;
     }
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr)
-        return WWWFail(state, kWWWUnknown.code, kWWWUnknown.text);
     for (;;)
     {
-        curl_easy_reset(curl);
+        // Each hop on a handle of its own: nothing of a response read before
+        // (a challenge's, a redirect's) stays in libcurl's state when the
+        // next one is read (libcurl 7.88's header store could keep a freed
+        // field of the last response and unfold a folded first line into
+        // it).
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr)
+        {
+            WWWFail(state, kWWWUnknown.code, kWWWUnknown.text);
+            break;
+        }
         WWWHop hop;
         hop.state = &state;
         hop.delegate = &delegate;
@@ -874,8 +913,22 @@ void WWWRunWebRequest(QuarnWWWConnectionDelegate& delegate)
         }
         const CURLcode result = curl_easy_perform(curl);
         curl_slist_free_all(headers);
+        long osErrno = 0;
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
+        long responseCode = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+        if (!hop.responseReported)
+            hop.status = responseCode;
+        const uint64_t expectedLength = WWWExpectedLength(hop);
+        curl_easy_cleanup(curl);
+        hop.curl = nullptr;
         if (state.shouldAbort || hop.action == kWWWHopReportedRedirect)
             break;
+        if (hop.refusal != nullptr)
+        {
+            WWWFail(state, hop.refusal->code, hop.refusal->text);
+            break;
+        }
         if (hop.action == kWWWHopAnswerChallenge)
         {
             answering = true;
@@ -911,23 +964,15 @@ void WWWRunWebRequest(QuarnWWWConnectionDelegate& delegate)
         }
         if (result != CURLE_OK)
         {
-            long osErrno = 0;
-            curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
             const WWWError error = WWWErrorForCurl(result, osErrno);
             WWWFail(state, error.code, error.text);
             break;
         }
         if (!hop.responseReported)
-        {
-            long code = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-            hop.status = code;
-            WWWReportResponse(hop, WWWExpectedLength(hop));
-        }
+            WWWReportResponse(hop, expectedLength);
         WWWFinish(state);
         break;
     }
-    curl_easy_cleanup(curl);
     // An abort ended the request already; make sure every path ends it.
     WWWEndRequest(state);
 }

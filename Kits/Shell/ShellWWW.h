@@ -22,7 +22,9 @@
 // per field in arrival order (repeated fields joined with ", "; CR, LF and
 // NUL removed). A status of 400 or more is reported as an error (status,
 // status text) and then as the response; its body still arrives. Failures
-// report an error then finished; a success reports finished.
+// report an error then finished; a success reports finished. A response head
+// of more than 1,000 lines or 256 KiB, or one whose first field line is a
+// folded continuation, is refused with -1011.
 //
 // Redirects: an asynchronous request follows up to 20 redirects itself
 // (more: -1007), to http and https URLs only (else -1010); when the origin
@@ -47,7 +49,7 @@
 // out (also a request that receives nothing for the idle timeout, 60 s), -1002
 // unsupported URL, -1003 host not found, -1004 cannot connect, -1005
 // connection lost, -1007 too many redirects, -1009 offline, -1010 invalid
-// redirect, -1100, -1101, -1102 (file URLs), -1200 secure connection failed,
+// redirect, -1011 a response that cannot be read, -1100, -1101, -1102 (file URLs), -1200 secure connection failed,
 // -1202 certificate not trusted, -1 anything else.
 #pragma once
 

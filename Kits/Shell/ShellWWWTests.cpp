@@ -492,6 +492,68 @@ TEST_F(ShellWWWTest, FailuresMapOntoThePlatformCodes)
               (std::vector<std::string>{"response 200 100", "data", "error -1001 The request timed out.", "finished"}));
 }
 
+// Response heads a server could use against the client: many fields (each
+// new one was once compared with every earlier one), many bytes, a folded
+// first field line (also right after an answered challenge, where libcurl
+// 7.88 could unfold it into a freed field of the challenge's response).
+TEST_F(ShellWWWTest, ResponseHeadsBeyondTheBoundsOrStartingWithAFoldedLineAreRefused)
+{
+    auto fields = [](int count, const std::string& value) {
+        std::string head;
+        for (int i = 0; i < count; ++i)
+            head += "X-Field-" + std::to_string(i % 500) + ": " + value + "\r\n";
+        return head;
+    };
+    const std::string foldedFirst = StatusLine(200, "OK") + " folded\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    wwwtest::Server server([&](const wwwtest::Request& request, wwwtest::Connection& connection) {
+        const std::string& path = request.target;
+        if (path == "/many")
+            connection.Write(StatusLine(200, "OK") + fields(16000, "v") + "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+        else if (path == "/large")
+            connection.Write(StatusLine(200, "OK") + fields(10, std::string(30000, 'x')) +
+                             "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+        else if (path == "/within")
+            connection.Write(StatusLine(200, "OK") + fields(990, "v") + "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+        else if (path == "/folded-first")
+            connection.Write(foldedFirst);
+        else
+            connection.Respond(404, "Not Found", "", "");
+    });
+    const std::vector<std::string> tooLarge = {"error -1011 The server's response header is too large.", "finished"};
+    const std::vector<std::string> unreadable = {"error -1011 The server's response could not be read.", "finished"};
+    const std::vector<ResponseCase> cases = {
+        {"/many", tooLarge, ""},
+        {"/large", tooLarge, ""},
+        {"/folded-first", unreadable, ""},
+        {"/within", {"response 200 2", "data", "finished"}, "ok"},
+    };
+    for (const ResponseCase& test : cases)
+    {
+        WWWRecorder recorder;
+        RunRequest(recorder, server.URL(test.path));
+        EXPECT_EQ(recorder.Events(), test.events) << test.path;
+        EXPECT_EQ(recorder.body, test.body) << test.path;
+        if (std::string(test.path) == "/within")
+        {
+            // Repeated fields joined in arrival order: 990 lines over 500 names.
+            EXPECT_NE(recorder.headerText.find("\nX-Field-0: v, v\n"), std::string::npos);
+            EXPECT_NE(recorder.headerText.find("\nX-Field-499: v\n"), std::string::npos);
+        }
+    }
+
+    // The answer to a challenge starts with a folded line.
+    wwwtest::Server secure([&](const wwwtest::Request& request, wwwtest::Connection& connection) {
+        if (request.Header("Authorization") == "Basic " + Base64("user:pass word"))
+            connection.Write(foldedFirst);
+        else
+            connection.Respond(401, "Unauthorized", "WWW-Authenticate: Basic realm=\"test\"\r\nX-Last: field\r\n", "denied");
+    }, s_Authority);
+    WWWRecorder answered;
+    RunRequest(answered, "https://user:pass%20word@127.0.0.1:" + std::to_string(secure.Port()) + "/s");
+    EXPECT_EQ(answered.Events(), unreadable);
+    EXPECT_EQ(secure.RequestCount(), 2);
+}
+
 TEST_F(ShellWWWTest, AbortEndsTheRequestAtOnceFromAnyThreadAndNothingIsReportedAfterIt)
 {
     wwwtest::Server server([](const wwwtest::Request& request, wwwtest::Connection& connection) {
