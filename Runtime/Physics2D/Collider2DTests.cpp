@@ -642,6 +642,25 @@ TEST_F(Physics2D_Collider2D, PolygonPathsAndFixtures)
         EXPECT_EQ(polygon->GetPathCount(), 1u);
     }
 
+    // An outline over the point bound: no shape, and the error names the
+    // object (the tessellator never sees it).
+    {
+        Polygon2D::TPath star(kMemTempAlloc);
+        for (int i = 0; i < 65536; ++i)
+        {
+            const float angle = static_cast<float>(i) * 6.2831855f / 65536.0f;
+            const float r = i % 2 == 0 ? 400.0f : 240.0f;
+            star.push_back(Vector2f(r * std::cos(angle), r * std::sin(angle)));
+        }
+        LogCapture log;
+        polygon->SetPath(0, star);
+        EXPECT_FALSE(polygon->HasFixtures());
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0],
+                  "Cannot create 2D polygon collider shapes on 'polygon' as its paths hold 65536 points; at most 4096 "
+                  "are taken.\n");
+    }
+
     // Path 0 under three points: nothing, whatever path 1 holds.
     Polygon2D::TPaths paths(kMemTempAlloc);
     paths.push_back(Path({{0, 0}, {1, 0}}));

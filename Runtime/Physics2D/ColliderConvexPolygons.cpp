@@ -573,31 +573,42 @@ bool DecomposeIntoConvexPieces(const ColliderPaths& contours, dynamic_array<Coll
     return true;
 }
 
-void BuildPolygonColliderShapes(const ColliderPaths& paths, const Vector2f& offset, const Matrix4x4f& matrix,
-                                float radius, dynamic_array<b2PolygonShape>& outShapes)
+bool BuildPolygonColliderShapes(const ColliderPaths& paths, const Vector2f& offset, const Matrix4x4f& matrix,
+                                float radius, dynamic_array<b2PolygonShape>& outShapes, size_t* outPointCount)
 {
     outShapes.clear();
+    if (outPointCount != nullptr)
+        *outPointCount = 0;
     if (paths.empty() || paths[0].size() < 3)
-        return;
+        return true;
     ColliderPaths contours(kMemTempAlloc);
     ColliderPath prepared(kMemTempAlloc);
+    size_t points = 0;
     for (const ColliderPath& path : paths)
     {
         if (path.size() < 3)
             continue;
         PrepareColliderPath(path.data(), path.size(), offset, matrix, prepared);
         if (prepared.size() >= 3)
+        {
+            points += prepared.size();
             contours.push_back(prepared);
+        }
     }
+    if (outPointCount != nullptr)
+        *outPointCount = points;
+    if (points > static_cast<size_t>(kMaxColliderOutlinePoints))
+        return false;
     if (contours.empty())
-        return;
+        return true;
     dynamic_array<ColliderPolygonPiece> pieces(kMemTempAlloc);
     if (!DecomposeIntoConvexPieces(contours, pieces))
-        return;
+        return true;
     outShapes.reserve(pieces.size());
     for (const ColliderPolygonPiece& piece : pieces)
     {
         b2PolygonShape& shape = outShapes.emplace_back();
         SetAcceptedPolygonShape(shape, piece.points, piece.count, radius);
     }
+    return true;
 }

@@ -27,6 +27,11 @@ class b2PolygonShape;
 enum : int32_t
 {
     kMaxColliderPieceVertices = 8,
+    // The most points the prepared contours of one polygon collider hold
+    // together. The tessellator's time grows with the square of the points
+    // of a spiky outline (a star of 65,536 points takes seconds, one of 4,096
+    // a few milliseconds), so a larger outline is refused whole.
+    kMaxColliderOutlinePoints = 4096,
 };
 
 // Two points closer than 0.0025 count as one (squared).
@@ -79,9 +84,12 @@ bool TessellateColliderContours(const ColliderPaths& contours, dynamic_array<Vec
 // path 0 has fewer than 3 points; otherwise every path with at least 3
 // points is prepared, paths keeping at least 3 become contours, and the
 // pieces become Box2D polygons with the given skin radius. outShapes is
-// replaced.
-void BuildPolygonColliderShapes(const ColliderPaths& paths, const Vector2f& offset, const Matrix4x4f& matrix,
-                                float radius, dynamic_array<b2PolygonShape>& outShapes);
+// replaced. False (and no shape) when the contours hold more than
+// kMaxColliderOutlinePoints points together; outPointCount, when given,
+// receives the contours' point count.
+bool BuildPolygonColliderShapes(const ColliderPaths& paths, const Vector2f& offset, const Matrix4x4f& matrix,
+                                float radius, dynamic_array<b2PolygonShape>& outShapes,
+                                size_t* outPointCount = nullptr);
 
 // A Box2D polygon from points that passed IsAcceptedConvexPolygon.
 void SetAcceptedPolygonShape(b2PolygonShape& shape, const Vector2f* points, int32_t count, float radius);

@@ -247,6 +247,46 @@ TEST(Physics2D_ColliderConvexPolygons, DroppedPathsLeaveTheOthers)
     EXPECT_EQ(Coverage(moved, 1.0f, 1.5f), 0);
 }
 
+TEST(Physics2D_ColliderConvexPolygons, OutlinesOverThePointBoundAreRefusedBeforeTheTessellator)
+{
+    // Stars whose points all survive preparation (0.0025 apart at least); a
+    // star of 65,536 points took the tessellator tens of seconds.
+    auto star = [](int count, float radius) {
+        ColliderPath path(kMemTempAlloc);
+        for (int i = 0; i < count; ++i)
+        {
+            const float angle = static_cast<float>(i) * 6.2831855f / static_cast<float>(count);
+            const float r = i % 2 == 0 ? radius : radius * 0.6f;
+            path.push_back(Vector2f(r * std::cos(angle), r * std::sin(angle)));
+        }
+        return path;
+    };
+    const struct
+    {
+        const char* what;
+        ColliderPaths paths;
+        bool built;
+    } cases[] = {
+        {"65,536 points", MakePaths({star(65536, 400.0f)}), false},
+        {"the bound exactly", MakePaths({star(kMaxColliderOutlinePoints, 100.0f)}), true},
+        {"the bound over two paths", MakePaths({star(kMaxColliderOutlinePoints / 2, 100.0f),
+                                                star(kMaxColliderOutlinePoints / 2 + 2, 20.0f)}), false},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<b2PolygonShape> shapes(kMemTempAlloc);
+        size_t points = 0;
+        EXPECT_EQ(BuildPolygonColliderShapes(c.paths, Vector2f(0.0f, 0.0f), Identity(), 0.01f, shapes, &points),
+                  c.built)
+            << c.what;
+        size_t given = 0;
+        for (const ColliderPath& path : c.paths)
+            given += path.size();
+        EXPECT_EQ(points, given) << c.what;
+        EXPECT_EQ(shapes.empty(), !c.built) << c.what;
+    }
+}
+
 TEST(Physics2D_ColliderConvexPolygons, ConcaveOutlineBecomesPiecesOfAtMostEightVertices)
 {
     // A 64-point star: concave everywhere.

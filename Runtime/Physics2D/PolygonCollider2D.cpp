@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
 #include "Runtime/Physics2D/ColliderConvexPolygons.h"
@@ -171,7 +172,16 @@ void PolygonCollider2D::CreateShapes(const Rigidbody2D* excluded)
     if (body == nullptr)
         return;
     dynamic_array<b2PolygonShape> shapes(kMemTempAlloc);
-    BuildPolygonColliderShapes(paths, m_Offset, matrix, GetPolygonSkinRadius(), shapes);
+    size_t points = 0;
+    if (!BuildPolygonColliderShapes(paths, m_Offset, matrix, GetPolygonSkinRadius(), shapes, &points))
+    {
+        const GameObject* gameObject = GetGameObjectPtr();
+        LogFormat(kLogModeError, GetInstanceID(),
+                  "Cannot create 2D polygon collider shapes on '%s' as its paths hold %zu points; at most %d are "
+                  "taken.\n",
+                  gameObject != nullptr ? gameObject->GetName() : "", points, static_cast<int>(kMaxColliderOutlinePoints));
+        return;
+    }
     if (shapes.empty())
         return;
     dynamic_array<const b2Shape*> pieces(kMemTempAlloc);
