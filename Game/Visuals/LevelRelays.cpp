@@ -13,8 +13,9 @@
 #include "ScriptingAPI/ManagedTransform.h"
 
 namespace rx = reactions;
-template<class T>
-using List = System::Collections::Generic::List<T>;
+// A using-declaration, not an alias template: files batched into one
+// translation unit may each declare it.
+using System::Collections::Generic::List;
 
 const char* const kSequenceEventA = "SequenceEventA";
 const char* const kSequenceEventC = "SequenceEventC";

@@ -21,8 +21,9 @@
 #include "ScriptingAPI/ManagedTransform.h"
 
 namespace rx = reactions;
-template<class T>
-using List = System::Collections::Generic::List<T>;
+// A using-declaration, not an alias template: files batched into one
+// translation unit may each declare it.
+using System::Collections::Generic::List;
 
 const char* const kGateUnlockEvent = "GatesOpened";
 const char* const kLevelCompleteEvent = "LevelCompleted";

@@ -20,8 +20,9 @@
 using QuarnEngine::SpriteRenderer;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
-template<class T>
-using List = System::Collections::Generic::List<T>;
+// A using-declaration, not an alias template: files batched into one
+// translation unit may each declare it.
+using System::Collections::Generic::List;
 
 const char* const kFlockReturnMethod = "ReturnToPool";
 

@@ -34,8 +34,9 @@ namespace rx = reactions;
 using QuarnEngine::Color;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
-template<class T>
-using List = System::Collections::Generic::List<T>;
+// A using-declaration, not an alias template: files batched into one
+// translation unit may each declare it.
+using System::Collections::Generic::List;
 
 const char* const kBlinkerPulseMethod = "Pulse";
 const char* const kBlinkerSound = "HintPulse";

@@ -108,10 +108,17 @@ void CheckStore(const Texture2D& texture)
         for (int level = 0; level < store->GetMipCount(); ++level)
         {
             ImageRef view;
-            if (!store->GetImageRef(image, level, view))
+            // A view of a format images do not hold (or of no pixels) has no
+            // data: it lies nowhere.
+            if (!store->GetImageRef(image, level, view) || view.GetImageData() == nullptr)
                 continue;
-            const uint8_t* end = view.GetImageData() + static_cast<size_t>(view.GetRowBytes()) * view.GetHeight();
-            if (view.GetImageData() < store->GetData() || end > store->GetData() + store->GetStorageSize())
+            // Addresses compared as numbers: no pointer is formed past the
+            // storage.
+            const uintptr_t begin = reinterpret_cast<uintptr_t>(view.GetImageData());
+            const uintptr_t base = reinterpret_cast<uintptr_t>(store->GetData());
+            const uint64_t bytes = static_cast<uint64_t>(view.GetRowBytes()) * static_cast<uint64_t>(view.GetHeight());
+            if (begin < base || begin - base > store->GetStorageSize() ||
+                bytes > store->GetStorageSize() - (begin - base))
                 Fail("a mip level lies outside the storage");
         }
     }
