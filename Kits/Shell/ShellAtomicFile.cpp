@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Runtime/Core/Process/ProcessTemporaries.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 namespace
@@ -50,12 +50,12 @@ namespace
 
 bool ShellWriteFileAtomically(const std::string& path, const void* data, size_t size, ShellAtomicWriteMode mode)
 {
-    std::string temporary = path + kTemporaryInfix + "XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int descriptor = CreateProcessTemporary(path, kTemporaryInfix, temporary);
     if (descriptor < 0)
         return false;
 
-    bool written = fchmod(descriptor, 0600) == 0 && WriteAll(descriptor, data, size) && fsync(descriptor) == 0;
+    bool written = WriteAll(descriptor, data, size) && fsync(descriptor) == 0;
     int error = errno;
     if (close(descriptor) != 0 && written)
     {
@@ -89,7 +89,9 @@ bool ShellWriteFileAtomically(const std::string& path, const void* data, size_t 
 bool ShellReadWholeFile(const std::string& path, size_t maxSize, std::string& out)
 {
     out.clear();
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe (or a device) in the file's place
+    // would otherwise block the open until a writer comes.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return false;
     struct stat info;
@@ -101,6 +103,8 @@ bool ShellReadWholeFile(const std::string& path, size_t maxSize, std::string& ou
         errno = error;
         return false;
     }
+    // A regular file reads the same either way; reads wait as usual.
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     if (static_cast<unsigned long long>(info.st_size) > maxSize)
     {
         close(descriptor);
@@ -138,19 +142,7 @@ bool ShellReadWholeFile(const std::string& path, size_t maxSize, std::string& ou
 
 void ShellRemoveStaleTemporaries(const std::string& path)
 {
-    std::string folder = DeleteLastPathComponent(path);
-    if (folder.empty())
-        folder = ".";
-    const std::string prefix = GetLastPathComponent(path) + kTemporaryInfix;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return;
-    while (dirent* entry = readdir(directory))
-    {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-            unlink(JoinPath(folder, entry->d_name).c_str());
-    }
-    closedir(directory);
+    RemoveStaleProcessTemporaries(path, kTemporaryInfix);
 }
 
 void ShellSetBeforeFileReplaceHook(ShellBeforeFileReplaceHook hook)

@@ -2,11 +2,12 @@
 // files (the user defaults store, the vendor identifier).
 //
 // A write goes to a new temporary file beside the target
-// ("<path>.tmp-XXXXXX", mode 0600), is flushed to the disk, and is then put
-// in place in one step; the folder is flushed afterwards. Whatever moment
-// the process dies at, the target holds either its old contents or the new
-// ones, never a part; at worst a temporary file is left over, which
-// ShellRemoveStaleTemporaries clears.
+// ("<path>.tmp-<pid>-XXXXXX", mode 0600, named after the writing process),
+// is flushed to the disk, and is then put in place in one step; the folder
+// is flushed afterwards. Whatever moment the process dies at, the target
+// holds either its old contents or the new ones, never a part; at worst a
+// temporary file is left over, which ShellRemoveStaleTemporaries clears once
+// its process is gone (ProcessTemporaries.h).
 #pragma once
 
 #include <cstddef>
@@ -24,11 +25,15 @@ enum ShellAtomicWriteMode
 // False on failure, with errno telling why; the temporary is removed then.
 bool ShellWriteFileAtomically(const std::string& path, const void* data, size_t size, ShellAtomicWriteMode mode);
 
-// The whole file into out. False when it cannot be opened or read or is
-// larger than maxSize (errno EFBIG); a missing file leaves errno ENOENT.
+// The whole file into out. False when it cannot be opened or read, is no
+// regular file (errno EINVAL; a named pipe is refused without waiting for a
+// writer) or is larger than maxSize (errno EFBIG); a missing file leaves
+// errno ENOENT.
 bool ShellReadWholeFile(const std::string& path, size_t maxSize, std::string& out);
 
-// Deletes the temporaries a write of path left behind.
+// Deletes the temporaries writes of path left behind whose processes are
+// gone (and those of earlier versions, "<path>.tmp-XXXXXX"); a running
+// process's temporary stays.
 void ShellRemoveStaleTemporaries(const std::string& path);
 
 // Test seam: called with the complete temporary file and the target just

@@ -260,7 +260,7 @@ void ShellUserDefaults::Load()
         if (errno != EFBIG)
         {
             LogFormat(kLogModeError, 0, "Cannot read the preference store '%s': %s; the preferences start empty",
-                      m_FilePath.c_str(), std::strerror(errno));
+                      m_FilePath.c_str(), errno == EINVAL ? "it is not a regular file" : std::strerror(errno));
             return;
         }
         tooLarge = true;

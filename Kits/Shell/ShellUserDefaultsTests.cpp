@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,4 +227,46 @@ TEST_F(Shell_UserDefaults, AFailedWriteKeepsTheChangesPending)
     unlink((m_Root + "/blocked").c_str());
     EXPECT_TRUE(store.Synchronize()) << "the change is written once the folder can be made";
     EXPECT_EQ(IntegerOf(ShellUserDefaults(m_Root + "/blocked/UserDefaults"), "x"), 1);
+}
+
+TEST_F(Shell_UserDefaults, ANamedPipeInPlaceOfTheStoreIsRefusedWithoutWaiting)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(m_Root + "/prefs"));
+    ASSERT_EQ(mkfifo(StorePath().c_str(), 0600), 0);
+    LogCapture capture;
+    // Would block for a writer if the store were opened as usual.
+    ShellUserDefaults store(StorePath());
+    EXPECT_EQ(store.GetCount(), 0u);
+    EXPECT_TRUE(capture.Contains("Cannot read the preference store '" + StorePath() +
+                                 "': it is not a regular file; the preferences start empty"));
+    // A change is stored in the pipe's place.
+    store.SetInteger("runs", 1);
+    ASSERT_TRUE(store.Synchronize());
+    EXPECT_EQ(IntegerOf(ShellUserDefaults(StorePath()), "runs"), 1);
+}
+
+TEST_F(Shell_UserDefaults, AnotherRunningProcesssTemporaryIsLeftToIt)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(m_Root + "/prefs"));
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+    {
+        pause();
+        _exit(0);
+    }
+    const std::string theirs = StorePath() + ".tmp-" + std::to_string(other) + "-Ab12Cd";
+    const std::string older = StorePath() + ".tmp-Zz9Yy8";  // an earlier version's name
+    WriteBytes(theirs, "being written");
+    WriteBytes(older, "left over");
+    ShellUserDefaults store(StorePath());
+    store.SetInteger("x", 2);
+    ASSERT_TRUE(store.Synchronize());
+    EXPECT_EQ(ReadBytes(theirs), "being written");
+    EXPECT_FALSE(shelltest::IsFilePresent(older));
+    kill(other, SIGKILL);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    store.SetInteger("x", 3);
+    ASSERT_TRUE(store.Synchronize());
+    EXPECT_EQ(shelltest::ListTree(m_Root + "/prefs"), std::vector<std::string>{"UserDefaults"});
 }

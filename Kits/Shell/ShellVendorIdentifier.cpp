@@ -94,7 +94,8 @@ namespace
             return stored;
         if (!existed && errno != ENOENT)
         {
-            LogFormat(kLogModeWarning, 0, "Cannot read the vendor identifier '%s': %s", path.c_str(), std::strerror(errno));
+            LogFormat(kLogModeError, 0, "Cannot read the vendor identifier '%s': %s; the device has no identifier",
+                      path.c_str(), errno == EINVAL ? "it is not a regular file" : std::strerror(errno));
             return std::string();
         }
 
@@ -108,7 +109,8 @@ namespace
             LogFormat(kLogModeWarning, 0, "The vendor identifier '%s' was not valid; a new one replaces it", path.c_str());
             if (!ShellWriteFileAtomically(path, line.data(), line.size(), kShellAtomicWriteReplace))
             {
-                LogFormat(kLogModeWarning, 0, "Cannot store the vendor identifier '%s': %s", path.c_str(), std::strerror(errno));
+                LogFormat(kLogModeError, 0, "Cannot store the vendor identifier '%s': %s; the device has no identifier",
+                          path.c_str(), std::strerror(errno));
                 return std::string();
             }
             return fresh;
@@ -117,7 +119,8 @@ namespace
             return fresh;
         if (errno == EEXIST && ReadStored(path, stored) && IsVendorIdentifierText(stored))
             return stored; // another process made it first
-        LogFormat(kLogModeWarning, 0, "Cannot store the vendor identifier '%s': %s", path.c_str(), std::strerror(errno));
+        LogFormat(kLogModeError, 0, "Cannot store the vendor identifier '%s': %s; the device has no identifier",
+                  path.c_str(), std::strerror(errno));
         return std::string();
     }
 }
@@ -142,6 +145,8 @@ const char* ShellGetVendorIdentifier()
     if (!state.known)
     {
         const char* folder = ShellGetUserConfigPath();
+        if (folder == nullptr)
+            LogFormat(kLogModeError, 0, "There is no user configuration folder for the vendor identifier; the device has no identifier");
         const std::string identifier = folder != nullptr ? LoadOrCreate(JoinPath(folder, kFileName)) : std::string();
         state.identifier = identifier.empty() ? nullptr : KeepText(identifier);
         state.known = true;

@@ -8,7 +8,9 @@
 // created private to the user. A file that holds no valid identifier is
 // replaced by a new one. The answer is kept for the process's life; null
 // when there is no user configuration folder or the identifier can be
-// neither read nor stored (a warning says why).
+// neither read nor stored (an error says why, ending "the device has no
+// identifier"). The file is read without waiting: a named pipe in its place
+// is refused as no regular file.
 #pragma once
 
 #include <string>

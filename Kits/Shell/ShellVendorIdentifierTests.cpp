@@ -81,5 +81,22 @@ TEST_F(Shell_VendorIdentifier, NoHomeGivesNone)
 {
     shelltest::ScopedEnvironment home("HOME", nullptr);
     shelltest::ForgetShellHomeState();
+    LogCapture capture;
     EXPECT_EQ(ShellGetVendorIdentifier(), nullptr);
+    EXPECT_TRUE(capture.Contains("the device has no identifier"));
+}
+
+TEST_F(Shell_VendorIdentifier, ANamedPipeInItsPlaceIsRefusedWithoutWaitingAndSaidSo)
+{
+    ASSERT_TRUE(CreateDirectoryRecursive(m_Home + "/.config/quarn3d"));
+    ASSERT_EQ(mkfifo(FilePath().c_str(), 0600), 0);
+    ShellForgetVendorIdentifier();
+    LogCapture capture;
+    // Would block for a writer if the file were opened as usual.
+    EXPECT_EQ(ShellGetVendorIdentifier(), nullptr);
+    EXPECT_TRUE(capture.Contains("Cannot read the vendor identifier '" + FilePath() +
+                                 "': it is not a regular file; the device has no identifier"));
+    struct stat info;
+    ASSERT_EQ(lstat(FilePath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "left as it is";
 }
