@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "Game/Core/GameCorePrivate.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
@@ -467,7 +469,9 @@ struct SaveReader
         out = list;
     }
 
-    void Ints(const SaveJson& object, const char* name, SaveIdList* out)
+    // A list of ids; as a set, an id that comes again counts where it came
+    // last (saves of earlier versions repeat ids).
+    void Ints(const SaveJson& object, const char* name, SaveIdList* out, bool asSet = false)
     {
         const SaveJson* value = Member(object, name);
         if (value == nullptr || value->IsNull())
@@ -477,6 +481,7 @@ struct SaveReader
             Fail(std::string("\"") + name + "\" is not a list");
             return;
         }
+        std::vector<int32_t> ids;
         for (const SaveJson& item : value->GetArray())
         {
             if (!item.IsInt())
@@ -484,8 +489,21 @@ struct SaveReader
                 Fail(std::string("\"") + name + "\" holds an entry that is not a 32-bit integer");
                 return;
             }
-            out->Add(item.GetInt());
+            ids.push_back(item.GetInt());
         }
+        if (asSet)
+        {
+            std::unordered_set<int32_t> seen;
+            std::vector<int32_t> kept;
+            for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+            {
+                if (seen.insert(*id).second)
+                    kept.push_back(*id);
+            }
+            ids.assign(kept.rbegin(), kept.rend());
+        }
+        for (int32_t id : ids)
+            out->Add(id);
     }
 
     // A dictionary: each key decimal, each value an object handed to read
@@ -571,7 +589,7 @@ struct SaveReader
         Int(object, "state", group->state);
         Map(object, "levels", group->levels, true,
             [&](const SaveJson& entry, int32_t& levelId) -> ManagedObject* { return LevelFrom(entry, levelId); });
-        Ints(object, "reachedNodes", group->reachedNodes);
+        Ints(object, "reachedNodes", group->reachedNodes, true);
         Ints(object, "seenStories", group->seenStories);
         return group;
     }
@@ -607,42 +625,12 @@ struct SaveReader
         return Failed() ? nullptr : data;
     }
 };
-
-// The deepest nesting of arrays and objects, counted outside strings; stops
-// counting past the limit.
-int SaveJsonDepth(const char* text, size_t length, int limit)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        const char c = text[i];
-        if (inString)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > deepest && (deepest = depth) > limit)
-                return deepest;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-    return deepest;
-}
 }  // namespace
 
 SaveData* SaveDataFromJson(const char* text, size_t length, std::string& error)
 {
     error.clear();
-    if (SaveJsonDepth(text, length, kSaveJsonMaxDepth) > kSaveJsonMaxDepth)
+    if (gamecore::JsonNestingDepth(text, length, kSaveJsonMaxDepth) > kSaveJsonMaxDepth)
     {
         error = "the JSON is nested deeper than " + std::to_string(kSaveJsonMaxDepth) + " levels";
         return nullptr;

@@ -16,7 +16,10 @@
 // a key that is not a decimal 32-bit id or that disagrees with the id of
 // the record under it, and a root without "resume" are all refused with a
 // one-line reason. A missing member keeps its new-record value ("groups" and
-// "holders" read as empty); unknown members are skipped. Main thread only.
+// "holders" read as empty); unknown members are skipped. A group's
+// "reachedNodes" is a set in the order the nodes were last reached: an id
+// repeated (as saves of earlier versions have it) counts at its last place.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

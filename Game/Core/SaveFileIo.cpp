@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Core/Process/ProcessTemporaries.h"
+
 void (*g_SaveFileBeforeRename)() = nullptr;
 
 namespace
@@ -46,7 +48,10 @@ std::string SaveIoFolderOf(const std::string& path)
 SaveFileReadResult ReadSaveFile(const std::string& path, std::string& text, std::string& error)
 {
     text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe (or a device) in the file's place
+    // would otherwise block the open until a writer comes. It is refused
+    // below; a regular file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
     {
         if (errno == ENOENT)
@@ -61,6 +66,7 @@ SaveFileReadResult ReadSaveFile(const std::string& path, std::string& text, std:
         ::close(fd);
         return kSaveFileUnreadable;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (static_cast<unsigned long long>(info.st_size) > kSaveFileMaxBytes)
     {
         error = "\"" + path + "\" is larger than 1 MiB";
@@ -99,11 +105,13 @@ SaveFileReadResult ReadSaveFile(const std::string& path, std::string& text, std:
 
 bool WriteSaveFileSafely(const std::string& path, const std::string& text, std::string& error)
 {
-    const std::string temporary = path + kSaveTemporarySuffix;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Leftovers of writers that are gone; a running one's stays its own.
+    RemoveStaleProcessTemporaries(path, kSaveTemporaryInfix);
+    std::string temporary;
+    const int fd = CreateProcessTemporary(path, kSaveTemporaryInfix, temporary);
     if (fd < 0)
     {
-        error = SaveIoReason("could not write", temporary, errno);
+        error = SaveIoReason("could not write", path + kSaveTemporaryInfix + "<pid>-XXXXXX", errno);
         return false;
     }
     if (!SaveIoWriteAll(fd, text.data(), text.size()) || ::fsync(fd) != 0)
@@ -137,9 +145,37 @@ bool WriteSaveFileSafely(const std::string& path, const std::string& text, std::
     return true;
 }
 
+std::string SaveBackupPath(const std::string& path, int generation)
+{
+    return generation == 0 ? path + kSaveBackupSuffix : path + kSaveBackupSuffix + "." + std::to_string(generation);
+}
+
 bool BackUpSaveFile(const std::string& path, std::string& error)
 {
-    const std::string backup = path + kSaveBackupSuffix;
+    // Whatever but a regular file holds the backup's name stays, and then
+    // nothing moves.
+    const std::string backup = SaveBackupPath(path, 0);
+    struct stat info;
+    if (::lstat(backup.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        error = "could not keep a backup of \"" + path + "\": \"" + backup + "\" is not a regular file";
+        return false;
+    }
+    // The older backups move one generation down, the oldest drops out; a
+    // step that cannot move fails the backup before the file itself moves.
+    for (int generation = kSaveBackupGenerations - 1; generation > 0; --generation)
+    {
+        const std::string from = SaveBackupPath(path, generation - 1);
+        if (::lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const std::string to = SaveBackupPath(path, generation);
+        if (::rename(from.c_str(), to.c_str()) != 0)
+        {
+            error = SaveIoReason("could not keep a backup of", path, errno) + " (moving \"" + from + "\" to \"" + to +
+                    "\")";
+            return false;
+        }
+    }
     if (::rename(path.c_str(), backup.c_str()) != 0)
     {
         error = SaveIoReason("could not keep a backup of", path, errno);

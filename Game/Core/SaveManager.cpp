@@ -31,6 +31,7 @@ const char* const kSaveOverCollectedText = "SaveManager: more collected than the
 const char* const kSaveStoryNoGroupText = "SaveManager: no current group to mark story seen: ";
 const char* const kSaveNoStartGateText = "SaveManager: no group entry for the start gate of group ";
 const char* const kSaveNotLoadedText = "SaveManager: no save is loaded";
+const char* const kSaveFileKeptText = "the save file on disk is kept as it is and this run's progress is not saved";
 
 namespace
 {
@@ -199,13 +200,30 @@ void SaveManager::Load()
             data = stored;
             return;
         }
+        if (stored != nullptr && (deviceId == nullptr || deviceId->Length() == 0))
+        {
+            // This device has no identifier this run (it could not be
+            // stored, say): whose the save is cannot be told, and a new one
+            // would pass for another device's on the next run. The file
+            // stays as it is.
+            SaveLogError(std::string(kSaveWriteFailedText) + "the device has no identifier; " + kSaveFileKeptText);
+            keepsFile = Bool::From(true);
+            data = NewSaveData(deviceId);
+            return;
+        }
         if (stored == nullptr)
             SaveLogError(std::string(kSaveUnreadableText) + " (" + error + "); a new save replaces it");
         else
             SaveLogError(kSaveOtherDeviceText);
         std::string backupError;
         if (!BackUpSaveFile(path, backupError))
-            SaveLogError(std::string(kSaveWriteFailedText) + backupError);
+        {
+            // A file that cannot be kept aside is not replaced.
+            SaveLogError(std::string(kSaveWriteFailedText) + backupError + "; " + kSaveFileKeptText);
+            keepsFile = Bool::From(true);
+            data = NewSaveData(deviceId);
+            return;
+        }
     }
     data = NewSaveData(deviceId);
     Save();
@@ -219,8 +237,10 @@ void SaveManager::Save()
         return;
     }
     std::string text, error;
-    const std::string path = FilePath();
-    if (path.empty())
+    const std::string path = keepsFile.IsTrue() ? std::string() : FilePath();
+    if (keepsFile.IsTrue())
+        error = kSaveFileKeptText;
+    else if (path.empty())
         error = "there is no persistent data folder";
     if (path.empty() || !EncodeSaveText(data, text, error) || !WriteSaveFileSafely(path, text, error))
     {
@@ -236,6 +256,7 @@ void SaveManager::Delete()
     if (!path.empty() && ::unlink(path.c_str()) != 0 && errno != ENOENT)
         SaveLogError(std::string(kSaveWriteFailedText) + "could not delete \"" + path + "\": " + std::strerror(errno));
     data = nullptr;
+    keepsFile = Bool::From(false);
     SaveLogInfo(kSaveDeletedText);
 }
 
@@ -268,6 +289,10 @@ void SaveManager::SaveAtNode(ManagedObject* saveNode)
     LevelStateManager* state = LevelStateManager::Instance();
     EnsureCurrentGroup();
     GroupRecord* group = GetCurrentGroup();
+    // A set in the order last reached: a node reached again moves to the end.
+    while (group->reachedNodes->Remove(node.nodeId).IsTrue())
+    {
+    }
     group->reachedNodes->Add(node.nodeId);
     data->levelId = state->currentLevel;
     data->arrivalGateId = state->targetGate;
@@ -582,7 +607,7 @@ QUARN_DEFINE_MANAGED_TYPE(SaveManager)
     using namespace gamecore;
     typedef SaveManager S;
     builder.Name("", "SaveManager").Attributes(kGameSealedClass);
-    builder.Field("data", &S::data);
+    builder.Field("data", &S::data).Field("keepsFile", &S::keepsFile);
     builder.Statics<SaveManagerStatics>();
     builder.StaticField("instance", &SaveManagerStatics::instance);
     builder.Method("Instance", &S::Instance, kGamePublic).Method("GetData", &S::GetData, kGamePublic);

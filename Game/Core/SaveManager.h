@@ -4,14 +4,19 @@
 // game's cipher key (GameCipher.h; a build setting).
 //
 // Load reads the file once per run. A file that is over 1 MiB, not Base64,
-// not a whole cipher under the key, not UTF-8 or not a SaveData tree is
-// unreadable; one whose device id differs (exactly) from this device's is
-// foreign. Either is logged, kept as the one backup "progress.sav.bak" and
-// replaced by a new save. Every save goes to "progress.sav.tmp", is synced
-// and then renamed over the file, so a crash leaves the old save or the new
-// one. With a cipher key of the wrong length, or without a persistent data
-// folder, nothing is read, kept or written: the error is logged and the run
-// plays on a new save in memory.
+// not a whole cipher under the key, not UTF-8, not a SaveData tree or not a
+// regular file is unreadable; one whose device id differs (exactly) from
+// this device's is foreign. Either is logged, kept as the backup
+// "progress.sav.bak" (earlier backups move to "progress.sav.bak.1" and
+// ".bak.2") and replaced by a new save. Every save goes to a temporary of
+// the process ("progress.sav.tmp-<pid>-XXXXXX"), is synced and then renamed
+// over the file, so a crash leaves the old save or the new one. With a
+// cipher key of the wrong length, or without a persistent data folder,
+// nothing is read, kept or written: the error is logged and the run plays on
+// a new save in memory. The same, with the file left as it is, when the
+// device has no identifier and the file is a save of another device (it
+// cannot be told whose it is), or when an unusable file cannot be kept as a
+// backup: a file is never replaced before it is kept.
 //
 // The world's save nodes, the hero and the touch switch are reached through
 // the gameplay world's services (GameServices.h). Main thread only.
@@ -39,6 +44,8 @@ extern const char* const kSaveNotLoadedText;         // "SaveManager: no save is
 struct SaveManager : ManagedObject
 {
     SaveData* data;
+    // The file on disk is left as it is this run: Save writes nothing.
+    Bool keepsFile;
 
     static SaveManager* Instance();
     // The save file's path: the persistent data folder and kSaveFileName;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,25 @@ std::string SaveJsonOf(const char* deviceId)
     return SaveDataToJson(SaveData::New(mr::StringFromUtf8(deviceId), mr::StringFromUtf8("01/02/2026 03:04:05")));
 }
 
+// The names of the temporaries beside a path ("<name>.tmp-...").
+std::vector<std::string> Temporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + kSaveTemporaryInfix;
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str()))
+    {
+        while (dirent* entry = ::readdir(directory))
+        {
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0)
+                names.push_back(folder + "/" + entry->d_name);
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
+
 // The JSON of a save of this device with one part replaced.
 std::string EditedSaveJson(const std::string& from, const std::string& to)
 {
@@ -75,7 +96,7 @@ TEST_F(Game_SaveFile, ANewSaveIsWrittenAsOneLineOfTheCipherOfItsJson)
                     "\"resume\":{\"x\":0.0,\"y\":0.0,\"facesRight\":false,\"heroCarryState\":{\"stateCode\":0,\"itemCount\":0},"
                     "\"valid\":false},\"reserved\":0,\"groups\":{},\"holders\":{}}");
     EXPECT_FALSE(FileExists(savePath + kSaveBackupSuffix));
-    EXPECT_FALSE(FileExists(savePath + kSaveTemporarySuffix));
+    EXPECT_TRUE(Temporaries(savePath).empty());
 
     // A second Load in the run keeps the tree it has.
     SaveData* first = save->data;
@@ -120,7 +141,7 @@ TEST_F(Game_SaveFile, AStoredSaveOfThisDeviceIsReadBackWhole)
     set->counts->itemCount = 2;
     level->objectStates->set_Item(SaveKey(7), set);
     group->reachedNodes->Add(4);
-    group->reachedNodes->Add(4);
+    group->reachedNodes->Add(6);
     group->seenStories->Add(9);
     IdSetWrapper* holder = IdSetWrapper::New(-2);
     holder->counts->stateCode = 5;
@@ -236,8 +257,11 @@ TEST_F(Game_SaveFile, AProcessKilledBetweenTheWriteAndTheRenameLeavesTheOldSaveR
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-    // The new text reached the temporary file only.
-    EXPECT_EQ(ReadFileText(savePath + kSaveTemporarySuffix), newText);
+    // The new text reached the child's temporary file only, named after it.
+    const std::vector<std::string> left = Temporaries(savePath);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(savePath + kSaveTemporaryInfix + std::to_string(child) + "-", 0), 0u) << left[0];
+    EXPECT_EQ(ReadFileText(left[0]), newText);
     SaveData* onDisk = FileTree();
     ASSERT_NE(onDisk, nullptr);
     EXPECT_EQ(onDisk->levelId, 150);
@@ -250,7 +274,40 @@ TEST_F(Game_SaveFile, AProcessKilledBetweenTheWriteAndTheRenameLeavesTheOldSaveR
     save->data->levelId = 170;
     save->Save();
     EXPECT_EQ(FileTree()->levelId, 170);
-    EXPECT_FALSE(FileExists(savePath + kSaveTemporarySuffix));
+    // The dead child's temporary went with the save.
+    EXPECT_TRUE(Temporaries(savePath).empty());
+}
+
+TEST_F(Game_SaveFile, TwoProcessesSavingAtOnceKeepTheirOwnTemporaries)
+{
+    SaveManager* save = SaveManager::Instance();
+    save->Load();
+    // A live writer's temporary (a child that waits) and a dead one's.
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0)
+    {
+        ::pause();
+        ::_exit(0);
+    }
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string liveTemporary = savePath + kSaveTemporaryInfix + std::to_string(live) + "-abcdef";
+    const std::string deadTemporary = savePath + kSaveTemporaryInfix + std::to_string(dead) + "-abcdef";
+    WriteFileText(liveTemporary, "being written");
+    WriteFileText(deadTemporary, "left behind");
+    save->data->levelId = 120;
+    save->Save();
+    EXPECT_EQ(FileTree()->levelId, 120);
+    EXPECT_EQ(ReadFileText(liveTemporary), "being written");
+    EXPECT_FALSE(FileExists(deadTemporary));
+    ::kill(live, SIGKILL);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    save->Save();
+    EXPECT_TRUE(Temporaries(savePath).empty());
 }
 
 TEST_F(Game_SaveFile, AFailedWriteIsLoggedAndKeepsTheOldFile)
@@ -258,13 +315,102 @@ TEST_F(Game_SaveFile, AFailedWriteIsLoggedAndKeepsTheOldFile)
     SaveManager* save = SaveManager::Instance();
     save->Load();
     const std::string before = ReadFileText(savePath);
-    // A folder where the temporary file should go.
-    ASSERT_EQ(::mkdir((savePath + kSaveTemporarySuffix).c_str(), 0700), 0);
+    // The temporary is taken away before it is put in place.
+    static std::string s_Path;
+    s_Path = savePath;
+    g_SaveFileBeforeRename = [] {
+        for (const std::string& temporary : Temporaries(s_Path))
+            ::unlink(temporary.c_str());
+    };
     save->data->levelId = 103;
     save->Save();
+    g_SaveFileBeforeRename = nullptr;
     EXPECT_TRUE(savetest::LoggedContaining(kSaveWriteFailedText));
+    EXPECT_TRUE(savetest::LoggedContaining("could not replace"));
     EXPECT_EQ(ReadFileText(savePath), before);
-    ::rmdir((savePath + kSaveTemporarySuffix).c_str());
+}
+
+TEST_F(Game_SaveFile, ANamedPipeInPlaceOfTheSaveIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(savePath.c_str(), 0600), 0);
+    SaveManager* save = SaveManager::Instance();
+    // Would block for a writer if the file were opened as usual (ctest's
+    // time-out would end the test).
+    save->Load();
+    ASSERT_NE(save->data, nullptr);
+    ASSERT_EQ(gametest::Engine().errors.size(), 1u);
+    EXPECT_NE(gametest::Engine().errors[0].find("\"" + savePath + "\" is not a regular file"), std::string::npos)
+        << gametest::Engine().errors[0];
+    // Nothing is lost: the pipe is kept aside and a new save is written.
+    struct stat info;
+    ASSERT_EQ(::lstat((savePath + kSaveBackupSuffix).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_NE(FileTree(), nullptr);
+}
+
+TEST_F(Game_SaveFile, ADamagedSaveWhoseBackupCannotBeKeptIsKeptAsItIs)
+{
+    // A folder holds the backup's name; earlier backups stay as they were.
+    ASSERT_EQ(::mkdir((savePath + kSaveBackupSuffix).c_str(), 0700), 0);
+    WriteFileText(savePath + kSaveBackupSuffix + ".1", "older backup");
+    WriteFileText(savePath, "damaged, not Base64!");
+    SaveManager* save = SaveManager::Instance();
+    save->Load();
+    ASSERT_NE(save->data, nullptr);
+    EXPECT_EQ(save->data->levelId, 101);
+    EXPECT_TRUE(savetest::LoggedContaining("is not a regular file"));
+    EXPECT_TRUE(savetest::LoggedContaining("the save file on disk is kept as it is"));
+    EXPECT_EQ(ReadFileText(savePath), "damaged, not Base64!");
+    // Saves of the run leave it too.
+    gametest::Engine().errors.clear();
+    save->data->levelId = 104;
+    save->Save();
+    EXPECT_TRUE(savetest::LoggedContaining(kSaveWriteFailedText));
+    EXPECT_EQ(ReadFileText(savePath), "damaged, not Base64!");
+    EXPECT_EQ(ReadFileText(savePath + kSaveBackupSuffix + ".1"), "older backup");
+    EXPECT_TRUE(Temporaries(savePath).empty());
+}
+
+TEST_F(Game_SaveFile, BackupsKeepThreeGenerations)
+{
+    SaveManager* save = SaveManager::Instance();
+    for (const char* damaged : {"first!", "second!", "third!", "fourth!"})
+    {
+        save->data = nullptr;
+        WriteFileText(savePath, damaged);
+        save->Load();
+        ASSERT_NE(save->data, nullptr);
+        ASSERT_NE(FileTree(), nullptr) << damaged;
+    }
+    EXPECT_EQ(ReadFileText(SaveBackupPath(savePath, 0)), "fourth!");
+    EXPECT_EQ(ReadFileText(SaveBackupPath(savePath, 1)), "third!");
+    EXPECT_EQ(ReadFileText(SaveBackupPath(savePath, 2)), "second!");
+    EXPECT_EQ(SaveBackupPath(savePath, 2), savePath + ".bak.2");
+    EXPECT_FALSE(FileExists(savePath + ".bak.3"));
+}
+
+TEST_F(Game_SaveFile, WithoutADeviceIdentifierAnotherDevicesLookingSaveIsKept)
+{
+    const std::string stored = SealedText(SaveJsonOf("device-A"));
+    WriteFileText(savePath, stored);
+    savetest::DeviceId() = "";
+    SaveManager* save = SaveManager::Instance();
+    save->Load();
+    ASSERT_NE(save->data, nullptr);
+    EXPECT_EQ(save->GroupCount(), 0);
+    EXPECT_TRUE(savetest::LoggedContaining("the device has no identifier"));
+    save->Save();
+    EXPECT_EQ(ReadFileText(savePath), stored);
+    EXPECT_FALSE(FileExists(savePath + kSaveBackupSuffix));
+
+    // With the identifier back, the next run reads the save as its own.
+    savetest::DeviceId() = "device-A";
+    save->data = nullptr;
+    save->keepsFile = Bool::From(false);
+    gametest::Engine().errors.clear();
+    save->Load();
+    EXPECT_TRUE(gametest::Engine().errors.empty());
+    EXPECT_EQ(ReadFileText(savePath), stored);
 }
 
 TEST_F(Game_SaveFile, DeleteRemovesTheFileAndNewGameStartsAfresh)
@@ -528,6 +674,21 @@ TEST_F(Game_SaveManager, NodesAndStoriesAreAskedPerCurrentGroup)
     }
     EXPECT_FALSE(save->IsIdAbsent(3).IsTrue());
     EXPECT_EQ(save->GetLastReachedNode(), 3);
+    // A set in the order last reached: 3 again moved to the end.
+    GroupRecord* reached = static_cast<GroupRecord*>(SaveMapFind(data->groups, 1));
+    ASSERT_EQ(reached->reachedNodes->get_Count(), 2);
+    EXPECT_EQ(reached->reachedNodes->get_Item(0), 5);
+    EXPECT_EQ(reached->reachedNodes->get_Item(1), 3);
+    // A stored list with repeats (as earlier versions wrote it) reads as
+    // that set.
+    const std::string repeated = EditedSaveJson("\"groups\":{}", "\"groups\":{\"1\":{\"reachedNodes\":[3,7,3,3]}}");
+    std::string error;
+    SaveData* old = SaveDataFromJson(repeated.data(), repeated.size(), error);
+    ASSERT_NE(old, nullptr) << error;
+    SaveIdList* oldNodes = static_cast<GroupRecord*>(SaveMapFind(old->groups, 1))->reachedNodes;
+    ASSERT_EQ(oldNodes->get_Count(), 2);
+    EXPECT_EQ(oldNodes->get_Item(0), 7);
+    EXPECT_EQ(oldNodes->get_Item(1), 3);
     save->MarkStorySeen(8);
     save->MarkStorySeen(8);
     EXPECT_FALSE(save->IsStoryUnseen(8).IsTrue());
