@@ -268,11 +268,14 @@ Bool WebRequestRoutine::Step(mr::Iterator* self)
 }
 
 // Reads a reply text into the record type: a JSON object whose "success"
-// member, when present, is a boolean. Null when it does not read.
+// member, when present, is a boolean. Null when it does not read, or when it
+// nests deeper than kWebReplyMaxDepth (parsed without recursion anyway).
 ManagedObject* ReadReply(const std::string& text, System::Type* replyType)
 {
+    if (gamecore::JsonNestingDepth(text.data(), text.size(), kWebReplyMaxDepth) > kWebReplyMaxDepth)
+        return nullptr;
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject())
         return nullptr;
     ManagedClass* klass = replyType != nullptr ? baselib::TypeGetClass(replyType) : mr::ClassOf<WebReply>();
@@ -355,10 +358,9 @@ bool ParsePlaySessionLog(const std::string& text, std::vector<PlaySessionPieceVa
 
 std::string WritePlaySessionLogText(const std::vector<PlaySessionPieceValues>& pieces)
 {
+    // The declaration is written once, by hand, before the document (which
+    // holds none of its own).
     pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "utf-8";
     pugi::xml_node root = document.append_child(kRootName);
     pugi::xml_node list = root.append_child(kListName);
     for (const PlaySessionPieceValues& values : pieces)

@@ -130,6 +130,9 @@ struct WebForm : ManagedObject
 
 typedef System::Collections::Generic::Dictionary<ManagedObject*, ManagedObject*> WebFields;
 
+// A web reply nested deeper than this (arrays and objects) is not read.
+inline constexpr int kWebReplyMaxDepth = 32;
+
 struct WebRequestHelper : QuarnEngine::MonoBehaviour
 {
     enum Method : int32_t
@@ -148,7 +151,8 @@ struct WebRequestHelper : QuarnEngine::MonoBehaviour
     static Bool IsSuccess(ManagedObject* reply);
     // Posts a fixed sample record of nine fields to the report path.
     void SendTestRecord();
-    // Reads the text into the reply type and calls back as the header says.
+    // Reads the text into the reply type and calls back as the header says
+    // (not for a text nested deeper than kWebReplyMaxDepth).
     static void HandleReply(ManagedString* text, WebReplyCallback* callback, System::Type* replyType);
 
     // The endpoint: the build settings on first use; tests and tools set

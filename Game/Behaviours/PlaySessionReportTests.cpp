@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <pugixml.hpp>
+
 #include "Game/Behaviours/GameNetServices.h"
 #include "Game/Behaviours/PlaySessionReport.h"
 #include "Game/Behaviours/Testing/BehaviourFramesTestSupport.h"
@@ -154,7 +156,18 @@ TEST_F(Game_PlaySessionReport, TheFirstSaveCreatesTheLogAndASecondBeginDropsTheO
         EXPECT_GT(at, last) << name;
         last = at;
     }
-    EXPECT_FALSE(std::filesystem::exists(LogFile() + ".tmp"));
+    // One declaration, first: a conforming parser takes the document.
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<LevelTest>", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.find("<?xml", 1), std::string::npos) << text.substr(0, 120);
+    pugi::xml_document strict;
+    EXPECT_TRUE(strict.load_string(text.c_str(), pugi::parse_full)) << text.substr(0, 120);
+    // A log written with the declaration twice (as earlier versions did)
+    // still reads.
+    const std::string twice = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + text;
+    ASSERT_TRUE(ParsePlaySessionLog(twice, pieces, error)) << error;
+    EXPECT_EQ(pieces.size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(Game_PlaySessionReport, AnUnreadableOrOversizedLogIsKeptAsideAndReplaced)
@@ -298,4 +311,33 @@ TEST_F(Game_PlaySessionReport, TheHelperTalksToALoopbackServer)
     EXPECT_EQ(byPath["/form"].Header("Content-Type"), "application/x-www-form-urlencoded");
     // Only the two good replies reach the callback.
     EXPECT_EQ(Replies(), std::vector<std::string>({"reply", "reply"}));
+}
+
+TEST_F(Game_PlaySessionReport, ARepliesNestingIsBoundedBeforeItIsRead)
+{
+    WebRequestHelper* helper = WebRequestHelper::Instance();
+    WebReplyCallback* callback = mr::DelegateFromFunction<WebReplyCallback>(static_cast<ManagedObject*>(helper), &RecordReply);
+    auto nested = [](int depth) {
+        return "{\"success\":true,\"x\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    struct Case
+    {
+        std::string text;
+        bool heard;
+    };
+    const Case cases[] = {
+        // Within the bound (the object itself is one level).
+        {nested(kWebReplyMaxDepth - 1), true},
+        {nested(kWebReplyMaxDepth), false},
+        // Deep enough to exhaust a recursive parser's stack.
+        {nested(1 << 20), false},
+        // Brackets inside strings do not count.
+        {"{\"success\":true,\"x\":\"" + std::string(1000, '[') + "\"}", true},
+    };
+    for (const Case& c : cases)
+    {
+        Replies().clear();
+        WebRequestHelper::HandleReply(mr::StringFromUtf8(c.text.c_str()), callback, nullptr);
+        EXPECT_EQ(Replies().size(), c.heard ? 1u : 0u) << c.text.size();
+    }
 }
