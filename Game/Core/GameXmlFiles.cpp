@@ -135,3 +135,19 @@ void GameUtil::SaveXmlFile(ManagedObject* record, ManagedString* fileName)
         XmlFilesRaiseIo("Could not replace", path, error);
     }
 }
+
+LevelData* LoadLevelFile(const std::string& name, std::string& outRefusal)
+{
+    outRefusal.clear();
+    ManagedString* path = mr::StringFromUtf8((std::string(kGameLevelFilePrefix) + name).c_str());
+    ManagedObject* raised = nullptr;
+    ManagedObject* loaded = nullptr;
+    mr::CatchInto(&raised, [&] { loaded = GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())); });
+    if (raised != nullptr)
+    {
+        ManagedString* message = mr::ExceptionGetMessage(raised);
+        outRefusal = "the level file " + name + " is refused: " + (message != nullptr ? mr::StringToUtf8(message) : std::string());
+        return nullptr;
+    }
+    return static_cast<LevelData*>(loaded);
+}

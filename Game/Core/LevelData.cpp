@@ -392,6 +392,17 @@ void StoryTellerData::Construct()
     optionA = Bool::From(true);
 }
 
+bool LevelData::HasElements() const
+{
+    for (const LevelElementKind& kind : kLevelKinds)
+    {
+        ManagedObject* held = *reinterpret_cast<ManagedObject* const*>(reinterpret_cast<const char*>(this) + kind.levelOffset);
+        if (held != nullptr && (kind.single || mr::ArrayLength(static_cast<ManagedArray*>(held)) > 0))
+            return true;
+    }
+    return false;
+}
+
 ManagedObject* NewLevelElement(const char* elementName)
 {
     const LevelElementKind* kind = LevelFindKind(elementName);
@@ -412,14 +423,19 @@ LevelData* ReadLevelDocument(const char* text, size_t length)
     // is reachable from the level while the next is made.
     int32_t counts[kLevelKindCount] = {};
     std::vector<const LevelElementKind*> kinds;
+    const char* firstUnknown = nullptr;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
     {
         const LevelElementKind* kind = child.type() == pugi::node_element ? LevelFindKind(child.name()) : nullptr;
         kinds.push_back(kind);
         if (kind != nullptr)
             ++counts[kind - kLevelKinds];
+        else if (child.type() == pugi::node_element && firstUnknown == nullptr)
+            firstUnknown = child.name();
     }
     LevelData* level = mr::New<LevelData>();
+    if (firstUnknown != nullptr)
+        level->firstUnknownKind = mr::StringFromUtf8(firstUnknown);
     for (size_t i = 0; i < kLevelKindCount; ++i)
     {
         if (!kLevelKinds[i].single && counts[i] > 0)
@@ -588,6 +604,7 @@ QUARN_DEFINE_MANAGED_TYPE(LevelData)
     builder.Field("hero", &R::hero).Field("towers", &R::towers).Field("mapGates", &R::mapGates).Field("saveNodes", &R::saveNodes);
     builder.Field("water", &R::water).Field("destination", &R::destination).Field("footboards", &R::footboards);
     builder.Field("storyPieces", &R::storyPieces).Field("storyTellers", &R::storyTellers).Field("items", &R::items);
+    builder.Field("firstUnknownKind", &R::firstUnknownKind);
     builder.Method(".ctor", &R::Construct, kGameConstructor);
 }
 

@@ -37,7 +37,9 @@
 // the process locale. Attributes and elements not listed (the schema
 // namespace declarations among them) are skipped; a member without its
 // attribute or element keeps the constructor's value; an empty "Level"
-// gives a LevelData whose members are all null.
+// gives a LevelData whose members are all null. An element of no known
+// kind is skipped; the first one's name is kept (firstUnknownKind) so that
+// a level of nothing else can say so.
 //
 // Refused, with InvalidOperationException "There is an error in XML
 // document: ...": text over 1 MiB, text that is not well-formed XML, a
@@ -184,7 +186,13 @@ struct LevelData : ManagedObject
     ManagedArrayOf<StoryPieceData*>* storyPieces;
     ManagedArrayOf<StoryTellerData*>* storyTellers;
     ManagedArrayOf<ItemData*>* items;
+    // The name of the document's first element of no known kind (skipped);
+    // null when there is none. Never written.
+    ManagedString* firstUnknownKind;
     void Construct() {}
+
+    // Whether the level holds an element of any known kind.
+    bool HasElements() const;
 };
 
 QUARN_DECLARE_MANAGED_TYPE(ItemData);
@@ -207,6 +215,11 @@ ManagedObject* NewLevelElement(const char* elementName);
 
 // The reader and the writer (UTF-8 text). ReadLevelDocument raises as above.
 LevelData* ReadLevelDocument(const char* text, size_t length);
+// The level file of that name ("LevelFiles/<name>") from the resources, read
+// as GameUtil::LoadXmlResource reads it: the level; null when there is no
+// such resource (outRefusal empty) or when the file is refused (outRefusal
+// "the level file <name> is refused: <the reader's message>").
+LevelData* LoadLevelFile(const std::string& name, std::string& outRefusal);
 std::string WriteLevelDocument(LevelData* level);
 
 void AddLevelDataClasses(mr::AssemblyBuilder& assembly);

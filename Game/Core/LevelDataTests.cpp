@@ -262,6 +262,48 @@ TEST_F(Game_LevelDocument, DocumentsThatAreNotLevelsAreRefusedNamingTheFault)
     EXPECT_EQ(Read("<Level><Water fallingOffset=\"-INF\" /></Level>")->water->fallingOffset, -__builtin_inff());
 }
 
+TEST_F(Game_LevelDocument, ElementsOfUnknownKindsAreSkippedAndTheFirstIsNamed)
+{
+    const struct
+    {
+        const char* text;
+        const char* firstUnknown;
+        bool elements;
+    } cases[] = {
+        {"<Level><Towr/><Tower/><Hero2/></Level>", "Towr", true},
+        {"<Level><Towr/><!-- a note --><Hero2/></Level>", "Towr", false},
+        {"<Level><Tower/></Level>", nullptr, true},
+        {"<Level/>", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        LevelData* level = Read(c.text);
+        EXPECT_EQ(level->HasElements(), c.elements) << c.text;
+        if (c.firstUnknown == nullptr)
+            EXPECT_EQ(level->firstUnknownKind, nullptr) << c.text;
+        else
+            EXPECT_EQ(gametest::Utf8(level->firstUnknownKind), c.firstUnknown) << c.text;
+        // Never written back.
+        EXPECT_EQ(WriteLevelDocument(level).find("Towr"), std::string::npos) << c.text;
+    }
+}
+
+TEST_F(Game_LevelDocument, ALevelFileThatIsRefusedIsNamedWithTheReadersMessage)
+{
+    gametest::AddTextAsset("LevelFiles/Level101", "<Level><Tower towerUID=\"many\"/></Level>");
+    gametest::AddTextAsset("LevelFiles/Level102", "<Level><Tower towerUID=\"7\"/></Level>");
+    std::string refusal;
+    EXPECT_EQ(LoadLevelFile("Level101", refusal), nullptr);
+    EXPECT_EQ(refusal.rfind("the level file Level101 is refused: There is an error in XML document: ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("towerUID"), std::string::npos) << refusal;
+    LevelData* level = LoadLevelFile("Level102", refusal);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(refusal, "");
+    EXPECT_EQ(level->towers->Data()[0]->towerUID, 7);
+    EXPECT_EQ(LoadLevelFile("Level404", refusal), nullptr);
+    EXPECT_EQ(refusal, "");
+}
+
 TEST_F(Game_LevelDocument, LoadXmlResourceAnswersNoneForNoResourceAndRefusesOtherAssets)
 {
     EXPECT_EQ(GameUtil::LoadXmlResource(Text("LevelFiles/Level404"), LevelType()), nullptr);

@@ -39,7 +39,9 @@ namespace
 typedef System::Collections::Generic::Dictionary<ManagedObject*, ManagedObject*> BuilderPrefabMap;
 
 const char* const kBuilderSkippedText = "LevelBuilder: skipped the ";
-const char* const kBuilderRefusedFileText = "LevelBuilder: the level file is refused: ";
+// "LevelBuilder: the level file <name> is refused: <why>" (or "has no
+// element of a known kind; ...").
+const char* const kBuilderFileText = "LevelBuilder: the level file ";
 const char* const kBuilderBadNameText = "LevelBuilder: a prefab name must be a plain resource name: ";
 
 ManagedString* BuilderText(const char* text) { return mr::StringFromUtf8(text); }
@@ -586,7 +588,8 @@ void LevelBuilder::BuildFromFile(Transform* parent, int32_t levelId, ManagedStri
     group->get_transform()->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
     objectsGroup = group->get_transform();
 
-    const std::string path = BuilderUtf8(folderPrefix) + BuilderUtf8(GameFlow::LevelName(levelId));
+    const std::string levelName = BuilderUtf8(GameFlow::LevelName(levelId));
+    const std::string path = BuilderUtf8(folderPrefix) + levelName;
     ManagedObject* raised = nullptr;
     ManagedObject* loaded = nullptr;
     mr::CatchInto(&raised, [&] {
@@ -594,12 +597,18 @@ void LevelBuilder::BuildFromFile(Transform* parent, int32_t levelId, ManagedStri
     });
     if (raised != nullptr)
     {
-        BuilderError(std::string(kBuilderRefusedFileText) + BuilderUtf8(mr::ExceptionGetMessage(raised)));
+        BuilderError(std::string(kBuilderFileText) + levelName + " is refused: " + BuilderUtf8(mr::ExceptionGetMessage(raised)));
         loaded = nullptr;
     }
     levelData = static_cast<LevelData*>(loaded);
     if (levelData == nullptr)
         return;
+    // A document of elements none of which is known builds nothing: say so.
+    if (!levelData->HasElements() && levelData->firstUnknownKind != nullptr)
+        QuarnEngine::ScriptDebug::ReportWarning(BuilderText(
+            (std::string(kBuilderFileText) + levelName + " has no element of a known kind; the first is <" +
+             BuilderUtf8(levelData->firstUnknownKind) + ">")
+                .c_str()));
 
     ElementPlacer placer{this, BuilderWorld()};
     placer.Run(ElementKind::Hero, 0, levelData->hero);

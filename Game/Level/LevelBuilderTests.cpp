@@ -196,10 +196,38 @@ TEST_F(Game_LevelBuilder, MissingAndRefusedLevelFilesBuildAnEmptyLevel)
     World().calls.clear();
     MakeText("LevelFiles/Level7", "<Level><Tower towerUID=\"many\"/></Level>");
     LevelBuilder::New()->Build(7);
-    EXPECT_TRUE(AnyErrorWith("LevelBuilder: the level file is refused: There is an error in XML document"));
+    EXPECT_TRUE(AnyErrorWith("LevelBuilder: the level file Level7 is refused: There is an error in XML document"));
     EXPECT_EQ(World().calls.back(), "bubbles");
     // The old root went at once: one root, one group.
     EXPECT_EQ(Group()->get_childCount(), 0);
+
+    // Elements of unknown kinds only: built empty with a warning naming the
+    // file and the first unknown kind; beside a known one they are skipped
+    // quietly, and an empty level says nothing.
+    const struct
+    {
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"<Level><Towr prefab=\"Tower\"/><Hero2/></Level>",
+         "LevelBuilder: the level file Level7 has no element of a known kind; the first is <Towr>"},
+        {"<Level><Towr prefab=\"Tower\"/><Destination prefab=\"Goal\"/></Level>", nullptr},
+        {"<Level/>", nullptr},
+    };
+    MakePrefab("Goal");
+    for (const auto& c : cases)
+    {
+        behaviourtest::Seen().warnings.clear();
+        MakeText("LevelFiles/Level7", c.text);
+        LevelBuilder::New()->Build(7);
+        if (c.warning == nullptr)
+            EXPECT_TRUE(behaviourtest::Seen().warnings.empty()) << c.text;
+        else
+        {
+            ASSERT_EQ(behaviourtest::Seen().warnings.size(), 1u) << c.text;
+            EXPECT_NE(behaviourtest::Seen().warnings[0].find(c.warning), std::string::npos) << behaviourtest::Seen().warnings[0];
+        }
+    }
 }
 
 TEST_F(Game_LevelBuilder, WithoutTheLevelPrefabTheBuildStops)

@@ -32,12 +32,27 @@ int32_t SampleDocCount(const ManagedArray* array)
     return array != nullptr ? array->length : 0;
 }
 
+// The level file read as the builder reads it; a refused file is named with
+// the reader's message, and null comes back.
+LevelData* SampleReadLevelFile(const char* name)
+{
+    std::string refusal;
+    LevelData* level = LoadLevelFile(name, refusal);
+    if (!refusal.empty())
+    {
+        std::printf("SampleScript: %s\n", refusal.c_str());
+        std::fflush(stdout);
+    }
+    return level;
+}
+
 // Level 102's file, gate and background, as the level builder finds them.
 void ShowSecondLevel()
 {
-    ManagedString* path = mr::StringFromUtf8((std::string(kGameLevelFilePrefix) + "Level102").c_str());
-    auto* level = static_cast<LevelData*>(GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())));
-    if (level == nullptr || level->hero == nullptr || SampleDocCount(level->mapGates) != 1)
+    LevelData* level = SampleReadLevelFile("Level102");
+    if (level == nullptr)
+        return;
+    if (level->hero == nullptr || SampleDocCount(level->mapGates) != 1)
     {
         std::printf("SampleScript: level file Level102 lacks its hero or its gate\n");
         std::fflush(stdout);
@@ -68,8 +83,7 @@ void ShowSecondLevel()
 
 void SampleScript::ShowGameDocuments()
 {
-    ManagedString* path = mr::StringFromUtf8((std::string(kGameLevelFilePrefix) + "Level1").c_str());
-    auto* level = static_cast<LevelData*>(GameUtil::LoadXmlResource(path, baselib::TypeOf(mr::ClassOf<LevelData>())));
+    LevelData* level = SampleReadLevelFile("Level1");
     if (level == nullptr || level->hero == nullptr)
         return;
     ShowSecondLevel();
