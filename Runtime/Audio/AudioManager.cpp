@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Kits/Audio/AudioKit.h"
 #include "Kits/Audio/AudioKitHooks.h"
@@ -21,6 +27,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Core/Process/CommandLine.h"
+#include "Runtime/Core/Process/ProcessTemporaries.h"
 #include "Runtime/Core/Utilities/WordFormat.h"
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -720,6 +727,11 @@ std::vector<AudioListenerBase*> AudioManager::ListListeners() const
     return listeners;
 }
 
+namespace
+{
+bool& CaptureFailed();
+}
+
 void AudioManager::WriteCapture()
 {
     const std::string& path = GetAudioCapturePath();
@@ -733,9 +745,11 @@ void AudioManager::WriteCapture()
         PrintConsole("Audio capture: the output kept no mix; nothing written to %s\n", path.c_str());
         return;
     }
-    if (!WriteAudioCaptureWav(path, samples, frames, channels, rate))
+    std::string error;
+    if (!WriteAudioCaptureWav(path, samples, frames, channels, rate, &error))
     {
-        PrintConsole("Audio capture: %s cannot be written\n", path.c_str());
+        CaptureFailed() = true;
+        PrintConsole("Audio capture: %s cannot be written (%s)\n", path.c_str(), error.c_str());
         return;
     }
     PrintConsole("Audio capture: %u frames of %d channels at %d Hz written to %s\n", frames, channels, rate,
@@ -1032,6 +1046,17 @@ std::string& CapturePath()
     return path;
 }
 
+bool& CaptureFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+
+std::string CaptureReason(const char* what, const std::string& path, int error)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
 void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -1042,6 +1067,12 @@ void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes)
 void SetAudioCapturePath(const std::string& path)
 {
     CapturePath() = path;
+    CaptureFailed() = false;
+}
+
+bool AudioCaptureFailed()
+{
+    return CaptureFailed();
 }
 
 const std::string& GetAudioCapturePath()
@@ -1050,8 +1081,11 @@ const std::string& GetAudioCapturePath()
 }
 
 bool WriteAudioCaptureWav(const std::string& path, const float* samples, unsigned int frames, int channels,
-                          int sampleRate)
+                          int sampleRate, std::string* outError)
 {
+    std::string ignored;
+    std::string& error = outError != nullptr ? *outError : ignored;
+    error.clear();
     const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2u;
     std::vector<uint8_t> bytes;
     bytes.reserve(44 + dataBytes);
@@ -1076,9 +1110,70 @@ bool WriteAudioCaptureWav(const std::string& path, const float* samples, unsigne
         const int32_t sample = static_cast<int32_t>(value < 0.0f ? value - 0.5f : value + 0.5f);
         PutLittle(bytes, static_cast<uint32_t>(static_cast<int16_t>(sample)), 2);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    // Whatever holds the name must be a file the capture may replace (a
+    // folder, a device or a pipe stays as it is).
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        error = path + " is not a regular file";
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    }
+    if (::stat(path.c_str(), &info) != 0 && errno != ENOENT)
+    {
+        error = CaptureReason("cannot reach", path, errno);
+        return false;
+    }
+    // A missing folder is made.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code folderError;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, folderError))
+    {
+        std::filesystem::create_directories(folder, folderError);
+        if (folderError)
+        {
+            error = "cannot make the folder " + folder.string() + ": " + folderError.message();
+            return false;
+        }
+    }
+    // Written beside the name and put in place once whole: the file at the
+    // path is a whole WAV or none, whatever the disk holds.
+    std::string temporary;
+    const int descriptor = CreateProcessTemporary(path, ".tmp-", temporary);
+    if (descriptor < 0)
+    {
+        error = CaptureReason("cannot make a file beside", path, errno);
+        return false;
+    }
+    const uint8_t* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0)
+    {
+        const ssize_t written = ::write(descriptor, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            error = CaptureReason("cannot write", temporary, written < 0 ? errno : ENOSPC);
+            ::close(descriptor);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+    // Readable as a file the player writes, not private as a temporary.
+    ::fchmod(descriptor, 0644);
+    if (::fsync(descriptor) != 0 || ::close(descriptor) != 0)
+    {
+        error = CaptureReason("cannot write", temporary, errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        error = CaptureReason("cannot replace", path, errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }

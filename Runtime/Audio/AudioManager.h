@@ -263,12 +263,19 @@ QUARN_DECLARE_MANAGER_GETTERS(AudioManager)
 // keeps the first kAudioCaptureMaxSeconds of its mix (at 48 kHz or less), and
 // when the audio manager goes the kept mix is written there as a 16-bit PCM
 // RIFF-WAVE file (samples clamped to -1..1, rounded), with a console line
-// "Audio capture: N frames of C channels at R Hz written to PATH" (or why
-// nothing was written). Empty: no capture.
+// "Audio capture: N frames of C channels at R Hz written to PATH", or
+// "Audio capture: PATH cannot be written (why)" when it fails, after which
+// AudioCaptureFailed answers true until the next SetAudioCapturePath.
+// Empty: no capture.
 constexpr unsigned int kAudioCaptureMaxSeconds = 60;
 void SetAudioCapturePath(const std::string& path);
 const std::string& GetAudioCapturePath();
-// Writes interleaved float frames as 16-bit PCM WAV; false when the file
-// cannot be written.
+bool AudioCaptureFailed();
+// Writes interleaved float frames as 16-bit PCM WAV: a missing folder is
+// made, the file is written beside the path ("<path>.tmp-<pid>-XXXXXX"),
+// synced and renamed over the path once whole, so the path holds a whole
+// WAV or what it held before. False, with the reason in outError when
+// given, when it cannot be written (the path names a folder, a device or a
+// pipe; the folder cannot be made or written; the disk is full).
 bool WriteAudioCaptureWav(const std::string& path, const float* samples, unsigned int frames, int channels,
-                          int sampleRate);
+                          int sampleRate, std::string* outError = nullptr);

@@ -1,5 +1,14 @@
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "Runtime/Audio/AudioEffectWrapper.h"
 #include "Runtime/Audio/Testing/AudioTestSupport.h"
@@ -580,4 +589,107 @@ TEST_F(Audio_Manager, OnAFrameStepTheNoSoundOutputMixesEachFramesShareFromTheFir
     manager->MixSteppedFrame();
     EXPECT_EQ(manager->GetSteppedSamples(), 0u);
     EXPECT_EQ(FMOD_ERR_UNSUPPORTED, AudioKitRenderFrames(manager->GetFMODSystem(), 10));
+}
+
+namespace
+{
+std::string WholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+uint32_t LittleAt(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// What a folder holds besides "." and "..".
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str()))
+    {
+        while (dirent* entry = ::readdir(directory))
+        {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
+}  // namespace
+
+// The capture's file: a missing folder is made; what cannot take the file
+// (a folder or a pipe in its place, a device, a full disk) is refused with
+// the reason and leaves the path as it was, never a WAV whose header claims
+// more than it holds.
+TEST(Audio_CaptureFile, TheWavIsWrittenWholeBesideThePathOrNotAtAllWithTheReason)
+{
+    const std::string root = ::testing::TempDir() + "capture-" + std::to_string(::getpid());
+    const float samples[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f};
+    std::string error;
+
+    // A missing folder is made; the file is whole and its header true.
+    const std::string made = root + "/new/folder/audio.wav";
+    ASSERT_TRUE(WriteAudioCaptureWav(made, samples, 3, 2, 44100, &error)) << error;
+    const std::string wav = WholeFile(made);
+    ASSERT_EQ(wav.size(), 44u + 12u);
+    EXPECT_EQ(LittleAt(wav, 4), wav.size() - 8);
+    EXPECT_EQ(LittleAt(wav, 40), 12u);
+    EXPECT_EQ(FolderNames(root + "/new/folder"), std::vector<std::string>{"audio.wav"});
+
+    ::mkdir((root + "/folder.wav").c_str(), 0700);
+    ::mkfifo((root + "/pipe.wav").c_str(), 0600);
+    const struct
+    {
+        std::string path;
+        std::string reason;
+    } refused[] = {
+        {root + "/folder.wav", root + "/folder.wav is not a regular file"},
+        {root + "/pipe.wav", root + "/pipe.wav is not a regular file"},
+        {"/dev/full", "/dev/full is not a regular file"},
+        {made + "/under-a-file.wav", "Not a directory"},
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE(WriteAudioCaptureWav(c.path, samples, 3, 2, 44100, &error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat((root + "/pipe.wav").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A full disk (a file size limit stands for it, in a child): the earlier
+    // capture stays whole and no temporary is left.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20, 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string childError;
+        const bool written = WriteAudioCaptureWav(made, samples, 3, 2, 44100, &childError);
+        ::_exit(written ? 1 : childError.find("File too large") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused with the reason";
+    EXPECT_EQ(WholeFile(made), wav);
+    EXPECT_EQ(FolderNames(root + "/new/folder"), std::vector<std::string>{"audio.wav"});
+
+    ::unlink(made.c_str());
+    ::rmdir((root + "/new/folder").c_str());
+    ::rmdir((root + "/new").c_str());
+    ::rmdir((root + "/folder.wav").c_str());
+    ::unlink((root + "/pipe.wav").c_str());
+    ::rmdir(root.c_str());
 }
