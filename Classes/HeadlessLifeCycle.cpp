@@ -249,6 +249,7 @@ int HeadlessLifeCycle::RunLaunched(int tickLimit)
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     };
     int64_t next = 0;
+    MarkLoopStarted();
     while (!HasEnded() && (tickLimit <= 0 || m_Tick < tickLimit))
     {
         Tick();

@@ -10,11 +10,18 @@
 namespace
 {
 volatile std::sig_atomic_t s_TerminateRequested = 0;
+volatile std::sig_atomic_t s_LoopStarted = 0;
 }
 
 void LifeCycleHost::RequestTerminate() { s_TerminateRequested = 1; }
-void LifeCycleHost::ClearTerminateRequest() { s_TerminateRequested = 0; }
+void LifeCycleHost::ClearTerminateRequest()
+{
+    s_TerminateRequested = 0;
+    s_LoopStarted = 0;
+}
 bool LifeCycleHost::IsTerminateRequested() { return s_TerminateRequested != 0; }
+void LifeCycleHost::MarkLoopStarted() { s_LoopStarted = 1; }
+bool LifeCycleHost::HasLoopStarted() { return s_LoopStarted != 0; }
 
 LifeCycleHost::LifeCycleHost(const char* bundlePath, int processorCount)
     : m_Controller(nullptr), m_Script(kMemDefault), m_Tick(0), m_BundlePath(bundlePath != nullptr ? bundlePath : ""),

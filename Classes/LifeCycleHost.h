@@ -71,10 +71,17 @@ public:
     virtual void ReleaseEngineMemory() {}
 
     // A terminate signal: the next turn of a running host's loop terminates
-    // the application. Async-signal-safe.
+    // the application. Async-signal-safe. Clearing the request also forgets
+    // that a loop started (a new run starts up again).
     static void RequestTerminate();
     static void ClearTerminateRequest();
     static bool IsTerminateRequested();
+    // Whether a host's loop has begun turning since the request was last
+    // cleared: from then on a request is seen on the loop's next turn (or
+    // by the shut-down that follows it); before, during start-up, nothing
+    // looks at it. Hosts mark it when their loop begins. Async-signal-safe.
+    static void MarkLoopStarted();
+    static bool HasLoopStarted();
 
     // AppControllerPlatform
     void ScheduleOnMainQueue(Block block, void* user) override;

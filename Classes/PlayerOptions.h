@@ -83,7 +83,7 @@ std::string PlayerUsageText();
 
 // Exit statuses besides 0 (the run ended normally) and 1 (the player could
 // not start: Data missing or damaged, no graphics device, a first scene that
-// does not load): a refused command line, and a frame that could not be
-// written.
+// does not load): a refused command line, and an output the run was asked
+// for that could not be written (a frame, the audio capture).
 constexpr int kPlayerExitBadCommandLine = 2;
-constexpr int kPlayerExitFrameNotWritten = 3;
+constexpr int kPlayerExitOutputNotWritten = 3;

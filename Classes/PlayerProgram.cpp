@@ -44,7 +44,23 @@ namespace
 // data.
 const char kReadOnlyData[] = "Quarn";
 
-void OnTerminateSignal(int) { LifeCycleHost::RequestTerminate(); }
+const char kStartUpTerminatedLine[] = "Quarn: a terminate signal ended the player during start-up\n";
+
+// Once a host's loop turns, a terminate signal is a request its next turn
+// (or the shut-down) honours. Before that nothing looks at the request, and
+// a start-up waiting on something (a slow or stuck file) would outlive the
+// signal: it ends the process at once. Only async-signal-safe calls.
+void OnTerminateSignal(int)
+{
+    if (LifeCycleHost::HasLoopStarted())
+    {
+        LifeCycleHost::RequestTerminate();
+        return;
+    }
+    ssize_t ignored = ::write(STDERR_FILENO, kStartUpTerminatedLine, sizeof(kStartUpTerminatedLine) - 1);
+    (void)ignored;
+    ::_exit(0);
+}
 
 // What the shell keeps in engine memory while the engine runs.
 PlayerDisplay* s_Display = nullptr;
@@ -211,8 +227,19 @@ const char* DefaultBundlePath(const char* argv0)
     return path.c_str();
 }
 
+void InstallPlayerTerminateSignals()
+{
+    // A request left from an earlier run in this process (a failed frame
+    // write ends its run through one) does not end this one.
+    LifeCycleHost::ClearTerminateRequest();
+    std::signal(SIGTERM, &OnTerminateSignal);
+    std::signal(SIGINT, &OnTerminateSignal);
+}
+
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options)
 {
+    // First of all: a terminate signal ends even the earliest start-up.
+    InstallPlayerTerminateSignals();
     // The engine reads the caller's arguments in place for as long as the
     // run lasts; afterwards it goes back to the command line it had, so a
     // player started later in this process never reads arguments that went
@@ -249,11 +276,6 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(kReadOnlyData));
     EngineResetFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
-    // A request left from an earlier run in this process (a failed frame
-    // write ends its run through one) does not end this one.
-    LifeCycleHost::ClearTerminateRequest();
-    std::signal(SIGTERM, &OnTerminateSignal);
-    std::signal(SIGINT, &OnTerminateSignal);
 
     EngineShellCallbacks callbacks;
     callbacks.quitApplication = &QuitApplicationFromEngine;
@@ -336,8 +358,12 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
         for (const std::string& url : ShellGetOpenedURLs())
             PrintConsole("Player host: opened URL %s\n", url.c_str());
         if (writer != nullptr && writer->Failed() && status == 0)
-            status = kPlayerExitFrameNotWritten;
+            status = kPlayerExitOutputNotWritten;
     }
+    // An audio capture that could not be written fails the run as a frame
+    // that could not be written does (the audio manager said why).
+    if (status == 0 && AudioCaptureFailed())
+        status = kPlayerExitOutputNotWritten;
     StopMotionSensors();
     SetShellTouchReceiver(previousReceiver);
     UninstallShellEngineServices();

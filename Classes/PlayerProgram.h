@@ -12,7 +12,11 @@
 // the frame limit (both a termination: "-> applicationWillTerminate()" and
 // the engine's shutdown), when the window is closed (a termination), or
 // when a headless run's frame cannot be written (a termination; exit status
-// 3).
+// 3). An audio capture that cannot be written also ends with status 3. A
+// terminate signal that comes before the host's loop runs (during start-up,
+// when nothing could see the request) ends the process at once with
+// status 0 and the line "Quarn: a terminate signal ended the player during
+// start-up".
 //
 // The options are PlayerOptions.h's. A headless run without "-screen-width"
 // or "-screen-height" takes that side from the loaded player settings'
@@ -37,12 +41,19 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
                                 bool batchMode);
 
 // Runs the player; returns the process's exit status (0 after a quit, a
-// terminate signal, a closed window or the frame limit; 3 when a frame could
-// not be written). Start-up failures (the first scene among them) end the
+// terminate signal, a closed window or the frame limit; 3 when a frame or
+// the audio capture could not be written). Start-up failures (the first scene among them) end the
 // process inside the engine with status 1. The engine reads `argv` in place
 // while the run lasts; when it returns, the command line the engine had
 // before holds again.
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
+
+// SIGTERM and SIGINT as the player takes them (RunPlayer installs them
+// first of all): a request to the host's loop once it turns
+// (LifeCycleHost::HasLoopStarted), before that the end of the process with
+// status 0 and the line "Quarn: a terminate signal ended the player during
+// start-up". Clears an earlier run's request.
+void InstallPlayerTerminateSignals();
 
 // The headless screen size: a side the options name as given, else the
 // player settings' default screen side when it is in range (1 to 4096),

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "Classes/LifeCycleHost.h"
 
 namespace
 {
@@ -97,5 +106,74 @@ TEST(Shell_PlayerProgram, HeadlessSizeTakesTheSettingsSidesTheCommandLineLeavesO
         EXPECT_EQ(outWidth, c.expectedWidth) << (c.width ? c.width : "-") << " " << c.settingsWidth;
         EXPECT_EQ(outHeight, c.expectedHeight) << (c.height ? c.height : "-") << " " << c.settingsHeight;
     }
+}
+// A terminate signal in a child standing for the player: during start-up
+// (no host loop yet) while it waits on a named pipe that no one writes, and
+// once a loop has started.
+TEST(Shell_PlayerProgram, ATerminateSignalEndsAStartUpAtOnceAndIsARequestOnceTheLoopTurns)
+{
+    const std::string fifo = ::testing::TempDir() + "player-terminate-" + std::to_string(::getpid());
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool loopStarted : {false, true})
+    {
+        int ready[2], errors[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(errors), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            ::dup2(errors[1], STDERR_FILENO);
+            InstallPlayerTerminateSignals();
+            if (loopStarted)
+                LifeCycleHost::MarkLoopStarted();
+            const char byte = 1;
+            ssize_t ignored = ::write(ready[1], &byte, 1);
+            (void)ignored;
+            if (loopStarted)
+            {
+                ::raise(SIGTERM);
+                ::_exit(LifeCycleHost::IsTerminateRequested() ? 7 : 8);
+            }
+            // Blocks: no writer ever opens the pipe.
+            const int blocked = ::open(fifo.c_str(), O_RDONLY);
+            ::_exit(blocked >= 0 ? 9 : 10);
+        }
+        ::close(ready[1]);
+        ::close(errors[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        if (!loopStarted)
+        {
+            ::kill(child, SIGTERM);
+            // Were the signal only a request, the child would wait on the
+            // pipe for good: a writer that comes and goes lets it on (to
+            // exit 9) instead of hanging the test.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::string said;
+        char chunk[256];
+        for (ssize_t got; (got = ::read(errors[0], chunk, sizeof(chunk))) > 0;)
+            said.append(chunk, static_cast<size_t>(got));
+        ::close(ready[0]);
+        ::close(errors[0]);
+        ASSERT_TRUE(WIFEXITED(status)) << loopStarted;
+        if (loopStarted)
+        {
+            EXPECT_EQ(WEXITSTATUS(status), 7) << "the request is left to the loop";
+            EXPECT_EQ(said, "");
+        }
+        else
+        {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(said, "Quarn: a terminate signal ended the player during start-up\n");
+        }
+    }
+    ::unlink(fifo.c_str());
 }
 }  // namespace

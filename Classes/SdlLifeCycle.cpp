@@ -285,6 +285,7 @@ int SdlLifeCycle::Run(int tickLimit)
     m_NextStep = 0;
     m_Active = true;
     Launch();
+    MarkLoopStarted();
     while (!HasEnded() && (tickLimit <= 0 || m_Tick < tickLimit))
     {
         RunQueuedBlocks();

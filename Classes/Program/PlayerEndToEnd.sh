@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, reproducible-frames. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -1268,6 +1268,74 @@ PY
     # middle of the level scene's camera, which looks at the spawn point.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
       "find:40,30,88,98=230,115,26~8@4-10,6-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
+    ;;
+  hostile-files)
+    # Named pipes in place of the player's own files (the save, the
+    # play-session log, the preference store, the vendor identifier): each is
+    # refused without waiting for a writer, named in its message, and the
+    # run ends as usual.
+    make_data -pack
+    container="$XDG_DATA_HOME/quarn3d"
+    config="$HOME/.config/quarn3d"
+    mkdir -p "$container/Documents" "$container/Library/Preferences" "$config"
+    for pipe in "$container/Documents/progress.sav" "$container/Documents/playsessions.xml" \
+                "$container/Library/Preferences/UserDefaults" "$config/vendor-identifier"; do
+      mkfifo "$pipe" || fail "cannot make $pipe"
+    done
+    play_bounded -frames 30; status=$?
+    [ $status -eq 0 ] || fail "exit status $status with pipes in place of the files"
+    has "Cannot read the preference store '$container/Library/Preferences/UserDefaults': it is not a regular file; the preferences start empty"
+    has "Cannot read the vendor identifier '$config/vendor-identifier': it is not a regular file; the device has no identifier"
+    has "SaveManager: the save file is unreadable (\"$container/Documents/progress.sav\" is not a regular file); a new save replaces it"
+    has "PlaySessionReport: the play-session log does not read (\"$container/Documents/playsessions.xml\" is not a regular file); a fresh log replaces it"
+    [ -p "$config/vendor-identifier" ] || fail "the vendor identifier's pipe was replaced"
+
+    # The play-session log carries one XML declaration, at its start.
+    rm -rf "$HOME" && mkdir -p "$HOME"
+    play_bounded -frames 30; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    log="$container/Documents/playsessions.xml"
+    [ "$(head -c 38 "$log")" = '<?xml version="1.0" encoding="utf-8"?>' ] || fail "the log does not start with its declaration"
+    [ "$(grep -o '<?xml' "$log" | wc -l)" -eq 1 ] || fail "the log holds more than one declaration"
+
+    # A damaged save whose backup cannot be kept (a folder holds the name)
+    # stays as it is, through the whole run.
+    save="$container/Documents/progress.sav"
+    printf 'damaged, not Base64!' >"$save"
+    mkdir "$save.bak"
+    play_bounded -frames 30; status=$?
+    [ $status -eq 0 ] || fail "exit status $status with a damaged save"
+    grep -qF "the save file on disk is kept as it is and this run's progress is not saved" "$OUT" ||
+      fail "the kept save is not said"
+    [ "$(cat "$save")" = 'damaged, not Base64!' ] || fail "the damaged save was overwritten"
+    ! ls "$container/Documents" | grep -q '\.tmp-' || fail "temporaries left: $(ls "$container/Documents")"
+    ;;
+  audio-capture-failures)
+    # The capture's folder is made when missing; a path that cannot take the
+    # file ends the run with status 3 and the reason, as a frame does.
+    make_data -pack
+    play_bounded -frames 20 -frame-step 60 -audio-capture "$WORK/made/here/audio.wav"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    has "Audio capture: 14700 frames of 2 channels at 44100 Hz written to $WORK/made/here/audio.wav"
+    [ "$(ls "$WORK/made/here")" = "audio.wav" ] || fail "files beside the capture: $(ls "$WORK/made/here")"
+    mkdir -p "$WORK/folder.wav"
+    : >"$WORK/blocked"
+    for target in "$WORK/folder.wav" /dev/full "$WORK/blocked/audio.wav"; do
+      play_bounded -frames 20 -frame-step 60 -audio-capture "$target"; status=$?
+      [ $status -eq 3 ] || fail "exit status $status for $target, expected 3"
+      grep -q "^Audio capture: $target cannot be written (.\+)$" "$OUT" || fail "no reason given for $target"
+      [ "$target" != "$WORK/folder.wav" ] ||
+        has "Audio capture: $WORK/folder.wav cannot be written ($WORK/folder.wav is not a regular file)"
+    done
+    [ -d "$WORK/folder.wav" ] || fail "the folder in the capture's place went"
+    # A read-only folder stops only a user that is not root.
+    if [ "$(id -u)" -ne 0 ]; then
+      mkdir -p "$WORK/read-only" && chmod 500 "$WORK/read-only"
+      play_bounded -frames 20 -frame-step 60 -audio-capture "$WORK/read-only/audio.wav"; status=$?
+      [ $status -eq 3 ] || fail "exit status $status for a read-only folder, expected 3"
+      grep -q "^Audio capture: $WORK/read-only/audio.wav cannot be written (.*Permission denied)$" "$OUT" ||
+        fail "no reason given for the read-only folder"
+    fi
     ;;
   *) echo "unknown case $CASE"; exit 2 ;;
 esac
