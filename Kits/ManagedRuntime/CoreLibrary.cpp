@@ -136,6 +136,8 @@ QUARN_DEFINE_MANAGED_TYPE(System::Collections::Hashtable)
     builder.Field("count", &System::Collections::Hashtable::count);
     builder.Field("version", &System::Collections::Hashtable::version);
     builder.Field("hashes", &System::Collections::Hashtable::hashes);
+    builder.Field("buckets", &System::Collections::Hashtable::buckets);
+    builder.Field("next", &System::Collections::Hashtable::next);
     typedef System::Collections::Hashtable H;
     builder.Method("get_Count", &H::get_Count, kMethodAttrPublic).Method("Add", &H::Add, kMethodAttrPublic);
     builder.Method("get_Item", &H::get_Item, kMethodAttrPublic).Method("set_Item", &H::set_Item, kMethodAttrPublic);

@@ -135,9 +135,12 @@ struct ArrayList : ManagedObject
 };
 // A table from keys to values of any class (ManagedHashtable.cpp). Keys
 // compare by their Equals (strings by content, boxed values by value) and
-// are kept in the order they were added, found by their hash codes; meant for
-// the small tables game code builds. Entries 0 to count - 1 of keys and
-// values (and of hashes, each key's hash code) are the table.
+// are kept in the order they were added. Entries 0 to count - 1 of keys and
+// values (and of hashes, each key's hash code) are the table; keys are found
+// through hash buckets (a power-of-two count, at least the entries' room),
+// each the first entry of its chain plus 1 (0: empty), chained through next
+// (the following entry plus 1), so that adding and finding cost the same
+// whatever the table holds (tables built from outside data can be large).
 struct Hashtable : ManagedObject
 {
     ManagedArrayOf<ManagedObject*>* keys;
@@ -145,6 +148,8 @@ struct Hashtable : ManagedObject
     int32_t count;
     int32_t version;
     ManagedArrayOf<int32_t>* hashes;
+    ManagedArrayOf<int32_t>* buckets;
+    ManagedArrayOf<int32_t>* next;
 
     // A new empty table with room for the capacity (negative raises
     // ArgumentOutOfRangeException).

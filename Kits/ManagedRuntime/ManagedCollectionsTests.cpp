@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
@@ -283,4 +284,66 @@ TEST_F(ManagedRuntime_Collections, AHashtableKeepsItsEntriesInOrderAndFindsKeysB
     EXPECT_EQ(raisedClass([&] { copy->get_Item(nullptr); }), "ArgumentNullException");
     EXPECT_EQ(raisedClass([&] { copy->KeyAt(20); }), "IndexOutOfRangeException");
     EXPECT_EQ(copy->get_Count(), 20);
+}
+
+// Keys are found through buckets, not by walking the entries: with 10,000
+// keys every chain stays short, and after removals, re-adds, a clone and a
+// clear every key still finds its own entry. Boxed integers whose codes
+// differ only in their high bits still spread.
+TEST_F(ManagedRuntime_Collections, AHashtableFindsItsKeysThroughShortBucketChains)
+{
+    using System::Collections::Hashtable;
+    const int32_t kKeys = 10000;
+    Hashtable* table = Hashtable::New();
+    for (int32_t i = 0; i < kKeys; ++i)
+    {
+        const int32_t key = i << 16;
+        table->Add(mr::ValueBox(mr::ClassOf<int32_t>(), &key), mr::StringFromUtf8(std::to_string(i).c_str()));
+    }
+    auto longestChain = [](Hashtable* t) {
+        int32_t longest = 0;
+        for (int32_t b = 0; b < t->buckets->length; ++b)
+        {
+            int32_t length = 0;
+            for (int32_t link = t->buckets->Data()[b]; link != 0; link = t->next->Data()[link - 1])
+                ++length;
+            longest = std::max(longest, length);
+        }
+        return longest;
+    };
+    ASSERT_NE(nullptr, table->buckets);
+    EXPECT_GE(table->buckets->length, kKeys);
+    EXPECT_LE(longestChain(table), 12);
+    auto valueOf = [](Hashtable* t, int32_t i) -> std::string {
+        const int32_t key = i << 16;
+        ManagedObject* value = t->get_Item(mr::ValueBox(mr::ClassOf<int32_t>(), &key));
+        return value != nullptr ? mr::StringToUtf8(static_cast<ManagedString*>(value)) : "(none)";
+    };
+    // Every third key goes, the first half of them comes back at the end.
+    for (int32_t i = 0; i < kKeys; i += 3)
+    {
+        const int32_t key = i << 16;
+        table->Remove(mr::ValueBox(mr::ClassOf<int32_t>(), &key));
+    }
+    for (int32_t i = 0; i < kKeys / 2; i += 3)
+    {
+        const int32_t key = i << 16;
+        table->set_Item(mr::ValueBox(mr::ClassOf<int32_t>(), &key), mr::StringFromUtf8("back"));
+    }
+    Hashtable* copy = table->Clone();
+    for (Hashtable* t : {table, copy})
+    {
+        for (int32_t i = 0; i < kKeys; ++i)
+        {
+            const std::string expected = i % 3 != 0 ? std::to_string(i) : (i < kKeys / 2 ? "back" : "(none)");
+            ASSERT_EQ(expected, valueOf(t, i)) << i;
+        }
+        EXPECT_LE(longestChain(t), 12);
+    }
+    // The re-added keys follow the kept ones in order.
+    EXPECT_EQ(0, *static_cast<int32_t*>(mr::ObjectUnbox(copy->KeyAt(copy->get_Count() - (kKeys / 2 + 2) / 3))));
+    table->Clear();
+    EXPECT_EQ("(none)", valueOf(table, 1));
+    table->Add(mr::StringFromUtf8("again"), nullptr);
+    EXPECT_EQ(0, table->IndexOfKey(mr::StringFromUtf8("again")));
 }

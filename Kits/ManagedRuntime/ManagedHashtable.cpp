@@ -17,6 +17,43 @@ int32_t HashtableKeyHash(ManagedObject* key)
     return mr::ObjectGetHashCode(key);
 }
 
+ManagedArrayOf<int32_t>* NewIntArray(int32_t length)
+{
+    return static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), length));
+}
+
+// The bucket of a hash code: its upper bits after a multiplicative mix, so
+// that codes differing only in high bits still spread.
+int32_t BucketOf(const Hashtable* table, int32_t hash)
+{
+    const uint32_t bucketCount = static_cast<uint32_t>(table->buckets->length);
+    const int shift = 32 - __builtin_ctz(bucketCount);
+    const uint32_t mixed = static_cast<uint32_t>(hash) * 2654435769u;
+    return shift >= 32 ? 0 : static_cast<int32_t>(mixed >> shift);
+}
+
+// Every entry chained again from the start.
+void HashtableRebuildBuckets(Hashtable* table)
+{
+    int32_t* buckets = table->buckets->Data();
+    int32_t* next = table->next->Data();
+    memset(buckets, 0, sizeof(int32_t) * static_cast<size_t>(table->buckets->length));
+    for (int32_t i = table->count - 1; i >= 0; --i)
+    {
+        const int32_t bucket = BucketOf(table, table->hashes->Data()[i]);
+        next[i] = buckets[bucket];
+        buckets[bucket] = i + 1;
+    }
+}
+
+int32_t BucketCountFor(int32_t capacity)
+{
+    int32_t buckets = 4;
+    while (buckets < capacity && buckets < (1 << 30))
+        buckets *= 2;
+    return buckets;
+}
+
 void HashtableReserve(Hashtable* table, int32_t wanted)
 {
     const int32_t capacity = table->keys != nullptr ? table->keys->length : 0;
@@ -27,7 +64,8 @@ void HashtableReserve(Hashtable* table, int32_t wanted)
         grown = wanted;
     auto* keys = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), grown));
     auto* values = static_cast<ManagedArrayOf<ManagedObject*>*>(mr::ArrayNew(mr::ClassOf<ManagedObject>(), grown));
-    auto* hashes = static_cast<ManagedArrayOf<int32_t>*>(mr::ArrayNew(mr::ClassOf<int32_t>(), grown));
+    auto* hashes = NewIntArray(grown);
+    auto* next = NewIntArray(grown);
     if (table->count != 0)
     {
         memcpy(static_cast<void*>(keys->Data()), table->keys->Data(), sizeof(ManagedObject*) * table->count);
@@ -37,24 +75,41 @@ void HashtableReserve(Hashtable* table, int32_t wanted)
     table->keys = keys;
     table->values = values;
     table->hashes = hashes;
+    table->next = next;
+    const int32_t bucketCount = BucketCountFor(grown);
+    if (table->buckets == nullptr || table->buckets->length != bucketCount)
+        table->buckets = NewIntArray(bucketCount);
+    HashtableRebuildBuckets(table);
 }
 
 int32_t HashtableFind(Hashtable* table, ManagedObject* key, int32_t hash)
 {
-    for (int32_t i = 0; i < table->count; ++i)
+    if (table->count == 0 || table->buckets == nullptr)
+        return -1;
+    const int32_t* next = table->next->Data();
+    const int32_t* hashes = table->hashes->Data();
+    ManagedObject* const* keys = table->keys->Data();
+    for (int32_t link = table->buckets->Data()[BucketOf(table, hash)]; link != 0; link = next[link - 1])
     {
-        if (table->hashes->Data()[i] == hash && mr::ObjectEqualsStatic(table->keys->Data()[i], key))
+        const int32_t i = link - 1;
+        if (hashes[i] == hash && mr::ObjectEqualsStatic(keys[i], key))
             return i;
     }
     return -1;
 }
 
+// A key is in its chain once (Add refuses a second, set_Item replaces), so
+// the new entry heads its chain.
 void HashtableAppend(Hashtable* table, ManagedObject* key, ManagedObject* value, int32_t hash)
 {
     HashtableReserve(table, table->count + 1);
-    table->keys->Data()[table->count] = key;
-    table->values->Data()[table->count] = value;
-    table->hashes->Data()[table->count] = hash;
+    const int32_t index = table->count;
+    table->keys->Data()[index] = key;
+    table->values->Data()[index] = value;
+    table->hashes->Data()[index] = hash;
+    int32_t& head = table->buckets->Data()[BucketOf(table, hash)];
+    table->next->Data()[index] = head;
+    head = index + 1;
     ++table->count;
     ++table->version;
 }
@@ -137,6 +192,8 @@ void Hashtable::Remove(ManagedObject* key)
     --count;
     keys->Data()[count] = nullptr;
     values->Data()[count] = nullptr;
+    // The entries after it moved down one place.
+    HashtableRebuildBuckets(this);
     ++version;
 }
 
@@ -148,6 +205,8 @@ void Hashtable::Clear()
         values->Data()[i] = nullptr;
     }
     count = 0;
+    if (buckets != nullptr)
+        memset(buckets->Data(), 0, sizeof(int32_t) * static_cast<size_t>(buckets->length));
     ++version;
 }
 
