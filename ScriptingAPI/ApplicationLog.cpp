@@ -19,26 +19,28 @@ ApplicationStatics& LogStatics()
 
 namespace quarnapi
 {
+// The handlers are read and written atomically: the engine's log reads
+// them from any thread to skip entries no handler would hear.
 void ApplicationCallLogCallback(ManagedString* condition, ManagedString* stackTrace, LogType type, Bool invokedOnMainThread)
 {
     ApplicationStatics& statics = LogStatics();
     if (invokedOnMainThread.IsTrue())
     {
-        if (ApplicationLogCallback* handler = statics.mainThreadLogHandler)
+        if (ApplicationLogCallback* handler = __atomic_load_n(&statics.mainThreadLogHandler, __ATOMIC_ACQUIRE))
             handler->Invoke(condition, stackTrace, type);
     }
-    if (ApplicationLogCallback* handler = statics.threadedLogHandler)
+    if (ApplicationLogCallback* handler = __atomic_load_n(&statics.threadedLogHandler, __ATOMIC_ACQUIRE))
         handler->Invoke(condition, stackTrace, type);
 }
 
 void ApplicationRegisterLogCallback(ApplicationLogCallback* handler)
 {
-    LogStatics().mainThreadLogHandler = handler;
+    __atomic_store_n(&LogStatics().mainThreadLogHandler, handler, __ATOMIC_RELEASE);
 }
 
 void ApplicationRegisterLogCallbackThreaded(ApplicationLogCallback* handler)
 {
-    LogStatics().threadedLogHandler = handler;
+    __atomic_store_n(&LogStatics().threadedLogHandler, handler, __ATOMIC_RELEASE);
 }
 
 void DescribeApplicationLog(mr::ClassBuilderOf<Application>& builder)

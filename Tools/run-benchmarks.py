@@ -72,6 +72,12 @@ PAIRS = [
     # A script message the logger filters out (no text, no formatting, no
     # trace) against one it passes into the engine log with its trace.
     ("ScriptingAPIBenchmarks", "BM_ScriptLogger_FilteredOutLog", "BM_ScriptLogger_EnabledLog", 0.01, "time"),
+    # An engine log entry with the forwarding to scripts installed and no
+    # handler registered, against the same entry without the forwarding; a
+    # thousand entries reaching a threaded handler from a worker thread
+    # (attached once), against the same entries on the main thread.
+    ("ScriptingAPIBenchmarks", "BM_EngineLog_WithForwardingAndNoHandler", "BM_EngineLog_WithoutForwarding", 1.3, "time"),
+    ("ScriptingAPIBenchmarks", "BM_LogForwarding_ThreadedHandlerFromAWorker/manual_time", "BM_LogForwarding_ThreadedHandlerFromTheMainThread/manual_time", 1.5, "time"),
     # Input.GetTouch over ten touches (wrapper, bounds check, copy) against
     # copying the ten 68-byte records.
     ("ScriptingAPIBenchmarks", "BM_Input_GetTouchOverTenTouches", "BM_Input_CopyTouchRecords", 8.0, "time"),

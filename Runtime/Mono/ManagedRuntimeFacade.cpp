@@ -306,6 +306,15 @@ ManagedField* ManagedClassGetField(const ManagedClass* klass, const char* name)
     return mr::ClassGetFieldByName(klass, name);
 }
 
+void* ManagedClassGetStaticFieldAddress(ManagedClass* klass, const ManagedField* field)
+{
+    if (klass == nullptr || field == nullptr || field->parent != klass || (field->attributes & kFieldAttrStatic) == 0 ||
+        (field->attributes & kFieldAttrLiteral) != 0)
+        return nullptr;
+    mr::ClassEnsureInitialized(klass);
+    return klass->staticData != nullptr ? static_cast<char*>(klass->staticData) + field->offset : nullptr;
+}
+
 bool ManagedClassHasAttribute(const ManagedClass* klass, const ManagedClass* attributeClass)
 {
     return mr::ClassHasAttribute(klass, attributeClass);

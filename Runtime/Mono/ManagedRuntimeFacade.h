@@ -185,6 +185,9 @@ void ManagedClassGetFields(const ManagedClass* klass, dynamic_array<ManagedField
 void ManagedClassGetNestedClasses(const ManagedClass* klass, dynamic_array<ManagedClass*>& out);
 // First match from the class up through its bases.
 ManagedField* ManagedClassGetField(const ManagedClass* klass, const char* name);
+// Where a static field of the class is stored (its static constructor runs
+// first); null for a field that is not one of the class's own statics.
+void* ManagedClassGetStaticFieldAddress(ManagedClass* klass, const ManagedField* field);
 // One of the custom attributes is of the attribute class, derives from it or
 // (for an interface) implements it.
 bool ManagedClassHasAttribute(const ManagedClass* klass, const ManagedClass* attributeClass);

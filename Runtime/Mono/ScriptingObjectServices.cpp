@@ -536,6 +536,10 @@ void* AttachManagedThreadCounted(void* domain)
     if (empty == nullptr)
         return nullptr;
     ManagedThreadAttach(static_cast<ScriptingDomainPtr>(domain));
+    // No domain, or no bridge to attach through: the thread is not the
+    // runtime's, and must not run managed code.
+    if (ManagedThreadCurrent() == nullptr)
+        return nullptr;
     empty->thread = self;
     empty->record = ManagedThreadCurrent();
     empty->count = 1;

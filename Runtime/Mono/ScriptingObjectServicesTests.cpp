@@ -336,6 +336,27 @@ TEST_F(Mono_ObjectServices, AFifthForeignThreadGetsNoSlotAndRunsNoManagedCode)
     EXPECT_TRUE(mainScope.CanRunManagedCode());
     EXPECT_FALSE(DetachManagedThreadCounted());
 }
+
+// Without a bridge to attach through (or without a domain) a foreign thread
+// is not the runtime's: it takes no slot and may run no managed code.
+TEST_F(Mono_ObjectServices, AThreadThatCouldNotAttachTakesNoSlot)
+{
+    ScriptingBridgeInterface* bridge = SetScriptingBridge(nullptr);
+    void* token = reinterpret_cast<void*>(1);
+    bool canRun = true;
+    bool hadSlot = true;
+    std::thread([&] {
+        token = AttachManagedThreadCounted(nullptr);
+        hadSlot = DetachManagedThreadCounted();
+        ScopedManagedThreadAttach scope;
+        canRun = scope.CanRunManagedCode();
+    }).join();
+    SetScriptingBridge(bridge);
+    EXPECT_EQ(nullptr, token);
+    EXPECT_FALSE(hadSlot);
+    EXPECT_FALSE(canRun);
+}
+
 // A persistent object of the bundle class (which has no registry entry).
 class UnloadTestBundle : public NamedObject
 {

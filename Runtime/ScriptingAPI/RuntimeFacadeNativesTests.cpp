@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Testing/LogCapture.h"
@@ -95,6 +97,47 @@ TEST_F(ScriptingAPI_RuntimeFacades, LogEntriesReachTheHandlersByTheThreadThatLog
     SetConsolePrintHook(previous);
 
     EXPECT_EQ(Seen(), (std::vector<std::string>{"main from main 2", "threaded from main on main", "threaded from worker on worker"}));
+}
+
+// An entry no registered handler would hear makes no managed call (nothing
+// is allocated for it), and a thread the runtime did not start attaches at
+// its first heard entry and stays attached until it ends.
+TEST_F(ScriptingAPI_RuntimeFacades, OnlyHeardEntriesReachTheManagedSideAndAWorkerAttachesOnce)
+{
+    InstallApplicationLogForwarding();
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&apitest::QuietConsole);
+
+    const size_t before = mr::GCTotalAllocatedBytes();
+    for (int i = 0; i < 100; ++i)
+        DebugLog("nobody listens", 0, "", 0, kLogModeLog, 0);
+    EXPECT_LT(mr::GCTotalAllocatedBytes() - before, 1000u) << "entries nobody hears were handed to the managed side";
+    // A main-thread handler does not hear a worker's entries: no call there.
+    quarnapi::ApplicationRegisterLogCallback(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&MainThreadHandler));
+    bool attachedForUnheard = true;
+    std::thread([&] {
+        DebugLog("unheard on a worker", 0, "", 0, kLogModeLog, 0);
+        attachedForUnheard = ManagedThreadCurrent() != nullptr;
+    }).join();
+    EXPECT_FALSE(attachedForUnheard);
+
+    quarnapi::ApplicationRegisterLogCallbackThreaded(mr::DelegateFromStatic<qe::ApplicationLogCallback>(&ThreadedHandler));
+    const int attachedBefore = mr::ThreadAttachedCount();
+    bool stayed = false;
+    std::thread worker([&] {
+        DebugLog("first", 0, "", 0, kLogModeLog, 0);
+        stayed = ManagedThreadCurrent() != nullptr;
+        DebugLog("second", 0, "", 0, kLogModeLog, 0);
+    });
+    worker.join();
+    EXPECT_TRUE(stayed) << "the worker detached after its first entry";
+    EXPECT_EQ(attachedBefore, mr::ThreadAttachedCount()) << "the worker stayed attached after it ended";
+
+    quarnapi::ApplicationRegisterLogCallback(nullptr);
+    quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+    UninstallApplicationLogForwarding();
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"threaded first on worker", "threaded second on worker"}));
 }
 
 // --- PCM reader ---

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"

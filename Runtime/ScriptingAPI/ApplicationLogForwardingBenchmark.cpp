@@ -1,0 +1,194 @@
+// What handing the engine's log to scripts costs.
+//
+// An engine log entry while no script registered a log handler, with the
+// forwarding installed, against the same entry without the forwarding (the
+// console print goes to a hook that drops it in both).
+//
+// A thousand entries reaching a threaded handler from a thread the managed
+// runtime did not start, against the same entries from the main thread (the
+// worker's own clock times its batch; both set their iterations' times).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
+#include "Runtime/Mono/ManagedAssemblyImages.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/MonoScriptingBridge.h"
+#include "Runtime/ScriptingAPI/ApplicationLogForwarding.h"
+#include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "ScriptingAPI/ApplicationLog.h"
+#include "ScriptingAPI/QuarnEngineAssembly.h"
+
+namespace qe = QuarnEngine;
+
+namespace
+{
+const int kEntries = 1000;
+
+int QuietLogConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+bool EnsureLogRuntime()
+{
+    static const bool ready = [] {
+        quarnapi::RegisterQuarnEngineAssembly();
+        if (!mr::RuntimeIsStarted() && !mr::RuntimeStart("/tmp", "/tmp", 0, nullptr))
+            return false;
+        RegisterAllInternalCalls();
+        ManagedImage* engine = ManagedDomainAssemblyOpen("QuarnEngine.dll");
+        if (engine == nullptr)
+            return false;
+        SetManagedAssemblyImages(&engine, 1);
+        // Threads attach to the runtime through the bridge.
+        SetScriptingBridge(&GetMonoScriptingBridge());
+        ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&QuietLogConsole);
+        BuildCoreManagedClasses();
+        SetConsolePrintHook(previous);
+        return GetCoreManagedClassesIfBuilt() != nullptr &&
+               GetCoreManagedClassesIfBuilt()->applicationCallLogCallback != nullptr;
+    }();
+    return ready;
+}
+
+int s_Heard = 0;
+
+void CountingHandler(ManagedString*, ManagedString*, qe::LogType)
+{
+    ++s_Heard;
+}
+
+void LogEntries(benchmark::State& state, bool forwarding)
+{
+    if (!EnsureLogRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    if (forwarding)
+        InstallApplicationLogForwarding();
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&QuietLogConsole);
+    for (auto _ : state)
+        DebugLog("an entry no script listens to", 0, "", 0, kLogModeLog, 0);
+    SetConsolePrintHook(previous);
+    if (forwarding)
+        UninstallApplicationLogForwarding();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_EngineLog_WithForwardingAndNoHandler(benchmark::State& state)
+{
+    LogEntries(state, true);
+}
+BENCHMARK(BM_EngineLog_WithForwardingAndNoHandler);
+
+void BM_EngineLog_WithoutForwarding(benchmark::State& state)
+{
+    LogEntries(state, false);
+}
+BENCHMARK(BM_EngineLog_WithoutForwarding);
+
+double ForwardBatch()
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kEntries; ++i)
+        ForwardLogEntryToScripts("an entry", "", LogType_Log, false);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The batches run on one thread of the benchmark's own, started once.
+class BatchThread
+{
+public:
+    BatchThread() : m_Thread([this] { Run(); }) {}
+    ~BatchThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_Wake.notify_all();
+        m_Thread.join();
+    }
+    double RunBatch()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++m_Requested;
+        m_Wake.notify_all();
+        m_Wake.wait(lock, [this] { return m_Done == m_Requested; });
+        return m_Seconds;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Wake.wait(lock, [this] { return m_Quit || m_Done != m_Requested; });
+            if (m_Quit)
+                return;
+            lock.unlock();
+            const double seconds = ForwardBatch();
+            lock.lock();
+            m_Seconds = seconds;
+            ++m_Done;
+            m_Wake.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    int m_Requested = 0;
+    int m_Done = 0;
+    bool m_Quit = false;
+    double m_Seconds = 0.0;
+    std::thread m_Thread;
+};
+
+void ForwardToThreadedHandler(benchmark::State& state, bool fromWorker)
+{
+    if (!EnsureLogRuntime())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    qe::ApplicationLogCallback* handler = mr::DelegateFromStatic<qe::ApplicationLogCallback>(&CountingHandler);
+    const uint32_t handle = mr::GCHandleNewStrong(handler);
+    quarnapi::ApplicationRegisterLogCallbackThreaded(handler);
+    s_Heard = 0;
+    {
+        BatchThread worker;
+        for (auto _ : state)
+            state.SetIterationTime(fromWorker ? worker.RunBatch() : ForwardBatch());
+    }
+    quarnapi::ApplicationRegisterLogCallbackThreaded(nullptr);
+    mr::GCHandleFree(handle);
+    if (s_Heard == 0)
+        state.SkipWithError("the handler heard nothing");
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+void BM_LogForwarding_ThreadedHandlerFromAWorker(benchmark::State& state)
+{
+    ForwardToThreadedHandler(state, true);
+}
+BENCHMARK(BM_LogForwarding_ThreadedHandlerFromAWorker)->UseManualTime();
+
+void BM_LogForwarding_ThreadedHandlerFromTheMainThread(benchmark::State& state)
+{
+    ForwardToThreadedHandler(state, false);
+}
+BENCHMARK(BM_LogForwarding_ThreadedHandlerFromTheMainThread)->UseManualTime();
+}  // namespace
