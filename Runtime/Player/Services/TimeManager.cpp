@@ -1,6 +1,7 @@
 #include "Runtime/Player/Services/TimeManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -43,6 +44,14 @@ int32_t TimeManager::GetStartupFrameStep()
     return s_StartupFrameStep;
 }
 
+namespace
+{
+// The time manager last found at the manager context's index, so that the
+// frequent look-up is a pointer comparison; cleared when that manager goes,
+// so that another object at its address is never taken for it.
+std::atomic<TimeManager*> s_KnownTimeManager{nullptr};
+}
+
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
       m_FirstFrameAfterReset(false),
@@ -82,6 +91,8 @@ TimeManager::~TimeManager()
 {
     if (GetTimeManagerInterface() == this)
         SetTimeManagerInterface(nullptr);
+    TimeManager* self = this;
+    s_KnownTimeManager.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void TimeManager::RegisterClass()
@@ -322,8 +333,17 @@ void TimeManager::DidFinishLoadingLevel()
 
 TimeManager* GetTimeManagerPtr()
 {
+    Object* manager = GetManagerContext().GetManager(ManagerContext::kTimeManager);
+    if (manager == nullptr)
+        return nullptr;
+    TimeManager* known = s_KnownTimeManager.load(std::memory_order_acquire);
+    if (known != nullptr && manager == static_cast<Object*>(known))
+        return known;
     // Tools and tests may keep another class of the same ID at the index.
-    return dynamic_cast<TimeManager*>(GetManagerContext().GetManager(ManagerContext::kTimeManager));
+    TimeManager* found = dynamic_cast<TimeManager*>(manager);
+    if (found != nullptr)
+        s_KnownTimeManager.store(found, std::memory_order_release);
+    return found;
 }
 
 TimeManager* GetTimeManager()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseClassesTestSupport.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -455,5 +456,31 @@ TEST_F(Player_TimeManager, AStartupFrameStepHoldsFromTheFirstFrameOfAManagerMade
     TimeManager* plain = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
     EXPECT_EQ(plain->GetFrameStep(), 0) << "cleared, a new manager reads the clock again";
     delete plain;
+    SetTimeManagerInterface(time);
+}
+
+// The look-up remembers the manager it found; a new manager in the slot, or
+// one where the old one was freed, is never taken for it.
+TEST_F(Player_TimeManager, TheLookUpFollowsWhatTheManagerSlotHolds)
+{
+    Object* previous = GetManagerContext().GetManager(ManagerContext::kTimeManager);
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
+    EXPECT_EQ(time, GetTimeManagerPtr());
+    EXPECT_EQ(time, GetTimeManagerPtr());
+    TimeManager* second = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, second);
+    EXPECT_EQ(second, GetTimeManagerPtr());
+    delete second;
+    // A new manager, possibly at the freed one's address.
+    TimeManager* third = new TimeManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, third);
+    EXPECT_EQ(third, GetTimeManagerPtr());
+    // An empty slot, then the first manager again.
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, nullptr);
+    EXPECT_EQ(nullptr, GetTimeManagerPtr());
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
+    EXPECT_EQ(time, GetTimeManagerPtr());
+    GetManagerContext().SetManager(ManagerContext::kTimeManager, previous);
+    delete third;
     SetTimeManagerInterface(time);
 }
