@@ -226,10 +226,10 @@ PAIRS = [
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
-    # 100,000 string keys added to a Hashtable and each found once, against
-    # std::unordered_map with the same hash codes and key comparison.
     # GetTimeManagerPtr against reading the manager slot it answers from.
     ("PlayerServicesBenchmarks", "BM_TimeManager_GetTimeManagerPtr", "BM_TimeManager_ManagerSlotRead", 2.0, "time"),
+    # 100,000 string keys added to a Hashtable and each found once, against
+    # std::unordered_map with the same hash codes and key comparison.
     ("ManagedRuntimeBenchmarks", "BM_Hashtable_Add100000StringKeysAndFindEach", "BM_UnorderedMap_Add100000StringKeysAndFindEach", 1.0, "time"),
     # Composite formatting of four floats as "{0:F3}, ..." against snprintf's "%.3f, ..."
     # (the arguments boxed once; and boxed into a new array for every call, no target).
