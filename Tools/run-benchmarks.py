@@ -226,6 +226,9 @@ PAIRS = [
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
+    # A font's rebuilt notification to scripts against the same managed call
+    # with the method in hand (the notification looks its method up once).
+    ("PlayerBenchmarks", "BM_FontRebuilt_EngineNotification", "BM_FontRebuilt_CallWithTheMethodInHand", 1.5, "time"),
     # GetTimeManagerPtr against reading the manager slot it answers from.
     ("PlayerServicesBenchmarks", "BM_TimeManager_GetTimeManagerPtr", "BM_TimeManager_ManagerSlotRead", 2.0, "time"),
     # 100,000 string keys added to a Hashtable and each found once, against

@@ -8,12 +8,22 @@
 #include "Runtime/Text/FontEvents.h"
 #include "Runtime/Text/TextRenderingModule.h"
 
-void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font)
+namespace
 {
-    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&font);
-    if (wrapper == nullptr)
-        return;
-    ManagedMethod* method = FindManagedMethod(kEngineAssemblyName, "QuarnEngine", "Font", "InvokeTextureRebuilt_Internal");
+// The managed font's static, once found, until the managed classes go.
+ManagedMethod* s_RebuiltMethod = nullptr;
+
+void ForgetRebuiltMethod()
+{
+    s_RebuiltMethod = nullptr;
+}
+}  // namespace
+
+void InvokeManagedFontTextureRebuiltFor(ScriptingObjectPtr wrapper)
+{
+    if (s_RebuiltMethod == nullptr)
+        s_RebuiltMethod = FindManagedMethod(kEngineAssemblyName, "QuarnEngine", "Font", "InvokeTextureRebuilt_Internal");
+    ManagedMethod* method = s_RebuiltMethod;
     if (method == nullptr)
         return;
     ScriptingInvocation invocation(method);
@@ -21,8 +31,19 @@ void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font)
     invocation.Invoke(nullptr);
 }
 
+void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font)
+{
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&font);
+    if (wrapper != nullptr)
+        InvokeManagedFontTextureRebuiltFor(wrapper);
+}
+
 void InstallPlayerTextServices()
 {
+    ForgetRebuiltMethod();
+    ManagedClassesCallbackList& cleanup = GetManagedClassesCleanupCallbacks();
+    if (!cleanup.Contains(&ForgetRebuiltMethod))
+        cleanup.Register(&ForgetRebuiltMethod);
     TextRenderingPrivate::RegisterFontDeviceCallbacks();
     TextRenderingPrivate::SetFontTextureRebuiltHandler(&InvokeManagedFontTextureRebuilt);
 }
@@ -34,5 +55,7 @@ void UninstallPlayerTextServices()
     TextRenderingPrivate::PurgeUnusedGenerators();
     if (TextRenderingPrivate::GetFontTextureRebuiltHandler() == &InvokeManagedFontTextureRebuilt)
         TextRenderingPrivate::SetFontTextureRebuiltHandler(nullptr);
+    GetManagedClassesCleanupCallbacks().Unregister(&ForgetRebuiltMethod);
+    ForgetRebuiltMethod();
     TextRenderingPrivate::UnregisterFontDeviceCallbacks();
 }

@@ -3,10 +3,12 @@
 // texture rebuild reaches the script side through the managed font's static
 // InvokeTextureRebuilt_Internal (with the font's managed object; nothing is
 // called when the font has no managed object or the API assembly has no
-// such method). The player's start-up installs both (InstallPlayerTextServices)
+// such method), looked up once after each set-up of the managed classes. The player's start-up installs both (InstallPlayerTextServices)
 // and its shut-down removes them, freeing the cached text meshes before the
 // objects are cleaned up. Main thread.
 #pragma once
+
+#include "Runtime/Core/Scripting/ScriptingTypes.h"
 
 namespace TextRenderingPrivate
 {
@@ -15,6 +17,8 @@ class Font;
 
 // Calls the managed font's rebuilt event for the font.
 void InvokeManagedFontTextureRebuilt(TextRenderingPrivate::Font& font);
+// The same for a font's managed object (not null).
+void InvokeManagedFontTextureRebuiltFor(ScriptingObjectPtr fontWrapper);
 
 // Uninstall removes the handler when it is still the one installed.
 void InstallPlayerTextServices();
