@@ -55,7 +55,7 @@ TEST(Shell_GamePreferences, SettersHaveSavedTheStoreFileWhenTheyReturn)
     RegisterPlayerAssemblies();
     ASSERT_TRUE(mr::RuntimeStart(home.c_str(), home.c_str(), 0, nullptr));
     // In the order the player loads them: the game's classes use the kits'.
-    for (const char* assembly : {"QuarnEngine", "SkeletonKit", "Gestures", "Game"})
+    for (const char* assembly : {"QuarnEngine", "SkeletonKit", "Gestures", "QuarnEngine.UI", "Game"})
         ASSERT_NE(mr::ImageLoad(assembly), nullptr) << assembly;
 
     const std::string file = home + "/.local/share/quarn3d/Library/Preferences/UserDefaults";

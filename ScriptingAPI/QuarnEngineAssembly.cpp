@@ -2,6 +2,7 @@
 
 #include "Kits/BaseLib/BaseLib.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -82,6 +83,9 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddSerializedEventClasses(assembly);
     AddGUILayerClasses(assembly);
     AddSendMouseEventsClasses(assembly);
+    // The list of game objects the assemblies above share (one closed
+    // class, registered here below all of them).
+    assembly.Add<System::Collections::Generic::List<GameObject*>>();
 }
 }  // namespace
 

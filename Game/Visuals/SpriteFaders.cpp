@@ -427,7 +427,6 @@ QUARN_DEFINE_MANAGED_TYPE(SpriteFader)
 
 void AddSpriteFaderClasses(mr::AssemblyBuilder& assembly)
 {
-    assembly.Add<List<QuarnEngine::GameObject*>>();
     assembly.Add<FlickerPulseRoutine>();
     assembly.Add<FaderFadeRoutine>();
     assembly.Add<SpriteFadeStarter>();

@@ -43,7 +43,6 @@
 #include "Game/World/Props/AfterimageTrail.h"
 #include "Game/World/Props/CircleSensors.h"
 #include "Game/World/Props/ComponentUtil.h"
-#include "Game/World/Props/EventTrigger.h"
 #include "Game/World/Props/HeroStation.h"
 #include "Game/World/Props/LevelMechanisms.h"
 #include "Game/World/Props/TimedEnabler.h"
@@ -63,6 +62,7 @@
 #include "Game/World/Story/ToggledMoveOnEvent.h"
 #include "Game/World/SequenceWorldEntries.h"
 #include "ScriptingAPI/ManagedGameObject.h"
+#include "UI/Graphics/UIAssembly.h"
 
 namespace
 {
@@ -115,7 +115,6 @@ void AddGameWorldClasses(mr::AssemblyBuilder& assembly)
     AddTutorialFadeClasses(assembly);
     AddTimedEnablerClasses(assembly);
     AddTweenOnStartClasses(assembly);
-    AddEventTriggerClasses(assembly);
     AddComponentUtilClasses(assembly);
     AddStoryPieceClasses(assembly);
     AddRigCharacterClasses(assembly);
@@ -229,6 +228,9 @@ void RegisterGameWorld()
     RegisterGameAudio();
     // The tokens the pieces hold are the visuals' classes.
     RegisterGameVisuals();
+    // The world's event triggers and UI components are the UI layer's
+    // classes, in "QuarnEngine.UI.dll", which loads before "Game.dll".
+    QuarnEngine::UI::RegisterUIAssembly();
     AddGameAssemblyExtension(&AddGameWorldClasses);
 }
 

@@ -18,7 +18,9 @@
 #pragma once
 
 // Once, before the runtime loads "Game.dll" (with the game's behaviours,
-// whose callback type the touch targets use).
+// whose callback type the touch targets use, and the UI layer's
+// "QuarnEngine.UI.dll", whose event trigger and UI component the world's
+// classes build on: it must load before "Game.dll").
 void RegisterGameWorld();
 // Installs the world's table, the relays' receivers, the hero's piece and
 // form tables, the overlap sensor's pick and the hints' reader of the timed

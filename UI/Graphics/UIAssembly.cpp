@@ -4,6 +4,14 @@
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/MathValues.h"
 #include "ScriptingAPI/ManagedText.h"
+#include "UI/EventSystem/EventExecution.h"
+#include "UI/EventSystem/EventReceivers.h"
+#include "UI/EventSystem/EventRecords.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/EventTrigger.h"
+#include "UI/EventSystem/InputModuleBase.h"
+#include "UI/EventSystem/RaycasterBase.h"
+#include "UI/EventSystem/UIComponent.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
 #include "UI/Graphics/IndexedUniqueList.h"
 #include "UI/Graphics/PropertyAssign.h"
@@ -25,10 +33,11 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddRectClipperClasses(assembly);
     AddPropertyAssignClasses(assembly);
     AddTweenClasses(assembly);
-    // The list recyclers of the element types the layer uses: components
-    // and canvases (their lists are the layer's), and the engine API's
-    // value types, whose lists the engine's API registers.
+    // The list recyclers of the element types the layer uses: components,
+    // transforms and canvases (their lists are the layer's), and the engine
+    // API's value types, whose lists the engine's API registers.
     assembly.Add<System::Collections::Generic::List<Component*>>();
+    assembly.Add<System::Collections::Generic::List<Transform*>>();
     assembly.Add<System::Collections::Generic::List<Canvas*>>();
     AddListRecyclerClasses<Component*>(assembly);
     AddListRecyclerClasses<Canvas*>(assembly);
@@ -38,6 +47,15 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddListRecyclerClasses<Vector3>(assembly);
     AddListRecyclerClasses<Vector4>(assembly);
     AddListRecyclerClasses<UIVertex>(assembly);
+    // The event system (UI/EventSystem).
+    AddUIComponentClasses(assembly);
+    AddEventRecordClasses(assembly);
+    AddEventReceiverClasses(assembly);
+    AddRaycasterClasses(assembly);
+    AddInputModuleClasses(assembly);
+    AddEventExecutionClasses(assembly);
+    AddEventSystemClasses(assembly);
+    AddEventTriggerClasses(assembly);
 }
 }  // namespace
 

@@ -9,6 +9,17 @@
 //   PropertyAssign.h       change-detecting assignment
 //   TweenDriver.h          colour and float tweens on a host's coroutines
 //
+// and its event system (UI/EventSystem):
+//
+//   UIComponent.h          the base of the layer's components
+//   EventRecords.h         event records and raycast results
+//   EventReceivers.h       the 17 kinds of event and their receivers
+//   EventExecution.h       delivery to an object and up its hierarchy
+//   EventSystem.h          the current event system, modules, selection, raycasts
+//   InputModuleBase.h      what the event system drives of an input module
+//   RaycasterBase.h        what it asks of a raycaster; the raycaster registry
+//   EventTrigger.h         the component that forwards every kind to callbacks
+//
 // Registering makes it loadable by name, once per process, before the
 // runtime loads it; the player does it at start-up. Main thread.
 #pragma once

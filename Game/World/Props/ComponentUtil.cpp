@@ -3,9 +3,9 @@
 #include "Game/Core/GameCorePrivate.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
-using QuarnEngine::EventSystems::BaseEventData;
-using QuarnEngine::EventSystems::EventTrigger;
-using QuarnEngine::EventSystems::EventTriggerVTable;
+using QuarnEngine::UI::EventRecordBase;
+using QuarnEngine::UI::EventTrigger;
+using QuarnEngine::UI::EventTriggerVTable;
 
 namespace
 {
@@ -15,34 +15,33 @@ void RaiseObjectCallback(EventTrigger* self, GameObjectCallback* callback)
         callback->Invoke(self->get_gameObject());
 }
 
-template<GameObjectCallback* ComponentUtil::*Callback>
-void RaiseHandler(EventTrigger* self, BaseEventData*)
+template<GameObjectCallback* ComponentUtil::*Callback, class Record>
+void RaiseHandler(EventTrigger* self, Record*)
 {
     RaiseObjectCallback(self, static_cast<ComponentUtil*>(self)->*Callback);
 }
 
-void RaiseRelease(EventTrigger* self, BaseEventData* data)
+void RaiseRelease(EventTrigger* self, QuarnEngine::UI::PointerEventRecord* record)
 {
     ComponentUtil* util = static_cast<ComponentUtil*>(self);
     RaiseObjectCallback(self, util->handler5Callback);
     if (util->handler5DataCallback != nullptr)
-        util->handler5DataCallback->Invoke(data);
+        util->handler5DataCallback->Invoke(record);
 }
 
+typedef QuarnEngine::UI::PointerEventRecord PointerRecord;
 const EventTriggerVTable kComponentUtilTable = [] {
     EventTriggerVTable table = {};
-    table.OnPointerClick = &RaiseHandler<&ComponentUtil::handler1Callback>;
-    table.OnPointerDown = &RaiseHandler<&ComponentUtil::handler2Callback>;
-    table.OnPointerEnter = &RaiseHandler<&ComponentUtil::handler3Callback>;
-    table.OnPointerExit = &RaiseHandler<&ComponentUtil::handler4Callback>;
-    table.OnPointerUp = &RaiseRelease;
-    table.OnDrag = &RaiseHandler<&ComponentUtil::handler6Callback>;
-    table.OnSelect = &RaiseHandler<&ComponentUtil::handler7Callback>;
+    table.HandlePointerClick = &RaiseHandler<&ComponentUtil::handler1Callback, PointerRecord>;
+    table.HandlePointerDown = &RaiseHandler<&ComponentUtil::handler2Callback, PointerRecord>;
+    table.HandlePointerEnter = &RaiseHandler<&ComponentUtil::handler3Callback, PointerRecord>;
+    table.HandlePointerExit = &RaiseHandler<&ComponentUtil::handler4Callback, PointerRecord>;
+    table.HandlePointerUp = &RaiseRelease;
+    table.HandleDrag = &RaiseHandler<&ComponentUtil::handler6Callback, PointerRecord>;
+    table.HandleSelect = &RaiseHandler<&ComponentUtil::handler7Callback, EventRecordBase>;
     return table;
 }();
 }  // namespace
-
-void ComponentUtil::Construct(ManagedObject* self) { EventTrigger::Construct(self); }
 
 ComponentUtil* ComponentUtil::Get(QuarnEngine::GameObject* object)
 {
@@ -69,15 +68,15 @@ QUARN_DEFINE_MANAGED_TYPE(ComponentUtil)
     typedef EventTriggerVTable V;
     builder.Name("", "ComponentUtil").Base<EventTrigger>().Attributes(kGameClass);
     builder.VTable(&kComponentUtilTable);
-    builder.Constructor(&U::Construct);
     builder.Field("handler1Callback", &U::handler1Callback, kFieldAttrPublic).Field("handler2Callback", &U::handler2Callback, kFieldAttrPublic);
     builder.Field("handler3Callback", &U::handler3Callback, kFieldAttrPublic).Field("handler4Callback", &U::handler4Callback, kFieldAttrPublic);
     builder.Field("handler5Callback", &U::handler5Callback, kFieldAttrPublic).Field("handler6Callback", &U::handler6Callback, kFieldAttrPublic);
     builder.Field("handler7Callback", &U::handler7Callback, kFieldAttrPublic);
     builder.Field("handler5DataCallback", &U::handler5DataCallback, kFieldAttrPublic);
-    builder.Virtual("OnPointerClick", &V::OnPointerClick).Virtual("OnPointerDown", &V::OnPointerDown);
-    builder.Virtual("OnPointerEnter", &V::OnPointerEnter).Virtual("OnPointerExit", &V::OnPointerExit);
-    builder.Virtual("OnPointerUp", &V::OnPointerUp).Virtual("OnDrag", &V::OnDrag).Virtual("OnSelect", &V::OnSelect);
+    builder.Virtual("HandlePointerClick", &V::HandlePointerClick).Virtual("HandlePointerDown", &V::HandlePointerDown);
+    builder.Virtual("HandlePointerEnter", &V::HandlePointerEnter).Virtual("HandlePointerExit", &V::HandlePointerExit);
+    builder.Virtual("HandlePointerUp", &V::HandlePointerUp).Virtual("HandleDrag", &V::HandleDrag);
+    builder.Virtual("HandleSelect", &V::HandleSelect);
     builder.Method("Get", &U::Get, kGamePublic);
 }
 

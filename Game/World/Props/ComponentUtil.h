@@ -1,5 +1,6 @@
-// ComponentUtil: an event trigger (EventTrigger.h) that turns the trigger's
-// pointer and selection handler calls into plain callbacks. The game's
+// ComponentUtil: an event trigger of the UI layer (UI/EventSystem/EventTrigger.h)
+// that turns the trigger's pointer and selection handler calls into plain
+// callbacks. The game's
 // interface scripts attach it to buttons and panels through Get, which
 // adds one to an object that has none.
 //
@@ -7,17 +8,17 @@
 // handler7Callback with the component's game object: 1 click, 2 press
 // (pointer down), 3 enter, 4 exit, 5 release (pointer up), 6 drag,
 // 7 select; the fifth then raises handler5DataCallback with the event
-// data it was given. A callback left null is skipped. The overrides do not
-// run the base trigger's entries. The callbacks are multicast delegates:
+// record it was given. A callback left null is skipped. The overrides do not
+// run the base trigger's entries; the trigger's other ten kinds do. The callbacks are multicast delegates:
 // every target added is called, in the order added. Main thread only.
 #pragma once
 
-#include "Game/World/Props/EventTrigger.h"
+#include "UI/EventSystem/EventTrigger.h"
 
 struct GameObjectCallback : mr::DelegateOf<void, QuarnEngine::GameObject*> {};
-struct EventDataCallback : mr::DelegateOf<void, QuarnEngine::EventSystems::BaseEventData*> {};
+struct EventDataCallback : mr::DelegateOf<void, QuarnEngine::UI::EventRecordBase*> {};
 
-struct ComponentUtil : QuarnEngine::EventSystems::EventTrigger
+struct ComponentUtil : QuarnEngine::UI::EventTrigger
 {
     GameObjectCallback* handler1Callback;
     GameObjectCallback* handler2Callback;
@@ -28,8 +29,6 @@ struct ComponentUtil : QuarnEngine::EventSystems::EventTrigger
     GameObjectCallback* handler7Callback;
     EventDataCallback* handler5DataCallback;
 
-    // The trigger's own construction (its empty list).
-    static void Construct(ManagedObject* self);
     // The object's ComponentUtil, added when it has none.
     static ComponentUtil* Get(QuarnEngine::GameObject* object);
 };

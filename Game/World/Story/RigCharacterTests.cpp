@@ -28,6 +28,7 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Skeleton/Component/SkeletonAnimation.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "UI/EventSystem/EventExecution.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
@@ -357,10 +358,11 @@ TEST_F(World_RigCharacters, TheAnimationPlayerPlaysOnPressAndRelease)
     world->Frames(2);
     EXPECT_EQ(LevelController::Instance()->GetHero(), hero.hero) << "the player registers its hero";
 
-    auto raise = [&](int i, QuarnEngine::EventSystems::EventTriggerType kind) {
-        QuarnEngine::EventSystems::EventTrigger::Raise(ComponentUtil::Get(touched[i]->get_gameObject()), kind, nullptr);
+    auto raise = [&](int i, QuarnEngine::UI::UIEventKind kind) {
+        QuarnEngine::GameObject* target = ComponentUtil::Get(touched[i]->get_gameObject())->get_gameObject();
+        QuarnEngine::UI::EventExecution::Execute(target, QuarnEngine::UI::PointerEventRecord::New(nullptr), kind);
     };
-    using Kind = QuarnEngine::EventSystems::EventTriggerType;
+    using Kind = QuarnEngine::UI::UIEventKind;
     raise(0, Kind::PointerDown);
     EXPECT_EQ(StoryDoubles::Current(first.rig), kRigPlayerAnimA1);
     raise(0, Kind::PointerUp);

@@ -17,7 +17,6 @@
 #include "Game/World/Hero/LevelController.h"
 #include "Game/World/Pieces/LinkedPiece.h"
 #include "Game/World/Pieces/WorldTouchController.h"
-#include "Game/World/Props/EventTrigger.h"
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/Story/RigCharacter.h"
 #include "Game/World/WorldFeedback.h"
@@ -30,6 +29,7 @@
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
 #include "ScriptingAPI/ScriptDebug.h"
+#include "UI/EventSystem/UIComponent.h"
 
 using QuarnEngine::BoxCollider2D;
 using QuarnEngine::Vector2;
@@ -214,15 +214,15 @@ bool StoryHeroInDetectArea(QuarnEngine::Component* detectArea)
     return StoryLive(QuarnEngine::Physics2D::OverlapArea(low, high, mask));
 }
 
-void StoryShowPromptObject(QuarnEngine::EventSystems::UIComponent* prompt, bool shown)
+void StoryShowPromptObject(QuarnEngine::UI::UIComponent* prompt, bool shown)
 {
     if (StoryLive(prompt))
         prompt->get_gameObject()->SetActive(Bool::From(shown));
 }
 
-bool StoryPromptActive(QuarnEngine::EventSystems::UIComponent* prompt)
+bool StoryPromptActive(QuarnEngine::UI::UIComponent* prompt)
 {
-    return StoryLive(prompt) && prompt->IsActive().IsTrue();
+    return StoryLive(prompt) && prompt->IsActiveAndEnabled().IsTrue();
 }
 
 void StoryRouterListen(TouchPickRouter* router, bool listen, bool skipUi, bool skipWorldPiece)

@@ -38,7 +38,7 @@
 struct RigStateByLevel;
 struct StoryEntry;
 struct TouchPickRouter;
-namespace QuarnEngine::EventSystems
+namespace QuarnEngine::UI
 {
 struct UIComponent;
 }
@@ -71,7 +71,7 @@ struct StoryPiece : QuarnEngine::MonoBehaviour
     RigStateByLevel* character;
     QuarnEngine::Component* tapArea;
     QuarnEngine::Component* detectArea;
-    QuarnEngine::EventSystems::UIComponent* prompt;
+    QuarnEngine::UI::UIComponent* prompt;
     Bool promptDisabled;
     int32_t storyId;
     Bool storyShown;
@@ -136,7 +136,7 @@ struct StoryPiece : QuarnEngine::MonoBehaviour
 struct StoryTeller : QuarnEngine::MonoBehaviour
 {
     QuarnEngine::Component* detectArea;
-    QuarnEngine::EventSystems::UIComponent* prompt;
+    QuarnEngine::UI::UIComponent* prompt;
     Bool promptDisabled;
     int32_t storyId;
     QuarnEngine::Component* bubble;

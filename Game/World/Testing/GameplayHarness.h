@@ -3,7 +3,8 @@
 //
 // Start (once per process, StartGameplayPlayer): the managed runtime with
 // every internal call of the scripting API, the base class library, the
-// engine's API, the kits' "Gestures.dll" and "SkeletonKit.dll", "Game.dll"
+// engine's API, its UI layer "QuarnEngine.UI.dll", the kits' "Gestures.dll"
+// and "SkeletonKit.dll", "Game.dll"
 // and the tests' own assembly
 // ("GameWorldTests.dll", its classes added with AddGameplayTestClasses
 // before the start); the engine without graphics (every class, module and

@@ -200,7 +200,7 @@ bool MakeGameplayManagers()
         }
         if (entry[1] == CLASS_MonoManager)
             static_cast<MonoManager*>(manager)->GetAssemblyNames() = {
-                kGameplayTestAssemblyName, "Game.dll", "Gestures.dll", "SkeletonKit.dll", "QuarnEngine.dll"};
+                kGameplayTestAssemblyName, "Game.dll", "Gestures.dll", "SkeletonKit.dll", "QuarnEngine.UI.dll", "QuarnEngine.dll"};
         if (entry[1] == CLASS_TimeManager)
         {
             TimeManager* time = static_cast<TimeManager*>(manager);
@@ -234,7 +234,7 @@ std::string StartOnce()
     SetInternalCallRegistrationFunction(nullptr);
     if (!runtime)
         return "the managed runtime did not start";
-    for (const char* assembly : {"QuarnEngine.dll", "Gestures.dll", "SkeletonKit.dll", "Game.dll", kGameplayTestAssemblyName})
+    for (const char* assembly : {"QuarnEngine.dll", "QuarnEngine.UI.dll", "Gestures.dll", "SkeletonKit.dll", "Game.dll", kGameplayTestAssemblyName})
         if (ManagedDomainAssemblyOpen(assembly) == nullptr)
             return std::string("the assembly ") + assembly + " did not load";
 

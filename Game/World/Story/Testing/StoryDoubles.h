@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "Game/World/Props/EventTrigger.h"
+#include "UI/EventSystem/UIComponent.h"
 #include "Game/World/Testing/GameplayHarness.h"
 
 struct RigCharacterController;
@@ -48,8 +48,8 @@ struct TextBubbleDouble : QuarnEngine::MonoBehaviour
     int32_t hides;
 };
 
-// A prompt marker: a UI component with the base's IsActive.
-struct PromptDouble : QuarnEngine::EventSystems::UIComponent
+// A prompt marker: a UI component with the base's IsActiveAndEnabled.
+struct PromptDouble : QuarnEngine::UI::UIComponent
 {
 };
 

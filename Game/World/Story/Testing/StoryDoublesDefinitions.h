@@ -9,7 +9,7 @@
 #include "Game/Core/Localization.h"
 #include "Game/Core/Preferences.h"
 #include "Runtime/Core/Process/Preferences.h"
-#include "Game/World/Props/EventTrigger.h"
+#include "UI/EventSystem/UIComponent.h"
 #include "Game/World/Story/RigCharacter.h"
 #include "Game/World/Story/StoryPiece.h"
 #include "Game/World/Story/Testing/StoryDoubles.h"
@@ -35,7 +35,7 @@ QUARN_DEFINE_MANAGED_TYPE(storytest::TextBubbleDouble)
 
 QUARN_DEFINE_MANAGED_TYPE(storytest::PromptDouble)
 {
-    builder.Name("GameWorldTests", "PromptDouble").Base<QuarnEngine::EventSystems::UIComponent>().Attributes(kTypeAttrPublic);
+    builder.Name("GameWorldTests", "PromptDouble").Base<QuarnEngine::UI::UIComponent>().Attributes(kTypeAttrPublic);
 }
 
 namespace storytest
@@ -273,7 +273,7 @@ StoryCharacter StoryDoubles::MakeCharacter(const char* name, float x, int32_t st
     piece->character = made.character;
     piece->tapArea = made.tapArea;
     piece->detectArea = made.detectArea;
-    piece->prompt = static_cast<QuarnEngine::EventSystems::UIComponent*>(made.prompt);
+    piece->prompt = static_cast<QuarnEngine::UI::UIComponent*>(made.prompt);
     piece->storyId = storyId;
     // The scene names the piece's bubble.
     piece->bubble = made.bubble;
