@@ -259,6 +259,10 @@ PAIRS = [
     # same way.
     ("ManagedUIBenchmarks", "BM_RebuildQueue_RunRebuildsOfAThousand", "BM_RebuildQueue_StagesInAPlainLoop", 8.0, "time"),
     ("ManagedUIBenchmarks", "BM_ListRecycler_TakeFillGive", "BM_ListRecycler_NewListFilled", 0.5, "time"),
+    # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
+    # activity and components asked on the way, pooled lists) against that receiver's operation
+    # called through its interface (no target: the ratio shows what the walk costs a delivery).
+    ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_DirectInterfaceCall", None, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a

@@ -1241,6 +1241,9 @@ PY
     # the same colour again): the UI layer's rebuild queue rebuilds it once, in
     # stage 3 of the canvas step.
     count "SampleUiElement: rebuilt in stage 3" 1
+    # The level scene's event system (no input module) is current once the
+    # scene is up.
+    count "SampleUiElement: event system current True" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,

@@ -355,7 +355,9 @@ void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
 void StartSampleAudioFilter();
 void AddSampleAudioFilterClasses(mr::AssemblyBuilder& assembly);
 // The level scene's UI element (SampleUiElement.cpp): a script component the
-// UI layer's rebuild queue rebuilds. At start it takes its colour through
+// UI layer's rebuild queue rebuilds. At start it prints whether the level
+// scene's event system is current ("SampleUiElement: event system current
+// True") and takes its colour through
 // the UI's change-detecting assignment, a real change, and queues itself for
 // a graphic rebuild; every update assigns the same colour again, which
 // changes nothing and queues nothing. Its graphic rebuild prints

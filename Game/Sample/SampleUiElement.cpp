@@ -4,6 +4,7 @@
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
 #include "UI/Graphics/PropertyAssign.h"
 
@@ -44,6 +45,10 @@ const QuarnEngine::UI::IRebuildableElementVTable kSampleUiElementTable = {&RunSt
 
 void SampleUiElement::Start()
 {
+    // The level scene's event system became current as it was enabled.
+    std::printf("SampleUiElement: event system current %s\n",
+                QuarnEngine::Object::op_Implicit(QuarnEngine::UI::EventSystem::get_current()).IsTrue() ? "True" : "False");
+    std::fflush(stdout);
     colour = QuarnEngine::Color::White();
     SetColour(kSampleUiColour);
 }

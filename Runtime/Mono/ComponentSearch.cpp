@@ -151,7 +151,13 @@ ManagedObject* FindComponentsByType(const ComponentSearchQuery& query)
     rule.klass = klass;
     rule.kind = ClassifySearchType(klass, &rule.classID);
 
+    // The first matches go into a buffer on the stack, so the common search
+    // of one object's few components allocates nothing; more spill into a
+    // block of the array's own.
+    Component* inlineFound[16];
     dynamic_array<Component*> found(kMemTempAlloc);
+    found.assign_external(inlineFound, inlineFound + 16);
+    found.clear();
     if (query.gameObject != nullptr)
     {
         if (!query.recursive)

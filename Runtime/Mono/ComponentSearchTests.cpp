@@ -228,3 +228,29 @@ TEST_F(Mono_ComponentSearch, AListIsFilledInPlaceOrGetsALargerArray)
     EXPECT_EQ(0, ManagedArrayLength(static_cast<ManagedArray*>(FindComponentsByType(query))));
 }
 }  // namespace
+
+namespace
+{
+// More matches than the search keeps on the stack: all of them, in component
+// order, whether into an array or a list.
+TEST_F(Mono_ComponentSearch, ManyMatchesOnOneObjectAllComeBackInOrder)
+{
+    GameObject* holder = MakeGameObject("Many", false);
+    std::vector<MonoBehaviour*> scripts;
+    for (int i = 0; i < 40; ++i)
+        scripts.push_back(AddScript(*holder, mr::ClassOf<MarkedScript>()));
+    holder->SetActive(true);
+    ManagedArray* array = static_cast<ManagedArray*>(FindComponentsByType(Query(holder, TypeOf<MarkedScript>())));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(ManagedArrayLength(array), 40);
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(ManagedObjectGetNative(ManagedArrayGetReference(array, i)), scripts[i]) << i;
+
+    ComponentList* list = mr::New<ComponentList>();
+    ComponentSearchQuery query = Query(holder, TypeOf<MarkedScript>());
+    query.resultList = list;
+    FindComponentsByType(query);
+    ASSERT_EQ(list->size, 40);
+    EXPECT_EQ(ManagedObjectGetNative(ManagedArrayGetReference(list->items, 39)), scripts[39]);
+}
+}  // namespace

@@ -2525,11 +2525,43 @@ bool AddSampleOverlay(SceneBuilder& scene)
     return true;
 }
 
+// A scene object whose one script component is of the class: bound while
+// inactive and stored active without waking here, as the level scene's
+// entry is.
+bool AddScriptedSceneObject(SceneBuilder& scene, const char* objectName, const char* className, const char* nameSpace,
+                            const char* assemblyName)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* object = CreateGameObject(objectName, "Transform", nullptr);
+    GameObject* activeState = CreateGameObject(objectName, "Transform", nullptr);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || object == nullptr || activeState == nullptr || behaviour == nullptr)
+        return false;
+    script->Init("", className, nameSpace, assemblyName, false);
+    script->SetName(className);
+    script->RebuildScriptCache();
+    const int16_t scriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*script));
+    object->SetActive(false);
+    object->AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    object->CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    scene.AddSceneObject(*object);
+    for (size_t i = 0; i < object->GetComponentCount(); ++i)
+    {
+        Component& component = object->GetComponentAtIndex(i);
+        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
+    }
+    return true;
+}
+
+
 // "level1", the game's level scene "LevelScene", which a level change loads:
 // a camera "Camera" at (1.5, 0) showing 3 units above and below (where a
 // hero arriving through level 102's gate 1 stands), the overlay canvas
-// "SampleOverlay" and the level scene's entry, which builds the level the
-// save's current data names.
+// "SampleOverlay", the level scene's entry, which builds the level the
+// save's current data names, the sample's UI element and an event system.
 bool WriteLevelScene(const std::string& folder)
 {
     SceneBuilder scene(1);
@@ -2576,31 +2608,11 @@ bool WriteLevelScene(const std::string& folder)
         scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? entryScriptType : -1);
     }
     // The sample's UI element (SampleGame.dll), which the UI layer's rebuild
-    // queue rebuilds in the canvas step of the scene's first frames; bound
-    // and stored as the entry is.
-    MonoScript* uiScript = static_cast<MonoScript*>(Make(CLASS_MonoScript));
-    GameObject* uiElement = CreateGameObject(kSampleUiElementClassName, "Transform", nullptr);
-    GameObject* uiActiveState = CreateGameObject(kSampleUiElementClassName, "Transform", nullptr);
-    MonoBehaviour* uiBehaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
-    if (uiScript == nullptr || uiElement == nullptr || uiActiveState == nullptr || uiBehaviour == nullptr)
-        return false;
-    uiScript->Init("", kSampleUiElementClassName, "", kSampleGameAssemblyFileName, false);
-    uiScript->SetName(kSampleUiElementClassName);
-    uiScript->RebuildScriptCache();
-    const int16_t uiScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*uiScript));
-    uiElement->SetActive(false);
-    uiElement->AddComponentInternal(uiBehaviour);
-    uiBehaviour->SetScript(uiScript->GetInstanceID());
-    uiBehaviour->SetEnabled(true);
-    uiElement->CopyState(*uiActiveState);
-    DestroyGameObjectHierarchy(*uiActiveState);
-    scene.AddSceneObject(*uiElement);
-    for (size_t i = 0; i < uiElement->GetComponentCount(); ++i)
-    {
-        Component& component = uiElement->GetComponentAtIndex(i);
-        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? uiScriptType : -1);
-    }
-    return scene.Write(folder);
+    // queue rebuilds in the canvas step of the scene's first frames, and an
+    // event system of the UI layer (no input module yet).
+    return AddScriptedSceneObject(scene, kSampleUiElementClassName, kSampleUiElementClassName, "", kSampleGameAssemblyFileName) &&
+           AddScriptedSceneObject(scene, "EventSystem", "EventSystem", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName) &&
+           scene.Write(folder);
 }
 }  // namespace
 

@@ -157,14 +157,15 @@ void PointerEventRecord::set_pressedObject(GameObject* value)
     pressedObject = value;
 }
 
+// Any delta but exactly (0, 0): a squared length could round a tiny one to 0.
 ::Bool PointerEventRecord::IsMoving()
 {
-    return ::Bool::From(delta.x * delta.x + delta.y * delta.y > 0.0f);
+    return ::Bool::From(delta.x != 0.0f || delta.y != 0.0f);
 }
 
 ::Bool PointerEventRecord::IsScrolling()
 {
-    return ::Bool::From(scrollAmount.x * scrollAmount.x + scrollAmount.y * scrollAmount.y > 0.0f);
+    return ::Bool::From(scrollAmount.x != 0.0f || scrollAmount.y != 0.0f);
 }
 
 Camera* PointerEventRecord::GetEnterCamera()

@@ -4,6 +4,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "ScriptingAPI/EngineObject.h"
 
 namespace QuarnEngine::UI
@@ -19,7 +20,25 @@ Events::MethodInfo* FindTriggerMethod(ManagedObject*, ManagedString* name, Manag
     return Events::SerializedEventBase::FindCompatibleMethod(target, name, types);
 }
 
-const Events::SerializedEventBaseVTable kTriggerCallbackTable = {{}, &FindTriggerMethod, nullptr};
+// Their calls are over the record's class: a delegate of the shared form
+// over object could not be bound to a method taking the record.
+Events::ListenerCallBase* CreateTriggerCall(ManagedObject*, Object* target, Events::MethodInfo* method)
+{
+    typedef Events::ListenerCallOf<ManagedObject*> RecordCall;
+    static ManagedClass* s_CallClass = nullptr;
+    if (s_CallClass == nullptr)
+    {
+        ManagedClass* const arguments[1] = {mr::ClassOf<EventRecordBase>()};
+        s_CallClass = mr::ClassInflateGeneric(mr::ClassOf<RecordCall>()->genericDefinition, arguments, 1);
+        if (s_CallClass == nullptr)
+            mr::RaiseNamed("System", "NotSupportedException", "No listener call over the event record can be made.");
+    }
+    RecordCall* call = static_cast<RecordCall*>(mr::ObjectNew(s_CallClass));
+    call->ConstructFromMethod(target, method);
+    return call;
+}
+
+const Events::SerializedEventBaseVTable kTriggerCallbackTable = {{}, &FindTriggerMethod, &CreateTriggerCall};
 
 template<UIEventKind K>
 void RunKind(EventTrigger* self, typename ReceiverOf<K>::RecordType* record)
@@ -100,6 +119,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::TriggerCallbackList)
     builder.Attributes(kTypeAttrPublic | kTypeAttrSerializable).Constructor(&QuarnEngine::UI::TriggerCallbackList::Construct);
     builder.VTable(QuarnEngine::UI::TriggerCallbackTable());
     builder.Virtual("FindEventMethod", &V::FindEventMethod, kMethodAttrFamily);
+    builder.Virtual("CreateEventCall", &V::CreateEventCall, kMethodAttrFamily);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::TriggerEntry)

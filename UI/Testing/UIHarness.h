@@ -33,6 +33,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
@@ -102,14 +103,21 @@ public:
     // An active object with a transform, under the parent when given;
     // destroyed with the world.
     QuarnEngine::GameObject* MakeObject(const char* name, QuarnEngine::GameObject* parent = nullptr);
+    // An active object with a transform and a camera of the depth.
+    QuarnEngine::Camera* MakeCamera(const char* name, float depth);
     // Destroys the object at once.
     void DestroyNow(QuarnEngine::Object* object);
+    // The tag manager's sorting layers, in this order (name, unique ID); one
+    // of them should be "Default" with ID 0. The world's end puts back the
+    // default list.
+    void SetSortingLayers(const std::vector<std::pair<std::string, uint32_t>>& layers);
 
 private:
     void Script(int frame, int finger, int32_t phase, QuarnEngine::Vector2 pixel);
     void RunFrame(double step);
 
     bool m_Render;
+    bool m_SortingLayersSet = false;
     int m_Frame = 0;
     std::unique_ptr<HeadlessHost> m_Host;
     std::vector<int32_t> m_Created;

@@ -20,6 +20,9 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/GameObjects/TagManager.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -332,6 +335,8 @@ UIWorld::~UIWorld()
     m_Created.clear();
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetTimeScale(1.0f);
+    if (m_SortingLayersSet)
+        SetSortingLayers({{"Default", 0}});
     // A frame lets delayed destructions and script clean-up finish; the
     // touches still down are forgotten.
     PlayerLoop(false, false, nullptr);
@@ -401,6 +406,37 @@ QuarnEngine::GameObject* UIWorld::MakeObject(const char* name, QuarnEngine::Game
                                                            Transform::kLocalPositionStays);
     }
     return static_cast<QuarnEngine::GameObject*>(ManagedWrapperForObject(object));
+}
+
+QuarnEngine::Camera* UIWorld::MakeCamera(const char* name, float depth)
+{
+    GameObject* object = CreateGameObject(name, "Transform", "Camera", nullptr);
+    m_Created.push_back(object->GetInstanceID());
+    Camera* camera = object->QueryComponent<Camera>();
+    camera->SetDepth(depth);
+    return static_cast<QuarnEngine::Camera*>(ManagedWrapperForObject(camera));
+}
+
+void UIWorld::SetSortingLayers(const std::vector<std::pair<std::string, uint32_t>>& layers)
+{
+    auto* tags = static_cast<TagManager*>(GetManagerContext().GetManager(ManagerContext::kTagManager));
+    ASSERT_NE(tags, nullptr);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().Init(&sink);
+    std::vector<std::string> tagNames, layerNames;
+    dynamic_array<SortingLayerEntry> sorting(kMemTempAlloc);
+    for (const auto& [name, id] : layers)
+        sorting.push_back(SortingLayerEntry(name.c_str(), id));
+    transfer.Transfer(tagNames, "tags");
+    transfer.Transfer(layerNames, "layers");
+    transfer.Transfer(sorting, "m_SortingLayers");
+    transfer.Align();
+    transfer.GetCachedWriter().CompleteWriting();
+    const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
+    EXPECT_FALSE(serializetest::ReadBytes<BinaryReadTransfer>(stored, *tags).failed);
+    m_SortingLayersSet = true;
 }
 
 void UIWorld::DestroyNow(QuarnEngine::Object* object)
