@@ -14,6 +14,7 @@
 // Main-thread data: nothing here locks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -91,9 +92,11 @@ struct TransformHierarchy
     // another record or node, or a node's parent or subtree size changes: a
     // caller that keeps where a node's slots are, and whether it is a root
     // without children, may use what it kept while the count stands.
-    static uint64_t GetLayoutChanges() { return s_LayoutChanges; }
-    static void NoteLayoutChanged() { ++s_LayoutChanges; }
-    static inline uint64_t s_LayoutChanges = 0;
+    // Transforms are also destroyed (and their records freed) on the
+    // batch-delete thread, so the count is atomic: no change is lost.
+    static uint64_t GetLayoutChanges() { return s_LayoutChanges.load(std::memory_order_acquire); }
+    static void NoteLayoutChanged() { s_LayoutChanges.fetch_add(1, std::memory_order_acq_rel); }
+    static inline std::atomic<uint64_t> s_LayoutChanges{0};
 
     // --- Record operations -------------------------------------------------
 

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Transform/TransformTestSupport.h"
+#include "Runtime/Serialize/BatchDelete.h"
 
 using namespace transformtest;
 
@@ -398,6 +400,48 @@ TEST_F(Core_Transform, DeepHierarchiesQueryAndConvertWithoutRecursionLimits)
     // the error grows with depth and distance.
     ExpectNear(Vector3f(0, 0, 0), leaf->InverseTransformPoint(Vector3f(depth, 0, 0)), 1.0f);
     ExpectRecordConsistent(*leaf);
+}
+
+// Trees destroyed on the batch-delete thread free their records while the
+// main thread moves other transforms: both count layout changes at once, and
+// the count ends where the same work done on one thread leaves it.
+TEST_F(Core_Transform, LayoutChangesOfTheBatchDeleteThreadAndTheMainThreadAreAllCounted)
+{
+    Transform* left = MakeNode("left");
+    Transform* right = MakeNode("right");
+    Transform* mover = MakeNode("mover", left);
+    // Both records grow to hold the mover once, before anything is counted.
+    mover->SetParent(right, Transform::kLocalPositionStays);
+    mover->SetParent(left, Transform::kLocalPositionStays);
+    auto countChanges = [&](bool onThread) {
+        std::vector<GameObject*> doomed;
+        for (int tree = 0; tree < 40; ++tree)
+        {
+            Transform* root = MakeNode("doomed");
+            for (int child = 0; child < 20; ++child)
+                MakeNode("leaf", root);
+            doomed.push_back(&root->GetGameObject());
+        }
+        if (onThread)
+            StartBatchDeleteThread();
+        const uint64_t before = TransformHierarchy::GetLayoutChanges();
+        for (GameObject* root : doomed)
+            DestroyObjectWithChecks(root);
+        for (int i = 0; i < 2000; ++i)
+            mover->SetParent(i % 2 == 0 ? right : left, Transform::kLocalPositionStays);
+        if (onThread)
+            StopBatchDeleteThread();
+        return TransformHierarchy::GetLayoutChanges() - before;
+    };
+    const bool wasRunning = IsBatchDeleteThreadRunning();
+    StopBatchDeleteThread();
+    const uint64_t alone = countChanges(false);
+    const uint64_t together = countChanges(true);
+    if (wasRunning)
+        StartBatchDeleteThread();
+    EXPECT_GT(alone, 2000u);
+    EXPECT_EQ(alone, together);
+    ExpectRecordConsistent(*mover);
 }
 
 // ---------------------------------------------------------------------------
