@@ -474,7 +474,10 @@ PortSet* DirectorScheduler::AcquirePortSet(int32_t level)
         __atomic_compare_exchange_n(&m_RefillNeeded, &expected, 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     }
     __atomic_add_fetch(&m_InUse[level], 1, __ATOMIC_SEQ_CST);
-    set->link = nullptr;
+    // Another thread's pop may still read the link of a set it saw on top
+    // before this one took it (its compare-and-swap then fails): the link is
+    // the stack's, written as the stack reads it.
+    __atomic_store_n(&set->link, nullptr, __ATOMIC_RELAXED);
     set->inputs.clear();
     set->outputs.clear();
     return set;
