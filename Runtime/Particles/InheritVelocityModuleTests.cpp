@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -19,9 +20,13 @@ class Particles_InheritVelocity : public ParticleTest
 {
 protected:
     // A world-space (or local-space) system emitting one particle per 0.1 s
-    // at rest, with the inherit module in that mode and curve.
+    // at rest, with the inherit module in that mode and curve. Each system
+    // has an emitter of its own: an emitter's generator is stepped by the
+    // update job of the system it feeds, and systems update on several jobs
+    // at once.
     ParticleSystem* MakeSystem(bool world, int mode, void (*curve)(MinMaxCurve&))
     {
+        TestParticleEmitter& emitter = emitters.emplace_back();
         emitter.rate = 10.0f;
         emitter.positionJitter = 0.0f;
         emitter.startLifetime = 4.0f;
@@ -51,7 +56,7 @@ protected:
                         b.velocity[2][i] + b.animatedVelocity[2][i]);
     }
 
-    TestParticleEmitter emitter;
+    std::deque<TestParticleEmitter> emitters;
     Transform* node = nullptr;
 };
 

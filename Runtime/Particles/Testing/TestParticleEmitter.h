@@ -3,6 +3,8 @@
 // spacing, constant start lifetime, speed and size, particles born at the
 // emitter with a small random offset, moving along one direction, and an
 // optional gravity and sub-emitter list. Never used by the player.
+// Its generator is stepped by the update job of the system it feeds: systems
+// that update in the same frame each need an emitter of their own.
 #pragma once
 
 #include <algorithm>
