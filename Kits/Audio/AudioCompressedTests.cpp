@@ -637,6 +637,45 @@ TEST(AudioSampleBankWriter, DamagedManyChannelMpegStreamsEndCleanly)
     }
 }
 
+// While the stream thread decodes a cut bank and shortens its sample where
+// the data ends, the main thread asks for the buffered share, the length and
+// the loop points over and over: each answer is the sample's extent before or
+// after the cut, never a mix.
+TEST(AudioSampleBankWriter, ADamagedStreamsExtentIsReadWhileItsThreadShortensIt)
+{
+    RecordingSystem kit(44100, 256);
+    const std::vector<uint8_t> bank = WriteSampleBank(ChannelTonesBank(4, 22050));
+    ASSERT_FALSE(bank.empty());
+    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
+    const size_t dataSize = ReadWord(bank, 20);
+    std::vector<uint8_t> cut(bank.begin(), bank.begin() + static_cast<long>(dataStart + dataSize / 3));
+    WriteWord(cut, 20, static_cast<uint32_t>(dataSize / 3));
+    for (int round = 0; round < 8; ++round)
+    {
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, cut, &sound, FMOD_CREATESTREAM | FMOD_LOOP_NORMAL));
+        FMOD::Sound* sample = First(sound);
+        unsigned int percent = 0;
+        for (int i = 0; i < 200000 && percent < 100; ++i)
+        {
+            ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, &percent, nullptr, nullptr));
+            unsigned int length = 0, loopStart = 0, loopEnd = 0;
+            if (sample->getLength(&length, FMOD_TIMEUNIT_PCM) == FMOD_OK)
+            {
+                EXPECT_TRUE(length == 22050u || length < 11025u) << length;
+            }
+            sample->getLoopPoints(&loopStart, FMOD_TIMEUNIT_PCM, &loopEnd, FMOD_TIMEUNIT_PCM);
+            EXPECT_LE(loopStart, loopEnd);
+        }
+        EXPECT_EQ(100u, percent);
+        unsigned int length = 0;
+        ASSERT_EQ(FMOD_OK, sample->getLength(&length, FMOD_TIMEUNIT_PCM));
+        EXPECT_GT(length, 3000u);
+        EXPECT_LT(length, 11025u);
+        sound->release();
+    }
+}
+
 TEST(AudioSampleBankWriter, ASteppedMixPlaysAStreamAsItsWholeSampleHoweverFarItsThreadHasGot)
 {
     // The stream starts playing as its thread starts decoding; the first

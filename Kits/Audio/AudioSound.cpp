@@ -432,6 +432,31 @@ void DestroySoundData(SoundImpl* sound)
 
 using namespace audiokit;
 
+namespace
+{
+// A stream thread shortens a sample whose data ends early (its length and
+// loop points) under the mix lock: callers read them under it too.
+class ExtentLock
+{
+public:
+    explicit ExtentLock(const SoundImpl* sound) : m_Lock(sound->system != nullptr ? &sound->system->mixLock : nullptr)
+    {
+        if (m_Lock != nullptr)
+            m_Lock->Lock();
+    }
+    ~ExtentLock()
+    {
+        if (m_Lock != nullptr)
+            m_Lock->Unlock();
+    }
+    ExtentLock(const ExtentLock&) = delete;
+    ExtentLock& operator=(const ExtentLock&) = delete;
+
+private:
+    Mutex* m_Lock;
+};
+}  // namespace
+
 namespace FMOD
 {
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
@@ -618,11 +643,15 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     if (openstate != nullptr)
         *openstate = static_cast<FMOD_OPENSTATE>(state);
     unsigned int decoded = 0, total = 0;
-    for (int i = 0; i < sound->streamJobCount && state == FMOD_OPENSTATE_READY; ++i)
+    if (state == FMOD_OPENSTATE_READY && sound->streamJobCount > 0)
     {
-        const SoundImpl* sample = sound->streamJobs[i].sample;
-        decoded += std::min(sample->decodedFrames.load(std::memory_order_acquire), sample->lengthFrames);
-        total += sample->lengthFrames;
+        ExtentLock lock(sound);
+        for (int i = 0; i < sound->streamJobCount; ++i)
+        {
+            const SoundImpl* sample = sound->streamJobs[i].sample;
+            decoded += std::min(sample->decodedFrames.load(std::memory_order_acquire), sample->lengthFrames);
+            total += sample->lengthFrames;
+        }
     }
     if (percentbuffered != nullptr)
         *percentbuffered = state != FMOD_OPENSTATE_READY ? 0 : total == 0 ? 100
@@ -678,7 +707,11 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
         return FMOD_ERR_INVALID_PARAM;
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
-    const uint64_t frames = sound->lengthFrames;
+    uint64_t frames = 0;
+    {
+        ExtentLock lock(sound);
+        frames = sound->lengthFrames;
+    }
     switch (lengthtype)
     {
     case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(frames); break;
@@ -810,10 +843,10 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
     if (!sound->Ready())
         return FMOD_ERR_NOTREADY;
     uint64_t start = 0, end = 0;
+    ExtentLock lock(sound);
     if (!ToFrames(sound, loopstart, loopstarttype, &start) || !ToFrames(sound, loopend, loopendtype, &end) ||
         start >= end || end >= sound->lengthFrames)
         return FMOD_ERR_INVALID_PARAM;
-    MutexLock lock(sound->system->mixLock);
     sound->loopStart = static_cast<unsigned int>(start);
     sound->loopEnd = static_cast<unsigned int>(end);
     return FMOD_OK;
@@ -824,6 +857,7 @@ FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstar
 {
     AUDIOKIT_CALL("Sound::getLoopPoints");
     const SoundImpl* sound = Impl(this);
+    ExtentLock lock(sound);
     if (loopstart != nullptr)
         *loopstart = FromFrames(sound, sound->loopStart, loopstarttype);
     if (loopend != nullptr)
