@@ -275,6 +275,17 @@ void Animator::OnGraphTopologyChanged(const FrameInfo&, Playable*, int32_t)
         AllocateTreeMemory(m_BoundPlayable);
 }
 
+void Animator::BeforePreparationJob(Playable*)
+{
+    if (m_OwnControllerPlayable != nullptr)
+        m_OwnControllerPlayable->CheckConstant();
+    for (AnimationPlayable* controller : m_ControllerPlayables)
+    {
+        if (controller != m_OwnControllerPlayable)
+            static_cast<AnimatorControllerPlayable*>(controller)->CheckConstant();
+    }
+}
+
 void Animator::OnTransformChanged(int32_t mask)
 {
     if (!m_AvatarData.built || m_AvatarData.stateMemory == nullptr)

@@ -166,6 +166,10 @@ public:
     // tree's memory is allocated. Main thread (the director calls it after
     // the phase's preparation jobs).
     void OnGraphTopologyChanged(const FrameInfo& frame, Playable* root, int32_t outputPort) override;
+    // Controller playables whose controller's constant was replaced are
+    // rebuilt here, on the main thread, rather than in their preparation on
+    // the job.
+    void BeforePreparationJob(Playable* root) override;
     // 2 with update mode 2, else 1.
     int32_t GetTimeMode() const override;
     // The base play; then the animation playable the root stands for (the

@@ -8,7 +8,9 @@
 // dispatches the animation events and applies root motion. Evaluate pass:
 // one job group writes the poses into the transforms (recording what
 // changed, telling nobody), then the main thread writes the property
-// bindings and sends the pending transform change messages.
+// bindings and sends the pending transform change messages. Animators whose
+// roots nest (one root at or below another's) mark the same transforms
+// changed, so one job writes all the poses of such a nest, in batch order.
 //
 // The job list and the animator lists of a batch of up to 124 animators live
 // on the stack; larger batches take one TempAlloc block. Every step tests
@@ -16,7 +18,10 @@
 // animator drop its runtime data.
 #include "Runtime/Animation/Animator/Animator.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 
 #include "Runtime/Animation/Bindings/AnimatorBindingSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
@@ -45,7 +50,20 @@ namespace
 // The batch size whose lists need no heap.
 constexpr size_t kStackBatchRecords = 124;
 
-// The job buffer and the two animator lists of one batch.
+// One pose write of the evaluate pass: the animator, where it stands in the
+// batch, its root's transform record and the root node of its nest (the
+// topmost animator root at or above its own; the batch position for an
+// animator without a record). A job writes a run of equal record and nest.
+struct PoseWriteEntry
+{
+    const TransformHierarchy* hierarchy;
+    int32_t root;
+    int32_t nest;
+    size_t order;
+    Animator* animator;
+};
+
+// The job buffer, the two animator lists and the pose writes of one batch.
 class BatchLists
 {
 public:
@@ -56,11 +74,15 @@ public:
             jobs = m_StackJobs;
             active = m_StackActive;
             listed = m_StackListed;
+            poseWrites = m_StackPoseWrites;
             return;
         }
-        const size_t bytes = count * (sizeof(JobDescription) + 2 * sizeof(Animator*));
-        m_Heap = MallocLabeled(bytes, alignof(JobDescription), kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-        jobs = static_cast<JobDescription*>(m_Heap);
+        // One more pose write: the end mark.
+        const size_t bytes =
+            count * (sizeof(JobDescription) + 2 * sizeof(Animator*)) + (count + 1) * sizeof(PoseWriteEntry);
+        m_Heap = MallocLabeled(bytes, alignof(PoseWriteEntry), kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+        poseWrites = static_cast<PoseWriteEntry*>(m_Heap);
+        jobs = reinterpret_cast<JobDescription*>(poseWrites + count + 1);
         active = reinterpret_cast<Animator**>(jobs + count);
         listed = active + count;
     }
@@ -75,13 +97,73 @@ public:
     JobDescription* jobs;
     Animator** active;
     Animator** listed;
+    PoseWriteEntry* poseWrites;
 
 private:
     void* m_Heap;
     JobDescription m_StackJobs[kStackBatchRecords];
     Animator* m_StackActive[kStackBatchRecords];
     Animator* m_StackListed[kStackBatchRecords];
+    PoseWriteEntry m_StackPoseWrites[kStackBatchRecords + 1];
 };
+
+// Sorts the pose writes into runs of one job each (a nest of animators in
+// batch order), marks the end and makes the jobs; the number of jobs.
+int PlanPoseWrites(PoseWriteEntry* entries, size_t count, JobDescription* jobs, JobFunc job)
+{
+    std::sort(entries, entries + count, [](const PoseWriteEntry& a, const PoseWriteEntry& b) {
+        if (a.hierarchy != b.hierarchy)
+            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
+        if (a.root != b.root)
+            return a.root < b.root;
+        return a.order < b.order;
+    });
+    // Within a record: the nest is the topmost ancestor (or the node itself)
+    // that is an animator's root. The roots of a record are sorted.
+    for (size_t first = 0; first < count;)
+    {
+        size_t end = first + 1;
+        while (end < count && entries[end].hierarchy == entries[first].hierarchy)
+            ++end;
+        for (size_t i = first; i < end; ++i)
+        {
+            PoseWriteEntry& entry = entries[i];
+            entry.nest = entry.root;
+            if (entry.hierarchy == nullptr)
+            {
+                entry.nest = static_cast<int32_t>(entry.order);
+                continue;
+            }
+            if (end - first == 1)
+                continue;
+            for (int32_t node = entry.hierarchy->parentIndex[entry.root]; node != -1;
+                 node = entry.hierarchy->parentIndex[node])
+            {
+                const PoseWriteEntry* at =
+                    std::lower_bound(entries + first, entries + end, node,
+                                     [](const PoseWriteEntry& e, int32_t wanted) { return e.root < wanted; });
+                if (at != entries + end && at->root == node)
+                    entry.nest = node;
+            }
+        }
+        first = end;
+    }
+    std::sort(entries, entries + count, [](const PoseWriteEntry& a, const PoseWriteEntry& b) {
+        if (a.hierarchy != b.hierarchy)
+            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
+        if (a.nest != b.nest)
+            return a.nest < b.nest;
+        return a.order < b.order;
+    });
+    entries[count] = PoseWriteEntry{nullptr, -1, INT_MIN, 0, nullptr};
+    int jobCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i == 0 || entries[i].hierarchy != entries[i - 1].hierarchy || entries[i].nest != entries[i - 1].nest)
+            jobs[jobCount++] = JobDescription{job, &entries[i]};
+    }
+    return jobCount;
+}
 
 // Immediate destruction refused while scripts run from a step; the previous
 // setting comes back afterwards.
@@ -242,11 +324,24 @@ struct AnimatorFrame
             animator.m_BoundPlayable->CollectClipEventInfo(animator.m_EventQueue, 1.0f);
     }
 
-    // Worker thread: the output values into the transforms' local values.
-    // The transforms only record what changed; nobody is told here.
+    // Worker thread: the output values of a nest of animators into the
+    // transforms' local values, in batch order. The transforms only record
+    // what changed; nobody is told here.
     static void PoseWriteJob(void* userData)
     {
-        Animator& animator = *static_cast<Animator*>(userData);
+        const PoseWriteEntry* entry = static_cast<const PoseWriteEntry*>(userData);
+        for (;;)
+        {
+            WritePose(*entry->animator);
+            const PoseWriteEntry* next = entry + 1;
+            if (next->hierarchy != entry->hierarchy || next->nest != entry->nest)
+                return;
+            entry = next;
+        }
+    }
+
+    static void WritePose(Animator& animator)
+    {
         AvatarResult* result = animator.m_AvatarData.avatarResult;
         if (result == nullptr || !result->m_SkeletonWriteBack)
             return;
@@ -446,13 +541,19 @@ struct AnimatorFrame
             animator.m_AvatarData.avatarResult->m_SkeletonWriteBack = true;
             lists.listed[listedCount++] = &animator;
         }
-        // 9. One job group of pose writes.
-        int jobCount = 0;
+        // 9. One job group of pose writes, a job per nest.
+        size_t writeCount = 0;
         for (size_t i = 0; i < listedCount; ++i)
         {
-            if (lists.listed[i]->IsRuntimeDataReady())
-                lists.jobs[jobCount++] = JobDescription{&PoseWriteJob, lists.listed[i]};
+            Animator& animator = *lists.listed[i];
+            if (!animator.IsRuntimeDataReady())
+                continue;
+            const Transform* root = animator.GetRootTransform();
+            lists.poseWrites[writeCount++] =
+                PoseWriteEntry{root != nullptr ? root->GetHierarchyInternal() : nullptr,
+                               root != nullptr ? root->GetIndexInternal() : -1, 0, i, &animator};
         }
+        const int jobCount = PlanPoseWrites(lists.poseWrites, writeCount, lists.jobs, &PoseWriteJob);
         JobFence fence;
         ScheduleJobMultiple(fence, lists.jobs, jobCount);
         SyncFence(fence);

@@ -7,7 +7,9 @@
 #include "Runtime/Animation/Animator/Testing/AnimatorTestSupport.h"
 #include "Runtime/Animation/Clips/AnimationEvent.h"
 #include "Runtime/Animation/Evaluation/AvatarRecords.h"
+#include "Runtime/Animation/StateMachine/AnimatorControllerPlayable.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Testing/LogCapture.h"
 
 using namespace animatortest;
 
@@ -255,4 +257,115 @@ TEST_F(Animator_Pipeline, TheEngineResetDropsEveryAnimatorsBindingsUntilItsNextF
     Frame(0.1f);
     EXPECT_TRUE(one.animator->IsRuntimeDataReady());
 }
+// Animators of one controller whose graphs are prepared on the director's
+// jobs; between frames the controller's constant is replaced, first by one
+// of the same shape, then by one naming a clip the controller lacks. Each
+// graph is rebuilt from the new constant on the main thread before the jobs
+// start: it plays on from the new constant, and the refusal of the invalid
+// one is logged once per animator, on the main thread.
+TEST_F(Animator_Pipeline, AReplacedControllerConstantRebuildsTheGraphsBeforeTheirPreparationJobs)
+{
+    Sprite* first = MakeSprite("Quadrants");
+    Sprite* second = MakeSprite("QuadrantsRed");
+    AnimationClip* clip = MakeClip(HopClipDesc(first->GetInstanceID(), second->GetInstanceID()));
+    AnimatorController* controller = MakeController(clip, true);
+    std::vector<Animator*> animators;
+    std::vector<Transform*> sprites;
+    for (int i = 0; i < 12; ++i)
+    {
+        Transform* hopper = MakeNode("Hopper", nullptr, Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+        Transform* sprite = MakeNode("HopSprite", hopper);
+        AddSpriteRenderer(*sprite, first);
+        animators.push_back(AddAnimator(*hopper, controller));
+        sprites.push_back(sprite);
+    }
+    Frame(0.0f);
+    Frame(0.1f);
+    for (Animator* animator : animators)
+    {
+        ASSERT_NE(nullptr, animator->GetOwnControllerPlayable());
+        ASSERT_TRUE(animator->GetOwnControllerPlayable()->HasNoScriptCallbacks());
+    }
+    auto replaceConstant = [&](AnimatorController* source) {
+        const motari::animation::ControllerConstant* constant = source->GetControllerConstant();
+        controller->SetControllerConstant(const_cast<motari::animation::ControllerConstant*>(constant), 0);
+        return constant;
+    };
+
+    const motari::animation::ControllerConstant* same = replaceConstant(MakeController(clip, true, "Same"));
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.1f);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        EXPECT_EQ(same, animators[i]->GetOwnControllerPlayable()->GetConstant()) << i;
+        // The rebuilt state started again at the first of the three frames.
+        EXPECT_NEAR(0.6f, sprites[i]->GetLocalPosition().x, 1e-4f) << i;
+    }
+
+    ControllerDesc wider;
+    wider.name = "Wider";
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{"Play", 1, 1.0f, true, {}}};
+    wider.layers = {layer};
+    wider.clips = {clip, clip};
+    LogCapture log;
+    replaceConstant(MakeController(wider));
+    Frame(0.1f);
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    int refusals = 0;
+    for (const LogCapture::Entry& entry : entries)
+    {
+        if (entry.message.find("you have used is not valid") == std::string::npos)
+            continue;
+        ++refusals;
+        EXPECT_TRUE(entry.isMainThread) << entry.message;
+    }
+    EXPECT_EQ(static_cast<int>(animators.size()), refusals);
+    for (Animator* animator : animators)
+        EXPECT_FALSE(animator->GetOwnControllerPlayable()->IsValid());
+}
+
+// Pairs of nested animators: the outer one moves its child "Middle" along x,
+// the inner one, on "Middle", moves its child "Leaf" along y. Moving
+// "Middle" marks its whole subtree changed, "Leaf" too, while the inner
+// animator writes "Leaf": both pose writes touch the same change bytes, so
+// a nested pair is written by one job, outer first. Every pose lands.
+TEST_F(Animator_Pipeline, NestedAnimatorsWriteTheirPosesTogetherAndBothLand)
+{
+    auto line = [&](const char* name, const char* path, Vector3f to) {
+        ClipDesc desc;
+        desc.name = name;
+        desc.sampleRate = 20.0f;
+        desc.stopTime = 1.0f;
+        desc.positions.push_back(ClipVectorCurveDesc{path, {{0.0f, Vector3f(0.0f, 0.0f, 0.0f)}, {1.0f, to}}});
+        return MakeController(MakeClip(desc), false, name);
+    };
+    AnimatorController* outerController = line("Across", "Middle", Vector3f(2.0f, 0.0f, 0.0f));
+    AnimatorController* innerController = line("Up", "Leaf", Vector3f(0.0f, 4.0f, 0.0f));
+    struct Pair
+    {
+        Transform* middle;
+        Transform* leaf;
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 16; ++i)
+    {
+        Transform* outer = MakeNode("Outer", nullptr, Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+        Transform* middle = MakeNode("Middle", outer);
+        Transform* leaf = MakeNode("Leaf", middle);
+        AddAnimator(*outer, outerController);
+        AddAnimator(*middle, innerController);
+        pairs.push_back(Pair{middle, leaf});
+    }
+    Frame(0.0f);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.1f);
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_NEAR(1.0f, pairs[i].middle->GetLocalPosition().x, 1e-4f) << i;
+        EXPECT_NEAR(2.0f, pairs[i].leaf->GetLocalPosition().y, 1e-4f) << i;
+        EXPECT_NEAR(static_cast<float>(i) + 1.0f, pairs[i].leaf->GetPosition().x, 1e-4f) << i;
+    }
+}
+
 }  // namespace

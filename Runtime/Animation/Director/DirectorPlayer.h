@@ -45,6 +45,10 @@ public:
     // Called on the main thread in the phase after the graph's topology
     // hash changed.
     virtual void OnGraphTopologyChanged(const FrameInfo& frame, Playable* root, int32_t outputPort) {}
+    // Called on the main thread in each phase whose preparation of the
+    // graph runs on a job, before the job starts: what a node must not do
+    // on a worker (rebuild its own inputs, say) is done here.
+    virtual void BeforePreparationJob(Playable* root) {}
     virtual int32_t GetTimeMode() const { return 1; }
     virtual double SetTime(double time);
     virtual double GetTime() const;

@@ -646,6 +646,8 @@ void DirectorScheduler::RunPhase(int32_t phase)
     DrainDestructions();
     m_InPhase = 1;
     dynamic_array<PhaseEntry>& jobs = m_JobLists[phase];
+    for (PhaseEntry& entry : jobs)
+        entry.player->BeforePreparationJob(entry.root);
     JobFence fence;
     if (!jobs.empty())
     {

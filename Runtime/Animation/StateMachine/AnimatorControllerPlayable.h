@@ -87,6 +87,10 @@ public:
     // warning "The Animator Controller (%s) you have used is not valid.
     // Animations will not play", and nothing).
     void Rebuild();
+    // Rebuild when the controller no longer answers the constant held.
+    // PrepareFrame does it too; a graph prepared on a job has it done on
+    // the main thread before (Animator::BeforePreparationJob).
+    void CheckConstant();
 
     // One frame of every state machine (the animator calls it with its own
     // delta; PrepareFrame with the frame's).
@@ -218,8 +222,6 @@ private:
     void BuildGraph();
     void DestroyGraph();
     void ReleaseEverything();
-    // Rebuild when the controller no longer answers the constant held.
-    void CheckConstant();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;
     // The layer's state machine memory; null for a layer outside the
     // constant or a state machine index outside it.
