@@ -1,10 +1,16 @@
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/TriggerModule.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Particles/Testing/ParticlePhysics2DTestSupport.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Services/Physics2DModuleInterface.h"
 
 namespace
 {
@@ -291,4 +297,126 @@ TEST_F(Particles_Physics2D, TriggerKillsAfterTheReceiverDestroyedTheSubEmitter)
     EXPECT_EQ(Object::IDToPointer(childID), nullptr);
     EXPECT_EQ(system->GetParticleCount(), 0u) << "killed inside";
     EXPECT_EQ(system->GetState().subEmitterRequestCount, 0u);
+}
+
+namespace
+{
+// Forwards every operation to the 2D module and notes whether a particle
+// query came from the main thread.
+class ThreadNotingPhysics2D : public IPhysics2D
+{
+public:
+    explicit ThreadNotingPhysics2D(IPhysics2D& inner) : m_Inner(inner) {}
+
+    void Simulate() override { m_Inner.Simulate(); }
+    void Interpolate() override { m_Inner.Interpolate(); }
+    ScriptingObjectPtr CreateScriptCollision2D(const void* record) override
+    {
+        return m_Inner.CreateScriptCollision2D(record);
+    }
+    bool GetRayIntersection(const Physics2DRay& ray, int32_t layerMask, RaycastHit2D& outHit, float distance) override
+    {
+        Note();
+        return m_Inner.GetRayIntersection(ray, layerMask, outHit, distance);
+    }
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override { return m_Inner.GetHitGameObject(hit); }
+    int32_t BatchCircleCast(const BatchCircleCastRequest2D* requests, int32_t requestCount,
+                            BatchCircleCastResult2D* outResults, int32_t layerMask, int32_t limit) override
+    {
+        Note();
+        return m_Inner.BatchCircleCast(requests, requestCount, outResults, layerMask, limit);
+    }
+    int32_t CollidersFromInstanceIDs(const int32_t* instanceIDs, int32_t count, Collider2D** outColliders) override
+    {
+        Note();
+        return m_Inner.CollidersFromInstanceIDs(instanceIDs, count, outColliders);
+    }
+    void TestSegmentsAgainstColliders(ParticleSegment2D* segments, int32_t segmentCount, Collider2D* const* colliders,
+                                      int32_t colliderCount) override
+    {
+        Note();
+        m_Inner.TestSegmentsAgainstColliders(segments, segmentCount, colliders, colliderCount);
+    }
+
+    int onMain = 0;
+    int elsewhere = 0;
+
+private:
+    void Note()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ++(Thread::CurrentThreadIsMainThread() ? onMain : elsewhere);
+    }
+
+    IPhysics2D& m_Inner;
+    std::mutex m_Lock;
+};
+}  // namespace
+
+// Eight systems colliding with the 2D world and four testing a trigger, all
+// updated in the same frames while plain systems update on jobs: the 2D
+// module is asked only from the main thread, and the particles still bounce.
+TEST_F(Particles_Physics2D, SystemsOfManyJobsAskThe2DWorldOnlyFromTheMainThread)
+{
+    AddBox("floor", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(40.0f, 1.0f), false);
+    BoxCollider2D* trigger = TriggerBox();
+    ThreadNotingPhysics2D noting(*GetIPhysics2D());
+    IPhysics2D* module = SetIPhysics2D(&noting);
+    JobQueue queue(4, 262144, -1, 3, "Particle test jobs", "Particle worker");
+    GetParticleSystemManager().SetQueue(&queue);
+    std::deque<TestParticleEmitter> emitters;
+    auto emitting = [&](float rate) -> TestParticleEmitter* {
+        TestParticleEmitter& e = emitters.emplace_back();
+        e.rate = rate;
+        e.startSpeed = 5.0f;
+        e.startSize = 0.2f;
+        e.direction = Vector3f(0.0f, -1.0f, 0.0f);
+        e.positionJitter = 2.0f;
+        return &e;
+    };
+    std::vector<ParticleSystem*> colliding;
+    for (int i = 0; i < 8; ++i)
+    {
+        Transform* node = MakeNode("colliding");
+        node->SetPosition(Vector3f(-16.0f + 4.0f * static_cast<float>(i), 2.0f, 0.0f));
+        colliding.push_back(AddSystem(*node, emitting(200.0f), [](ParticleSystem& s) {
+            s.GetMainSettings().moveWithTransform = false;
+            CollisionModule& collision = s.GetCollisionModule();
+            collision.enabled = true;
+            collision.type = CollisionModule::kTypeWorld;
+            collision.collisionMode = CollisionModule::kMode2D;
+        }));
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        Transform* node = MakeNode("testing");
+        node->SetPosition(Vector3f(0.0f, 1.5f, 0.0f));
+        AddSystem(*node, emitting(100.0f), [&](ParticleSystem& s) {
+            s.GetMainSettings().moveWithTransform = false;
+            TriggerModule& t = static_cast<TriggerModule&>(s.GetModule(kParticleTriggerModule));
+            t.enabled = true;
+            t.collisionShape[0] = PPtr<Component>(trigger);
+            t.inside = TriggerModule::kActionKill;
+        });
+    }
+    for (int i = 0; i < 8; ++i)
+        AddSystem(*MakeNode("plain"), emitting(300.0f), [](ParticleSystem& s) {
+            s.GetMainSettings().moveWithTransform = false;
+        });
+    for (int frame = 0; frame < 40; ++frame)
+        Frame(0.02f);
+    ParticleSystem::SyncJobs(false);
+    GetParticleSystemManager().SetQueue(nullptr);
+    queue.Stop(JobQueue::kStopImmediately);
+    SetIPhysics2D(module);
+    EXPECT_GT(noting.onMain, 0);
+    EXPECT_EQ(0, noting.elsewhere);
+    for (ParticleSystem* system : colliding)
+    {
+        size_t rising = 0;
+        const ParticleBuffer& b = system->GetBuffer();
+        for (size_t i = 0; i < b.GetCount(); ++i)
+            rising += b.velocity[1][i] > 0.0f ? 1u : 0u;
+        EXPECT_GT(rising, 0u);
+    }
 }

@@ -56,6 +56,17 @@ bool HasCollisionOrTrigger(ParticleSystem& system)
     return system.IsModuleEnabled(kParticleCollisionModule) || system.IsModuleEnabled(kParticleTriggerModule);
 }
 
+// The physics modules answer on the main thread only: a system whose
+// collisions cast into the world, or whose trigger tests shapes, updates
+// there.
+bool QueriesPhysics(ParticleSystem& system)
+{
+    if (system.IsModuleEnabled(kParticleTriggerModule))
+        return true;
+    return system.IsModuleEnabled(kParticleCollisionModule) &&
+           system.GetCollisionModule().type == CollisionModule::kTypeWorld;
+}
+
 // Largest particle count first; equal counts keep list order.
 void SortLargestFirst(JobDescription* jobs, int count)
 {
@@ -330,32 +341,38 @@ void ParticlesModule::BeginUpdate()
     manager.jobsScheduled = true;
     ComputeCollisionBudgets();
 
+    // Lists: collision systems against planes (jobs that finish here),
+    // plain systems (jobs that finish by the sync), systems that query
+    // physics (updated here, on the main thread, while the jobs run).
     const size_t count = manager.systems.size();
-    JobDescription stackJobs[2][kStackJobCount];
-    dynamic_array<JobDescription> heapJobs[2] = {dynamic_array<JobDescription>(kMemTempAlloc),
+    JobDescription stackJobs[3][kStackJobCount];
+    dynamic_array<JobDescription> heapJobs[3] = {dynamic_array<JobDescription>(kMemTempAlloc),
+                                                 dynamic_array<JobDescription>(kMemTempAlloc),
                                                  dynamic_array<JobDescription>(kMemTempAlloc)};
-    JobDescription* lists[2] = {stackJobs[0], stackJobs[1]};
+    JobDescription* lists[3] = {stackJobs[0], stackJobs[1], stackJobs[2]};
     if (count > kStackJobCount)
     {
-        for (int l = 0; l < 2; ++l)
+        for (int l = 0; l < 3; ++l)
         {
             heapJobs[l].resize_uninitialized(count);
             lists[l] = heapJobs[l].data();
         }
     }
-    int counts[2] = {0, 0};
+    int counts[3] = {0, 0, 0};
     for (size_t i = 0; i < count; ++i)
     {
         ParticleSystem* system = manager.systems[i];
         system->FrameDelta() = dt;
-        const int l = HasCollisionOrTrigger(*system) ? 0 : 1;
+        const int l = QueriesPhysics(*system) ? 2 : HasCollisionOrTrigger(*system) ? 0 : 1;
         lists[l][counts[l]++] = JobDescription{&RunUpdateJob, system};
     }
     SortLargestFirst(lists[0], counts[0]);
     SortLargestFirst(lists[1], counts[1]);
     ScheduleGroup(manager, manager.collisionJobFence, lists[0], counts[0], kJobKindImmediate);
     ScheduleGroup(manager, manager.plainJobFence, lists[1], counts[1], kJobKindQueued);
-    // Collision and trigger systems query physics: they finish here.
+    for (int i = 0; i < counts[2]; ++i)
+        lists[2][i].function(lists[2][i].userData);
+    // Collision systems finish here: the next physics step moves the planes.
     WaitGroup(manager, manager.collisionJobFence);
 }
 
