@@ -176,6 +176,24 @@ void WriteWord(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
+
+// Where a one-sample bank's coded data starts, and its size.
+size_t BankDataStart(const std::vector<uint8_t>& bank)
+{
+    return 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
+}
+size_t BankDataSize(const std::vector<uint8_t>& bank)
+{
+    return ReadWord(bank, 20);
+}
+
+// The bank with its data cut to the first `kept` bytes, its sizes saying so.
+std::vector<uint8_t> CutBankData(const std::vector<uint8_t>& bank, size_t kept)
+{
+    std::vector<uint8_t> cut(bank.begin(), bank.begin() + static_cast<long>(BankDataStart(bank) + kept));
+    WriteWord(cut, 20, static_cast<uint32_t>(kept));
+    return cut;
+}
 }  // namespace compressedtests
 
 using namespace compressedtests;
@@ -340,8 +358,7 @@ TEST(AudioSampleBankWriter, MpegFileOpensByDetection)
     RecordingSystem kit;
     // The bank's MPEG data alone is an MPEG file.
     const std::vector<uint8_t> bank = WriteSampleBank(ToneBank(SampleBankCodec::Mpeg, 2));
-    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
-    const std::vector<uint8_t> file(bank.begin() + static_cast<long>(dataStart), bank.end());
+    const std::vector<uint8_t> file(bank.begin() + static_cast<long>(BankDataStart(bank)), bank.end());
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, file, &sound));
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
@@ -552,8 +569,7 @@ TEST(AudioSampleBankWriter, DamagedManyChannelMpegStreamsEndCleanly)
     RecordingSystem kit(44100, 256);
     const std::vector<uint8_t> bank = WriteSampleBank(ChannelTonesBank(4, 22050));
     ASSERT_FALSE(bank.empty());
-    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
-    const size_t dataSize = ReadWord(bank, 20);
+    const size_t dataStart = BankDataStart(bank);
     // Plays the stream to its end: it ends once, within its decoded length.
     auto lengthAfterPlaying = [&](const std::vector<uint8_t>& bytes) -> unsigned int {
         FMOD::Sound* sound = nullptr;
@@ -581,9 +597,7 @@ TEST(AudioSampleBankWriter, DamagedManyChannelMpegStreamsEndCleanly)
     };
     // Cut half-way through its data (the bank's sizes say so): the frames
     // there play, the sample ends where they stop.
-    std::vector<uint8_t> cut(bank.begin(), bank.begin() + static_cast<long>(dataStart + dataSize / 2));
-    WriteWord(cut, 20, static_cast<uint32_t>(dataSize / 2));
-    const unsigned int cutLength = lengthAfterPlaying(cut);
+    const unsigned int cutLength = lengthAfterPlaying(CutBankData(bank, BankDataSize(bank) / 2));
     EXPECT_GT(cutLength, 5000u);
     EXPECT_LT(cutLength, 16000u);
     // A frame header wiped in the middle ends the sample there.
@@ -646,10 +660,7 @@ TEST(AudioSampleBankWriter, ADamagedStreamsExtentIsReadWhileItsThreadShortensIt)
     RecordingSystem kit(44100, 256);
     const std::vector<uint8_t> bank = WriteSampleBank(ChannelTonesBank(4, 22050));
     ASSERT_FALSE(bank.empty());
-    const size_t dataStart = 60 + ReadWord(bank, 12) + ReadWord(bank, 16);
-    const size_t dataSize = ReadWord(bank, 20);
-    std::vector<uint8_t> cut(bank.begin(), bank.begin() + static_cast<long>(dataStart + dataSize / 3));
-    WriteWord(cut, 20, static_cast<uint32_t>(dataSize / 3));
+    const std::vector<uint8_t> cut = CutBankData(bank, BankDataSize(bank) / 3);
     for (int round = 0; round < 8; ++round)
     {
         FMOD::Sound* sound = nullptr;

@@ -107,17 +107,23 @@ private:
     PoseWriteEntry m_StackPoseWrites[kStackBatchRecords + 1];
 };
 
+// By record, then by the node field, then in batch order.
+void SortPoseWrites(PoseWriteEntry* entries, size_t count, int32_t PoseWriteEntry::*node)
+{
+    std::sort(entries, entries + count, [node](const PoseWriteEntry& a, const PoseWriteEntry& b) {
+        if (a.hierarchy != b.hierarchy)
+            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
+        if (a.*node != b.*node)
+            return a.*node < b.*node;
+        return a.order < b.order;
+    });
+}
+
 // Sorts the pose writes into runs of one job each (a nest of animators in
 // batch order), marks the end and makes the jobs; the number of jobs.
 int PlanPoseWrites(PoseWriteEntry* entries, size_t count, JobDescription* jobs, JobFunc job)
 {
-    std::sort(entries, entries + count, [](const PoseWriteEntry& a, const PoseWriteEntry& b) {
-        if (a.hierarchy != b.hierarchy)
-            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
-        if (a.root != b.root)
-            return a.root < b.root;
-        return a.order < b.order;
-    });
+    SortPoseWrites(entries, count, &PoseWriteEntry::root);
     // Within a record: the nest is the topmost ancestor (or the node itself)
     // that is an animator's root. The roots of a record are sorted.
     for (size_t first = 0; first < count;)
@@ -148,13 +154,7 @@ int PlanPoseWrites(PoseWriteEntry* entries, size_t count, JobDescription* jobs, 
         }
         first = end;
     }
-    std::sort(entries, entries + count, [](const PoseWriteEntry& a, const PoseWriteEntry& b) {
-        if (a.hierarchy != b.hierarchy)
-            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
-        if (a.nest != b.nest)
-            return a.nest < b.nest;
-        return a.order < b.order;
-    });
+    SortPoseWrites(entries, count, &PoseWriteEntry::nest);
     entries[count] = PoseWriteEntry{nullptr, -1, INT_MIN, 0, nullptr};
     int jobCount = 0;
     for (size_t i = 0; i < count; ++i)
