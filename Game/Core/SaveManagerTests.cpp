@@ -12,6 +12,7 @@
 #include "Game/Core/GameCipher.h"
 #include "Game/Core/SaveFileIo.h"
 #include "Game/Core/Testing/SaveTestSupport.h"
+#include "Runtime/Core/Testing/ChildProcesses.h"
 
 using savetest::FileExists;
 using savetest::ReadFileText;
@@ -283,18 +284,10 @@ TEST_F(Game_SaveFile, TwoProcessesSavingAtOnceKeepTheirOwnTemporaries)
     SaveManager* save = SaveManager::Instance();
     save->Load();
     // A live writer's temporary (a child that waits) and a dead one's.
-    const pid_t live = ::fork();
-    ASSERT_GE(live, 0);
-    if (live == 0)
-    {
-        ::pause();
-        ::_exit(0);
-    }
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const pid_t live = childtest::StartWaitingChild();
+    ASSERT_GT(live, 0);
+    const pid_t dead = childtest::EndedChildId();
+    ASSERT_GT(dead, 0);
     const std::string liveTemporary = savePath + kSaveTemporaryInfix + std::to_string(live) + "-abcdef";
     const std::string deadTemporary = savePath + kSaveTemporaryInfix + std::to_string(dead) + "-abcdef";
     WriteFileText(liveTemporary, "being written");
@@ -304,8 +297,7 @@ TEST_F(Game_SaveFile, TwoProcessesSavingAtOnceKeepTheirOwnTemporaries)
     EXPECT_EQ(FileTree()->levelId, 120);
     EXPECT_EQ(ReadFileText(liveTemporary), "being written");
     EXPECT_FALSE(FileExists(deadTemporary));
-    ::kill(live, SIGKILL);
-    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    childtest::EndWaitingChild(live);
     save->Save();
     EXPECT_TRUE(Temporaries(savePath).empty());
 }

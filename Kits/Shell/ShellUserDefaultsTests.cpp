@@ -4,13 +4,13 @@
 
 #include <fstream>
 #include <sstream>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Kits/Shell/ShellAtomicFile.h"
 #include "Kits/Shell/Testing/ShellTestSupport.h"
+#include "Runtime/Core/Testing/ChildProcesses.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
@@ -248,13 +248,8 @@ TEST_F(Shell_UserDefaults, ANamedPipeInPlaceOfTheStoreIsRefusedWithoutWaiting)
 TEST_F(Shell_UserDefaults, AnotherRunningProcesssTemporaryIsLeftToIt)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(m_Root + "/prefs"));
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0)
-    {
-        pause();
-        _exit(0);
-    }
+    const pid_t other = childtest::StartWaitingChild();
+    ASSERT_GT(other, 0);
     const std::string theirs = StorePath() + ".tmp-" + std::to_string(other) + "-Ab12Cd";
     const std::string older = StorePath() + ".tmp-Zz9Yy8";  // an earlier version's name
     WriteBytes(theirs, "being written");
@@ -264,8 +259,7 @@ TEST_F(Shell_UserDefaults, AnotherRunningProcesssTemporaryIsLeftToIt)
     ASSERT_TRUE(store.Synchronize());
     EXPECT_EQ(ReadBytes(theirs), "being written");
     EXPECT_FALSE(shelltest::IsFilePresent(older));
-    kill(other, SIGKILL);
-    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    childtest::EndWaitingChild(other);
     store.SetInteger("x", 3);
     ASSERT_TRUE(store.Synchronize());
     EXPECT_EQ(shelltest::ListTree(m_Root + "/prefs"), std::vector<std::string>{"UserDefaults"});

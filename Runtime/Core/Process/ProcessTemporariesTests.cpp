@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "Runtime/Core/Testing/ChildProcesses.h"
 
 namespace
 {
@@ -91,18 +91,10 @@ TEST_F(Core_ProcessTemporaries, NamesCarryTheProcessThatWritesThem)
 
 TEST_F(Core_ProcessTemporaries, OnlyTemporariesOfProcessesThatAreGoneAreRemoved)
 {
-    const pid_t live = ::fork();
-    ASSERT_GE(live, 0);
-    if (live == 0)
-    {
-        ::pause();
-        ::_exit(0);
-    }
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0)
-        ::_exit(0);
-    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const pid_t live = childtest::StartWaitingChild();
+    ASSERT_GT(live, 0);
+    const pid_t dead = childtest::EndedChildId();
+    ASSERT_GT(dead, 0);
 
     const std::string mine = "store.tmp-" + std::to_string(::getpid()) + "-Mine01";
     const std::string theirs = "store.tmp-" + std::to_string(live) + "-Live01";
@@ -117,8 +109,7 @@ TEST_F(Core_ProcessTemporaries, OnlyTemporariesOfProcessesThatAreGoneAreRemoved)
 
     // Once the other process is gone its temporary goes too; this process's
     // stays while it runs.
-    ::kill(live, SIGKILL);
-    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    childtest::EndWaitingChild(live);
     EXPECT_EQ(RemoveStaleProcessTemporaries(m_Target, ".tmp-"), 1);
     expected = {mine, "other.tmp-Old001", "store"};
     std::sort(expected.begin(), expected.end());
