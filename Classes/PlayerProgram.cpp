@@ -25,6 +25,7 @@
 #include "Kits/Shell/HeadlessTouchTimeline.h"
 #include "Kits/Shell/ShellKeyboard.h"
 #include "Kits/Shell/ShellDevice.h"
+#include "Kits/Shell/ShellDownload.h"
 #include "Kits/Shell/ShellOpenURL.h"
 #include "Kits/Shell/ShellTouch.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -66,17 +67,7 @@ void OnTerminateSignal(int)
 PlayerDisplay* s_Display = nullptr;
 LifeCycleHost* s_Host = nullptr;
 
-void ReleaseShellMemory()
-{
-    // The views and controllers live in engine memory too.
-    if (QuarnAppController* controller = GetAppController())
-        controller->ReleaseViews();
-    if (s_Display != nullptr)
-        s_Display->Release();
-    if (s_Host != nullptr)
-        s_Host->ReleaseEngineMemory();
-    StopMotionSensors();
-}
+
 
 // Managed modules are found by name when the scripting manager starts; none
 // is registered ahead.
@@ -236,6 +227,21 @@ void InstallPlayerTerminateSignals()
     std::signal(SIGINT, &OnTerminateSignal);
 }
 
+void ReleasePlayerShellMemory()
+{
+    // The views and controllers live in engine memory too.
+    if (QuarnAppController* controller = GetAppController())
+        controller->ReleaseViews();
+    if (s_Display != nullptr)
+        s_Display->Release();
+    if (s_Host != nullptr)
+        s_Host->ReleaseEngineMemory();
+    StopMotionSensors();
+    // The game's web requests still open are aborted and released while the
+    // allocators that hold them exist.
+    ShellDownloadShutdown();
+}
+
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options)
 {
     // First of all: a terminate signal ends even the earliest start-up.
@@ -282,7 +288,7 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     callbacks.gfxInited = &GfxInitedFromEngine;
     callbacks.selectedRenderingAPI = &SelectedApiForEngine;
     callbacks.framerateChange = &FramerateChangeFromEngine;
-    callbacks.releaseShellMemory = &ReleaseShellMemory;
+    callbacks.releaseShellMemory = &ReleasePlayerShellMemory;
     SetEngineShellCallbacks(callbacks);
     InstallGfxBackendGLES();
     // The scripting layer's last resort for an unhandled managed exception:

@@ -48,6 +48,13 @@ PlayerHostKind ChoosePlayerHost(const char* quarnHost, const char* x11Display, c
 // before holds again.
 int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions& options);
 
+// The shell's share of engine memory, released as the engine shuts down and
+// before its memory shuts down (the engine's shell callback for it): the
+// views and controllers, the display, the host's engine memory, the motion
+// sensors, and the game's web requests still open (aborted; their done
+// functions never run).
+void ReleasePlayerShellMemory();
+
 // SIGTERM and SIGINT as the player takes them (RunPlayer installs them
 // first of all): a request to the host's loop once it turns
 // (LifeCycleHost::HasLoopStarted), before that the end of the process with

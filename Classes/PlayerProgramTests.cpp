@@ -2,17 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/LifeCycleHost.h"
+#include "Kits/Shell/ShellDownload.h"
+#include "Kits/Shell/ShellWWW.h"
 
 namespace
 {
@@ -177,3 +185,30 @@ TEST(Shell_PlayerProgram, ATerminateSignalEndsAStartUpAtOnceAndIsARequestOnceThe
     ::unlink(fifo.c_str());
 }
 }  // namespace
+
+// The engine's shell callback for its memory takes the game's open web
+// requests with it: they are aborted (their done functions never run) and
+// released before the engine's memory shuts down, not after. The server
+// listens and never answers.
+TEST(Shell_PlayerProgram, TheShellsMemoryReleaseEndsTheOpenWebRequests)
+{
+    ShellWWWCreateOperationQueues();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, ::listen(listener, 4));
+    socklen_t length = sizeof(address);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<bool> done{false};
+    ShellDownloadStart("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow", nullptr,
+                       [&](const std::string&, const std::string&) { done = true; });
+    EXPECT_EQ(1u, ShellDownloadCount());
+    ReleasePlayerShellMemory();
+    EXPECT_EQ(0u, ShellDownloadCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    ::close(listener);
+}

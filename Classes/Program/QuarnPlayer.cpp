@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     // The game's web requests go through the shell's URL transport.
     SetGameDownloadStarter(&ShellDownloadStart);
     SetLevelFeedbackHooks(&kLevelFeedback);
-    const int status = RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
-    ShellDownloadShutdown();
-    return status;
+    // The game's open requests go with the engine's shut-down, before its
+    // memory does (ReleasePlayerShellMemory).
+    return RunPlayer(argc, argv, DefaultBundlePath(argc > 0 ? argv[0] : nullptr), options);
 }

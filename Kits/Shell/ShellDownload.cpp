@@ -116,3 +116,9 @@ void ShellDownloadShutdown()
 {
     Reap(true);
 }
+
+size_t ShellDownloadCount()
+{
+    std::lock_guard<std::mutex> lock(DownloadsMutex());
+    return Downloads().size();
+}

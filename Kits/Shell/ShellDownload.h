@@ -7,6 +7,7 @@
 // done functions then never run).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -15,3 +16,5 @@ typedef std::function<void(const std::string& error, const std::string& bytes)> 
 // body null: a GET.
 void ShellDownloadStart(const std::string& url, const std::string* body, ShellDownloadDone done);
 void ShellDownloadShutdown();
+// The requests not released yet (running or finished).
+size_t ShellDownloadCount();
