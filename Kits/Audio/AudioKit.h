@@ -385,6 +385,11 @@ typedef struct FMOD_SOUND FMOD_SOUND;
 typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type,
                                              void* commanddata1, void* commanddata2);
 typedef FMOD_RESULT (*FMOD_SOUND_NONBLOCKCALLBACK)(FMOD_SOUND* sound, FMOD_RESULT result);
+// A user sound's sample source, in the form its callbacks take (the kit
+// opens no user sounds: createSound refuses FMOD_OPENUSER).
+typedef FMOD_RESULT (*FMOD_SOUND_PCMREADCALLBACK)(FMOD_SOUND* sound, void* data, unsigned int datalen);
+typedef FMOD_RESULT (*FMOD_SOUND_PCMSETPOSCALLBACK)(FMOD_SOUND* sound, int subsound, unsigned int position,
+                                                    FMOD_TIMEUNIT postype);
 
 // Extra information for createSound; cbsize must be sizeof (216). Fields
 // left zero take the defaults. length/fileoffset select a byte range of the

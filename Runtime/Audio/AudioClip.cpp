@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "Runtime/Audio/AudioCheck.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -172,6 +173,48 @@ AudioClip::LegacyData& AudioClip::GetOrCreateLegacyData()
     if (m_LegacyData == nullptr)
         m_LegacyData = QUARN_NEW(LegacyData, kMemAudio)();
     return *m_LegacyData;
+}
+
+namespace
+{
+// The clip of a kit sound, when it is an audio clip.
+AudioClip* AudioClipOfSound(FMOD_SOUND* sound)
+{
+    SampleClip* clip = SampleClipOfFMODSound(reinterpret_cast<FMOD::Sound*>(sound));
+    return clip != nullptr && clip->GetClassID() == CLASS_AudioClip ? static_cast<AudioClip*>(clip) : nullptr;
+}
+
+// The feed of the sound's clip; logs for a clip (or sound) without one.
+const AudioClip::ScriptFeed* ScriptFeedOf(AudioClip* clip, const char* callbackName)
+{
+    const AudioClip::ScriptFeed* feed = clip != nullptr ? clip->GetScriptFeed() : nullptr;
+    if (feed == nullptr)
+        LogFormat(kLogModeError, clip != nullptr ? clip->GetInstanceID() : 0, "Trying to call %s on non-legacy AudioClip!",
+                  callbackName);
+    return feed;
+}
+}  // namespace
+
+static_assert(std::is_same_v<decltype(&AudioClip::ScriptPCMReadCallback), FMOD_SOUND_PCMREADCALLBACK>);
+static_assert(std::is_same_v<decltype(&AudioClip::ScriptPCMSetPositionCallback), FMOD_SOUND_PCMSETPOSCALLBACK>);
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen)
+{
+    AudioClip* clip = AudioClipOfSound(sound);
+    const ScriptFeed* feed = ScriptFeedOf(clip, "ScriptPCMReadCallback");
+    if (feed == nullptr || feed->read == nullptr || data == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return feed->read(*clip, data, datalen) ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = AudioClipOfSound(sound);
+    const ScriptFeed* feed = ScriptFeedOf(clip, "ScriptPCMSetPositionCallback");
+    if (feed == nullptr || feed->setPosition == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    const int32_t scriptPosition = position > static_cast<unsigned int>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(position);
+    return feed->setPosition(*clip, scriptPosition) ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
 }
 
 int32_t AudioClip::GetEffectiveLoadType() const

@@ -129,6 +129,26 @@ public:
     // one; nothing reads it.
     uint8_t m_PlainDownload = 1;
 
+    // A clip whose samples a script makes carries the feed that asks the
+    // script (a script-fed clip); other clips have none.
+    struct ScriptFeed
+    {
+        // Fills bytes of 32-bit float samples; false when the script did not.
+        bool (*read)(AudioClip& clip, void* samples, uint32_t bytes);
+        // Tells the script its new read position.
+        bool (*setPosition)(AudioClip& clip, int32_t position);
+    };
+    void SetScriptFeed(const ScriptFeed* feed) { m_ScriptFeed = feed; }
+    const ScriptFeed* GetScriptFeed() const { return m_ScriptFeed; }
+    // The kit's calls for a script-fed clip's sound (the clip found through
+    // the sound's instance). A sound of a clip without a feed logs "Trying to
+    // call ScriptPCMReadCallback on non-legacy AudioClip!" (or
+    // ScriptPCMSetPositionCallback) and answers the kit a failure; so does a
+    // feed that did not fill the samples.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subSound, unsigned int position,
+                                                    FMOD_TIMEUNIT type);
+
     static void RegisterClass();
 
 private:
@@ -136,6 +156,7 @@ private:
     FMOD_MODE CalculateMode(bool logErrors) const;
 
     LegacyData* m_LegacyData = nullptr;
+    const ScriptFeed* m_ScriptFeed = nullptr;
     SoundHandle::Instance* m_PendingInstance = nullptr;
     std::string m_DownloadUrl;
 };

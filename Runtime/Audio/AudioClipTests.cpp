@@ -300,6 +300,66 @@ TEST_F(Audio_Clip, ASoundMadeOnTheLoadingThreadIsIntegratedAndPlays)
     EXPECT_EQ(lo, 9u);
 }
 
+namespace
+{
+struct FeedRecord
+{
+    AudioClip* clip = nullptr;
+    uint32_t bytes = 0;
+    int32_t position = -1;
+};
+FeedRecord s_Feed;
+
+bool FeedHalf(AudioClip& clip, void* samples, uint32_t bytes)
+{
+    s_Feed.clip = &clip;
+    s_Feed.bytes = bytes;
+    std::fill_n(static_cast<float*>(samples), bytes / 4, 0.5f);
+    return true;
+}
+bool FeedPosition(AudioClip& clip, int32_t position)
+{
+    s_Feed.clip = &clip;
+    s_Feed.position = position;
+    return true;
+}
+}  // namespace
+
+// The kit's calls for a script-fed clip reach its feed; for a clip without
+// script data they log the call's name and answer the kit a failure.
+TEST_F(Audio_Clip, TheScriptCallbacksFeedAScriptFedClipAndRefuseAnyOther)
+{
+    StartManager();
+    AudioClip* clip = MakeClip(WriteBank("fed.bank", 1, 400));
+    clip->LoadAudioData();
+    ASSERT_EQ(clip->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+    FMOD_SOUND* sound = reinterpret_cast<FMOD_SOUND*>(clip->GetSoundHandle()->GetFMODSound());
+    ASSERT_NE(nullptr, sound);
+    float block[16];
+    std::fill(std::begin(block), std::end(block), -1.0f);
+    {
+        LogCapture log;
+        EXPECT_NE(FMOD_OK, AudioClip::ScriptPCMReadCallback(sound, block, sizeof(block)));
+        EXPECT_NE(FMOD_OK, AudioClip::ScriptPCMSetPositionCallback(sound, 0, 10, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Trying to call ScriptPCMReadCallback on non-legacy AudioClip!",
+                                                            "Trying to call ScriptPCMSetPositionCallback on non-legacy AudioClip!"}));
+    }
+    EXPECT_EQ(-1.0f, block[0]) << "the kit's buffer is left alone";
+
+    static const AudioClip::ScriptFeed feed = {&FeedHalf, &FeedPosition};
+    clip->SetScriptFeed(&feed);
+    s_Feed = FeedRecord();
+    LogCapture quiet;
+    EXPECT_EQ(FMOD_OK, AudioClip::ScriptPCMReadCallback(sound, block, sizeof(block)));
+    EXPECT_EQ(clip, s_Feed.clip);
+    EXPECT_EQ(sizeof(block), s_Feed.bytes);
+    EXPECT_EQ(0.5f, block[15]);
+    EXPECT_EQ(FMOD_OK, AudioClip::ScriptPCMSetPositionCallback(sound, 0, 0x90000000u, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(INT32_MAX, s_Feed.position) << "a position beyond 32 signed bits saturates";
+    EXPECT_EQ(0u, quiet.Size());
+    clip->SetScriptFeed(nullptr);
+}
+
 TEST_F(Audio_Clip, DownloadTypesFromTheUrl)
 {
     StartManager();

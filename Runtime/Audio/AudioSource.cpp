@@ -347,8 +347,20 @@ void AudioSource::InitializeClass()
 
 void AudioSource::AddToManager()
 {
-    if (m_PlayOnAwake && IsWorldPlaying())
-        Play(0.0);
+    if (!m_PlayOnAwake || !IsWorldPlaying())
+        return;
+    // A source with nothing to play (a component just added, its clip set
+    // later) starts quietly: only a script's play of it is told that it
+    // needs a clip or a filter.
+    const AudioClip* clip = m_AudioClip;
+    if (clip == nullptr)
+    {
+        std::vector<FMOD::DSP*> filters;
+        CollectFilterDSPs(true, filters);
+        if (filters.empty())
+            return;
+    }
+    Play(0.0);
 }
 
 void AudioSource::RemoveFromManager()
@@ -957,7 +969,9 @@ void AudioSource::Play(double pendingTime)
     AttachFilterDSPs();
     ApplyParameters();
     m_PausedByScript = false;
-    if (SoundChannelInstance* current = m_Channel.GetInstance())
+    // A filter played as the sound has no position to start from.
+    SoundChannelInstance* current = m_Channel.GetInstance();
+    if (current != nullptr && m_PlayingDSP == nullptr)
         current->SetPositionPCM(m_SamplePosition);
     manager->ScheduleSource(this, pendingTime);
 }

@@ -407,8 +407,17 @@ TEST_F(Audio_Source, DisabledSourcesAndSourcesWithoutClipOrFilterWarn)
 {
     StartManager();
     Transform* node = MakeNode("Mute");
-    AudioSource* source = AddSource(*node);
     LogCapture log;
+    // Added as a script adds one: playing on awake, no clip yet. It starts
+    // quietly; only a play asked for is told what it lacks.
+    AudioSource* added = MakeObject<AudioSource>();
+    added->Reset();
+    ASSERT_TRUE(added->GetPlayOnAwake());
+    MakeNode("Added")->GetGameObject().AddComponentInternal(added);
+    added->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(0u, log.Size()) << log.Messages()[0];
+    EXPECT_FALSE(added->GetMainChannel().IsValid());
+    AudioSource* source = AddSource(*node);
     source->Play();
     EXPECT_TRUE(log.Contains(
         "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Mute)."));
@@ -448,7 +457,12 @@ TEST_F(Audio_Source, AClipLessSourcePlaysItsFirstScriptFilterAsItsSound)
     ASSERT_EQ(FMOD_OK, System()->createDSP(&description, &second));
     filters.units = {{&node->GetGameObject(), first}, {&node->GetGameObject(), second}};
 
-    source->Play();
+    {
+        // A filter has no position to start from: nothing is refused.
+        LogCapture quiet;
+        source->Play();
+        EXPECT_EQ(0u, quiet.Size()) << quiet.Messages()[0];
+    }
     ASSERT_EQ(source->GetPlayingDSP(), first);
     ASSERT_EQ(filters.players.size(), 1u);
     EXPECT_EQ(filters.players[0].first, first);

@@ -32,16 +32,30 @@ int32_t ClipInstanceID(const SampleClip* clip)
     return clip != nullptr ? clip->GetInstanceID() : 0;
 }
 
-FMOD::Sound* FindSubSound(FMOD::Sound* sound, int32_t index)
+// The sub-sound of that index; null for a sound without sub-sounds (it is
+// played whole). A bank whose sub-sound the kit refuses sets refused: the
+// kit cannot play a bank of several sub-sounds as a whole, so such a sound
+// would read ready and then refuse every play.
+FMOD::Sound* FindSubSound(FMOD::Sound* sound, int32_t index, bool& refused)
 {
+    refused = false;
     int numSubSounds = 0;
     SOUND_MANAGER_CHECK(sound->getNumSubSounds (&numSubSounds));
     if (numSubSounds < 1)
         return nullptr;
     FMOD::Sound* subSound = nullptr;
     if (sound->getSubSound(index, &subSound) != FMOD_OK)
+    {
+        refused = true;
         return nullptr;
+    }
     return subSound;
+}
+
+void LogRefusedSubSound(const SampleClip* clip, int32_t index)
+{
+    LogFormat(kLogModeError, ClipInstanceID(clip), "The sample bank of audio clip '%s' has no sub-sound %d; it is not loaded",
+              clip != nullptr ? clip->GetName() : "", index);
 }
 
 void LogGiveUp(const SampleClip* clip)
@@ -216,6 +230,18 @@ SoundChannel SoundHandle::CreateChannel(bool paused)
     return instance->CreateChannel(*this, paused);
 }
 
+SampleClip* SampleClipOfFMODSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    const SoundUserDataGeneric* generic = static_cast<const SoundUserDataGeneric*>(userData);
+    static const uint32_t s_Tag = GetUserDataTag(kInstanceTypeText);
+    if (generic->tag != s_Tag || generic->object == nullptr)
+        return nullptr;
+    return static_cast<SoundHandle::Instance*>(generic->object)->GetClip();
+}
+
 // --- SoundHandle::Instance ---
 
 SoundHandle::Instance::Instance() : m_Node(this)
@@ -381,8 +407,14 @@ void SoundHandle::Instance::UpdateLoadState()
         }
         if (result != FMOD_OK || state != FMOD_OPENSTATE_READY)
             return;
-        m_Sound = FindSubSound(m_FSB, m_SubSoundIndex);
-        if (m_Sound != nullptr)
+        bool refused = false;
+        m_Sound = FindSubSound(m_FSB, m_SubSoundIndex, refused);
+        if (refused)
+        {
+            LogRefusedSubSound(m_Clip, m_SubSoundIndex);
+            m_LoadState = kLoadStateFailed;
+        }
+        else if (m_Sound != nullptr)
         {
             m_LoadState = kLoadStateLoadingSubSound;
         }
@@ -525,13 +557,22 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         instance->m_FSB != nullptr)
     {
         // Opened blocking: ready now.
-        instance->m_Sound = FindSubSound(instance->m_FSB, subSoundIndex);
-        if (instance->m_Sound == nullptr)
+        bool refused = false;
+        instance->m_Sound = FindSubSound(instance->m_FSB, subSoundIndex, refused);
+        if (refused)
         {
-            instance->m_Sound = instance->m_FSB;
-            instance->m_FSB = nullptr;
+            LogRefusedSubSound(instance->m_Clip, subSoundIndex);
+            loadState = SoundHandleAPI::kLoadStateFailed;
         }
-        loadState = SoundHandleAPI::kLoadStateLoaded;
+        else
+        {
+            if (instance->m_Sound == nullptr)
+            {
+                instance->m_Sound = instance->m_FSB;
+                instance->m_FSB = nullptr;
+            }
+            loadState = SoundHandleAPI::kLoadStateLoaded;
+        }
     }
     instance->m_Flags = flags;
     instance->m_SubSoundIndex = subSoundIndex;

@@ -41,6 +41,10 @@ struct SoundUserDataGeneric
 // CRC-32 (IEEE, reflected) of a type name.
 uint32_t GetUserDataTag(const char* typeText);
 
+// The clip of the sound instance a kit sound belongs to (through the
+// sound's user data); null for a sound of no instance or without a clip.
+SampleClip* SampleClipOfFMODSound(FMOD::Sound* sound);
+
 // The shared record every counted reference to an owner points at; the owner
 // clears the target when it goes.
 class WeakPtrSharedData : public ThreadSharedObject

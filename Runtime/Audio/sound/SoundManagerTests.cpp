@@ -211,9 +211,11 @@ TEST_F(Audio_SoundManager, APositionNotReadyIsRetriedEachFrame)
     EXPECT_EQ(position, 400u);
 }
 
-// A bank's sub-sound is chosen by its index; an index the kit refuses makes
-// the bank itself the playable sound.
-TEST_F(Audio_SoundManager, SubSoundsAreChosenByIndex)
+// A bank's sub-sound is chosen by its index. The kit cannot play a bank of
+// several sub-sounds as a whole, so an index it refuses fails the load with
+// an error, blocking or not, instead of a sound that reads ready and then
+// refuses to play.
+TEST_F(Audio_SoundManager, SubSoundsAreChosenByIndexAndARefusedOneFailsTheLoad)
 {
     StartManager();
     const StreamedResource resource = WriteBank("two.bank", 2, 400);
@@ -222,12 +224,30 @@ TEST_F(Audio_SoundManager, SubSoundsAreChosenByIndex)
     EXPECT_EQ(second.GetLengthPCM(), 800u);
     SoundHandle first = manager.GetHandle(resource, 0, kBlocking, 0, nullptr);
     EXPECT_EQ(first.GetLengthPCM(), 400u);
-    SoundHandle whole = manager.GetHandle(resource, 9, kBlocking, 0, nullptr);
-    EXPECT_EQ(whole.GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
-    ASSERT_NE(whole->GetFMODSound(), nullptr);
-    int subSounds = 0;
-    whole->GetFMODSound()->getNumSubSounds(&subSounds);
-    EXPECT_EQ(subSounds, 2) << "the bank itself";
+    for (const FMOD_MODE mode : {kBlocking, FMOD_MODE(kBlocking | FMOD_NONBLOCKING)})
+    {
+        SCOPED_TRACE(mode);
+        LogCapture log;
+        SoundHandle refused = manager.GetHandle(resource, 9, mode, 0, nullptr);
+        if ((mode & FMOD_NONBLOCKING) == 0)
+            EXPECT_EQ(refused.GetLoadState(), SoundHandleAPI::kLoadStateFailed);
+        // Opening goes on until the bank is open; then the sound fails (and
+        // the next update disposes of it), never reading ready.
+        auto opening = [&] {
+            const int32_t state = refused.GetLoadState();
+            return state == SoundHandleAPI::kLoadStateLoadingBank || state == SoundHandleAPI::kLoadStateLoadingSubSound;
+        };
+        for (int i = 0; i < 2000 && opening(); ++i)
+        {
+            EXPECT_NE(refused.GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+            manager.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(opening());
+        EXPECT_NE(refused.GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"The sample bank of audio clip '' has no sub-sound 9; it is not loaded"});
+        EXPECT_FALSE(refused.CreateChannel(false).IsValid()) << "no channel of a failed sound";
+    }
 }
 
 // Unloading a clip whose sound still opens blocks until the open finishes;
