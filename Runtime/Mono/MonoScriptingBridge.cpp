@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
@@ -356,6 +357,11 @@ ScriptingClassPtr MonoScriptingBridge::GetScriptAssetClass(Object* scriptAsset)
 {
     MonoScript* script = AsScriptAsset(scriptAsset);
     return script != nullptr ? script->GetManagedClass() : nullptr;
+}
+
+void MonoScriptingBridge::ResolveReferencesAfterLoad()
+{
+    ResolveDeferredScriptReferences();
 }
 
 Object* MonoScriptingBridge::CreateScriptAssetForClass(ScriptingClassPtr klass)

@@ -90,6 +90,7 @@ public:
     const char* GetScriptAssetName(Object* scriptAsset) override;
     Object* FindScriptAssetByClassName(const char* className) override;
     ScriptingClassPtr GetScriptAssetClass(Object* scriptAsset) override;
+    void ResolveReferencesAfterLoad() override;
     Object* CreateScriptAssetForClass(ScriptingClassPtr klass) override;
     // The classes of the types GetRequiredComponentsOfClass answers.
     size_t GetRequiredComponentTypes(ScriptingClassPtr klass, ScriptingClassPtr* out, size_t max) override;

@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
@@ -142,6 +145,61 @@ ManagedObject* ManagedObjectForReference(InstanceID id, ManagedClass* declared, 
     if (object == nullptr || declared == nullptr)
         return object;
     return ManagedClassDerivesFrom(ManagedObjectGetClass(object), declared) ? object : nullptr;
+}
+
+// References read during a load to script components that had no managed
+// instance yet (their script not read yet), and the objects holding the
+// slots, kept alive until the load ends.
+struct DeferredReference
+{
+    ManagedObject** slot;
+    ScriptingGCHandle holder;
+    InstanceID id;
+    ManagedClass* declared;
+};
+
+Mutex& DeferredReferencesMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
+
+std::vector<DeferredReference>& DeferredReferences()
+{
+    static std::vector<DeferredReference>* references = new std::vector<DeferredReference>();
+    return *references;
+}
+
+// Keeps the reference for the end of the load when it names a script
+// component that has no instance yet.
+void DeferIfWaitingForScript(ManagedObject** slot, ManagedObject* holder, InstanceID id, ManagedClass* declared,
+                             uint32_t options)
+{
+    if (id == kInstanceIDNone || (options & kSerializedFileLoadMode) == 0)
+        return;
+    Object* native = LoadObjectByInstanceIDThreaded(id);
+    if (native == nullptr || !ClassRegistry::IsDerivedFrom(native->GetClassID(), CLASS_MonoBehaviour) ||
+        ManagedWrapperForObject(native) != nullptr)
+        return;
+    const ScriptingGCHandle handle = holder != nullptr ? ManagedGCHandleNewPinned(holder) : kScriptingGCHandleNone;
+    MutexLock lock(DeferredReferencesMutex());
+    DeferredReferences().push_back(DeferredReference{slot, handle, id, declared});
+}
+
+// A read reference stored in its slot (holder: the object the slot lies in,
+// null for a slot inside a value).
+void StoreReadReference(ManagedObject** slot, ManagedObject* holder, InstanceID id, ManagedClass* declared,
+                        uint32_t options)
+{
+    ManagedObject* object = ManagedObjectForReference(id, declared, options);
+    ManagedStoreReference(slot, object);
+    if (object == nullptr)
+        DeferIfWaitingForScript(slot, holder, id, declared, options);
+}
+
+ManagedObject* HolderOf(const ScriptFieldTarget& target)
+{
+    return target.isObject ? static_cast<ManagedObject*>(target.data) : nullptr;
 }
 
 // --- Callbacks ---
@@ -598,8 +656,8 @@ void ReadScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
         case kScriptFieldObjectReference:
         {
             const InstanceID id = ReadReferenceID(transfer);
-            ManagedStoreReference(reinterpret_cast<ManagedObject**>(address),
-                                  ManagedObjectForReference(id, args.fieldClass, transfer.GetFlags()));
+            StoreReadReference(reinterpret_cast<ManagedObject**>(address), HolderOf(context.target), id, args.fieldClass,
+                               transfer.GetFlags());
             break;
         }
         case kScriptFieldAnimationCurve:
@@ -676,7 +734,7 @@ void ReadScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransferCont
             for (int32_t i = 0; i < count; ++i)
             {
                 const InstanceID id = ReadReferenceID(transfer);
-                ManagedArraySetReference(array, i, ManagedObjectForReference(id, args.commandClass, transfer.GetFlags()));
+                StoreReadReference(ArraySlot(array, i), array, id, args.commandClass, transfer.GetFlags());
             }
             break;
         case kScriptFieldAnimationCurve:
@@ -1254,8 +1312,8 @@ void TolerantScriptField(const ScriptFieldCommandArgs& args, ScriptFieldTransfer
             transfer.TransferPPtr(id);
             transfer.EndTransfer();
             if (transfer.DidReadLastField())
-                ManagedStoreReference(reinterpret_cast<ManagedObject**>(address),
-                                      ManagedObjectForReference(id, args.fieldClass, transfer.GetFlags()));
+                StoreReadReference(reinterpret_cast<ManagedObject**>(address), HolderOf(context.target), id,
+                                   args.fieldClass, transfer.GetFlags());
             return;
         }
         default:
@@ -1386,8 +1444,8 @@ void TolerantScriptArray(const ScriptFieldCommandArgs& args, ScriptFieldTransfer
             ReadTolerantArray<TolerantReference>(
                 transfer, args, view, [&](ManagedArray* array, const dynamic_array<TolerantReference>& buffer) {
                     for (size_t i = 0; i < buffer.size(); ++i)
-                        ManagedArraySetReference(array, static_cast<int32_t>(i),
-                                                 ManagedObjectForReference(buffer[i].id, args.commandClass, transfer.GetFlags()));
+                        StoreReadReference(ArraySlot(array, static_cast<int32_t>(i)), array, buffer[i].id,
+                                           args.commandClass, transfer.GetFlags());
                 });
             break;
         case kScriptFieldAnimationCurve: ReadTolerantWrapperArray<AnimationCurve, AnimationCurve>(transfer, args, view); break;
@@ -2093,4 +2151,29 @@ void TransferScriptFields(TypeTreeReadTransfer& transfer, ManagedObject* instanc
 void TransferScriptFields(ReferenceRemapTransfer& transfer, ManagedObject* instance, ManagedClass* klass, MonoScriptCache* cache)
 {
     TransferWithKey(transfer, kScriptFieldKeyReferenceRemap, instance, klass, cache);
+}
+
+void ResolveDeferredScriptReferences()
+{
+    std::vector<DeferredReference> waiting;
+    {
+        MutexLock lock(DeferredReferencesMutex());
+        waiting.swap(DeferredReferences());
+    }
+    for (const DeferredReference& reference : waiting)
+    {
+        if (*reference.slot == nullptr)
+        {
+            if (ManagedObject* object = ManagedObjectForReference(reference.id, reference.declared, kSerializedFileLoadMode))
+                ManagedStoreReference(reference.slot, object);
+        }
+        if (reference.holder != kScriptingGCHandleNone)
+            ManagedGCHandleFree(reference.holder);
+    }
+}
+
+size_t GetDeferredScriptReferenceCount()
+{
+    MutexLock lock(DeferredReferencesMutex());
+    return DeferredReferences().size();
 }

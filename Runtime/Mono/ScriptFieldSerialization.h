@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -278,3 +279,15 @@ void RunScriptFieldCommands(const ScriptFieldCommandList& list, void* transfer, 
 bool IsNestedSerializableClass(const ManagedClass* klass);
 // A one-dimensional array class or the core library's List`1.
 bool IsArrayOrListClass(const ManagedClass* klass);
+
+// A reference read during a load (the loading option) to a script component
+// that has no managed instance yet, because its script is read later in the
+// same load (it sits in another file, or later in the component's own), is
+// kept; once every object the load reached is read the field takes the
+// component's instance (when its class fits the field's and the field was
+// not set meanwhile). Called by the persistent manager at the end of each
+// load, through the scripting bridge; under the manager's lock, so on the
+// thread that loads.
+void ResolveDeferredScriptReferences();
+// References waiting for that (for tests).
+size_t GetDeferredScriptReferenceCount();

@@ -11,6 +11,8 @@
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
@@ -26,9 +28,21 @@ struct StoredFieldsScript : QuarnEngine::MonoBehaviour
     QuarnEngine::MonoBehaviour* partner;
     int32_t count;
 };
+// A script of its own for the component another file refers to, with the
+// same reference also in an array.
+struct PartnerScript : QuarnEngine::MonoBehaviour
+{
+    int32_t mark;
+};
+struct PartnerListScript : QuarnEngine::MonoBehaviour
+{
+    ManagedArrayOf<PartnerScript*>* partners;
+};
 }  // namespace apitest
 
 QUARN_DECLARE_MANAGED_TYPE(apitest::StoredFieldsScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::PartnerScript);
+QUARN_DECLARE_MANAGED_TYPE(apitest::PartnerListScript);
 
 QUARN_DEFINE_MANAGED_TYPE(apitest::StoredFieldsScript)
 {
@@ -38,9 +52,23 @@ QUARN_DEFINE_MANAGED_TYPE(apitest::StoredFieldsScript)
     builder.Field("count", &apitest::StoredFieldsScript::count, kFieldAttrPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(apitest::PartnerScript)
+{
+    builder.Name("ApiTests", "PartnerScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("mark", &apitest::PartnerScript::mark, kFieldAttrPublic);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::PartnerListScript)
+{
+    builder.Name("ApiTests", "PartnerListScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("partners", &apitest::PartnerListScript::partners, kFieldAttrPublic);
+}
+
 void apitest::AddScriptFieldsLoadingTestClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<StoredFieldsScript>();
+    assembly.Add<PartnerScript>();
+    assembly.Add<PartnerListScript>();
 }
 
 namespace
@@ -178,5 +206,183 @@ TEST_F(ScriptingAPI_ScriptFieldsLoading, StoredFieldsComeBackWhereverTheScriptSi
             EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
             sceneloadtest::DestroyAllLoadedObjects();
         }
+    }
+}
+
+namespace
+{
+// Two files: "holder" with a StoredFieldsScript whose partner, and a
+// PartnerListScript whose list (twice), is the PartnerScript component of
+// "partner"; that component comes before its own script asset in its file,
+// and the holder's file does not name that script. So when the holder's
+// fields are read, the partner is made for the load without its script, and
+// has no managed instance yet.
+class ScriptingAPI_ScriptReferencesAcrossFiles : public ScriptingAPI_ScriptFieldsLoading
+{
+protected:
+    // Files name each other relative to the data folder.
+    void SetUp() override
+    {
+        ScriptingAPI_ScriptFieldsLoading::SetUp();
+        m_OwnFileSystem = GetFileSystemPointer() == nullptr;
+        if (m_OwnFileSystem)
+            CreateFileSystem();
+        m_PreviousDirectory = FileSystem::SetCurrentDirectory(m_Folder.c_str());
+    }
+    void TearDown() override
+    {
+        FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
+        if (m_OwnFileSystem)
+            DestroyFileSystem();
+        ScriptingAPI_ScriptFieldsLoading::TearDown();
+    }
+
+    enum : int64_t
+    {
+        // partner.assets
+        kPartnerObject = 1,
+        kPartnerTransform = 2,
+        kPartner = 3,
+        kPartnerScriptAsset = 4,
+        // holder.assets
+        kHolderScriptAsset = 1,
+        kListScriptAsset = 2,
+        kHolderObject = 3,
+        kHolderTransform = 4,
+        kHolder = 5,
+        kList = 6,
+    };
+
+    MonoScript* MakeScriptAsset(const char* className)
+    {
+        MonoScript* script = Make<MonoScript>();
+        script->Init("", className, "ApiTests", apitest::kTestAssemblyName, false);
+        script->SetName(className);
+        script->RebuildScriptCache();
+        return script;
+    }
+
+    MonoBehaviour* AddScript(GameObject& gameObject, MonoScript& script)
+    {
+        MonoBehaviour* behaviour = Make<MonoBehaviour>();
+        gameObject.AddComponentInternal(behaviour);
+        behaviour->SetScript(script.GetInstanceID());
+        behaviour->SetEnabled(true);
+        return behaviour;
+    }
+
+    void WriteFiles()
+    {
+        m_PartnerPath = "partner.assets";
+        m_HolderPath = "holder.assets";
+        MonoScript* partnerScript = MakeScriptAsset("PartnerScript");
+        MonoScript* holderScript = MakeScriptAsset("StoredFieldsScript");
+        MonoScript* listScript = MakeScriptAsset("PartnerListScript");
+        Transform* partnerTransform = MakeNode("Partner", nullptr, false);
+        GameObject& partnerObject = partnerTransform->GetGameObject();
+        MonoBehaviour* partner = AddScript(partnerObject, *partnerScript);
+        auto* partnerFields = static_cast<apitest::PartnerScript*>(partner->GetInstance());
+        ASSERT_NE(nullptr, partnerFields);
+        partnerFields->mark = 41;
+        Transform* holderTransform = MakeNode("Holder", nullptr, false);
+        GameObject& holderObject = holderTransform->GetGameObject();
+        MonoBehaviour* holder = AddScript(holderObject, *holderScript);
+        MonoBehaviour* list = AddScript(holderObject, *listScript);
+        auto* holderFields = static_cast<StoredFieldsScript*>(holder->GetInstance());
+        auto* listFields = static_cast<apitest::PartnerListScript*>(list->GetInstance());
+        ASSERT_NE(nullptr, holderFields);
+        ASSERT_NE(nullptr, listFields);
+        holderFields->partner = partnerFields;
+        holderFields->count = 5;
+        listFields->partners = static_cast<ManagedArrayOf<apitest::PartnerScript*>*>(
+            mr::ArrayNew(mr::ClassOf<apitest::PartnerScript>(), 2));
+        listFields->partners->Set(0, partnerFields);
+        listFields->partners->Set(1, partnerFields);
+
+        {
+            SerializedFileBuilder builder;
+            const int16_t type = builder.AddScriptType(0, kPartnerScriptAsset);
+            builder.AddObject(kPartnerObject, partnerObject);
+            builder.AddObject(kPartnerTransform, *partnerTransform);
+            builder.AddObject(kPartner, *partner, type);
+            builder.AddObject(kPartnerScriptAsset, *partnerScript);
+            ASSERT_TRUE(builder.WriteToFile(m_Folder + "/" + m_PartnerPath));
+        }
+        {
+            SerializedFileBuilder builder;
+            const int32_t partnerFile = builder.AddExternalReference(m_PartnerPath);
+            builder.MapReference(partner->GetInstanceID(), partnerFile, kPartner);
+            const int16_t holderType = builder.AddScriptType(0, kHolderScriptAsset);
+            const int16_t listType = builder.AddScriptType(0, kListScriptAsset);
+            builder.AddObject(kHolderScriptAsset, *holderScript);
+            builder.AddObject(kListScriptAsset, *listScript);
+            builder.AddObject(kHolderObject, holderObject);
+            builder.AddObject(kHolderTransform, *holderTransform);
+            builder.AddObject(kHolder, *holder, holderType);
+            builder.AddObject(kList, *list, listType);
+            ASSERT_TRUE(builder.WriteToFile(m_Folder + "/" + m_HolderPath));
+        }
+        DestroyObjectWithChecks(&holderObject);
+        DestroyObjectWithChecks(&partnerObject);
+        DestroyObjectWithChecks(holderScript);
+        DestroyObjectWithChecks(listScript);
+        DestroyObjectWithChecks(partnerScript);
+    }
+
+    template<class T>
+    T* FieldsAt(const std::string& path, int64_t pathID)
+    {
+        auto* behaviour = dynamic_cast<MonoBehaviour*>(
+            Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPath(path.c_str(), pathID)));
+        return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
+    }
+
+    std::string m_PartnerPath;
+    std::string m_HolderPath;
+    bool m_OwnFileSystem = false;
+    std::string m_PreviousDirectory;
+};
+}  // namespace
+
+TEST_F(ScriptingAPI_ScriptReferencesAcrossFiles, AReferenceToAComponentWhoseScriptIsReadLaterFindsItsInstance)
+{
+    enum class Entry
+    {
+        HolderThroughItsGameObject,
+        HolderFileWhole,
+        PartnerFileFirst,
+    };
+    for (Entry entry : {Entry::HolderThroughItsGameObject, Entry::HolderFileWhole, Entry::PartnerFileFirst})
+    {
+        SCOPED_TRACE(static_cast<int>(entry));
+        ASSERT_NO_FATAL_FAILURE(WriteFiles());
+        PersistentManager& manager = GetPersistentManager();
+        LogCapture log;
+        if (entry == Entry::HolderThroughItsGameObject)
+            ASSERT_NE(nullptr, DereferenceInstanceID(manager.GetInstanceIDFromPath(m_HolderPath.c_str(), kHolderObject)))
+                << (log.Size() ? log.Messages()[0] : "");
+        if (entry == Entry::PartnerFileFirst)
+            ASSERT_EQ(0, manager.LoadWholeFile(m_PartnerPath.c_str()));
+        if (entry != Entry::HolderThroughItsGameObject)
+            ASSERT_EQ(0, manager.LoadWholeFile(m_HolderPath.c_str()));
+
+        auto* partner = FieldsAt<apitest::PartnerScript>(m_PartnerPath, kPartner);
+        auto* holder = FieldsAt<StoredFieldsScript>(m_HolderPath, kHolder);
+        auto* list = FieldsAt<apitest::PartnerListScript>(m_HolderPath, kList);
+        ASSERT_NE(nullptr, partner);
+        ASSERT_NE(nullptr, holder);
+        ASSERT_NE(nullptr, list);
+        EXPECT_EQ(41, partner->mark);
+        EXPECT_EQ(5, holder->count);
+        EXPECT_EQ(partner, holder->partner);
+        ASSERT_NE(nullptr, list->partners);
+        ASSERT_EQ(2, list->partners->length);
+        EXPECT_EQ(partner, list->partners->Data()[0]);
+        EXPECT_EQ(partner, list->partners->Data()[1]);
+        EXPECT_EQ(0u, GetDeferredScriptReferenceCount()) << "every kept reference was settled by the load's end";
+        EXPECT_EQ(0u, log.Size()) << (log.Size() ? log.Messages()[0] : "");
+        sceneloadtest::DestroyAllLoadedObjects();
+        manager.CloseFile(m_HolderPath.c_str(), true);
+        manager.CloseFile(m_PartnerPath.c_str(), true);
     }
 }

@@ -94,6 +94,13 @@ public:
     {
     }
 
+    // Every object a load reached has been read: script fields that refer
+    // to a script component whose script was not read yet when the field
+    // was (it had no managed instance then) now take that component's
+    // instance. The persistent manager calls it at the end of each load,
+    // before any object of the load wakes.
+    virtual void ResolveReferencesAfterLoad() {}
+
     // Unused-asset collection with managed references: the instance IDs of
     // the native objects behind every managed engine object the managed heap
     // still reaches (statics, live instances, handles).

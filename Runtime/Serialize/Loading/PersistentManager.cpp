@@ -747,7 +747,13 @@ void PersistentManager::LoadPendingObjects()
             });
         }
         if (pending.empty())
+        {
+            // Everything the load reached is read: script references made
+            // before their targets' scripts were read find them now.
+            if (ScriptingBridgeInterface* bridge = GetScriptingBridge())
+                bridge->ResolveReferencesAfterLoad();
             return;
+        }
         for (InstanceID id : pending)
         {
             LoadOneObject(id);
