@@ -343,7 +343,8 @@ const PlayerInterface kInterfaces[] = {
               GetCameraRenderHooks().hasSkyboxMaterial != nullptr),
     INSTALLED("CameraRenderHooks::drawSkybox", "Runtime/Camera/RenderLoops/CameraRender.cpp",
               GetCameraRenderHooks().drawSkybox != nullptr),
-    NOT_BUILT("CameraRenderHooks::onDemandRender", kCanvas, GetCameraRenderHooks().onDemandRender != nullptr),
+    INSTALLED("CameraRenderHooks::onDemandRender", "Runtime/UI/CanvasManager.cpp",
+              GetCameraRenderHooks().onDemandRender != nullptr),
     NOT_BUILT("CameraRenderHooks::blitToCubeFace", kCubeCapture, GetCameraRenderHooks().blitToCubeFace != nullptr),
 
     // --- The camera render loop's passes ---
@@ -410,9 +411,11 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode1Pass", "Runtime/UI/CanvasManager.cpp",
               HookSet(kHookCanvasRenderMode1Pass)),
     INSTALLED("PlayerLoopHookTable::kHookCanvasRebuild", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasRebuild)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode2Draw", kCanvas, HookSet(kHookCanvasRenderMode2Draw)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", kCanvas, HookSet(kHookCanvasRenderMode1Draw)),
-    NOT_BUILT("PlayerLoopHookTable::kHookCanvasOverlayDraw", kCanvas, HookSet(kHookCanvasOverlayDraw)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode2Draw", "Runtime/UI/CanvasManager.cpp",
+              HookSet(kHookCanvasRenderMode2Draw)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", "Runtime/UI/CanvasManager.cpp",
+              HookSet(kHookCanvasRenderMode1Draw)),
+    INSTALLED("PlayerLoopHookTable::kHookCanvasOverlayDraw", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasOverlayDraw)),
     NOT_BUILT("PlayerLoopHookTable::kHookIMGUIDraw", kIMGUI, HookSet(kHookIMGUIDraw)),
     INSTALLED("PlayerLoopHookTable::kHookTextGeneratorsCleanup", "Runtime/Text/TextRenderingModule.cpp",
               HookSet(kHookTextGeneratorsCleanup)),
@@ -424,7 +427,7 @@ const PlayerInterface kInterfaces[] = {
               "Runtime/Meshes/SpriteRenderer/SpriteRenderer.cpp", FillRegistered(kRendererSprite)),
     INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererParticle)",
               "Runtime/Particles/ParticleSystemRenderer.cpp", FillRegistered(kRendererParticle)),
-    NOT_BUILT("RenderNodeQueue::RegisterFillCallbacks(kRendererCanvasBatch)", kCanvas,
+    INSTALLED("RenderNodeQueue::RegisterFillCallbacks(kRendererCanvasBatch)", "Runtime/UI/CanvasManager.cpp",
               FillRegistered(kRendererCanvasBatch)),
 };
 }  // namespace

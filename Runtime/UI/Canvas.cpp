@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/SharedGfxBuffer.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/UI/CanvasBatchJobs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
@@ -57,6 +64,10 @@ TagManager* Tags()
 {
     return GetTagManagerPtr();
 }
+
+constexpr float kDefaultBucketSize = 0.1f;
+constexpr float kMinimumBucketSize = 0.01f;
+constexpr int32_t kCellSizeWithoutRect = 120;
 
 bool IsSortingLayerKnown(int32_t id)
 {
@@ -156,7 +167,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
       m_NestedCanvases(kMemRenderer),
       m_OwnedRenderers(kMemRenderer)
 {
-    m_RenderList.SetBatchFence(&m_BatchFence);
+    m_RenderList.SetBatchFence(&m_BatchState.buildFence);
 }
 
 Canvas::~Canvas() = default;
@@ -248,6 +259,8 @@ void Canvas::WillUnregister()
         }
     }
     m_RenderList.Destroy();
+    DestroyCanvasBatchState(m_BatchState);
+    m_Listeners.NotifyUsersAndClear(kRendererUserReleaseResources);
     while (!m_OwnedRenderers.empty())
         m_OwnedRenderers.back()->SetCanvas(nullptr);
     m_OwnedRenderers.clear_dealloc();
@@ -1022,6 +1035,208 @@ Matrix4x4f Canvas::GetOverlayProjection()
     projection.SetOrtho(0.0f, width, 0.0f, height, -1000.0f, 1000.0f);
     projection *= GetRootLocalToWorld();
     return projection;
+}
+
+// ---------------------------------------------------------------------------
+// Batches and drawing
+
+bool IsEmptyCanvasBounds(const MinMaxAABB& box)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    return (box.m_Min.x == infinity && box.m_Min.y == infinity && box.m_Min.z == infinity) ||
+           (box.m_Max.x == -infinity && box.m_Max.y == -infinity && box.m_Max.z == -infinity);
+}
+
+float Canvas::GetEffectiveBucketSize()
+{
+    float bucket = GetRootCanvas()->m_SortingBucketNormalizedSize;
+    if (bucket == 0.0f)
+        bucket = kDefaultBucketSize;
+    // Within 0.01 and 1 (NaN as the smallest): one entry then covers at most
+    // about 100 x 100 cells of the depth grid.
+    if (!(bucket >= kMinimumBucketSize))
+        bucket = kMinimumBucketSize;
+    return bucket > 1.0f ? 1.0f : bucket;
+}
+
+int32_t Canvas::GetMinDepthCellSize()
+{
+    RectTransform* rt = RectTransformOf(*this);
+    if (rt == nullptr)
+        return kCellSizeWithoutRect;
+    const Rectf& rect = rt->GetRect();
+    const double side = std::trunc(static_cast<double>(std::max(rect.width, rect.height)) * GetEffectiveBucketSize());
+    if (!(side >= 1.0))
+        return 1;
+    return side >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(side);
+}
+
+void Canvas::UpdateBatches(bool refit)
+{
+    SyncFence(m_BatchState.buildFence);
+    if (refit)
+        FitToScreen(*this, true);
+    const float alpha = GetCanvasAlpha();
+    RecollectRenderers();
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->SyncDirtyRenderers(*this);
+    if (m_RenderList.HasFlags(kCanvasListRebuildBatches))
+    {
+        CanvasBatchParameters parameters;
+        parameters.notWorldSpace = GetEffectiveRenderMode() != kRenderModeWorldPlane;
+        parameters.bucketSize = GetEffectiveBucketSize();
+        parameters.smallestCell = GetMinDepthCellSize();
+        const uint32_t records = alpha > 0.0f ? static_cast<uint32_t>(m_RenderList.GetRecordCount()) : 0u;
+        ScheduleCanvasBatchJobs(m_BatchState, records, m_RenderList.GetRecords(), m_RenderList.GetVertexTotal(),
+                                m_RenderList.GetIndexTotal(), parameters, alpha);
+        m_RenderList.ClearFlags(kCanvasListRebuildBatches);
+        MarkBoundsDirtyUpward();
+    }
+    // By index: the nested list does not change during the update.
+    for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+        m_NestedCanvases[i]->UpdateBatches(refit);
+}
+
+void Canvas::WaitForBatches()
+{
+    WaitForCanvasBatches(m_BatchState);
+}
+
+MinMaxAABB Canvas::GetHierarchyBounds()
+{
+    if (m_HierarchyBoundsDirty)
+    {
+        WaitForBatches();
+        MinMaxAABB bounds = m_BatchState.bounds;
+        for (Canvas* nested : m_NestedCanvases)
+        {
+            const MinMaxAABB inner = nested->GetHierarchyBounds();
+            bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, inner.m_Min.x), std::min(bounds.m_Min.y, inner.m_Min.y),
+                                    std::min(bounds.m_Min.z, inner.m_Min.z));
+            bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, inner.m_Max.x), std::max(bounds.m_Max.y, inner.m_Max.y),
+                                    std::max(bounds.m_Max.z, inner.m_Max.z));
+        }
+        m_HierarchyBounds = bounds;
+        m_HierarchyBoundsDirty = false;
+    }
+    return m_HierarchyBounds;
+}
+
+void Canvas::ReleaseBatches()
+{
+    DestroyCanvasBatchState(m_BatchState);
+    SetListFlags(kListFlagsBoth);
+}
+
+void Canvas::DrawBatchGroupDirect(const CanvasBatchGroup& group)
+{
+    Material* material = PPtr<Material>::FromInstanceID(group.materialId).Dereference();
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (material == nullptr || context == nullptr || !HasGfxDevice() || m_BatchState.vertexBuffer == nullptr ||
+        m_BatchState.indexBuffer == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GfxVertexStream stream{};
+    stream.buffer = static_cast<VertexBuffer*>(m_BatchState.vertexBuffer->GetBuffer());
+    stream.stride = m_BatchState.vertexStride;
+    IndexBuffer* indices = static_cast<IndexBuffer*>(m_BatchState.indexBuffer->GetBuffer());
+    const int passes = material->GetActivePassCount();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const ShaderChannelBindings* bindings = material->ActivatePass(pass, *context);
+        if (bindings == nullptr)
+            continue;
+        for (uint32_t b = group.firstBatch; b < group.firstBatch + group.batchCount && b < m_BatchState.usedBatchCount;
+             ++b)
+        {
+            const CanvasBatch& batch = m_BatchState.batches[b];
+            if (batch.sheet != nullptr)
+                device.UploadProgramConstants(*batch.sheet);
+            device.DrawFromBuffers(indices, &stream, 1, &batch.range, 1, m_BatchState.vertexDeclaration, *bindings);
+        }
+    }
+}
+
+void Canvas::DrawOverlay()
+{
+    WaitForBatches();
+    if (m_BatchState.groups.empty())
+    {
+        for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+            m_NestedCanvases[i]->DrawOverlay();
+        return;
+    }
+    size_t nested = 0;
+    for (size_t g = 0; g < m_BatchState.groups.size(); ++g)
+    {
+        const CanvasBatchGroup group = m_BatchState.groups[g];
+        if (group.isNestedCanvas != 0)
+        {
+            if (nested < m_NestedCanvases.size())
+                m_NestedCanvases[nested++]->DrawOverlay();
+            continue;
+        }
+        if (!HasGfxDevice())
+            continue;
+        GfxDevice& device = GetGfxDevice();
+        device.SetCameraProjection(GetOverlayProjection());
+        device.SetCameraViewMatrix(Matrix4x4f::identity);
+        device.SetModelMatrix(Matrix4x4f::identity);
+        DrawBatchGroupDirect(group);
+    }
+}
+
+void Canvas::SubmitToCamera(Camera* camera, uint16_t& sequence, bool onDemand)
+{
+    WaitForBatches();
+    if (camera != nullptr && !onDemand && !(camera->GetEnabled() && camera->IsActive()))
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
+    const Matrix4x4f matrix = GetRootLocalToWorld();
+    if (m_BatchState.groups.empty())
+    {
+        for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+            m_NestedCanvases[i]->SubmitToCamera(camera, sequence, onDemand);
+        return;
+    }
+    size_t nested = 0;
+    for (size_t g = 0; g < m_BatchState.groups.size(); ++g)
+    {
+        const CanvasBatchGroup group = m_BatchState.groups[g];
+        if (group.isNestedCanvas != 0)
+        {
+            if (nested < m_NestedCanvases.size())
+                m_NestedCanvases[nested++]->SubmitToCamera(camera, sequence, onDemand);
+            continue;
+        }
+        ++sequence;
+        SubmitBatchGroup(group, matrix, layer, camera, sequence);
+    }
+}
+
+void Canvas::SubmitBatchGroup(const CanvasBatchGroup& group, const Matrix4x4f& matrix, uint32_t layer, Camera* camera,
+                              uint16_t sequence)
+{
+    Canvas* owner = GetSortingOwner();
+    const MinMaxAABB bounds = owner->GetHierarchyBounds();
+    if (IsEmptyCanvasBounds(bounds))
+        return;
+    const AABB box((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+    CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
+        m_Listeners, m_BatchState.vertexBuffer, m_BatchState.vertexDeclaration,
+        static_cast<int32_t>(m_BatchState.vertexStride), m_BatchState.indexBuffer, matrix, sequence, box,
+        group.materialId, layer, 0, false, camera != nullptr ? camera->GetInstanceID() : kInstanceIDNone);
+    if (renderer == nullptr)
+        return;
+    TagManager* tags = Tags();
+    const int32_t layerValue =
+        tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(owner->m_SortingLayerID)) : 0;
+    const uint32_t key = ((static_cast<uint32_t>(static_cast<int16_t>(layerValue)) << 16) ^ 0x80000000u) |
+                         (static_cast<uint32_t>(static_cast<int32_t>(owner->m_SortingOrder) + 32768) & 0xFFFFu);
+    renderer->GetRendererData().layeringKey = key;
+    for (uint32_t b = group.firstBatch; b < group.firstBatch + group.batchCount && b < m_BatchState.usedBatchCount; ++b)
+        renderer->AddSubBatch(m_BatchState.batches[b].range, m_BatchState.batches[b].sheet);
 }
 
 // ---------------------------------------------------------------------------

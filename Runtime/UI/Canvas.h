@@ -18,8 +18,11 @@
 //
 // Canvases never touch their records themselves outside the frame update:
 // changes set the list flags kCanvasListRebuildBatches and
-// kCanvasListRecollect, and the canvas manager's frame step re-collects and
-// syncs (CanvasManager.h).
+// kCanvasListRecollect, and the canvas manager's frame step re-collects,
+// syncs and, when asked, schedules the batch jobs (UpdateBatches,
+// CanvasBatchJobs.h). Overlay canvases draw their batches themselves
+// (DrawOverlay); camera-plane and world canvases hand them to cameras as
+// intermediate renderers (SubmitToCamera).
 //
 // Main thread only.
 
@@ -30,7 +33,9 @@
 #include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Renderer/IntermediateRenderer.h"
 #include "Runtime/Serialize/SerializeMacros.h"
+#include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasRenderList.h"
 
 class Camera;
@@ -209,7 +214,40 @@ public:
     void GetTargetDisplaySize(float& outWidth, float& outHeight);
 
     CanvasRenderList& GetRenderList() { return m_RenderList; }
-    JobFence& GetBatchFence() { return m_BatchFence; }
+    // The fence of the last batch-building job.
+    JobFence& GetBatchFence() { return m_BatchState.buildFence; }
+    CanvasBatchState& GetBatchState() { return m_BatchState; }
+
+    // --- Batches and drawing ---------------------------------------------
+    // Waits for the last build job; refits when asked (the frame never
+    // does); re-collects, syncs the pending renderers and, with flag 2,
+    // schedules the batch jobs; then the nested canvases in their order.
+    void UpdateBatches(bool refit);
+    // max(1, trunc(larger rect side x bucket size)); 120 without a rect
+    // transform.
+    int32_t GetMinDepthCellSize();
+    // The bucket size the batches use: the root's, 0 read as 0.1, within
+    // 0.01..1.
+    float GetEffectiveBucketSize();
+    // Waits for the build job and the geometry command.
+    void WaitForBatches();
+    // The batch groups in order with the overlay matrices; a nested canvas's
+    // group draws that canvas in its place.
+    void DrawOverlay();
+    void DrawBatchGroupDirect(const CanvasBatchGroup& group);
+    // Submits the groups to the camera as intermediate renderers (nested
+    // canvases in their places); the counter numbers them across a call.
+    // Nothing for a camera that is not active and enabled, unless on demand.
+    void SubmitToCamera(Camera* camera, uint16_t& sequence, bool onDemand);
+    void SubmitBatchGroup(const CanvasBatchGroup& group, const Matrix4x4f& matrix, uint32_t layer, Camera* camera,
+                          uint16_t sequence);
+    // The batch bounds united with the nested canvases', recomputed when
+    // marked dirty. Empty: minimum +inf or maximum -inf in all three axes.
+    MinMaxAABB GetHierarchyBounds();
+    // Destroys the batch state; the canvas re-collects and rebuilds.
+    virtual void ReleaseBatches();
+    // The intermediate renderers made from this canvas's batches.
+    RendererUserList& GetListeners() { return m_Listeners; }
 
     // The shared default materials ("UI/Default" and "UI/DefaultETC1", the
     // error shader when missing), made on first use with hide flags 61.
@@ -252,8 +290,11 @@ private:
     int8_t m_TargetDisplay;
 
     // Run time.
+    // Before the render list, which waits on the build fence when it goes.
+    CanvasBatchState m_BatchState;
     CanvasRenderList m_RenderList;
-    JobFence m_BatchFence;
+    MinMaxAABB m_HierarchyBounds;
+    RendererUserList m_Listeners;
     Canvas* m_ParentCanvas;
     float m_OrderIndex;
     float m_ScaleFactor;
@@ -271,4 +312,8 @@ private:
 // The nearest canvas on the transform's object or an ancestor's, enabled or
 // not; null when there is none.
 Canvas* FindCanvasInParents(const Transform* transform);
+
+// Whether a box is empty: minimum +inf in x, y and z, or maximum -inf in all
+// three.
+bool IsEmptyCanvasBounds(const MinMaxAABB& box);
 }  // namespace UI

@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Culling/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/Player/Services/ScreenManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
 namespace UI
@@ -34,6 +45,46 @@ void UpdateCanvasesForFrameStep()
         s_Manager->UpdateCanvasesForFrame();
 }
 
+void SubmitWorldSpaceCanvasesStep()
+{
+    if (s_Manager != nullptr)
+        s_Manager->SubmitWorldSpaceCanvases();
+}
+
+void SubmitCameraSpaceCanvasesStep()
+{
+    if (s_Manager != nullptr)
+        s_Manager->SubmitCameraSpaceCanvases();
+}
+
+void DrawOverlayCanvasesStep(int32_t displayIndex)
+{
+    if (s_Manager != nullptr)
+        s_Manager->DrawOverlayCanvases(displayIndex);
+}
+
+// A camera rendered outside the frame: the follow and frame update first,
+// then the canvases it sees.
+void RenderCanvasesOnDemand(Camera& camera)
+{
+    GetPlayerLoopHookTable().Call(kHookCanvasRenderMode1Pass);
+    GetPlayerLoopHookTable().Call(kHookCanvasRebuild);
+    if (s_Manager != nullptr)
+        s_Manager->SubmitCanvasesToCamera(camera);
+}
+
+// The depth test of the UI shaders: always in the overlay pass, less or
+// equal when cameras draw the canvases.
+constexpr float kZTestAlways = 8.0f;
+constexpr float kZTestLessEqual = 4.0f;
+FastPropertyName s_GUIZTestMode;
+
+void SetGUIZTestMode(float mode)
+{
+    if (ShaderPassContext* context = GetGlobalShaderPassContext())
+        context->properties.SetFloat(s_GUIZTestMode, mode);
+}
+
 struct ModuleSlot
 {
     int32_t slot;
@@ -44,9 +95,12 @@ const ModuleSlot kModuleSlots[] = {
     {kHookCanvasSecondPass, &RefitRootCanvasesStep},
     {kHookCanvasRenderMode1Pass, &RefitCameraCanvasesStep},
     {kHookCanvasRebuild, &UpdateCanvasesForFrameStep},
+    {kHookCanvasRenderMode2Draw, &SubmitWorldSpaceCanvasesStep},
+    {kHookCanvasRenderMode1Draw, &SubmitCameraSpaceCanvasesStep},
 };
 constexpr size_t kModuleSlotCount = sizeof(kModuleSlots) / sizeof(kModuleSlots[0]);
 bool s_SlotFilled[kModuleSlotCount] = {};
+bool s_OverlaySlotFilled = false;
 
 bool IsCanvasActive(const Canvas& canvas)
 {
@@ -56,7 +110,7 @@ bool IsCanvasActive(const Canvas& canvas)
 }  // namespace
 
 CanvasManager::CanvasManager()
-    : m_Roots(kMemRenderer), m_RootsSnapshot(kMemRenderer), m_Syncing(kMemRenderer)
+    : m_Roots(kMemRenderer), m_RootsSnapshot(kMemRenderer), m_Syncing(kMemRenderer), m_Cameras(kMemRenderer)
 {
 }
 
@@ -235,17 +289,6 @@ void CanvasManager::RefitCameraCanvases()
     }
 }
 
-void CanvasManager::UpdateCanvas(Canvas& canvas)
-{
-    SyncFence(canvas.GetBatchFence());
-    canvas.RecollectRenderers();
-    if (s_Manager != nullptr)
-        s_Manager->SyncDirtyRenderers(canvas);
-    const dynamic_array<Canvas*>& nested = canvas.GetNestedCanvases();
-    for (size_t i = 0; i < nested.size(); ++i)
-        UpdateCanvas(*nested[i]);
-}
-
 void CanvasManager::UpdateCanvasesForFrame()
 {
     if (s_WillRender != nullptr)
@@ -253,7 +296,92 @@ void CanvasManager::UpdateCanvasesForFrame()
     // The will-render handlers may have added or removed canvases: the walk
     // takes the roots as they are now.
     for (size_t i = 0; i < m_Roots.size(); ++i)
-        UpdateCanvas(*m_Roots[i]);
+        m_Roots[i]->UpdateBatches(false);
+}
+
+void CanvasManager::SubmitWorldSpaceCanvases()
+{
+    CameraManager* cameras = GetCameraManagerPtr();
+    if (cameras == nullptr)
+        return;
+    SetGUIZTestMode(kZTestLessEqual);
+    // The lists are copied: a submission may not change them, but a camera
+    // found dead is passed over.
+    m_Cameras.clear();
+    for (InstanceID id : cameras->GetOffscreenCameras())
+        m_Cameras.push_back(id);
+    for (InstanceID id : cameras->GetOnscreenCameras())
+        m_Cameras.push_back(id);
+    uint16_t sequence = 0;
+    for (Canvas* root : SnapshotRoots())
+    {
+        if (root->GetEffectiveRenderMode() != kRenderModeWorldPlane)
+            continue;
+        for (InstanceID id : m_Cameras)
+        {
+            Camera* camera = PPtr<Camera>::FromInstanceID(id).Dereference();
+            if (camera == nullptr || camera->UsesStereo())
+                continue;
+            root->SubmitToCamera(camera, sequence, false);
+        }
+    }
+}
+
+void CanvasManager::SubmitCameraSpaceCanvases()
+{
+    SetGUIZTestMode(kZTestLessEqual);
+    uint16_t sequence = 0;
+    for (Canvas* root : SnapshotRoots())
+    {
+        if (root->GetEffectiveRenderMode() == kRenderModeCameraPlane)
+            root->SubmitToCamera(root->GetCamera(), sequence, false);
+    }
+}
+
+void CanvasManager::SubmitCanvasesToCamera(Camera& camera)
+{
+    SetGUIZTestMode(kZTestLessEqual);
+    uint16_t sequence = 0;
+    for (Canvas* root : SnapshotRoots())
+    {
+        const RenderMode mode = root->GetEffectiveRenderMode();
+        if (mode == kRenderModeWorldPlane || (mode == kRenderModeCameraPlane && root->GetCamera() == &camera))
+            root->SubmitToCamera(&camera, sequence, true);
+    }
+}
+
+void CanvasManager::DrawOverlayCanvases(int32_t displayIndex)
+{
+    float width = 0.0f;
+    float height = 0.0f;
+    int32_t displayWidth = 0;
+    int32_t displayHeight = 0;
+    if (displayIndex > 0 && GetDisplayRenderingSize(displayIndex, displayWidth, displayHeight))
+    {
+        width = static_cast<float>(displayWidth);
+        height = static_cast<float>(displayHeight);
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = static_cast<float>(screen->GetWidth());
+        height = static_cast<float>(screen->GetHeight());
+    }
+    if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        const RectInt viewport = RoundRectToRectInt(Rectf{0.0f, 0.0f, width, height});
+        device.SetViewportRect(viewport.x, viewport.y, viewport.width, viewport.height);
+        const float w = static_cast<float>(viewport.width);
+        const float h = static_cast<float>(viewport.height);
+        device.GetBuiltinParamValues().SetVectorParam(kShaderVecScreenParams,
+                                                      Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    }
+    SetGUIZTestMode(kZTestAlways);
+    for (Canvas* root : SnapshotRoots())
+    {
+        if (root->GetTargetDisplay() == displayIndex && root->GetEffectiveRenderMode() == kRenderModeScreenOverlay)
+            root->DrawOverlay();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -268,9 +396,14 @@ void InitCanvasModule()
 {
     if (s_Manager == nullptr)
         s_Manager = QUARN_NEW(CanvasManager, kMemRenderer)();
+    InitCanvasShaderPropertyNames();
+    s_GUIZTestMode.SetName("quarn_GUIZTestMode");
     PlayerLoopHookTable& table = GetPlayerLoopHookTable();
     for (size_t i = 0; i < kModuleSlotCount; ++i)
         s_SlotFilled[i] = table.SetHook(kModuleSlots[i].slot, kModuleSlots[i].step);
+    s_OverlaySlotFilled = table.SetDisplayHook(kHookCanvasOverlayDraw, &DrawOverlayCanvasesStep);
+    GetCameraRenderHooks().onDemandRender = &RenderCanvasesOnDemand;
+    RenderNodeQueue::RegisterFillCallbacks(kRendererCanvasBatch, &DefaultMainThreadFill, nullptr);
 }
 
 void ShutdownCanvasModule()
@@ -282,6 +415,11 @@ void ShutdownCanvasModule()
             table.SetHook(kModuleSlots[i].slot, nullptr);
         s_SlotFilled[i] = false;
     }
+    if (s_OverlaySlotFilled)
+        table.SetDisplayHook(kHookCanvasOverlayDraw, nullptr);
+    s_OverlaySlotFilled = false;
+    if (GetCameraRenderHooks().onDemandRender == &RenderCanvasesOnDemand)
+        GetCameraRenderHooks().onDemandRender = nullptr;
     if (s_Manager != nullptr)
     {
         QUARN_DELETE(s_Manager, kMemRenderer);

@@ -11,11 +11,17 @@
 // the set.
 //
 // The module (InitCanvasModule) makes the manager and fills the player-loop
-// slots of the canvas refits (6 and 30), the camera-plane follow (39) and the
-// frame update (40). The frame update first raises the scripts' will-render
-// event through the hook the scripting layer installs, then, root by root
-// and down the nested canvases, waits for the canvas's last batch job,
-// re-collects what asks for it and syncs the pending renderers.
+// slots of the canvas refits (6 and 30), the camera-plane follow (39), the
+// frame update (40), the world and camera-plane submissions (41, 42) and the
+// overlay draw of each display (43), the cameras' on-demand render hook, and
+// the render-node fill of canvas batches. The frame update first raises the
+// scripts' will-render event through the hook the scripting layer installs,
+// then, root by root and down the nested canvases, waits for the canvas's
+// last batch job, re-collects what asks for it, syncs the pending renderers
+// and schedules the batch jobs of canvases whose batches changed. Overlay
+// roots draw after their display's cameras; world roots go to every camera
+// (off-screen ones first), camera-plane roots to their own camera, as
+// intermediate renderers.
 //
 // Main thread only.
 
@@ -23,6 +29,8 @@
 #include <map>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+
+class Camera;
 
 namespace UI
 {
@@ -63,8 +71,12 @@ public:
     void RefitRootCanvases();
     void RefitCameraCanvases();
     void UpdateCanvasesForFrame();
-    // One canvas's part of the frame update, then its nested canvases'.
-    static void UpdateCanvas(Canvas& canvas);
+    void SubmitWorldSpaceCanvases();
+    void SubmitCameraSpaceCanvases();
+    void DrawOverlayCanvases(int32_t displayIndex);
+    // The cameras' on-demand render: world roots and the camera-plane roots
+    // of this camera.
+    void SubmitCanvasesToCamera(Camera& camera);
 
 private:
     typedef dynamic_array<CanvasRenderer*> PendingSet;
@@ -77,12 +89,16 @@ private:
     std::map<Canvas*, PendingSet> m_Pending;
     // The set being synced, its storage kept from frame to frame.
     PendingSet m_Syncing;
+    // The cameras of a world-space submission.
+    dynamic_array<int32_t> m_Cameras;
 };
 
 // Null outside InitCanvasModule .. ShutdownCanvasModule.
 CanvasManager* GetCanvasManagerPtr();
 
-// Makes the manager and fills the loop slots 6, 30, 39 and 40.
+// Makes the manager, resolves the batch sheets' property names and fills
+// the loop slots 6, 30, 39, 40, 41, 42 and 43, the on-demand camera hook and
+// the canvas batches' node fill.
 void InitCanvasModule();
 // Empties the slots that still hold the module's steps and frees the
 // manager.
