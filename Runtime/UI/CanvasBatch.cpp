@@ -88,9 +88,12 @@ struct SortKey
 // to the grid's base) and rectangles.
 struct DepthCell
 {
-    dynamic_array<uint32_t> entries{kMemTempJobAlloc};
-    dynamic_array<int32_t> depths{kMemTempJobAlloc};
-    dynamic_array<Vector4f> overlapMins{kMemTempJobAlloc};
+    // Parentheses: braces would take the label for an element.
+    DepthCell() : entries(kMemTempJobAlloc), depths(kMemTempJobAlloc), overlapMins(kMemTempJobAlloc) {}
+
+    dynamic_array<uint32_t> entries;
+    dynamic_array<int32_t> depths;
+    dynamic_array<Vector4f> overlapMins;
 };
 
 struct CellHash
