@@ -13,6 +13,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Shaders/Testing/ShaderProgramTestSupport.h"
 #include "Runtime/UI/CanvasBatchJobs.h"
@@ -54,6 +55,8 @@ protected:
         DeleteObject(material);
         DeleteObject(other);
         shader.reset();
+        // The formats cache declarations of this test's device.
+        DestroyMeshVertexFormatManager();
         environment.reset();
         if (m_OwnQueue)
             DestroyJobQueue();
