@@ -70,31 +70,9 @@ namespace
 {
 constexpr int kScreenSize = 128;
 
-// The player started once for the test program.
-class PlayerEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        s_Failure = s_Harness.Start(kScreenSize, kScreenSize);
-        s_Ready = s_Failure.empty();
-    }
-    void TearDown() override { s_Harness.Stop(); }
-
-    static bool Ready() { return s_Ready; }
-    static const std::string& Failure() { return s_Failure; }
-    static sampletest::PlayerHarness& Harness() { return s_Harness; }
-
-private:
-    static sampletest::PlayerHarness s_Harness;
-    static bool s_Ready;
-    static std::string s_Failure;
-};
-
-sampletest::PlayerHarness PlayerEnvironment::s_Harness;
-bool PlayerEnvironment::s_Ready = false;
-std::string PlayerEnvironment::s_Failure = "the player did not start";
-const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+using sampletest::PlayerEnvironment;
+// The player started once for the test program (its other files use it too).
+const ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment(kScreenSize));
 
 // A pixel of a rows-from-the-bottom RGBA image, and a check within +-1.
 struct Image

@@ -10,6 +10,8 @@
 // Included by tests and benchmarks only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -159,5 +161,39 @@ private:
     std::unique_ptr<HeadlessDisplayGLES> m_Display;
     SelectedRenderingAPIQuery m_PreviousQuery = nullptr;
     ScriptMapper* m_Mapper = nullptr;
+};
+// The player started once for a test program (one file registers it as a
+// global environment); every test asks whether it is up.
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    explicit PlayerEnvironment(int screenSize) : m_ScreenSize(screenSize) {}
+    void SetUp() override
+    {
+        Failure() = Harness().Start(m_ScreenSize, m_ScreenSize);
+        ReadyFlag() = Failure().empty();
+    }
+    void TearDown() override { Harness().Stop(); }
+
+    static bool Ready() { return ReadyFlag(); }
+    static std::string& Failure()
+    {
+        static std::string failure = "the player did not start";
+        return failure;
+    }
+    static PlayerHarness& Harness()
+    {
+        static PlayerHarness harness;
+        return harness;
+    }
+
+private:
+    static bool& ReadyFlag()
+    {
+        static bool ready = false;
+        return ready;
+    }
+
+    int m_ScreenSize;
 };
 }  // namespace sampletest
