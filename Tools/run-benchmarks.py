@@ -171,6 +171,15 @@ PAIRS = [
     ("UIBenchmarks", "BM_Canvas_SyncChanged/10000", "BM_Canvas_CopyRecords/10000", 2.0, "time"),
     ("UIBenchmarks", "BM_Canvas_IdleFrame/1000", "BM_Canvas_CopyRecords/1000", 0.01, "time"),
     ("UIBenchmarks", "BM_Canvas_IdleFrame/10000", "BM_Canvas_CopyRecords/10000", 0.01, "time"),
+    # The batch job chain with the overlay pass over one canvas of 1,000 and
+    # 10,000 renderers (one draw), every renderer's colour changed or idle,
+    # against drawing each renderer's quad on its own (one sheet upload and
+    # one draw each) on the same device; real time, as the chain runs on
+    # the workers.
+    ("UIBenchmarks", "BM_CanvasBatches_DirtyFrame/1000/real_time", "BM_CanvasBatches_DrawEachMesh/1000/real_time", 35.0, "time"),
+    ("UIBenchmarks", "BM_CanvasBatches_DirtyFrame/10000/real_time", "BM_CanvasBatches_DrawEachMesh/10000/real_time", 40.0, "time"),
+    ("UIBenchmarks", "BM_CanvasBatches_IdleFrame/1000/real_time", "BM_CanvasBatches_DrawEachMesh/1000/real_time", 0.05, "time"),
+    ("UIBenchmarks", "BM_CanvasBatches_IdleFrame/10000/real_time", "BM_CanvasBatches_DrawEachMesh/10000/real_time", 0.01, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

@@ -270,7 +270,7 @@ ShaderPropertySheet* AcquireBatchPropertySheet(CanvasBatchState& state)
 // Entries
 
 bool FillCanvasBatchEntry(CanvasBatchEntry& entry, const CanvasRenderRecord& record, int32_t slot,
-                          bool cullEmptyRects)
+                          bool cullEmptyRects, int32_t* knownMaterial)
 {
     const bool inSlot = slot < record.materialCount;
     entry.nestedCanvas = record.nestedCanvas;
@@ -314,11 +314,19 @@ bool FillCanvasBatchEntry(CanvasBatchEntry& entry, const CanvasRenderRecord& rec
         drawn = false;
     else if (!(entry.inheritedAlpha > 0.0f) || !(entry.colour.a > 0.0f))
         drawn = false;
-    else if (entry.materialId == 0 || Object::IDToPointer(entry.materialId) == nullptr)
+    else if (entry.materialId == 0)
         drawn = false;
-    else if (!IsFiniteBox(entry.bounds))
+    else if (knownMaterial == nullptr || *knownMaterial != entry.materialId)
+    {
+        // Off the main thread the look-up takes the object registry's lock.
+        if (Object::IDToPointer(entry.materialId) == nullptr)
+            drawn = false;
+        else if (knownMaterial != nullptr)
+            *knownMaterial = entry.materialId;
+    }
+    if (drawn && !IsFiniteBox(entry.bounds))
         drawn = false;
-    else
+    if (drawn)
     {
         // The range must lie inside the geometry, and one batch must be able
         // to hold it.

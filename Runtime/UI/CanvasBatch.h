@@ -154,8 +154,10 @@ void DestroyCanvasBatchState(CanvasBatchState& state);
 // a material that names no loaded object; a canvas box that is not finite;
 // a sub-mesh range outside its geometry, or more than 65535 vertices. A
 // dropped entry gives its geometry reference back at once.
+// knownMaterial, when given, caches the last material found loaded: a caller
+// filling many entries of one material looks it up once.
 bool FillCanvasBatchEntry(CanvasBatchEntry& entry, const CanvasRenderRecord& record, int32_t slot,
-                          bool cullEmptyRects);
+                          bool cullEmptyRects, int32_t* knownMaterial = nullptr);
 // Whether the candidate may share a depth with the placed entry.
 bool CanBatchTogether(const CanvasBatchEntry& placed, const CanvasBatchEntry& candidate);
 // Writes the entries into sorted in draw order. cellSize is at least 1.

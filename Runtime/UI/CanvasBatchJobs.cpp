@@ -37,6 +37,9 @@ struct CanvasBatchResults
 struct CanvasGatherJobData
 {
     JobRange ranges[kMaxJobRanges];
+    // Where each range's entries start in the gathered array: one place per
+    // material slot of the records before it.
+    uint32_t entryStart[kMaxJobRanges];
     uint32_t kept[kMaxJobRanges];
     uint32_t vertices[kMaxJobRanges];
     uint32_t indices[kMaxJobRanges];
@@ -61,6 +64,12 @@ struct CanvasGeometryCommand
     bool linear;
 };
 
+// The entries one record gives: material slot 0 always, then the others.
+int32_t SlotsOf(const CanvasRenderRecord& record)
+{
+    return std::max(1, std::min(record.materialCount, kEntriesPerRecord));
+}
+
 template<class T>
 T* NewJobArray(size_t count)
 {
@@ -71,19 +80,19 @@ void GatherCanvasEntriesJob(void* userData, unsigned rangeIndex)
 {
     CanvasGatherJobData& job = *static_cast<CanvasGatherJobData*>(userData);
     const JobRange& range = job.ranges[rangeIndex];
-    CanvasBatchEntry* out = job.results->gathered + static_cast<size_t>(range.startIndex) * kEntriesPerRecord;
+    CanvasBatchEntry* out = job.results->gathered + job.entryStart[rangeIndex];
     uint32_t kept = 0;
+    int32_t knownMaterial = 0;
     uint64_t vertices = 0;
     uint64_t indices = 0;
     MinMaxAABB bounds;
     for (int r = range.startIndex; r < range.startIndex + range.count; ++r)
     {
         const CanvasRenderRecord& record = job.records[r];
-        const int32_t slots = std::max(1, std::min(record.materialCount, kEntriesPerRecord));
-        for (int32_t slot = 0; slot < slots; ++slot)
+        for (int32_t slot = 0; slot < SlotsOf(record); ++slot)
         {
             CanvasBatchEntry& entry = out[kept];
-            if (!FillCanvasBatchEntry(entry, record, slot, job.cullEmptyRects))
+            if (!FillCanvasBatchEntry(entry, record, slot, job.cullEmptyRects, &knownMaterial))
                 continue;
             entry.order = kept;
             if (entry.nestedCanvas == 0)
@@ -112,7 +121,7 @@ void CombineGatheredEntries(void* userData)
     MinMaxAABB bounds;
     for (int32_t r = 0; r < job.rangeCount; ++r)
     {
-        CanvasBatchEntry* from = results.gathered + static_cast<size_t>(job.ranges[r].startIndex) * kEntriesPerRecord;
+        CanvasBatchEntry* from = results.gathered + job.entryStart[r];
         if (from != results.gathered + count)
             std::memmove(results.gathered + count, from, sizeof(CanvasBatchEntry) * job.kept[r]);
         count += job.kept[r];
@@ -252,11 +261,20 @@ void ScheduleCanvasBatchJobs(CanvasBatchState& state, uint32_t recordCount, cons
 
     // 5-6: the job records.
     const float alphaByte = std::floor(canvasAlpha * 255.0f + 0.5f);
-    CanvasBatchResults* results = NewJobArray<CanvasBatchResults>(1);
-    *results = CanvasBatchResults{0, 0, 0, NewJobArray<CanvasBatchEntry>(static_cast<size_t>(recordCount) * kEntriesPerRecord),
-                                  nullptr, nullptr, MinMaxAABB()};
     CanvasGatherJobData* job = NewJobArray<CanvasGatherJobData>(1);
     std::memset(static_cast<void*>(job), 0, sizeof(CanvasGatherJobData));
+    job->rangeCount = SplitIntoJobRanges(job->ranges, static_cast<int>(recordCount), kCanvasGatherMinimumRecords);
+    // Room for every material slot of every record, each range's from where
+    // the slots before it end.
+    size_t slots = 0;
+    for (int32_t r = 0; r < job->rangeCount; ++r)
+    {
+        job->entryStart[r] = static_cast<uint32_t>(slots);
+        for (int i = job->ranges[r].startIndex; i < job->ranges[r].startIndex + job->ranges[r].count; ++i)
+            slots += static_cast<size_t>(SlotsOf(records[i]));
+    }
+    CanvasBatchResults* results = NewJobArray<CanvasBatchResults>(1);
+    *results = CanvasBatchResults{0, 0, 0, NewJobArray<CanvasBatchEntry>(slots), nullptr, nullptr, MinMaxAABB()};
     for (MinMaxAABB& bounds : job->bounds)
         bounds.Init();
     job->cullEmptyRects = parameters.notWorldSpace;
@@ -268,8 +286,7 @@ void ScheduleCanvasBatchJobs(CanvasBatchState& state, uint32_t recordCount, cons
     job->canvasColour = ColorRGBAf(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
     job->linear = GetActiveColorSpace() == 1;
 
-    // 7: gather in ranges, combine, sort, build.
-    job->rangeCount = SplitIntoJobRanges(job->ranges, static_cast<int>(recordCount), kCanvasGatherMinimumRecords);
+    // 7: gather in ranges (split above), combine, sort, build.
     JobFence gather;
     ScheduleJobForEach(gather, &GatherCanvasEntriesJob, job, job->rangeCount, &CombineGatheredEntries);
     JobFence sort;

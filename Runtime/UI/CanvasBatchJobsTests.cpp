@@ -76,7 +76,7 @@ protected:
         {
             Transform* item = MakeNode("Item", root);
             const Vector2f at = place(i);
-            item->SetLocalPosition(Vector3f(at.x, at.y, 0.0f));
+            item->SetLocalPositionNotify(Vector3f(at.x, at.y, 0.0f));
             item->SetLocalScale(Vector3f(size, size, 1.0f));
             CanvasRenderer* renderer = AddRenderer(*item);
             renderer->SetMesh(quad);

@@ -3,7 +3,7 @@
 // re-collecting the whole list and syncing every renderer it attached
 // (everything marked), syncing after every renderer's colour changed, and an
 // idle frame with nothing to do; against copying the same records in a plain
-// loop.
+// loop. Then the batch job chain with the overlay pass (below).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,8 +16,14 @@
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/GameObjects/MessageHandler.h"
 #include "Runtime/Core/GameObjects/TransformHierarchyInterface.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Testing/ShaderProgramTestSupport.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -35,7 +41,9 @@ T* Create()
 class CanvasWorld
 {
 public:
-    explicit CanvasWorld(int count)
+    // count renderers now; none with withMaterials, whose caller builds them
+    // once materials can be made (Build).
+    explicit CanvasWorld(int count, bool withMaterials = false)
     {
         basetest::EnsureObjectCore();
         m_Tables = ClassRegistry::CreateTables();
@@ -51,6 +59,11 @@ public:
         UI::CanvasGroup::RegisterClass();
         UI::Canvas::RegisterClass();
         UI::CanvasRenderer::RegisterClass();
+        if (withMaterials)
+        {
+            Shader::RegisterClass();
+            Material::RegisterClass();
+        }
         ClassRegistry::BuildDerivedRanges();
         GameObject::InitializeClass();
         Behaviour::InitializeClass();
@@ -61,7 +74,14 @@ public:
         UI::CanvasRenderer::InitializeClass();
         GetMessageHandler().ResolveAll();
         UI::InitCanvasModule();
+        if (!withMaterials)
+            Build(count, nullptr);
+    }
 
+    // One root canvas with count renderers of the material (none: no
+    // material slots), then one frame.
+    void Build(int count, Material* material)
+    {
         m_Mesh = Create<Mesh>();
         const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(10, 0, 0), Vector3f(10, 10, 0), Vector3f(0, 10, 0)};
         const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -75,19 +95,38 @@ public:
         for (int i = 0; i < count; ++i)
         {
             Transform* item = MakeNode(m_Root);
-            item->SetLocalPosition(Vector3f(static_cast<float>(i % 100) * 12.0f, static_cast<float>(i / 100) * 12.0f, 0));
+            // Notified: the rect transform keeps the place when its parent is
+            // laid out again.
+            item->SetLocalPositionNotify(
+                Vector3f(static_cast<float>(i % 100) * 12.0f, static_cast<float>(i / 100) * 12.0f, 0));
             UI::CanvasRenderer* renderer = Create<UI::CanvasRenderer>();
             item->GetGameObject().AddComponentInternal(renderer);
             renderer->SetMesh(m_Mesh);
+            if (material != nullptr)
+            {
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(material, 0);
+            }
             renderers.push_back(renderer);
         }
         Frame();
     }
 
+    void Clear()
+    {
+        if (m_Root != nullptr)
+            DestroyGameObjectHierarchy(m_Root->GetGameObject());
+        if (m_Mesh != nullptr)
+            DeleteObject(m_Mesh);
+        m_Root = nullptr;
+        m_Mesh = nullptr;
+        canvas = nullptr;
+        renderers.clear();
+    }
+
     ~CanvasWorld()
     {
-        DestroyGameObjectHierarchy(m_Root->GetGameObject());
-        DeleteObject(m_Mesh);
+        Clear();
         UI::ShutdownCanvasModule();
         RectTransform::CleanupClass();
         Behaviour::CleanupClass();
@@ -176,4 +215,136 @@ void BM_Canvas_CopyRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Canvas_CopyRecords)->Arg(1000)->Arg(10000);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The job chain: one overlay canvas of 1,000 and 10,000 renderers on the
+// program device with recording off (draws counted by a script), frames of
+// the canvas update and the overlay pass, idle and with every renderer's
+// colour changed; against drawing each renderer's quad on its own (its
+// sheet uploaded, one draw each) with the same material pass.
+namespace
+{
+class BatchWorld
+{
+public:
+    explicit BatchWorld(int count) : m_World(0, true)
+    {
+        m_OwnQueue = !IsJobQueueCreated();
+        if (m_OwnQueue)
+            CreateJobQueue();
+        environment.reset(new materialtest::MaterialEnvironment());
+        Device().SetRecording(false);
+        Device().scripts.DrawFromBuffers = [this](IndexBuffer*, const GfxVertexStream*, int, const GfxDrawRange*, int,
+                                                  VertexDeclaration*, const ShaderChannelBindings&) { ++draws; };
+        shader.reset(new materialtest::TextShader(materialtest::PlainShaderText("Bench/UI", "")));
+        material = Material::NewFromShader(shader->shader, 0);
+        m_World.Build(count, material);
+        m_World.canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+        Frame();
+    }
+    ~BatchWorld()
+    {
+        m_World.canvas->WaitForBatches();
+        m_World.Clear();
+        DeleteObject(material);
+        shader.reset();
+        DestroyMeshVertexFormatManager();
+        environment.reset();
+        if (m_OwnQueue)
+            DestroyJobQueue();
+    }
+
+    RecordingGfxDevice& Device() { return environment->Device(); }
+    std::vector<UI::CanvasRenderer*>& Renderers() { return m_World.renderers; }
+    UI::Canvas& Canvas() { return *m_World.canvas; }
+
+    void Frame()
+    {
+        UI::GetCanvasManagerPtr()->UpdateCanvasesForFrame();
+        UI::GetCanvasManagerPtr()->DrawOverlayCanvases(0);
+    }
+
+    std::unique_ptr<materialtest::MaterialEnvironment> environment;
+    std::unique_ptr<materialtest::TextShader> shader;
+    Material* material = nullptr;
+    int draws = 0;
+
+private:
+    CanvasWorld m_World;
+    bool m_OwnQueue = false;
+};
+
+void BM_CanvasBatches_DirtyFrame(benchmark::State& state)
+{
+    BatchWorld world(static_cast<int>(state.range(0)));
+    float red = 0.0f;
+    for (auto _ : state)
+    {
+        red = red < 0.5f ? 1.0f : 0.0f;
+        for (UI::CanvasRenderer* renderer : world.Renderers())
+            renderer->SetColor(ColorRGBAf(red, 1.0f, 1.0f, 1.0f));
+        world.draws = 0;
+        world.Frame();
+    }
+    state.counters["draws"] = world.draws;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CanvasBatches_DirtyFrame)->Arg(1000)->Arg(10000)->UseRealTime();
+
+void BM_CanvasBatches_IdleFrame(benchmark::State& state)
+{
+    BatchWorld world(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        world.draws = 0;
+        world.Frame();
+    }
+    state.counters["draws"] = world.draws;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CanvasBatches_IdleFrame)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// The baseline: every renderer's quad drawn on its own from one uploaded
+// quad, its own sheet handed to the device first.
+void BM_CanvasBatches_DrawEachMesh(benchmark::State& state)
+{
+    BatchWorld world(static_cast<int>(state.range(0)));
+    GfxDevice& device = world.Device();
+    VertexBuffer* vertices = device.NewVertexBuffer();
+    IndexBuffer* indices = device.NewIndexBuffer();
+    std::vector<UI::CanvasGpuVertex> quad(4);
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    device.FillBuffer(vertices, 0, 0, quad.size() * sizeof(UI::CanvasGpuVertex), quad.data(), 0);
+    device.FillBuffer(indices, 0, 0, sizeof(triangles), triangles, 0);
+    GfxVertexStream stream{vertices, sizeof(UI::CanvasGpuVertex), 0};
+    GfxDrawRange range{};
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    world.Canvas().WaitForBatches();
+    VertexDeclaration* declaration = world.Canvas().GetBatchState().vertexDeclaration;
+    std::vector<ShaderPropertySheet*> sheets;
+    for (size_t i = 0; i < world.Renderers().size(); ++i)
+        sheets.push_back(QUARN_NEW(ShaderPropertySheet, kMemShader)(kMemShader));
+    ShaderPassContext& context = *GetGlobalShaderPassContext();
+    for (auto _ : state)
+    {
+        world.draws = 0;
+        const ShaderChannelBindings* bindings = world.material->ActivatePass(0, context);
+        if (bindings == nullptr)
+            continue;
+        for (ShaderPropertySheet* sheet : sheets)
+        {
+            device.UploadProgramConstants(*sheet);
+            device.DrawFromBuffers(indices, &stream, 1, &range, 1, declaration, *bindings);
+        }
+    }
+    state.counters["draws"] = world.draws;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (ShaderPropertySheet* sheet : sheets)
+        sheet->Release(kMemShader);
+    device.FreeBuffer(vertices);
+    device.FreeBuffer(indices);
+}
+BENCHMARK(BM_CanvasBatches_DrawEachMesh)->Arg(1000)->Arg(10000)->UseRealTime();
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 
@@ -83,6 +84,7 @@ CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
       m_VertexCount(0),
       m_IndexCount(0),
       m_CanvasMoved(false),
+      m_WarnedOversized(false),
       m_PendingCanvas(nullptr),
       m_PendingIndex(0),
       m_OwnedIndex(0)
@@ -451,6 +453,7 @@ void CanvasRenderer::SyncRecord(CanvasRenderRecord& record, bool pop, uint16_t b
             record.subMeshes[i] = i < subMeshCount ? m_SubMeshes[static_cast<size_t>(i)] : SubMesh();
         record.materialCount = std::min(subMeshCount, slotMaterials);
         listFlags |= kCanvasListRebuildBatches;
+        WarnOversizedSubMeshes(subMeshCount);
     }
     if ((bits & kCanvasDirtyLocalBounds) != 0)
     {
@@ -491,6 +494,24 @@ void CanvasRenderer::SyncRecord(CanvasRenderRecord& record, bool pop, uint16_t b
         listFlags |= kCanvasListRebuildBatches;
     }
     list.SetFlags(listFlags);
+}
+
+void CanvasRenderer::WarnOversizedSubMeshes(int32_t subMeshCount)
+{
+    if (m_WarnedOversized)
+        return;
+    for (int32_t i = 0; i < subMeshCount; ++i)
+    {
+        const uint32_t vertices = m_SubMeshes[static_cast<size_t>(i)].vertexCount;
+        if (vertices > kCanvasBatchMaxVertices)
+        {
+            LogFormat(kLogModeWarning, GetInstanceID(),
+                      "A canvas renderer's sub-mesh of %u vertices is more than one batch can address (%u); it is not drawn.",
+                      vertices, kCanvasBatchMaxVertices);
+            m_WarnedOversized = true;
+            return;
+        }
+    }
 }
 
 void CanvasRenderer::OnTransformChanged(uint32_t mask)

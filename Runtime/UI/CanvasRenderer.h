@@ -159,6 +159,8 @@ private:
     void Mark(uint16_t bits);
     void UpdateGeometryCounts();
     void SyncRecord(CanvasRenderRecord& record, bool pop, uint16_t bits, bool rebuild);
+    // Once per renderer: a sub-mesh no batch can hold is not drawn.
+    void WarnOversizedSubMeshes(int32_t subMeshCount);
     void ReleaseGeometry();
     void SetMaterialSlot(dynamic_array<InstanceID>& list, Material* material, int32_t index);
     void ResizeMaterialList(dynamic_array<InstanceID>& list, int32_t count);
@@ -182,6 +184,7 @@ private:
     int32_t m_VertexCount;
     int32_t m_IndexCount;
     bool m_CanvasMoved;
+    bool m_WarnedOversized;
     CanvasRenderSlot m_MainSlot;
     CanvasRenderSlot m_PopSlot;
 

@@ -270,3 +270,30 @@ TEST_F(UI_CanvasRenderer, AnUncollectedRendererHasNoDepthAndADestroyedOneLeavesI
     EXPECT_EQ(geometry->GetRefCount(), references - 2) << "the record's and the renderer's references";
     EXPECT_EQ(Manager().GetDirtyRendererCount(*canvas), 0u);
 }
+
+TEST_F(UI_CanvasRenderer, ASubMeshNoBatchCanHoldWarnsOncePerRenderer)
+{
+    MakeScene();
+    // The mesh editing calls stop at 65,000 vertices; stored data need not:
+    // a sub-mesh of 70,000 is made directly in the mesh's payload.
+    Mesh* huge = MakeQuadMesh(1);
+    huge->ResizeVertices(70000, ShaderChannelMask(kShaderChannelVertex));
+    ASSERT_EQ(huge->GetVertexCount(), 70000u);
+    SharedMeshData& payload = const_cast<SharedMeshData&>(huge->GetSharedMeshData());
+    payload.m_SubMeshes[0].firstVertex = 0;
+    payload.m_SubMeshes[0].vertexCount = 70000;
+    ASSERT_EQ(huge->GetSubMesh(0).vertexCount, 70000u);
+    renderer->SetMesh(huge);
+    {
+        LogCapture log;
+        RunCanvasFrame();
+        ASSERT_EQ(log.Size(), 1u);
+        EXPECT_EQ(log.Messages()[0],
+                  "A canvas renderer's sub-mesh of 70000 vertices is more than one batch can address (65535); it is not drawn.");
+        EXPECT_EQ(log.Types()[0], LogType_Warning);
+    }
+    renderer->SetMesh(huge);
+    LogCapture again;
+    RunCanvasFrame();
+    EXPECT_EQ(again.Size(), 0u);
+}
