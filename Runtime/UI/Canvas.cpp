@@ -1157,33 +1157,41 @@ void Canvas::DrawBatchGroupDirect(const CanvasBatchGroup& group)
     }
 }
 
-void Canvas::DrawOverlay()
+// The groups in order, a nested canvas's group standing for the next nested
+// canvas; without groups, every nested canvas.
+template<class NestedStep, class GroupStep>
+void Canvas::WalkBatchGroups(NestedStep&& nestedStep, GroupStep&& groupStep)
 {
-    WaitForBatches();
     if (m_BatchState.groups.empty())
     {
         for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
-            m_NestedCanvases[i]->DrawOverlay();
+            nestedStep(*m_NestedCanvases[i]);
         return;
     }
     size_t nested = 0;
     for (size_t g = 0; g < m_BatchState.groups.size(); ++g)
     {
         const CanvasBatchGroup group = m_BatchState.groups[g];
-        if (group.isNestedCanvas != 0)
-        {
-            if (nested < m_NestedCanvases.size())
-                m_NestedCanvases[nested++]->DrawOverlay();
-            continue;
-        }
-        if (!HasGfxDevice())
-            continue;
-        GfxDevice& device = GetGfxDevice();
-        device.SetCameraProjection(GetOverlayProjection());
-        device.SetCameraViewMatrix(Matrix4x4f::identity);
-        device.SetModelMatrix(Matrix4x4f::identity);
-        DrawBatchGroupDirect(group);
+        if (group.isNestedCanvas == 0)
+            groupStep(group);
+        else if (nested < m_NestedCanvases.size())
+            nestedStep(*m_NestedCanvases[nested++]);
     }
+}
+
+void Canvas::DrawOverlay()
+{
+    WaitForBatches();
+    WalkBatchGroups([](Canvas& nested) { nested.DrawOverlay(); },
+                    [this](const CanvasBatchGroup& group) {
+                        if (!HasGfxDevice())
+                            return;
+                        GfxDevice& device = GetGfxDevice();
+                        device.SetCameraProjection(GetOverlayProjection());
+                        device.SetCameraViewMatrix(Matrix4x4f::identity);
+                        device.SetModelMatrix(Matrix4x4f::identity);
+                        DrawBatchGroupDirect(group);
+                    });
 }
 
 void Canvas::SubmitToCamera(Camera* camera, uint16_t& sequence, bool onDemand)
@@ -1194,25 +1202,11 @@ void Canvas::SubmitToCamera(Camera* camera, uint16_t& sequence, bool onDemand)
     GameObject* gameObject = GetGameObjectPtr();
     const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
     const Matrix4x4f matrix = GetRootLocalToWorld();
-    if (m_BatchState.groups.empty())
-    {
-        for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
-            m_NestedCanvases[i]->SubmitToCamera(camera, sequence, onDemand);
-        return;
-    }
-    size_t nested = 0;
-    for (size_t g = 0; g < m_BatchState.groups.size(); ++g)
-    {
-        const CanvasBatchGroup group = m_BatchState.groups[g];
-        if (group.isNestedCanvas != 0)
-        {
-            if (nested < m_NestedCanvases.size())
-                m_NestedCanvases[nested++]->SubmitToCamera(camera, sequence, onDemand);
-            continue;
-        }
-        ++sequence;
-        SubmitBatchGroup(group, matrix, layer, camera, sequence);
-    }
+    WalkBatchGroups([&](Canvas& nested) { nested.SubmitToCamera(camera, sequence, onDemand); },
+                    [&](const CanvasBatchGroup& group) {
+                        ++sequence;
+                        SubmitBatchGroup(group, matrix, layer, camera, sequence);
+                    });
 }
 
 void Canvas::SubmitBatchGroup(const CanvasBatchGroup& group, const Matrix4x4f& matrix, uint32_t layer, Camera* camera,

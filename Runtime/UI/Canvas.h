@@ -271,6 +271,8 @@ private:
     void SanitizeReadValues();
     bool IsNestedIn(const Canvas& parent) const;
     void CollectRenderers(Transform& transform, float& counter);
+    template<class NestedStep, class GroupStep>
+    void WalkBatchGroups(NestedStep&& nestedStep, GroupStep&& groupStep);
     void AppendNestedPlaceholder(Canvas& nested);
     // Renderers that name this canvas as theirs.
     void AddOwnedRenderer(CanvasRenderer& renderer);
