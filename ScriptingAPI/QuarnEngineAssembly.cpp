@@ -13,6 +13,7 @@
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedCullingGroup.h"
+#include "ScriptingAPI/ManagedEvent.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -86,6 +87,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     // The list of game objects the assemblies above share (one closed
     // class, registered here below all of them).
     assembly.Add<System::Collections::Generic::List<GameObject*>>();
+    AddEventClasses(assembly);
 }
 }  // namespace
 

@@ -678,6 +678,10 @@ PAIRS = [
     ("AnimatorBenchmarks", "BM_Animator_Batch/50/real_time", "BM_Animator_OneAtATime/50/real_time", None, "time"),
     ("AnimatorBenchmarks", "BM_Animator_Batch/124/real_time", "BM_Animator_OneAtATime/124/real_time", None, "time"),
     ("AnimatorBenchmarks", "BM_Animator_Batch/125/real_time", "BM_Animator_OneAtATime/125/real_time", None, "time"),
+    # The immediate-mode GUI's control IDs of one pass (100 components of 100 controls: the
+    # search by hint from the cursor and the Tab bookkeeping of a key-down event) against a
+    # plain counter loop writing the same 10,000 entries.
+    ("IMGUIBenchmarks", "BM_GUIState_ControlIDsOfOnePass", "BM_GUIState_PlainCounterLoop", 6.0, "time"),
 ]
 
 # Tool programs that print their own table of engine against baseline

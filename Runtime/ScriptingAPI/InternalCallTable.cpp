@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingAPI/DebugLogBindings.h"
 #include "Runtime/ScriptingAPI/DirectorBindings.h"
 #include "Runtime/ScriptingAPI/DisplayBindings.h"
+#include "Runtime/ScriptingAPI/EventBindings.h"
 #include "Runtime/ScriptingAPI/GameObjectBindings.h"
 #include "Runtime/ScriptingAPI/GizmoBindings.h"
 #include "Runtime/ScriptingAPI/GUIElementBindings.h"
@@ -734,18 +735,18 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.CanvasRenderer::SplitIndiciesStreamsInternal", Native(&CanvasRendererSplitIndiciesStreamsInternal)},
         {"QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", Native(&CanvasRendererCreateUIVertexStreamInternal)},
         // QuarnEngine.Event
-        {"QuarnEngine.Event::Init", kNotBuiltYet},
-        {"QuarnEngine.Event::Cleanup", kNotBuiltYet},
-        {"QuarnEngine.Event::get_rawType", kNotBuiltYet},
-        {"QuarnEngine.Event::get_type", kNotBuiltYet},
-        {"QuarnEngine.Event::Internal_GetMousePosition", kNotBuiltYet},
-        {"QuarnEngine.Event::get_modifiers", kNotBuiltYet},
-        {"QuarnEngine.Event::get_character", kNotBuiltYet},
-        {"QuarnEngine.Event::get_commandName", kNotBuiltYet},
-        {"QuarnEngine.Event::get_keyCode", kNotBuiltYet},
-        {"QuarnEngine.Event::Internal_SetNativeEvent", kNotBuiltYet},
-        {"QuarnEngine.Event::set_displayIndex", kNotBuiltYet},
-        {"QuarnEngine.Event::PopEvent", kNotBuiltYet},
+        {"QuarnEngine.Event::Init", Native(&EventInit)},
+        {"QuarnEngine.Event::Cleanup", Native(&EventCleanup)},
+        {"QuarnEngine.Event::get_rawType", Native(&EventGetRawType)},
+        {"QuarnEngine.Event::get_type", Native(&EventGetType)},
+        {"QuarnEngine.Event::Internal_GetMousePosition", Native(&EventGetMousePosition)},
+        {"QuarnEngine.Event::get_modifiers", Native(&EventGetModifiers)},
+        {"QuarnEngine.Event::get_character", Native(&EventGetCharacter)},
+        {"QuarnEngine.Event::get_commandName", Native(&EventGetCommandName)},
+        {"QuarnEngine.Event::get_keyCode", Native(&EventGetKeyCode)},
+        {"QuarnEngine.Event::Internal_SetNativeEvent", Native(&EventInternalSetNativeEvent)},
+        {"QuarnEngine.Event::set_displayIndex", Native(&EventSetDisplayIndex)},
+        {"QuarnEngine.Event::PopEvent", Native(&EventPopEvent)},
         // QuarnEngine.GUI
         {"QuarnEngine.GUI::INTERNAL_get_color", kNotBuiltYet},
         {"QuarnEngine.GUI::INTERNAL_set_color", kNotBuiltYet},

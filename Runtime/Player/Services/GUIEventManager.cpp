@@ -94,7 +94,7 @@ GUIEventManager::~GUIEventManager() = default;
 
 void GUIEventManager::QueueEvent(const InputEventRecord& record)
 {
-    if (record.type == InputEventRecord::kIgnore || record.type == InputEventRecord::kUsed)
+    if (record.type == InputEventRecord::kIgnore || record.type == InputEventRecord::kContextClick)
         return;
     m_Events.push_back(record);
 }

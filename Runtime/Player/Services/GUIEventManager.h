@@ -19,16 +19,37 @@
 // A record owns its command-name copy: copying a record copies the text.
 struct InputEventRecord
 {
+    // The event types of the immediate-mode GUI. 9, 10, 15 and 16 are only
+    // passed on; 13 and 14 carry a command name.
     enum Type : int32_t
     {
         kMouseDown = 0,
         kMouseUp = 1,
         kMouseMove = 2,
         kMouseDrag = 3,
-        // The type of a freshly initialised record; never queued.
+        kKeyDown = 4,
+        kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
+        // The type of a freshly initialised record and of an event filtered
+        // away; never queued.
         kIgnore = 11,
+        // An event a control consumed.
+        kUsed = 12,
+        kValidateCommand = 13,
+        kExecuteCommand = 14,
+        kDragExited = 15,
         // Never queued either.
-        kUsed = 16,
+        kContextClick = 16,
+    };
+    // Modifier bits: Shift is bit 0; bit 5 is ignored when events compare.
+    enum Modifier : int32_t
+    {
+        kModifierShift = 1,
+        kModifierIgnoredInComparison = 32,
     };
 
     // Type 11 for the display, every other field 0, no command name.

@@ -35,7 +35,7 @@ TEST(Player_GUIEventManager, NewRecordIsIgnoredTypeForItsDisplay)
     EXPECT_EQ(record.GetCommandName(), nullptr);
 }
 
-TEST(Player_GUIEventManager, QueuesEveryTypeButIgnoredAndUsed)
+TEST(Player_GUIEventManager, QueuesEveryTypeButIgnoreAndContextClick)
 {
     GUIEventManager queue;
     for (int32_t type : {0, 1, 2, 3, 4, 10, 11, 12, 15, 16, 17, -1})
