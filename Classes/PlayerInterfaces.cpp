@@ -199,6 +199,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetIAnimation", "Runtime/Animation/Bindings/AnimationModule.cpp", GetIAnimation() != nullptr),
     INSTALLED("SetIAudio", "Runtime/Audio/AudioModule.cpp", GetIAudio() != nullptr),
     NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
+    LEFT_TO_HOST("SetGUITextLayout", "tests lay text out with fixed metrics; without one the GUI uses the text module"),
     NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
     INSTALLED("SetIParticleSystem", "Runtime/Particles/ParticlesModule.cpp", GetIParticleSystem() != nullptr),
     NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),

@@ -23,11 +23,11 @@ typedef void SetNativeCall(void* record);
 typedef void MouseCall(Event* self, Vector2& out);
 typedef Bool PopCall(Event* outEvent);
 
-const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
-const uint32_t kValueType = kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable;
+const uint32_t kEventAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
+const uint32_t kEventValueType = kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable;
 const int32_t kIgnoredModifierBit = 32;
 
-EventStatics& Statics()
+EventStatics& EventStaticsOf()
 {
     return mr::StaticsOf<Event, EventStatics>();
 }
@@ -94,12 +94,12 @@ void Event::Construct(int32_t displayIndex)
 
 Event* Event::get_current()
 {
-    return Statics().s_Current;
+    return EventStaticsOf().s_Current;
 }
 
 void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
 {
-    EventStatics& statics = Statics();
+    EventStatics& statics = EventStaticsOf();
     if (statics.s_MasterEvent == nullptr)
     {
         Event* master = mr::New<Event>();
@@ -264,12 +264,12 @@ void Event::Internal_GetMousePosition(Vector2& out)
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::EventType)
 {
-    builder.Name("QuarnEngine", "EventType").Attributes(kValueType);
+    builder.Name("QuarnEngine", "EventType").Attributes(kEventValueType);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::EventModifiers)
 {
-    builder.Name("QuarnEngine", "EventModifiers").Attributes(kValueType);
+    builder.Name("QuarnEngine", "EventModifiers").Attributes(kEventValueType);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Event)
@@ -287,22 +287,22 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Event)
     builder.Virtual("Equals", &mr::ObjectVTable::Equals);
     builder.Virtual("GetHashCode", &mr::ObjectVTable::GetHashCode);
     builder.Virtual("ToString", &mr::ObjectVTable::ToString);
-    builder.Method("get_current", &E::get_current, kAccessor);
+    builder.Method("get_current", &E::get_current, kEventAccessor);
     builder.Method("Internal_MakeMasterEventCurrent", &E::Internal_MakeMasterEventCurrent, kMethodAttrPrivate);
-    builder.Method("get_mousePosition", &E::get_mousePosition, kAccessor);
-    builder.Method("get_isKey", &E::get_isKey, kAccessor);
-    builder.Method("get_isMouse", &E::get_isMouse, kAccessor);
+    builder.Method("get_mousePosition", &E::get_mousePosition, kEventAccessor);
+    builder.Method("get_isKey", &E::get_isKey, kEventAccessor);
+    builder.Method("get_isMouse", &E::get_isMouse, kEventAccessor);
     QUARN_INTERNAL_CALL_METHOD("Init", &E::Init, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("Cleanup", &E::Cleanup, kMethodAttrPrivate);
-    QUARN_INTERNAL_CALL_METHOD("get_rawType", &E::get_rawType, kAccessor);
-    QUARN_INTERNAL_CALL_METHOD("get_type", &E::get_type, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_rawType", &E::get_rawType, kEventAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_type", &E::get_type, kEventAccessor);
     QUARN_INTERNAL_CALL_METHOD("Internal_GetMousePosition", &E::Internal_GetMousePosition, kMethodAttrPrivate);
-    QUARN_INTERNAL_CALL_METHOD("get_modifiers", &E::get_modifiers, kAccessor);
-    QUARN_INTERNAL_CALL_METHOD("get_character", &E::get_character, kAccessor);
-    QUARN_INTERNAL_CALL_METHOD("get_commandName", &E::get_commandName, kAccessor);
-    QUARN_INTERNAL_CALL_METHOD("get_keyCode", &E::get_keyCode, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_modifiers", &E::get_modifiers, kEventAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_character", &E::get_character, kEventAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_commandName", &E::get_commandName, kEventAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_keyCode", &E::get_keyCode, kEventAccessor);
     QUARN_INTERNAL_CALL_METHOD("Internal_SetNativeEvent", &E::Internal_SetNativeEvent, kMethodAttrPrivate);
-    QUARN_INTERNAL_CALL_METHOD("set_displayIndex", &E::set_displayIndex, kAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_displayIndex", &E::set_displayIndex, kEventAccessor);
     QUARN_INTERNAL_CALL_METHOD("PopEvent", &E::PopEvent, kMethodAttrPublic);
 }
 

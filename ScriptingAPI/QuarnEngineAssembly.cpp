@@ -14,6 +14,7 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedCullingGroup.h"
 #include "ScriptingAPI/ManagedEvent.h"
+#include "ScriptingAPI/ManagedGUIContent.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -88,6 +89,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     // class, registered here below all of them).
     assembly.Add<System::Collections::Generic::List<GameObject*>>();
     AddEventClasses(assembly);
+    AddGUIContentClasses(assembly);
 }
 }  // namespace
 

@@ -682,6 +682,11 @@ PAIRS = [
     # search by hint from the cursor and the Tab bookkeeping of a key-down event) against a
     # plain counter loop writing the same 10,000 entries.
     ("IMGUIBenchmarks", "BM_GUIState_ControlIDsOfOnePass", "BM_GUIState_PlainCounterLoop", 6.0, "time"),
+    # 1,000 labels of one text drawn with a style on the OpenGL ES device (state choice, the
+    # cached generator found by its settings, placement, the clip matrix, the text material)
+    # against 1,000 draws of that generator's mesh with the same pass made directly.
+    ("IMGUIBenchmarks", "BM_GUIStyle_Draw1000LabelsThroughTheCachedGenerator",
+     "BM_GUIStyle_Draw1000GeneratorMeshesDirectly", 2.0, "time"),
 ]
 
 # Tool programs that print their own table of engine against baseline

@@ -12,7 +12,6 @@
 
 namespace
 {
-using imguitest::LogCapture;
 using imguitest::MakeEvent;
 
 const Vector2f kZero(0.0f, 0.0f);
@@ -48,7 +47,7 @@ TEST(IMGUI_GUIClipStack, PushesMakeTheMouseLocalAndPopsAndEndGiveItBack)
     EXPECT_EQ(event.mousePosition, Vector2f(90.0f, 30.0f));
     stack.Pop(event);
     EXPECT_EQ(event.mousePosition, Vector2f(100.0f, 50.0f));
-    LogCapture log;
+    imguitest::LogCapture log;
     stack.End(event);
     EXPECT_EQ(log.Take(), "");
     EXPECT_EQ(stack.GetCount(), 0u);
@@ -132,7 +131,7 @@ TEST(IMGUI_GUIClipStack, AMatrixThatCannotBeInvertedIsRefusedAndTheOldOneKept)
 
     Matrix4x4f flat;
     flat.SetScale(Vector3f(1.0f, 1.0f, 0.0f));
-    LogCapture log;
+    imguitest::LogCapture log;
     stack.SetMatrix(event, flat);
     EXPECT_EQ(log.Count("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you "
                         "scale by 0 on Z-axis?"),
@@ -148,7 +147,7 @@ TEST(IMGUI_GUIClipStack, UnbalancedPushesAndPopsAreReportedAndEndStillRestoresTh
         "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)";
     const char* const kPoppingMore =
         "GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced)";
-    LogCapture log;
+    imguitest::LogCapture log;
     GUIClipStack stack;
     InputEventRecord event = MakeEvent(InputEventRecord::kMouseDrag, 100.0f, 50.0f);
     event.delta = Vector2f(1.0f, 1.0f);

@@ -12,7 +12,6 @@
 
 namespace
 {
-using imguitest::LogCapture;
 using imguitest::MakeEvent;
 
 class IMGUI_GUIState : public ::testing::Test
@@ -216,7 +215,7 @@ TEST_F(IMGUI_GUIState, TheDisplayStackRefusesItsHundredAndTwentyNinthEntryAndIgn
     for (int i = 0; i < kGUIDisplayStackSize; ++i)
         ASSERT_TRUE(PushGUIDisplay(i % kGUIDisplayCount));
     EXPECT_EQ(GetCurrentGUIDisplay(), (kGUIDisplayStackSize - 1) % kGUIDisplayCount);
-    LogCapture log;
+    imguitest::LogCapture log;
     EXPECT_FALSE(PushGUIDisplay(3));
     EXPECT_EQ(log.Count("refused"), 1u);
     EXPECT_EQ(GetGUIDisplayStackDepth(), kGUIDisplayStackSize);

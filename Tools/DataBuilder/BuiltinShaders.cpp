@@ -218,6 +218,16 @@ std::vector<ShaderSource> MakeSources()
     const char* const guiProperties = "    _MainTex (\"Texture\", 2D) = \"white\" {}\n";
     const char* const clipUniforms = "uniform lowp sampler2D _GUIClipTexture;\nuniform highp mat4 quarn_GUIClipTextureMatrix;\n";
     const char* const clipAlpha = "TEX2D(_GUIClipTexture, (quarn_GUIClipTextureMatrix * v_position).xy).a";
+    // The clip is looked up at the model-view position: text meshes are drawn
+    // under a view translation and must be cut like the backgrounds.
+    auto clipAtModelView = [](PassSource pass) {
+        pass.vertexUniforms += "uniform highp mat4 glstate_matrix_modelview0;\n";
+        const std::string local = "v_position = a_position;\n";
+        const size_t at = pass.vertexBody.find(local);
+        if (at != std::string::npos)
+            pass.vertexBody.replace(at, local.size(), "v_position = glstate_matrix_modelview0 * a_position;\n");
+        return pass;
+    };
     {
         ShaderSource s{{"Hidden/Internal-GUITexture", nullptr, 0}, guiProperties, guiState, {}};
         s.passes.push_back(TexturedPass("", "", "a_color", "", "FRAG_COLOR = TEX2D(_MainTex, v_uv) * v_color;\n", false));
@@ -225,10 +235,10 @@ std::vector<ShaderSource> MakeSources()
     }
     {
         ShaderSource s{{"Hidden/Internal-GUITextureClip", nullptr, 0}, guiProperties, guiState, {}};
-        s.passes.push_back(TexturedPass("", "", "a_color", clipUniforms,
-                                        std::string("lowp vec4 color = TEX2D(_MainTex, v_uv) * v_color;\ncolor.a *= ") +
-                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
-                                        true));
+        s.passes.push_back(clipAtModelView(TexturedPass("", "", "a_color", clipUniforms,
+                                                        std::string("lowp vec4 color = TEX2D(_MainTex, v_uv) * v_color;\ncolor.a *= ") +
+                                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
+                                                        true)));
         sources.push_back(s);
     }
     {
@@ -239,10 +249,10 @@ std::vector<ShaderSource> MakeSources()
     }
     {
         ShaderSource s{{"Hidden/Internal-GUITextureClipText", nullptr, 0}, guiProperties, guiState, {}};
-        s.passes.push_back(TexturedPass("", "", "a_color", clipUniforms,
-                                        std::string("lowp vec4 color = v_color;\ncolor.a *= TEX2D(_MainTex, v_uv).a * ") +
-                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
-                                        true));
+        s.passes.push_back(clipAtModelView(TexturedPass("", "", "a_color", clipUniforms,
+                                                        std::string("lowp vec4 color = v_color;\ncolor.a *= TEX2D(_MainTex, v_uv).a * ") +
+                                                            clipAlpha + ";\nFRAG_COLOR = color;\n",
+                                                        true)));
         sources.push_back(s);
     }
     return sources;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/ShaderAssetWriter.h"
+#include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
 
 namespace imguitest
 {
@@ -44,9 +48,15 @@ protected:
         GUITexture::RegisterClass();
         RegisterDrawingClasses();
     }
-    void InitializeMoreClasses() override { GUITexture::InitializeClass(); }
-    // Fixtures that draw more (fonts) register those classes here.
+    void InitializeMoreClasses() override
+    {
+        GUITexture::InitializeClass();
+        InitializeDrawingClasses();
+    }
+    // Fixtures that draw more (fonts) register and start those classes here,
+    // and clean them up in BeforeTearDown.
     virtual void RegisterDrawingClasses() {}
+    virtual void InitializeDrawingClasses() {}
 
     void SetUp() override
     {
@@ -155,6 +165,132 @@ protected:
 private:
     std::vector<Object*> m_Assets;
     bool m_CreatedContext = false;
+    bool m_Started = false;
+};
+}  // namespace imguitest
+
+#include "Runtime/IMGUI/GUIClipStack.h"
+#include "Runtime/IMGUI/GUIDefaults.h"
+#include "Runtime/IMGUI/GUIMaterials.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/TextureVolumes.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/SystemFontLookup.h"
+#include "Runtime/Text/TextRenderingModule.h"
+
+namespace imguitest
+{
+// The GUI's drawing on the device: the three GUI shaders, a dynamic font of
+// Debian's Liberation Sans (the face behind the built-in "Arial.ttf") named
+// "Arial.ttf" with its own texture as the GUI's default font, the text
+// module running, and display 0's state current with a repaint event whose
+// clip stack a frame begins and ends.
+template<int Width, int Height>
+class GUIDrawingGLESTest : public IMGUIGLESTest<Width, Height>
+{
+protected:
+    typedef IMGUIGLESTest<Width, Height> Base;
+
+    void RegisterDrawingClasses() override
+    {
+        TextRenderingPrivate::Font::RegisterClass();
+        // Text meshes.
+        Mesh::RegisterClass();
+        // The built-in textures (the white one draws selections and cursors).
+        Cubemap::RegisterClass();
+        Texture2DArray::RegisterClass();
+        Texture3D::RegisterClass();
+    }
+    void InitializeDrawingClasses() override { TextRenderingPrivate::Font::InitializeClass(); }
+
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->IsSkipped())
+            return;
+        m_PreviousLookup = SetSystemFontLookup(nullptr);
+        TextRenderingPrivate::TextRenderingModule::Initialize();
+        InitializeBuiltinTextures();
+        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText",
+                                 "Hidden/Internal-GUITextureBlit"})
+            this->LoadBuiltinShader(name);
+        font = MakeFont(16);
+        SetGUIDefaultFont(font->GetInstanceID());
+        CreateGUIDisplayStates();
+        PushGUIDisplay(0);
+        state = GetGUIDisplayState(0);
+        state->SetCurrentEvent(&event);
+        m_Started = true;
+    }
+    void BeforeTearDown() override
+    {
+        if (!m_Started)
+            return;
+        PopGUIDisplay();
+        DestroyGUIDisplayStates();
+        ReleaseGUIMaterials();
+        ResetGUIDefaults();
+        CleanupBuiltinTextures();
+        TextRenderingPrivate::TextRenderingModule::Shutdown();
+        for (Object* object : {static_cast<Object*>(font->m_Texture.Dereference()), static_cast<Object*>(font)})
+            DeleteObject(object);
+        TextRenderingPrivate::Font::CleanupClass();
+        SetSystemFontLookup(m_PreviousLookup);
+    }
+
+    TextRenderingPrivate::Font* MakeFont(int size)
+    {
+        using TextRenderingPrivate::Font;
+        Font* made = static_cast<Font*>(
+            ClassRegistry::CreateObject(CLASS_Font, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        made->Reset();
+        made->SetName("Arial.ttf");
+        made->m_ConvertCase = Font::kDynamicFont;
+        std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+        made->m_FontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        made->m_FontSize = size;
+        made->m_FontNames = {"Liberation Sans"};
+        Texture2D* texture = static_cast<Texture2D*>(ClassRegistry::CreateObject(
+            CLASS_Texture2D, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        texture->Reset();
+        made->m_Texture = texture;
+        made->AwakeFromLoad(kAwakeFromLoadDefault);
+        return made;
+    }
+
+    // A frame of GUI drawing: cleared, the clip stack begun on a repaint
+    // event with the mouse at (mouseX, mouseY), the drawing, the stack ended.
+    template<class F>
+    void DrawGUIFrame(F&& draw, float mouseX = -100.0f, float mouseY = -100.0f)
+    {
+        event = MakeEvent(InputEventRecord::kRepaint, mouseX, mouseY);
+        this->BeginFrame();
+        state->clipStack.Begin(event);
+        draw();
+        state->clipStack.End(event);
+        this->EndFrame();
+    }
+
+    // The brightest red, green and blue over a rectangle of pixels.
+    uint8_t Brightest(int x0, int y0, int x1, int y1) const
+    {
+        uint8_t best = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    best = std::max(best, this->Pixel(x, y)[c]);
+        return best;
+    }
+
+    TextRenderingPrivate::Font* font = nullptr;
+    GUIDisplayState* state = nullptr;
+    InputEventRecord event = MakeEvent(InputEventRecord::kRepaint);
+
+private:
+    SystemFontLookupFunction m_PreviousLookup = nullptr;
     bool m_Started = false;
 };
 }  // namespace imguitest
