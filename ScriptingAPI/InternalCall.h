@@ -16,13 +16,14 @@
 // first. The wrapper passes its arguments unchanged (the managed object
 // itself first for an instance call) and returns the native result unchanged.
 //
-// The native function is looked up once, by the signature name, in the
-// runtime's internal-call registry (the exact name, then the name cut before
-// "("), and kept in the slot. A slot is written once, only with a resolved
-// function, and never cleared; wrappers may run on several threads, and two
-// that resolve at the same time store the same function. A failed look-up
-// raises System.MissingMethodException whose message is the signature name
-// and leaves the slot empty, so the next call looks again.
+// The native function is looked up by the signature name in the runtime's
+// internal-call registry (the exact name, then the name cut before "("), and
+// kept in the slot, which the registry keeps up to date from then on (a
+// later registration of the name, a test double and its removal, rewrites
+// it). Wrappers may run on several threads; the slot is written under the
+// registry's lock and read without one. A failed look-up raises
+// System.MissingMethodException whose message is the signature name and
+// leaves the slot empty, so the next call looks again.
 //
 // Value records (vectors, colours, rectangles, rays, bounds) never cross by
 // value: a public member around an INTERNAL_get_, INTERNAL_set_ or
@@ -45,15 +46,16 @@
 
 namespace quarnapi
 {
-// The first resolution of a slot; raises when nothing is registered.
+// The first resolution of a slot (the registry keeps it from then on);
+// raises when nothing is registered.
 template<class Fn>
-[[gnu::noinline]] Fn* ResolveInternalCallSlot(std::atomic<Fn*>& slot, const char* signature)
+[[gnu::noinline]] Fn* ResolveInternalCallSlot(std::atomic<const void*>& slot, const char* signature)
 {
-    Fn* resolved = mr::ResolveInternalCallTyped<Fn>(signature);
-    Fn* expected = nullptr;
-    if (!slot.compare_exchange_strong(expected, resolved, std::memory_order_acq_rel, std::memory_order_acquire))
-        return expected;
-    return resolved;
+    mr::KeepInternalCallSlot(signature, &slot);
+    const void* resolved = slot.load(std::memory_order_acquire);
+    if (resolved == nullptr)
+        resolved = mr::ResolveInternalCall(signature);
+    return reinterpret_cast<Fn*>(const_cast<void*>(resolved));
 }
 
 // The native function of the call whose signature name is Signature (for
@@ -61,10 +63,10 @@ template<class Fn>
 template<MethodName Signature, class Fn>
 inline Fn* InternalCall()
 {
-    static std::atomic<Fn*> slot{nullptr};
-    Fn* function = slot.load(std::memory_order_acquire);
+    static std::atomic<const void*> slot{nullptr};
+    const void* function = slot.load(std::memory_order_acquire);
     if (function != nullptr) [[likely]]
-        return function;
+        return reinterpret_cast<Fn*>(const_cast<void*>(function));
     return ResolveInternalCallSlot<Fn>(slot, Signature.text);
 }
 }

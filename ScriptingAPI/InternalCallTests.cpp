@@ -1,5 +1,6 @@
 // The wrapper frame over test functions in the registry: resolution by the
-// full or the cut name, the failure when neither is registered, the value
+// full or the cut name, slots following later registrations, the failure
+// when neither is registered, the value
 // forms around INTERNAL_get_, INTERNAL_set_ and INTERNAL_CALL_ wrappers, and
 // first calls of one wrapper from several threads at once.
 #include "ScriptingAPI/InternalCall.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "ScriptingAPI/CoreClasses.h"
@@ -120,6 +122,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, LoadQuarnEngineForTests());
+        // Garbage of earlier tests is finalized first: a finalizer's report
+        // would otherwise reach a log this test counts.
+        mr::GCCollectAndFinalize();
+        mr::GCWaitForPendingFinalizers();
         // Registered under the cut names, as the engine registers.
         mr::RegisterInternalCallTyped<TintCall>("Tests.Tinted::INTERNAL_get_tint", &NativeGetTint);
         mr::RegisterInternalCallTyped<TintCall>("Tests.Tinted::INTERNAL_set_tint", &NativeSetTint);
@@ -195,11 +201,16 @@ TEST_F(ScriptingAPI_InternalCall, AFullNameResolvesBeforeTheCutOneAndOnlyOnce)
     // Two overloads: the exact text wins for one, the cut name serves the other.
     EXPECT_EQ(1, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Int32)", CountCall>()()));
     EXPECT_EQ(1, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Single)", CountCall>()()));
-    // The slot keeps its function: registering another one later changes
-    // nothing for a resolved wrapper.
-    mr::RegisterInternalCallTyped<CountCall>("Tests.Resolve::Count", +[]() -> int32_t { return -1; });
+    // The slots follow the registry: a double registered over the cut name
+    // reaches the wrapper that falls back on it (not the one whose full name
+    // is registered) while it lives, and the earlier function after it.
+    {
+        mr::ScopedInternalCall double_("Tests.Resolve::Count", +[]() -> int32_t { return -1; });
+        EXPECT_EQ(-1, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Single)", CountCall>()()));
+        EXPECT_EQ(2, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Int32)", CountCall>()()));
+    }
     EXPECT_EQ(2, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Single)", CountCall>()()));
-    EXPECT_EQ(2, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Int32)", CountCall>()()));
+    EXPECT_EQ(3, (quarnapi::InternalCall<"Tests.Resolve::Count(System.Int32)", CountCall>()()));
 }
 
 TEST_F(ScriptingAPI_InternalCall, AnUnresolvedNameRaisesMissingMethodWithTheFullTextAndLogsNothing)

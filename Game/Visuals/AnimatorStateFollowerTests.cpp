@@ -79,7 +79,7 @@ public:
     {
         ASSERT_TRUE(s_CarrierClassesAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         visualstest::KnowAnimatorStates({kCarrierTakeState, kCarrierReturnState, "Elsewhere"});
         world = std::make_unique<GameplayWorld>();
         previous = GetGameWorldServices();
@@ -138,6 +138,7 @@ public:
         return parent != nullptr ? mr::StringToUtf8(parent->get_gameObject()->get_name()) : std::string("(root)");
     }
 
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     std::unique_ptr<GameplayWorld> world;
     const GameWorldServices* previous = nullptr;
     GameWorldServices table{};

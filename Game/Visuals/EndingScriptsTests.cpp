@@ -163,7 +163,7 @@ protected:
     {
         ASSERT_TRUE(s_EndingClassesAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         visualstest::KnowAnimatorStates({kEndingState, kCharacterCloseState});
         world = std::make_unique<GameplayWorld>();
         EndRec() = EndRecorder{};
@@ -257,6 +257,7 @@ protected:
         return sequence;
     }
 
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     std::unique_ptr<GameplayWorld> world;
     const GameWorldServices* previousWorld = nullptr;
     GameWorldServices worldTable{};

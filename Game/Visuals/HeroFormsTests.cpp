@@ -92,7 +92,7 @@ protected:
     {
         ASSERT_TRUE(s_FormClassesAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         visualstest::KnowAnimatorStates({kSpriteStateWalk, kSpriteStateIdle, kSpriteStateOnce, kSpriteStatePoseA, kSpriteStatePoseB,
                                          kSpriteStatePoseEnd, kSpriteStatePoseC, kSpriteStatePoseCEnd});
         world = std::make_unique<GameplayWorld>();
@@ -153,6 +153,7 @@ protected:
     }
     static void Post(const char* type) { EventHub::Instance()->Send(mr::StringFromUtf8(type)); }
 
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     std::unique_ptr<GameplayWorld> world;
     const GameWorldServices* previous = nullptr;
     GameWorldServices table{};

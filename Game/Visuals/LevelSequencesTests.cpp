@@ -103,7 +103,7 @@ protected:
     {
         ASSERT_TRUE(s_SequenceClassesAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         visualstest::KnowAnimatorStates({kFaderCueState});
         world = std::make_unique<GameplayWorld>();
         SeqRec() = SeqRecorder{};
@@ -178,6 +178,7 @@ protected:
         return sequence;
     }
 
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     std::unique_ptr<GameplayWorld> world;
     const GameWorldServices* previousWorld = nullptr;
     GameWorldServices worldTable{};

@@ -110,7 +110,7 @@ protected:
     {
         ASSERT_TRUE(s_StateVisualClassesAdded);
         ASSERT_EQ(gameplaytest::StartGameplayPlayer(), "");
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         visualstest::KnowAnimatorStates({kStateVisualState, kResultExtraState});
         world = std::make_unique<GameplayWorld>();
         LsvRec() = LsvRecorder{};
@@ -174,6 +174,7 @@ protected:
         save->GetCurrentGroup()->best = all ? total : total - 1;
     }
 
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     std::unique_ptr<GameplayWorld> world;
     const GameWorldServices* previousWorld = nullptr;
     GameWorldServices worldTable{};

@@ -77,9 +77,12 @@ TEST_F(ScriptingAPI_Frame, EdgeCasesOfTheFrame)
              mr::RegisterInternalCall("Tests.Frame::Twice", reinterpret_cast<const void*>(&Twice));
              typedef int32_t TwiceCall(int32_t);
              EXPECT_EQ(42, (quarnapi::InternalCall<"Tests.Frame::Twice(System.Int32)", TwiceCall>()(21)));
-             // The slot keeps the function: a later change of the registry
-             // is not seen by the wrapper.
-             mr::RegisterInternalCall("Tests.Frame::Twice", reinterpret_cast<const void*>(&First));
+             // The slot follows the registry: a function registered over the
+             // name for a while reaches the wrapper, and the earlier one after.
+             {
+                 mr::ScopedInternalCall standIn("Tests.Frame::Twice", +[](int32_t value) -> int32_t { return value + 1; });
+                 EXPECT_EQ(5, (quarnapi::InternalCall<"Tests.Frame::Twice(System.Int32)", TwiceCall>()(4)));
+             }
              EXPECT_EQ(8, (quarnapi::InternalCall<"Tests.Frame::Twice(System.Int32)", TwiceCall>()(4)));
          },
          nullptr, nullptr},

@@ -1,6 +1,7 @@
-// A stand-in of the animator's two calls the visuals' forms and carrier
-// make, for their tests: from InstallAnimatorStandIn on (and for the rest of
-// the process) the scripting API's Animator.Play (its hash form, to which
+// A stand-in of the animator's calls the visuals' forms and carrier make,
+// for their tests, installed while an AnimatorStandInScope lives (a fixture
+// keeps the one InstallAnimatorStandIn gives it) and the engine's calls put
+// back after it: the scripting API's Animator.Play (its hash form, to which
 // the by-name forms lead) records what an animator is told, and
 // GetCurrentAnimatorStateInfo answers the state an animator was last told to
 // play with the normalized time it was told, or what SetAnimatorState set.
@@ -9,13 +10,13 @@
 // fixed time adds "<object> fixed <state> <layer> <seconds>" and a bool
 // parameter set "<object> bool <name> true|false".
 //
-// Install it before any animator call of the program resolves its slot.
 // Included by tests only, after the harness.
 #pragma once
 
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,25 +99,44 @@ inline QuarnEngine::AnimatorStateInfo StandInStateInfo(QuarnEngine::Animator* an
     return found != AnimatorStandIn().current.end() ? found->second : QuarnEngine::AnimatorStateInfo{};
 }
 
-inline void InstallAnimatorStandIn()
+// The stand-in's entries, registered while the scope lives.
+class AnimatorStandInScope
 {
-    static const bool installed = [] {
-        typedef void PlayCall(QuarnEngine::Animator*, int32_t, int32_t, float);
-        typedef QuarnEngine::AnimatorStateInfo InfoCall(QuarnEngine::Animator*, int32_t);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play", &StandInPlay);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play(System.Int32,System.Int32,System.Single)", &StandInPlay);
-        typedef void BoolCall(QuarnEngine::Animator*, ManagedString*, Bool);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::PlayInFixedTime", &StandInPlayFixed);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::PlayInFixedTime(System.Int32,System.Int32,System.Single)",
-                                                &StandInPlayFixed);
-        mr::RegisterInternalCallTyped<BoolCall>("QuarnEngine.Animator::SetBoolString", &StandInSetBool);
-        mr::RegisterInternalCallTyped<BoolCall>("QuarnEngine.Animator::SetBoolString(System.String,System.Boolean)", &StandInSetBool);
-        mr::RegisterInternalCallTyped<InfoCall>("QuarnEngine.Animator::GetCurrentAnimatorStateInfo", &StandInStateInfo);
-        mr::RegisterInternalCallTyped<InfoCall>("QuarnEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", &StandInStateInfo);
-        return true;
-    }();
-    (void)installed;
-    AnimatorStandIn().played.clear();
-    AnimatorStandIn().current.clear();
+public:
+    typedef void PlayCall(QuarnEngine::Animator*, int32_t, int32_t, float);
+    typedef void BoolCall(QuarnEngine::Animator*, ManagedString*, Bool);
+    typedef QuarnEngine::AnimatorStateInfo InfoCall(QuarnEngine::Animator*, int32_t);
+
+    AnimatorStandInScope()
+        : m_Play("QuarnEngine.Animator::Play", static_cast<PlayCall*>(&StandInPlay)),
+          m_PlayHash("QuarnEngine.Animator::Play(System.Int32,System.Int32,System.Single)", static_cast<PlayCall*>(&StandInPlay)),
+          m_Fixed("QuarnEngine.Animator::PlayInFixedTime", static_cast<PlayCall*>(&StandInPlayFixed)),
+          m_FixedHash("QuarnEngine.Animator::PlayInFixedTime(System.Int32,System.Int32,System.Single)",
+                      static_cast<PlayCall*>(&StandInPlayFixed)),
+          m_Bool("QuarnEngine.Animator::SetBoolString", static_cast<BoolCall*>(&StandInSetBool)),
+          m_BoolString("QuarnEngine.Animator::SetBoolString(System.String,System.Boolean)",
+                       static_cast<BoolCall*>(&StandInSetBool)),
+          m_Info("QuarnEngine.Animator::GetCurrentAnimatorStateInfo", static_cast<InfoCall*>(&StandInStateInfo)),
+          m_InfoLayer("QuarnEngine.Animator::GetCurrentAnimatorStateInfo(System.Int32)", static_cast<InfoCall*>(&StandInStateInfo))
+    {
+        AnimatorStandIn().played.clear();
+        AnimatorStandIn().current.clear();
+    }
+
+private:
+    mr::ScopedInternalCall m_Play;
+    mr::ScopedInternalCall m_PlayHash;
+    mr::ScopedInternalCall m_Fixed;
+    mr::ScopedInternalCall m_FixedHash;
+    mr::ScopedInternalCall m_Bool;
+    mr::ScopedInternalCall m_BoolString;
+    mr::ScopedInternalCall m_Info;
+    mr::ScopedInternalCall m_InfoLayer;
+};
+
+// The stand-in with nothing played yet, until the scope given back goes.
+[[nodiscard]] inline std::unique_ptr<AnimatorStandInScope> InstallAnimatorStandIn()
+{
+    return std::make_unique<AnimatorStandInScope>();
 }
 }  // namespace visualstest

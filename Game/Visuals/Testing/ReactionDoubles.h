@@ -239,7 +239,7 @@ public:
         Doubles() = DoubleState();
         m_PreviousPrefs = PlayerPrefs::GetBackend();
         PlayerPrefs::SetBackend(&TestPrefs());
-        visualstest::InstallAnimatorStandIn();
+        m_AnimatorStandIn = visualstest::InstallAnimatorStandIn();
         m_PreviousWorld = GetGameWorldServices();
         m_PreviousUi = GetGameUiServices();
         m_WorldTable = m_PreviousWorld != nullptr ? *m_PreviousWorld : GameWorldServices{};
@@ -345,6 +345,7 @@ public:
 
 private:
     gameplaytest::GameplayWorld& m_World;
+    std::unique_ptr<visualstest::AnimatorStandInScope> m_AnimatorStandIn;
     PlayerPrefsBackend* m_PreviousPrefs = nullptr;
     const GameWorldServices* m_PreviousWorld = nullptr;
     const GameUiServices* m_PreviousUi = nullptr;

@@ -4,9 +4,8 @@
 // - Recorded animators: MakeAnimator gives a managed QuarnEngine.Animator
 //   that reads as a live engine object with no native animator behind it,
 //   and the scripting API's Animator.Play internal call (its hash form, to
-//   which the by-name forms lead) is replaced, from the first MomentDoubles
-//   on and for the rest of the process, by a recorder of what any animator
-//   is told to play: PlayedStates() holds "<animator> <state> <layer>
+//   which the by-name forms lead) is replaced, while the doubles live, by a
+//   recorder of what any animator is told to play: PlayedStates() holds "<animator> <state> <layer>
 //   <normalized time>" (the state by name when a test named it through
 //   KnowStates, the time "-inf" for the by-name form without a time).
 // - The interface's table: a copy of the one installed before, with the
@@ -22,18 +21,19 @@
 //   temporary persistent-data folder and under a fixed device id (both fake
 //   internal calls), at a level of a level table of its own.
 //
-// Everything installed is given back when the doubles go (the Play
-// recorder excepted). Include after GameplayHarness.h;
+// Everything installed is given back when the doubles go. Include after GameplayHarness.h;
 // MomentDoublesDefinitions.h is included by exactly one file per program,
 // which also adds the classes.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Game/World/Testing/GameplayHarness.h"
+#include "Kits/ManagedRuntime/InternalCallRegistry.h"
 
 struct SaveData;
 
@@ -78,6 +78,7 @@ public:
 
 private:
     std::string m_Folder;
+    std::vector<std::unique_ptr<mr::ScopedInternalCall>> m_Calls;
 };
 }  // namespace momenttest
 

@@ -100,17 +100,15 @@ void RecordPlay(QuarnEngine::Animator* animator, int32_t hash, int32_t layer, fl
 ManagedString* FakeDataPath() { return mr::StringFromUtf8(State().dataFolder.c_str()); }
 ManagedString* FakeDeviceId() { return mr::StringFromUtf8("moment-device"); }
 
-void InstallFakeCalls()
+// The fake internal calls, registered while the doubles live.
+void InstallFakeCalls(std::vector<std::unique_ptr<mr::ScopedInternalCall>>& calls)
 {
-    static const bool installed = [] {
-        typedef void PlayCall(QuarnEngine::Animator*, int32_t, int32_t, float);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play", &RecordPlay);
-        mr::RegisterInternalCallTyped<PlayCall>("QuarnEngine.Animator::Play(System.Int32,System.Int32,System.Single)", &RecordPlay);
-        mr::RegisterInternalCallTyped("QuarnEngine.Application::get_persistentDataPath", &FakeDataPath);
-        mr::RegisterInternalCallTyped("QuarnEngine.SystemInfo::get_deviceUniqueIdentifier", &FakeDeviceId);
-        return true;
-    }();
-    (void)installed;
+    typedef void PlayCall(QuarnEngine::Animator*, int32_t, int32_t, float);
+    calls.push_back(std::make_unique<mr::ScopedInternalCall>("QuarnEngine.Animator::Play", static_cast<PlayCall*>(&RecordPlay)));
+    calls.push_back(std::make_unique<mr::ScopedInternalCall>("QuarnEngine.Animator::Play(System.Int32,System.Int32,System.Single)",
+                                                             static_cast<PlayCall*>(&RecordPlay)));
+    calls.push_back(std::make_unique<mr::ScopedInternalCall>("QuarnEngine.Application::get_persistentDataPath", &FakeDataPath));
+    calls.push_back(std::make_unique<mr::ScopedInternalCall>("QuarnEngine.SystemInfo::get_deviceUniqueIdentifier", &FakeDeviceId));
 }
 
 void Note(const std::string& line) { MomentLog().push_back(line); }
@@ -186,7 +184,7 @@ std::string Played(const char* animator, const char* state, int32_t layer, float
 MomentDoubles::MomentDoubles(gameplaytest::GameplayWorld&)
 {
     (void)s_MomentDoubleClassesAdded;
-    InstallFakeCalls();
+    InstallFakeCalls(m_Calls);
     MomentState& state = State();
     PlayedStates().clear();
     MomentLog().clear();
