@@ -1,18 +1,22 @@
 // The dynamic font texture on the OpenGL ES 3 device over Mesa (llvmpipe):
 // glyphs go to the device as region uploads, and the texture read back
 // through a framebuffer holds the same pixels as the CPU-side image of the
-// same requests on a device that updates textures through the image.
+// same requests on a device that updates textures through the image; a
+// re-upload of every texture (a quality level's texture quality) has the
+// glyphs rendered again.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Testing/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Testing/ProgramGLESTestSupport.h"
+#include "Runtime/Text/FontEvents.h"
 #include "Runtime/Text/Testing/FontTestSupport.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -118,4 +122,42 @@ TEST_F(Text_DynamicFontTextureGLES, GlyphsReadBackFromTheDeviceMatchTheCPUImage)
     EXPECT_EQ(differing, 0u);
     DeleteObject(texture);
     DeleteObject(font);
+}
+
+TEST_F(Text_DynamicFontTextureGLES, AReuploadOfEveryTextureHasTheGlyphsRenderedAgain)
+{
+    std::unique_ptr<glestest::RealDeviceGLES> real(new glestest::RealDeviceGLES(kGfxRendererOpenGLES3x, 16, 16));
+    if (!real->Ready())
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    glestest::ScopedProgramEnvironmentGLES environment(real->device);
+    // As the text module's start-up does.
+    const bool registered = GetGfxDeviceCallbackList2().Contains(&TextRenderingPrivate::ResetAllFontTextures);
+    TextRenderingPrivate::RegisterFontDeviceCallbacks();
+    Font* font = MakeTexturedFont();
+    Texture2D* texture = static_cast<Texture2D*>(font->m_Texture.Dereference());
+    auto litTexels = [&] {
+        TextureRecordGLES* record = FindTextureRecordGLES(texture->GetTextureID());
+        if (record == nullptr)
+            return -1;
+        bool complete = false;
+        const std::vector<uint8_t> pixels = ReadDeviceTexture(record->texture, 256, 256, complete);
+        int lit = 0;
+        for (uint8_t value : pixels)
+            lit += value != 0 ? 1 : 0;
+        return complete ? lit : -1;
+    };
+    ASSERT_TRUE(Request(*font, u"il-Quarn"));
+    const int before = litTexels();
+    ASSERT_GT(before, 100);
+
+    // The glyphs lived on the device only: the re-upload from the texture's
+    // own (empty) store loses them, and the font starts over.
+    const int reduction = Texture::GetGlobalMipReduction();
+    Texture::SetGlobalMipReduction(reduction + 1, true);
+    EXPECT_TRUE(font->m_CharacterRects.empty()) << "the font's glyphs were dropped with its texture";
+    ASSERT_TRUE(Request(*font, u"il-Quarn"));
+    EXPECT_EQ(litTexels(), before);
+    Texture::SetGlobalMipReduction(reduction, false);
+    if (!registered)
+        TextRenderingPrivate::UnregisterFontDeviceCallbacks();
 }

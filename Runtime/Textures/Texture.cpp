@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -32,6 +33,17 @@ void AfterGlobalReload(bool unload, bool load)
     ReloadAllProceduralMaterials(unload, load);
     if (gSpriteInvalidator != nullptr)
         gSpriteInvalidator();
+    // Every texture went to the device again from what it holds: pixels
+    // that lived only on the device are gone (the glyphs a dynamic font
+    // renders straight into its texture). The device's two rebuild lists
+    // run, as after a new context: the text module drops its generators and
+    // every dynamic font texture starts over, so glyphs are rendered again
+    // when next asked for.
+    if (load)
+    {
+        GetGfxDeviceCallbackList1().Invoke();
+        GetGfxDeviceCallbackList2().Invoke();
+    }
 }
 }  // namespace
 

@@ -109,7 +109,8 @@ public:
     static int GetGlobalMipReduction();
     // A change stores the count and, with reloadAll, re-uploads every live
     // texture that has a reload source (procedural textures excepted), then
-    // the procedural materials and the sprites' render data follow.
+    // the procedural materials and the sprites' render data follow, then the
+    // device's first two callback lists run (GfxDeviceCallbacks.h).
     static void SetGlobalMipReduction(int count, bool reloadAll);
     // Mode 0 gives the anisotropy limits (1, 1), 2 gives (9, 16), any other
     // (1, 16); every live texture re-applies its settings. Nothing when the
@@ -117,7 +118,8 @@ public:
     static void SetAnisotropicMode(int mode, bool force);
     static int GetAnisotropicMode();
     // Over every live texture, sorted by instance ID (procedural textures
-    // excepted): unload (with forceUnloadAll) and upload as asked.
+    // excepted): unload (with forceUnloadAll) and upload as asked; after an
+    // upload the device's first two callback lists run.
     static void ReloadAll(bool unload, bool load, bool forceUnloadAll);
 
     // Registration (abstract, base NamedObject); the class start-up installs

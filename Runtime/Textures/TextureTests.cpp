@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Player/Services/GraphicsLayerInterfaces.h"
 #include "Runtime/Player/Services/QualitySettings.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
@@ -44,6 +45,33 @@ void CountSpriteRebuild()
 {
     ++gSpriteRebuilds;
 }
+
+// The device's two rebuild lists, noted in a test's journal while it lives.
+std::vector<std::string>* gListJournal = nullptr;
+void NoteList1()
+{
+    gListJournal->push_back("list 1");
+}
+void NoteList2()
+{
+    gListJournal->push_back("list 2");
+}
+class ScopedRebuildListNotes
+{
+public:
+    explicit ScopedRebuildListNotes(std::vector<std::string>& journal)
+    {
+        gListJournal = &journal;
+        GetGfxDeviceCallbackList1().Register(&NoteList1);
+        GetGfxDeviceCallbackList2().Register(&NoteList2);
+    }
+    ~ScopedRebuildListNotes()
+    {
+        GetGfxDeviceCallbackList1().Unregister(&NoteList1);
+        GetGfxDeviceCallbackList2().Unregister(&NoteList2);
+        gListJournal = nullptr;
+    }
+};
 }  // namespace
 
 TEST_F(Textures_Texture, IdentitiesComeFromTheDeviceCounterAndTexture2DTakesTwo)
@@ -305,6 +333,7 @@ TEST_F(Textures_Texture, MipReductionReuploadsTexturesWithAReloadSourceOnlyOnACh
     ProceduralTextureDouble* procedural = Make<ProceduralTextureDouble>();
     procedural->label = "p";
     procedural->journal = &journal;
+    ScopedRebuildListNotes lists(journal);
 
     Texture::SetGlobalMipReduction(0, true);
     EXPECT_TRUE(journal.empty()) << "the same value re-uploads nothing";
@@ -314,8 +343,10 @@ TEST_F(Textures_Texture, MipReductionReuploadsTexturesWithAReloadSourceOnlyOnACh
     EXPECT_EQ(Texture::GetGlobalMipReduction(), 2);
     EXPECT_TRUE(journal.empty()) << "stored without a reload";
 
+    // After the re-upload the device's rebuild lists run (the dynamic font
+    // textures start over).
     Texture::SetGlobalMipReduction(1, true);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a unload", "a upload"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a unload", "a upload", "list 1", "list 2"}));
     EXPECT_EQ(gSpriteRebuilds, 1);
     SetSpriteRenderDataInvalidator(previous);
 }
@@ -330,9 +361,13 @@ TEST_F(Textures_Texture, ReloadAllGoesByInstanceIDAndSkipsProceduralTextures)
     procedural->journal = &journal;
     ASSERT_GT(first->GetInstanceID(), second->GetInstanceID()) << "run-time IDs count down";
 
+    ScopedRebuildListNotes lists(journal);
+
     Texture::ReloadAll(true, true, false);
-    EXPECT_EQ(journal, (std::vector<std::string>{"second unload", "second upload", "first unload", "first upload"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"second unload", "second upload", "first unload", "first upload",
+                                                 "list 1", "list 2"}));
     journal.clear();
+    // Unloading alone leaves the lists for the upload that follows.
     Texture::ReloadAll(true, false, true);
     EXPECT_EQ(journal, (std::vector<std::string>{"second unload forced", "first unload forced"}));
 }
