@@ -228,7 +228,10 @@ GfxDevice* CreateRealGfxDevice(GfxRendererType renderer, uint32_t passFlags)
 GfxDevice* CreateGfxDevice(GfxRendererType renderer, uint32_t flags)
 {
     if ((flags & kGfxFactoryDirect) != 0)
+    {
+        s_ThreadingMode = kGfxThreadingDirect;
         return CreateRealGfxDevice(renderer, kGfxFactoryPassOn);
+    }
 
     const bool threaded = (flags & kGfxFactoryThreaded) != 0;
     PrintConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
@@ -285,6 +288,7 @@ void DestroyGfxDevice()
     // reach itself through GetGfxDevice.
     QUARN_DELETE(s_GlobalDevice, kMemGfxDevice);
     s_GlobalDevice = nullptr;
+    s_ThreadingMode = kGfxThreadingDirect;
     if (GetGraphicsDeviceQueryInterface() == &s_DeviceQueries)
         SetGraphicsDeviceQueryInterface(nullptr);
 

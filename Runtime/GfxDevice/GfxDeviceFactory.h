@@ -99,11 +99,12 @@ GfxDevice* CreateGfxDevice(GfxRendererType renderer, uint32_t flags);
 GfxDevice* CreateRealGfxDevice(GfxRendererType renderer, uint32_t passFlags);
 
 // Shutdown: destroys the global device (freed under the memory label
-// GfxDevice), uninstalls it, resets the capabilities and destroys the
-// texture-ID maps. Nothing happens without a global device.
+// GfxDevice), uninstalls it, resets the capabilities and the threading mode
+// and destroys the texture-ID maps. Nothing happens without a global device.
 void DestroyGfxDevice();
 
-// The mode in effect (0, 1 or 2; the hardware statistics report it).
+// The mode in effect (0, 1 or 2; the hardware statistics report it): 0
+// without a device and for a device made directly.
 int32_t GetGfxThreadingMode();
 
 // --- The choice, for start-up and its tests ---

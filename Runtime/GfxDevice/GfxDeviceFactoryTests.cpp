@@ -365,6 +365,7 @@ TEST_F(GfxDevice_GfxDeviceFactory, AMetalRendererGetsTheClientThreadedAsTheOptio
         EXPECT_TRUE(s_FactoryBackendCalls.empty()) << "the client makes the real device";
         EXPECT_EQ(&GetGfxDevice(), device);
         DestroyGfxDevice();
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect) << "no device, no client";
     }
 
     // "force-gfx-direct": the Metal device itself.
@@ -374,6 +375,7 @@ TEST_F(GfxDevice_GfxDeviceFactory, AMetalRendererGetsTheClientThreadedAsTheOptio
     GfxDevice* device = InitializeGfxDevice(0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
     EXPECT_TRUE(s_FactoryClientFlags.empty());
     EXPECT_EQ(s_FactoryConsole, "");
     ASSERT_EQ(s_FactoryBackendCalls.size(), 1u);
