@@ -15,17 +15,19 @@ const char* const kManagedProjectFolder = "MORVIKTOBEIMPLEMENTED";
 namespace
 {
 // Set before the first project-folder call, so that a failing call is not
-// repeated. A plain flag: the first use is on the main thread.
+// repeated; a post-processing while the core class table has no such method
+// (not built yet, or built from assemblies without it) leaves it for a later
+// one. A plain flag: the first use is on the main thread.
 bool s_ProjectFolderSent = false;
 
 void SendProjectFolderOnce()
 {
     if (s_ProjectFolderSent)
         return;
-    s_ProjectFolderSent = true;
     ManagedMethod* setProjectFolder = GetCoreManagedClasses().setProjectFolder;
     if (setProjectFolder == nullptr)
         return;
+    s_ProjectFolderSent = true;
     ScriptingInvocation invocation(setProjectFolder);
     invocation.logException = false;
     invocation.arguments.AddCString(kManagedProjectFolder);

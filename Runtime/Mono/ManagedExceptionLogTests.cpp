@@ -187,7 +187,7 @@ TEST_F(Mono_ManagedExceptionLog, TheLoggerAsksForTheTraceOfScriptOnlyLogTypes)
     SetStackTraceProvider(previousProvider);
 
     // The project folder went to the managed side once in this process,
-    // before the first post-processing.
+    // before the first post-processing (this test's or an earlier one's).
     std::string output;
     PostprocessManagedStackTrace("x", output);
     PostprocessManagedStackTrace("y", output);

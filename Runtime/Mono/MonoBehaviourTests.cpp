@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
 #include "Runtime/Serialize/SerializeTestHelpers.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -124,7 +125,14 @@ void StandInStackTraceUtility::ExtractStringFromExceptionInternal(ManagedObject*
     *stackTrace = mr::StringFromUtf8("");
 }
 
-void StandInStackTraceUtility::SetProjectFolder(ManagedString*) {}
+// The project folder goes to the managed side once per process, to whichever
+// trace utility the core class table names then: this one records it where
+// the exception-log tests look.
+void StandInStackTraceUtility::SetProjectFolder(ManagedString* folder)
+{
+    ++monotest::TraceState().projectFolderCalls;
+    monotest::TraceState().projectFolder = mr::StringToUtf8(folder);
+}
 
 void StandInExceptionHandler::RegisterUECatcher() {}
 

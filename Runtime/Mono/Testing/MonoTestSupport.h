@@ -16,6 +16,7 @@
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
@@ -326,6 +327,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(EnsureMonoTestRuntime());
+        // What earlier tests left is finalized before this one starts: a
+        // finalizer's report (an operation object without its record raises
+        // "GetRef") would otherwise reach this test's log.
+        mr::GCCollectAndFinalize();
+        mr::GCWaitForPendingFinalizers();
         ListTestAssemblies();
         m_PreviousBridge = SetScriptingBridge(&m_Bridge);
         ResetTraceStandIns();
