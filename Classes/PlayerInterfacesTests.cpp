@@ -424,6 +424,9 @@ using playertest::ScopedEnvironment;
 
 TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfaceBuiltInPlace)
 {
+    // The player starts its engine once per process.
+    if (!playertest::RunsInItsOwnProcess())
+        return;
     char pattern[] = "/tmp/quarn-interfaces-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;

@@ -140,6 +140,9 @@ private:
 
 TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughTheGateIntoLevel102)
 {
+    // The player starts its engine once per process.
+    if (!playertest::RunsInItsOwnProcess())
+        return;
     char pattern[] = "/tmp/quarn-sample-level-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;

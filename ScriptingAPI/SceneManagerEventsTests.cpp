@@ -84,8 +84,10 @@ TEST(ManagedAPI_SceneManagerEvents, SubscribersHearEachEventInTheOrderTheyWereAd
     Events::SceneChangeAction* second = mr::DelegateFromStatic<Events::SceneChangeAction>(&JournalChangedAgain);
     SceneManagement::SceneManagerAddActiveSceneChanged(first);
     SceneManagement::SceneManagerAddActiveSceneChanged(second);
-    SceneManagement::SceneManagerAddSceneLoaded(mr::DelegateFromStatic<Events::SceneLoadModeAction>(&JournalLoaded));
-    SceneManagement::SceneManagerAddSceneUnloaded(mr::DelegateFromStatic<Events::SceneAction>(&JournalUnloaded));
+    Events::SceneLoadModeAction* loadedListener = mr::DelegateFromStatic<Events::SceneLoadModeAction>(&JournalLoaded);
+    Events::SceneAction* unloadedListener = mr::DelegateFromStatic<Events::SceneAction>(&JournalUnloaded);
+    SceneManagement::SceneManagerAddSceneLoaded(loadedListener);
+    SceneManagement::SceneManagerAddSceneUnloaded(unloadedListener);
 
     // The previous scene is 0 when there was none.
     EXPECT_EQ(nullptr, RaiseActiveSceneChanged(0, 5));
@@ -107,6 +109,12 @@ TEST(ManagedAPI_SceneManagerEvents, SubscribersHearEachEventInTheOrderTheyWereAd
     SceneEventJournal().clear();
     EXPECT_EQ(nullptr, RaiseActiveSceneChanged(6, 7));
     EXPECT_TRUE(SceneEventJournal().empty());
+
+    // The other two events are left as the test found them.
+    SceneManagement::SceneManagerRemoveSceneLoaded(loadedListener);
+    SceneManagement::SceneManagerRemoveSceneUnloaded(unloadedListener);
+    EXPECT_EQ(nullptr, (mr::StaticsOf<SceneManager, SceneManagerStatics>().sceneLoaded));
+    EXPECT_EQ(nullptr, (mr::StaticsOf<SceneManager, SceneManagerStatics>().sceneUnloaded));
 }
 
 TEST(ManagedAPI_SceneManagerEvents, AnExceptionOfASubscriberReachesTheEngineCaller)

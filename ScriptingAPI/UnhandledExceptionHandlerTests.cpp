@@ -103,6 +103,10 @@ TEST_F(ManagedAPI_UnhandledExceptionHandler, NullArgumentsRaiseNullReferenceExce
 
 TEST_F(ManagedAPI_UnhandledExceptionHandler, TheCatcherHearsExceptionsNobodyHandledOnAnyThread)
 {
+    // Objects earlier tests left may raise in their finalizers, which the
+    // catcher would hear too: they are finalized first.
+    mr::GCCollectAndFinalize();
+    mr::GCWaitForPendingFinalizers();
     ManagedMethod* method = mr::ClassFindMethod(mr::ClassOf<QuarnEngine::UnhandledExceptionHandler>(), "RegisterUECatcher", 0);
     ASSERT_NE(nullptr, method);
     ManagedObject* exception = nullptr;

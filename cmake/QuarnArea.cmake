@@ -46,6 +46,7 @@ function(quarn_area NAME)
     quarn_speed_up_tests(${NAME}Tests)
     gtest_discover_tests(${NAME}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
+    quarn_add_whole_program_test(${NAME}Tests)
   endif()
   if(bench_srcs)
     add_executable(${NAME}Benchmarks ${bench_srcs})
@@ -54,6 +55,19 @@ function(quarn_area NAME)
     set_target_properties(${NAME}Benchmarks PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     quarn_speed_up_tests(${NAME}Benchmarks KEEP_OPTIMIZATION)
   endif()
+endfunction()
+
+# Besides a case per test (gtest_discover_tests), a test program gets the
+# case <program>.WholeProgramShuffled: every test of it in one process, in
+# an order shuffled with a seed drawn for the run and printed
+# (cmake/RunTestProgramShuffled.sh; QUARN_TEST_SEED picks the seed), so that
+# a test depending on another one, or on running alone, fails in CI and its
+# order can be replayed.
+function(quarn_add_whole_program_test TARGET)
+  add_test(NAME ${TARGET}.WholeProgramShuffled
+           COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/RunTestProgramShuffled.sh $<TARGET_FILE:${TARGET}>
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${TARGET}.WholeProgramShuffled PROPERTIES TIMEOUT 600)
 endfunction()
 
 # Build speed. Test and benchmark code is most of the lines the build

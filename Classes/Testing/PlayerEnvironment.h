@@ -1,12 +1,19 @@
 // Test support for running the player in process: environment variables set
 // for a scope and put back afterwards, with the shell's remembered folders
-// and user defaults dropped so the next test reads the restored variables.
+// and user defaults dropped so the next test reads the restored variables;
+// a test run in a process of its own (the engine starts once per process).
 // Included by tests only.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,5 +83,58 @@ inline std::string ExecutableFolder()
         return ".";
     const std::string path(buffer, static_cast<size_t>(length));
     return path.substr(0, path.rfind('/'));
+}
+// The engine starts once per process, so a test that starts the player
+// calls this first. Outside its own process it runs this program again with
+// only itself selected (QUARN_TEST_OWN_PROCESS naming it), its output going
+// where this program's goes, adds a failure when that process fails and
+// answers false: the test returns. In that process it answers true and the
+// test goes on. Whatever ran before, or runs after, in this program's
+// process, the test sees a process where no engine started before it.
+inline bool RunsInItsOwnProcess()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    const char* own = std::getenv("QUARN_TEST_OWN_PROCESS");
+    if (own != nullptr && name == own)
+        return true;
+
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0)
+    {
+        ADD_FAILURE() << "this test program cannot be found to run " << name << " in a process of its own";
+        return false;
+    }
+    program[length] = '\0';
+    std::string filter = "--gtest_filter=" + name;
+    char* arguments[] = {program, filter.data(), nullptr};
+    std::string mark = "QUARN_TEST_OWN_PROCESS=" + name;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        if (std::strncmp(*entry, "QUARN_TEST_OWN_PROCESS=", 23) != 0)
+            environment.push_back(*entry);
+    }
+    environment.push_back(mark.data());
+    environment.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = 0;
+    if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()) != 0)
+    {
+        ADD_FAILURE() << "the process of " << name << " could not be started";
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << name << " failed in its own process ("
+        << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status)))
+        << "); its output is above";
+    return false;
 }
 }  // namespace playertest

@@ -7,6 +7,7 @@
 #include "Game/Core/ShellBridge.h"
 #include "Game/Core/Testing/GameCoreTestSupport.h"
 #include "Kits/ManagedRuntime/ManagedIterator.h"
+#include "Kits/ManagedRuntime/Testing/StaticFieldTestSupport.h"
 
 namespace
 {
@@ -198,9 +199,12 @@ TEST_F(Game_Preferences, TheDisplayModeCoroutinesAskTheScreenStepByStep)
 
 TEST_F(Game_Preferences, TheProcessHasOneInstanceLoadedOnFirstUse)
 {
+    // Earlier tests of the program may have made the instance.
+    mrtest::ScopedEmptyStaticField instance(mr::ClassOf<Preferences>(), "instance");
     gametest::Engine().floats["MusicVolume"] = 0.3f;
     Preferences* first = Preferences::Instance();
     EXPECT_EQ(first, Preferences::Instance());
+    EXPECT_EQ(instance.Current(), reinterpret_cast<ManagedObject*>(first));
     EXPECT_TRUE(first->loaded.IsTrue());
     EXPECT_FLOAT_EQ(first->GetMusicVolume(), 0.3f);
 }

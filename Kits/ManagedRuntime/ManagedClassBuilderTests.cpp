@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -59,7 +60,7 @@ QUARN_DEFINE_MANAGED_TYPE(TestColor)
 namespace
 {
 std::mutex s_FinalizerMutex;
-std::set<int32_t> s_FinalizedIds;
+std::multiset<int32_t> s_FinalizedIds;
 std::atomic<int> s_FinalizedCount{0};
 std::atomic<bool> s_AllOnFinalizerThread{true};
 
@@ -113,6 +114,12 @@ bool TestFinalizerLog::SawId(int32_t id)
 {
     std::lock_guard<std::mutex> lock(s_FinalizerMutex);
     return s_FinalizedIds.count(id) != 0;
+}
+
+int TestFinalizerLog::CountBetween(int32_t first, int32_t last)
+{
+    std::lock_guard<std::mutex> lock(s_FinalizerMutex);
+    return static_cast<int>(std::distance(s_FinalizedIds.lower_bound(first), s_FinalizedIds.upper_bound(last)));
 }
 
 QUARN_DEFINE_MANAGED_TYPE(TestFinalizable)

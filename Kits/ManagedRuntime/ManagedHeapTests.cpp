@@ -129,39 +129,49 @@ TEST_F(ManagedRuntime_Heap, ObjectsLiveExactlyAsLongAsAHandleOrAStaticHoldsThem)
     TestStatics& statics = mr::ClassStatics<TestStatics>(mr::ClassOf<TestStaticsOwner>());
     enum RootKind { kPinnedHandle, kStaticRoot, kClassStatic };
 
+    // A stale word somewhere in the roots (a page's address in a static, for
+    // one) can keep a node that happens to sit where it points: a released
+    // chain must die, and if one is kept, the next chains (at other
+    // addresses) must; a root that really held would keep every one.
     for (RootKind kind : {kPinnedHandle, kStaticRoot, kClassStatic})
     {
         SCOPED_TRACE(kind);
-        uint32_t weak[kChain];
-        uint32_t strong = 0;
-        RunOnAttachedThread([&] {
-            TestNode* head = MakeChain(kChain, weak);
-            if (kind == kPinnedHandle)
-                strong = mr::GCHandleNewPinned(head);
-            else if (kind == kStaticRoot)
-                s_Root = head;
-            else
-                statics.node = head;
-        });
-        Collect();
-        Collect();
-        // Read on another thread, so that no copy of a pointer stays behind here.
-        RunOnAttachedThread([&] {
-            EXPECT_EQ(kChain, CountAlive(weak, kChain));
-            int expected = kChain - 1;
-            for (TestNode* node = static_cast<TestNode*>(mr::GCHandleGetTarget(weak[kChain - 1])); node != nullptr; node = node->next)
-            {
-                EXPECT_EQ(expected--, node->value);
-                EXPECT_TRUE(mr::StringEqualsUtf8(static_cast<ManagedString*>(node->payload), "payload"));
-            }
-            EXPECT_EQ(-1, expected);
-        });
+        bool died = false;
+        for (int chain = 0; chain < 3 && !died; ++chain)
+        {
+            uint32_t weak[kChain];
+            uint32_t strong = 0;
+            RunOnAttachedThread([&] {
+                TestNode* head = MakeChain(kChain, weak);
+                if (kind == kPinnedHandle)
+                    strong = mr::GCHandleNewPinned(head);
+                else if (kind == kStaticRoot)
+                    s_Root = head;
+                else
+                    statics.node = head;
+            });
+            Collect();
+            Collect();
+            // Read on another thread, so that no copy of a pointer stays behind here.
+            RunOnAttachedThread([&] {
+                EXPECT_EQ(kChain, CountAlive(weak, kChain));
+                int expected = kChain - 1;
+                for (TestNode* node = static_cast<TestNode*>(mr::GCHandleGetTarget(weak[kChain - 1])); node != nullptr;
+                     node = node->next)
+                {
+                    EXPECT_EQ(expected--, node->value);
+                    EXPECT_TRUE(mr::StringEqualsUtf8(static_cast<ManagedString*>(node->payload), "payload"));
+                }
+                EXPECT_EQ(-1, expected);
+            });
 
-        mr::GCHandleFree(strong);
-        s_Root = nullptr;
-        statics.node = nullptr;
-        EXPECT_TRUE(CollectUntilDead(weak, kChain));
-        FreeAll(weak, kChain);
+            mr::GCHandleFree(strong);
+            s_Root = nullptr;
+            statics.node = nullptr;
+            died = CollectUntilDead(weak, kChain);
+            FreeAll(weak, kChain);
+        }
+        EXPECT_TRUE(died) << "three released chains in a row were kept";
     }
 }
 
@@ -221,9 +231,10 @@ __attribute__((noinline)) void MakeFinalizables(int32_t firstId, int count, bool
 }
 
 // Stale words may delay a collection (see CollectUntilDead).
-void CollectAndFinalizeUntil(int finalized)
+// Until the ids first to last were finalized that many times.
+void CollectAndFinalizeUntil(int32_t first, int32_t last, int finalized)
 {
-    for (int attempt = 0; attempt < 5 && TestFinalizerLog::Count() < finalized; ++attempt)
+    for (int attempt = 0; attempt < 5 && TestFinalizerLog::CountBetween(first, last) < finalized; ++attempt)
     {
         RunOnAttachedThread([] {
             for (int i = 0; i < 1000; ++i)
@@ -246,9 +257,9 @@ TEST_F(ManagedRuntime_Heap, FinalizersRunOnTheFinalizerThreadAndTheirExceptionsA
     LogCapture log;
     MakeFinalizablesOnThread(100, 4, true);
     MakeFinalizablesOnThread(200, 8, false);
-    CollectAndFinalizeUntil(12);
+    CollectAndFinalizeUntil(100, 299, 12);
 
-    EXPECT_EQ(12, TestFinalizerLog::Count());
+    EXPECT_EQ(12, TestFinalizerLog::CountBetween(100, 299));
     EXPECT_TRUE(TestFinalizerLog::AllOnFinalizerThread());
     for (int32_t id : {100, 103, 200, 207})
         EXPECT_TRUE(TestFinalizerLog::SawId(id)) << id;
@@ -257,8 +268,8 @@ TEST_F(ManagedRuntime_Heap, FinalizersRunOnTheFinalizerThreadAndTheirExceptionsA
     // The finalizer loop goes on after them.
     TestFinalizerLog::Reset();
     MakeFinalizablesOnThread(300, 2, false);
-    CollectAndFinalizeUntil(2);
-    EXPECT_EQ(2, TestFinalizerLog::Count());
+    CollectAndFinalizeUntil(300, 399, 2);
+    EXPECT_EQ(2, TestFinalizerLog::CountBetween(300, 399));
 }
 
 namespace
@@ -277,8 +288,8 @@ TEST_F(ManagedRuntime_Heap, AClassWithoutAFinalizerOfItsOwnRunsItsBasesFinalizer
     EXPECT_EQ(mr::ClassOf<TestFinalizable>()->finalizer, mr::ClassOf<TestInheritedFinalizable>()->finalizer);
     TestFinalizerLog::Reset();
     MakeInheritedFinalizables(500, 3);
-    CollectAndFinalizeUntil(3);
-    EXPECT_EQ(3, TestFinalizerLog::Count());
+    CollectAndFinalizeUntil(500, 599, 3);
+    EXPECT_EQ(3, TestFinalizerLog::CountBetween(500, 599));
     for (int32_t id : {500, 501, 502})
         EXPECT_TRUE(TestFinalizerLog::SawId(id)) << id;
 }

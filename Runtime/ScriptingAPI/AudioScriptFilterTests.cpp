@@ -103,6 +103,9 @@ protected:
                 DeleteObject(object);
         }
         UninstallScriptAudioFilters();
+        // The shared arrays are sized for this test's kit, which goes with
+        // its manager: the next test's kit makes its own.
+        ScriptAudioBuffers::Release();
         SetIAudio(m_PreviousAudio);
         SetDelayedCallManager(m_PreviousDelayed);
         SetTimeManagerInterface(m_PreviousTime);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/Testing/RuntimeShaderTestSupport.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@ TEST_F(Shaders_RuntimeShader, APathKeepsItsOwnSubShaderOnlyWhenNoEarlierPathUses
 
 TEST_F(Shaders_RuntimeShader, QueueProjectorAndBatchingComeFromTheActiveSubShaderTags)
 {
+    // "geometry" is read in the spelling given here.
+    shadertest::ScopedShaderTagRegistry tags;
     struct Case
     {
         const char* queue;  // null: no QUEUE tag

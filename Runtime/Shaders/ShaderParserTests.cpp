@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/ShaderParserContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Testing/ShadersTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -513,6 +514,8 @@ const GoldenCase kGoldenCases[] = {
 
 TEST(Shaders_TintworkGrammar, GoldenTrees)
 {
+    // Tag values print with the spelling of these texts.
+    shadertest::ScopedShaderTagRegistry tags;
     for (const GoldenCase& c : kGoldenCases)
     {
         EXPECT_EQ(ParseAndDump(c.text), c.dump) << c.name;

@@ -22,6 +22,7 @@ struct CaseInsensitiveLess
 {
     bool operator()(const char* a, const char* b) const { return StrICmp(a, b) < 0; }
 };
+}  // namespace
 
 struct ShaderTagRegistry
 {
@@ -46,6 +47,8 @@ struct ShaderTagRegistry
     }
 };
 
+namespace
+{
 ShaderTagRegistry* s_TagRegistry = nullptr;
 
 ShaderTagRegistry& GetRegistry()
@@ -84,6 +87,13 @@ void DestroyShaderTagRegistry()
 {
     QUARN_DELETE(s_TagRegistry, kMemShader);
     s_TagRegistry = nullptr;
+}
+
+ShaderTagRegistry* ExchangeShaderTagRegistry(ShaderTagRegistry* registry)
+{
+    ShaderTagRegistry* previous = s_TagRegistry;
+    s_TagRegistry = registry;
+    return previous;
 }
 
 int32_t GetShaderTagID(const char* text)

@@ -48,6 +48,12 @@ int32_t GetShaderTagCount();
 // everything.
 void CreateShaderTagRegistry();
 void DestroyShaderTagRegistry();
+// Puts `registry` (null: none yet) in place of the current one and gives the
+// current one back, which the caller then owns. A text keeps the spelling it
+// was first registered with, so a test that reads tag texts back runs on a
+// registry of its own (ScopedShaderTagRegistry in the shaders' test support).
+struct ShaderTagRegistry;
+ShaderTagRegistry* ExchangeShaderTagRegistry(ShaderTagRegistry* registry);
 
 // A render-queue text: "Background" 1000, "Geometry" 2000, "AlphaTest"
 // 2450, "Transparent" 3000, "Overlay" 4000 (any case), optionally followed

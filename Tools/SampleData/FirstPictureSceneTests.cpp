@@ -363,6 +363,11 @@ TEST_F(SampleData_FirstPicture, ScreenTextCentresOnItsAnchorSnapsToPixelsAndScal
 
 TEST_F(SampleData_FirstPicture, TheOffscreenCameraWithOneSpriteSetsItsTargetViewportClearsAndDrawsOneQuad)
 {
+    // A shader pass makes its programs on the device that first draws it, and
+    // the built-in shaders live for the whole program: one frame on the real
+    // device first, so that later tests do not draw with programs the
+    // recording device made.
+    RenderFrame();
     m_Scene.spriteB->GetGameObject().SetActive(false);
     m_Scene.onscreenCamera->GetGameObject().SetActive(false);
     PlayerPrepareRenderers();
@@ -546,6 +551,7 @@ protected:
         ASSERT_NE(m_Audio, nullptr);
         m_Audio->Reset();
         m_Audio->GetSettingsForWriting().sampleRate = kSampleSoundFrequency;
+        m_PreviousAudio = GetManagerContext().GetManager(ManagerContext::kAudioManager);
         GetManagerContext().SetManager(ManagerContext::kAudioManager, m_Audio);
         m_Audio->AwakeFromLoad(kAwakeFromLoadDefault);
         ASSERT_TRUE(m_Audio->IsRunning());
@@ -579,7 +585,7 @@ protected:
             DeleteObject(m_Loop);
         if (m_Audio != nullptr)
         {
-            GetManagerContext().SetManager(ManagerContext::kAudioManager, nullptr);
+            GetManagerContext().SetManager(ManagerContext::kAudioManager, m_PreviousAudio);
             DeleteObject(m_Audio);
         }
         if (TimeManager* time = GetTimeManagerPtr())
@@ -608,6 +614,7 @@ protected:
     FirstPictureScene m_Scene;
     AudioClip* m_Loop = nullptr;
     AudioManager* m_Audio = nullptr;
+    Object* m_PreviousAudio = nullptr;
     FMOD_OUTPUTTYPE m_PreviousOutput = FMOD_OUTPUTTYPE_NONE;
 };
 

@@ -126,6 +126,10 @@ protected:
         // The player reads its Data folder as the current directory.
         SetCurrentDirectoryPath((m_Folder + "/bundle/Data").c_str());
         m_DirectorySet = true;
+        // The sample's quality settings, once loaded, apply their texture
+        // settings to the whole process; they are put back afterwards.
+        m_MipReduction = Texture::GetGlobalMipReduction();
+        m_AnisotropicMode = Texture::GetAnisotropicMode();
     }
 
     void TearDown() override
@@ -151,6 +155,8 @@ protected:
             for (const char* file : kWrittenFiles)
                 manager.CloseFile(file, true);
             ResetCurrentDirectory();
+            Texture::SetAnisotropicMode(m_AnisotropicMode, false);
+            Texture::SetGlobalMipReduction(m_MipReduction, true);
         }
         if (!m_Folder.empty())
         {
@@ -191,6 +197,8 @@ protected:
 
     std::string m_Folder;
     bool m_DirectorySet = false;
+    int m_MipReduction = 0;
+    int m_AnisotropicMode = 0;
 };
 
 TEST_F(SampleData_WrittenData, TheGlobalManagersLoadWithTheSampleSettings)

@@ -12,16 +12,19 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Game/Audio/Testing/AudioFramesTestSupport.h"
 #include "Game/Core/GameServices.h"
 #include "Game/Core/LevelState.h"
+#include "Game/Core/ResourceCache.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Level/LevelBuilder.h"
 #include "Game/Level/LevelExporter.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
+#include "Kits/ManagedRuntime/Testing/StaticFieldTestSupport.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Tools/DataBuilder/LevelDocumentWriter.h"
 
@@ -481,6 +484,10 @@ protected:
         // Before the shared runtime loads "Game.dll".
         EnsureGameLevelRegistered();
         audiotest::AudioFramesTest::SetUp();
+        // The resource caches start empty: prefabs an earlier test cached
+        // are gone with that test's objects.
+        m_ResourceCache.emplace(mr::ClassOf<ResourceCache>(), "instance");
+        m_PrefabCache.emplace(mr::ClassOf<PrefabCache>(), "instance");
         World() = LevelWorld();
         SetGameWorldServices(&WorldTable());
         SetGameVisualServices(&VisualTable());
@@ -507,6 +514,8 @@ protected:
         m_Texts.clear();
         if (QuarnEngine::GameObject* root = QuarnEngine::GameObject::Find(mr::StringFromUtf8(kLevelRootName)))
             QuarnEngine::Object::DestroyImmediate(root, Bool::From(false));
+        m_PrefabCache.reset();
+        m_ResourceCache.reset();
         audiotest::AudioFramesTest::TearDown();
     }
 
@@ -544,6 +553,10 @@ protected:
         TextAsset* asset = static_cast<TextAsset*>(
             ClassRegistry::CreateObject(TextAsset::kClassID, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
         asset->SetScriptText(text.data(), text.size());
+        // Unlike a text read from the bundle, it cannot be read again once
+        // an unload of unused assets takes it: it is kept (hide flag 32,
+        // "don't unload") until the test deletes it.
+        asset->SetHideFlags(asset->GetHideFlags() | 32u);
         m_Texts.push_back(asset->GetInstanceID());
         audiotest::TestResources().resources[path] = asset->GetInstanceID();
     }
@@ -556,5 +569,7 @@ protected:
     }
 
     std::vector<InstanceID> m_Texts;
+    std::optional<mrtest::ScopedEmptyStaticField> m_ResourceCache;
+    std::optional<mrtest::ScopedEmptyStaticField> m_PrefabCache;
 };
 }  // namespace leveltest

@@ -10,6 +10,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/GameCoreAssembly.h"
+#include "Game/Core/SceneLoader.h"
 #include "Game/World/WorldNames.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/BaseLib/BaseLib.h"
@@ -298,6 +299,10 @@ GameplayWorld::~GameplayWorld()
         mr::GCHandleFree(handle);
     }
     m_Listeners.clear();
+    // A scene change the test started ends with it: the scene loader's host,
+    // kept across scene loads, goes with its transition.
+    if (SceneLoader* loader = QuarnEngine::Object::FindFirstObjectOfType<SceneLoader>())
+        QuarnEngine::Object::DestroyImmediate(loader->get_gameObject(), Bool::From(false));
     // Newest first: children before their parents.
     for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
         if (Object* object = Object::IDToPointer(*it))

@@ -95,6 +95,10 @@ struct TestFinalizerLog
     static int Count();
     static bool AllOnFinalizerThread();
     static bool SawId(int32_t id);
+    // Finalizations of the ids first to last (each counted as often as it
+    // ran): a test counts its own objects, whatever earlier tests left for
+    // the collector to find later.
+    static int CountBetween(int32_t first, int32_t last);
 };
 
 // Starts the runtime (once) and loads the test assembly; false on failure.

@@ -4,8 +4,11 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/DebugAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
+#include "Runtime/Core/Memory/TLSAllocator.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -522,33 +525,42 @@ TEST_F(Core_MemoryManager, ConcurrentAllocationAndWrongLabelFreesKeepEveryHeapCo
 
 // A worker scheduled late (at process exit, under load) attaches while the
 // main thread tears the allocators down: it must find them whole or gone,
-// never half destroyed.
+// never half destroyed. The rounds run on a thread that stands in for the
+// main thread: the per-thread slot of the temporary allocators is the
+// process's own, so a round detaching the real main thread would destroy
+// the test program's main-thread stack with it.
 TEST(Core_MemoryManagerLifecycle, ThreadsAttachingWhileTheMainThreadDetachesFindTheAllocatorsWholeOrGone)
 {
-    for (int round = 0; round < 60; ++round)
-    {
-        MemoryManager* manager = new MemoryManager(true);
-        AttachMainThread(manager);
-        std::atomic<bool> go(false);
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 3; ++t)
-            workers.emplace_back([manager, &go] {
-                while (!go.load())
-                    std::this_thread::yield();
-                for (int i = 0; i < 20; ++i)
-                {
-                    manager->AttachThread(16 * 1024);
-                    manager->DetachThread();
-                }
-            });
-        go.store(true);
-        manager->DetachThread();
-        for (std::thread& t : workers)
-            t.join();
-        EXPECT_FALSE(manager->IsActive());
-        EXPECT_EQ(manager->GetRegisteredAllocatorCount(), 0);
-        delete manager;
-    }
+    StackAllocator* const programStack = TLSAllocator<StackAllocator>::GetCurrentThreadAllocator();
+    std::thread([] {
+        Thread::SetMainThreadID();
+        for (int round = 0; round < 60; ++round)
+        {
+            MemoryManager* manager = new MemoryManager(true);
+            AttachMainThread(manager);
+            std::atomic<bool> go(false);
+            std::vector<std::thread> workers;
+            for (int t = 0; t < 3; ++t)
+                workers.emplace_back([manager, &go] {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        manager->AttachThread(16 * 1024);
+                        manager->DetachThread();
+                    }
+                });
+            go.store(true);
+            manager->DetachThread();
+            for (std::thread& t : workers)
+                t.join();
+            EXPECT_FALSE(manager->IsActive());
+            EXPECT_EQ(manager->GetRegisteredAllocatorCount(), 0);
+            delete manager;
+        }
+    }).join();
+    Thread::SetMainThreadID();
+    EXPECT_EQ(TLSAllocator<StackAllocator>::GetCurrentThreadAllocator(), programStack);
 }
 
 TEST(Core_MemoryManagerLifecycle, FallbackHeapIsSafeAcrossThreads)

@@ -1,7 +1,8 @@
 // Test support for the shader area: a texture double, a scope that sets the
 // active colour space the way the player does (loaded player settings and a
 // device that renders sRGB), a scope with a null graphics device, and a
-// scope with a time manager on a test clock. Included by tests only.
+// scope with a time manager on a test clock, and a scope with a tag
+// registry of its own. Included by tests only.
 #pragma once
 
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Player/Services/PlayerSettings.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/TexturePropertySource.h"
 
 #include <cstring>
@@ -165,4 +167,22 @@ inline FastPropertyName Name(const char* text)
 {
     return GetPropertyNameRegistry().Resolve(text);
 }
+// A fresh tag registry (the built-in texts only) while it lives, the
+// process's back afterwards: tag texts read back keep the spelling this scope
+// registered first, whatever earlier tests registered.
+class ScopedShaderTagRegistry
+{
+public:
+    ScopedShaderTagRegistry() : m_Previous(ExchangeShaderTagRegistry(nullptr)) { CreateShaderTagRegistry(); }
+    ~ScopedShaderTagRegistry()
+    {
+        DestroyShaderTagRegistry();
+        ExchangeShaderTagRegistry(m_Previous);
+    }
+    ScopedShaderTagRegistry(const ScopedShaderTagRegistry&) = delete;
+    ScopedShaderTagRegistry& operator=(const ScopedShaderTagRegistry&) = delete;
+
+private:
+    ShaderTagRegistry* m_Previous;
+};
 }  // namespace shadertest
