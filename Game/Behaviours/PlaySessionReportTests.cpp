@@ -202,6 +202,8 @@ TEST_F(Game_PlaySessionReport, WithoutAPersistentFolderTheRecordIsSentButNoLogIs
     report->Begin(3, 1, 0);
     report->FinishRound(2);
     Seen().dataFolder = m_Folder;
+    ASSERT_EQ(Seen().errors.size(), 1u);
+    EXPECT_NE(Seen().errors[0].find("no persistent data folder"), std::string::npos);
     EXPECT_EQ(Requests().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }

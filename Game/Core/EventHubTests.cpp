@@ -8,6 +8,7 @@
 
 #include "Game/Core/EventHub.h"
 #include "Game/Core/Testing/GameCoreTestSupport.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
 
 using System::Collections::Generic::List;
@@ -69,9 +70,23 @@ protected:
         ASSERT_TRUE(loaded);
         Heard().clear();
         Reaction() = nullptr;
-        hub = EventHub::NewHub();
+        UseHub(EventHub::NewHub());
     }
-    void TearDown() override { Reaction() = nullptr; }
+    void TearDown() override
+    {
+        Reaction() = nullptr;
+        UseHub(nullptr);
+    }
+
+    // The fixture lives outside the collector's roots: the hub a test uses
+    // is held by a strong handle meanwhile.
+    void UseHub(EventHub* next)
+    {
+        if (m_HubHandle != 0)
+            mr::GCHandleFree(m_HubHandle);
+        m_HubHandle = next != nullptr ? mr::GCHandleNewStrong(reinterpret_cast<ManagedObject*>(next)) : 0;
+        hub = next;
+    }
 
     static EventListener* Probe(const char* name, std::initializer_list<const char*> types)
     {
@@ -98,6 +113,7 @@ protected:
     }
 
     EventHub* hub = nullptr;
+    uint32_t m_HubHandle = 0;
 };
 
 TEST_F(Game_EventHub, RegistrationsFollowAddsAndRemovesTypeByType)
@@ -186,7 +202,7 @@ TEST_F(Game_EventHub, ChangesDuringADispatchTakeEffectFromTheNextSend)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        hub = EventHub::NewHub();
+        UseHub(EventHub::NewHub());
         EventListener* a = Probe("a", {"Tick"});
         EventListener* b = Probe("b", {"Tick"});
         EventListener* third = Probe("c", {"Tick", "Tock"});

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "Game/Core/LevelState.h"
 #include "Game/Core/SaveManager.h"
 #include "Game/Core/Testing/GameCoreTestSupport.h"
+#include "Kits/ManagedRuntime/Testing/StaticFieldTestSupport.h"
 #include "Tools/DataBuilder/GameTableWriter.h"
 
 namespace savetest
@@ -241,7 +243,10 @@ protected:
         SetGameWorldServices(&FakeWorldServices());
         LoadTables();
 
-        SaveManager::Instance()->data = nullptr;
+        // A save manager of the test's own: what an earlier test's run left
+        // in the process's one (its tree, a file it keeps as it is) is not
+        // this run's.
+        m_SaveManager.emplace(mr::ClassOf<SaveManager>(), "instance");
         LevelStateManager* state = LevelStateManager::Instance();
         state->Reset();
         state->groupCompleted = state->reentry = state->resumeAtCheckpoint = state->firstVisit = Bool::From(false);
@@ -253,9 +258,12 @@ protected:
     void TearDown() override
     {
         SetGameWorldServices(nullptr);
+        m_SaveManager.reset();
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
     }
+
+    std::optional<mrtest::ScopedEmptyStaticField> m_SaveManager;
 
     // A loaded new save (the file written) at a level of the table.
     SaveData* NewSaveAt(int32_t levelId)
