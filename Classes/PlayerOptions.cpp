@@ -45,6 +45,10 @@ const PlayerOptionInfo kOptions[] = {
      "the sample data plays level 101 from beside its enter gate; a touch held right of the hero walks it to level 102"},
     {"audio-capture", PlayerOptionValue::kPath, "PATH", 0, 0, "write the audio mix as WAV when the player ends", nullptr,
      &PlayerOptions::audioCapture},
+    {"log-problems", PlayerOptionValue::kPath, "PATH", 0, 0,
+     "list every error, warning and exception the engine logs there, one line each: its type and its message's first "
+     "line",
+     nullptr, &PlayerOptions::problemLog},
     {"touch-script", PlayerOptionValue::kPath, "PATH", 0, 0,
      "a headless run plays the touch timeline of the file (a step a line: frame finger phase x y)", nullptr,
      &PlayerOptions::touchScript},

@@ -29,6 +29,9 @@ struct PlayerOptions
     std::string audioCapture;
     // The touch timeline file a headless run plays (empty: none).
     std::string touchScript;
+    // Where every error, warning and exception the engine logs is listed,
+    // one line each (PlayerProblemLog.h; empty: nowhere).
+    std::string problemLog;
     // Frames a second of a headless run's fixed frame step (0: the real
     // clock): each frame then advances the engine's clock by exactly 1/N s.
     int frameStep = 0;

@@ -13,6 +13,7 @@
 
 #include "Classes/HeadlessLifeCycle.h"
 #include "Classes/PlayerDisplay.h"
+#include "Classes/PlayerProblemLog.h"
 #include "Classes/QuarnAppController.h"
 #include "Classes/SdlLifeCycle.h"
 #include "Classes/ShellEngineServices.h"
@@ -268,6 +269,16 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
                          error.c_str());
             return kPlayerExitBadCommandLine;
         }
+    }
+    // What goes wrong is listed from the first entry on.
+    struct ProblemLogEnd
+    {
+        ~ProblemLogEnd() { StopPlayerProblemLog(); }
+    } problemLogEnd;
+    if (!options.problemLog.empty() && !StartPlayerProblemLog(options.problemLog))
+    {
+        std::fprintf(stderr, "Quarn: the problem list %s cannot be written\n", options.problemLog.c_str());
+        return kPlayerExitOutputNotWritten;
     }
     // The program entry.
     ShellAutoreleasePool pool;

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "Classes/LifeCycleHost.h"
+#include "Classes/PlayerProblemLog.h"
 #include "Kits/Shell/ShellDownload.h"
 #include "Kits/Shell/ShellWWW.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -211,4 +213,36 @@ TEST(Shell_PlayerProgram, TheShellsMemoryReleaseEndsTheOpenWebRequests)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(done.load());
     ::close(listener);
+}
+
+// The problem list holds the errors, asserts, warnings and exceptions the
+// engine logs, each by its type and its message's first line, and nothing
+// of the plain log; it ends with the run.
+TEST(Shell_PlayerProgram, TheProblemListHoldsEveryErrorWarningAndExceptionByItsFirstLine)
+{
+    char folder[] = "/tmp/quarn-problems-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/problems.txt";
+    ASSERT_TRUE(StartPlayerProblemLog(path));
+    ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook([](int, const char*, va_list) { return 0; });
+    DebugLog("a plain line", 0, "", 0, kLogModeLog, 0);
+    DebugLog("broken\nsecond line", 0, "", 0, kLogModeError, 0);
+    DebugLog("careful", 0, "", 0, kLogModeWarning, 0);
+    std::thread([] { DebugLog("from a worker", 0, "", 0, kLogModeAssert, 0); }).join();
+    DebugLog("thrown", 0, "", 0, 0x20000, 0);
+    StopPlayerProblemLog();
+    DebugLog("after the run", 0, "", 0, kLogModeError, 0);
+    SetConsolePrintHook(previous);
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(nullptr, file);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), file) != nullptr)
+        text += buffer;
+    std::fclose(file);
+    EXPECT_EQ("error: broken\nwarning: careful\nassert: from a worker\nexception: thrown\n", text);
+    EXPECT_FALSE(StartPlayerProblemLog(std::string(folder) + "/no/such/folder/problems.txt"));
+    std::remove(path.c_str());
+    rmdir(folder);
 }

@@ -98,6 +98,35 @@ whole_pngs() {
   ! ls "$1" | grep -v '\.png$' | grep -q . || fail "files left beside the frames: $(ls "$1" | grep -v '\.png$' | head -3)"
 }
 
+# The errors, warnings and exceptions a run of the sample data may log, each
+# by its line in the run's problem list (-log-problems): the sample's sound
+# table lacks the effects the game asks for, its solved holder is no level
+# object, no report endpoint is configured, its loop clip is shorter than
+# the lead time, and its script logs three warnings of its own. Any other
+# line fails the case: the log says only what happened.
+EXPECTED_PROBLEMS='error: LevelController: the solved object is not a level object
+error: SoundPlayer: no effect in the sound table named CarrierStart
+error: SoundPlayer: no effect in the sound table named Footstep
+error: SoundPlayer: no effect in the sound table named HeroActionStart
+error: SoundPlayer: no effect in the sound table named HintShown
+error: SoundPlayer: no effect in the sound table named LevelCompleted
+error: SoundPlayer: no effect in the sound table named ObjectSolved
+error: SoundPlayer: no effect in the sound table named PairShow
+error: SoundPlayer: no effect in the sound table named SavePoint
+error: SoundPlayer: no effect in the sound table named StationArrive
+error: SoundPlayer: no effect in the sound table named Tap
+error: WebRequestHelper: no https report endpoint and constant pair are configured; web requests are off
+warning: Audio: the loop clip is not longer than its lead time: LevelLoop
+warning: SampleScript: a warning through the default logger
+warning: SampleScript: a warning through the script logger
+warning: a warning for the handlers'
+only_expected_problems() {
+  [ -f "$WORK/problems.txt" ] || fail "no problem list written"
+  local unexpected
+  unexpected=$(grep -vxF -f <(printf '%s\n' "$EXPECTED_PROBLEMS") "$WORK/problems.txt")
+  [ -z "$unexpected" ] || fail "unexpected log entries: $unexpected"
+}
+
 startup_lines() {
   has "-> applicationDidFinishLaunching()"
   has "Initialize engine version: 6.2.7x4"
@@ -510,9 +539,10 @@ case "$CASE" in
     # size, a bounded run, the shown frames written as PNG.
     make_data -pack
     mkdir -p "$WORK/frames"
-    play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    play -headless-frames 4 -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
     startup_lines
+    only_expected_problems
     has "Player ran 4 frames, 3 presented"
     [ -f "$WORK/frames/frame3.png" ] || fail "no frame3.png"
     # Image coordinates, origin top-left. The render texture shown by the GUI
@@ -1212,8 +1242,9 @@ PY
     make_data -pack
     mkdir -p "$WORK/frames"
     play_bounded -sample-level -touch-script "$WORK/bundle/level-touches.txt" -frame-step 60 -headless-frames 480 \
-      -frame-output "$WORK/frames/frame%d.png"; status=$?
+      -frame-output "$WORK/frames/frame%d.png" -log-problems "$WORK/problems.txt"; status=$?
     [ $status -eq 0 ] || fail "exit status $status"
+    only_expected_problems
     count "LevelSceneEntry: level 101 built with 26 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
     count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (0.64, 0.64) under the camera" 1

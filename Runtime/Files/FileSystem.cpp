@@ -167,7 +167,7 @@ void FileSystem::MountPlayerDataArchive(const char* mountPoint, const char* arch
         archiveHandler = MountArchiveFileSystem(mountPoint, archivePath);
     if (archiveHandler == nullptr)
     {
-        PrintConsole("Failed to install Player data archive: %s!", archivePath);
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
         return;
     }
 

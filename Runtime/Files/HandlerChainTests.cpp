@@ -116,7 +116,7 @@ TEST_F(Files_HandlerChain, MissingOrUnreadableArchiveLeavesTheLocalRoot)
         ConsoleCapture console;
         const std::string archive = m_Data + "/data.quarn3d";
         fileSystem.MountPlayerDataArchive(m_Data.c_str(), archive.c_str());
-        EXPECT_EQ(console.Get(), "Failed to install Player data archive: " + archive + "!");
+        EXPECT_EQ(console.Get(), "Failed to install Player data archive: " + archive + "!\n");
     }
     EXPECT_EQ(fileSystem.GetRootHandler(), static_cast<FileSystemHandler*>(fileSystem.GetLocalHandler()));
     EXPECT_EQ(fileSystem.GetPlayerDataArchiveHandler(), nullptr);

@@ -199,7 +199,7 @@ TEST_F(Files_ArchiveFileSystem, MountingTwiceAndBadArchivesAreRefused)
         ASSERT_TRUE(archivebuild::WriteArchive(m_Archive, layout, {{"fine", "x"}, {bad, "y"}})) << bad;
         ConsoleCapture console;
         GetFileSystem().MountPlayerDataArchive(m_Data.c_str(), m_Archive.c_str());
-        EXPECT_EQ(console.Get(), "Failed to install Player data archive: " + m_Archive + "!") << bad;
+        EXPECT_EQ(console.Get(), "Failed to install Player data archive: " + m_Archive + "!\n") << bad;
         EXPECT_EQ(GetFileSystem().GetPlayerDataArchiveHandler(), nullptr);
         EXPECT_EQ(GetFileSystem().GetRootHandler(), static_cast<FileSystemHandler*>(GetFileSystem().GetLocalHandler()));
     }
