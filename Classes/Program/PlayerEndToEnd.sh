@@ -341,8 +341,7 @@ case "$CASE" in
     # written, applied and read back at levels 0 and 2, a sprite of its right
     # half, the first picture's SpriteB read and tinted and put back, and a
     # blit of the texture into a render texture read back on the OpenGL ES
-    # device (rows 4 and 11 show its top and bottom halves: the read follows the
-    # device's projection flip, which is on at that point of the player's start).
+    # device, upright (rows 4 and 11 show its bottom and top halves).
     count "SampleScript: a 4 x 4 texture holds 16 pixels, the top-left RGBA(1.000, 0.502, 0.000, 1.000); level 2 holds 1" 1
     count "SampleScript: a run-time sprite at 100 pixels per unit, outer UV (0.5, 0, 1, 1)" 1
     count "SampleScript: SpriteB shows a 16 x 16 sprite of a 16 x 16 texture, flipped False, tinted RGBA(1.000, 0.000, 0.000, 1.000) and back" 1
@@ -350,7 +349,7 @@ case "$CASE" in
     # A playable graph through the director's handles: a generic mixer of two
     # weighted inputs, destroyed (its input goes at the next phase run).
     count "SampleScript: a generic mixer of 2 inputs at weights 0.25 and 0.75; destroyed, the mixer is valid False, its input valid True until the director's next phase" 1
-    count "SampleScript: the blit's read-back rows 4 and 11 are RGBA(1.000, 0.502, 0.000, 1.000) and RGBA(0.000, 0.502, 0.502, 1.000)" 1
+    count "SampleScript: the blit's read-back rows 4 and 11 are RGBA(0.000, 0.502, 0.502, 1.000) and RGBA(1.000, 0.502, 0.000, 1.000)" 1
     # The hero's rig through the skeleton kit: the turn starts and completes
     # with walk queued, walk starts in the next frame with its event key at
     # its start, an unknown name raises, and the rig's mesh is built.
