@@ -209,9 +209,14 @@ DirectorScheduler::~DirectorScheduler()
     while (AtomicNode* node = m_FreeNodeStack->Pop())
         QUARN_FREE(kMemDirector, node);
     DestroyAtomicStack(m_FreeNodeStack);
-    while (AtomicNode* node = m_HandleStack->Pop())
-        QUARN_DELETE(reinterpret_cast<HandleNode*>(node), kMemDirector);
+    // Handle records are never given back (a stale one must keep failing its
+    // version check), so the stack holds only the unused ones: every record
+    // made, handed out or not, is in the table.
+    while (m_HandleStack->Pop() != nullptr) {}
     DestroyAtomicStack(m_HandleStack);
+    for (const HandleNode* node : m_HandleNodes)
+        QUARN_DELETE(const_cast<HandleNode*>(node), kMemDirector);
+    m_HandleNodes.clear();
 }
 
 void DirectorScheduler::ExitPlayMode()

@@ -14,6 +14,8 @@
 #include "Runtime/Animation/Director/Testing/DirectorTestClasses.h"
 #include "Runtime/Animation/Director/Testing/DirectorTestSupport.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 using directortest::DirectorTest;
@@ -258,6 +260,27 @@ TEST_F(Director_Scheduler, HandleRecordsArePrefilledThenMadeAndNeverReused)
     EXPECT_FALSE(scheduler.IsHandleNode(reinterpret_cast<const char*>(spare) + 4));
     EXPECT_FALSE(scheduler.IsHandleNode(nullptr));
     EXPECT_FALSE(scheduler.IsHandleNode(&versions));
+}
+
+TEST_F(Director_Scheduler, GoingAwayFreesEveryHandleRecordHandedOutOrNot)
+{
+    // The director's heap counts its live blocks: a scheduler made and
+    // destroyed again leaves none behind, whether its records stayed on the
+    // free stack, were handed out (and so are never given back) or were made
+    // after the prefilled ones ran out.
+    const BaseAllocator* heap = GetMemoryManager().AllocatorForLabel(kMemDirector);
+    for (int handedOut : {0, 3, kPrefilledHandleNodes + 5})
+    {
+        SCOPED_TRACE(handedOut);
+        DirectorScheduler::Destroy();
+        const int before = heap->LiveBlockCount();
+        DirectorScheduler::Create();
+        for (int i = 0; i < handedOut; ++i)
+            ASSERT_NE(nullptr, DirectorScheduler::Get().AcquireHandleNode());
+        DirectorScheduler::Destroy();
+        EXPECT_EQ(before, heap->LiveBlockCount());
+        DirectorScheduler::Create();
+    }
 }
 
 TEST_F(Director_Scheduler, DestroyingFromScriptTakesTheSubtreeAtTheNextPhaseRunAndLeavesNoLiveHandle)
