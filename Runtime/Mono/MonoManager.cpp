@@ -153,9 +153,16 @@ void ScriptingManager::EnterScriptCache(MonoScriptCache* cache)
     if (cache == nullptr)
         return;
     MutexLock lock(m_ScriptCacheMutex);
+    // A record whose first reference a map took already (this one, or one
+    // that went away) is not entered again.
+    if (cache->inMap.load(std::memory_order_acquire))
+        return;
     MonoScriptCache*& slot = m_ScriptCaches[cache->classKey];
     if (slot == nullptr)
+    {
         slot = cache;
+        cache->inMap.store(true, std::memory_order_release);
+    }
 }
 
 MonoScriptCache* ScriptingManager::DropUnusedScriptCache(const ManagedClass* key)

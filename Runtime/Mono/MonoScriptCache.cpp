@@ -349,7 +349,7 @@ std::string GetScriptTypeErrorMessage(int32_t scriptType, const char* className)
 
 MonoScriptCache::MonoScriptCache()
     : refCount(1), klass(nullptr), methods(kMemScriptManager), scriptType(kScriptTypeNotInitialized), classKey(nullptr),
-      isStateMachineBehaviour(false), sharedBetweenAnimators(false), fieldCommands(nullptr)
+      inMap(false), isStateMachineBehaviour(false), sharedBetweenAnimators(false), fieldCommands(nullptr)
 {
 }
 
@@ -447,6 +447,16 @@ void ReleaseScriptCache(MonoScriptCache* cache)
         FreeScriptCache(cache);
         return;
     }
+    if (left == 1 && !cache->inMap.load(std::memory_order_acquire))
+    {
+        // The last holder of a record no map took: nothing can reach it
+        // any more, so its first reference goes too.
+        if (cache->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreeScriptCache(cache);
+        return;
+    }
+    if (!cache->inMap.load(std::memory_order_acquire))
+        return;
     // Only the map's reference left: the map lets go, which frees it.
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         ReleaseScriptCache(manager->DropUnusedScriptCache(key));

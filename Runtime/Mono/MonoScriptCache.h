@@ -15,7 +15,10 @@
 // of every record it knows (MonoManager.h). Each script asset and each
 // script component that uses a record takes one more with RetainScriptCache
 // and gives it back with ReleaseScriptCache; when only the map's reference
-// is left, the map drops the record and it is freed.
+// is left, the map drops the record and it is freed. A record no map took
+// (built while no scripting manager was registered, or beside the map's own
+// record of its class) keeps its first reference unowned: it is freed when
+// that reference is the only one left.
 //
 // Records are built on the main thread, or on the loading thread while a
 // script component is produced for loading; the map is guarded by its own
@@ -109,6 +112,9 @@ struct MonoScriptCache
     int32_t scriptType;
     // Where the record sits in the scripting manager's map.
     ManagedClass* classKey;
+    // A scripting manager's map took the first reference (set once, under
+    // the map's lock, when the record is entered).
+    std::atomic<bool> inMap;
     // The class derives from the engine's StateMachineBehaviour.
     bool isStateMachineBehaviour;
     // The class carries SharedBetweenAnimatorsAttribute.
@@ -137,7 +143,8 @@ MonoScriptCache* GetOrBuildScriptCache(ManagedClass* klass, Object* context);
 // under its class key when the map has none for it.
 void RetainScriptCache(MonoScriptCache* cache);
 // Gives a reference back; when only the map's is left the map drops the
-// record, which frees it. Null is ignored.
+// record, which frees it, and when only the unowned first reference of a
+// record no map took is left, the record is freed. Null is ignored.
 void ReleaseScriptCache(MonoScriptCache* cache);
 // Frees a record whose count reached 0 (the scripting manager's map uses it
 // when it goes away).

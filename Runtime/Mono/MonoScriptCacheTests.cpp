@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "Runtime/Core/GameObjects/MessageHandler.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/Testing/ScriptTestSupport.h"
 
@@ -282,4 +285,35 @@ TEST_F(Mono_MonoScriptCache, RecordsAreSharedThroughTheMapAndFreedWithTheirLastH
     // The last holder goes: the map lets go too.
     DeleteObject(first);
     EXPECT_EQ(nullptr, m_Manager->FindScriptCache(klass));
+}
+
+TEST_F(Mono_MonoScriptCache, ARecordNoMapTookIsFreedWithItsLastHolder)
+{
+    // The script manager's heap counts its live blocks: a record built while
+    // no scripting manager is registered, or beside the map's own record of
+    // its class, goes when its last holder lets go.
+    const BaseAllocator* heap = GetMemoryManager().AllocatorForLabel(kMemScriptManager);
+    ManagedClass* klass = mr::ClassOf<PlainStartScript>();
+    MonoScript* mapped = MakeScript(klass);
+    MonoScriptCache* inMap = mapped->GetScriptCache();
+    ASSERT_EQ(inMap, m_Manager->FindScriptCache(klass));
+    const int32_t mapCount = inMap->refCount.load();
+    for (bool withManager : {false, true})
+    {
+        SCOPED_TRACE(withManager);
+        if (!withManager)
+            GetManagerContext().SetManager(ManagerContext::kMonoManager, nullptr);
+        const int before = heap->LiveBlockCount();
+        MonoScriptCache* record = MonoScriptCache::Build(klass, kCacheContext);
+        RetainScriptCache(record);
+        RetainScriptCache(record);
+        EXPECT_EQ(3, record->refCount.load());
+        ReleaseScriptCache(record);
+        ReleaseScriptCache(record);
+        EXPECT_EQ(before, heap->LiveBlockCount()) << "the record is freed";
+        GetManagerContext().SetManager(ManagerContext::kMonoManager, m_Manager);
+        // The map's own record stays as it was.
+        EXPECT_EQ(inMap, m_Manager->FindScriptCache(klass));
+        EXPECT_EQ(mapCount, inMap->refCount.load());
+    }
 }
