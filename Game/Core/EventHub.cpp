@@ -49,6 +49,15 @@ GameEvent* GameEvent::New(ManagedString* eventType, ManagedObject* eventData, Ma
     return event;
 }
 
+void EventHub::Finalize(ManagedObject* self)
+{
+    // Nothing reaches the hub any more, so nothing can hold its lock: the
+    // lock is no engine record and goes here, on the finalizer thread.
+    EventHub* hub = static_cast<EventHub*>(self);
+    delete static_cast<std::recursive_mutex*>(hub->lock);
+    hub->lock = nullptr;
+}
+
 EventHub* EventHub::NewHub()
 {
     EventHub* hub = mr::New<EventHub>();
@@ -221,7 +230,7 @@ QUARN_DEFINE_MANAGED_TYPE(EventHub)
 {
     using namespace gamecore;
     typedef EventHub H;
-    builder.Name("", "EventHub").Attributes(kGameSealedClass);
+    builder.Name("", "EventHub").Attributes(kGameSealedClass).Finalizer(&H::Finalize);
     builder.Field("lockObject", &H::lock).Field("registry", &H::registry);
     builder.Statics<EventHubStatics>();
     builder.StaticField("instance", &EventHubStatics::instance);

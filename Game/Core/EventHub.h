@@ -59,7 +59,8 @@ struct GameEvent : ManagedObject
 
 struct EventHub : ManagedObject
 {
-    // The hub's re-entrant lock (a native mutex the hub owns for its life).
+    // The hub's re-entrant lock (a native mutex the hub owns for its life;
+    // the hub's finalizer frees it).
     void* lock;
     // Type text to System.Collections.Generic.List of listeners.
     System::Collections::Generic::Dictionary<ManagedObject*, ManagedObject*>* registry;
@@ -68,6 +69,7 @@ struct EventHub : ManagedObject
     static EventHub* Instance();
     // A hub of its own, apart from the process's one (tools and tests).
     static EventHub* NewHub();
+    static void Finalize(ManagedObject* self);
 
     void AddListener(EventListener* listener);
     void RemoveListener(EventListener* listener);

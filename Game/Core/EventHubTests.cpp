@@ -9,7 +9,14 @@
 #include "Game/Core/EventHub.h"
 #include "Game/Core/Testing/GameCoreTestSupport.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Runtime/Core/Memory/MemoryPoisoning.h"
+
+#if QUARN_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using System::Collections::Generic::List;
 
@@ -281,3 +288,34 @@ TEST_F(Game_EventHub, TheProcessHasOneHubAndPostersSendThroughIt)
     EXPECT_EQ(Heard(), (std::vector<std::string>{"a:Posted"}));
 }
 }  // namespace
+
+TEST_F(Game_EventHub, ACollectedHubTakesItsLockAlong)
+{
+#if QUARN_ADDRESS_SANITIZER
+    // Hubs made on a thread that is gone, watched through weak handles only:
+    // the collector takes them, and the leak checker, told of every block
+    // the collector still holds, finds no lock left behind.
+    constexpr int kHubs = 16;
+    uint32_t handles[kHubs] = {};
+    std::thread([&handles] {
+        ManagedThread* self = mr::ThreadAttach(mr::DomainGet());
+        for (uint32_t& handle : handles)
+            handle = mr::GCHandleNewWeak(EventHub::NewHub());
+        mr::ThreadDetach(self);
+    }).join();
+    int collected = 0;
+    for (int attempt = 0; attempt < 5 && collected == 0; ++attempt)
+    {
+        mr::GCCollectAndFinalize();
+        for (uint32_t handle : handles)
+            collected += mr::GCHandleGetTarget(handle) == nullptr ? 1 : 0;
+    }
+    for (uint32_t handle : handles)
+        mr::GCHandleFree(handle);
+    ASSERT_GT(collected, 0);
+    mr::HeapRegisterWithLeakChecker();
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
+#else
+    GTEST_SKIP() << "not an AddressSanitizer build";
+#endif
+}
