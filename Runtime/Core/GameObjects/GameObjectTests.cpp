@@ -501,6 +501,10 @@ TEST_F(Core_GameObject, ComponentListsVersionMovesWithEveryChangeOfAList)
     LogCapture log;
     go->CheckConsistency();
     EXPECT_NE(GameObject::GetComponentListsVersion(), beforeRepair);
+    // The repair gave the game object the transform it lacked: it goes with
+    // the test's objects.
+    ASSERT_NE(go->GetTransform(), nullptr);
+    Track(go->GetTransform());
 }
 
 // ---------------------------------------------------------------------------
