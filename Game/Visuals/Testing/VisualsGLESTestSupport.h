@@ -3,8 +3,10 @@
 // behind a headless display, Mesa's llvmpipe) and graphics start-up, with
 // the built-in copy shader found by name in the script mapper. Once per
 // program; the harness's screen size is kept. Graphics stay up until the
-// program ends, as they would in the player. Main thread; included by tests
-// and benchmarks only, after GameplayHarness.h.
+// tests of the program have run, as they would in the player, and then go
+// as the player's shut-down takes them (every object, the device, the
+// display). Main thread; included by tests and benchmarks only, after
+// GameplayHarness.h.
 #pragma once
 
 #include <memory>
@@ -44,6 +46,24 @@ inline ShaderAssetDesc InvertingShaderAsset()
 
 inline int SelectVisualsGLES3() { return 3; }
 
+// Takes the engine, its graphics and the display down after the last test,
+// before the program's own clean-ups.
+class VisualsGraphicsStop : public ::testing::Environment
+{
+public:
+    explicit VisualsGraphicsStop(std::unique_ptr<HeadlessDisplayGLES>& display) : m_Display(display) {}
+    void TearDown() override
+    {
+        PlayerCleanup(true);
+        m_Display.reset();
+        if (HasGfxDevice())
+            DestroyGfxDevice();
+    }
+
+private:
+    std::unique_ptr<HeadlessDisplayGLES>& m_Display;
+};
+
 // Empty once graphics are up; otherwise why not (no OpenGL ES context
 // here, ...).
 inline const std::string& StartVisualsGraphics()
@@ -57,6 +77,7 @@ inline const std::string& StartVisualsGraphics()
         if (!s_Display->IsReady())
             return "no OpenGL ES context on this machine";
         s_Display->Install();
+        ::testing::AddGlobalTestEnvironment(new VisualsGraphicsStop(s_Display));
         SetSelectedRenderingAPIQuery(&SelectVisualsGLES3);
         InstallGfxBackendGLES();
         if (HasGfxDevice())

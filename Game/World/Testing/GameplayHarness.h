@@ -22,7 +22,8 @@
 // physics step), then update, coroutines and delayed calls in the player
 // loop's order. Touch positions are screen pixels, origin at the bottom
 // left, as scripts see them. The world's destructor destroys every object
-// the test made.
+// the test made, then the script assets made while it lived (adding a
+// class with no script asset as a component makes one).
 //
 // Main thread only; included by tests and benchmarks only, with
 // GameplayHarnessDefinitions.h included by exactly one file per program.
@@ -149,6 +150,8 @@ private:
     int m_Frame = 0;
     std::unique_ptr<HeadlessHost> m_Host;
     std::vector<int32_t> m_Created;
+    // The script assets there were when the world was made.
+    std::vector<int32_t> m_ScriptsBefore;
     // GC handles of the hub recorders.
     std::vector<uint32_t> m_Listeners;
 };

@@ -4,6 +4,7 @@
 
 #include "Game/World/Testing/GameplayHarness.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -288,6 +290,9 @@ GameplayWorld::GameplayWorld()
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
     QuarnEngine::Random::SetSeed(1);
+    if (ScriptingManager* scripts = GetScriptingManagerPtr())
+        for (const PPtr<MonoScript>& script : scripts->GetScripts())
+            m_ScriptsBefore.push_back(script.GetInstanceID());
 }
 
 GameplayWorld::~GameplayWorld()
@@ -311,6 +316,18 @@ GameplayWorld::~GameplayWorld()
     // A frame lets delayed destructions and script clean-up finish; the
     // touches still down are forgotten.
     PlayerLoop(false, false, nullptr);
+    // Then the script assets made for classes the test added as components
+    // go, the world's behaviours being gone.
+    if (ScriptingManager* scripts = GetScriptingManagerPtr())
+    {
+        std::vector<int32_t> made;
+        for (const PPtr<MonoScript>& script : scripts->GetScripts())
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), script.GetInstanceID()) == m_ScriptsBefore.end())
+                made.push_back(script.GetInstanceID());
+        for (int32_t id : made)
+            if (Object* script = Object::IDToPointer(id))
+                DestroyObjectWithChecks(script, true);
+    }
     StopInputTracking();
     m_Host.reset();
 }

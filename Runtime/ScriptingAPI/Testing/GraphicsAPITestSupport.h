@@ -123,15 +123,21 @@ protected:
         GetManagerContext().SetManager(ManagerContext::kScriptMapper, nullptr);
         SetRendererMaterialServices(m_PreviousServices);
         // Game objects (with their renderers and filters) first, then what
-        // the engine made for the scripts.
-        ScriptingAPITest::TearDown();
+        // the engine made for the scripts. Those are found while the test's
+        // class tables are still in place: the scripting tear-down puts the
+        // program's own back.
+        std::vector<InstanceID> madeForScripts;
         for (int32_t classID : {int32_t(CLASS_Material), int32_t(CLASS_Mesh), int32_t(CLASS_Texture2D)})
         {
             dynamic_array<Object*> left(kMemTempAlloc);
             FindObjectsOfClass(classID, left, true);
             for (Object* object : left)
-                DeleteObject(object);
+                madeForScripts.push_back(object->GetInstanceID());
         }
+        ScriptingAPITest::TearDown();
+        for (InstanceID id : madeForScripts)
+            if (Object* object = Object::IDToPointer(id))
+                DeleteObject(object);
         MeshRenderer::CleanupClass();
         Renderer::CleanupClass();
         DestroyMeshVertexFormatManager();
