@@ -173,6 +173,9 @@ TEST_F(Shell_AppController, ATouchTimelineIsCheckedAgainstTheScreenOnceLaunchedA
             EXPECT_TRUE(caseHost.HasEnded());
             EXPECT_EQ(caseEngine.frames, 0) << "no frame ran";
         }
+        // The test's engine never shuts down: the touches the host made go
+        // as the engine's memory would take them.
+        caseHost.ReleaseEngineMemory();
     }
     if (screen != nullptr)
         ShellDisconnectScreen(screen);

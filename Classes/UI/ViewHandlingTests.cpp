@@ -15,6 +15,7 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/Testing/ViewTestSupport.h"
 #include "Kits/Shell/ShellNotifications.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 
 namespace
@@ -100,7 +101,7 @@ TEST_F(Shell_ViewHandling, MasksOfTheControllers)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->SupportedInterfaceOrientations(), c.mask);
         EXPECT_EQ(static_cast<QuarnFixedOrientationViewController*>(made)->GetFixedOrientation(), c.orientation);
-        delete made;
+        QUARN_DELETE(made, kMemDefault);
     }
     EXPECT_EQ(controller.CreateQuarnViewControllerForOrientation(5), nullptr);
     EXPECT_TRUE(log.Contains("bad UIInterfaceOrientation provided"));

@@ -348,9 +348,12 @@ TEST_F(World_ReparentOnEvent, HandlersComeAndGoAndAnotherDelegateTypeIsRefused)
 
     // A handler of the same signature but another delegate type.
     PieceEventHandler* other = mr::DelegateFromStatic<PieceEventHandler>(&HeardFinished);
+    // A local: GCC 12's undefined-behaviour checks mis-instrument a call
+    // through a member pointer on a member reached through a captured this.
+    ReparentOnEvent* const target = reparent;
     for (auto add : {&ReparentOnEvent::AddFlagRaised, &ReparentOnEvent::AddFinished, &ReparentOnEvent::RemoveFinished})
     {
-        ManagedObject* raised = mrtest::RaisedBy([&] { (reparent->*add)(other); });
+        ManagedObject* raised = mrtest::RaisedBy([&] { (target->*add)(other); });
         EXPECT_EQ(mrtest::ClassNameOf(raised), "InvalidCastException");
     }
     EXPECT_EQ(reparent->flagRaised, nullptr);
