@@ -232,7 +232,8 @@ TEST_F(ScriptingAPI_AudioScriptFilters, AFilterWhoseScriptDoesNotRunPassesTheMix
         for (const LogCapture::Entry& entry : log.Entries())
             errors += entry.message.find("the filter gave up") != std::string::npos ? 1 : 0;
         EXPECT_EQ(errors, c.errors);
-        DeleteObject(filter);
+        // Through the engine's destruction: the game object lets go of it.
+        DestroyObjectWithChecks(filter);
     }
 }
 
@@ -249,7 +250,7 @@ TEST_F(ScriptingAPI_AudioScriptFilters, DestroyingAFilterASourcePlaysStopsTheSou
     ASSERT_TRUE(source->IsPlaying());
     ASSERT_NE(source->GetPlayingDSP(), nullptr);
     EXPECT_EQ(AudioCustomFilter::FromDSP(source->GetPlayingDSP())->GetPlayingSource(), source);
-    DeleteObject(filter);
+    DestroyObjectWithChecks(filter);
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(source->GetPlayingDSP(), nullptr);
 }
