@@ -443,10 +443,12 @@ case "$CASE" in
     count "SampleScript: a screen fade from black started on TweenScreenFade at depth 999999, the traveller's scale is (0.0, 0.0, 0.0)" 1
     count "SampleScript: the screen fade ended at RGBA(0.500, 0.500, 0.500, 0.000), the traveller grew back to (1.0, 1.0, 1.0)" 1
     # The sample's bundle in the streaming assets, streamed through the URL
-    # transport into its load (converted into a "mem:/" archive) and detached
-    # by a frame of the player loop.
+    # transport into its load (converted into a "mem:/" archive), detached
+    # by a frame of the player loop and made a loaded bundle by the preload
+    # manager; the script loads its text asset by name.
     grep -qE '^SampleScript: the streamed bundle came through the URL transport: [1-9][0-9]* bytes fed, detached by the player loop, not cached$' "$OUT" ||
       fail "no streamed bundle line"
+    count 'SampleScript: the streamed bundle'"'"'s asset greeting says "Hello from the streamed bundle."' 1
     lacks "SampleScript: the streamed bundle failed"
     collision=$(grep -nxF "SampleScript: OnCollisionEnter2D: the hero's box meets the 2D ground" "$OUT" | cut -d: -f1)
     landing=$(grep -nxF "SampleScript: the hero lands on the 2D ground" "$OUT" | cut -d: -f1)

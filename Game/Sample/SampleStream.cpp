@@ -2,14 +2,16 @@
 // the streaming assets folder, downloaded through the shell's URL transport
 // (a file URL) and streamed into its bundle load as the bytes arrive. Start
 // begins it; every update asks how it goes, and once the player loop has
-// detached the finished download, prints the bytes fed to the load and
-// whether it was cached, once.
+// detached the finished download and the preload manager has made the
+// bundle, prints the bytes fed to the load, whether it was cached and the
+// text of the bundle's asset "greeting", once.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "ScriptingAPI/Application.h"
+#include "ScriptingAPI/ManagedResources.h"
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 
@@ -18,6 +20,7 @@ namespace
 typedef int32_t SampleStreamStartFunction(const char* url);
 typedef int32_t SampleStreamStateFunction(int32_t handle, int64_t* outBytesFed, char* text, int32_t capacity);
 typedef void SampleStreamReleaseFunction(int32_t handle);
+typedef ManagedObject* SampleStreamAssetFunction(int32_t handle, const char* name);
 
 int32_t s_SampleStream = 0;
 
@@ -53,9 +56,19 @@ void SampleScript::ReportBundleStream()
     if (answer == 0)
         return;
     if (answer > 0)
+    {
         std::printf("SampleScript: the streamed bundle came through the URL transport: %lld bytes fed, detached by the "
                     "player loop, %s\n",
                     static_cast<long long>(fed), text);
+        // The bundle the load made: its text asset, by name.
+        SampleStreamAssetFunction* load = SampleStreamFunction<SampleStreamAssetFunction>("_shellStreamedBundleLoadAsset");
+        auto* greeting = load != nullptr ? static_cast<QuarnEngine::TextAsset*>(load(s_SampleStream, "greeting")) : nullptr;
+        if (greeting != nullptr)
+            std::printf("SampleScript: the streamed bundle's asset greeting says \"%s\"\n",
+                        mr::StringToUtf8(greeting->get_text()).c_str());
+        else
+            std::printf("SampleScript: the streamed bundle has no asset greeting\n");
+    }
     else
         std::printf("SampleScript: the streamed bundle failed: %s\n", text);
     std::fflush(stdout);

@@ -25,6 +25,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -155,6 +156,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUIElement, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_AssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkManager, &RegisterClassFromTable<CLASS_NetworkManager>, nullptr, nullptr, nullptr);

@@ -1,7 +1,8 @@
 // The asset bundle the sample streams from its streaming assets folder:
 // "Data/Raw/sample-stream.bundle", an LZ4-chunked archive (blocks info after
 // the header, as a streamed download reads it) of one serialized file holding
-// the text asset "greeting" ("Hello from the streamed bundle.").
+// the text asset "greeting" ("Hello from the streamed bundle.") and the
+// bundle's record, which names it "assets/greeting.txt".
 #pragma once
 
 #include <string>

@@ -7,11 +7,10 @@
 // them their archive and folder; Unload takes the bundle down with its
 // files.
 //
-// The class has no entry in the player's class registry: nothing but the
-// load operation makes one. It constructs the bundle itself, either under
-// the instance ID of the object stored in the bundle's first file (and reads
-// it from there) or as a fresh run-time object. RegisterClass is for tools
-// and tests that want to make bundles through a registry of their own.
+// The load operation makes the bundle: the object stored in the bundle's
+// first file (read from there, which needs the class in the registry; the
+// player registers it) or, when there is none, a fresh run-time object it
+// constructs itself.
 //
 // Serialized as type "AssetBundle" version 3: m_Name, m_PreloadTable,
 // m_Container (a "map" of "pair" string -> "AssetInfo"), m_MainAsset,
