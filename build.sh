@@ -18,6 +18,7 @@ PACKAGES=(
   libglu1-mesa-dev
   libbox2d-dev
   libssl-dev
+  libenet-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   flex bison
   libsdl2-dev

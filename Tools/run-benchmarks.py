@@ -81,6 +81,11 @@ PAIRS = [
     # Input.GetTouch over ten touches (wrapper, bounds check, copy) against
     # copying the ten 68-byte records.
     ("ScriptingAPIBenchmarks", "BM_Input_GetTouchOverTenTouches", "BM_Input_CopyTouchRecords", 8.0, "time"),
+    # 10,000 reliable ordered messages between two loopback peers through
+    # the network kit (service threads, the arrival queue) against the same
+    # messages between two plain ENet hosts serviced on one thread; both in
+    # processor time of the whole process, so the kit's threads count.
+    ("NetKitBenchmarks", "BM_NetKit_ReliableMessages10000/process_time", "BM_ENet_ReliableMessages10000/process_time", 3.0, "time"),
     # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
     # depth lists, write-back parents first, transform messages switched
     # off) against the library's step of the same world and a plain loop

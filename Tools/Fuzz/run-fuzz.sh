@@ -81,6 +81,8 @@ max_len_of() {
         SceneLoadFuzz) echo 8192 ;;
         # Timelines of a few hundred steps.
         TouchTimelineFuzz) echo 16384 ;;
+        # Network packets: a message, a call or a host list of a few KiB.
+        NetPacketFuzz) echo 8192 ;;
         # Sample banks from the writer's seeds: a few KiB each.
         SampleBankFuzz) echo 65536 ;;
         *) echo 65536 ;;

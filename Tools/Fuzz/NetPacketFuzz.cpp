@@ -1,0 +1,298 @@
+// libFuzzer target for what arrives from a peer: the first byte picks the
+// reader, the rest is the packet.
+//
+//   0  typed reads through the bit stream, driven by the packet's first
+//      eight bytes (bools, integers, floats, bit runs, aligned bytes, skips)
+//   1  one compressed string, then a second round trip of what was decoded
+//   2  a call by name through the handle step (the handler reads its
+//      arguments back)
+//   3  the database's table reply, then a second round trip
+//   4  a database request (75, 76, 77) with the three header bytes
+//
+// Whatever the bytes, no read passes the end (a failed read leaves the
+// position where it was), a decoded string is at most 4,096 bytes, and
+// whatever is accepted writes back to what reads the same again.
+//
+// Built and run by run-fuzz.sh.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Kits/Net/NetBitStream.h"
+#include "Kits/Net/NetLightweightDatabase.h"
+#include "Kits/Net/NetPeer.h"
+#include "Kits/Net/NetStringCompressor.h"
+#include "Tools/Fuzz/FuzzSupport.h"
+
+using namespace fuzzsupport;
+using namespace RakNet;
+
+namespace
+{
+enum Mode : uint8_t
+{
+    kModeBitStream,
+    kModeString,
+    kModeCall,
+    kModeTable,
+    kModeRequest,
+    kModeCount
+};
+
+std::vector<uint8_t> Seed(Mode mode, const BitStream& stream)
+{
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(mode)};
+    const std::string data = stream.ToByteString();
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+int WriteSeeds(const char* folder)
+{
+    const std::string at = folder;
+    int written = 0;
+    {
+        BitStream stream;
+        const uint8_t ops[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        stream.Write(ops, sizeof(ops));
+        stream.Write(true);
+        stream.Write(static_cast<uint32_t>(123456));
+        stream.Write(2.5f);
+        written += WriteSeedFile(at + "/seed-bitstream", Seed(kModeBitStream, stream)) ? 1 : 0;
+    }
+    {
+        BitStream stream;
+        StringCompressor::Instance()->EncodeString("Quarn multiplayer test", 256, &stream);
+        written += WriteSeedFile(at + "/seed-string", Seed(kModeString, stream)) ? 1 : 0;
+    }
+    {
+        BitStream arguments;
+        arguments.Write(static_cast<int32_t>(5));
+        arguments.Write(true);
+        BitStream stream;
+        const Time stamp = 1000;
+        RakPeerInterface::WriteRPC(&stream, "__RPCNetworkInstantiate", &arguments, &stamp);
+        written += WriteSeedFile(at + "/seed-call", Seed(kModeCall, stream)) ? 1 : 0;
+    }
+    {
+        DataStructures::Table table;
+        table.AddColumn("Game name", DataStructures::Table::STRING);
+        table.AddColumn("Port", DataStructures::Table::NUMERIC);
+        table.AddColumn("IP address", DataStructures::Table::BINARY);
+        DataStructures::Table::Row* row = table.AddRow(3);
+        row->cells[0].Set(std::string("game"));
+        row->cells[1].Set(25000.0);
+        const unsigned char block[16] = {'1', '2', '7', '.', '0', '.', '0', '.', '1'};
+        row->cells[2].Set(block, sizeof(block));
+        BitStream stream;
+        TableSerializer::SerializeTable(table, &stream);
+        written += WriteSeedFile(at + "/seed-table", Seed(kModeTable, stream)) ? 1 : 0;
+    }
+    {
+        LightweightDatabaseClient client;
+        const unsigned char header[3] = {2, 0, 0};
+        client.SetRequestHeader(header, 3);
+        DatabaseCellUpdate cell;
+        cell.columnName = "Game name";
+        cell.columnType = DataStructures::Table::STRING;
+        cell.cellValue.Set(std::string("game"));
+        BitStream stream;
+        client.WriteUpdateRow(&stream, "type", RUM_UPDATE_OR_ADD_ROW, true, 4, &cell, 1);
+        written += WriteSeedFile(at + "/seed-request", Seed(kModeRequest, stream)) ? 1 : 0;
+    }
+    return written;
+}
+
+void CheckStillInside(const BitStream& stream)
+{
+    if (stream.GetReadOffset() > stream.GetNumberOfBitsUsed())
+        Fail("a read went past the end of the stream");
+}
+
+void FuzzBitStream(const uint8_t* data, size_t size)
+{
+    if (size < 8)
+        return;
+    BitStream stream(data + 8, size - 8, false);
+    for (int round = 0; round < 4; ++round)
+    {
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const BitSize_t before = stream.GetReadOffset();
+            bool read = false;
+            const uint8_t op = data[i];
+            switch (op % 10)
+            {
+                case 0: { bool v; read = stream.Read(v); break; }
+                case 1: { uint8_t v; read = stream.Read(v); break; }
+                case 2: { int16_t v; read = stream.Read(v); break; }
+                case 3: { uint32_t v; read = stream.Read(v); break; }
+                case 4: { int64_t v; read = stream.Read(v); break; }
+                case 5: { float v; read = stream.Read(v); break; }
+                case 6: { double v; read = stream.Read(v); break; }
+                case 7:
+                {
+                    unsigned char bits[32];
+                    read = stream.ReadBits(bits, op / 10 + 1, (op & 1) != 0);
+                    break;
+                }
+                case 8:
+                {
+                    unsigned char bytes[32];
+                    read = stream.ReadAlignedBytes(bytes, op / 10 % 32);
+                    break;
+                }
+                default:
+                    read = stream.IgnoreBits(op / 10);
+                    break;
+            }
+            if (!read && stream.GetReadOffset() != before)
+                Fail("a failed read moved the read position");
+            CheckStillInside(stream);
+        }
+    }
+    // The rest copied bit-exact into another stream reads the same.
+    const BitSize_t left = stream.GetNumberOfUnreadBits();
+    BitStream copy;
+    BitStream source(data + 8, size - 8, false);
+    source.SetReadOffset(stream.GetReadOffset());
+    copy.Write(source);
+    if (copy.GetNumberOfBitsUsed() != left)
+        Fail("the copy of the remaining bits has another length");
+    for (BitSize_t bit = 0; bit < left; ++bit)
+    {
+        bool a = false, b = false;
+        stream.Read(a);
+        copy.Read(b);
+        if (a != b)
+            Fail("the copy of the remaining bits differs");
+    }
+}
+
+void FuzzString(const uint8_t* data, size_t size)
+{
+    BitStream stream(data, size, false);
+    std::string text;
+    if (!StringCompressor::Instance()->DecodeString(&text, StringCompressor::kMaximumCharacters, &stream))
+    {
+        if (!text.empty() || stream.GetReadOffset() != 0)
+            Fail("a refused string kept something or moved the read position");
+        return;
+    }
+    if (text.size() > StringCompressor::kMaximumCharacters)
+        Fail("a decoded string is longer than 4,096 bytes");
+    BitStream again;
+    StringCompressor::Instance()->EncodeString(text, StringCompressor::kMaximumCharacters, &again);
+    std::string back;
+    if (!StringCompressor::Instance()->DecodeString(&back, StringCompressor::kMaximumCharacters, &again) || back != text)
+        Fail("a decoded string does not round trip");
+}
+
+struct CallLog
+{
+    bool called = false;
+};
+
+void ReadArguments(RPCParameters* parameters)
+{
+    static_cast<CallLog*>(parameters->userData)->called = true;
+    BitStream arguments(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    arguments.SetWriteOffset(parameters->numberOfBitsOfData);
+    for (;;)
+    {
+        uint32_t value;
+        if (!arguments.Read(value))
+            break;
+    }
+    CheckStillInside(arguments);
+}
+
+void FuzzCall(const uint8_t* data, size_t size)
+{
+    static RakPeerInterface* peer = nullptr;
+    static CallLog log;
+    if (peer == nullptr)
+    {
+        peer = RakPeerInterface::GetInstance();
+        for (const char* name : {"__RPCNetworkInstantiate", "__RPCNetworkDestroy", "__RPCReceiveViewIDBatch",
+                                 "__RPCRequestViewIDBatch", "A"})
+            peer->RegisterAsRemoteProcedureCall(name, &ReadArguments, &log);
+    }
+    log.called = false;
+    const char* error = peer->HandleRPCPacket(data, size, SystemAddress("127.0.0.1", 1));
+    if ((error == nullptr) != log.called)
+        Fail("the handle step's answer disagrees with whether the handler ran");
+}
+
+void FuzzTable(const uint8_t* data, size_t size)
+{
+    BitStream stream(data, size, false);
+    DataStructures::Table table;
+    if (!TableSerializer::DeserializeTable(&stream, &table))
+    {
+        if (!table.GetColumns().empty() || !table.GetRows().empty())
+            Fail("a refused table kept columns or rows");
+        return;
+    }
+    BitStream again;
+    TableSerializer::SerializeTable(table, &again);
+    DataStructures::Table back;
+    if (!TableSerializer::DeserializeTable(&again, &back) || back.GetRows().size() != table.GetRows().size() ||
+        back.GetColumns().size() != table.GetColumns().size())
+        Fail("an accepted table does not round trip");
+    for (size_t r = 0; r < table.GetRows().size(); ++r)
+        for (size_t c = 0; c < table.GetColumns().size(); ++c)
+        {
+            const DataStructures::Table::Cell& a = table.GetRows()[r].cells[c];
+            const DataStructures::Table::Cell& b = back.GetRows()[r].cells[c];
+            // NaN never equals itself: compare the numbers' bits.
+            if (a.isEmpty != b.isEmpty || a.c != b.c || std::memcmp(&a.i, &b.i, sizeof(double)) != 0)
+                Fail("an accepted table's cells do not round trip");
+        }
+}
+
+void FuzzRequest(const uint8_t* data, size_t size)
+{
+    BitStream stream(data, size, false);
+    DatabaseRequest request;
+    LightweightDatabaseClient::ReadRequest(&stream, 3, &request);
+    CheckStillInside(stream);
+    if (request.columnNames.size() > 255 || request.filters.size() > 255 || request.rowIds.size() > 255 ||
+        request.cells.size() > 255)
+        Fail("a request holds more entries than its 8-bit count allows");
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartTarget(nullptr, &WriteSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > kMaximumPacketBytes)
+        return 0;
+    const uint8_t* packet = data + 1;
+    const size_t length = size - 1;
+    switch (data[0] % kModeCount)
+    {
+        case kModeBitStream:
+            FuzzBitStream(packet, length);
+            break;
+        case kModeString:
+            FuzzString(packet, length);
+            break;
+        case kModeCall:
+            FuzzCall(packet, length);
+            break;
+        case kModeTable:
+            FuzzTable(packet, length);
+            break;
+        case kModeRequest:
+            FuzzRequest(packet, length);
+            break;
+    }
+    return 0;
+}
