@@ -86,6 +86,9 @@ PAIRS = [
     # messages between two plain ENet hosts serviced on one thread; both in
     # processor time of the whole process, so the kit's threads count.
     ("NetKitBenchmarks", "BM_NetKit_ReliableMessages10000/process_time", "BM_ENet_ReliableMessages10000/process_time", 3.0, "time"),
+    # Delta-packing the state of 1,000 transforms of which 10 changed, each
+    # against its last image, against packing all 1,000 plainly.
+    ("NetworkBenchmarks", "BM_StatePacker_Delta1000Transforms10Changed", "BM_StatePacker_Plain1000Transforms", 1.0, "time"),
     # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
     # depth lists, write-back parents first, transform messages switched
     # off) against the library's step of the same world and a plain loop

@@ -47,6 +47,25 @@ BitStream::BitStream(const unsigned char* data, size_t lengthInBytes, bool copyD
     m_WriteOffset = static_cast<BitSize_t>(lengthInBytes * 8);
 }
 
+BitStream::BitStream(BitStream&& other) noexcept : BitStream()
+{
+    if (other.m_Data == other.m_Inline)
+        std::memcpy(m_Inline, other.m_Inline, other.GetNumberOfBytesUsed());
+    else
+    {
+        m_Data = other.m_Data;
+        m_CapacityBytes = other.m_CapacityBytes;
+        m_Owned = other.m_Owned;
+    }
+    m_WriteOffset = other.m_WriteOffset;
+    m_ReadOffset = other.m_ReadOffset;
+    other.m_Data = other.m_Inline;
+    other.m_CapacityBytes = sizeof(other.m_Inline);
+    other.m_Owned = true;
+    other.m_WriteOffset = 0;
+    other.m_ReadOffset = 0;
+}
+
 BitStream::~BitStream()
 {
     if (m_Owned && m_Data != m_Inline)

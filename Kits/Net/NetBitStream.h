@@ -39,6 +39,8 @@ public:
 
     BitStream(const BitStream&) = delete;
     BitStream& operator=(const BitStream&) = delete;
+    // The other stream is left empty.
+    BitStream(BitStream&& other) noexcept;
 
     // Empties the stream: nothing written, nothing read.
     void Reset();

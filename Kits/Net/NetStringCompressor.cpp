@@ -28,15 +28,15 @@ void FillWeights(uint32_t* weights)
         weights[static_cast<unsigned char>(letters[i])] = letterWeights[i];
         weights[static_cast<unsigned char>(letters[i] - 'a' + 'A')] = letterWeights[i] / 8 + 8;
     }
-    weights[' '] = 1800;
+    weights[static_cast<unsigned char>(' ')] = 1800;
     for (int d = '0'; d <= '9'; ++d)
         weights[d] = 120;
-    weights['.'] = 160;
-    weights[','] = 60;
-    weights['_'] = 40;
-    weights['-'] = 40;
-    weights[':'] = 30;
-    weights['/'] = 30;
+    weights[static_cast<unsigned char>('.')] = 160;
+    weights[static_cast<unsigned char>(',')] = 60;
+    weights[static_cast<unsigned char>('_')] = 40;
+    weights[static_cast<unsigned char>('-')] = 40;
+    weights[static_cast<unsigned char>(':')] = 30;
+    weights[static_cast<unsigned char>('/')] = 30;
 }
 }  // namespace
 

@@ -8,12 +8,16 @@
 //      arguments back)
 //   3  the database's table reply, then a second round trip
 //   4  a database request (75, 76, 77) with the three header bytes
+//   5  the state packer: eight value kinds from the packet's first bytes,
+//      read plainly and against a previous image (its length in the next
+//      two bytes, then the image), then written back and read again
 //
 // Whatever the bytes, no read passes the end (a failed read leaves the
 // position where it was), a decoded string is at most 4,096 bytes, and
 // whatever is accepted writes back to what reads the same again.
 //
 // Built and run by run-fuzz.sh.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,6 +27,9 @@
 #include "Kits/Net/NetLightweightDatabase.h"
 #include "Kits/Net/NetPeer.h"
 #include "Kits/Net/NetStringCompressor.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Network/NetworkStatePacker.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 using namespace fuzzsupport;
@@ -37,6 +44,7 @@ enum Mode : uint8_t
     kModeCall,
     kModeTable,
     kModeRequest,
+    kModeStatePacker,
     kModeCount
 };
 
@@ -100,6 +108,32 @@ int WriteSeeds(const char* folder)
         BitStream stream;
         client.WriteUpdateRow(&stream, "type", RUM_UPDATE_OR_ADD_ROW, true, 4, &cell, 1);
         written += WriteSeedFile(at + "/seed-request", Seed(kModeRequest, stream)) ? 1 : 0;
+    }
+    {
+        // Kinds 0-7, an empty previous image, then the values.
+        BitStream stream;
+        const uint8_t kinds[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        stream.Write(kinds, sizeof(kinds));
+        stream.Write(static_cast<uint16_t>(0));
+        dynamic_array<uint8_t> image;
+        NetworkStatePacker packer(&stream, &image, nullptr, 0, false);
+        bool flag = true;
+        char letter = 'x';
+        int16_t small = 3;
+        int32_t number = 70000;
+        float speed = 1.5f;
+        Vector3f position(1.0f, 2.0f, 3.0f);
+        NetworkViewID view = NetworkViewID::Allocated(120);
+        std::string name = "hero";
+        packer.Serialize(flag);
+        packer.Serialize(letter);
+        packer.Serialize(small);
+        packer.Serialize(number);
+        packer.Serialize(speed, 0.00001f);
+        packer.Serialize(position, 0.00001f);
+        packer.Serialize(view);
+        packer.Serialize(name);
+        written += WriteSeedFile(at + "/seed-packer", Seed(kModeStatePacker, stream)) ? 1 : 0;
     }
     return written;
 }
@@ -262,6 +296,86 @@ void FuzzRequest(const uint8_t* data, size_t size)
         request.cells.size() > 255)
         Fail("a request holds more entries than its 8-bit count allows");
 }
+// One value of each kind, serialised by kind number.
+struct PackedValues
+{
+    bool flag = false;
+    char letter = 0;
+    int16_t small = 0;
+    int32_t number = 0;
+    float speed = 0;
+    Vector3f position = Vector3f(0, 0, 0);
+    Quaternionf rotation = Quaternionf(0, 0, 0, 1);
+    NetworkViewID view;
+    std::string name;
+
+    void Serialize(NetworkStatePacker& packer, uint8_t kind)
+    {
+        switch (kind % 9)
+        {
+            case 0: packer.Serialize(flag); break;
+            case 1: packer.Serialize(letter); break;
+            case 2: packer.Serialize(small); break;
+            case 3: packer.Serialize(number); break;
+            case 4: packer.Serialize(speed, 0.00001f); break;
+            case 5: packer.Serialize(position, 0.00001f); break;
+            case 6: packer.Serialize(view); break;
+            case 7: packer.Serialize(name); break;
+            default: packer.Serialize(rotation, 0.0001f); break;
+        }
+    }
+};
+
+void FuzzStatePacker(const uint8_t* data, size_t size)
+{
+    if (size < 10)
+        return;
+    const uint8_t* kinds = data;
+    const size_t imageLength = std::min<size_t>((data[8] << 8) | data[9], size - 10);
+    const uint8_t* image = data + 10;
+    const uint8_t* packet = image + imageLength;
+    const size_t packetLength = size - 10 - imageLength;
+
+    // Plain reads: whatever the bytes, nothing passes the end.
+    {
+        BitStream stream(packet, packetLength, false);
+        NetworkStatePacker reader(&stream, true);
+        PackedValues values;
+        for (int i = 0; i < 8; ++i)
+            values.Serialize(reader, kinds[i]);
+        CheckStillInside(stream);
+        if (values.name.size() > static_cast<size_t>(NetworkStatePacker::kMaximumStringBytes))
+            Fail("a plain string read is longer than 4,096 bytes");
+    }
+    // Delta reads against the previous image build a new image; writing
+    // the values read against the same image and reading that again gives
+    // the same values and the same image.
+    BitStream stream(packet, packetLength, false);
+    dynamic_array<uint8_t> readImage;
+    NetworkStatePacker reader(&stream, &readImage, image, static_cast<int>(imageLength), true);
+    PackedValues values;
+    for (int i = 0; i < 8; ++i)
+        values.Serialize(reader, kinds[i]);
+    CheckStillInside(stream);
+
+    BitStream rewritten;
+    dynamic_array<uint8_t> writtenImage;
+    NetworkStatePacker writer(&rewritten, &writtenImage, image, static_cast<int>(imageLength), false);
+    PackedValues copy = values;
+    for (int i = 0; i < 8; ++i)
+        copy.Serialize(writer, kinds[i]);
+    BitStream again(rewritten.GetData(), rewritten.GetNumberOfBytesUsed(), false);
+    dynamic_array<uint8_t> againImage;
+    NetworkStatePacker rereader(&again, &againImage, image, static_cast<int>(imageLength), true);
+    PackedValues back;
+    for (int i = 0; i < 8; ++i)
+        back.Serialize(rereader, kinds[i]);
+    if (!rereader.NoError())
+        Fail("values written by the packer do not read back");
+    if (writtenImage.size() != againImage.size() ||
+        !std::equal(writtenImage.begin(), writtenImage.end(), againImage.begin()))
+        Fail("the reader's image differs from the writer's");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -292,6 +406,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case kModeRequest:
             FuzzRequest(packet, length);
+            break;
+        case kModeStatePacker:
+            FuzzStatePacker(packet, length);
             break;
     }
     return 0;
