@@ -28,6 +28,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/Preferences.h"
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
+#include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Core/Transform/TransformSceneInterface.h"
@@ -96,7 +97,6 @@ const char kHalosFlares[] = "halos and lens flares";
 const char kShadows[] = "shadows";
 const char kPlugins[] = "native plug-ins";
 const char kProcedural[] = "procedural materials";
-const char kCanvas[] = "the UI canvas";
 const char kModules[] = "the engine module list";
 const char kNetworking[] = "the legacy networking";
 const char kLogEvent[] = "the scripts' log message event";
@@ -240,7 +240,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetQualityLevelUploadSettings() != nullptr),
     NOT_BUILT_UNASKED("SetRPCMethodCallback", kNetworking),
-    NOT_BUILT_UNASKED("SetRectTransformScriptingInterface", kCanvas),
+    INSTALLED("SetRectTransformScriptingInterface", "Runtime/Player/PlayerScriptingServices.cpp",
+              GetRectTransformScriptingInterface() != nullptr),
     NOT_BUILT_UNASKED("SetRegisterStaticModulesFunction", kModules),
     INSTALLED("SetRenderObjectMessageServices", "Runtime/Player/PlayerCameraServices.cpp",
               GetRenderObjectMessageServices() != nullptr),
@@ -301,7 +302,8 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("SetShellWWWEngineCallbacks", kWebRequests, GetShellWWWEngineCallbacks() != nullptr),
     INSTALLED("SetSkinningPoseCallback", "Runtime/Animation/Animator/AnimatorModule.cpp",
               GetSkinningPoseCallback() != nullptr),
-    NOT_BUILT_UNASKED("SetSpriteFitInterface", kCanvas),
+    INSTALLED("SetSpriteFitInterface", "Runtime/Meshes/SpriteRenderer/SpriteRenderer.cpp",
+              GetSpriteFitInterface() != nullptr),
     INSTALLED("SetSpritePhysicsOutlineInterface", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",
               GetSpritePhysicsOutlineInterface() != nullptr),
     INSTALLED("SetSpriteRenderDataInvalidator", "Runtime/Meshes/SpriteRenderer/Sprite.cpp",

@@ -344,12 +344,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Transform)
     QUARN_INTERNAL_CALL_METHOD("IsChildOf", &T::IsChildOf, kPublic);
     QUARN_INTERNAL_CALL_METHOD("GetChild", &T::GetChild, kPublic);
 }
-QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectTransform)
-{
-    builder.Name("QuarnEngine", "RectTransform").Base<Transform>().Attributes(kSealedClass);
-    builder.Method("SendReapplyDrivenProperties", &MissingBody<"QuarnEngine.RectTransform::SendReapplyDrivenProperties", void, RectTransform*>,
-                   kInternalStatic);
-}
+// QuarnEngine.RectTransform is described in ManagedRectTransform.cpp.
 // QuarnEngine.Camera is described in ManagedCamera.cpp.
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Animator)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "ScriptingAPI/ManagedPlayables.h"
 #include "ScriptingAPI/MathValues.h"
 
@@ -440,7 +441,82 @@ struct Transform : Component
     Bool IsChildOf(Transform* parent);
     Transform* GetChild(int32_t index);
 };
-struct RectTransform : Transform {};
+// Axis and edge numbers of the rect transform's layout helpers.
+enum class RectAxis : int32_t
+{
+    Horizontal = 0,
+    Vertical = 1,
+};
+enum class RectEdge : int32_t
+{
+    Left = 0,
+    Right = 1,
+    Top = 2,
+    Bottom = 3,
+};
+
+// The transform of UI objects: anchors, pivot and size in the parent's
+// rectangle (ManagedRectTransform.h). Every layout value is read and written
+// through its own internal call, in the order the helpers name them; the
+// native setters leave a nearly equal value alone.
+struct RectTransform : Transform
+{
+    // The listeners the engine tells that a rect transform's driven
+    // properties must be applied again.
+    struct DrivenPropertiesHandler : mr::DelegateOf<void, RectTransform*> {};
+    struct Statics
+    {
+        DrivenPropertiesHandler* drivenPropertyListeners;
+    };
+
+    Rect get_rect();
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
+    Vector2 get_pivot();
+    void set_pivot(Vector2 value);
+    // Moves the lower-left (upper-right) corner to the value relative to its
+    // anchor, keeping the opposite corner.
+    void set_minCornerOffset(Vector2 value);
+    void set_maxCornerOffset(Vector2 value);
+    // The rectangle's corners (xMin, yMin), (xMin, yMax), (xMax, yMax),
+    // (xMax, yMin) into elements 0-3, local or world; an array that is null
+    // or shorter than 4 logs an error and is left alone.
+    void FillLocalCornerPoints(ManagedArrayOf<Vector3>* corners);
+    void FillWorldCornerPoints(ManagedArrayOf<Vector3>* corners);
+    // Anchors the element to one edge of its parent at an inset and size;
+    // an edge other than Right, Top and Bottom acts as Left.
+    void PlaceAgainstParentEdge(RectEdge edge, float inset, float size);
+    // The size along the axis under the current anchors.
+    void SetSizeKeepingAnchors(RectAxis axis, float size);
+    // The parent's rectangle size when the parent is exactly a RectTransform
+    // and alive, else (0, 0).
+    Vector2 GetParentRectSize();
+
+    static void add_drivenPropertyListeners(DrivenPropertiesHandler* handler);
+    static void remove_drivenPropertyListeners(DrivenPropertiesHandler* handler);
+    // The engine's call (by name): tells the listeners, when there are any.
+    static void SendReapplyDrivenProperties(RectTransform* driven);
+
+    // --- Internal calls ---
+
+    void INTERNAL_get_rect(Rect& value);
+    void INTERNAL_get_anchorMin(Vector2& value);
+    void INTERNAL_set_anchorMin(Vector2& value);
+    void INTERNAL_get_anchorMax(Vector2& value);
+    void INTERNAL_set_anchorMax(Vector2& value);
+    void INTERNAL_get_anchoredPosition(Vector2& value);
+    void INTERNAL_set_anchoredPosition(Vector2& value);
+    void INTERNAL_get_sizeDelta(Vector2& value);
+    void INTERNAL_set_sizeDelta(Vector2& value);
+    void INTERNAL_get_pivot(Vector2& value);
+    void INTERNAL_set_pivot(Vector2& value);
+};
 struct RenderTexture;
 // Whether a 3D ray cast meets trigger colliders: as the physics settings say,
 // never, or always.
@@ -1144,6 +1220,9 @@ QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::ScriptableObject);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::StateMachineBehaviour);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Transform);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectTransform);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectTransform::DrivenPropertiesHandler);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectAxis);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RectEdge);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Camera);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::QueryTriggerInteraction);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Animator);

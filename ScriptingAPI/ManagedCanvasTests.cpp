@@ -15,8 +15,6 @@ using QuarnEngine::Camera;
 using QuarnEngine::Canvas;
 using QuarnEngine::CanvasGroup;
 using QuarnEngine::CanvasRenderer;
-using QuarnEngine::Material;
-using QuarnEngine::Texture;
 
 namespace
 {
@@ -26,37 +24,10 @@ std::vector<std::string>& CanvasJournal()
     return journal;
 }
 
-// --- Stand-ins of the canvas natives: one renderer's state ---
+// --- Stand-in of the canvas group's native ---
 
-int32_t s_MaterialCount = 0;
 Bool s_BlocksRaycasts = Bool::From(true);
 
-int32_t StandInGetMaterialCount(CanvasRenderer*) { return s_MaterialCount; }
-void StandInSetMaterialCount(CanvasRenderer*, int32_t value)
-{
-    s_MaterialCount = value;
-    CanvasJournal().push_back("materialCount=" + std::to_string(value));
-}
-void StandInSetMaterial(CanvasRenderer*, Material* material, int32_t index)
-{
-    CanvasJournal().push_back(std::string("SetMaterial ") + (material != nullptr ? "material" : "null") + " " +
-                              std::to_string(index));
-}
-void StandInSetTexture(CanvasRenderer*, Texture* texture)
-{
-    CanvasJournal().push_back(std::string("SetTexture ") + (texture != nullptr ? "texture" : "null"));
-}
-void StandInSplit(ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*,
-                  ManagedObject*)
-{
-    CanvasJournal().push_back("split");
-}
-void StandInIndices(ManagedObject*, ManagedObject*) { CanvasJournal().push_back("indices"); }
-void StandInCreate(ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*, ManagedObject*,
-                   ManagedObject*, ManagedObject* indices)
-{
-    CanvasJournal().push_back(indices != nullptr ? "create with indices" : "create");
-}
 Bool StandInBlocksRaycasts(CanvasGroup*) { return s_BlocksRaycasts; }
 
 // --- Will-render handlers ---
@@ -93,13 +64,6 @@ protected:
         auto standIn = [](const char* name, auto function) {
             mr::RegisterInternalCall(name, reinterpret_cast<const void*>(function));
         };
-        standIn("QuarnEngine.CanvasRenderer::get_materialCount", &StandInGetMaterialCount);
-        standIn("QuarnEngine.CanvasRenderer::set_materialCount", &StandInSetMaterialCount);
-        standIn("QuarnEngine.CanvasRenderer::SetMaterial", &StandInSetMaterial);
-        standIn("QuarnEngine.CanvasRenderer::SetTexture", &StandInSetTexture);
-        standIn("QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", &StandInSplit);
-        standIn("QuarnEngine.CanvasRenderer::SplitIndiciesStreamsInternal", &StandInIndices);
-        standIn("QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", &StandInCreate);
         standIn("QuarnEngine.CanvasGroup::get_blocksRaycasts", &StandInBlocksRaycasts);
         CanvasJournal().clear();
     }
@@ -140,46 +104,8 @@ TEST_F(ManagedAPI_Canvas, AnExceptionOfAWillRenderHandlerReachesTheEngineCaller)
     EXPECT_EQ("layout failed", ManagedExceptionMessageOf(exception));
 }
 
-TEST_F(ManagedAPI_Canvas, SetMaterialWithATextureUsesSlotZeroOfAtLeastOneSlot)
-{
-    struct Case
-    {
-        int32_t countBefore;
-        int32_t countAfter;
-    };
-    for (const Case& c : {Case{0, 1}, Case{3, 3}})
-    {
-        CanvasJournal().clear();
-        s_MaterialCount = c.countBefore;
-        CanvasRenderer* renderer = mr::New<CanvasRenderer>();
-        renderer->SetMaterial(mr::New<Material>(), mr::New<Texture>());
-        EXPECT_EQ(c.countAfter, s_MaterialCount) << c.countBefore;
-        EXPECT_EQ((std::vector<std::string>{"materialCount=" + std::to_string(c.countAfter), "SetMaterial material 0",
-                                            "SetTexture texture"}),
-                  CanvasJournal())
-            << c.countBefore;
-    }
-}
-
-TEST_F(ManagedAPI_Canvas, StreamMembersCallTheirConversionsInOrder)
-{
-    using System::Collections::Generic::List;
-    auto* verts = mr::New<List<QuarnEngine::UIVertex>>();
-    auto* positions = mr::New<List<QuarnEngine::Vector3>>();
-    auto* colors = mr::New<List<QuarnEngine::Color32>>();
-    auto* uvs = mr::New<List<QuarnEngine::Vector2>>();
-    auto* normals = mr::New<List<QuarnEngine::Vector3>>();
-    auto* tangents = mr::New<List<QuarnEngine::Vector4>>();
-    auto* indices = mr::New<List<int32_t>>();
-    CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uvs, uvs, normals, tangents, indices);
-    EXPECT_EQ((std::vector<std::string>{"split", "indices"}), CanvasJournal());
-    CanvasJournal().clear();
-    CanvasRenderer::AddUIVertexStream(verts, positions, colors, uvs, uvs, normals, tangents);
-    EXPECT_EQ((std::vector<std::string>{"split"}), CanvasJournal());
-    CanvasJournal().clear();
-    CanvasRenderer::CreateUIVertexStream(verts, positions, colors, uvs, uvs, normals, tangents, indices);
-    EXPECT_EQ((std::vector<std::string>{"create with indices"}), CanvasJournal());
-}
+// The renderer's managed members run over the real natives in the scripting
+// API's tests (Runtime/ScriptingAPI/CanvasBindingsTests.cpp).
 
 TEST_F(ManagedAPI_Canvas, ARaycastLocationIsValidExactlyWhenTheGroupBlocksRaycasts)
 {

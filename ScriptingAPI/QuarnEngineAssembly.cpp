@@ -39,6 +39,7 @@
 #include "ScriptingAPI/SendMouseEvents.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "ScriptingAPI/ScriptLogger.h"
+#include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
 
 namespace quarnapi
@@ -78,6 +79,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddPlayableClasses(assembly);
     AddCameraClasses(assembly);
     AddCanvasClasses(assembly);
+    AddRectTransformClasses(assembly);
     AddCollisionClasses(assembly);
     AddGraphicsClasses(assembly);
     AddTextureClasses(assembly);

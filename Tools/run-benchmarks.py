@@ -188,6 +188,14 @@ PAIRS = [
     ("UIBenchmarks", "BM_CanvasBatches_DirtyFrame/10000/real_time", "BM_CanvasBatches_DrawEachMesh/10000/real_time", 40.0, "time"),
     ("UIBenchmarks", "BM_CanvasBatches_IdleFrame/1000/real_time", "BM_CanvasBatches_DrawEachMesh/1000/real_time", 0.05, "time"),
     ("UIBenchmarks", "BM_CanvasBatches_IdleFrame/10000/real_time", "BM_CanvasBatches_DrawEachMesh/10000/real_time", 0.01, "time"),
+    # Pixel snapping of 1,000 elements' rectangles on an overlay canvas at
+    # scale factor 2 (matrices, their inverse, the ancestor offset, four edge
+    # midpoints there and back) against reading the same rectangles.
+    ("UIBenchmarks", "BM_RectTransform_PixelAdjustRect", "BM_RectTransform_RectRead", 50.0, "time"),
+    # A 4,096-vertex UI stream split into its channel lists and indices and
+    # built again through the canvas renderer's script calls, against a plain
+    # loop copying the same channels out and back.
+    ("ScriptingAPIBenchmarks", "BM_UIStream_SplitAndRebuildThroughScripts", "BM_UIStream_PlainChannelCopy", 4.0, "time"),
     # Type-tree-guided reads against the fast binary read.
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),

@@ -1276,6 +1276,12 @@ PY
     # The level scene's event system (no input module) is current once the
     # scene is up.
     count "SampleUiElement: event system current True" 1
+    # The level scene's overlay quad gets its mesh, material and colour
+    # through the canvas renderer's script calls; its colour change is
+    # rebuilt once, in stage 3 of the canvas step.
+    count "SampleOverlay: event system current True" 1
+    count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
+    count "SampleOverlay: rebuilt in stage 3" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,
@@ -1303,6 +1309,10 @@ PY
     # middle of the level scene's camera, which looks at the spawn point.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
       "find:40,30,88,98=230,115,26~8@4-10,6-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
+    # Over the red, the overlay quad's light blue: 24 pixels square, its
+    # centre 20 pixels from the left and bottom edges.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,80,47,127=51,153,255~6@24-24,24-24" \
+      20,108=51,153,255 40,108=255,0,0 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay quad"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -176,6 +176,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
     AddSampleUiElementClasses(assembly);
+    AddSampleOverlayClasses(assembly);
     AddSampleLevelPairClasses(assembly);
     AddSampleLevelTellerClasses(assembly);
 }

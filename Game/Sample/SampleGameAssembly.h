@@ -377,6 +377,30 @@ struct SampleUiElement : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleUiElement);
 void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 
+// The level scene's overlay quad (SampleOverlay.cpp), on the overlay
+// canvas's child "SampleOverlayPanel": at start it prints whether the level
+// scene's event system is current ("SampleOverlay: event system current
+// True"), gives the panel's canvas renderer a quad over its rectangle and the
+// default UI material with the white texture ("SampleOverlay:
+// SampleOverlayPanel draws a 24 x 24 quad with the material Default UI
+// Material") and takes its light blue colour (0.2, 0.6, 1) as a real change,
+// which queues a graphic rebuild; the rebuild hands the colour to the
+// renderer and prints "SampleOverlay: rebuilt in stage 3" the first time.
+extern const char* const kSampleOverlayQuadClassName;  // "SampleOverlayQuad"
+struct SampleOverlayQuad : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Color colour;
+    Bool rebuiltOnce;
+
+    void Start();
+    void Update();
+    void OnDisable();
+    // A real change queues the graphic rebuild.
+    void SetColour(QuarnEngine::Color value);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleOverlayQuad);
+void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);
+
 // The mover among the sample level's items (SampleItemMover.cpp): when it
 // starts, a move-by tween of (0.5, 0, 0) over 0.05 s on its object; it
 // prints "SampleItemMover: <object> moves from (x, y) by (0.5, 0, 0)".

@@ -34,7 +34,6 @@ const char* const kMethodsWithoutBodies[] = {
     "ADBannerView::FireBannerWasLoaded",
     "ADInterstitialAd::FireInterstitialWasLoaded",
     "ADInterstitialAd::FireInterstitialWasViewed",
-    "RectTransform::SendReapplyDrivenProperties",
     "GameCenterPlatform::AchievementCallbackWrapper",
     "GameCenterPlatform::AuthenticateCallbackWrapper",
     "GameCenterPlatform::ClearAchievementDescriptions",

@@ -1,7 +1,12 @@
 #include "Runtime/Player/PlayerScriptingServices.h"
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Transform/RectTransform.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/Loading/SerializedFile.h"
@@ -13,6 +18,29 @@ namespace
 {
 bool s_Installed = false;
 ScriptInstanceRangeQuery s_PreviousRangeQuery = nullptr;
+
+// The rect transforms' call into scripts: the managed static
+// RectTransform.SendReapplyDrivenProperties of the core class table (looked
+// up once by name when the table is built), with the transform's wrapper.
+// Nothing while the table is not built (no scripts yet) or off the main
+// thread.
+class PlayerRectTransformScripting : public RectTransformScriptingInterface
+{
+public:
+    void SendReapplyDrivenProperties(RectTransform& rectTransform) override
+    {
+        const CoreManagedClasses* core = GetCoreManagedClassesIfBuilt();
+        if (core == nullptr || core->rectTransformSendReapplyDrivenProperties == nullptr ||
+            !Thread::CurrentThreadIsMainThread())
+            return;
+        ScriptingInvocation invocation(core->rectTransformSendReapplyDrivenProperties);
+        invocation.arguments.AddObject(static_cast<ManagedObject*>(ManagedWrapperForObject(&rectTransform)));
+        invocation.contextInstanceID = rectTransform.GetInstanceID();
+        invocation.Invoke(nullptr);
+    }
+};
+PlayerRectTransformScripting s_RectTransformScripting;
+RectTransformScriptingInterface* s_PreviousRectTransformScripting = nullptr;
 
 MonoBehaviour* AsScriptComponent(Object& object)
 {
@@ -57,6 +85,7 @@ void InstallPlayerScriptingServices()
     s_PreviousRangeQuery = SetScriptInstanceRangeQuery(&GetScriptInstanceRange);
     InstallAudioSettingsScripting();
     InstallApplicationLogForwarding();
+    s_PreviousRectTransformScripting = SetRectTransformScriptingInterface(&s_RectTransformScripting);
     s_Installed = true;
 }
 
@@ -71,6 +100,9 @@ void UninstallPlayerScriptingServices()
     s_PreviousRangeQuery = nullptr;
     UninstallAudioSettingsScripting();
     UninstallApplicationLogForwarding();
+    if (GetRectTransformScriptingInterface() == &s_RectTransformScripting)
+        SetRectTransformScriptingInterface(s_PreviousRectTransformScripting);
+    s_PreviousRectTransformScripting = nullptr;
     s_Installed = false;
 }
 

@@ -7,8 +7,12 @@
 //   managed class's instance size, header included), so that type trees
 //   built from a live component give its script fields their offsets.
 //
-// The player's start-up installs both and its shut-down removes them. Main
-// thread.
+// And what the rect transforms ask of scripts: that the listeners of the
+// managed RectTransform.SendReapplyDrivenProperties learn of a transform
+// whose driven properties must be applied again.
+//
+// The player's start-up installs all three and its shut-down removes them.
+// Main thread.
 #pragma once
 
 #include <string>

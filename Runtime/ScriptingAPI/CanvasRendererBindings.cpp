@@ -3,12 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "Kits/ManagedRuntime/ManagedClass.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/ScriptingAPI/BindingSupport.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace
 {
@@ -27,11 +32,18 @@ static_assert(sizeof(StreamVertex) == 60, "the managed UI vertex is 60 bytes");
 // Every List`1 keeps its array, count and version in the same places.
 typedef System::Collections::Generic::List<int32_t> AnyList;
 
+// The list, whose count must lie within its array: a count the array cannot
+// hold would make every read run past it.
 AnyList& ListOf(ManagedObject* list, const char* what)
 {
     if (list == nullptr)
         RaiseArgumentNullException(what);
-    return *static_cast<AnyList*>(list);
+    AnyList& any = *static_cast<AnyList*>(list);
+    const int32_t capacity = any.items != nullptr ? ManagedArrayLength(any.items) : 0;
+    if (any.size < 0 || any.size > capacity)
+        RaiseArgumentException("The %s list counts %d elements but holds %d", what, static_cast<int>(any.size),
+                               static_cast<int>(capacity));
+    return any;
 }
 
 // The list's element class: its type argument, else its array's.
@@ -64,14 +76,45 @@ void FinishTarget(AnyList& list, int32_t count)
     ++list.version;
 }
 
+// Copies `count` elements of Size bytes from a stride of `from` bytes to
+// one of `to` bytes; the fixed size lets each copy be a plain move.
+template<size_t Size>
+void CopyElements(uint8_t* out, size_t to, const uint8_t* in, size_t from, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(out + to * static_cast<size_t>(i), in + from * static_cast<size_t>(i), Size);
+}
+
+void CopyElements(uint8_t* out, size_t to, const uint8_t* in, size_t from, int32_t count, size_t size)
+{
+    switch (size)
+    {
+        case 4: CopyElements<4>(out, to, in, from, count); break;
+        case 8: CopyElements<8>(out, to, in, from, count); break;
+        case 12: CopyElements<12>(out, to, in, from, count); break;
+        case 16: CopyElements<16>(out, to, in, from, count); break;
+        default:
+            for (int32_t i = 0; i < count; ++i)
+                std::memcpy(out + to * static_cast<size_t>(i), in + from * static_cast<size_t>(i), size);
+    }
+}
+
 // Fills the target with one channel of each vertex: `size` bytes at
 // `offset`.
 void FillChannel(AnyList& target, const StreamVertex* vertices, int32_t count, size_t offset, size_t size)
 {
     uint8_t* out = PrepareTarget(target, count);
-    for (int32_t i = 0; i < count; ++i)
-        std::memcpy(out + size * static_cast<size_t>(i), reinterpret_cast<const uint8_t*>(&vertices[i]) + offset, size);
+    if (count > 0)
+        CopyElements(out, size, reinterpret_cast<const uint8_t*>(vertices) + offset, sizeof(StreamVertex), count, size);
     FinishTarget(target, count);
+}
+
+// Gathers one channel into the records: record j takes element picks[j].
+template<size_t Size>
+void GatherChannel(StreamVertex* built, size_t offset, const uint8_t* source, const int32_t* picks, int32_t count)
+{
+    for (int32_t j = 0; j < count; ++j)
+        std::memcpy(reinterpret_cast<uint8_t*>(&built[j]) + offset, source + Size * static_cast<size_t>(picks[j]), Size);
 }
 
 const uint8_t* ElementsOf(const AnyList& list)
@@ -92,7 +135,107 @@ const StreamChannel kColors = {"colors", offsetof(StreamVertex, color), 4};
 const StreamChannel kUV0 = {"uv0", offsetof(StreamVertex, uv0), 8};
 const StreamChannel kUV1 = {"uv1", offsetof(StreamVertex, uv1), 8};
 const StreamChannel kTangents = {"tangents", offsetof(StreamVertex, tangent), 16};
+
+UI::CanvasRenderer& CanvasRendererSelf(ManagedObject* self)
+{
+    return RequireNativeObject<UI::CanvasRenderer>(self);
+}
 }  // namespace
+
+void CanvasRendererSetColor(ManagedObject* self, const ColorRGBAf* colour)
+{
+    CanvasRendererSelf(self).SetColor(*colour);
+}
+
+void CanvasRendererGetColor(ManagedObject* self, ColorRGBAf* out)
+{
+    *out = CanvasRendererSelf(self).GetColor();
+}
+
+void CanvasRendererEnableRectClipping(ManagedObject* self, const Rectf* rect)
+{
+    CanvasRendererSelf(self).EnableRectClipping(*rect);
+}
+
+void CanvasRendererDisableRectClipping(ManagedObject* self)
+{
+    CanvasRendererSelf(self).DisableRectClipping();
+}
+
+void CanvasRendererSetHasPopInstruction(ManagedObject* self, Bool hasPopInstruction)
+{
+    CanvasRendererSelf(self).SetHasPopInstruction(BoolArgument(hasPopInstruction));
+}
+
+int32_t CanvasRendererGetMaterialCount(ManagedObject* self)
+{
+    return CanvasRendererSelf(self).GetMaterialCount();
+}
+
+void CanvasRendererSetMaterialCount(ManagedObject* self, int32_t count)
+{
+    CanvasRendererSelf(self).SetMaterialCount(count);
+}
+
+void CanvasRendererSetMaterial(ManagedObject* self, ManagedObject* material, int32_t index)
+{
+    UI::CanvasRenderer& renderer = CanvasRendererSelf(self);
+    renderer.SetMaterial(OptionalNativeObject<Material>(material), index);
+}
+
+void CanvasRendererSetPopMaterialCount(ManagedObject* self, int32_t count)
+{
+    CanvasRendererSelf(self).SetPopMaterialCount(count);
+}
+
+void CanvasRendererSetPopMaterial(ManagedObject* self, ManagedObject* material, int32_t index)
+{
+    UI::CanvasRenderer& renderer = CanvasRendererSelf(self);
+    renderer.SetPopMaterial(OptionalNativeObject<Material>(material), index);
+}
+
+void CanvasRendererSetTexture(ManagedObject* self, ManagedObject* texture)
+{
+    UI::CanvasRenderer& renderer = CanvasRendererSelf(self);
+    renderer.SetTexture(OptionalNativeObject<Texture>(texture));
+}
+
+void CanvasRendererSetAlphaTexture(ManagedObject* self, ManagedObject* texture)
+{
+    UI::CanvasRenderer& renderer = CanvasRendererSelf(self);
+    renderer.SetAlphaTexture(OptionalNativeObject<Texture>(texture));
+}
+
+void CanvasRendererSetMesh(ManagedObject* self, ManagedObject* mesh)
+{
+    UI::CanvasRenderer& renderer = CanvasRendererSelf(self);
+    renderer.SetMesh(OptionalNativeObject<Mesh>(mesh));
+}
+
+void CanvasRendererClear(ManagedObject* self)
+{
+    CanvasRendererSelf(self).Clear();
+}
+
+Bool CanvasRendererGetCull(ManagedObject* self)
+{
+    return BoolResult(CanvasRendererSelf(self).GetCull());
+}
+
+void CanvasRendererSetCull(ManagedObject* self, Bool cull)
+{
+    CanvasRendererSelf(self).SetCull(BoolArgument(cull));
+}
+
+int32_t CanvasRendererGetAbsoluteDepth(ManagedObject* self)
+{
+    return CanvasRendererSelf(self).GetAbsoluteDepth();
+}
+
+Bool CanvasRendererGetHasMoved(ManagedObject* self)
+{
+    return BoolResult(CanvasRendererSelf(self).GetHasMoved());
+}
 
 void CanvasRendererSplitUIVertexStreamsInternal(ManagedObject* vertices, ManagedObject* positions, ManagedObject* colors,
                                                 ManagedObject* uv0, ManagedObject* uv1, ManagedObject* normals,
@@ -157,12 +300,20 @@ void CanvasRendererCreateUIVertexStreamInternal(ManagedObject* vertices, Managed
                                        static_cast<int>(picks[j]), source.channel.name, static_cast<int>(source.list->size));
         }
     }
-    std::vector<StreamVertex> built(static_cast<size_t>(count));
-    for (int32_t j = 0; j < count; ++j)
+    // Built channel by channel in temporary memory, then copied into the
+    // target's array.
+    dynamic_array<StreamVertex> built(kMemTempAlloc);
+    built.resize_uninitialized(static_cast<size_t>(count));
+    for (const Source& source : sources)
     {
-        for (const Source& source : sources)
-            std::memcpy(reinterpret_cast<uint8_t*>(&built[static_cast<size_t>(j)]) + source.channel.offset,
-                        ElementsOf(*source.list) + source.channel.size * static_cast<size_t>(picks[j]), source.channel.size);
+        const uint8_t* elements = ElementsOf(*source.list);
+        switch (source.channel.size)
+        {
+            case 4: GatherChannel<4>(built.data(), source.channel.offset, elements, picks, count); break;
+            case 8: GatherChannel<8>(built.data(), source.channel.offset, elements, picks, count); break;
+            case 12: GatherChannel<12>(built.data(), source.channel.offset, elements, picks, count); break;
+            default: GatherChannel<16>(built.data(), source.channel.offset, elements, picks, count); break;
+        }
     }
     uint8_t* out = PrepareTarget(target, count);
     if (count > 0)

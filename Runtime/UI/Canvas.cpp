@@ -458,6 +458,14 @@ void Canvas::SetRenderMode(RenderMode mode)
     if (root->m_RenderMode == mode)
         return;
     root->m_RenderMode = mode;
+    // An overlay sorts in the layer named "Default" (the layer setter itself
+    // is ignored in that mode).
+    if (mode == kRenderModeScreenOverlay)
+    {
+        TagManager* tags = Tags();
+        root->m_SortingLayerID = tags != nullptr ? static_cast<int32_t>(tags->GetSortingLayerUniqueIDFromName("Default")) : 0;
+        root->RefreshSortingLayerValue();
+    }
     // The root's place among the roots follows its mode.
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->SortRootCanvases();

@@ -129,7 +129,8 @@ public:
     // Each acts on the canvas it names; "broadcast D" below sends
     // "OnRectTransformDimensionsChange" to the root's object and every
     // descendant.
-    // On the root: a different mode is stored and the root refitted.
+    // On the root: a different mode is stored and the root refitted; the
+    // overlay mode also puts the root in the sorting layer "Default".
     void SetRenderMode(RenderMode mode);
     // On the root: a different camera is stored; in CameraPlane the root is
     // refitted and D broadcast.

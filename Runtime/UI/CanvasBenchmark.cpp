@@ -3,7 +3,8 @@
 // re-collecting the whole list and syncing every renderer it attached
 // (everything marked), syncing after every renderer's colour changed, and an
 // idle frame with nothing to do; against copying the same records in a plain
-// loop. Then the batch job chain with the overlay pass (below).
+// loop. The pixel snapping of an element's rectangle against reading it.
+// Then the batch job chain with the overlay pass (below).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,6 +29,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/RectTransformUtility.h"
 
 namespace
 {
@@ -215,6 +217,45 @@ void BM_Canvas_CopyRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Canvas_CopyRecords)->Arg(1000)->Arg(10000);
+
+// Pixel snapping of the rectangles of 1,000 elements of an overlay canvas at
+// scale factor 2 (each element's matrices, ancestor offset and four edge
+// midpoints there and back) against reading the same rectangles.
+void BM_RectTransform_PixelAdjustRect(benchmark::State& state)
+{
+    CanvasWorld world(1000);
+    world.canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    world.canvas->SetScaleFactor(2.0f);
+    for (auto _ : state)
+    {
+        for (UI::CanvasRenderer* renderer : world.renderers)
+        {
+            RectTransform* rect = static_cast<RectTransform*>(renderer->GetGameObject().QueryComponent<Transform>());
+            Rectf snapped = UI::RectTransformUtility::PixelAdjustRect(rect, world.canvas);
+            benchmark::DoNotOptimize(snapped);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RectTransform_PixelAdjustRect);
+
+void BM_RectTransform_RectRead(benchmark::State& state)
+{
+    CanvasWorld world(1000);
+    world.canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    world.canvas->SetScaleFactor(2.0f);
+    for (auto _ : state)
+    {
+        for (UI::CanvasRenderer* renderer : world.renderers)
+        {
+            RectTransform* rect = static_cast<RectTransform*>(renderer->GetGameObject().QueryComponent<Transform>());
+            Rectf read = rect->GetRect();
+            benchmark::DoNotOptimize(read);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RectTransform_RectRead);
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -135,11 +135,13 @@ TEST_F(UI_CanvasSetters, SortingBelongsToTheSortingOwnerAndIsCutAndCheckedOnTheW
     rootCanvas->SetOverrideSorting(true);
     EXPECT_FALSE(rootCanvas->GetOverrideSorting()) << "a root cannot override";
 
-    // Overlay: the stored layer stays and the setter does nothing.
+    // Overlay: the root takes the layer "Default" and the setter does
+    // nothing.
     rootCanvas->SetRenderMode(UI::kRenderModeScreenOverlay);
-    EXPECT_EQ(rootCanvas->GetSortingLayerID(), 5);
+    EXPECT_EQ(rootCanvas->GetSortingLayerID(), 0);
+    EXPECT_EQ(rootCanvas->GetSortingLayerValue(), 0) << "Default sorts after Back";
     rootCanvas->SetSortingLayerID(9);
-    EXPECT_EQ(rootCanvas->GetSortingLayerID(), 5);
+    EXPECT_EQ(rootCanvas->GetSortingLayerID(), 0);
 }
 
 TEST_F(UI_CanvasSetters, TheConsistencyCheckGivesTheCanvasARectTransformAndFixesItsList)

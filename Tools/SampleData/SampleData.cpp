@@ -2504,10 +2504,47 @@ bool WriteSampleLevelTouches(const std::string& bundle)
     return std::fclose(file) == 0 && written;
 }
 
+// A script component of the class, bound to the object while it is
+// inactive and then stored active without waking here, as the level scene's
+// entry is; the script asset joins the scene's shared assets.
+bool AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
+                        const char* assemblyName, int16_t& outScriptType)
+{
+    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
+    GameObject* activeState = CreateGameObject(object.GetName(), "Transform", nullptr);
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
+    if (script == nullptr || activeState == nullptr || behaviour == nullptr)
+        return false;
+    script->Init("", className, nameSpace, assemblyName, false);
+    script->SetName(className);
+    script->RebuildScriptCache();
+    outScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*script));
+    object.SetActive(false);
+    object.AddComponentInternal(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    behaviour->SetEnabled(true);
+    object.CopyState(*activeState);
+    DestroyGameObjectHierarchy(*activeState);
+    return true;
+}
+
+// The object and its components, the script components with their type.
+void AddObjectWithScript(SceneBuilder& scene, GameObject& object, int16_t scriptType)
+{
+    scene.AddSceneObject(object);
+    for (size_t i = 0; i < object.GetComponentCount(); ++i)
+    {
+        Component& component = object.GetComponentAtIndex(i);
+        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
+    }
+}
+
 // The level scene's overlay canvas "SampleOverlay" (sorting order 5) with one
-// canvas renderer on its child "SampleOverlayPanel": the player loads,
-// sorts and collects it every frame after the level change. Nothing gives
-// the renderer a mesh yet, so it draws nothing.
+// canvas renderer on its child "SampleOverlayPanel", a 24 x 24 rectangle
+// whose centre stands 20 pixels right of and above the canvas's lower-left
+// corner, away from the hero in the middle of the level scene's view. The
+// panel's script (SampleGame.dll's SampleOverlayQuad) gives the renderer a
+// quad over that rectangle, the default UI material and its light blue.
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -2515,44 +2552,33 @@ bool AddSampleOverlay(SceneBuilder& scene)
     if (overlay == nullptr || panel == nullptr)
         return false;
     UI::Canvas* canvas = overlay->QueryComponent<UI::Canvas>();
-    if (canvas == nullptr || panel->QueryComponent<UI::CanvasRenderer>() == nullptr)
+    RectTransform* panelRect = panel->QueryComponent<RectTransform>();
+    if (canvas == nullptr || panel->QueryComponent<UI::CanvasRenderer>() == nullptr || panelRect == nullptr)
         return false;
     canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
     canvas->SetSortingOrder(5);
-    panel->QueryComponent<Transform>()->SetParent(overlay->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    panelRect->SetParent(overlay->QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    panelRect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    panelRect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    panelRect->SetSizeDelta(Vector2f(24.0f, 24.0f));
+    panelRect->SetAnchoredPosition(Vector2f(20.0f, 20.0f));
+    int16_t quadScriptType = -1;
+    if (!AddScriptComponent(scene, *panel, kSampleOverlayQuadClassName, "", kSampleGameAssemblyFileName, quadScriptType))
+        return false;
     scene.AddSceneGameObject(*overlay);
-    scene.AddSceneGameObject(*panel);
+    AddObjectWithScript(scene, *panel, quadScriptType);
     return true;
 }
 
-// A scene object whose one script component is of the class: bound while
-// inactive and stored active without waking here, as the level scene's
-// entry is.
+// A scene object whose one script component is of the class.
 bool AddScriptedSceneObject(SceneBuilder& scene, const char* objectName, const char* className, const char* nameSpace,
                             const char* assemblyName)
 {
-    MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
     GameObject* object = CreateGameObject(objectName, "Transform", nullptr);
-    GameObject* activeState = CreateGameObject(objectName, "Transform", nullptr);
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
-    if (script == nullptr || object == nullptr || activeState == nullptr || behaviour == nullptr)
+    int16_t scriptType = -1;
+    if (object == nullptr || !AddScriptComponent(scene, *object, className, nameSpace, assemblyName, scriptType))
         return false;
-    script->Init("", className, nameSpace, assemblyName, false);
-    script->SetName(className);
-    script->RebuildScriptCache();
-    const int16_t scriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*script));
-    object->SetActive(false);
-    object->AddComponentInternal(behaviour);
-    behaviour->SetScript(script->GetInstanceID());
-    behaviour->SetEnabled(true);
-    object->CopyState(*activeState);
-    DestroyGameObjectHierarchy(*activeState);
-    scene.AddSceneObject(*object);
-    for (size_t i = 0; i < object->GetComponentCount(); ++i)
-    {
-        Component& component = object->GetComponentAtIndex(i);
-        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
-    }
+    AddObjectWithScript(scene, *object, scriptType);
     return true;
 }
 

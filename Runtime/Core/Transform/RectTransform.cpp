@@ -1,5 +1,6 @@
 #include "Runtime/Core/Transform/RectTransform.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -87,6 +88,16 @@ void HandleTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<RectTransform*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.GetInt()));
 }
 
+// The layout setters' tolerance: a component counts as unchanged when
+// |b - a| < max(max(|a|, |b|) x 1e-6, 8e-5).
+bool LayoutValuesEqual(const Vector2f& a, const Vector2f& b)
+{
+    auto same = [](float x, float y) {
+        return std::fabs(y - x) < std::fmax(std::fmax(std::fabs(x), std::fabs(y)) * 1e-6f, 8e-5f);
+    };
+    return same(a.x, b.x) && same(a.y, b.y);
+}
+
 void SendToOwnGameObject(Transform& transform, const MessageIdentifier& message)
 {
     MessageData none;
@@ -99,6 +110,16 @@ RectTransformScriptingInterface* SetRectTransformScriptingInterface(RectTransfor
     RectTransformScriptingInterface* previous = s_Scripting;
     s_Scripting = scripting;
     return previous;
+}
+
+RectTransformScriptingInterface* GetRectTransformScriptingInterface()
+{
+    return s_Scripting;
+}
+
+SpriteFitInterface* GetSpriteFitInterface()
+{
+    return s_SpriteFit;
 }
 
 SpriteFitInterface* SetSpriteFitInterface(SpriteFitInterface* sprites)
@@ -341,7 +362,7 @@ void RectTransform::RestoreAfterReparent(const RectTransformReparentState& state
 
 void RectTransform::SetAnchorMin(const Vector2f& value)
 {
-    if (value == m_AnchorMin)
+    if (LayoutValuesEqual(value, m_AnchorMin))
         return;
     m_AnchorMin = value;
     UpdateRectAndChildren(true);
@@ -349,7 +370,7 @@ void RectTransform::SetAnchorMin(const Vector2f& value)
 
 void RectTransform::SetAnchorMax(const Vector2f& value)
 {
-    if (value == m_AnchorMax)
+    if (LayoutValuesEqual(value, m_AnchorMax))
         return;
     m_AnchorMax = value;
     UpdateRectAndChildren(true);
@@ -357,7 +378,7 @@ void RectTransform::SetAnchorMax(const Vector2f& value)
 
 void RectTransform::SetAnchoredPosition(const Vector2f& value)
 {
-    if (value == m_AnchoredPosition)
+    if (LayoutValuesEqual(value, m_AnchoredPosition))
         return;
     m_AnchoredPosition = value;
     UpdateRectAndChildren(true);
@@ -365,7 +386,7 @@ void RectTransform::SetAnchoredPosition(const Vector2f& value)
 
 void RectTransform::SetSizeDelta(const Vector2f& value)
 {
-    if (value == m_SizeDelta)
+    if (LayoutValuesEqual(value, m_SizeDelta))
         return;
     m_SizeDelta = value;
     UpdateRectAndChildren(true);
@@ -373,7 +394,7 @@ void RectTransform::SetSizeDelta(const Vector2f& value)
 
 void RectTransform::SetPivot(const Vector2f& value)
 {
-    if (value == m_Pivot)
+    if (LayoutValuesEqual(value, m_Pivot))
         return;
     m_Pivot = value;
     UpdateRectAndChildren(true);

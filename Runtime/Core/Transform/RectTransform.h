@@ -95,8 +95,9 @@ public:
     void RestoreAfterReparent(const RectTransformReparentState& state, bool sendMessages);
     void SendReapplyDrivenProperties();
 
-    // Layout values. The setters store a value that differs and re-lay out
-    // with messages.
+    // Layout values. The setters store a value that differs beyond their
+    // tolerance (per component |b - a| < max(max(|a|, |b|) x 1e-6, 8e-5)
+    // counts as equal) and re-lay out with messages.
     const Vector2f& GetAnchorMin() const { return m_AnchorMin; }
     const Vector2f& GetAnchorMax() const { return m_AnchorMax; }
     const Vector2f& GetAnchoredPosition() const { return m_AnchoredPosition; }
@@ -147,6 +148,7 @@ public:
     virtual void SendReapplyDrivenProperties(RectTransform& rectTransform) = 0;
 };
 RectTransformScriptingInterface* SetRectTransformScriptingInterface(RectTransformScriptingInterface* scripting);
+RectTransformScriptingInterface* GetRectTransformScriptingInterface();
 
 // What fitting to a sprite needs of the sprite renderer on the same game
 // object; installed by the renderer module.
@@ -166,6 +168,7 @@ public:
     virtual bool GetSpriteFitInfo(Component& spriteRenderer, SpriteFitInfo& outInfo) = 0;
 };
 SpriteFitInterface* SetSpriteFitInterface(SpriteFitInterface* sprites);
+SpriteFitInterface* GetSpriteFitInterface();
 
 // The animation binding of "m_LocalPosition.z"; exposed for tests and for
 // the animation module's own checks.

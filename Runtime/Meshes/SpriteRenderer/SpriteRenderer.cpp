@@ -13,6 +13,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/GfxDevice/AsyncCommands.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -728,6 +729,30 @@ QUARN_IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
 namespace
 {
 SpriteRendererAnimationBinding* s_SpriteBinding = nullptr;
+
+// What a rect transform added beside a sprite renderer fits itself to: the
+// rectangle, pixels per unit and bounds of the sprite its reference names.
+class SpriteRendererFit : public SpriteFitInterface
+{
+public:
+    bool GetSpriteFitInfo(Component& spriteRenderer, SpriteFitInfo& outInfo) override
+    {
+        if (spriteRenderer.GetClassID() != CLASS_SpriteRenderer)
+            return false;
+        const InstanceID id = static_cast<SpriteRenderer&>(spriteRenderer).GetSpriteID();
+        Sprite* sprite = static_cast<Sprite*>(DereferenceInstanceIDOfClass(id, CLASS_Sprite));
+        if (sprite == nullptr)
+            return false;
+        const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
+        outInfo.rectWidth = sprite->GetRect().width;
+        outInfo.rectHeight = sprite->GetRect().height;
+        outInfo.pixelsToUnits = sprite->GetPixelsToUnits();
+        outInfo.boundsCenter = bounds.m_Center;
+        outInfo.boundsExtent = bounds.m_Extent;
+        return true;
+    }
+};
+SpriteRendererFit s_SpriteFit;
 }  // namespace
 
 void SpriteRendererAnimationBinding::SetObjectReferenceValue(const AnimationBoundCurve& bound, InstanceID value) const
@@ -762,6 +787,7 @@ void SpriteRenderer::RegisterClass()
 
 void SpriteRenderer::InitializeClass()
 {
+    SetSpriteFitInterface(&s_SpriteFit);
     RenderNodeQueue::RegisterFillCallbacks(kRendererSprite, &FillSpriteRenderersMainThread, &FillSpriteRenderersInJob);
     IAnimationModule* module = GetAnimationModuleInterface();
     if (module != nullptr && s_SpriteBinding == nullptr)
@@ -773,6 +799,8 @@ void SpriteRenderer::InitializeClass()
 
 void SpriteRenderer::CleanupClass()
 {
+    if (GetSpriteFitInterface() == &s_SpriteFit)
+        SetSpriteFitInterface(nullptr);
     RenderNodeQueue::UnregisterFillCallbacks(kRendererSprite);
     if (s_SpriteBinding != nullptr)
     {

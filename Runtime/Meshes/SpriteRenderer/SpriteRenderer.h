@@ -104,7 +104,8 @@ public:
     void OnSpriteDestroyed();
 
     static void RegisterClass();
-    // The render node queue's fills of renderer type 3.
+    // The render node queue's fills of renderer type 3, and the sprite fit
+    // of rect transforms (SetSpriteFitInterface).
     static void InitializeClass();
     static void CleanupClass();
 
