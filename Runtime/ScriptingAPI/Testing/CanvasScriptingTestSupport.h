@@ -81,8 +81,8 @@ protected:
     {
         GetManagerContext().SetManager(ManagerContext::kTagManager, nullptr);
         GetManagerContext().SetManager(ManagerContext::kScriptMapper, nullptr);
-        CameraScriptingTest::TearDown();
-        UI::ShutdownCanvasModule();
+        // What the scripts made (the shared default materials among them),
+        // found while the test's class tables are in place.
         for (int32_t classID : {int32_t(CLASS_Material), int32_t(CLASS_Mesh), int32_t(CLASS_Texture2D)})
         {
             dynamic_array<Object*> left(kMemTempAlloc);
@@ -90,6 +90,8 @@ protected:
             for (Object* object : left)
                 DeleteObject(object);
         }
+        CameraScriptingTest::TearDown();
+        UI::ShutdownCanvasModule();
         DestroyMeshVertexFormatManager();
         RectTransform::CleanupClass();
         m_UIShader.reset();
