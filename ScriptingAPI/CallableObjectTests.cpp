@@ -34,7 +34,9 @@ struct EventsStatics
 {
     Step* stepped;
 };
-struct Events : ManagedObject {};
+// The managed class "CallableTests.Events" (another C++ name, so that it
+// never meets the engine's Events namespace in a translation unit).
+struct EventSource : ManagedObject {};
 }
 
 QUARN_DECLARE_MANAGED_TYPE(CallableTests::Step);
@@ -43,7 +45,7 @@ QUARN_DECLARE_MANAGED_TYPE(CallableTests::LogCallback);
 QUARN_DECLARE_MANAGED_TYPE(CallableTests::SampleCallback);
 QUARN_DECLARE_MANAGED_TYPE(CallableTests::FlagCallback);
 QUARN_DECLARE_MANAGED_TYPE(CallableTests::Counter);
-QUARN_DECLARE_MANAGED_TYPE(CallableTests::Events);
+QUARN_DECLARE_MANAGED_TYPE(CallableTests::EventSource);
 
 QUARN_DEFINE_MANAGED_TYPE(CallableTests::Step) { mr::DescribeDelegate(builder, "CallableTests", "Step"); }
 QUARN_DEFINE_MANAGED_TYPE(CallableTests::OtherStep) { mr::DescribeDelegate(builder, "CallableTests", "OtherStep"); }
@@ -54,7 +56,7 @@ QUARN_DEFINE_MANAGED_TYPE(CallableTests::Counter)
 {
     builder.Name("CallableTests", "Counter").Field("id", &CallableTests::Counter::id);
 }
-QUARN_DEFINE_MANAGED_TYPE(CallableTests::Events)
+QUARN_DEFINE_MANAGED_TYPE(CallableTests::EventSource)
 {
     builder.Name("CallableTests", "Events").Statics<CallableTests::EventsStatics>();
     builder.StaticField("stepped", &CallableTests::EventsStatics::stepped);
@@ -127,7 +129,7 @@ bool EnsureCallableTestAssembly()
             assembly.Add<SampleCallback>();
             assembly.Add<FlagCallback>();
             assembly.Add<Counter>();
-            assembly.Add<Events>();
+            assembly.Add<EventSource>();
         });
         return mr::ImageLoad("CallableTests") != nullptr;
     }();
@@ -236,7 +238,7 @@ TEST_F(ScriptingAPI_CallableObject, TheNativeCallFormPassesFloatArraysByTheirFir
 
 TEST_F(ScriptingAPI_CallableObject, AStaticEventCombinesRemovesAndIsNullWhenEmpty)
 {
-    Step*& field = mr::StaticsOf<Events, EventsStatics>().stepped;
+    Step*& field = mr::StaticsOf<EventSource, EventsStatics>().stepped;
     field = nullptr;
     Step* first = mr::DelegateFromFunction<Step>(NewCounter(1), &CounterStep);
     Step* second = mr::DelegateFromStatic<Step>(&StaticStep);
@@ -263,7 +265,7 @@ TEST_F(ScriptingAPI_CallableObject, AStaticEventCombinesRemovesAndIsNullWhenEmpt
 
 TEST_F(ScriptingAPI_CallableObject, AStaticEventRefusesAValueOfAnotherCallableType)
 {
-    Step*& field = mr::StaticsOf<Events, EventsStatics>().stepped;
+    Step*& field = mr::StaticsOf<EventSource, EventsStatics>().stepped;
     field = nullptr;
     // What reflection or an unchecked cast might hand over.
     Step* foreign = reinterpret_cast<Step*>(mr::DelegateFromStatic<OtherStep>(&StaticStep));
