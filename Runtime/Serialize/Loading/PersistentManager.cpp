@@ -238,6 +238,11 @@ SerializedAssetFile* PersistentManager::OpenFileIndex(int32_t fileIndex)
     const std::string diskPath = GetRemappedPath(path.c_str());
     if (!IsExistingFile(diskPath.c_str()))
         return nullptr;
+    // A file that could not be opened is one cause of one error: every
+    // later object of it would otherwise open and report it again.
+    const uint64_t length = GetFileLength(diskPath.c_str());
+    if (slot->loadResult != kSerializedFileOpened && slot->failedLength == length)
+        return nullptr;
 
     const int32_t options = IsBuiltinResourcePath(path) ? kSerializedFileOptionBuiltinResources : 0;
     SerializedAssetFile* file = QUARN_NEW(SerializedAssetFile, kMemSerialization)();
@@ -247,6 +252,7 @@ SerializedAssetFile* PersistentManager::OpenFileIndex(int32_t fileIndex)
     slot->loadResult = result;
     if (result != kSerializedFileOpened)
     {
+        slot->failedLength = length;
         file->Release();
         return nullptr;
     }

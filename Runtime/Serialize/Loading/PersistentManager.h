@@ -51,6 +51,9 @@ struct FileSlot
     // Result of the last open: 0 opened (or never tried), 1 newer version,
     // -1 failed.
     int32_t loadResult = 0;
+    // The length the file had when its open failed: the same file is not
+    // opened (and its error not logged) again until it changes.
+    uint64_t failedLength = 0;
 };
 
 // The caller's record of a multi-object load.

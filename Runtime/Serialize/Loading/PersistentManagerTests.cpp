@@ -305,6 +305,36 @@ TEST_F(Serialize_PersistentManager, LoadErrorsNameTheProblem)
     EXPECT_EQ(nullptr, manager.GetStream(1000));
 }
 
+// A file that cannot be opened reports why once, however many objects of
+// it are asked for, also after a load closed it; rewritten (another
+// length), it is opened anew.
+TEST_F(Serialize_PersistentManager, AFileThatCannotBeOpenedReportsItOnceUntilItChanges)
+{
+    const uint8_t invalid[40] = {0, 0, 0, 4, 0, 0, 0, 40, 0, 0, 0, 1};
+    FILE* broken = std::fopen(PathOf("broken.assets").c_str(), "wb");
+    std::fwrite(invalid, 1, sizeof(invalid), broken);
+    std::fclose(broken);
+    PersistentManager& manager = Manager();
+    LogCapture log;
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+        EXPECT_EQ(nullptr, PPtr<TestAsset>::FromInstanceID(manager.GetInstanceIDFromPath("broken.assets", pathID)).Dereference());
+    EXPECT_EQ("Unknown error occurred while loading 'broken.assets'.", manager.GetLoadError("broken.assets"));
+    EXPECT_EQ(1u, log.Size()) << "one cause, one error";
+    manager.CloseFile("broken.assets", true);
+    EXPECT_EQ(nullptr, PPtr<TestAsset>::FromInstanceID(manager.GetInstanceIDFromPath("broken.assets", 1)).Dereference());
+    EXPECT_EQ(1u, log.Size()) << "closing changed nothing on disk";
+
+    TestAsset asset(kMemBaseObject, ObjectCreationMode::CreateDefault);
+    asset.Fill(3);
+    SerializedFileBuilder builder;
+    builder.AddObject(1, asset);
+    WriteFile(builder, "broken.assets");
+    TestAsset* read = PPtr<TestAsset>::FromInstanceID(manager.GetInstanceIDFromPath("broken.assets", 1)).Dereference();
+    ASSERT_NE(nullptr, read);
+    EXPECT_TRUE(HasFieldsOf(*read, 3));
+    EXPECT_EQ(1u, log.Size());
+}
+
 TEST_F(Serialize_PersistentManager, ExternalStreamsLiveInsideOtherFiles)
 {
     TestAsset asset(kMemBaseObject, ObjectCreationMode::CreateDefault);
