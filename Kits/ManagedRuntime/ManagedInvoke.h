@@ -95,7 +95,21 @@ ManagedObject* StoreRaisedException(ManagedObject** out);
 // reference class, on an object of that class or a subclass, with an
 // argument for every parameter. It passes every check the full path makes,
 // so it goes straight to the method's invoker.
-__attribute__((always_inline)) inline ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments,
+//
+// An exception to clang's function-type check: a method without parameters
+// or result is called at its code address with the object as a plain
+// pointer, whatever pointer type its function takes the object as (a
+// member function's class, the struct of an instance method written as a
+// free function or of a function-table entry: the same pointer ABI). Going
+// through the method's invoker instead, which knows the type, costs a second
+// indirect call on every call (twice the time of a virtual method's call by
+// reflection, BM_ManagedInvoke_VirtualThroughInvocation).
+#if defined(__clang__)
+#define QUARN_CALLS_ENTRY_AS_PLAIN_POINTER __attribute__((no_sanitize("function")))
+#else
+#define QUARN_CALLS_ENTRY_AS_PLAIN_POINTER
+#endif
+__attribute__((always_inline)) QUARN_CALLS_ENTRY_AS_PLAIN_POINTER inline ManagedObject* RuntimeInvoke(ManagedMethod* method, void* target, void** arguments,
                                                                     int argumentCount, ManagedObject** exceptionOut, int flags)
 {
     if (__builtin_expect(flags == 0 && exceptionOut != nullptr && method != nullptr && target != nullptr &&

@@ -24,6 +24,8 @@ struct LoudPinger : Pinger
 {
     int32_t volume;
 };
+// An instance method written as a free function that takes the object.
+void Ring(Pinger* pinger) { pinger->pings += 10; }
 }
 QUARN_DECLARE_MANAGED_TYPE(InvokeTests::Pinger);
 QUARN_DECLARE_MANAGED_TYPE(InvokeTests::LoudPinger);
@@ -33,6 +35,7 @@ QUARN_DEFINE_MANAGED_TYPE(InvokeTests::Pinger)
     builder.Field("pings", &InvokeTests::Pinger::pings);
     builder.Method("Ping", &InvokeTests::Pinger::Ping).Method("Count", &InvokeTests::Pinger::Count);
     builder.Method("Refuse", &InvokeTests::Pinger::Refuse);
+    builder.InstanceMethod("Ring", &InvokeTests::Ring);
 }
 QUARN_DEFINE_MANAGED_TYPE(InvokeTests::LoudPinger)
 {
@@ -395,6 +398,13 @@ TEST_F(ManagedRuntime_Invoke, ParameterlessInstanceCallsOnTheirClassAndSubclasse
     EXPECT_EQ(2, derived->pings);
     // A result comes boxed.
     EXPECT_EQ(2, Unbox<int32_t>(mr::RuntimeInvokeNoArgs(count, derived, &exception)));
+    // A free function is given the object as the pointer type it takes
+    // (its invoker calls it; under clang's function-type check a call
+    // through another type stops the test).
+    EXPECT_EQ(nullptr, mr::RuntimeInvokeNoArgs(Find(pinger, "Ring", 0), derived, &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(12, derived->pings);
+    derived->pings = 2;
     // The class's own method is its own override.
     EXPECT_EQ(ping, mr::ObjectGetVirtualMethod(own, ping));
 
