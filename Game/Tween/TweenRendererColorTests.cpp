@@ -1,14 +1,17 @@
 // Colour tweens on real renderers: a sprite renderer's tint and a mesh
 // renderer whose materials each get their own row, eased and written
 // independently under the tween's colour property, a renderer with fewer
-// materials than rows refused at the first missing one.
+// materials than rows refused at the first missing one; a GUI text's
+// material colour in its place among the holders.
 #include "Game/Tween/Testing/TweenRendererTestSupport.h"
 
+#include "Game/Tween/TweenColorHolders.h"
 #include "Game/Tween/TweenSteps.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedText.h"
 
 using namespace tweentest;
 namespace qe = QuarnEngine;
@@ -101,4 +104,64 @@ TEST_F(TweenRendererColor, AColourFromStarterOnASpriteWritesItsMaterialNotItsTin
     ManagedArrayOf<TweenEngine*>* tweens = object->GetComponents<TweenEngine>();
     ASSERT_EQ(tweens->length, 1);
     ExpectTint(Unboxed<qe::Color>(tweens->Get(0)->args->get_Item(Text("color"))), qe::Color(0.2f, 0.4f, 0.6f, 1));
+}
+
+TEST_F(TweenRendererColor, AGUITextsMaterialColourIsTweenedAfterAGUITextureAndBeforeASpriteRenderer)
+{
+    UseColorHolderStandIns(true);
+    struct Case
+    {
+        const char* what;
+        bool guiTexture, sprite;
+    };
+    const Case cases[] = {
+        {"a GUI text alone", false, false},
+        {"a GUI text beats a sprite renderer", false, true},
+        {"a GUI texture beats a GUI text", true, false},
+    };
+    const qe::Color grey(0.5f, 0.5f, 0.5f, 1), white(1, 1, 1, 1), end(0, 0, 1, 0.5f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qe::GameObject* object = MakeObject("Caption");
+        qe::GUIText* text = object->AddComponent<qe::GUIText>();
+        ASSERT_NE(text, nullptr);
+        qe::Material* shared = MakeMaterial(grey);
+        static_cast<TextRenderingPrivate::GUIText*>(text->m_CachedPtr)->SetMaterial(static_cast<Material*>(shared->m_CachedPtr));
+        TweenTestGuiTexture* texture = c.guiTexture ? object->AddComponent<TweenTestGuiTexture>() : nullptr;
+        if (texture != nullptr)
+            texture->color = white;
+        qe::SpriteRenderer* sprite = c.sprite ? object->AddComponent<qe::SpriteRenderer>() : nullptr;
+        if (sprite != nullptr)
+            sprite->set_color(white);
+
+        TweenEngine* tween = PrepareColorTween(object, {Text("color"), Boxed(end)});
+        ASSERT_EQ(tween->colorTable->length, 3);
+        ExpectTint(tween->colorTable->Data()[0], texture != nullptr ? white : grey);
+        StepColorAt(tween, 0.5f);
+        if (texture != nullptr)
+        {
+            ExpectTint(texture->color, qe::Color(0.5f, 0.5f, 1, 0.75f));
+            // The GUI text is not the holder.
+            ExpectTint(text->get_material()->get_color(), grey);
+            continue;
+        }
+        // The text's own copy of its material is eased; the shared one stays.
+        qe::Material* own = text->get_material();
+        EXPECT_NE(own, shared);
+        ExpectTint(own->get_color(), qe::Color(0.25f, 0.25f, 0.75f, 0.75f));
+        ExpectTint(shared->get_color(), grey);
+        if (sprite != nullptr)
+            ExpectTint(sprite->get_color(), white);
+        StepColorAt(tween, 1.0f);
+        ExpectTint(text->get_material()->get_color(), end);
+
+        // The follow helpers read and write the same colour.
+        qe::Color read;
+        ASSERT_TRUE(GetTweenObjectColor(object, read));
+        ExpectTint(read, end);
+        SetTweenObjectColor(object, white);
+        ExpectTint(text->get_material()->get_color(), white);
+    }
+    UseColorHolderStandIns(false);
 }

@@ -2,8 +2,11 @@
 // each followed by a camera's GUI layer drawn on the OpenGL ES device
 // (llvmpipe, a 64 x 64 back buffer) over a scene cleared to a known colour
 // with a GUI texture panel on its left half; then the fade object's life:
-// one at a time, its depth, its texture, its destruction.
+// one at a time, its depth, its texture, its destruction; and a colour
+// tween of the GUI texture panel probed at progress 0, 0.5 and 1.
 #include "Game/Tween/Testing/TweenFramesTestSupport.h"
+
+#include "Game/Tween/TweenSteps.h"
 
 #include <memory>
 #include <vector>
@@ -195,6 +198,18 @@ protected:
         Device().ShowFrame();
     }
 
+    // The scene and the camera's GUI layer drawn and shown, with no frame of
+    // the player loop (nothing steps the tweens).
+    void DrawOnly(Camera& camera)
+    {
+        Device().StartFrame();
+        Device().SetViewportRect(0, 0, kFadeScreenSize, kFadeScreenSize);
+        Device().ClearTarget(kGfxClearAll, kSceneColor, 1.0f, 0);
+        RenderCameraGUILayer(camera);
+        Device().FinishFrame();
+        Device().ShowFrame();
+    }
+
     const uint8_t* Pixel(int x, int y) const { return m_Real->PixelAt(x, y); }
 
     static void ExpectNearZ(float z)
@@ -308,4 +323,46 @@ TEST_F(TweenScreenFadeGLES, OneFadeObjectAtATimeUntilItIsDestroyed)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, fade);
     ExpectNearZ(999999.0f);
+}
+
+TEST_F(TweenScreenFadeGLES, AGUITextureTweenedToAColourShowsItsEasedColourAtZeroHalfAndOne)
+{
+    ASSERT_TRUE(m_GUIShader->IsSupported());
+    Camera* camera = MakeGUICamera();
+    qe::GameObject* panel = MakePanel(0.0f);
+    System::Collections::Hashtable* table = TweenEngine::NormalizeArgs(
+        TweenEngine::MakeArgTable(Pairs({Text("color"), Boxed(qe::Color(0, 0, 1, 0.5f))})));
+    table->set_Item(Text("easing"), Boxed(EasingKind::Linear));
+    table->set_Item(Text("kind"), Text("color"));
+    table->set_Item(Text("subkind"), Text("to"));
+    TweenEngine* tween = TweenEngine::AttachTween(panel, table);
+    ASSERT_TRUE(tween->PrepareValues());
+    // The white texture times the panel's colour, blended by its alpha over
+    // the scene's (0.2, 0.6, 0.4) (and its own alpha over the scene's 1):
+    // white at 0, (0.5, 0.5, 1, 0.75) at 0.5, (0, 0, 1, 0.5) at 1; the scene
+    // beside the panel unchanged.
+    struct Probe
+    {
+        float progress;
+        uint8_t r, g, b, a;
+    };
+    const auto shade = [](float colour, float alpha, float scene) {
+        return static_cast<uint8_t>(255.0f * (colour * alpha + scene * (1.0f - alpha)) + 0.5f);
+    };
+    const Probe probes[] = {
+        {0.0f, 255, 255, 255, 255},
+        {0.5f, shade(0.5f, 0.75f, 0.2f), shade(0.5f, 0.75f, 0.6f), shade(1.0f, 0.75f, 0.4f), shade(0.75f, 0.75f, 1.0f)},
+        {1.0f, shade(0.0f, 0.5f, 0.2f), shade(0.0f, 0.5f, 0.6f), shade(1.0f, 0.5f, 0.4f), shade(0.5f, 0.5f, 1.0f)},
+    };
+    for (const Probe& probe : probes)
+    {
+        SCOPED_TRACE(probe.progress);
+        tween->progress = probe.progress;
+        tweensteps::ApplyColor(tween);
+        DrawOnly(*camera);
+        const uint8_t* pixel = Pixel(16, 32);
+        EXPECT_TRUE(glestest::PixelNear(pixel, probe.r, probe.g, probe.b, probe.a, 3))
+            << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]) << " " << int(pixel[3]);
+        EXPECT_TRUE(glestest::PixelNear(Pixel(48, 32), kSceneR, kSceneG, kSceneB, 255, 3));
+    }
 }

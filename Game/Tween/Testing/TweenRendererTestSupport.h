@@ -1,6 +1,6 @@
 // Test support of colour tweens on real renderers: the tween fixture with
 // the material environment (the shader runtime, a recording program device),
-// the renderer, mesh and sprite classes, the material layer's answers to
+// the renderer, mesh, sprite and GUI text classes, the material layer's answers to
 // renderers over real materials, and a shader with "_Color" and
 // "_SpecColor". Materials made during a test are deleted at its end.
 // Included by tests and benchmarks only.
@@ -10,6 +10,7 @@
 
 #include "Game/Tween/Testing/TweenFramesTestSupport.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
+#include "Runtime/Camera/GUIElement.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 
@@ -95,6 +97,8 @@ protected:
         MeshRenderer::RegisterClass();
         Sprite::RegisterClass();
         SpriteRenderer::RegisterClass();
+        GUIElement::RegisterClass();
+        TextRenderingPrivate::GUIText::RegisterClass();
     }
     void InitializeExtraClasses() override
     {
