@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "Runtime/Camera/GUITexture/GUITexture.h"
+#include "Runtime/Camera/RenderLoops/CameraRender.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/ScriptingAPI/Testing/CameraScriptingTestSupport.h"
 #include "Runtime/ScriptingAPI/Testing/GraphicsAPITestSupport.h"
@@ -83,11 +86,43 @@ TEST_F(ScriptingAPI_CameraBindings, ValuesAndConversionsOfACameraBuiltInCode)
     EXPECT_EQ(apitest::ClassNameOf(raised), "NullReferenceException");
 }
 
+namespace
+{
+// The render steps a camera's render goes through, counted.
+std::vector<std::string>& RenderSteps()
+{
+    static std::vector<std::string> steps;
+    return steps;
+}
+}  // namespace
+
 TEST_F(ScriptingAPI_CameraBindings, RenderWithoutADeviceDoesNothing)
 {
-    qe::Camera* camera = Script(MakeOrthoCamera("Eye", 0.0f));
-    camera->Render();
-    SUCCEED();
+    ASSERT_FALSE(HasGfxDevice());
+    Camera* native = MakeOrthoCamera("Eye", 0.0f);
+    qe::Camera* camera = Script(native);
+    CameraManager& cameras = GetCameraManager();
+    Camera* const currentBefore = cameras.GetCurrentCamera();
+    const Vector3f velocityBefore = native->GetVelocity();
+    const CameraRenderHooks hooksBefore = GetCameraRenderHooks();
+    CameraRenderHooks& hooks = GetCameraRenderHooks();
+    hooks.onDemandRender = [](Camera&) { RenderSteps().push_back("on-demand render"); };
+    hooks.preRender = [](Camera&) { RenderSteps().push_back("pre-render"); };
+    hooks.fireManagedRender = [](Camera&, bool post) { RenderSteps().push_back(post ? "post-render" : "pre-render event"); };
+    hooks.renderGUILayer = [](Camera&) { RenderSteps().push_back("GUI layer"); };
+    RenderSteps().clear();
+
+    // Nothing: no render step is taken (not the on-demand callbacks, not the
+    // camera's own), the camera does not become the current one, nothing is
+    // logged and nothing raised.
+    LogCapture log;
+    ManagedObject* raised = apitest::RaisedBy([&] { camera->Render(); });
+    GetCameraRenderHooks() = hooksBefore;
+    EXPECT_EQ(raised, nullptr) << apitest::ClassNameOf(raised);
+    EXPECT_TRUE(RenderSteps().empty()) << RenderSteps().front();
+    EXPECT_EQ(cameras.GetCurrentCamera(), currentBefore);
+    EXPECT_EQ(native->GetVelocity(), velocityBefore);
+    EXPECT_EQ(log.Size(), 0u) << log.Messages().front();
 }
 
 TEST_F(ScriptingAPI_CameraBindings, TheMainCameraIsTheFirstEnabledOneOnAMainCameraTaggedObject)
