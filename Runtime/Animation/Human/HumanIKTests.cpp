@@ -251,6 +251,45 @@ TEST(Animation_HumanIK, WeightZeroLeavesALimbAsItWas)
     EXPECT_LT(AngleBetween(midBefore.q, scene.local[mid].q), 1e-5f);
 }
 
+// Weight 0.5 on a goal: the bend is the normalised half-way blend of the
+// entry rotation and the full solve's bend, and the top bone's aimed
+// rotation is pulled back toward its entry rotation by 0.5^4 = 0.0625. The
+// aimed rotation is recovered from the result with that share, and it must
+// point the limb's end at the goal exactly (with any other share it does
+// not), while the result itself falls short of it.
+TEST(Animation_HumanIK, WeightHalfBendsHalfWayAndPullsTheAimedTopBackBySixteenth)
+{
+    const float4 goal{-0.5f, 1.2f, 0.3f, 0.0f};
+    IKScene full, half;
+    const int32_t top = half.human.node(kLeftUpperArm), mid = half.human.node(kLeftLowerArm),
+                  end = half.human.node(kLeftHand);
+    const float4 entryTop = half.local[top].q, entryMid = half.local[mid].q;
+    SolveTwoBoneLimb(full.human.skeleton(), top, mid, end, goal, full.local.pose(), full.global.pose(), 1.0f);
+    SolveTwoBoneLimb(half.human.skeleton(), top, mid, end, goal, half.local.pose(), half.global.pose(), 0.5f);
+
+    const float4 solved = evalmath::AlignQuat(full.local[mid].q, entryMid);
+    const float4 halfWay = evalmath::NormalizeQuat(evalmath::Add4(evalmath::Scale4(entryMid, 0.5f), evalmath::Scale4(solved, 0.5f)));
+    EXPECT_LT(AngleBetween(halfWay, half.local[mid].q), 1e-5f);
+    EXPECT_GT(AngleBetween(entryMid, half.local[mid].q), 1e-2f) << "the elbow bends";
+
+    // r = normalise((1 - s) q + s e) with |q| = 1 gives q = (k r - s e) / (1 - s),
+    // k the root of |k r - s e| = 1 - s.
+    const double s = 0.0625;
+    const float4 r = half.local[top].q;
+    const float4 e = evalmath::AlignQuat(entryTop, r);
+    const double re = double(r.x) * e.x + double(r.y) * e.y + double(r.z) * e.z + double(r.w) * e.w;
+    const double k = s * re + std::sqrt(s * s * re * re - s * s + (1.0 - s) * (1.0 - s));
+    const float4 aimed = evalmath::NormalizeQuat(float4{float((k * r.x - s * e.x) / (1.0 - s)), float((k * r.y - s * e.y) / (1.0 - s)),
+                                                        float((k * r.z - s * e.z) / (1.0 - s)), float((k * r.w - s * e.w) / (1.0 - s))});
+    half.Refresh();
+    const float3 reachedDirection = evalmath::Sub3(half.global.all()[end].t, half.global.all()[top].t);
+    const float3 goalDirection = evalmath::Sub3(float3{goal.x, goal.y, goal.z, 0.0f}, half.global.all()[top].t);
+    EXPECT_GT(AngleOfVectors(reachedDirection, goalDirection), 1e-3f) << "the pulled-back top falls short";
+    half.local[top].q = aimed;
+    half.Refresh();
+    EXPECT_LT(AngleOfVectors(evalmath::Sub3(half.global.all()[end].t, half.global.all()[top].t), goalDirection), 2e-4f);
+}
+
 // A chain root - top - mid - end with top at the origin, end at (2, 0, 0)
 // and mid lifted by h; the hint lies straight across, so a full swing is
 // a quarter turn.
