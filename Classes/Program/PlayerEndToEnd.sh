@@ -313,7 +313,8 @@ case "$CASE" in
     count "SampleScript: Embers' bounds hold their whole flight" 1
     # The scene's "Shards" start their particles on the faces of the cube
     # mesh through the mesh shape and draw them as small cubes; the script
-    # sees the renderer's bounds spread past the emitter.
+    # sees the renderer's bounds (its particles': the system is stepped)
+    # spread past the emitter.
     count "SampleScript: Shards start on the cube's faces" 1
     # Invoked once, on a pass of delayed calls after Start.
     count "SampleScript: invoked Greet" 1
@@ -564,6 +565,14 @@ case "$CASE" in
       "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
         find:0,48,63,63=255,255,0~60@40-56,8-16 find:0,0,127,127=255,255,0~60@40-56,8-16 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the caption in its band"
+    done
+    # The shards' cyan copies of the cube lie on the faces of the cube around
+    # their emitter, below the view's centre: together about 16 pixels each
+    # way (copies left at the emitter would cover about 3).
+    for i in 1 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
+        find:48,96,95,127=0,255,255~60@12-20,12-20 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the shards on the cube's faces"
     done
     ;;
   readme-frame)

@@ -383,9 +383,19 @@ void SampleScript::OnCollisionEnter2D(ManagedObject*)
     Say("OnCollisionEnter2D: the hero's box meets the 2D ground");
 }
 
-void SampleScript::OnParticleCollision(ManagedObject*)
+void SampleScript::OnParticleCollision(ManagedObject* other)
 {
     if (s_SawParticleCollision)
+        return;
+    // On the hit object the message names the game object of the system
+    // whose particles hit it: the line says so only when that is the rain's
+    // system and this object is the hero with its box.
+    QuarnEngine::GameObject* source = mr::As<QuarnEngine::GameObject>(other);
+    if (source == nullptr || !QuarnEngine::Object::op_Implicit(source).IsTrue() ||
+        mr::StringToUtf8(source->get_name()) != "Rain" || source->GetComponent<QuarnEngine::ParticleSystem>() == nullptr)
+        return;
+    QuarnEngine::GameObject* self = get_gameObject();
+    if (mr::StringToUtf8(self->get_name()) != "Hero" || self->GetComponent<QuarnEngine::BoxCollider2D>() == nullptr)
         return;
     s_SawParticleCollision = true;
     Say("OnParticleCollision: the rain meets the hero's box");

@@ -1,7 +1,8 @@
 // The sample script's look at the scene's mesh particles: the "Shards"
 // particle system starts its still particles on the faces of the cube mesh
-// around its emitter, so its renderer's bounds reach past what particles
-// left at the emitter would cover.
+// around its emitter, so its renderer's bounds (those of its particles: the
+// system is stepped) reach past what particles left at the emitter would
+// cover.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"

@@ -696,6 +696,9 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsTheShardsOnTheCubeMesh)
     EXPECT_EQ(cube, shape.GetCachedMesh());
     EXPECT_EQ(12u, shape.GetTriangleTable().size());
     EXPECT_FLOAT_EQ(6.0f, shape.GetMeshTotalArea());
+    // Stepped: the bounds the script reads are those of its particles.
+    EXPECT_TRUE(shards->IsModuleEnabled(kParticleClampVelocityModule));
+    EXPECT_FALSE(shards->CanRunProcedurally());
     // Drawn as copies of the same cube.
     ParticleSystemRenderer* renderer = shards->GetGameObject().QueryComponent<ParticleSystemRenderer>();
     ASSERT_NE(nullptr, renderer);

@@ -1,6 +1,7 @@
 #include "Tools/SampleData/SampleShards.h"
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/ClampVelocityModule.h"
 #include "Runtime/Particles/InitialModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -27,6 +28,11 @@ void SetUpSampleShards(ParticleSystem& system, Mesh& mesh)
     emission.m_BurstCount = 1;
     emission.time[0] = 0.0f;
     emission.cnt[0] = emission.cntmax[0] = 20;
+    // A speed limit the still shards never reach: with it the system is
+    // stepped, not rebuilt in closed form from its settings, so its
+    // renderer's bounds are those of the particles where they are.
+    ClampVelocityModule& limit = static_cast<ClampVelocityModule&>(system.GetModule(kParticleClampVelocityModule));
+    limit.enabled = true;
 }
 
 void SetUpSampleShardsRenderer(Quarn::ParticleSystemRenderer& renderer, Mesh& mesh)
