@@ -1143,16 +1143,16 @@ PY
         84,68=255,0,0 92,68=0,255,0 84,76=0,0,255 92,76=255,255,255 68,68=64,64,64 76,76=64,64,64 \
         >>"$OUT" 2>&1 || fail "frame$last.png does not show the level's items in place (run $1)"
     }
-    # The first run makes the save and says so; the level's hero reaches
-    # the save point (the sample stands in for its touch): saved there, the
-    # point off, the marker moved to it.
+    # The first run makes the save and says so. The level's hero stands far
+    # from the save point here and never reaches it (the sample level's run
+    # walks it in): the point stays on in every run.
     boot_run 1 True
-    count "SampleScript: the hero reaches save point 7: the save records it: True, the point goes off: True, the marker stands at it: True" 1
+    lacks "SampleScript: the hero reaches save point"
     has "SaveManager: progress saved"
     lacks "SaveManager: the save file"
     [ -s "$save" ] || fail "no save file at $save"
-    # The second loads it: node 7 is in it, so the save point is off.
-    boot_run 2 False
+    # The second loads it; node 7 is not in it.
+    boot_run 2 True
     lacks "SampleScript: the hero reaches save point"
     has "SampleScript: the save was read from its file and resumes in level 101 of group 1"
     lacks "SaveManager: the save file"
@@ -1258,6 +1258,13 @@ PY
     count "LevelSceneEntry: level 101 built with 26 objects" 1
     count "SampleLevel: the hero stands at (77.5, 0.0), 2.5 left of the enter gate, with the camera on it" 1
     count "SampleLevel: the screen anchor LevelScreenAnchor(Clone) stands at (0.64, 0.64) under the camera" 1
+    # The level's save point (node 7, a 2 x 2 trigger) stands on the hero's
+    # way, its area 0.5 right of the hero's box: the hero's run takes it in,
+    # and the point's own trigger saves there, goes off and brings the
+    # scene's save marker to it.
+    count "SampleLevel: the level's save point stands at x 79.3, on the hero's way to the gate" 1
+    count "SampleScript: the hero reaches save point 7: the save records it: True, the point goes off: True, the marker stands at it: True, the hero at its area: True" 1
+    lacks "SavePoint: "
     # The camera moved with the hero: the rig made by the level's
     # camera-bounds trigger put it on the hero at x 77.5, had it there at the
     # stop and took it along into the gate (the hero walks on a little while

@@ -578,12 +578,16 @@ void ShowSampleLevelStation();
 // has run: save node 7 as the level file configured it, on while the save
 // lacks the node, and the scene's one save marker it made ("SampleScript:
 // the level's save point LevelSavePoint(Clone) is node 7, on while the save
-// lacks it: True; the scene's save marker: SaveMarker(Clone)"). While it is
-// on, the level's hero reaches it, standing in for the hero's touch (the
-// hero stands far from it): "SampleScript: the hero reaches save point 7:
-// the save records it: True, the point goes off: True, the marker stands at
-// it: True". A later run on the same save finds it off.
+// lacks it: True; the scene's save marker: SaveMarker(Clone)").
 void ShowSampleLevelSavePoint();
+// The "-sample-level" run puts the save point on the hero's way to the
+// enter gate (false without one); once the point's own trigger has saved
+// there, as the hero walked in, the run says so ("SampleScript: the hero
+// reaches save point 7: the save records it: True, the point goes off:
+// True, the marker stands at it: True, the hero at its area: True"). A later
+// run on the same save finds it off.
+bool MoveSampleLevelSavePoint(float x);
+void ReportSampleLevelSavePointReached();
 
 // The sample level's show-hide pair (SampleLevelPair.cpp), once its start
 // has hidden it: shown, then closed with a listener of the sample's own on

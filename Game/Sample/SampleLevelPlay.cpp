@@ -57,6 +57,9 @@ const char* const kSampleLevelBoundsName = "LevelCameraBounds(Clone)";
 const char* const kSampleLevelAnchorName = "LevelScreenAnchor(Clone)";
 
 const float kSampleLevelHeroGap = 2.5f;
+// The save point's centre right of the hero's start: its 2 x 2 area begins
+// 0.5 right of the hero's box (0.6 wide).
+const float kSampleLevelSavePointAhead = 1.8f;
 // 20 pixels a unit on the 128 x 128 screen.
 const float kSampleLevelHalfHeight = 3.2f;
 }  // namespace
@@ -94,6 +97,9 @@ void ShowSampleLevelPlay()
     const qe::Vector3 gateAt = gate->get_transform()->get_position();
     const qe::Vector3 heroAt(gateAt.x - kSampleLevelHeroGap, gateAt.y, 0.0f);
     hero->get_transform()->set_position(heroAt);
+    // The level's save point on the way to the gate, its area just clear of
+    // where the hero stands: the hero's first run takes it in.
+    const bool savePointOnTheWay = MoveSampleLevelSavePoint(heroAt.x + kSampleLevelSavePointAhead);
     qe::Transform* cameraTransform = cameraObject->get_transform();
     cameraTransform->set_position(qe::Vector3(cameraTransform->get_position().x, cameraTransform->get_position().y, -10.0f));
     camera->set_orthographicSize(kSampleLevelHalfHeight);
@@ -121,12 +127,16 @@ void ShowSampleLevelPlay()
     qe::Object::DontDestroyOnLoad(watch);
     std::printf("SampleLevel: the hero stands at (%.1f, %.1f), %.1f left of the enter gate, with the camera on it\n", heroAt.x,
                 heroAt.y, kSampleLevelHeroGap);
+    if (savePointOnTheWay)
+        std::printf("SampleLevel: the level's save point stands at x %.1f, on the hero's way to the gate\n",
+                    heroAt.x + kSampleLevelSavePointAhead);
     std::fflush(stdout);
 }
 
 
 void SampleLevelWatcher::Update()
 {
+    ReportSampleLevelSavePointReached();
     const GameWorldServices* world = GetGameWorldServices();
     Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
     if (!anchorReported.IsTrue())

@@ -1,7 +1,9 @@
 // The sample level's save point: the game's SavePoint that the level
 // builder placed from the level file and configured as save node 7, with
-// the scene's save marker its start made from the game's prefab; the
-// level's hero reaches it while the save lacks the node.
+// the scene's save marker its start made from the game's prefab. In the
+// "-sample-level" run it stands on the hero's way to the enter gate: the
+// hero walks into it while the save lacks the node, and the point's own
+// trigger saves there.
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +22,7 @@
 namespace
 {
 bool s_ShownLevelSavePoint = false;
+bool s_ReportedLevelSavePointReached = false;
 
 // The level's placed save point, on or off.
 SavePoint* LevelSavePoint()
@@ -57,11 +60,28 @@ void ShowSampleLevelSavePoint()
                 mr::StringToUtf8(point->get_gameObject()->get_name()).c_str(), static_cast<int>(point->savePointId), YesNo(on),
                 SampleMarkerNames().c_str());
     std::fflush(stdout);
-    Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
-    if (!on || !LevelObjectAlive(hero))
+}
+
+bool MoveSampleLevelSavePoint(float x)
+{
+    SavePoint* point = LevelSavePoint();
+    if (point == nullptr)
+        return false;
+    QuarnEngine::Transform* transform = point->get_transform();
+    const QuarnEngine::Vector3 at = transform->get_position();
+    transform->set_position(QuarnEngine::Vector3(x, at.y, at.z));
+    return true;
+}
+
+void ReportSampleLevelSavePointReached()
+{
+    SavePoint* point = LevelSavePoint();
+    if (s_ReportedLevelSavePointReached || point == nullptr)
         return;
-    point->Reach(hero);
     SaveManager* save = SaveManager::Instance();
+    if (save->IsIdAbsent(point->savePointId).IsTrue())
+        return;
+    s_ReportedLevelSavePointReached = true;
     ManagedArrayOf<SaveMarker*>* markers = QuarnEngine::Object::FindObjectsOfType<SaveMarker>();
     const QuarnEngine::Vector3 at = point->get_transform()->get_position();
     bool markerThere = false;
@@ -70,9 +90,11 @@ void ShowSampleLevelSavePoint()
         const QuarnEngine::Vector3 marker = markers->Data()[0]->get_transform()->get_position();
         markerThere = std::fabs(marker.x - at.x) < 1e-4f && std::fabs(marker.y - at.y) < 1e-4f;
     }
-    std::printf("SampleScript: the hero reaches save point %d: the save records it: %s, the point goes off: %s, the marker stands at "
-                "it: %s\n",
-                static_cast<int>(point->savePointId), YesNo(!save->IsIdAbsent(point->savePointId).IsTrue()),
-                YesNo(!point->get_gameObject()->get_activeSelf().IsTrue()), YesNo(markerThere));
+    Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
+    const bool heroThere = LevelObjectAlive(hero) && std::fabs(hero->get_transform()->get_position().x - at.x) < 1.0f + 0.3f;
+    std::printf("SampleScript: the hero reaches save point %d: the save records it: True, the point goes off: %s, the marker stands at "
+                "it: %s, the hero at its area: %s\n",
+                static_cast<int>(point->savePointId), YesNo(!point->get_gameObject()->get_activeSelf().IsTrue()),
+                YesNo(markerThere), YesNo(heroThere));
     std::fflush(stdout);
 }
