@@ -1,8 +1,13 @@
 // The sound player's choice of a pool source: SoundPlayer::Play of one
-// effect on a pool of 16 real sources on the recording output, 15 of them busy with
-// another effect (each busy source's clip name is compared through the
-// scripting API), against a plain loop over 16 plain records picking the
-// first idle one and setting its clip, volume and state.
+// effect on a pool of 16 real sources on the recording output, 15 of them
+// busy with another effect, then the chosen source stopped, against the same
+// engine work done directly: a plain loop over 16 plain records picking the
+// first idle one, then the same real source given the clip and volume and
+// played and stopped by the engine's own audio source. What the player adds
+// is the Part's choice through the scripting API: each source's liveness and
+// isPlaying, each busy one's clip and its name (a new managed string each)
+// compared with the effect's, the table's record by name, the preferences'
+// sound volume, and the clip, volume, loop and play through their wrappers.
 #include <benchmark/benchmark.h>
 
 #include "Game/Behaviours/Testing/BehaviourFramesTestDefinitions.h"
@@ -24,6 +29,7 @@ public:
     using audiotest::AudioFramesTest::MakeClip;
     using audiotest::AudioFramesTest::MakeObject;
     using audiotest::AudioFramesTest::MakeSource;
+    using audiotest::AudioFramesTest::Native;
 };
 
 struct BenchPool
@@ -78,6 +84,10 @@ struct PlainSource
 
 void BM_SoundPlayer_PlainLoopPickingFirstIdle(benchmark::State& state)
 {
+    BenchPool& pool = Pool();
+    ::AudioSource& engineSource = AudioBenchWorld::Native(pool.idle);
+    ::AudioClip* click = static_cast<::AudioClip*>(
+        Object::IDToPointer(audiotest::TestResources().resources["Audio/Click"]));
     PlainSource sources[kBenchPool] = {};
     for (int i = 0; i < kBenchPool - 1; ++i)
         sources[i] = PlainSource{true, 2, 0.5f};
@@ -96,8 +106,13 @@ void BM_SoundPlayer_PlainLoopPickingFirstIdle(benchmark::State& state)
         chosen->clip = 1;
         chosen->volume = 0.5f;
         chosen->playing = true;
+        engineSource.SetClip(click);
+        engineSource.SetVolume(chosen->volume);
+        engineSource.Play();
+        engineSource.SetLoop(false);
         benchmark::ClobberMemory();
         chosen->playing = false;
+        engineSource.Stop(true);
     }
 }
 BENCHMARK(BM_SoundPlayer_PlainLoopPickingFirstIdle);

@@ -1,10 +1,14 @@
 // Ten seconds at 48 kHz through four nested groups holding eight units, each
-// adding a buffer of its own to what reaches it, against a plain loop adding
-// the same eight buffers block by block.
+// adding a buffer of its own to what reaches it, against a plain loop doing
+// the same mixing: block by block in a block-sized buffer (in cache, as the
+// kit's network mixes), each unit reading the block and writing its sum into
+// the other buffer, the finished block then stored after the ones before it,
+// as the recording output keeps every mixed frame.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Kits/Audio/AudioKit.h"
@@ -86,22 +90,27 @@ void BM_AudioKit_PlainLoopAddingTheSameBuffers(benchmark::State& state)
     std::vector<std::vector<float>> sources;
     for (int u = 0; u < kBenchUnits; ++u)
         sources.push_back(MakeSource(u));
-    std::vector<float> out(static_cast<size_t>(kBenchFrames) * kBenchChannels);
+    std::vector<float> kept(static_cast<size_t>(kBenchFrames) * kBenchChannels);
+    std::vector<float> first(kBenchBlock * kBenchChannels), second(kBenchBlock * kBenchChannels);
     for (auto _ : state)
     {
         for (unsigned int done = 0; done < kBenchFrames; done += kBenchBlock)
         {
             const unsigned int frames = kBenchFrames - done < kBenchBlock ? kBenchFrames - done : kBenchBlock;
-            float* block = out.data() + static_cast<size_t>(done) * kBenchChannels;
-            std::memset(block, 0, sizeof(float) * frames * kBenchChannels);
+            const unsigned int count = frames * kBenchChannels;
+            float* in = first.data();
+            float* out = second.data();
+            std::memset(in, 0, sizeof(float) * count);
             for (int u = 0; u < kBenchUnits; ++u)
             {
                 const float* own = sources[u].data();
-                for (unsigned int i = 0; i < frames * kBenchChannels; ++i)
-                    block[i] += own[i];
+                for (unsigned int i = 0; i < count; ++i)
+                    out[i] = in[i] + own[i];
+                std::swap(in, out);
             }
+            std::memcpy(kept.data() + static_cast<size_t>(done) * kBenchChannels, in, sizeof(float) * count);
         }
-        benchmark::DoNotOptimize(out.back());
+        benchmark::DoNotOptimize(kept.back());
     }
     state.SetItemsProcessed(state.iterations() * kBenchFrames);
 }

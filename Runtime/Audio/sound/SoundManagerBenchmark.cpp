@@ -1,8 +1,13 @@
 // The sound manager's per-frame update with 1,000 live channels (every one
 // playing paused on the recording output, nothing to retry) against a plain
-// loop asking each of their kit channels whether it plays.
+// walk doing the same per-channel work: the update visits every channel's
+// record and looks whether it has a kit channel and a position waiting to be
+// set again, then walks the loading and disposed lists (empty here); the
+// baseline walks 1,000 records of the same two fields, linked one by one as
+// the manager's list is, and two empty lists.
 #include <benchmark/benchmark.h>
 
+#include <list>
 #include <vector>
 
 #include "Kits/Audio/AudioKit.h"
@@ -114,7 +119,16 @@ void BM_SoundManager_Update1000Channels(benchmark::State& state)
 }
 BENCHMARK(BM_SoundManager_Update1000Channels);
 
-void BM_SoundManager_PlainLoopOverKitChannels1000(benchmark::State& state)
+// What the update reads of each channel: its kit channel and the buffered
+// setters' dirty bits.
+struct PlainChannelRecord
+{
+    FMOD::Channel* channel;
+    uint32_t dirty;
+    unsigned int positionPCM;
+};
+
+void BM_SoundManager_PlainWalkOverChannelRecords1000(benchmark::State& state)
 {
     LiveChannels live;
     if (live.m_KitChannels.size() != kChannels)
@@ -122,16 +136,27 @@ void BM_SoundManager_PlainLoopOverKitChannels1000(benchmark::State& state)
         state.SkipWithError("the channels did not start");
         return;
     }
+    const uint32_t kPositionBit = 1u << 2;
+    std::list<PlainChannelRecord> channels;
+    for (FMOD::Channel* channel : live.m_KitChannels)
+        channels.push_back(PlainChannelRecord{channel, 0u, 0u});
+    std::list<PlainChannelRecord> loading, disposed;
     for (auto _ : state)
     {
-        for (FMOD::Channel* channel : live.m_KitChannels)
+        for (PlainChannelRecord& record : channels)
         {
-            bool playing = false;
-            channel->isPlaying(&playing);
-            benchmark::DoNotOptimize(playing);
+            if (record.channel == nullptr || (record.dirty & kPositionBit) == 0)
+                continue;
+            if (record.channel->setPosition(record.positionPCM, FMOD_TIMEUNIT_PCM) == FMOD_OK)
+                record.dirty &= ~kPositionBit;
         }
+        for (PlainChannelRecord& record : loading)
+            benchmark::DoNotOptimize(record.dirty);
+        for (PlainChannelRecord& record : disposed)
+            benchmark::DoNotOptimize(record.dirty);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kChannels);
 }
-BENCHMARK(BM_SoundManager_PlainLoopOverKitChannels1000);
+BENCHMARK(BM_SoundManager_PlainWalkOverChannelRecords1000);
 }  // namespace
