@@ -22,7 +22,6 @@
 namespace
 {
 using particlestest::ParticleTest;
-using particlestest::TestParticleEmitter;
 
 uint32_t ParticleZlibCrc(const char* text)
 {
@@ -234,9 +233,9 @@ TEST_F(Particles_PropertyBinding, AnAnimatedForceScalarChangesTheNextUpdate)
     EXPECT_EQ(animation.lastBinding, GetParticleSystemPropertyBinding());
     const IAnimationBinding& binding = *animation.lastBinding;
 
-    TestParticleEmitter emitter;
-    emitter.rate = 0.0f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("driven"), &emitter, [](ParticleSystem& s) {
+    // Its own modules, emitting nothing: the test's one particle is placed.
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("driven"), [](ParticleSystem& s) {
+        s.GetEmissionModule().enabled = false;
         ForceModule& force = static_cast<ForceModule&>(s.GetModule(kParticleForceModule));
         force.enabled = true;
     });
@@ -286,10 +285,9 @@ TEST_F(Particles_PropertyBinding, TheAnimationBindingCacheDrivesAForceThroughKin
     BindingCache cache;
     ParticleSystemPropertyBinding binding;
     ASSERT_TRUE(cache.RegisterBinding(CLASS_ParticleSystem, kParticleSystemAnimationBindingType, &binding));
-    TestParticleEmitter emitter;
-    emitter.rate = 0.0f;
     Transform* node = world->MakeNode("driven");
-    ParticleSystem* system = world->AddSystem(*node, &emitter, [](ParticleSystem& s) {
+    ParticleSystem* system = world->AddModuleSystem(*node, [](ParticleSystem& s) {
+        s.GetEmissionModule().enabled = false;
         s.GetModule(kParticleForceModule).enabled = true;
     });
     ParticleBuffer& b = system->GetBuffer();

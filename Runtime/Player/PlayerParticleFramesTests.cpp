@@ -119,12 +119,11 @@ private:
 
 TEST_F(Player_ParticleFrames, CollisionSystemsFinishInTheBeginHookAndTimeScaleZeroSchedulesNothing)
 {
-    particlestest::TestParticleEmitter emitter;
-    particlestest::TestParticleEmitter plainEmitter;
-    s_Colliding = world->AddSystem(*world->MakeNode("colliding"), &emitter, [](ParticleSystem& s) {
+    // Both emit through their own modules.
+    s_Colliding = world->AddModuleSystem(*world->MakeNode("colliding"), [](ParticleSystem& s) {
         s.GetModule(kParticleCollisionModule).enabled = true;
     });
-    ParticleSystem* plain = world->AddSystem(*world->MakeNode("plain"), &plainEmitter);
+    ParticleSystem* plain = world->AddModuleSystem(*world->MakeNode("plain"));
     ASSERT_TRUE(GetPlayerLoopHookTable().IsSet(kHookParticlesBegin));
     GetPlayerLoopHookTable().SetHook(kHookParticlesBegin, &ObservedBeginUpdate);
 

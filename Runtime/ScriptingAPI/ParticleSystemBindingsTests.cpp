@@ -18,7 +18,6 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ShapeModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
-#include "Runtime/Particles/Testing/TestParticleEmitter.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "ScriptingAPI/ManagedParticleSystem.h"
 
@@ -52,16 +51,6 @@ protected:
         apitest::ScriptingAPITest::TearDown();
     }
 
-    ParticleSystem* AddSystem(Transform& transform)
-    {
-        ParticleSystem* system = Make<ParticleSystem>();
-        system->Reset();
-        system->GetMainSettings().playOnAwake = false;
-        system->SetBirthModules(&emitter);
-        transform.GetGameObject().AddComponentInternal(system);
-        return system;
-    }
-
     // A system with its own modules (emission, shape), not playing on awake.
     ParticleSystem* AddRealSystem(Transform& transform)
     {
@@ -77,8 +66,6 @@ protected:
         return static_cast<qe::ParticleSystem*>(WrapperOf(native));
     }
 
-    particlestest::TestParticleEmitter emitter;
-
 private:
     ParticleFrameClockSource m_PreviousClock = nullptr;
 };
@@ -87,7 +74,7 @@ private:
 TEST_F(ScriptingAPI_ParticleSystem, PlayStopTimeAndPlayingThroughTheWrappers)
 {
     Transform* node = MakeNode("sparks");
-    ParticleSystem* native = AddSystem(*node);
+    ParticleSystem* native = AddRealSystem(*node);
     qe::ParticleSystem* system = static_cast<qe::ParticleSystem*>(WrapperOf(native));
     ASSERT_NE(system, nullptr);
     EXPECT_FALSE(system->get_isPlaying().IsTrue());

@@ -217,13 +217,13 @@ TEST_F(Particles_WindZone, ExternalForcesDriftTowardASphericalZoneUntilItIsDisab
 {
     // A world-space system at the origin emitting still particles, a
     // spherical zone at (3, 0, 0) of radius 10.
-    particlestest::TestParticleEmitter emitter;
-    emitter.rate = 20.0f;
-    emitter.startSpeed = 0.0f;
-    emitter.positionJitter = 0.0f;
-    emitter.startLifetime = 10.0f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("smoke"), &emitter, [](ParticleSystem& s) {
+    // Its own modules: 20 a second, at the emitter (no shape), at rest.
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("smoke"), [](ParticleSystem& s) {
         s.GetMainSettings().moveWithTransform = false;
+        s.GetEmissionModule().rate.scalar = 20.0f;
+        s.GetShapeModule().enabled = false;
+        s.GetInitialModule().startSpeed.scalar = 0.0f;
+        s.GetInitialModule().startLifetime.scalar = 10.0f;
         ExternalForcesModule& external =
             static_cast<ExternalForcesModule&>(s.GetModule(kParticleExternalForcesModule));
         external.enabled = true;
