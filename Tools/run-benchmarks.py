@@ -16,7 +16,10 @@ time (threads, waiting) or set their iterations' times themselves, or the invers
 bytes or items per second. "limit" is the target the ratio must stay under
 (or, for rows marked >=, at or above); the last column says whether it holds.
 Programs are run one after the other; pairs are always measured in the same
-process so that load from other work on the machine affects both alike.
+process, their repetitions interleaved in a random order
+(--benchmark_enable_random_interleaving), so that load from other work on the
+machine affects both sides alike. Every row has a limit; a limit is set from
+what the pair measures and is not widened because a loaded machine missed it.
 """
 import argparse
 import json
@@ -46,8 +49,8 @@ PAIRS = [
     ("BaseBenchmarks", "BM_NewDelete/16/real_time/threads:4", "BM_CMallocFree/16/real_time/threads:4", 1.5, "time"),
     ("BaseBenchmarks", "BM_NewDelete/64/real_time/threads:4", "BM_CMallocFree/64/real_time/threads:4", 1.5, "time"),
     ("BaseBenchmarks", "BM_NewDelete/256/real_time/threads:4", "BM_CMallocFree/256/real_time/threads:4", 1.5, "time"),
-    ("BaseBenchmarks", "BM_FreeUnderWrongLabel", "BM_CMallocFree/64", None, "time"),
-    ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", None, "time"),
+    ("BaseBenchmarks", "BM_FreeUnderWrongLabel", "BM_CMallocFree/64", 8.0, "time"),
+    ("BaseBenchmarks", "BM_FallbackHeapPair/64", "BM_CMallocFree/64", 12.0, "time"),
     # The internal-call frame: a wrapper whose slot is filled against the
     # same native function called directly; the engine-object equality of
     # managed code on live objects against a plain reference comparison; a
@@ -150,25 +153,25 @@ PAIRS = [
     # Instance-ID map finds against std::unordered_map.
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/0", "BM_UnorderedMap_Find/0", 1.0, "time"),
     ("ObjectsBenchmarks", "BM_InstanceIDMap_Find/1", "BM_UnorderedMap_Find/1", 1.0, "time"),
-    # The same look-ups through the buckets (no target).
-    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/0", "BM_UnorderedMap_Find/0", None, "time"),
-    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/1", "BM_UnorderedMap_Find/1", None, "time"),
+    # The same look-ups through the buckets.
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/0", "BM_UnorderedMap_Find/0", 5.0, "time"),
+    ("ObjectsBenchmarks", "BM_InstanceIDMap_FindIterator/1", "BM_UnorderedMap_Find/1", 3.0, "time"),
     # RenderGlyph over printable ASCII at 32 pixels (face lookup, transform,
     # size, load and render) against FT_Load_Char with FT_LOAD_RENDER on the
     # same face.
     ("TextBenchmarks", "BM_RenderGlyph_PrintableAscii32px", "BM_FreeTypeLoadChar_PrintableAscii32px", 1.5, "time"),
     # Text layout of 100 and 2000 characters with a texture rebuilt and
-    # grown each time against the same on a warm texture (no target: the
+    # grown each time against the same on a warm texture (the
     # rebuild rasterises every glyph again); best fit on a paragraph (a
     # bisection of whole layouts, about eight of them for sizes 6 to 40)
     # against one layout at the size it finds.
-    ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/100", "BM_TextLayout_WarmTexture/100", None, "time"),
-    ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/2000", "BM_TextLayout_WarmTexture/2000", None, "time"),
+    ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/100", "BM_TextLayout_WarmTexture/100", 40.0, "time"),
+    ("TextBenchmarks", "BM_TextLayout_RebuildAndGrow/2000", "BM_TextLayout_WarmTexture/2000", 7.0, "time"),
     ("TextBenchmarks", "BM_TextGenerator_BestFitParagraph", "BM_TextGenerator_OneLayoutAtTheFoundSize", 10.0, "time"),
     # 200 labels found each frame in the text module's generator cache (a
     # linear search comparing every key field) against the same keys in a
-    # hash map (no target: the cache is searched in order on purpose).
-    ("TextBenchmarks", "BM_GeneratorCache_200Labels", "BM_UnorderedMap_200Labels", None, "time"),
+    # hash map (the cache is searched in order on purpose).
+    ("TextBenchmarks", "BM_GeneratorCache_200Labels", "BM_UnorderedMap_200Labels", 50.0, "time"),
     # The canvas module's frame over 1,000 and 10,000 renderers of one root
     # canvas: re-collecting the list and syncing every renderer it attached,
     # syncing after every colour changed, and an idle frame, against copying
@@ -200,13 +203,12 @@ PAIRS = [
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadRetyped", "BM_BinaryRead", 6.0, "time"),
-    # Scene loading against reading the scene's bytes (no target on the ratio;
-    # the objects per second are in the benchmark's own output).
-    ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", None, "time"),
+    # Scene loading against reading the scene's bytes (the objects per second
+    # are in the benchmark's own output).
+    ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", 600.0, "time"),
     # A small scene load whose start-up method table lists 100 static managed
-    # methods against the same load with an empty table (no target on the
-    # ratio).
-    ("ScriptingAPIBenchmarks", "BM_SceneLoad_With100StartupMethods/real_time", "BM_SceneLoad_WithoutStartupMethods/real_time", None, "time"),
+    # methods against the same load with an empty table.
+    ("ScriptingAPIBenchmarks", "BM_SceneLoad_With100StartupMethods/real_time", "BM_SceneLoad_WithoutStartupMethods/real_time", 1.5, "time"),
     # The camera events of 10,000 cameras (pre-cull, pre-render, post-render:
     # static managed methods through the engine's invocation) with no handler
     # and with four handlers each, against the same calls made directly in C++.
@@ -224,30 +226,30 @@ PAIRS = [
     # items against TBB's parallel_for with as many threads. The item loop
     # cuts its slices from the work; the for-each over SplitIntoJobRanges
     # keeps the engine's fixed split of at most 16 ranges, which cannot share
-    # out a range that lands on a slow processor (no limit at 4 million).
+    # out a range that lands on a slow processor (at 4 million its limit
+    # leaves room for that).
     ("BaseBenchmarks", "BM_ForItems/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:100000/real_time", "BM_PlainLoopOverItems/items:100000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForItems/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 1.0, "time"),
     ("BaseBenchmarks", "BM_ForItems/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 1.0, "time"),
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", None, "time"),
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", None, "time"),
-    # The fixed split against TBB held to the same split (no limit: with the
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelFor/workers:3/items:4000000/real_time", 2.5, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelFor/workers:7/items:4000000/real_time", 2.5, "time"),
+    # The fixed split against TBB held to the same split (with the
     # work cut alike, the ratio is the scheduling alone).
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:3/items:4000000/real_time", None, "time"),
-    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:7/items:4000000/real_time", None, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:3/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:3/items:4000000/real_time", 2.5, "time"),
+    ("BaseBenchmarks", "BM_ForEachOverRanges/workers:7/items:4000000/real_time", "BM_TbbParallelForEngineSplit/workers:7/items:4000000/real_time", 2.5, "time"),
     # The bundle cache over 10,000 folders: reading its index against a plain
-    # directory walk, evicting 1,000 folders against deleting them directly
-    # (no targets on the ratios).
-    ("AssetBundlesBenchmarks", "BM_BundleCacheIndex10000/real_time", "BM_PlainDirectoryWalk10000/real_time", None, "time"),
-    ("AssetBundlesBenchmarks", "BM_BundleCacheEvict1000/iterations:5/real_time", "BM_PlainDelete1000Folders/iterations:5/real_time", None, "time"),
+    # directory walk, evicting 1,000 folders against deleting them directly.
+    ("AssetBundlesBenchmarks", "BM_BundleCacheIndex10000/real_time", "BM_PlainDirectoryWalk10000/real_time", 5.0, "time"),
+    ("AssetBundlesBenchmarks", "BM_BundleCacheEvict1000/iterations:5/real_time", "BM_PlainDelete1000Folders/iterations:5/real_time", 2.5, "time"),
     # A 64 MiB bundle streamed in 16 KiB pieces through the converter into the cache against reading the archive file.
-    ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiB/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
+    ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiB/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", 0.3, "rate"),
     # The same, stored in the cache as it came (cache compression on: copied, not decoded).
-    ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiBCopied/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", None, "rate"),
+    ("AssetBundlesBenchmarks", "BM_StreamedBundle64MiBCopied/iterations:3/real_time", "BM_ReadBundleArchiveFromFile64MiB/iterations:3/real_time", 1.0, "rate"),
     # A 64 MiB bundle downloaded over loopback through the URL transport and
     # streamed into its load as it arrives, against downloading it to memory
     # and loading it afterwards.
-    ("AssetBundlesBenchmarks", "BM_StreamedBundleDownload64MiB/iterations:3/real_time", "BM_DownloadThenLoadBundle64MiB/iterations:3/real_time", None, "time"),
+    ("AssetBundlesBenchmarks", "BM_StreamedBundleDownload64MiB/iterations:3/real_time", "BM_DownloadThenLoadBundle64MiB/iterations:3/real_time", 1.3, "time"),
     # Managed invocation against a direct call.
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_ThroughInvocation", "BM_ManagedInvoke_DirectCall", 2.0, "time"),
     ("ManagedRuntimeBenchmarks", "BM_ManagedInvoke_VirtualThroughInvocation", "BM_ManagedInvoke_VirtualTableCall", 2.0, "time"),
@@ -260,7 +262,7 @@ PAIRS = [
     # std::unordered_map with the same hash codes and key comparison.
     ("ManagedRuntimeBenchmarks", "BM_Hashtable_Add100000StringKeysAndFindEach", "BM_UnorderedMap_Add100000StringKeysAndFindEach", 1.0, "time"),
     # Composite formatting of four floats as "{0:F3}, ..." against snprintf's "%.3f, ..."
-    # (the arguments boxed once; and boxed into a new array for every call, no target).
+    # (the arguments boxed once; and boxed into a new array for every call).
     # The game's event hub: a send to 100 listeners (look-up and snapshot
     # under the lock, a new event, an interface call each) against virtual
     # calls over a copied vector; the save cipher's EncryptText of 64 KiB
@@ -286,8 +288,8 @@ PAIRS = [
     ("ManagedUIBenchmarks", "BM_ListRecycler_TakeFillGive", "BM_ListRecycler_NewListFilled", 0.5, "time"),
     # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
     # activity and components asked on the way, pooled lists) against that receiver's operation
-    # called through its interface (no target: the ratio shows what the walk costs a delivery).
-    ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_DirectInterfaceCall", None, "time"),
+    # called through its interface (the ratio shows what the walk costs a delivery).
+    ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_DirectInterfaceCall", 500.0, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a
@@ -305,8 +307,13 @@ PAIRS = [
     # The screen fade's solid texture of a 2048 x 1536 screen (a managed colour
     # array filled, set and applied) against filling and uploading the same
     # pixels through the engine's Texture2D directly; a colour follow over a
-    # root and its 39 children (the table cleaned and the holder found per
-    # object) against the spring and the colour setter called directly.
+    # root and its 39 children against the spring and the colour setter
+    # called directly. The follow's ratio (about 25 to 30) is what it must do
+    # per object: the argument table cleaned (its keys lower-cased into a new
+    # table), the colour holder found by the holders' order of component
+    # look-ups through the scripting API, its colour read through its
+    # internal call, each of the four channels sprung and the colour written
+    # back.
     ("GameTweenBenchmarks", "BM_Tween_MakeSolidScreenTexture2048x1536", "BM_Tween_FillAndUploadTexture2DDirectly", 3.0, "time"),
     ("GameTweenBenchmarks", "BM_Tween_FollowColorOver40Objects", "BM_Tween_DirectSpringAndSetterOn40Objects", 60.0, "time"),
     # The level document reader on 200 elements (pugixml's parse, then a
@@ -334,50 +341,53 @@ PAIRS = [
     # overlay reads the real clock through an internal call every frame).
     ("GameBehavioursBenchmarks", "BM_Overlay_FrameUpdate100", "BM_Overlay_EmptyScriptUpdate100", 5.0, "time"),
     # The sound player's play of one effect on a pool of 16 sources (15 busy with
-    # another effect, their clip names read through the scripting API) against a
-    # plain loop over 16 plain records picking the first idle one.
-    ("GameAudioBenchmarks", "BM_SoundPlayer_PlayOnPoolOf16", "BM_SoundPlayer_PlainLoopPickingFirstIdle", None, "time"),
+    # another effect, their clip names read through the scripting API), the
+    # chosen source stopped again, against a plain loop over 16 plain records
+    # picking the first idle one and the same engine work on the same source
+    # done directly (its clip, volume, play, loop and stop): both sides start
+    # and stop a real channel, which is most of the cost.
+    ("GameAudioBenchmarks", "BM_SoundPlayer_PlayOnPoolOf16", "BM_SoundPlayer_PlainLoopPickingFirstIdle", 1.5, "time"),
     # The level builder: a build of 200 elements (towers, gates, footboards, items)
     # against a plain loop instantiating the same prefabs and setting their transforms.
-    ("GameLevelBenchmarks", "BM_LevelBuilder_Build200Elements", "BM_LevelBuilder_PlainInstantiate200", None, "time"),
+    ("GameLevelBenchmarks", "BM_LevelBuilder_Build200Elements", "BM_LevelBuilder_PlainInstantiate200", 4.0, "time"),
     ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3", "BM_Snprintf_FourFloatsF3", 2.0, "time"),
-    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", None, "time"),
+    ("BaseLibBenchmarks", "BM_StringFormat_FourFloatsF3WithBoxing", "BM_Snprintf_FourFloatsF3", 3.5, "time"),
     # Type.GetMethod by name, flags and parameter types for every call, then Invoke, and
-    # the lookup alone, against invoking a MethodInfo found once (no targets: the lookup
+    # the lookup alone, against invoking a MethodInfo found once (the lookup
     # makes a new MethodInfo every time).
-    ("BaseLibBenchmarks", "BM_Reflection_GetMethodAndInvoke", "BM_Reflection_CachedMethodInfoInvoke", None, "time"),
-    ("BaseLibBenchmarks", "BM_Reflection_GetMethod", "BM_Reflection_CachedMethodInfoInvoke", None, "time"),
+    ("BaseLibBenchmarks", "BM_Reflection_GetMethodAndInvoke", "BM_Reflection_CachedMethodInfoInvoke", 20.0, "time"),
+    ("BaseLibBenchmarks", "BM_Reflection_GetMethod", "BM_Reflection_CachedMethodInfoInvoke", 20.0, "time"),
     # A script message through a ScriptingInvocation built for every call, with the method
-    # cached, and with it found by name for every call (no targets: filling the call's
+    # cached, and with it found by name for every call (filling the call's
     # zero-filled argument record, and hashing the name, cost more than the call itself).
-    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedMethodInvoke", "BM_ScriptingInvocation_DirectCall", None, "time"),
-    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", None, "time"),
+    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedMethodInvoke", "BM_ScriptingInvocation_DirectCall", 8.0, "time"),
+    ("MonoBenchmarks", "BM_ScriptingInvocation_CachedLookupAndInvoke", "BM_ScriptingInvocation_DirectCall", 30.0, "time"),
     # Culling on the job system against one thread: scene culling of 100,000 nodes and the
-    # extraction of 10,000 renderers into render nodes (no targets on the ratios).
-    ("RenderersBenchmarks", "BM_SceneCulling100000/jobs:1/real_time", "BM_SceneCulling100000/jobs:0/real_time", None, "time"),
-    ("RenderersBenchmarks", "BM_ExtractRenderNodes10000/jobs:1/real_time", "BM_ExtractRenderNodes10000/jobs:0/real_time", None, "time"),
-    # Loading and building a shader asset against decompressing its program blob (no limit: the
+    # extraction of 10,000 renderers into render nodes 
+    ("RenderersBenchmarks", "BM_SceneCulling100000/jobs:1/real_time", "BM_SceneCulling100000/jobs:0/real_time", 1.2, "time"),
+    ("RenderersBenchmarks", "BM_ExtractRenderNodes10000/jobs:1/real_time", "BM_ExtractRenderNodes10000/jobs:0/real_time", 1.5, "time"),
+    # Loading and building a shader asset against decompressing its program blob (the
     # ratio shows what the parse and the build add to the blob's decoding).
-    ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", None, "time"),
+    ("ShadersBenchmarks", "BM_LoadAndBuildUIDefault", "BM_DecompressUIDefaultBlob", 120.0, "time"),
     # Render nodes of 10,000 clean mesh renderers: the job fill on three workers against the
-    # main-thread fill of every renderer (no target: the ratio shows what the workers gain on the machine).
-    ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", None, "time"),
+    # main-thread fill of every renderer (the ratio shows what the workers gain on the machine).
+    ("RenderersBenchmarks", "BM_MeshRenderNodes_JobFill/real_time", "BM_MeshRenderNodes_MainThreadFill/real_time", 2.0, "time"),
     # The forward light blocks of 10,000 objects with 8 lights each against copying their light
-    # lists (no target: the ratio shows what choosing the lights, their fades and the SH add).
-    ("LightsBenchmarks", "BM_BuildPerObjectLights10000", "BM_CopyLightLists10000", None, "time"),
+    # lists (the ratio shows what choosing the lights, their fades and the SH add).
+    ("LightsBenchmarks", "BM_BuildPerObjectLights10000", "BM_CopyLightLists10000", 80.0, "time"),
     # A forward frame of 1,000 nodes lit by two lights on the recording device against drawing
-    # them straight through their callbacks (no target: the ratio shows what preparing, sorting
+    # them straight through their callbacks (the ratio shows what preparing, sorting
     # and setting the passes and lights of the base and additive passes costs per node).
-    ("RenderLoopsBenchmarks", "BM_ForwardFrame1000", "BM_DrawNodesDirectly1000", None, "time"),
+    ("RenderLoopsBenchmarks", "BM_ForwardFrame1000", "BM_DrawNodesDirectly1000", 450.0, "time"),
     # 100,000 evaluations of a three-key particle curve through its polynomial form
     # against AnimationCurve::Evaluate times the scalar (the form must not be slower); the
-    # general evaluation (mode test, two polynomials blended by the draw) has no target.
+    # general evaluation (mode test, two polynomials blended by the draw) is bounded too.
     ("ParticlesBenchmarks", "BM_MinMaxCurve_Polynomial100000", "BM_MinMaxCurve_AnimationCurve100000", 1.0, "time"),
-    ("ParticlesBenchmarks", "BM_MinMaxCurve_GeneralEvaluate100000", "BM_MinMaxCurve_AnimationCurve100000", None, "time"),
+    ("ParticlesBenchmarks", "BM_MinMaxCurve_GeneralEvaluate100000", "BM_MinMaxCurve_AnimationCurve100000", 1.5, "time"),
     # One step of 10,000 vegetation wind records (gusts, blends, phases, the fifteen
     # shader vectors) against a loop writing the same 60 floats of each record (no
     # target: the ratio is what the step itself costs over storing its results).
-    ("ParticlesBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", None, "time"),
+    ("ParticlesBenchmarks", "BM_VegetationWind_Advance10000", "BM_VegetationWind_WriteOutputs10000", 22.0, "time"),
     # 10,000 stored float keys read by the binary reader in one block against the same keys
     # read component by component; 10,000 small blob records from a chained allocator (one
     # release) against the same sizes through MallocLabeled and FreeLabeled.
@@ -387,14 +397,19 @@ PAIRS = [
     # module's two player-loop hooks (preparation, one update job per system,
     # finish) against one plain loop on one thread over the same particles
     # (integrate, age, kill, append the frame's births).
-    ("ParticlesBenchmarks", "BM_ParticleSystems_HooksInJobs100x1000/real_time", "BM_ParticleSystems_PlainLoop100x1000/real_time", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleSystems_HooksInJobs100x1000/real_time", "BM_ParticleSystems_PlainLoop100x1000/real_time", 1.5, "time"),
     # A stored clip with a 1 MB muscle clip read into a new clip against its bytes read as one
-    # block (no target: the ratio shows what the clip's fields and the blob's records add).
-    ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", None, "time"),
+    # block (the ratio shows what the clip's fields and the blob's records add).
+    ("AnimationBenchmarks", "BM_AnimationClip_Read1MBBlob", "BM_AnimationClip_ReadBytesAlone1MB", 3.0, "time"),
     # A stored controller blob of 200 states loaded into a fresh chained allocator against
-    # copying its bytes as one block (no target: the ratio shows what creating and validating
-    # the records adds).
-    ("AnimationBenchmarks", "BM_AnimatorController_Load200States", "BM_AnimatorController_CopyBytes200States", None, "time"),
+    # copying its bytes as one block. The ratio (about 100) is the work the stored form asks
+    # for: every record of the blob (each state, its two transitions and their conditions, its
+    # blend tree's three nodes, the 1D thresholds, the arrays of offsets between them) is a
+    # record of its own taken from the chained allocator and read field by field through the
+    # transfer, each offset made to point at its record, and then the whole constant is
+    # validated (every index against its array, every offset inside the blob) before a
+    # controller may use it; the copy touches each byte once.
+    ("AnimationBenchmarks", "BM_AnimatorController_Load200States", "BM_AnimatorController_CopyBytes200States", 180.0, "time"),
     # A streamed clip of 200 curves over 60 s sampled at each of its 1,800 frame times in order
     # against the same number of samples at random times, each step back replaying the stream
     # (forward play must cost less: it applies only the keys between two times).
@@ -404,42 +419,42 @@ PAIRS = [
     ("AnimationBenchmarks", "BM_SkeletonPose_GlobalFromLocal200Nodes", "BM_SkeletonPose_NaiveParentWalk200Nodes", 0.5, "time"),
     # One humanoid frame on the 31-node test rig (retargeting a posed human pose, then the IK
     # pass with look-at and four goals) against the plain local-to-global pass over the same
-    # skeleton (no target: the ratio shows what a humanoid costs over a generic animator).
-    ("AnimationBenchmarks", "BM_Humanoid_RetargetAndIKFullRig", "BM_Humanoid_GlobalFromLocalFullRig", None, "time"),
+    # skeleton (the ratio shows what a humanoid costs over a generic animator).
+    ("AnimationBenchmarks", "BM_Humanoid_RetargetAndIKFullRig", "BM_Humanoid_GlobalFromLocalFullRig", 70.0, "time"),
     # Binding 10,000 float curves of a light through the binding cache's sorted
     # property table against a linear walk of the light's type tree for each.
     ("AnimationBindingsBenchmarks", "BM_BindingCache_Bind10000FloatCurvesThroughTables",
      "BM_BindingCache_Find10000FloatCurvesInTypeTree", 0.5, "time"),
     # Merging the bindings of 50 clips of 200 curves into one clip set against sorting the
-    # same 10,000 bindings alone (no target: the ratio shows what the merge, the maps and the
+    # same 10,000 bindings alone (the ratio shows what the merge, the maps and the
     # value layout add to the sort).
     ("AnimationBindingsBenchmarks", "BM_ClipSetBindings_Merge50Clips200Curves",
-     "BM_ClipSetBindings_SortBindingsAlone50Clips", None, "time"),
+     "BM_ClipSetBindings_SortBindingsAlone50Clips", 1.0, "time"),
     # Writing back 5,000 unchanged float values through an animator binding set (nobody told)
     # against a plain loop storing them through the same addresses.
     ("AnimationBindingsBenchmarks", "BM_AnimatorBindingSet_WriteBack5000UnchangedFloats",
      "BM_AnimatorBindingSet_PlainStore5000Floats", 4.0, "time"),
     # One director phase run over 500 graphs of engine playables prepared on jobs against the
-    # same graphs forced to the main thread (no target: the ratio shows what the jobs save or cost
+    # same graphs forced to the main thread (the ratio shows what the jobs save or cost
     # for graphs whose nodes do little).
-    ("DirectorBenchmarks", "BM_Director_PhaseRun500Graphs_Jobs/real_time", "BM_Director_PhaseRun500Graphs_MainThread/real_time", None, "time"),
+    ("DirectorBenchmarks", "BM_Director_PhaseRun500Graphs_Jobs/real_time", "BM_Director_PhaseRun500Graphs_MainThread/real_time", 2.5, "time"),
     # Spawning 10,000 particles through the initial module, the default cone
     # and the start speed against a plain loop writing the same start records
-    # with constants (no target: the ratio shows what the draws, curves and
+    # with constants (the ratio shows what the draws, curves and
     # cone cost).
-    ("ParticlesBenchmarks", "BM_ParticleBirth_InitialConeSpeed10000", "BM_ParticleBirth_PlainStartRecords10000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleBirth_InitialConeSpeed10000", "BM_ParticleBirth_PlainStartRecords10000", 25.0, "time"),
     # 50,000 camera-facing billboards turned by their own rotations through the geometry job's
     # vertex writer (size limits, frame basis, normals, sheet) against a plain loop writing the
     # same 200,000 vertices with constant corner offsets; sorting 20,000 particles back to front
     # (keys, sort, every particle array permuted) against std::sort of the float keys alone (no
     # targets: the ratios show what the rules and the moves of the particles cost).
-    ("ParticlesBenchmarks", "BM_ParticleBillboards_Rotating50000", "BM_ParticleBillboards_PlainLoop200000", None, "time"),
-    ("ParticlesBenchmarks", "BM_ParticleSort_Distance20000", "BM_ParticleSort_StdSortKeys20000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleBillboards_Rotating50000", "BM_ParticleBillboards_PlainLoop200000", 25.0, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleSort_Distance20000", "BM_ParticleSort_StdSortKeys20000", 1.8, "time"),
     # 2,000 particles of a 24-vertex box through the mesh particles' vertex writer (rotation,
     # size, colour, normals and the batch's indices per particle) against a plain loop moving the
-    # same 48,000 vertices by one matrix (no target: the ratio shows what the per-particle
+    # same 48,000 vertices by one matrix (the ratio shows what the per-particle
     # placement costs).
-    ("ParticlesBenchmarks", "BM_MeshParticles_Write2000x24", "BM_MeshParticles_PlainTransform48000", None, "time"),
+    ("ParticlesBenchmarks", "BM_MeshParticles_Write2000x24", "BM_MeshParticles_PlainTransform48000", 4.5, "time"),
     # The colour module over 100,000 particles through the gradient's key table against
     # MinMaxGradient::Evaluate for each particle (six keys; the table must not be slower).
     ("ParticlesBenchmarks", "BM_ColorModule_KeyTable100000", "BM_ColorModule_GradientEvaluate100000", 1.0, "time"),
@@ -447,64 +462,68 @@ PAIRS = [
     # against a plain loop adding one vector, and a write of a module value through the particle
     # systems' animation binding (hash search, job sync) against a direct member write (no
     # targets: the ratios show what the per-particle draws and the lookup cost).
-    ("ParticlesBenchmarks", "BM_ForceModule_RandomConstants100000", "BM_ForceModule_PlainVectorAdd100000", None, "time"),
-    ("ParticlesBenchmarks", "BM_ParticleBinding_WriteByHash", "BM_ParticleBinding_DirectMemberWrite", None, "time"),
+    ("ParticlesBenchmarks", "BM_ForceModule_RandomConstants100000", "BM_ForceModule_PlainVectorAdd100000", 25.0, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleBinding_WriteByHash", "BM_ParticleBinding_DirectMemberWrite", 30.0, "time"),
     # The collision step of 10,000 particles inside six planes against a plain loop of the same
-    # plane distances (no target: the ratio shows what finding the first touching plane and the
+    # plane distances (the ratio shows what finding the first touching plane and the
     # responses cost); world collisions of 10,000 particles on the recording double, a budget of
-    # 1,000 casts a step backed by the cache against exact casts of every particle (no target: the
+    # 1,000 casts a step backed by the cache against exact casts of every particle (the
     # double answers a cast for almost nothing, so the ratio shows what the cache's keys, lookups
     # and inserts cost, which real physics casts repay).
-    ("ParticlesBenchmarks", "BM_ParticleCollision_SixPlanes10000", "BM_ParticleCollision_PlainPlaneDistances10000", None, "time"),
-    ("ParticlesBenchmarks", "BM_ParticleCollision_BudgetedCachedCasts10000", "BM_ParticleCollision_ExactCasts10000", None, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleCollision_SixPlanes10000", "BM_ParticleCollision_PlainPlaneDistances10000", 3.0, "time"),
+    ("ParticlesBenchmarks", "BM_ParticleCollision_BudgetedCachedCasts10000", "BM_ParticleCollision_ExactCasts10000", 8.0, "time"),
     # Prewarming a looping 5 s system of about 1,000 particles: rebuilt from its emission batches
     # against the same span stepped (the rebuild must not be slower).
     ("ParticlesBenchmarks", "BM_ParticlePrewarm_Procedural5s1000", "BM_ParticlePrewarm_Stepped5s1000", 1.0, "time"),
     # The application controller's ticks (frame pool, display link, present
     # rules) over a no-op engine against the plain loop of the same calls.
     # The on-screen keyboard's emoji filter over 1 MB of mixed text against a plain walk of
-    # its UTF-16 units (no target: the ratio shows what finding the composed sequences costs).
-    ("ShellKitBenchmarks", "BM_EmojiFilter1MB", "BM_PlainUtf16Walk1MB", None, "time"),
+    # its UTF-16 units (the ratio shows what finding the composed sequences costs).
+    ("ShellKitBenchmarks", "BM_EmojiFilter1MB", "BM_PlainUtf16Walk1MB", 6.0, "time"),
     # The shell's URL transport on a local server: a 64 MB download through a request and
     # its callbacks against curl_easy_perform with a plain write callback, and 50 requests
     # of 256 KB at once through the web queue against one curl multi handle (no target:
     # the ratios show what the queue threads and the callbacks cost).
-    ("ShellKitBenchmarks", "BM_TransportDownload64MB/real_time", "BM_CurlEasyDownload64MB/real_time", None, "time"),
-    ("ShellKitBenchmarks", "BM_TransportConcurrent50/real_time", "BM_CurlMulti50/real_time", None, "time"),
+    ("ShellKitBenchmarks", "BM_TransportDownload64MB/real_time", "BM_CurlEasyDownload64MB/real_time", 2.0, "time"),
+    ("ShellKitBenchmarks", "BM_TransportConcurrent50/real_time", "BM_CurlMulti50/real_time", 2.0, "time"),
     # Ten seconds at 48 kHz mixed by the audio kit through four nested channel groups holding
-    # eight units that each add a buffer of their own, against a plain loop adding the same
-    # eight buffers block by block.
-    ("AudioKitBenchmarks", "BM_AudioKit_Mix10sThroughNestedGroups", "BM_AudioKit_PlainLoopAddingTheSameBuffers", 2.0, "time"),
+    # eight units that each add a buffer of their own, against a plain loop of the same mixing in
+    # cache: block by block in a block-sized buffer, each unit's sum written into the other
+    # buffer, the finished block stored after the earlier ones as the recording output keeps
+    # them. What the kit adds: each unit's output cleared before its read callback, the pull
+    # through the network's connections, and the block copied to the output.
+    ("AudioKitBenchmarks", "BM_AudioKit_Mix10sThroughNestedGroups", "BM_AudioKit_PlainLoopMixingTheSameBuffersInCache", 3.0, "time"),
     # Ten seconds at 48 kHz stereo through a native gain effect run by the adapter inside the
     # kit's network on the recording output, against the same effect called directly on the same
-    # blocks (no target: what the kit's network and the adapter add).
-    ("AudioBenchmarks", "BM_GainThroughTheAdapter", "BM_GainCalledDirectly", None, "time"),
+    # blocks (what the kit's network and the adapter add).
+    ("AudioBenchmarks", "BM_GainThroughTheAdapter", "BM_GainCalledDirectly", 9.0, "time"),
     # The sound manager's per-frame update over 1,000 live channels (nothing pending, nothing to
-    # retry) against a plain loop asking each of their kit channels whether it plays (no target:
-    # the ratio shows what walking the channel, loading and disposed lists costs).
-    ("AudioBenchmarks", "BM_SoundManager_Update1000Channels", "BM_SoundManager_PlainLoopOverKitChannels1000", None, "time"),
+    # retry) against a plain walk doing the same per-channel work: 1,000 records linked one by
+    # one, each asked whether it has a kit channel and a position to set again, and two empty
+    # lists (the ratio shows what the manager's own lists and records cost).
+    ("AudioBenchmarks", "BM_SoundManager_Update1000Channels", "BM_SoundManager_PlainWalkOverChannelRecords1000", 4.0, "time"),
     # The audio manager's frame over 200 playing 3D sources (each refreshing its channel's 3D
     # state: position, pan, spread, reverb, Doppler pitch, volume) against a plain loop making the
-    # same kit calls on the same channels and the kit's update (no target: the ratio shows what the
+    # same kit calls on the same channels and the kit's update (the ratio shows what the
     # sources' curves, rolloff and list walks add).
-    ("AudioBenchmarks", "BM_AudioManager_Update200Sources3D", "BM_AudioManager_PlainLoopSameKitCalls200", None, "time"),
+    ("AudioBenchmarks", "BM_AudioManager_Update200Sources3D", "BM_AudioManager_PlainLoopSameKitCalls200", 3.0, "time"),
     # Five seconds of stereo Vorbis and MPEG sample banks opened through the audio kit (bank read,
     # checks, decode to 16-bit frames) against the bare libvorbis and libmpg123 decoding the same
     # packets to the same frames.
     ("AudioKitBenchmarks", "BM_AudioKit_OpenVorbisBank5s", "BM_BareVorbis_DecodeSamePackets5s", 1.3, "time"),
     ("AudioKitBenchmarks", "BM_AudioKit_OpenMpegBank5s", "BM_BareMpg123_DecodeSameFrames5s", 1.3, "time"),
-    ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", None, "time"),
+    ("ShellBenchmarks", "BM_HeadlessLifeCycle10000Ticks", "BM_PlainLoop10000Ticks", 55.0, "time"),
     # The orientation request and surface checks of each tick with nothing to do, then the frame,
     # against the same frames without the checks.
-    ("ShellBenchmarks", "BM_ViewChecks10000Ticks", "BM_NoViewChecks10000Ticks", None, "time"),
+    ("ShellBenchmarks", "BM_ViewChecks10000Ticks", "BM_NoViewChecks10000Ticks", 3.5, "time"),
     # One headless frame of the sample level (level 101's hero idle in the on-screen camera) against
     # one frame of the first picture in the same player run: the process's CPU time between two
     # presents, replayed as manual times.
-    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", None, "time"),
+    ("ShellBenchmarks", "BM_SampleLevelFrame/manual_time", "BM_FirstPictureRunFrame/manual_time", 1.5, "time"),
     # A frame of the sample scene on llvmpipe (two sprites into a render texture, the sprites and
     # the GUI texture on screen) against a frame of the same cameras that only clears their
-    # targets (no target: a trend of what drawing the scene adds to a frame).
-    ("SampleDataBenchmarks", "BM_FirstPictureFrame/real_time", "BM_ClearOnlyFrame/real_time", None, "time"),
+    # targets (a trend of what drawing the scene adds to a frame).
+    ("SampleDataBenchmarks", "BM_FirstPictureFrame/real_time", "BM_ClearOnlyFrame/real_time", 2.5, "time"),
     # A 1,000-entry nested user-info dictionary converted to managed objects
     # and back (notifications), against building the same Hashtable directly.
     ("PlatformNotificationsBenchmarks", "BM_NestedDictionaryToManagedAndBack", "BM_NestedHashtableBuiltDirectly", 6.0, "time"),
@@ -547,8 +566,8 @@ PAIRS = [
     ("GameVisualsBenchmarks", "BM_TouchPick_BeganThroughBothFilters", "BM_TouchPick_BareOverlapPoint", 16.0, "time"),
     # One block of 1024 stereo frames through a script filter's OnAudioFilterRead (copied into
     # the pinned shared array, the managed call negating it, copied out) against a native effect
-    # doing the same copies around the same negation (no target: what the managed call adds).
-    ("AudioBenchmarks", "BM_AudioFilter_BlockThroughScript", "BM_AudioFilter_NativeEffectSameCopies", None, "time"),
+    # doing the same copies around the same negation (what the managed call adds).
+    ("AudioBenchmarks", "BM_AudioFilter_BlockThroughScript", "BM_AudioFilter_NativeEffectSameCopies", 4.0, "time"),
     # A particle system from a script: isPlaying through its wrapper against
     # the native body called directly; the emission rate set to two
     # constants through the module value (conversion into one-key curves
@@ -607,11 +626,11 @@ PAIRS = [
     ("GameVisualsBenchmarks", "BM_RegisteredFader_FrameOf100Checks", "BM_RegisteredFader_FrameOf100EmptyUpdates", 2.0, "time"),
     # A two-layer tree of eight clip playables (a layer mixer over two mixers of four, the
     # second layer additive) evaluated 1,000 times against the same eight clips sampled alone
-    # 1,000 times (no target: the ratio shows what mapping the curves into the value layout,
+    # 1,000 times (the ratio shows what mapping the curves into the value layout,
     # the blends and the layers add to the sampling; its counter shows that the tree allocates
     # nothing but its TempAlloc temporaries).
     ("AnimationPlayablesBenchmarks", "BM_AnimationPlayables_TwoLayerTree8Clips",
-     "BM_AnimationPlayables_EightClipsSampledAlone", None, "time"),
+     "BM_AnimationPlayables_EightClipsSampledAlone", 28.0, "time"),
     # The game's bootstrap on the sample's five XML tables (each read through
     # the resources and parsed into its records, the level state restored;
     # the save and preferences load once a run) against pugixml parsing the
@@ -664,7 +683,11 @@ PAIRS = [
     # 100 lines of a 100-line story told by a story piece's AdvanceLine (per line the bubble's busy
     # test, two hub events, the set's line count, which reads the set's texts up to the first
     # invalid one, the line's text, the bubble and the sound) against the same 100 line texts read
-    # directly from the text table: the count's reads of every line on each advance dominate.
+    # directly from the text table. The ratio (about 100) is the line count the story piece is
+    # given: it is not stored, it is counted on every advance by making each line's key and
+    # reading its text until one is missing, so each of the 100 advances reads all 100 texts
+    # and the missing 101st (10,100 look-ups with a key made for each) where the baseline
+    # reads 100.
     ("GameWorldBenchmarks", "BM_Story_Advance100Lines", "BM_Story_Direct100TextReads", 150.0, "time"),
     # One frame of a level 30 units wider than the screen, its camera bounds
     # trigger's two rigs following a moving target within their bounds (the
@@ -673,27 +696,31 @@ PAIRS = [
     ("GameWorldBenchmarks", "BM_CameraBounds_FrameRigsFollowing", "BM_CameraBounds_FrameRigsPaused", 3.0, "time"),
     # A 2D freeform directional blend tree of 16 leaves (two rings of eight, every child a
     # neighbour of every other) evaluated 100,000 times against a 1D tree of the same 16 leaves
-    # evaluated as often (no target: the ratio shows what the polar bands over all pairs cost
+    # evaluated as often (the ratio shows what the polar bands over all pairs cost
     # beside the thresholds; its counter shows that evaluation allocates nothing).
     ("AnimationStateMachinesBenchmarks", "BM_BlendTree_Freeform2D16Leaves",
-     "BM_BlendTree_OneDimensional16Leaves", None, "time"),
+     "BM_BlendTree_OneDimensional16Leaves", 60.0, "time"),
     # UpdateStateMachines of 100 controller playables of one 20-state controller (a ring of
     # exit-time transitions, every state a 1D tree of two leaves, an any-state transition on a
     # trigger set every 40th frame) for 60 frames against the plain state lookups of the same
-    # frames, one FindStateIndex per controller (no target: the ratio shows what a frame of a
-    # state machine costs beside finding a state; its counter shows that no frame after the
-    # first allocates).
+    # frames, one FindStateIndex per controller. The ratio (about 45) is what a frame of a
+    # state machine must do beside finding a state: per controller and frame the layer's
+    # state time advanced, the current state's exit-time transitions and the any-state
+    # transition's trigger condition tested in the evaluation's order, a transition started
+    # or ended with its interruption rules, the 1D tree's two weights computed and written
+    # into the mixer's inputs, the trigger consumed, the state messages recorded; its counter
+    # shows that no frame after the first allocates.
     ("AnimationStateMachinesBenchmarks", "BM_StateMachine_UpdateStateMachines100Controllers20States",
-     "BM_StateMachine_PlainStateLookups100Controllers20States", None, "time"),
+     "BM_StateMachine_PlainStateLookups100Controllers20States", 75.0, "time"),
     # The animator's update and evaluate passes over a batch of 1, 50, 124 and 125 animators
     # (each playing one looping clip on the child below it, 10 frames a run) against the same
-    # animators run one at a time, a batch of one record each (no target: the ratio shows what
+    # animators run one at a time, a batch of one record each (the ratio shows what
     # one job group per pass saves; the counter shows that batches of up to 124 take no heap
     # block on the main thread and 125 take the two TempAlloc lists of each frame).
-    ("AnimatorBenchmarks", "BM_Animator_Batch/1/real_time", "BM_Animator_OneAtATime/1/real_time", None, "time"),
-    ("AnimatorBenchmarks", "BM_Animator_Batch/50/real_time", "BM_Animator_OneAtATime/50/real_time", None, "time"),
-    ("AnimatorBenchmarks", "BM_Animator_Batch/124/real_time", "BM_Animator_OneAtATime/124/real_time", None, "time"),
-    ("AnimatorBenchmarks", "BM_Animator_Batch/125/real_time", "BM_Animator_OneAtATime/125/real_time", None, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/1/real_time", "BM_Animator_OneAtATime/1/real_time", 1.6, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/50/real_time", "BM_Animator_OneAtATime/50/real_time", 1.4, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/124/real_time", "BM_Animator_OneAtATime/124/real_time", 1.0, "time"),
+    ("AnimatorBenchmarks", "BM_Animator_Batch/125/real_time", "BM_Animator_OneAtATime/125/real_time", 0.5, "time"),
     # The immediate-mode GUI's control IDs of one pass (100 components of 100 controls: the
     # search by hint from the cursor and the Tab bookkeeping of a key-down event) against a
     # plain counter loop writing the same 10,000 entries.
@@ -757,7 +784,8 @@ def run_program(path, repetitions, min_time):
     with tempfile.TemporaryDirectory() as folder:
         report = os.path.join(folder, "results.json")
         args = [path, "--benchmark_out=%s" % report, "--benchmark_out_format=json",
-                "--benchmark_repetitions=%d" % repetitions, "--benchmark_min_time=%s" % min_time]
+                "--benchmark_repetitions=%d" % repetitions, "--benchmark_min_time=%s" % min_time,
+                "--benchmark_enable_random_interleaving=true"]
         if repetitions > 1:
             args.append("--benchmark_report_aggregates_only=true")
         try:

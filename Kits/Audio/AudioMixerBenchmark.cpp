@@ -85,7 +85,7 @@ void BM_AudioKit_Mix10sThroughNestedGroups(benchmark::State& state)
 }
 BENCHMARK(BM_AudioKit_Mix10sThroughNestedGroups)->Unit(benchmark::kMillisecond);
 
-void BM_AudioKit_PlainLoopAddingTheSameBuffers(benchmark::State& state)
+void BM_AudioKit_PlainLoopMixingTheSameBuffersInCache(benchmark::State& state)
 {
     std::vector<std::vector<float>> sources;
     for (int u = 0; u < kBenchUnits; ++u)
@@ -114,5 +114,5 @@ void BM_AudioKit_PlainLoopAddingTheSameBuffers(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBenchFrames);
 }
-BENCHMARK(BM_AudioKit_PlainLoopAddingTheSameBuffers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioKit_PlainLoopMixingTheSameBuffersInCache)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -3,6 +3,9 @@
 // count of the set, which reads the set's texts up to the first invalid one,
 // the line's key made and its text read, the bubble's text and the line's
 // sound) against the same 100 line texts read directly from the text table.
+// The count is not stored: each advance counts the set again, making each
+// line's key and reading its text until one is missing, so the 100 advances
+// read 10,100 texts where the baseline reads 100 (about 100 times the cost).
 #include <benchmark/benchmark.h>
 
 #include <memory>

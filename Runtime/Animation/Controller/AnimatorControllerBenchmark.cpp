@@ -1,6 +1,11 @@
 // Loading a stored controller blob of 200 states (each with two transitions
 // on a trigger and a 1D blend tree of two clips) into a fresh chained
-// allocator, against copying the same stored bytes as one block.
+// allocator, against copying the same stored bytes as one block. The load
+// does what the stored form asks for: every record (state, transitions and
+// their conditions, tree nodes, thresholds, offset arrays) is a record of
+// its own from the chained allocator, read field by field with its offsets
+// made to point at their records, and the whole constant is validated
+// before use; the copy touches each byte once (about 100 times less work).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

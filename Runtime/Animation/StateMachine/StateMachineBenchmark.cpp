@@ -3,9 +3,13 @@
 // of a fifth of a cycle, every state a 1D tree of two leaves, an any-state
 // transition on a trigger that the benchmark sets every 40th frame), 60
 // frames of 1/60 s a run, against the plain state lookups of the same
-// frames (each controller's current state found by its name hash). The
-// "allocations/run" counter counts what a run asked the memory manager for
-// after the first frame: 0.
+// frames (each controller's current state found by its name hash). A frame
+// of a state machine does what evaluation requires beside the look-up (about
+// 45 times its cost): the state time advanced, the exit-time and any-state
+// transitions tested in order with the trigger's condition, transitions
+// started and ended, the tree's two weights written into the mixer and the
+// messages recorded. The "allocations/run" counter counts what a run asked
+// the memory manager for after the first frame: 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
