@@ -85,6 +85,9 @@
 #include "Tools/SampleData/SampleEmbers.h"
 #include "Tools/SampleData/SampleShards.h"
 #include "Tools/SampleData/SampleSparks.h"
+#include "Tools/SampleData/Testing/PlayerHarnessTestSupport.h"
+#include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
+#include "Runtime/Player/Services/TimeManager.h"
 #include "Tools/SampleData/SampleWind.h"
 #include "Kits/Skeleton/SkeletonAnimationState.h"
 #include "Kits/Skeleton/SkeletonData.h"
@@ -673,6 +676,84 @@ TEST_F(SampleData_WrittenData, LevelZeroHoldsThePrewarmedEmbers)
               embers->GetInitialModule().startLifetime.scalar * embers->GetInitialModule().startSpeed.scalar);
     EXPECT_TRUE(embers->IsModuleEnabled(kParticleVelocityModule));
     EXPECT_TRUE(embers->IsModuleEnabled(kParticleForceModule));
+}
+
+// The sparks as the data program wrote them: level0's "Sparks" and its
+// on-screen camera loaded from the written files, detached from their file
+// and switched on as a scene load does with its objects, played with the rate the sample script sets, 90
+// frames of the player loop at 30 frames a second on the player's device:
+// the sparks rise in their strip at the top of the view, and nothing of them
+// shows below it.
+TEST_F(SampleData_WrittenData, LevelZeroSparksPlayedForNinetyFramesRiseInTheirStrip)
+{
+    if (!sampletest::PlayerEnvironment::Ready())
+        GTEST_SKIP() << sampletest::PlayerEnvironment::Failure();
+    ParticleSystem* sparks = nullptr;
+    for (ParticleSystem* system : LoadAllOf<ParticleSystem>("level0"))
+    {
+        if (std::strcmp(system->GetGameObject().GetName(), "Sparks") == 0)
+            sparks = system;
+    }
+    ASSERT_NE(nullptr, sparks);
+    Camera* onscreen = nullptr;
+    for (Camera* camera : LoadAllOf<Camera>("level0"))
+    {
+        if (camera->GetTargetTexture() == kInstanceIDNone)
+            onscreen = camera;
+    }
+    ASSERT_NE(nullptr, onscreen);
+    // Read alone, they are the file's objects, which are never active; a
+    // scene load detaches its objects from their file and activates them.
+    ASSERT_FALSE(sparks->GetGameObject().IsActive());
+    for (GameObject* object : {&onscreen->GetGameObject(), &sparks->GetGameObject()})
+    {
+        GetPersistentManager().DetachObjectFromFile(object->GetInstanceID(), false);
+        for (size_t i = 0; i < object->GetComponentCount(); ++i)
+            GetPersistentManager().DetachObjectFromFile(object->GetComponentAtIndex(i).GetInstanceID(), false);
+    }
+    onscreen->GetGameObject().SetActive(true);
+    sparks->GetGameObject().SetActive(true);
+    ASSERT_TRUE(sparks->GetGameObject().IsActive());
+
+    TimeManager* time = GetTimeManager();
+    ASSERT_NE(nullptr, time);
+    const int previousCapture = time->GetCaptureFramerate();
+    time->SetCaptureFramerate(30);
+    EXPECT_FALSE(sparks->IsPlaying()) << "not on awake";
+    sparks->Play(true);
+    const ScriptMinMaxCurve rate{3, 0.0f, nullptr, nullptr, 24.0f, 40.0f};
+    EXPECT_TRUE(ScriptCurveToNative(rate, sparks->GetEmissionModule().rate));
+    sparks->GetState().proceduralInvalidated = true;
+    for (int i = 0; i < 90; ++i)
+        sampletest::PlayerHarness::RenderFrame();
+    time->SetCaptureFramerate(previousCapture);
+    EXPECT_GT(sparks->GetParticleCount(), 0u);
+
+    HeadlessDisplayGLES& display = sampletest::PlayerEnvironment::Harness().Display();
+    const dynamic_array<uint8_t>& frame = display.GetLastFrame();
+    const int width = display.GetWidth(), height = display.GetHeight();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(width) * height * 4);
+    // The display keeps the shown frame top row first, as the region counts.
+    auto isBackground = [&](int x, int yFromTop) {
+        const uint8_t* p = frame.data() + (static_cast<size_t>(yFromTop) * width + x) * 4;
+        return std::abs(p[0] - 64) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 64) <= 2;
+    };
+    int shown = 0;
+    for (int y = kSampleSparksRegion[1]; y <= kSampleSparksRegion[3]; ++y)
+    {
+        for (int x = kSampleSparksRegion[0]; x <= kSampleSparksRegion[2]; ++x)
+            shown += isBackground(x, y) ? 0 : 1;
+    }
+    EXPECT_GE(shown, 20) << "pixels of the sparks' strip that are not the background";
+    for (int y = kSampleSparksRegion[3] + 1; y < kSampleSparksRegion[3] + 33; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+            EXPECT_TRUE(isBackground(x, y)) << "(" << x << ", " << y << ") from the top, below the strip";
+    }
+    sparks->Stop();
+    // Detached, they are no longer the file's: gone with the test.
+    DestroyGameObjectHierarchy(sparks->GetGameObject());
+    DestroyGameObjectHierarchy(onscreen->GetGameObject());
 }
 
 TEST_F(SampleData_WrittenData, LevelZeroHoldsTheShardsOnTheCubeMesh)
