@@ -167,6 +167,33 @@ uint32_t GCHandleKindOf(uint32_t handle)
     return handle & ((1u << kKindBits) - 1);
 }
 
+void GCHandleForEachTableBlock(void (*visit)(const void* block, void* userData), void* userData)
+{
+    for (HandleTable* table : {&s_Weak, &s_Strong, &s_Pinned})
+    {
+        MutexLock lock(table->mutex);
+        for (uint32_t chunk = 0; chunk * kChunkSlots < table->used; ++chunk)
+        {
+            if (const Slot* slots = table->chunks[chunk].load(std::memory_order_acquire))
+                visit(slots, userData);
+        }
+    }
+}
+
+void GCHandleForEachStrongTarget(void (*visit)(ManagedObject* target, void* userData), void* userData)
+{
+    for (HandleTable* table : {&s_Strong, &s_Pinned})
+    {
+        MutexLock lock(table->mutex);
+        for (uint32_t index = 0; index < table->used; ++index)
+        {
+            const Slot* slot = SlotAt(*table, index);
+            if (slot != nullptr && slot->inUse && slot->target != nullptr)
+                visit(slot->target, userData);
+        }
+    }
+}
+
 uint32_t GCHandleCount(uint32_t kind)
 {
     HandleTable* table = TableFor(kind);

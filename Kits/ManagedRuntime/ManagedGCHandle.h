@@ -29,4 +29,10 @@ ManagedObject* GCHandleGetTarget(uint32_t handle);
 uint32_t GCHandleKindOf(uint32_t handle);
 // Live handles of the kind (tests and statistics).
 uint32_t GCHandleCount(uint32_t kind);
+// For walks over the heap that tell a handle's reference apart from an
+// object's: every block the handle tables keep their slots in, and the
+// target of every live strong and pinned handle. Neither may be called from
+// a visit that holds the collector's lock.
+void GCHandleForEachTableBlock(void (*visit)(const void* block, void* userData), void* userData);
+void GCHandleForEachStrongTarget(void (*visit)(ManagedObject* target, void* userData), void* userData);
 }

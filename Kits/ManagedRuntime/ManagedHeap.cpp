@@ -3,6 +3,7 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/gc_inline.h>
 #include <gc/gc_mark.h>
 
 // AddressSanitizer's leak checker looks for pointers to malloc blocks in
@@ -378,6 +379,44 @@ size_t GCCollectionCount()
 size_t GCTotalAllocatedBytes()
 {
     return GC_get_total_bytes();
+}
+
+namespace
+{
+struct ReachableBlockWalk
+{
+    void (*visit)(const void* block, size_t bytes, void* userData);
+    void* userData;
+};
+
+void GC_CALLBACK VisitReachableBlock(void* block, size_t, void* walkData)
+{
+    // The enumeration's size is the granule-rounded request; the kind tells
+    // whether the block holds references at all.
+    size_t bytes = 0;
+    const int kind = GC_get_kind_and_size(block, &bytes);
+    if (kind == GC_I_PTRFREE)
+        return;
+    const ReachableBlockWalk& walk = *static_cast<const ReachableBlockWalk*>(walkData);
+    walk.visit(block, bytes, walk.userData);
+}
+
+void* EnumerateReachableBlocks(void* walk)
+{
+    GC_enumerate_reachable_objects_inner(&VisitReachableBlock, walk);
+    return nullptr;
+}
+}  // namespace
+
+void HeapForEachReachableBlock(void (*visit)(const void* block, size_t bytes, void* userData), void* userData)
+{
+    if (!HeapIsInitialized() || visit == nullptr)
+        return;
+    // The marks of a full collection tell which blocks are reachable;
+    // uncollectable blocks always are.
+    GC_gcollect();
+    ReachableBlockWalk walk{visit, userData};
+    GC_call_with_alloc_lock(&EnumerateReachableBlocks, &walk);
 }
 
 void RegisterStaticRoot(ManagedObject** slot)

@@ -61,6 +61,13 @@ size_t GCCollectionCount();
 // a loop allocates with it).
 size_t GCTotalAllocatedBytes();
 
+// Runs a full collection, then calls visit with every block the collector
+// still holds that can hold references (reachable objects, class statics,
+// uncollectable tables) and its size in bytes. The visit runs under the
+// collector's lock: it must neither allocate on the managed heap nor take a
+// lock that a thread allocating on it may hold.
+void HeapForEachReachableBlock(void (*visit)(const void* block, size_t bytes, void* userData), void* userData);
+
 // A static slot holding a managed reference, outside managed objects and
 // class statics: the collector scans it and the reachability walk starts
 // from it. Registration lasts for the process.

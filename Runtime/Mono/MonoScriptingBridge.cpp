@@ -1,12 +1,19 @@
 #include "Runtime/Mono/MonoScriptingBridge.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedGCHandle.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/ManagedRuntime/ManagedThread.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Mono/ManagedMethodLookup.h"
@@ -301,6 +308,91 @@ void MonoScriptingBridge::BindScriptComponentAtLoad(Object* scriptComponent, Ins
     if (cache == nullptr && klass != nullptr)
         cache = GetOrBuildScriptCache(klass, scriptComponent);
     behaviour->BindScriptAtLoad(scriptID, cache, managedInstance);
+}
+
+namespace
+{
+// The managed engine objects the heap reaches. Every native object holds its
+// wrapper through a pinned handle, so a wrapper counts as reached when a
+// block of the heap other than the handle tables refers to it (a field, an
+// array or collection element, class statics), or when a further strong or
+// pinned handle holds it. The blocks are looked at whole: a block the
+// collector still holds only because a finalizer is pending keeps what it
+// refers to for one more collection.
+struct HeapWrapper
+{
+    InstanceIDValue instanceID;
+    uint32_t handles;
+    bool reached;
+};
+
+struct HeapEngineObjectWalk
+{
+    std::unordered_map<const void*, HeapWrapper> wrappers;
+    std::unordered_set<const void*> handleBlocks;
+    uintptr_t lowest = UINTPTR_MAX;
+    uintptr_t highest = 0;
+};
+
+void NoteHandleBlock(const void* block, void* walkData)
+{
+    static_cast<HeapEngineObjectWalk*>(walkData)->handleBlocks.insert(block);
+}
+
+void CountWrapperHandle(ManagedObject* target, void* walkData)
+{
+    HeapEngineObjectWalk& walk = *static_cast<HeapEngineObjectWalk*>(walkData);
+    auto found = walk.wrappers.find(target);
+    if (found != walk.wrappers.end())
+        ++found->second.handles;
+}
+
+// Under the collector's lock: looks up, allocates nothing.
+void FindWrapperReferences(const void* block, size_t bytes, void* walkData)
+{
+    HeapEngineObjectWalk& walk = *static_cast<HeapEngineObjectWalk*>(walkData);
+    if (walk.handleBlocks.count(block) != 0)
+        return;
+    const uintptr_t* words = static_cast<const uintptr_t*>(block);
+    for (size_t i = 0; i < bytes / sizeof(uintptr_t); ++i)
+    {
+        const uintptr_t word = words[i];
+        if (word < walk.lowest || word > walk.highest || word == reinterpret_cast<uintptr_t>(block))
+            continue;
+        auto found = walk.wrappers.find(reinterpret_cast<const void*>(word));
+        if (found != walk.wrappers.end())
+            found->second.reached = true;
+    }
+}
+}  // namespace
+
+void MonoScriptingBridge::CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData)
+{
+    if (report == nullptr || !mr::HeapIsInitialized())
+        return;
+    HeapEngineObjectWalk walk;
+    InstanceIDMap* map = Object::GetInstanceIDMap();
+    walk.wrappers.reserve(map->Size());
+    for (InstanceIDMap::iterator it = map->begin(); it != map->end(); ++it)
+    {
+        const Object* object = it->object;
+        ManagedObject* wrapper = object != nullptr ? object->GetCachedScriptingObject() : nullptr;
+        if (wrapper == nullptr)
+            continue;
+        walk.wrappers.emplace(wrapper, HeapWrapper{object->GetInstanceID(), 0, false});
+        walk.lowest = std::min(walk.lowest, reinterpret_cast<uintptr_t>(wrapper));
+        walk.highest = std::max(walk.highest, reinterpret_cast<uintptr_t>(wrapper));
+    }
+    if (walk.wrappers.empty())
+        return;
+    mr::GCHandleForEachTableBlock(&NoteHandleBlock, &walk);
+    mr::GCHandleForEachStrongTarget(&CountWrapperHandle, &walk);
+    mr::HeapForEachReachableBlock(&FindWrapperReferences, &walk);
+    for (const auto& entry : walk.wrappers)
+    {
+        if (entry.second.reached || entry.second.handles > 1)
+            report(entry.second.instanceID, userData);
+    }
 }
 
 bool MonoScriptingBridge::NotifyScriptUnload(Object* scriptComponent)

@@ -78,6 +78,7 @@ public:
     void BindScriptComponentAtLoad(Object* scriptComponent, InstanceIDValue scriptID, ScriptingClassPtr klass,
                                    Object* scriptAsset, ScriptingObjectPtr managedInstance) override;
     // MonoBehaviour::WillUnloadScriptableObject.
+    void CollectManagedHeapEngineObjects(void (*report)(InstanceIDValue id, void* userData), void* userData) override;
     bool NotifyScriptUnload(Object* scriptComponent) override;
 
     // Script assets, through the scripting manager's script set.

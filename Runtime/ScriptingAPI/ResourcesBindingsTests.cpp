@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedGCHandle.h"
 #include "Kits/ManagedRuntime/ManagedMarshal.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
 #include "Runtime/Serialize/Loading/PreloadManager.h"
+#include "Runtime/Serialize/Loading/PreloadManagerOperation.h"
 #include "Runtime/Serialize/Loading/ResourceManager.h"
 #include "Runtime/Serialize/Loading/SceneLoadTestSupport.h"
 #include "ScriptingAPI/ManagedResources.h"
@@ -272,6 +274,55 @@ TEST_F(ScriptingAPI_Resources, CollectingUnusedAssetsIsAnOperationOfTheLoadingQu
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(IDInFile(2), again->GetInstanceIdentifier());
     collection->klass->finalizer(collection);
+    GetPreloadManager().Stop();
+}
+
+// A collection of unused assets queued and run to its end, its console
+// report taken.
+void CollectUnusedAssets(bool includeManagedReferences)
+{
+    UnloadUnusedAssetsOperation* collection = CreateUnloadUnusedAssetsOperation(includeManagedReferences);
+    testing::internal::CaptureStdout();
+    GetPreloadManager().CompleteAllBlocking();
+    testing::internal::GetCapturedStdout();
+    collection->Release();
+}
+
+TEST_F(ScriptingAPI_Resources, AnAssetTheManagedHeapHoldsOutlivesTheCollectionUntilLetGo)
+{
+    // A script keeps the loaded text asset in an array it holds, or by a
+    // handle of its own (besides the one its native object holds): the
+    // collection with managed references keeps the asset; let go, it goes.
+    // The collection without managed references takes it while it is held.
+    struct Holder
+    {
+        const char* name;
+        bool inArray;
+        bool includeManagedReferences;
+        bool kept;
+    };
+    for (const Holder holder : {Holder{"an array element", true, true, true}, Holder{"a handle", false, true, true},
+                                Holder{"a handle, references left out", false, false, false}})
+    {
+        SCOPED_TRACE(holder.name);
+        qe::Object* notes = qe::Resources::Load(Text("texts/notes"));
+        ASSERT_NE(nullptr, notes);
+        uint32_t handle = 0;
+        if (holder.inArray)
+        {
+            ManagedArray* array = mr::ArrayNew(mr::ClassOf<qe::Object>(), 3);
+            mr::ArraySetReference(array, 2, notes);
+            handle = mr::GCHandleNewStrong(array);
+        }
+        else
+            handle = mr::GCHandleNewStrong(notes);
+        notes = nullptr;
+        CollectUnusedAssets(holder.includeManagedReferences);
+        EXPECT_EQ(holder.kept, Object::IDToPointer(IDInFile(2)) != nullptr);
+        mr::GCHandleFree(handle);
+        CollectUnusedAssets(true);
+        EXPECT_EQ(nullptr, Object::IDToPointer(IDInFile(2)));
+    }
     GetPreloadManager().Stop();
 }
 
