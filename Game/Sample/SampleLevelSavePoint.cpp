@@ -32,8 +32,13 @@ SavePoint* LevelSavePoint()
     if (!LevelObjectAlive(group))
         return nullptr;
     for (int32_t i = 0; i < group->get_childCount(); ++i)
-        if (SavePoint* point = group->GetChild(i)->get_gameObject()->GetComponent<SavePoint>())
+    {
+        QuarnEngine::Transform* child = group->GetChild(i);
+        if (!LevelObjectAlive(child))
+            continue;
+        if (SavePoint* point = child->get_gameObject()->GetComponent<SavePoint>())
             return point;
+    }
     return nullptr;
 }
 
@@ -75,11 +80,11 @@ bool MoveSampleLevelSavePoint(float x)
 
 void ReportSampleLevelSavePointReached()
 {
-    SavePoint* point = LevelSavePoint();
-    if (s_ReportedLevelSavePointReached || point == nullptr)
+    if (s_ReportedLevelSavePointReached)
         return;
+    SavePoint* point = LevelSavePoint();
     SaveManager* save = SaveManager::Instance();
-    if (save->IsIdAbsent(point->savePointId).IsTrue())
+    if (point == nullptr || save == nullptr || save->IsIdAbsent(point->savePointId).IsTrue())
         return;
     s_ReportedLevelSavePointReached = true;
     ManagedArrayOf<SaveMarker*>* markers = QuarnEngine::Object::FindObjectsOfType<SaveMarker>();
@@ -90,7 +95,8 @@ void ReportSampleLevelSavePointReached()
         const QuarnEngine::Vector3 marker = markers->Data()[0]->get_transform()->get_position();
         markerThere = std::fabs(marker.x - at.x) < 1e-4f && std::fabs(marker.y - at.y) < 1e-4f;
     }
-    Hero* hero = mr::As<Hero>(LevelController::Instance()->GetHero());
+    LevelController* level = LevelController::Instance();
+    Hero* hero = level != nullptr ? mr::As<Hero>(level->GetHero()) : nullptr;
     const bool heroThere = LevelObjectAlive(hero) && std::fabs(hero->get_transform()->get_position().x - at.x) < 1.0f + 0.3f;
     std::printf("SampleScript: the hero reaches save point %d: the save records it: True, the point goes off: %s, the marker stands at "
                 "it: %s, the hero at its area: %s\n",
