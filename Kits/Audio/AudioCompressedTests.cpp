@@ -667,7 +667,10 @@ TEST(AudioSampleBankWriter, ADamagedStreamsExtentIsReadWhileItsThreadShortensIt)
         ASSERT_EQ(FMOD_OK, OpenBytes(kit.system, cut, &sound, FMOD_CREATESTREAM | FMOD_LOOP_NORMAL));
         FMOD::Sound* sample = First(sound);
         unsigned int percent = 0;
-        for (int i = 0; i < 200000 && percent < 100; ++i)
+        // Bounded by time, not by a count of asks: on a loaded machine the
+        // stream thread may get little of it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (percent < 100 && std::chrono::steady_clock::now() < giveUp)
         {
             ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, &percent, nullptr, nullptr));
             unsigned int length = 0, loopStart = 0, loopEnd = 0;
