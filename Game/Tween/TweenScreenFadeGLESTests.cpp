@@ -190,12 +190,7 @@ protected:
     void ShowFrame(Camera& camera)
     {
         Frames(1);
-        Device().StartFrame();
-        Device().SetViewportRect(0, 0, kFadeScreenSize, kFadeScreenSize);
-        Device().ClearTarget(kGfxClearAll, kSceneColor, 1.0f, 0);
-        RenderCameraGUILayer(camera);
-        Device().FinishFrame();
-        Device().ShowFrame();
+        DrawOnly(camera);
     }
 
     // The scene and the camera's GUI layer drawn and shown, with no frame of
