@@ -57,20 +57,17 @@ struct WaterPicture
     ManagedArrayOf<qe::Color>* pixels = nullptr;
     qe::Vector2 centre;
     float halfHeight = 1.0f;
-    bool flipped = false;
 
-    qe::Color At(float x, float y, bool flip) const
+    // Rows from the bottom: the read is upright.
+    qe::Color At(float x, float y) const
     {
         const float perUnit = kWaterView / (2.0f * halfHeight);
         const int column = static_cast<int>(std::floor((x - centre.x + halfHeight) * perUnit));
-        int row = static_cast<int>(std::floor((y - centre.y + halfHeight) * perUnit));
-        if (flip)
-            row = kWaterView - 1 - row;
+        const int row = static_cast<int>(std::floor((y - centre.y + halfHeight) * perUnit));
         if (column < 0 || column >= kWaterView || row < 0 || row >= kWaterView)
             return qe::Color(-1, -1, -1, -1);
         return (*pixels)[row * kWaterView + column];
     }
-    qe::Color At(float x, float y) const { return At(x, y, flipped); }
 };
 
 class Visuals_WaterGLES : public ::testing::Test
@@ -125,7 +122,6 @@ TEST_F(Visuals_WaterGLES, TheWaterLineIsBlueBelowItsSurfaceDownToItsDepthAndItsF
     WaterPicture picture = Render(qe::Vector2(0.0f, -3.0f), 12.0f);
     ASSERT_EQ(picture.pixels->length, kWaterView * kWaterView);
     // Above the calm surface on the left; read the other way up it would be water.
-    picture.flipped = !WaterNear(picture.At(-7.5f, 1.5f, false), kBlack);
     ASSERT_TRUE(WaterNear(picture.At(-7.5f, 1.5f), kBlack));
     struct Probe
     {
@@ -174,8 +170,6 @@ TEST_F(Visuals_WaterGLES, TheWaterfallShowsItsTextureAlongItsCurveAndNothingAway
     // The curve bulges up and to the left: its first quarter passes x 0.86 at
     // y 2.97, where the other way up shows nothing.
     WaterfallSegment* curve = fall->segment;
-    const qe::Vector3 early = curve->Evaluate(0.25f);
-    picture.flipped = WaterNear(picture.At(early.x, early.y, false), kBlack);
     for (float t : {0.1f, 0.25f, 0.35f})
     {
         const qe::Vector3 p = curve->Evaluate(t);

@@ -266,13 +266,16 @@ TEST_F(ScriptingAPI_TexturesGLES, TheScreenCopiedIntoARenderTextureReadsBackWith
     ManagedArrayOf<qe::Color>* straight = ReadBack(target, false);
     ManagedArrayOf<qe::Color>* flipped = ReadBack(target, true);
     ShowFrame();
+    // The screen's pixel projection has y 0 at the bottom: the rectangle is
+    // its bottom half, and the read is upright, as the screen shows it.
+    EXPECT_TRUE(ScreenNear(5, 2, 255, 0, 0)) << "the screen's red bottom half";
+    EXPECT_TRUE(ScreenNear(5, kTexturesGLESSize - 3, 0, 0, 0)) << "the screen's black top half";
 
     ASSERT_EQ(straight->length, kTexturesGLESSize * kTexturesGLESSize);
     const qe::Color bottom = (*straight)[2 * kTexturesGLESSize + 5];
     const qe::Color top = (*straight)[(kTexturesGLESSize - 3) * kTexturesGLESSize + 5];
-    EXPECT_TRUE((TexturesGLESColorNear(bottom, 1, 0, 0) && TexturesGLESColorNear(top, 0, 0, 0)) ||
-                (TexturesGLESColorNear(bottom, 0, 0, 0) && TexturesGLESColorNear(top, 1, 0, 0)))
-        << "one half red, the other black";
+    EXPECT_TRUE(TexturesGLESColorNear(bottom, 1, 0, 0)) << "the red bottom half";
+    EXPECT_TRUE(TexturesGLESColorNear(top, 0, 0, 0)) << "the black top half";
     EXPECT_TRUE(TexturesGLESColorNear((*flipped)[2 * kTexturesGLESSize + 5], top.r, top.g, top.b)) << "the flip reverses the rows";
     EXPECT_TRUE(TexturesGLESColorNear((*flipped)[(kTexturesGLESSize - 3) * kTexturesGLESSize + 5], bottom.r, bottom.g, bottom.b));
 }

@@ -115,19 +115,12 @@ TEST_F(World_SpriteColumnTilerGLES, AColumnAtScaleThreeShowsThreeUnstretchedTile
     ManagedArrayOf<qe::Color>* picture = readBack->GetPixels();
     ASSERT_EQ(picture->length, kColumnView * kColumnView);
 
-    // World (x, y) to a pixel, rows from the bottom unless the read comes
-    // flipped (found on the single sprite's red half).
+    // World (x, y) to a pixel, rows from the bottom (the read is upright).
     const qe::Color red(1, 0, 0, 1);
     const qe::Color green(0, 1, 0, 1);
     auto rowOf = [](float y) { return static_cast<int>(std::floor((y + 2.0f) * 16.0f)); };
     auto columnOf = [](float x) { return static_cast<int>(std::floor((x + 2.0f) * 16.0f)); };
-    const bool flipped = !ColumnNear((*picture)[rowOf(1.25f) * kColumnView + columnOf(1.0f)], red);
-    auto at = [&](float x, float y) {
-        int row = rowOf(y);
-        if (flipped)
-            row = kColumnView - 1 - row;
-        return (*picture)[row * kColumnView + columnOf(x)];
-    };
+    auto at = [&](float x, float y) { return (*picture)[rowOf(y) * kColumnView + columnOf(x)]; };
     ASSERT_TRUE(ColumnNear(at(1.0f, 1.25f), red)) << "the single sprite's red half";
     ASSERT_TRUE(ColumnNear(at(1.0f, 0.75f), green)) << "the single sprite's green half";
     // Each tile, one unit apart downward, as the single sprite: red above
