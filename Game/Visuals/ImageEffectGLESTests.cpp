@@ -118,18 +118,14 @@ TEST_F(Visuals_ImageEffectGLES, WithoutAShaderTheImagePassesThroughAndAnInvertin
     ASSERT_TRUE(effect->get_enabled().IsTrue()) << "no shader: the effect stays on";
 
     // Probes in each quadrant, away from their edges, compared with the source
-    // as it reads back (the read follows the device's projection flip).
+    // as it reads back: upright, its rows where the blit put them.
     const int probes[][2] = {{5, 5}, {58, 5}, {5, 58}, {58, 58}, {20, 44}, {44, 20}};
     qe::RenderTexture* source = Quadrants();
     ManagedArrayOf<qe::Color>* before = ReadBack(source);
     ASSERT_EQ(before->length, kEffectSize * kEffectSize);
     for (const auto& p : probes)
-    {
-        const qe::Color c = (*before)[p[1] * kEffectSize + p[0]];
-        EXPECT_TRUE(EffectNear(c, QuadrantColor(p[0], p[1], kEffectSize)) ||
-                    EffectNear(c, QuadrantColor(p[0], kEffectSize - 1 - p[1], kEffectSize)))
+        EXPECT_TRUE(EffectNear((*before)[p[1] * kEffectSize + p[0]], QuadrantColor(p[0], p[1], kEffectSize)))
             << "the source holds the quadrants " << p[0] << "," << p[1];
-    }
     qe::RenderTexture* destination = quarnapi::NewRenderTexture(kEffectSize, kEffectSize, 0);
     effect->OnRenderImage(source, destination);
     ManagedArrayOf<qe::Color>* copied = ReadBack(destination);
