@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
@@ -191,6 +192,25 @@ Material* Canvas::GetDefaultCanvasMaterial()
 Material* Canvas::GetETC1SupportedCanvasMaterial()
 {
     return quarnapi::InternalCall<"QuarnEngine.Canvas::GetETC1SupportedCanvasMaterial()", CanvasMaterialCall>()();
+}
+
+// --- The raycast location filter ---
+
+namespace
+{
+Bool GroupLocationValid(ManagedObject* self, Vector2 screenPoint, Camera* eventCamera)
+{
+    return static_cast<CanvasGroup*>(self)->IsRaycastLocationValid(screenPoint, eventCamera);
+}
+const IRaycastLocationFilterVTable kGroupFilterTable = {&GroupLocationValid};
+}  // namespace
+
+const IRaycastLocationFilterVTable* QuarnEngine::RaycastLocationFilterOf(ManagedObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    return static_cast<const IRaycastLocationFilterVTable*>(
+        mr::ClassGetInterfaceTable(object->klass, mr::ClassOf<IRaycastLocationFilter>()));
 }
 
 // --- CanvasGroup ---
@@ -457,11 +477,18 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Canvas)
     QUARN_INTERNAL_CALL_METHOD("GetETC1SupportedCanvasMaterial", &C::GetETC1SupportedCanvasMaterial, kPublic);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::IRaycastLocationFilter)
+{
+    builder.Name("QuarnEngine", "IRaycastLocationFilter").Interface().Attributes(kTypeAttrPublic);
+    builder.Virtual("IsLocationValid", &QuarnEngine::IRaycastLocationFilterVTable::IsLocationValid);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CanvasGroup)
 {
     typedef QuarnEngine::CanvasGroup G;
     const uint32_t kAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
     builder.Name("QuarnEngine", "CanvasGroup").Base<Behaviour>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Implements<QuarnEngine::IRaycastLocationFilter>(&kGroupFilterTable);
     builder.Method("IsRaycastLocationValid", &G::IsRaycastLocationValid, kMethodAttrPublic | kMethodAttrVirtual);
     QUARN_INTERNAL_CALL_METHOD("get_alpha", &G::get_alpha, kAccessor);
     QUARN_INTERNAL_CALL_METHOD("set_alpha", &G::set_alpha, kAccessor);
@@ -515,6 +542,7 @@ void AddCanvasClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<QuarnEngine::RenderMode>();
     assembly.Add<QuarnEngine::Canvas>();
     assembly.Add<QuarnEngine::Canvas::WillRenderCanvases>();
+    assembly.Add<QuarnEngine::IRaycastLocationFilter>();
     assembly.Add<QuarnEngine::CanvasGroup>();
     assembly.Add<QuarnEngine::CanvasRenderer>();
 }

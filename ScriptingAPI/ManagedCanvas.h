@@ -67,6 +67,17 @@ struct Canvas : Behaviour
     static Material* GetETC1SupportedCanvasMaterial();
 };
 
+// What may veto a raycast hit of the UI at a screen point: the UI's graphic
+// raycaster asks every filter on a hit graphic's object and its ancestors.
+struct IRaycastLocationFilter : ManagedObject {};
+struct IRaycastLocationFilterVTable
+{
+    Bool (*IsLocationValid)(ManagedObject* self, Vector2 screenPoint, Camera* eventCamera);
+};
+// The object's filter table, null when its class implements none.
+const IRaycastLocationFilterVTable* RaycastLocationFilterOf(ManagedObject* object);
+
+// A filter: its blocks-raycasts flag.
 struct CanvasGroup : Behaviour
 {
     // The group's blocksRaycasts; the point and camera are not looked at.
@@ -137,6 +148,7 @@ struct CanvasRenderer : Component
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RenderMode);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Canvas);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Canvas::WillRenderCanvases);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::IRaycastLocationFilter);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::CanvasGroup);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::CanvasRenderer);
 

@@ -286,6 +286,11 @@ PAIRS = [
     # same way.
     ("ManagedUIBenchmarks", "BM_RebuildQueue_RunRebuildsOfAThousand", "BM_RebuildQueue_StagesInAPlainLoop", 8.0, "time"),
     ("ManagedUIBenchmarks", "BM_ListRecycler_TakeFillGive", "BM_ListRecycler_NewListFilled", 0.5, "time"),
+    # 1,000 graphics of an overlay canvas given a new colour and rebuilt
+    # through the rebuild queue (the default quad through the shared builder
+    # into the work mesh and each renderer's mesh), against the same colours
+    # given to their canvas renderers with CanvasRenderer.SetColor.
+    ("ManagedUIBenchmarks", "BM_CanvasGraphic_ColourThroughTheRebuild", "BM_CanvasGraphic_RendererSetColorDirectly", 400.0, "time"),
     # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
     # activity and components asked on the way, pooled lists) against that receiver's operation
     # called through its interface (the ratio shows what the walk costs a delivery).

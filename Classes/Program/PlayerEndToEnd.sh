@@ -1292,9 +1292,10 @@ PY
     # The level scene's event system (no input module) is current once the
     # scene is up.
     count "SampleUiElement: event system current True" 1
-    # The level scene's overlay quad gets its mesh, material and colour
-    # through the canvas renderer's script calls; its colour change is
-    # rebuilt once, in stage 3 of the canvas step.
+    # The level scene's overlay graphic (the UI layer's graphic base drawing
+    # its default quad, with a shadow beside it) is rebuilt in stage 3 of
+    # the canvas step and hands its mesh, material and colour to its canvas
+    # renderer.
     count "SampleOverlay: event system current True" 1
     count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: rebuilt in stage 3" 1
@@ -1326,9 +1327,12 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 64,70=255,0,0 4,4=255,0,0 123,123=255,0,0 \
       "find:40,30,88,98=230,115,26~8@4-10,6-12" >>"$OUT" 2>&1 || fail "frame$last.png does not show level 102 with the hero"
     # Over the red, the overlay quad's light blue: 24 pixels square, its
-    # centre 20 pixels from the left and bottom edges.
+    # centre 20 pixels from the left and bottom edges; its shadow, offset by
+    # (2, -2) in half-transparent black, shows in the two columns past its
+    # right edge and the two rows past its bottom edge.
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,80,47,127=51,153,255~6@24-24,24-24" \
-      20,108=51,153,255 40,108=255,0,0 >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay quad"
+      20,108=51,153,255 33,108=128,0,0 20,121=128,0,0 34,108=255,0,0 20,122=255,0,0 40,108=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay quad and its shadow"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

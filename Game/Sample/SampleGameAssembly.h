@@ -47,6 +47,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/SerializedEvents.h"
+#include "UI/Graphics/CanvasGraphic.h"
 
 extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
 
@@ -377,28 +378,21 @@ struct SampleUiElement : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleUiElement);
 void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 
-// The level scene's overlay quad (SampleOverlay.cpp), on the overlay
-// canvas's child "SampleOverlayPanel": at start it prints whether the level
-// scene's event system is current ("SampleOverlay: event system current
-// True"), gives the panel's canvas renderer a quad over its rectangle and the
-// default UI material with the white texture ("SampleOverlay:
+// The level scene's overlay graphic (SampleOverlay.cpp), a graphic of the
+// UI layer on the overlay canvas's child "SampleOverlayPanel": at start it
+// prints whether the level scene's event system is current ("SampleOverlay:
+// event system current True") and what it draws ("SampleOverlay:
 // SampleOverlayPanel draws a 24 x 24 quad with the material Default UI
-// Material") and takes its light blue colour (0.2, 0.6, 1) as a real change,
-// which queues a graphic rebuild; the rebuild hands the colour to the
-// renderer and prints "SampleOverlay: rebuilt in stage 3" the first time.
-extern const char* const kSampleOverlayQuadClassName;  // "SampleOverlayQuad"
-struct SampleOverlayQuad : QuarnEngine::MonoBehaviour
+// Material"); it draws the graphic base's default quad in its stored light
+// blue (0.2, 0.6, 1), with the shadow of offset (2, -2) that sits beside it,
+// and prints "SampleOverlay: rebuilt in stage 3" after its first geometry
+// rebuild.
+extern const char* const kSampleOverlayGraphicClassName;  // "SampleOverlayGraphic"
+struct SampleOverlayGraphic : QuarnEngine::UI::CanvasGraphic
 {
-    QuarnEngine::Color colour;
-    Bool rebuiltOnce;
-
-    void Start();
-    void Update();
-    void OnDisable();
-    // A real change queues the graphic rebuild.
-    void SetColour(QuarnEngine::Color value);
+    Bool reportedRebuild;
 };
-QUARN_DECLARE_MANAGED_TYPE(SampleOverlayQuad);
+QUARN_DECLARE_MANAGED_TYPE(SampleOverlayGraphic);
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);
 
 // The mover among the sample level's items (SampleItemMover.cpp): when it

@@ -155,6 +155,7 @@
 #include "Tools/SampleData/SampleSparks.h"
 #include "Tools/SampleData/SampleWater.h"
 #include "Tools/SampleData/SampleWind.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
 
 namespace
@@ -2506,45 +2507,56 @@ bool WriteSampleLevelTouches(const std::string& bundle)
 
 // A script component of the class, bound to the object while it is
 // inactive and then stored active without waking here, as the level scene's
-// entry is; the script asset joins the scene's shared assets.
-bool AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
-                        const char* assemblyName, int16_t& outScriptType)
+// entry is; the script asset joins the scene's shared assets. The
+// component's managed instance holds its stored fields.
+MonoBehaviour* AddScriptComponent(SceneBuilder& scene, GameObject& object, const char* className, const char* nameSpace,
+                                  const char* assemblyName, int16_t& outScriptType)
 {
     MonoScript* script = static_cast<MonoScript*>(Make(CLASS_MonoScript));
     GameObject* activeState = CreateGameObject(object.GetName(), "Transform", nullptr);
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Make(CLASS_MonoBehaviour));
     if (script == nullptr || activeState == nullptr || behaviour == nullptr)
-        return false;
+        return nullptr;
     script->Init("", className, nameSpace, assemblyName, false);
     script->SetName(className);
     script->RebuildScriptCache();
     outScriptType = scene.GetSceneFile().AddScriptType(1, scene.AddSharedAsset(*script));
+    const bool active = object.IsActive();
     object.SetActive(false);
     object.AddComponentInternal(behaviour);
     behaviour->SetScript(script->GetInstanceID());
     behaviour->SetEnabled(true);
-    object.CopyState(*activeState);
+    if (active)
+        object.CopyState(*activeState);
     DestroyGameObjectHierarchy(*activeState);
-    return true;
+    return behaviour;
 }
 
-// The object and its components, the script components with their type.
-void AddObjectWithScript(SceneBuilder& scene, GameObject& object, int16_t scriptType)
+// The object and its components, each script component with its type.
+void AddObjectWithScripts(SceneBuilder& scene, GameObject& object,
+                          const std::vector<std::pair<MonoBehaviour*, int16_t>>& scripts)
 {
     scene.AddSceneObject(object);
     for (size_t i = 0; i < object.GetComponentCount(); ++i)
     {
         Component& component = object.GetComponentAtIndex(i);
-        scene.AddSceneObject(component, component.GetClassID() == CLASS_MonoBehaviour ? scriptType : -1);
+        int16_t type = -1;
+        for (const auto& [behaviour, scriptType] : scripts)
+        {
+            if (&component == behaviour)
+                type = scriptType;
+        }
+        scene.AddSceneObject(component, type);
     }
 }
 
 // The level scene's overlay canvas "SampleOverlay" (sorting order 5) with one
-// canvas renderer on its child "SampleOverlayPanel", a 24 x 24 rectangle
-// whose centre stands 20 pixels right of and above the canvas's lower-left
-// corner, away from the hero in the middle of the level scene's view. The
-// panel's script (SampleGame.dll's SampleOverlayQuad) gives the renderer a
-// quad over that rectangle, the default UI material and its light blue.
+// graphic on its child "SampleOverlayPanel", a 24 x 24 rectangle whose
+// centre stands 20 pixels right of and above the canvas's lower-left corner,
+// away from the hero in the middle of the level scene's view: the sample's
+// SampleOverlayGraphic (SampleGame.dll) in light blue (0.2, 0.6, 1), and a
+// Shadow of the UI layer of offset (2, -2) in its default half-transparent
+// black.
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -2562,11 +2574,23 @@ bool AddSampleOverlay(SceneBuilder& scene)
     panelRect->SetAnchorMax(Vector2f(0.0f, 0.0f));
     panelRect->SetSizeDelta(Vector2f(24.0f, 24.0f));
     panelRect->SetAnchoredPosition(Vector2f(20.0f, 20.0f));
-    int16_t quadScriptType = -1;
-    if (!AddScriptComponent(scene, *panel, kSampleOverlayQuadClassName, "", kSampleGameAssemblyFileName, quadScriptType))
+    int16_t graphicType = -1;
+    int16_t shadowType = -1;
+    MonoBehaviour* graphic =
+        AddScriptComponent(scene, *panel, kSampleOverlayGraphicClassName, "", kSampleGameAssemblyFileName, graphicType);
+    MonoBehaviour* shadow = AddScriptComponent(scene, *panel, "Shadow", "QuarnEngine.UI",
+                                               QuarnEngine::UI::kUIAssemblyFileName, shadowType);
+    auto* graphicInstance = graphic != nullptr ? static_cast<SampleOverlayGraphic*>(graphic->GetInstance()) : nullptr;
+    auto* shadowInstance = shadow != nullptr ? static_cast<QuarnEngine::UI::Shadow*>(shadow->GetInstance()) : nullptr;
+    if (graphicInstance == nullptr || shadowInstance == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay panel's scripts have no managed instances\n");
         return false;
+    }
+    graphicInstance->baseColour = QuarnEngine::Color(0.2f, 0.6f, 1.0f, 1.0f);
+    shadowInstance->shadowOffset = QuarnEngine::Vector2(2.0f, -2.0f);
     scene.AddSceneGameObject(*overlay);
-    AddObjectWithScript(scene, *panel, quadScriptType);
+    AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     return true;
 }
 
@@ -2576,9 +2600,11 @@ bool AddScriptedSceneObject(SceneBuilder& scene, const char* objectName, const c
 {
     GameObject* object = CreateGameObject(objectName, "Transform", nullptr);
     int16_t scriptType = -1;
-    if (object == nullptr || !AddScriptComponent(scene, *object, className, nameSpace, assemblyName, scriptType))
+    MonoBehaviour* behaviour =
+        object != nullptr ? AddScriptComponent(scene, *object, className, nameSpace, assemblyName, scriptType) : nullptr;
+    if (behaviour == nullptr)
         return false;
-    AddObjectWithScript(scene, *object, scriptType);
+    AddObjectWithScripts(scene, *object, {{behaviour, scriptType}});
     return true;
 }
 

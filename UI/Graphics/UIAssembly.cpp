@@ -12,12 +12,15 @@
 #include "UI/EventSystem/InputModuleBase.h"
 #include "UI/EventSystem/RaycasterBase.h"
 #include "UI/EventSystem/UIComponent.h"
+#include "UI/Graphics/CanvasGraphic.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
 #include "UI/Graphics/IndexedUniqueList.h"
+#include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/PropertyAssign.h"
 #include "UI/Graphics/RecyclingPool.h"
 #include "UI/Graphics/RectClipperRegistry.h"
 #include "UI/Graphics/TweenDriver.h"
+#include "UI/Graphics/VertexHelper.h"
 
 namespace QuarnEngine::UI
 {
@@ -47,6 +50,11 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddListRecyclerClasses<Vector3>(assembly);
     AddListRecyclerClasses<Vector4>(assembly);
     AddListRecyclerClasses<UIVertex>(assembly);
+    // The drawable graphics: the vertex builder, the graphic base and its
+    // directory, the mesh effects.
+    AddVertexHelperClasses(assembly);
+    AddCanvasGraphicClasses(assembly);
+    AddMeshEffectClasses(assembly);
     // The event system (UI/EventSystem).
     AddUIComponentClasses(assembly);
     AddEventRecordClasses(assembly);

@@ -8,6 +8,10 @@
 //   RecyclingPool.h        pools and the list recyclers
 //   PropertyAssign.h       change-detecting assignment
 //   TweenDriver.h          colour and float tweens on a host's coroutines
+//   VertexHelper.h         the mesh builder of the graphics
+//   CanvasGraphic.h        the drawable graphic base and the graphic directory
+//   MeshEffects.h          the shadow, outline and position-as-UV1 effects
+//   LayoutRebuildRequest.h what the graphics ask of the layout rebuild
 //
 // and its event system (UI/EventSystem):
 //

@@ -10,7 +10,8 @@
 // class, module and installed service of the player, the canvas step of the
 // player loop among them); the global managers a frame reads, made in code
 // with their defaults (the scripting manager's assembly list is the three
-// assemblies); the screen the shell would report. StartUIGraphics adds the
+// assemblies), the built-in UI shaders ("UI/Default", "UI/DefaultETC1") in
+// the script mapper; the screen the shell would report. StartUIGraphics adds the
 // OpenGL ES 3 device on a headless display (Mesa's llvmpipe) and graphics
 // start-up, for tests whose frames render. The engine stays up until the
 // test program's last test has run, then goes down in the shell's order (in
@@ -54,6 +55,8 @@ enum
 {
     kScreenWidth = 320,
     kScreenHeight = 480,
+    // The rendering display's side, in pixels.
+    kDisplaySize = 64,
 };
 
 // Empty once the player is up (started on the first call); otherwise why it
@@ -107,6 +110,12 @@ public:
     QuarnEngine::Camera* MakeCamera(const char* name, float depth);
     // Destroys the object at once.
     void DestroyNow(QuarnEngine::Object* object);
+    // Frames of a rendering world cover the display (kDisplaySize pixels
+    // square) with the screen at that size, until the world goes.
+    void UseDisplaySizedScreen();
+    // A pixel of the frame presented last (image coordinates, origin at the
+    // top left) as r, g, b, a; false before any frame was presented.
+    bool FramePixel(int x, int y, uint8_t outRgba[4]) const;
     // The tag manager's sorting layers, in this order (name, unique ID); one
     // of them should be "Default" with ID 0. The world's end puts back the
     // default list.
@@ -118,6 +127,7 @@ private:
 
     bool m_Render;
     bool m_SortingLayersSet = false;
+    bool m_DisplaySizedScreen = false;
     int m_Frame = 0;
     std::unique_ptr<HeadlessHost> m_Host;
     std::vector<int32_t> m_Created;

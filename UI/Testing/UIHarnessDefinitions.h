@@ -37,6 +37,10 @@
 #include "Runtime/Player/Services/ScreenManagerIPhone.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/Loading/PersistentManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Testing/ShaderAssetTestSupport.h"
+#include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
 #include "ScriptingAPI/EngineObject.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
@@ -175,6 +179,24 @@ bool MakeUIManagers()
     return true;
 }
 
+// The built-in UI shaders in the script mapper, where the canvas's default
+// materials find them.
+std::string LoadUIShaders()
+{
+    auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
+    for (const char* name : {"UI/Default", "UI/DefaultETC1"})
+    {
+        ShaderAssetDesc desc;
+        if (mapper == nullptr || !MakeBuiltinShader(name, desc))
+            return std::string("no built-in shader ") + name;
+        Shader* shader = shadertest::NewShaderFromAsset(desc);
+        if (shader == nullptr)
+            return std::string("the built-in shader ") + name + " cannot be loaded";
+        mapper->GetShaders().Add(PPtr<Shader>(shader), name);
+    }
+    return std::string();
+}
+
 std::string StartOnce()
 {
     const char* argv[] = {"ManagedUITests"};
@@ -204,9 +226,12 @@ std::string StartOnce()
     EngineSetScreenSize(kScreenWidth, kScreenHeight, 1);
     if (RuntimeSceneManager* scenes = GetSceneManager())
         scenes->CreateAndActivateScene();
+    const std::string shaders = managers ? LoadUIShaders() : std::string();
     SetConsolePrintHook(previous);
     if (!managers)
         return "a global manager cannot be made";
+    if (!shaders.empty())
+        return shaders;
     SetShellTouchReceiver(GetEngineTouchReceiver());
     StartTouchTracking();
     return std::string();
@@ -226,7 +251,7 @@ std::unique_ptr<HeadlessDisplayGLES>& UIDisplay()
 std::string StartDevice()
 {
     std::unique_ptr<HeadlessDisplayGLES>& s_Display = UIDisplay();
-    s_Display.reset(new HeadlessDisplayGLES(64, 64));
+    s_Display.reset(new HeadlessDisplayGLES(kDisplaySize, kDisplaySize));
     if (!s_Display->IsReady())
         return "no OpenGL ES context on this machine";
     s_Display->Install();
@@ -337,6 +362,8 @@ UIWorld::~UIWorld()
         time->SetTimeScale(1.0f);
     if (m_SortingLayersSet)
         SetSortingLayers({{"Default", 0}});
+    if (m_DisplaySizedScreen)
+        EngineSetScreenSize(kScreenWidth, kScreenHeight, 1);
     // A frame lets delayed destructions and script clean-up finish; the
     // touches still down are forgotten.
     PlayerLoop(false, false, nullptr);
@@ -368,6 +395,26 @@ void UIWorld::FramesAtRate(int count, int rate)
     for (int i = 0; i < count; ++i)
         RunFrame(1.0 / rate);
     time->SetCaptureFramerate(static_cast<int32_t>(1.0 / kFrameStep + 0.5));
+}
+
+void UIWorld::UseDisplaySizedScreen()
+{
+    EngineSetScreenSize(kDisplaySize, kDisplaySize, 1);
+    m_DisplaySizedScreen = true;
+}
+
+bool UIWorld::FramePixel(int x, int y, uint8_t outRgba[4]) const
+{
+    const std::unique_ptr<HeadlessDisplayGLES>& display = UIDisplay();
+    if (display == nullptr || x < 0 || y < 0 || x >= display->GetWidth() || y >= display->GetHeight())
+        return false;
+    const dynamic_array<uint8_t>& frame = display->GetLastFrame();
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(display->GetWidth()) + static_cast<size_t>(x)) * 4;
+    if (frame.size() < at + 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        outRgba[i] = frame[at + static_cast<size_t>(i)];
+    return true;
 }
 
 void UIWorld::SetTimeScale(float scale)
