@@ -16,7 +16,7 @@ PACKAGES=(
   liblz4-dev lzma-dev liblzma-dev
   libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libastcenc-dev
   libglu1-mesa-dev
-  libbox2d-dev
+  libbox2d-dev libbullet-dev
   libssl-dev
   libenet-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

@@ -1,0 +1,450 @@
+// Sequential impulses over one island, in substeps (as many as the
+// island's largest position iteration count). Each substep integrates the
+// velocities, applies the impulses so far, solves the contact rows with a
+// soft bias (speculative gaps may close within the substep, overlaps are
+// pushed apart at a limited speed), integrates the poses and relaxes the
+// rows without the bias (so the push-out adds no energy). Separations are
+// tracked through the bodies' motion since the step began, so contacts stay
+// right while the poses move. Restitution is applied once at the end, and
+// the impulses are kept to start the next step with.
+#include "Kits/Physics3D/KitSolver.h"
+
+namespace physx
+{
+namespace kit
+{
+namespace solver
+{
+const PxReal kContactHertz = 60.0f;
+const PxReal kContactDampingRatio = 10.0f;
+const PxReal kMaxPushOut = 3.0f;
+
+struct Softness
+{
+    PxReal biasRate, massScale, impulseScale;
+};
+
+Softness MakeSoft(PxReal hertz, PxReal zeta, PxReal h)
+{
+    if (hertz == 0.0f)
+        return {0.0f, 1.0f, 0.0f};
+    const PxReal omega = 2.0f * PxPi * hertz;
+    const PxReal a1 = 2.0f * zeta + h * omega;
+    const PxReal a2 = h * omega * a1;
+    const PxReal a3 = 1.0f / (1.0f + a2);
+    return {omega / a1, a2 * a3, a3};
+}
+
+struct SolverBody
+{
+    PxVec3 v, w;
+    PxVec3 dp;    // motion of the centre since the step began
+    PxQuat dq;    // turn since the step began
+    PxReal invMass;
+    PxMat33 invInertia;
+    PxVec3 com;
+    ActorCore* actor;  // null for the static world and kinematic actors
+};
+
+struct PointRow
+{
+    PxVec3 ra, rb;  // anchors from the centres at the step's start
+    PxReal adjustedSeparation;
+    PxReal normalMass;
+    PxReal tangentMass[2];
+    PxReal relativeVelocity;  // along the normal at the step's start
+    bool friction;
+    PxReal normalImpulse, maxNormalImpulse;
+    PxReal tangentImpulse[2];
+    PxReal totalImpulse;  // applied over the step so far
+    ContactPointState* state;
+};
+
+struct ContactRow
+{
+    PxU32 a, b;
+    PxVec3 n, t[2];
+    PxReal staticFriction, dynamicFriction;
+    PxReal restitution;
+    PxReal scaleA, scaleB;  // inverse-mass scales of the biased solve
+    PxU32 first, count;
+    Pair* pair;
+};
+
+PxMat33 WorldInverseInertia(const ActorCore& a)
+{
+    const PxMat33 r(a.BodyRotation());
+    const PxMat33 d = PxMat33::createDiagonal(a.invInertia);
+    return r * d * r.getTranspose();
+}
+
+PxVec3 Tangent(const PxVec3& n)
+{
+    if (PxAbs(n.x) >= 0.57735f)
+        return PxVec3(n.y, -n.x, 0.0f).getNormalized();
+    return PxVec3(0.0f, n.z, -n.y).getNormalized();
+}
+
+PxReal EffectiveMass(const SolverBody& A, const SolverBody& B, const PxVec3& ra, const PxVec3& rb, const PxVec3& dir,
+                     PxReal scaleA, PxReal scaleB)
+{
+    const PxVec3 ca = ra.cross(dir), cb = rb.cross(dir);
+    const PxReal k = scaleA * (A.invMass + ca.dot(A.invInertia * ca)) + scaleB * (B.invMass + cb.dot(B.invInertia * cb));
+    return k > 0.0f ? 1.0f / k : 0.0f;
+}
+
+PxVec3 RelativeVelocity(const SolverBody& A, const SolverBody& B, const PxVec3& ra, const PxVec3& rb)
+{
+    return (A.v + A.w.cross(ra)) - (B.v + B.w.cross(rb));
+}
+
+void ApplyImpulse(SolverBody& A, SolverBody& B, const PxVec3& ra, const PxVec3& rb, const PxVec3& p, PxReal scaleA,
+                  PxReal scaleB)
+{
+    A.v += p * (A.invMass * scaleA);
+    A.w += A.invInertia * ra.cross(p) * scaleA;
+    B.v -= p * (B.invMass * scaleB);
+    B.w -= B.invInertia * rb.cross(p) * scaleB;
+}
+
+PxQuat IntegrateRotation(const PxQuat& q, const PxVec3& w, PxReal h)
+{
+    const PxQuat spin(w.x, w.y, w.z, 0.0f);
+    return (q + spin * q * (0.5f * h)).getNormalized();
+}
+}  // namespace solver
+
+using namespace solver;
+
+struct Scene::SolverScratch
+{
+    Array<SolverBody> bodies;
+    Array<ContactRow> contacts;
+    Array<PointRow> points;
+    Array<ActorCore*> fixedActors;  // kinematic actors met by this island, and their solver bodies
+    Array<PxU32> fixedIndices;
+};
+
+Scene::SolverScratch* CreateSolverScratch()
+{
+    return New<Scene::SolverScratch>("physics solver scratch");
+}
+
+void DestroySolverScratch(Scene::SolverScratch* scratch)
+{
+    Delete(scratch);
+}
+
+namespace
+{
+// The solver body of an actor outside the island: the static world, or a
+// kinematic actor moving at its step velocity.
+PxU32 FixedBody(Scene::SolverScratch& s, ActorCore* actor)
+{
+    if (!actor->IsDynamic())
+        return 0;
+    for (size_t i = 0; i < s.fixedActors.size(); ++i)
+    {
+        if (s.fixedActors[i] == actor)
+            return s.fixedIndices[i];
+    }
+    SolverBody b;
+    b.v = actor->linearVelocity;
+    b.w = actor->angularVelocity;
+    b.dp = PxVec3(0.0f);
+    b.dq = PxQuat();
+    b.invMass = 0.0f;
+    b.invInertia = PxMat33();
+    b.com = actor->CenterOfMass();
+    b.actor = nullptr;
+    const PxU32 index = static_cast<PxU32>(s.bodies.size());
+    s.bodies.push_back(b);
+    s.fixedActors.push_back(actor);
+    s.fixedIndices.push_back(index);
+    return index;
+}
+
+PxU32 BodyOf(Scene::SolverScratch& s, ActorCore* actor)
+{
+    if (actor->IsSimulated())
+        return actor->solverIndex;
+    return FixedBody(s, actor);
+}
+
+void WarmStart(Scene::SolverScratch& s)
+{
+    for (ContactRow& c : s.contacts)
+    {
+        SolverBody& A = s.bodies[c.a];
+        SolverBody& B = s.bodies[c.b];
+        for (PxU32 i = 0; i < c.count; ++i)
+        {
+            const PointRow& p = s.points[c.first + i];
+            const PxVec3 impulse = c.n * p.normalImpulse + c.t[0] * p.tangentImpulse[0] + c.t[1] * p.tangentImpulse[1];
+            ApplyImpulse(A, B, p.ra, p.rb, impulse, 1.0f, 1.0f);
+        }
+    }
+}
+
+void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, bool biased)
+{
+    for (ContactRow& c : s.contacts)
+    {
+        SolverBody& A = s.bodies[c.a];
+        SolverBody& B = s.bodies[c.b];
+        const PxReal sa = biased ? c.scaleA : 1.0f, sb = biased ? c.scaleB : 1.0f;
+        for (PxU32 i = 0; i < c.count; ++i)
+        {
+            PointRow& p = s.points[c.first + i];
+            // The separation now, from the bodies' motion since the step began.
+            const PxVec3 d = (A.dp - B.dp) + (A.dq.rotate(p.ra) - B.dq.rotate(p.rb));
+            const PxReal separation = p.adjustedSeparation + d.dot(c.n);
+            PxReal bias = 0.0f, massScale = 1.0f, impulseScale = 0.0f;
+            if (separation > 0.0f)
+                bias = separation * invH;  // speculative: may close within the substep
+            else if (biased)
+            {
+                bias = PxMax(soft.biasRate * separation, -kMaxPushOut);
+                massScale = soft.massScale;
+                impulseScale = soft.impulseScale;
+            }
+            const PxReal vn = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
+            const PxReal mass = (sa != 1.0f || sb != 1.0f) ? EffectiveMass(A, B, p.ra, p.rb, c.n, sa, sb) : p.normalMass;
+            const PxReal impulse = -mass * massScale * (vn + bias) - impulseScale * p.normalImpulse;
+            const PxReal total = PxMax(p.normalImpulse + impulse, 0.0f);
+            const PxReal delta = total - p.normalImpulse;
+            p.normalImpulse = total;
+            p.maxNormalImpulse = PxMax(p.maxNormalImpulse, delta);
+            ApplyImpulse(A, B, p.ra, p.rb, c.n * delta, sa, sb);
+        }
+        // Friction, held to the cone of the normal impulse.
+        for (PxU32 i = 0; i < c.count; ++i)
+        {
+            PointRow& p = s.points[c.first + i];
+            if (!p.friction)
+                continue;
+            const PxReal mu = p.state->sticking ? c.staticFriction : c.dynamicFriction;
+            const PxReal limit = mu * p.normalImpulse;
+            const PxVec3 vr = RelativeVelocity(A, B, p.ra, p.rb);
+            PxReal n0 = p.tangentImpulse[0] - p.tangentMass[0] * vr.dot(c.t[0]);
+            PxReal n1 = p.tangentImpulse[1] - p.tangentMass[1] * vr.dot(c.t[1]);
+            const PxReal len2 = n0 * n0 + n1 * n1;
+            if (len2 > limit * limit)
+            {
+                const PxReal scale = len2 > 0.0f ? limit / PxSqrt(len2) : 0.0f;
+                n0 *= scale;
+                n1 *= scale;
+            }
+            const PxVec3 impulse = c.t[0] * (n0 - p.tangentImpulse[0]) + c.t[1] * (n1 - p.tangentImpulse[1]);
+            p.tangentImpulse[0] = n0;
+            p.tangentImpulse[1] = n1;
+            ApplyImpulse(A, B, p.ra, p.rb, impulse, 1.0f, 1.0f);
+        }
+    }
+}
+}  // namespace
+
+void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
+{
+    const PxReal dt = scene.dt;
+    s.bodies.clear();
+    s.contacts.clear();
+    s.points.clear();
+    s.fixedActors.clear();
+    s.fixedIndices.clear();
+
+    // The static world, then the island's bodies.
+    SolverBody world;
+    world.invMass = 0.0f;
+    world.dp = PxVec3(0.0f);
+    world.dq = PxQuat();
+    world.actor = nullptr;
+    s.bodies.push_back(world);
+    PxU32 substeps = 1, relaxIterations = 1;
+    for (PxU32 i = 0; i < island.bodyCount; ++i)
+    {
+        ActorCore& a = *scene.islandBodies[island.firstBody + i];
+        a.solverIndex = static_cast<PxU32>(s.bodies.size());
+        a.stepStartCenter = a.CenterOfMass();
+        substeps = a.positionIterations > substeps ? a.positionIterations : substeps;
+        relaxIterations = a.velocityIterations > relaxIterations ? a.velocityIterations : relaxIterations;
+        SolverBody b;
+        b.invMass = a.invMass;
+        b.invInertia = WorldInverseInertia(a);
+        b.com = a.stepStartCenter;
+        b.actor = &a;
+        b.dp = PxVec3(0.0f);
+        b.dq = PxQuat();
+        // Impulses and velocity changes act at once; forces over the step.
+        b.v = a.linearVelocity + a.impulse * a.invMass + a.velocityChange;
+        b.w = a.angularVelocity + b.invInertia * a.angularImpulse + a.angularVelocityChange;
+        s.bodies.push_back(b);
+    }
+    const PxReal h = dt / static_cast<PxReal>(substeps);
+    const PxReal invH = 1.0f / h;
+    const Softness soft = MakeSoft(PxMin(kContactHertz, 0.25f * invH), kContactDampingRatio, h);
+
+    // Contact rows, in the island's pair order.
+    const bool adaptive = scene.flags.isSet(PxSceneFlag::eADAPTIVE_FORCE) && !scene.gravity.isZero();
+    for (PxU32 k = 0; k < island.pairCount; ++k)
+    {
+        Pair& pair = scene.pairs[scene.islandPairs[island.firstPair + k]];
+        pair.solved = true;
+        ContactRow c;
+        c.a = BodyOf(s, pair.shape0->owner);
+        c.b = BodyOf(s, pair.shape1->owner);
+        c.n = pair.points[0].normal;
+        c.t[0] = Tangent(c.n);
+        c.t[1] = c.n.cross(c.t[0]);
+        c.staticFriction = pair.staticFriction;
+        c.dynamicFriction = pair.dynamicFriction;
+        c.restitution = pair.restitution;
+        c.scaleA = c.scaleB = 1.0f;
+        const SolverBody& A = s.bodies[c.a];
+        const SolverBody& B = s.bodies[c.b];
+        if (adaptive && A.invMass > 0.0f && B.invMass > 0.0f)
+        {
+            // The lower body (further along gravity) counts twice as heavy.
+            if ((A.com - B.com).dot(scene.gravity) > 0.0f)
+                c.scaleA = 0.5f;
+            else
+                c.scaleB = 0.5f;
+        }
+        c.first = static_cast<PxU32>(s.points.size());
+        c.count = pair.pointCount;
+        c.pair = &pair;
+        const PxReal restOffset = pair.shape0->restOffset + pair.shape1->restOffset;
+        for (PxU32 i = 0; i < pair.pointCount; ++i)
+        {
+            ContactPointState& st = pair.points[i];
+            PointRow p;
+            p.state = &st;
+            p.ra = st.position - A.com;
+            p.rb = st.position - B.com;
+            p.adjustedSeparation = st.separation - restOffset - (p.ra - p.rb).dot(c.n);
+            p.normalMass = EffectiveMass(A, B, p.ra, p.rb, c.n, 1.0f, 1.0f);
+            p.tangentMass[0] = EffectiveMass(A, B, p.ra, p.rb, c.t[0], 1.0f, 1.0f);
+            p.tangentMass[1] = EffectiveMass(A, B, p.ra, p.rb, c.t[1], 1.0f, 1.0f);
+            p.friction = (c.staticFriction > 0.0f || c.dynamicFriction > 0.0f) &&
+                         st.separation < scene.frictionOffsetThreshold;
+            p.relativeVelocity = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
+            p.normalImpulse = st.normalImpulse;
+            p.maxNormalImpulse = 0.0f;
+            p.totalImpulse = 0.0f;
+            p.tangentImpulse[0] = p.friction ? st.frictionImpulse.dot(c.t[0]) : 0.0f;
+            p.tangentImpulse[1] = p.friction ? st.frictionImpulse.dot(c.t[1]) : 0.0f;
+            s.points.push_back(p);
+        }
+        s.contacts.push_back(c);
+    }
+
+    for (PxU32 step = 0; step < substeps; ++step)
+    {
+        // Velocities: gravity, forces and damping over the substep.
+        for (PxU32 i = 0; i < island.bodyCount; ++i)
+        {
+            ActorCore& a = *scene.islandBodies[island.firstBody + i];
+            SolverBody& b = s.bodies[a.solverIndex];
+            PxVec3 v = b.v, w = b.w;
+            if (!a.actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY))
+                v += scene.gravity * h;
+            v += (a.force * a.invMass + a.acceleration) * h;
+            w += (b.invInertia * a.torque + a.angularAcceleration) * h;
+            v *= 1.0f / (1.0f + h * a.linearDamping);
+            w *= 1.0f / (1.0f + h * a.angularDamping);
+            const PxReal w2 = w.magnitudeSquared();
+            if (w2 > a.maxAngularVelocity * a.maxAngularVelocity)
+                w *= a.maxAngularVelocity / PxSqrt(w2);
+            b.v = v;
+            b.w = w;
+        }
+        WarmStart(s);
+        SolveContacts(s, soft, invH, true);
+        // Poses: every moving solver body, kinematic ones included.
+        for (size_t i = 1; i < s.bodies.size(); ++i)
+        {
+            SolverBody& b = s.bodies[i];
+            b.dp += b.v * h;
+            b.dq = IntegrateRotation(b.dq, b.w, h);
+        }
+        for (PxU32 r = 0; r < relaxIterations; ++r)
+            SolveContacts(s, soft, invH, false);
+        // Each substep starts by applying the accumulated impulse again, so
+        // what the substep applied in all is that impulse.
+        for (PointRow& p : s.points)
+            p.totalImpulse += p.normalImpulse;
+    }
+
+    // Restitution: contacts that closed faster than the threshold and pushed.
+    for (ContactRow& c : s.contacts)
+    {
+        if (c.restitution <= 0.0f)
+            continue;
+        SolverBody& A = s.bodies[c.a];
+        SolverBody& B = s.bodies[c.b];
+        for (PxU32 i = 0; i < c.count; ++i)
+        {
+            PointRow& p = s.points[c.first + i];
+            if (p.relativeVelocity > -scene.bounceThreshold || p.maxNormalImpulse <= 0.0f)
+                continue;
+            const PxReal vn = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
+            const PxReal impulse = -p.normalMass * (vn + c.restitution * p.relativeVelocity);
+            const PxReal total = PxMax(p.normalImpulse + impulse, 0.0f);
+            const PxReal delta = total - p.normalImpulse;
+            p.normalImpulse = total;
+            p.totalImpulse += delta;
+            ApplyImpulse(A, B, p.ra, p.rb, c.n * delta, 1.0f, 1.0f);
+        }
+    }
+
+    // Impulses kept for the next step; a point whose friction held stays sticking.
+    for (ContactRow& c : s.contacts)
+    {
+        for (PxU32 i = 0; i < c.count; ++i)
+        {
+            PointRow& p = s.points[c.first + i];
+            ContactPointState& st = *p.state;
+            const PxReal mu = st.sticking ? c.staticFriction : c.dynamicFriction;
+            const PxReal tangent =
+                PxSqrt(p.tangentImpulse[0] * p.tangentImpulse[0] + p.tangentImpulse[1] * p.tangentImpulse[1]);
+            st.sticking = !p.friction || tangent < 0.99f * mu * p.normalImpulse;
+            st.normalImpulse = p.normalImpulse;
+            st.appliedImpulse = p.totalImpulse;
+            st.frictionImpulse = c.t[0] * p.tangentImpulse[0] + c.t[1] * p.tangentImpulse[1];
+        }
+    }
+
+    // Poses and velocities back; then sleep: the island sleeps when every
+    // body has stayed below its threshold for the wake counter's time.
+    bool allTired = !island.touchesMovingKinematic;
+    for (PxU32 i = 0; i < island.bodyCount; ++i)
+    {
+        ActorCore& a = *scene.islandBodies[island.firstBody + i];
+        const SolverBody& b = s.bodies[a.solverIndex];
+        const PxQuat bodyRotation = (b.dq * a.BodyRotation()).getNormalized();
+        a.pose.q = (bodyRotation * a.cmLocal.q.getConjugate()).getNormalized();
+        a.pose.p = (b.com + b.dp) - a.pose.q.rotate(a.cmLocal.p);
+        a.linearVelocity = b.v;
+        a.angularVelocity = b.w;
+        const PxVec3 wLocal = bodyRotation.rotateInv(b.w);
+        const PxReal rotational = wLocal.dot(a.inertia.multiply(wLocal)) * a.invMass;
+        const PxReal energy = 0.5f * (b.v.magnitudeSquared() + rotational);
+        if (energy < a.sleepThreshold && !island.touchesMovingKinematic)
+            a.wakeCounter = PxMax(0.0f, a.wakeCounter - dt);
+        else
+            a.wakeCounter = PxMax(a.wakeCounter, scene.wakeCounterReset);
+        if (a.wakeCounter > 0.0f)
+            allTired = false;
+    }
+    if (allTired)
+    {
+        for (PxU32 i = 0; i < island.bodyCount; ++i)
+        {
+            ActorCore& a = *scene.islandBodies[island.firstBody + i];
+            a.sleeping = true;
+            a.linearVelocity = a.angularVelocity = PxVec3(0.0f);
+        }
+    }
+}
+}  // namespace kit
+}  // namespace physx
