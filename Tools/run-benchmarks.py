@@ -109,6 +109,11 @@ PAIRS = [
     # the engine's bodies, transforms and records.
     ("Physics2DBenchmarks", "BM_CollisionListener2D_SimulateSettlingValley/iterations:300", "BM_CollisionListener2D_LibraryStepSettlingValley/iterations:300", 1.1, "time"),
     ("Physics2DBenchmarks", "BM_PolygonCollider2D_Rebuild200PointsTwoHoles", "BM_PolygonCollider2D_TessellationOnly200PointsTwoHoles", 4.0, "time"),
+    # The 3D physics kit against Debian's Bullet, one thread each: 500 boxes
+    # dropped in a loose lattice settling for 300 steps of 1/60 s (the kit
+    # with the engine's solver counts, Bullet with its default solver; each
+    # sleeps bodies at rest by its own rule). The kit must not be slower.
+    ("Physics3DKitBenchmarks", "BM_Physics3DKit_Settle500BoxesFor300Steps", "BM_Bullet_Settle500BoxesFor300Steps", 1.0, "time"),
     # RaycastAll through one polygon collider of 50 pieces (filter, one entry
     # per collider, the start-inside point test, the sort) against the
     # world's ray cast with a callback that only collects; a circle cast

@@ -40,18 +40,29 @@ struct SolverBody
     PxVec3 v, w;
     PxVec3 dp;    // motion of the centre since the step began
     PxQuat dq;    // turn since the step began
+    PxMat33 dr;   // dq as a matrix
     PxReal invMass;
     PxMat33 invInertia;
     PxVec3 com;
     ActorCore* actor;  // null for the static world and kinematic actors
 };
 
+// One direction of a contact point: the angular parts of its Jacobian for
+// each body and their images under the inverse inertia.
+struct Direction
+{
+    PxVec3 angularA, angularB;    // r x dir
+    PxVec3 responseA, responseB;  // I^-1 (r x dir)
+    PxReal mass;
+};
+
 struct PointRow
 {
     PxVec3 ra, rb;  // anchors from the centres at the step's start
     PxReal adjustedSeparation;
-    PxReal normalMass;
-    PxReal tangentMass[2];
+    Direction normal;
+    Direction tangent[2];
+    PxReal biasedMass;        // the normal's mass with the bodies' position-pass scales
     PxReal relativeVelocity;  // along the normal at the step's start
     bool friction;
     PxReal normalImpulse, maxNormalImpulse;
@@ -85,26 +96,32 @@ PxVec3 Tangent(const PxVec3& n)
     return PxVec3(0.0f, n.z, -n.y).getNormalized();
 }
 
-PxReal EffectiveMass(const SolverBody& A, const SolverBody& B, const PxVec3& ra, const PxVec3& rb, const PxVec3& dir,
-                     PxReal scaleA, PxReal scaleB)
+Direction MakeDirection(const SolverBody& A, const SolverBody& B, const PxVec3& ra, const PxVec3& rb,
+                        const PxVec3& dir)
 {
-    const PxVec3 ca = ra.cross(dir), cb = rb.cross(dir);
-    const PxReal k = scaleA * (A.invMass + ca.dot(A.invInertia * ca)) + scaleB * (B.invMass + cb.dot(B.invInertia * cb));
-    return k > 0.0f ? 1.0f / k : 0.0f;
+    Direction d;
+    d.angularA = ra.cross(dir);
+    d.angularB = rb.cross(dir);
+    d.responseA = A.invInertia * d.angularA;
+    d.responseB = B.invInertia * d.angularB;
+    const PxReal k = A.invMass + B.invMass + d.angularA.dot(d.responseA) + d.angularB.dot(d.responseB);
+    d.mass = k > 0.0f ? 1.0f / k : 0.0f;
+    return d;
 }
 
-PxVec3 RelativeVelocity(const SolverBody& A, const SolverBody& B, const PxVec3& ra, const PxVec3& rb)
+inline PxReal Speed(const SolverBody& A, const SolverBody& B, const PxVec3& dir, const Direction& d)
 {
-    return (A.v + A.w.cross(ra)) - (B.v + B.w.cross(rb));
+    return dir.dot(A.v - B.v) + A.w.dot(d.angularA) - B.w.dot(d.angularB);
 }
 
-void ApplyImpulse(SolverBody& A, SolverBody& B, const PxVec3& ra, const PxVec3& rb, const PxVec3& p, PxReal scaleA,
-                  PxReal scaleB)
+inline void Push(SolverBody& A, SolverBody& B, const PxVec3& dir, const Direction& d, PxReal impulse, PxReal scaleA,
+                 PxReal scaleB)
 {
-    A.v += p * (A.invMass * scaleA);
-    A.w += A.invInertia * ra.cross(p) * scaleA;
-    B.v -= p * (B.invMass * scaleB);
-    B.w -= B.invInertia * rb.cross(p) * scaleB;
+    const PxReal ia = impulse * scaleA, ib = impulse * scaleB;
+    A.v += dir * (ia * A.invMass);
+    A.w += d.responseA * ia;
+    B.v -= dir * (ib * B.invMass);
+    B.w -= d.responseB * ib;
 }
 
 PxQuat IntegrateRotation(const PxQuat& q, const PxVec3& w, PxReal h)
@@ -153,6 +170,7 @@ PxU32 FixedBody(Scene::SolverScratch& s, ActorCore* actor)
     b.w = actor->angularVelocity;
     b.dp = PxVec3(0.0f);
     b.dq = PxQuat();
+    b.dr = PxMat33::identity();
     b.invMass = 0.0f;
     b.invInertia = PxMat33();
     b.com = actor->CenterOfMass();
@@ -180,8 +198,9 @@ void WarmStart(Scene::SolverScratch& s)
         for (PxU32 i = 0; i < c.count; ++i)
         {
             const PointRow& p = s.points[c.first + i];
-            const PxVec3 impulse = c.n * p.normalImpulse + c.t[0] * p.tangentImpulse[0] + c.t[1] * p.tangentImpulse[1];
-            ApplyImpulse(A, B, p.ra, p.rb, impulse, 1.0f, 1.0f);
+            Push(A, B, c.n, p.normal, p.normalImpulse, 1.0f, 1.0f);
+            Push(A, B, c.t[0], p.tangent[0], p.tangentImpulse[0], 1.0f, 1.0f);
+            Push(A, B, c.t[1], p.tangent[1], p.tangentImpulse[1], 1.0f, 1.0f);
         }
     }
 }
@@ -197,7 +216,7 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
         {
             PointRow& p = s.points[c.first + i];
             // The separation now, from the bodies' motion since the step began.
-            const PxVec3 d = (A.dp - B.dp) + (A.dq.rotate(p.ra) - B.dq.rotate(p.rb));
+            const PxVec3 d = (A.dp - B.dp) + (A.dr * p.ra - B.dr * p.rb);
             const PxReal separation = p.adjustedSeparation + d.dot(c.n);
             PxReal bias = 0.0f, massScale = 1.0f, impulseScale = 0.0f;
             if (separation > 0.0f)
@@ -208,14 +227,14 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
                 massScale = soft.massScale;
                 impulseScale = soft.impulseScale;
             }
-            const PxReal vn = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
-            const PxReal mass = (sa != 1.0f || sb != 1.0f) ? EffectiveMass(A, B, p.ra, p.rb, c.n, sa, sb) : p.normalMass;
+            const PxReal vn = Speed(A, B, c.n, p.normal);
+            const PxReal mass = biased ? p.biasedMass : p.normal.mass;
             const PxReal impulse = -mass * massScale * (vn + bias) - impulseScale * p.normalImpulse;
             const PxReal total = PxMax(p.normalImpulse + impulse, 0.0f);
             const PxReal delta = total - p.normalImpulse;
             p.normalImpulse = total;
             p.maxNormalImpulse = PxMax(p.maxNormalImpulse, delta);
-            ApplyImpulse(A, B, p.ra, p.rb, c.n * delta, sa, sb);
+            Push(A, B, c.n, p.normal, delta, sa, sb);
         }
         // Friction, held to the cone of the normal impulse.
         for (PxU32 i = 0; i < c.count; ++i)
@@ -225,9 +244,8 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
                 continue;
             const PxReal mu = p.state->sticking ? c.staticFriction : c.dynamicFriction;
             const PxReal limit = mu * p.normalImpulse;
-            const PxVec3 vr = RelativeVelocity(A, B, p.ra, p.rb);
-            PxReal n0 = p.tangentImpulse[0] - p.tangentMass[0] * vr.dot(c.t[0]);
-            PxReal n1 = p.tangentImpulse[1] - p.tangentMass[1] * vr.dot(c.t[1]);
+            PxReal n0 = p.tangentImpulse[0] - p.tangent[0].mass * Speed(A, B, c.t[0], p.tangent[0]);
+            PxReal n1 = p.tangentImpulse[1] - p.tangent[1].mass * Speed(A, B, c.t[1], p.tangent[1]);
             const PxReal len2 = n0 * n0 + n1 * n1;
             if (len2 > limit * limit)
             {
@@ -235,10 +253,10 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
                 n0 *= scale;
                 n1 *= scale;
             }
-            const PxVec3 impulse = c.t[0] * (n0 - p.tangentImpulse[0]) + c.t[1] * (n1 - p.tangentImpulse[1]);
+            Push(A, B, c.t[0], p.tangent[0], n0 - p.tangentImpulse[0], 1.0f, 1.0f);
+            Push(A, B, c.t[1], p.tangent[1], n1 - p.tangentImpulse[1], 1.0f, 1.0f);
             p.tangentImpulse[0] = n0;
             p.tangentImpulse[1] = n1;
-            ApplyImpulse(A, B, p.ra, p.rb, impulse, 1.0f, 1.0f);
         }
     }
 }
@@ -258,6 +276,7 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
     world.invMass = 0.0f;
     world.dp = PxVec3(0.0f);
     world.dq = PxQuat();
+    world.dr = PxMat33::identity();
     world.actor = nullptr;
     s.bodies.push_back(world);
     PxU32 substeps = 1, relaxIterations = 1;
@@ -275,6 +294,7 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
         b.actor = &a;
         b.dp = PxVec3(0.0f);
         b.dq = PxQuat();
+        b.dr = PxMat33::identity();
         // Impulses and velocity changes act at once; forces over the step.
         b.v = a.linearVelocity + a.impulse * a.invMass + a.velocityChange;
         b.w = a.angularVelocity + b.invInertia * a.angularImpulse + a.angularVelocityChange;
@@ -322,12 +342,15 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             p.ra = st.position - A.com;
             p.rb = st.position - B.com;
             p.adjustedSeparation = st.separation - restOffset - (p.ra - p.rb).dot(c.n);
-            p.normalMass = EffectiveMass(A, B, p.ra, p.rb, c.n, 1.0f, 1.0f);
-            p.tangentMass[0] = EffectiveMass(A, B, p.ra, p.rb, c.t[0], 1.0f, 1.0f);
-            p.tangentMass[1] = EffectiveMass(A, B, p.ra, p.rb, c.t[1], 1.0f, 1.0f);
+            p.normal = MakeDirection(A, B, p.ra, p.rb, c.n);
+            p.tangent[0] = MakeDirection(A, B, p.ra, p.rb, c.t[0]);
+            p.tangent[1] = MakeDirection(A, B, p.ra, p.rb, c.t[1]);
+            const PxReal kb = c.scaleA * (A.invMass + p.normal.angularA.dot(p.normal.responseA)) +
+                              c.scaleB * (B.invMass + p.normal.angularB.dot(p.normal.responseB));
+            p.biasedMass = kb > 0.0f ? 1.0f / kb : 0.0f;
             p.friction = (c.staticFriction > 0.0f || c.dynamicFriction > 0.0f) &&
                          st.separation < scene.frictionOffsetThreshold;
-            p.relativeVelocity = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
+            p.relativeVelocity = Speed(A, B, c.n, p.normal);
             p.normalImpulse = st.normalImpulse;
             p.maxNormalImpulse = 0.0f;
             p.totalImpulse = 0.0f;
@@ -366,6 +389,7 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             SolverBody& b = s.bodies[i];
             b.dp += b.v * h;
             b.dq = IntegrateRotation(b.dq, b.w, h);
+            b.dr = PxMat33(b.dq);
         }
         for (PxU32 r = 0; r < relaxIterations; ++r)
             SolveContacts(s, soft, invH, false);
@@ -387,13 +411,13 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             PointRow& p = s.points[c.first + i];
             if (p.relativeVelocity > -scene.bounceThreshold || p.maxNormalImpulse <= 0.0f)
                 continue;
-            const PxReal vn = RelativeVelocity(A, B, p.ra, p.rb).dot(c.n);
-            const PxReal impulse = -p.normalMass * (vn + c.restitution * p.relativeVelocity);
+            const PxReal vn = Speed(A, B, c.n, p.normal);
+            const PxReal impulse = -p.normal.mass * (vn + c.restitution * p.relativeVelocity);
             const PxReal total = PxMax(p.normalImpulse + impulse, 0.0f);
             const PxReal delta = total - p.normalImpulse;
             p.normalImpulse = total;
             p.totalImpulse += delta;
-            ApplyImpulse(A, B, p.ra, p.rb, c.n * delta, 1.0f, 1.0f);
+            Push(A, B, c.n, p.normal, delta, 1.0f, 1.0f);
         }
     }
 

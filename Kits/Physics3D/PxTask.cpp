@@ -8,9 +8,9 @@ void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation
 {
     mTm = &tm;
     mRefCount.store(1, std::memory_order_relaxed);
-    mCont = continuation;
-    if (mCont != nullptr)
-        mCont->addReference();
+    mCont.store(continuation, std::memory_order_release);
+    if (continuation != nullptr)
+        continuation->addReference();
 }
 
 void PxLightCpuTask::setContinuation(PxBaseTask* continuation)
@@ -49,7 +49,7 @@ PxI32 PxLightCpuTask::getReference() const
 
 void PxLightCpuTask::release()
 {
-    PxBaseTask* continuation = mCont;
+    PxBaseTask* continuation = mCont.load(std::memory_order_acquire);
     if (continuation != nullptr)
         continuation->removeReference();
 }

@@ -16,7 +16,8 @@
 // share one continuation releases it once all of them have run.
 //
 // Threads: references may be added and removed from any thread; a task is
-// run once per time its count reaches zero.
+// run once per time its count reaches zero. A task may be set up again as
+// soon as its run has returned, while the dispatcher still releases it.
 
 #include <atomic>
 
@@ -57,7 +58,7 @@ public:
     void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
     // The same with the continuation's task manager.
     void setContinuation(PxBaseTask* continuation);
-    PxBaseTask* getContinuation() const { return mCont; }
+    PxBaseTask* getContinuation() const { return mCont.load(std::memory_order_acquire); }
 
     void addReference() override;
     void removeReference() override;
@@ -65,7 +66,7 @@ public:
     void release() override;
 
 protected:
-    PxBaseTask* mCont;
+    std::atomic<PxBaseTask*> mCont;
     std::atomic<PxI32> mRefCount;
 };
 

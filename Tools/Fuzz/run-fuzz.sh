@@ -85,6 +85,8 @@ max_len_of() {
         NetPacketFuzz) echo 8192 ;;
         # Sample banks from the writer's seeds: a few KiB each.
         SampleBankFuzz) echo 65536 ;;
+        # Cooked meshes from the kit's seeds: up to a few KiB each.
+        PhysicsMeshFuzz) echo 16384 ;;
         *) echo 65536 ;;
     esac
 }
