@@ -76,46 +76,42 @@ void Scene::release()
     Delete(this);
 }
 
+bool Scene::Writable(const char* what) const
+{
+    if (!simulating)
+        return true;
+    KIT_REPORT(eINVALID_OPERATION, "%s: not allowed while the scene is simulating", what);
+    return false;
+}
+
 void Scene::setGravity(const PxVec3& value)
 {
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::setGravity: not allowed while the scene is simulating");
+    if (!Writable("PxScene::setGravity"))
         return;
-    }
     if (CheckVector(value, "PxScene::setGravity"))
         gravity = value;
 }
 
 void Scene::setBounceThresholdVelocity(PxReal value)
 {
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::setBounceThresholdVelocity: not allowed while the scene is simulating");
+    if (!Writable("PxScene::setBounceThresholdVelocity"))
         return;
-    }
     if (CheckNonNegative(value, "PxScene::setBounceThresholdVelocity"))
         bounceThreshold = value;
 }
 
 void Scene::setSimulationEventCallback(PxSimulationEventCallback* callback)
 {
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::setSimulationEventCallback: not allowed while the scene is simulating");
+    if (!Writable("PxScene::setSimulationEventCallback"))
         return;
-    }
     eventCallback = callback;
 }
 
 void Scene::addActor(PxActor& actor)
 {
     ActorCore& core = CoreOf(actor);
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::addActor: not allowed while the scene is simulating");
+    if (!Writable("PxScene::addActor"))
         return;
-    }
     if (core.scene != nullptr)
     {
         KIT_REPORT(eINVALID_OPERATION, "PxScene::addActor: the actor is in a scene already");
@@ -139,11 +135,8 @@ void Scene::addActor(PxActor& actor)
 void Scene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
     ActorCore& core = CoreOf(actor);
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::removeActor: not allowed while the scene is simulating");
+    if (!Writable("PxScene::removeActor"))
         return;
-    }
     if (core.scene != this)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxScene::removeActor: the actor is not in this scene");
@@ -285,11 +278,8 @@ PxU32 Scene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 
 void Scene::resetFiltering(PxActor& actor)
 {
     ActorCore& core = CoreOf(actor);
-    if (simulating)
-    {
-        KIT_REPORT(eINVALID_OPERATION, "PxScene::resetFiltering: not allowed while the scene is simulating");
+    if (!Writable("PxScene::resetFiltering"))
         return;
-    }
     if (core.scene != this)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxScene::resetFiltering: the actor is not in this scene");

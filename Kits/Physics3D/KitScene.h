@@ -155,6 +155,8 @@ public:
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
 
     bool IsSimulating() const { return simulating; }
+    // Refuses changes while the scene steps (reported with the caller's name).
+    bool Writable(const char* what) const;
     // Removes the shape's pairs: touching ones are reported lost at the next
     // fetchResults with the removed flags; what they touched is woken when
     // asked. True when a report names the shape (so it must live until then).
