@@ -297,9 +297,11 @@ PAIRS = [
     # given to their canvas renderers with CanvasRenderer.SetColor.
     ("ManagedUIBenchmarks", "BM_CanvasGraphic_ColourThroughTheRebuild", "BM_CanvasGraphic_RendererSetColorDirectly", 400.0, "time"),
     # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
-    # activity and components asked on the way, pooled lists) against that receiver's operation
-    # called through its interface (the ratio shows what the walk costs a delivery).
-    ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_DirectInterfaceCall", 500.0, "time"),
+    # activity and components asked on the way, pooled lists) against the same walk as a plain
+    # loop of the same transform, activity, component, class and interface calls into one kept
+    # list (BM_EventExecution_DirectInterfaceCall, the receiver's operation alone, is listed
+    # with --all).
+    ("ManagedUIBenchmarks", "BM_EventExecution_UpATwentyDeepChain", "BM_EventExecution_SameWalkInAPlainLoop", 2.5, "time"),
     # One player-loop frame stepping 1,000 running move tweens (the frame's
     # own passes included) against a plain loop making the same easing and
     # transform calls; a ten-pair argument table built and cleaned against a
