@@ -20,7 +20,11 @@
 // The update's cost grows with the stored speed times the frame time (a
 // speed of a million asks for a million seconds of simulation per second)
 // and with the particle limit: the target bounds the speed to 10 and the
-// limit to 256 after reading, so that each frame stays short.
+// limit to 256 after reading, so that each frame stays short. A prewarm
+// counts the emission over the whole start lifetime in fixed steps before the
+// first frame (a lifetime of 100000 s at a 0.02 s step is five million
+// counts): the target scales a prewarmed system's start lifetime down to at
+// most 100 s.
 //
 // Seeds: with QUARN_FUZZ_WRITE_SEEDS=<folder> in the environment the target
 // writes a default system, a non-looping world-space one, one with a start
@@ -65,6 +69,7 @@ using namespace fuzzsupport;
 namespace
 {
 const int32_t kFuzzParticleLimit = 256;
+const float kFuzzPrewarmLifetime = 100.0f;
 particlestest::ParticleWorld* s_World = nullptr;
 const TypeTree* s_Tree = nullptr;
 const TypeTree* s_RendererTree = nullptr;
@@ -416,6 +421,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     main.speed = std::min(main.speed, 10.0f);
     InitialModule& initial = system->GetInitialModule();
     initial.maxNumParticles = std::min(initial.maxNumParticles, kFuzzParticleLimit);
+    const float lifetime = initial.GetStartLifetimeMax();
+    if (main.prewarm && lifetime > kFuzzPrewarmLifetime)
+    {
+        initial.startLifetime.scalar *= kFuzzPrewarmLifetime / lifetime;
+        initial.startLifetime.BuildPolynomials();
+    }
     const uint32_t limit = static_cast<uint32_t>(initial.maxNumParticles);
     Transform* node = s_World->MakeNode("fuzzed");
     node->GetGameObject().AddComponentInternal(system);
