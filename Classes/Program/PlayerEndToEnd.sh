@@ -574,6 +574,18 @@ case "$CASE" in
         find:48,96,95,127=0,255,255~60@12-20,12-20 >>"$OUT" 2>&1 ||
         fail "frame$i.png does not show the shards on the cube's faces"
     done
+    # The hero's rig, drawn from its mesh by the skeleton kit's component with
+    # the tint (1, 0.9, 0.9), in the free band right of the view's middle
+    # above the sprites: the head region's (1, 0.85, 0.7) tinted, 8 pixels
+    # square (the hand, of the same colour, swings near it: only the head's
+    # rows are looked at), over the body's (0.9, 0.45, 0.1) tinted, the right
+    # arm's (0.2, 0.4, 0.9) tinted at the body's right.
+    for i in 1 3; do
+      "$BIN/FramePixelCheck" "$WORK/frames/frame$i.png" 128 128 2 \
+        find:104,44,127,56=255,195,161~6@7-9,5-7 118,54=255,195,161 117,61=230,103,23 \
+        find:119,57,127,63=51,92,207~6@2-7,2-7 >>"$OUT" 2>&1 ||
+        fail "frame$i.png does not show the hero's rig"
+    done
     ;;
   readme-frame)
     # The README's picture of a frame (docs/run-frame.png, written by
