@@ -1107,6 +1107,9 @@ PY
       # The game flow's screenshot of the on-screen camera, 0.2 s after the
       # start: the broken quad's 32 x 32 magenta pixels and the white quarters.
       count "SampleScript: the screenshot is 128x128 with 1024 magenta pixels (the broken quad) and 784 white ones (the white quarters of the sprites and the level's items)" 1
+      # Upright, as on the screen: the quad's image rows 80 to 111 (origin
+      # top-left) are the screenshot's rows 16 to 47 from its bottom.
+      count "SampleScript: the screenshot's magenta lies in rows 16 to 47 from its bottom" 1
       # The level's props, far off the cameras: the game's Rotator turns the
       # spinner, the game's SpriteColumnTiler made three tiles of the column.
       count "SampleScript: the spinner prop turns about z" 1

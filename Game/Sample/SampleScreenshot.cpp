@@ -1,8 +1,10 @@
 // The game flow's screenshot of the first picture's on-screen camera, taken
-// by the sample script's coroutine, with three of its pixels printed.
+// by the sample script's coroutine: its colour counts, and the rows the
+// broken quad's magenta takes, counted from the picture's bottom.
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Game/Core/GameFlow.h"
 #include "Game/Sample/SampleGameAssembly.h"
@@ -14,18 +16,39 @@
 
 namespace
 {
-// Pixels of the colour (each channel within 2 of 255ths).
+// The colour within 2 of 255ths in each channel.
+bool SampleShotIs(const QuarnEngine::Color& c, int r, int g, int b)
+{
+    auto near = [](float value, int byte) { return std::abs(static_cast<int>(std::lround(value * 255.0f)) - byte) <= 2; };
+    return near(c.r, r) && near(c.g, g) && near(c.b, b);
+}
+
 int SampleShotCount(ManagedArrayOf<QuarnEngine::Color>* pixels, int r, int g, int b)
 {
     int count = 0;
     for (int32_t i = 0; pixels != nullptr && i < pixels->length; ++i)
     {
-        const QuarnEngine::Color c = pixels->Data()[i];
-        auto near = [](float value, int byte) { return std::abs(static_cast<int>(std::lround(value * 255.0f)) - byte) <= 2; };
-        if (near(c.r, r) && near(c.g, g) && near(c.b, b))
+        if (SampleShotIs(pixels->Data()[i], r, g, b))
             ++count;
     }
     return count;
+}
+
+// The lowest and highest row holding the colour (row 0 is the texture's
+// first, the picture's bottom), or -1 and -1.
+std::pair<int, int> SampleShotRows(ManagedArrayOf<QuarnEngine::Color>* pixels, int width, int r, int g, int b)
+{
+    std::pair<int, int> rows(-1, -1);
+    for (int32_t i = 0; pixels != nullptr && width > 0 && i < pixels->length; ++i)
+    {
+        if (!SampleShotIs(pixels->Data()[i], r, g, b))
+            continue;
+        const int row = i / width;
+        if (rows.first < 0)
+            rows.first = row;
+        rows.second = row;
+    }
+    return rows;
 }
 
 void OnSampleScreenshot(ManagedString*)
@@ -38,9 +61,13 @@ void OnSampleScreenshot(ManagedString*)
         return;
     }
     ManagedArrayOf<QuarnEngine::Color>* pixels = shot->GetPixels();
+    const int width = static_cast<int>(shot->get_width());
+    const std::pair<int, int> magentaRows = SampleShotRows(pixels, width, 255, 0, 255);
     std::printf("SampleScript: the screenshot is %dx%d with %d magenta pixels (the broken quad) and %d white ones (the white quarters of the sprites and the level's items)\n",
-                static_cast<int>(shot->get_width()), static_cast<int>(shot->get_height()), SampleShotCount(pixels, 255, 0, 255),
+                width, static_cast<int>(shot->get_height()), SampleShotCount(pixels, 255, 0, 255),
                 SampleShotCount(pixels, 255, 255, 255));
+    std::printf("SampleScript: the screenshot's magenta lies in rows %d to %d from its bottom\n", magentaRows.first,
+                magentaRows.second);
     std::fflush(stdout);
     ReportSampleProps();
     ReportSampleWater();

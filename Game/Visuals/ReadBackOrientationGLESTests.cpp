@@ -106,14 +106,19 @@ protected:
         return readBack;
     }
 
+    static qe::Material* SpriteMaterial()
+    {
+        Shader* shader = shadertest::NewShaderFromAsset(UprightSpriteShaderAsset());
+        EXPECT_TRUE(shader->IsSupported());
+        return quarnapi::NewMaterial(static_cast<qe::Shader*>(ManagedWrapperForObject(shader)));
+    }
+
     // A camera's picture of a sprite filling its view, red over blue.
     qe::Texture2D* CameraPicture()
     {
         qe::Sprite* sprite = qe::Sprite::Create(RedOverBlue(16), qe::Rect(0, 0, 16, 16), qe::Vector2(0.5f, 0.5f), 4.0f);
         EXPECT_NE(sprite, nullptr);
-        Shader* shader = shadertest::NewShaderFromAsset(UprightSpriteShaderAsset());
-        EXPECT_TRUE(shader->IsSupported());
-        qe::Material* material = quarnapi::NewMaterial(static_cast<qe::Shader*>(ManagedWrapperForObject(shader)));
+        qe::Material* material = SpriteMaterial();
         qe::Camera* view = world->MakeMainCamera(qe::Vector2(0.0f, 0.0f), 2.0f);
         qe::GameObject* shown = world->MakeObject("Shown", qe::Vector2(0.0f, 0.0f));
         qe::SpriteRenderer* renderer = shown->AddComponent<qe::SpriteRenderer>();
@@ -146,4 +151,38 @@ TEST_F(Visuals_ReadBackOrientationGLES, ABlitReadsBackUpright)
     qe::Texture2D* picture = ReadBack(target);
     EXPECT_TRUE(Near(PixelAt(picture, 16, kView - 4), kRed)) << Text(PixelAt(picture, 16, kView - 4));
     EXPECT_TRUE(Near(PixelAt(picture, 16, 3), kBlue)) << Text(PixelAt(picture, 16, 3));
+}
+
+TEST_F(Visuals_ReadBackOrientationGLES, ABackdropMadeOfACapturedPictureShowsWhatTheViewShowed)
+{
+    // The picture captured as the game flow's screenshot captures it, made
+    // the backdrop of the camera that took it.
+    qe::Texture2D* picture = CameraPicture();
+    qe::Camera* pictured = qe::Camera::get_main();
+    ASSERT_NE(pictured, nullptr);
+    qe::GameObject* backdropObject = world->MakeObject("Backdrop", qe::Vector2(20.0f, 0.0f));
+    qe::SpriteRenderer* backdrop = backdropObject->AddComponent<qe::SpriteRenderer>();
+    backdrop->set_sharedMaterial(SpriteMaterial());
+    ScreenshotBackdrop* shot = pictured->get_gameObject()->AddComponent<ScreenshotBackdrop>();
+    shot->backdrop = backdrop;
+    world->Frames(1);
+    shot->BuildBackdrop(picture);
+
+    // A camera of the same view on the backdrop sees the picture as the first
+    // one saw the sprite: red over blue. (A capture read upside down makes a
+    // backdrop that stands upside down, and a picture of it reads upright
+    // again, unlike the capture.)
+    qe::Camera* backdropView = world->MakeMainCamera(qe::Vector2(20.0f, 0.0f), 2.0f);
+    qe::RenderTexture* target = quarnapi::NewRenderTexture(kView, kView, 0);
+    backdropView->set_targetTexture(target);
+    backdropView->Render();
+    backdropView->set_targetTexture(nullptr);
+    qe::Texture2D* seen = ReadBack(target);
+    for (const int y : {kView - 4, 3})
+    {
+        EXPECT_TRUE(Near(PixelAt(seen, 16, y), PixelAt(picture, 16, y)))
+            << "row " << y << ": " << Text(PixelAt(seen, 16, y)) << " against " << Text(PixelAt(picture, 16, y));
+    }
+    EXPECT_TRUE(Near(PixelAt(seen, 16, kView - 4), kRed)) << Text(PixelAt(seen, 16, kView - 4));
+    EXPECT_TRUE(Near(PixelAt(seen, 16, 3), kBlue)) << Text(PixelAt(seen, 16, 3));
 }
