@@ -9,6 +9,7 @@
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedCullingGroup.h"
+#include "ScriptingAPI/ManagedGUIStyle.h"
 #include "ScriptingAPI/ManagedAudioSource.h"
 #include "ScriptingAPI/ManagedBehaviour.h"
 #include "ScriptingAPI/ManagedGameObject.h"
@@ -377,7 +378,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::BitStream)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RectOffset)
 {
     builder.Name("QuarnEngine", "RectOffset").Attributes(kSealedClass);
-    builder.Field("m_Ptr", &RectOffset::m_Ptr);
+    quarnapi::DescribeRectOffset(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CullingGroup)
 {

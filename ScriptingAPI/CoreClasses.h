@@ -683,9 +683,31 @@ struct BitStream : ManagedObject
 {
     void* m_Ptr;
 };
+struct GUIStyle;
+// Members in ManagedGUIStyle.h.
 struct RectOffset : ManagedObject
 {
     void* m_Ptr;
+    // The style whose record holds this offset; null for an offset of its
+    // own.
+    GUIStyle* m_SourceStyle;
+
+    void Construct();
+    int32_t get_left();
+    void set_left(int32_t value);
+    int32_t get_right();
+    void set_right(int32_t value);
+    int32_t get_top();
+    void set_top(int32_t value);
+    int32_t get_bottom();
+    void set_bottom(int32_t value);
+    int32_t get_horizontal();
+    int32_t get_vertical();
+    ManagedString* ToString();
+
+    // Internal calls.
+    void Init();
+    void Cleanup();
 };
 struct CullingGroupStateChanged;
 // Members in ManagedCullingGroup.h.

@@ -12,16 +12,16 @@ using namespace QuarnEngine;
 
 namespace
 {
-typedef void InitCall(Event* self, int32_t displayIndex);
-typedef void SelfCall(Event* self);
-typedef EventType TypeCall(Event* self);
-typedef int32_t IntCall(Event* self);
-typedef char16_t CharCall(Event* self);
-typedef ManagedString* StringCall(Event* self);
-typedef void SetIntCall(Event* self, int32_t value);
-typedef void SetNativeCall(void* record);
-typedef void MouseCall(Event* self, Vector2& out);
-typedef Bool PopCall(Event* outEvent);
+typedef void EventInitCall(Event* self, int32_t displayIndex);
+typedef void EventSelfCall(Event* self);
+typedef EventType EventTypeCall(Event* self);
+typedef int32_t EventIntCall(Event* self);
+typedef char16_t EventCharCall(Event* self);
+typedef ManagedString* EventStringCall(Event* self);
+typedef void EventSetIntCall(Event* self, int32_t value);
+typedef void EventSetNativeCall(void* record);
+typedef void EventMouseCall(Event* self, Vector2& out);
+typedef Bool EventPopCall(Event* outEvent);
 
 const uint32_t kEventAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
 const uint32_t kEventValueType = kTypeAttrPublic | kTypeAttrSealed | kTypeAttrSerializable;
@@ -115,12 +115,12 @@ void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
 
 EventType Event::get_rawType()
 {
-    return quarnapi::InternalCall<"QuarnEngine.Event::get_rawType()", TypeCall>()(this);
+    return quarnapi::InternalCall<"QuarnEngine.Event::get_rawType()", EventTypeCall>()(this);
 }
 
 EventType Event::get_type()
 {
-    return quarnapi::InternalCall<"QuarnEngine.Event::get_type()", TypeCall>()(this);
+    return quarnapi::InternalCall<"QuarnEngine.Event::get_type()", EventTypeCall>()(this);
 }
 
 Vector2 Event::get_mousePosition()
@@ -130,27 +130,27 @@ Vector2 Event::get_mousePosition()
 
 EventModifiers Event::get_modifiers()
 {
-    return static_cast<EventModifiers>(quarnapi::InternalCall<"QuarnEngine.Event::get_modifiers()", IntCall>()(this));
+    return static_cast<EventModifiers>(quarnapi::InternalCall<"QuarnEngine.Event::get_modifiers()", EventIntCall>()(this));
 }
 
 char16_t Event::get_character()
 {
-    return quarnapi::InternalCall<"QuarnEngine.Event::get_character()", CharCall>()(this);
+    return quarnapi::InternalCall<"QuarnEngine.Event::get_character()", EventCharCall>()(this);
 }
 
 KeyCode Event::get_keyCode()
 {
-    return static_cast<KeyCode>(quarnapi::InternalCall<"QuarnEngine.Event::get_keyCode()", IntCall>()(this));
+    return static_cast<KeyCode>(quarnapi::InternalCall<"QuarnEngine.Event::get_keyCode()", EventIntCall>()(this));
 }
 
 ManagedString* Event::get_commandName()
 {
-    return quarnapi::InternalCall<"QuarnEngine.Event::get_commandName()", StringCall>()(this);
+    return quarnapi::InternalCall<"QuarnEngine.Event::get_commandName()", EventStringCall>()(this);
 }
 
 void Event::set_displayIndex(int32_t value)
 {
-    quarnapi::InternalCall<"QuarnEngine.Event::set_displayIndex(System.Int32)", SetIntCall>()(this, value);
+    quarnapi::InternalCall<"QuarnEngine.Event::set_displayIndex(System.Int32)", EventSetIntCall>()(this, value);
 }
 
 Bool Event::get_isKey()
@@ -166,7 +166,7 @@ Bool Event::get_isMouse()
 
 Bool Event::PopEvent(Event* outEvent)
 {
-    return quarnapi::InternalCall<"QuarnEngine.Event::PopEvent(QuarnEngine.Event)", PopCall>()(outEvent);
+    return quarnapi::InternalCall<"QuarnEngine.Event::PopEvent(QuarnEngine.Event)", EventPopCall>()(outEvent);
 }
 
 // --- Identity ---
@@ -242,22 +242,22 @@ ManagedString* Event::ToString()
 
 void Event::Init(int32_t displayIndex)
 {
-    quarnapi::InternalCall<"QuarnEngine.Event::Init(System.Int32)", InitCall>()(this, displayIndex);
+    quarnapi::InternalCall<"QuarnEngine.Event::Init(System.Int32)", EventInitCall>()(this, displayIndex);
 }
 
 void Event::Cleanup()
 {
-    quarnapi::InternalCall<"QuarnEngine.Event::Cleanup()", SelfCall>()(this);
+    quarnapi::InternalCall<"QuarnEngine.Event::Cleanup()", EventSelfCall>()(this);
 }
 
 void Event::Internal_SetNativeEvent(void* record)
 {
-    quarnapi::InternalCall<"QuarnEngine.Event::Internal_SetNativeEvent(System.IntPtr)", SetNativeCall>()(record);
+    quarnapi::InternalCall<"QuarnEngine.Event::Internal_SetNativeEvent(System.IntPtr)", EventSetNativeCall>()(record);
 }
 
 void Event::Internal_GetMousePosition(Vector2& out)
 {
-    quarnapi::InternalCall<"QuarnEngine.Event::Internal_GetMousePosition(QuarnEngine.Vector2&)", MouseCall>()(this, out);
+    quarnapi::InternalCall<"QuarnEngine.Event::Internal_GetMousePosition(QuarnEngine.Vector2&)", EventMouseCall>()(this, out);
 }
 
 // --- Metadata ---

@@ -14,7 +14,9 @@
 #include "ScriptingAPI/ManagedCollider2D.h"
 #include "ScriptingAPI/ManagedCullingGroup.h"
 #include "ScriptingAPI/ManagedEvent.h"
+#include "ScriptingAPI/ManagedGUI.h"
 #include "ScriptingAPI/ManagedGUIContent.h"
+#include "ScriptingAPI/ManagedGUILayout.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedRenderer.h"
@@ -89,9 +91,13 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddSendMouseEventsClasses(assembly);
     // The list of game objects the assemblies above share (one closed
     // class, registered here below all of them).
-    assembly.Add<System::Collections::Generic::List<GameObject*>>();
+    assembly.Add<System::Collections::Generic::List<QuarnEngine::GameObject*>>();
     AddEventClasses(assembly);
     AddGUIContentClasses(assembly);
+    AddGUIStyleClasses(assembly);
+    AddGUISkinClasses(assembly);
+    AddGUIClasses(assembly);
+    AddGUILayoutClasses(assembly);
 }
 }  // namespace
 

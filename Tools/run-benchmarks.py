@@ -742,6 +742,9 @@ PAIRS = [
     # against 1,000 draws of that generator's mesh with the same pass made directly.
     ("IMGUIBenchmarks", "BM_GUIStyle_Draw1000LabelsThroughTheCachedGenerator",
      "BM_GUIStyle_Draw1000GeneratorMeshesDirectly", 2.0, "time"),
+    # 100,000 style look-ups by name in a skin (names in mixed case folded and found in its cache)
+    # against a plain case-insensitive map of the same names.
+    ("ScriptingAPIBenchmarks", "BM_GUISkin_GetStyleByName", "BM_GUISkin_PlainCaseInsensitiveMap", 2.0, "time"),
 ]
 
 # Tool programs that print their own table of engine against baseline

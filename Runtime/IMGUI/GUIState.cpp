@@ -303,3 +303,22 @@ int32_t GetEventTypeForControl(const GUIDisplayState& state, int32_t type, int32
             return type;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Last input times
+
+namespace
+{
+float s_LastInputTimes[kGUIDisplayCount] = {};
+}  // namespace
+
+float GetGUILastInputTime(int32_t displayIndex)
+{
+    return displayIndex >= 0 && displayIndex < kGUIDisplayCount ? s_LastInputTimes[displayIndex] : 0.0f;
+}
+
+void SetGUILastInputTime(int32_t displayIndex, float time)
+{
+    if (displayIndex >= 0 && displayIndex < kGUIDisplayCount)
+        s_LastInputTimes[displayIndex] = time;
+}

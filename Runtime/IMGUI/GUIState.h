@@ -174,3 +174,9 @@ int32_t GetFilteredEventType(const GUIDisplayState& state, int32_t rawType);
 // keyboard control; mouse events (0 to 3) likewise, with the hot control
 // only; types above 6 always read unchanged; the rest as ignore.
 int32_t GetEventTypeForControl(const GUIDisplayState& state, int32_t rawType, int32_t controlID);
+
+// The real time, in seconds since start-up, of a display's last mouse down,
+// mouse up or key down (the dispatcher sets it; a text cursor blinks from
+// it); 0 until then and outside 0 to 7.
+float GetGUILastInputTime(int32_t displayIndex);
+void SetGUILastInputTime(int32_t displayIndex, float time);

@@ -89,10 +89,11 @@ bool DefaultFontResources::AddTo(SerializedFileBuilder& builder)
     return true;
 }
 
-bool WriteSampleDefaultResources(const std::string& path)
+bool WriteSampleDefaultResources(const std::string& path, DefaultResourcesAddition* addition)
 {
     SerializedFileBuilder builder;
     AddDefaultResourceShaders(builder);
     DefaultFontResources font;
-    return font.AddTo(builder) && builder.WriteToFile(path);
+    return font.AddTo(builder) && (addition == nullptr || addition->AddTo(builder, *font.GetFont())) &&
+           builder.WriteToFile(path);
 }

@@ -24,10 +24,21 @@ public:
     DefaultFontResources& operator=(const DefaultFontResources&) = delete;
 
     bool AddTo(SerializedFileBuilder& builder);
+    // The font once added, else null.
+    Object* GetFont() const { return m_Made[0]; }
 
 private:
     Object* m_Made[4] = {};
 };
 
-// Writes "quarn default resources": the built-in shaders and the font.
-bool WriteSampleDefaultResources(const std::string& path);
+// More objects for the file, given the font; they live until it is written.
+class DefaultResourcesAddition
+{
+public:
+    virtual ~DefaultResourcesAddition() {}
+    virtual bool AddTo(SerializedFileBuilder& builder, Object& builtinFont) = 0;
+};
+
+// Writes "quarn default resources": the built-in shaders and the font, and
+// the addition's objects when there is one.
+bool WriteSampleDefaultResources(const std::string& path, DefaultResourcesAddition* addition = nullptr);

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Tools/SampleData/SampleSkin.h"
 #include "Tools/SampleData/SampleStreamedBundle.h"
 #include "Game/Tween/GameAssembly.h"
 #include "Game/Core/ResourceCache.h"
@@ -2666,6 +2667,13 @@ bool WriteLevelScene(const std::string& folder)
            AddScriptedSceneObject(scene, "EventSystem", "EventSystem", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName) &&
            scene.Write(folder);
 }
+
+// The built-in resources with the built-in skin (SampleSkin.h).
+bool WriteDefaultResourcesWithSkin(const std::string& path)
+{
+    SampleBuiltinSkin skin;
+    return WriteSampleDefaultResources(path, &skin);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -2733,7 +2741,7 @@ int main(int argc, char** argv)
                  CreateLitSceneAssets(litAssets) && CreateLitScene(litAssets, picture.renderSettings, lit) &&
                  WriteManagers(data, assets, litAssets, managersAssets) &&
                  WriteLevel0(data, picture, lit, managersAssets) && WriteLevelScene(data) &&
-                 WriteSampleDefaultResources(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
+                 WriteDefaultResourcesWithSkin(PlayerJoinPath(data, kDefaultResourcesFileName)) && WriteInfoPlist(bundle) &&
                  WriteLaunchImage(bundle) && WriteSampleLevelTouches(bundle);
             // The bundle the sample streams from its streaming assets.
             std::filesystem::create_directories(PlayerJoinPath(data, "Raw"), error);
