@@ -331,7 +331,12 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUISkin)
     builder.Field("m_Font", &S::m_Font).Attribute<SerializeField>();
     for (int i = 0; i < S::kBuiltinStyleCount; ++i)
         builder.Field(kBuiltinStyleFields[i], kStyleMembers[i]).Attribute<SerializeField>();
-    builder.Field("m_CustomStyles", &S::m_CustomStyles).Attribute<SerializeField>();
+    // Older skins stored the custom styles as "customStyles". The rename the
+    // engine registers for the type "GUISkin" is not consulted for script
+    // fields (their stored type is "MonoBehaviour"), so the field carries it.
+    builder.Field("m_CustomStyles", &S::m_CustomStyles)
+        .Attribute<SerializeField>()
+        .Attribute<Serialization::FormerlySerializedAsAttribute>("customStyles");
     builder.Field("m_Settings", &S::m_Settings).Attribute<SerializeField>();
     builder.Field("m_StyleCache", &S::m_StyleCache, kFieldAttrPrivate | kFieldAttrNotSerialized);
     builder.Statics<T>();

@@ -15,8 +15,14 @@
 #include "Runtime/IMGUI/GUIDefaults.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
+#include "Runtime/Mono/ScriptComponentHosts.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Player/Services/GUIStyleRecords.h"
 #include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Text/Font.h"
 #include "ScriptingAPI/ManagedGUI.h"
 #include "ScriptingAPI/ManagedGUILayout.h"
@@ -413,5 +419,77 @@ TEST_F(ScriptingAPI_GUISkin, MakingASkinCurrentSetsTheDefaultFontAndNamedStylesC
     skin->set_font(nullptr);
     EXPECT_EQ(GetGUIDefaultFont(), kInstanceIDNone);
     DestroyObjectWithChecks(static_cast<::Object*>(skin->GetNativePointer()));
+}
+// Names the style class, as the GUI module does, so that style fields are
+// stored as styles.
+class StyleFieldsHost : public ScriptGUIHost
+{
+public:
+    StyleFieldsHost() : m_Previous(SetScriptGUIHost(this)) {}
+    ~StyleFieldsHost() override { SetScriptGUIHost(m_Previous); }
+    int32_t GetGUITargetMask(ManagedClass*) override { return 1; }
+    void RegisterGUINode(BehaviourListNode&) override {}
+    void RunGUIPass(MonoBehaviour&, MonoBehaviourGUIState*&, ManagedMethod*, InstanceID, void*) override {}
+    void DestroyGUIState(MonoBehaviourGUIState*) override {}
+    ManagedClass* GetGUIStyleClass() override { return mr::ClassOf<qe::GUIStyle>(); }
+
+private:
+    ScriptGUIHost* m_Previous;
+};
+
+TEST_F(ScriptingAPI_GUISkin, CustomStylesStoredUnderTheFormerFieldNameAreRead)
+{
+    StyleFieldsHost host;
+    qe::GUISkin* stored = NewSkin();
+    ManagedArrayOf<qe::GUIStyle*>* custom =
+        static_cast<ManagedArrayOf<qe::GUIStyle*>*>(mr::ArrayNew(mr::ClassOf<qe::GUIStyle>(), 1));
+    custom->Data()[0] = Named("Title");
+    stored->set_customStyles(custom);
+
+    // The skin as an older layout stored it: its custom styles under
+    // "customStyles".
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree);
+        int32_t root = 0;
+        build.BeginTransfer("Base", "MonoBehaviour", &root, 0);
+        TransferScriptFields(build, stored, mr::ClassOf<qe::GUISkin>(), nullptr);
+        build.EndTransfer();
+    }
+    bool renamed = false;
+    for (TypeTreeNode& node : tree.Nodes())
+    {
+        if (std::string(tree.GetString(node.m_NameStrOffset)) == "m_CustomStyles")
+        {
+            node.m_NameStrOffset = tree.AssignString("customStyles");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    {
+        MemoryCacheWriter sink(bytes);
+        BinaryWriteTransfer write(kNoTransferOptions);
+        write.GetCachedWriter().Init(&sink);
+        TransferScriptFields(write, stored, mr::ClassOf<qe::GUISkin>(), nullptr);
+        write.GetCachedWriter().CompleteWriting();
+    }
+
+    qe::GUISkin* read = NewSkin();
+    MemoryCacheReader source(bytes.data(), bytes.size());
+    TypeTreeReadTransfer transfer(tree.Root(), 0, static_cast<int32_t>(bytes.size()), kNoTransferOptions);
+    transfer.GetCachedReader().Init(&source, 0, bytes.size());
+    ConversionFunction* converter = nullptr;
+    ASSERT_GT(transfer.BeginTransfer("Base", "MonoBehaviour", &converter, kTypeTreeAcceptAnyType), 0);
+    TransferScriptFields(transfer, read, mr::ClassOf<qe::GUISkin>(), nullptr);
+    transfer.EndTransfer();
+    EXPECT_FALSE(transfer.GetCachedReader().HasFailed());
+    transfer.GetCachedReader().End();
+
+    ManagedArrayOf<qe::GUIStyle*>* styles = read->get_customStyles();
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->length, 1);
+    ASSERT_NE(styles->Data()[0], nullptr);
+    EXPECT_EQ(Utf8(styles->Data()[0]->get_name()), "Title");
 }
 }  // namespace
