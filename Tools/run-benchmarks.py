@@ -745,6 +745,11 @@ PAIRS = [
     # 100,000 style look-ups by name in a skin (names in mixed case folded and found in its cache)
     # against a plain case-insensitive map of the same names.
     ("ScriptingAPIBenchmarks", "BM_GUISkin_GetStyleByName", "BM_GUISkin_PlainCaseInsensitiveMap", 2.0, "time"),
+    # One frame of automatic GUI layout of 200 controls in 20 rows (recorded, measured through the
+    # styles, placed, read back) against placing the same rectangles from precomputed sizes; the
+    # baseline skips the recording and measuring, so the ratio is large by design.
+    ("ScriptingAPIBenchmarks", "BM_GUILayout_LayoutAndReplay200Controls", "BM_GUILayout_PlacePrecomputedRectangles",
+     600.0, "time"),
 ]
 
 # Tool programs that print their own table of engine against baseline
