@@ -1,13 +1,22 @@
 // Procedural mode, culling and prewarm: the support test, emission batches,
 // the analytic rebuild against a finely stepped simulation, the analytic
 // bounds, culling on player-loop frames with the renderer scene's
-// visibility, and prewarm.
+// visibility and with a camera's culling, and prewarm.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/Culling/CameraCulling.h"
+#include "Runtime/Camera/Culling/CameraCullingResults.h"
 #include "Runtime/Camera/Culling/RendererScene.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Core/Jobs/JobsTestSupport.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Particles/CollisionModule.h"
 #include "Runtime/Particles/EmissionModule.h"
@@ -478,6 +487,117 @@ TEST_F(Particles_Procedural, UnseenLoopingSystemReplaysAtMostOneCycle)
     EXPECT_TRUE(system->IsPlaying());
     const uint64_t replayed = system->GetState().stepCount - stepsAtCull;
     EXPECT_LE(replayed, 1u + 50u);  // one cycle is 50 fixed steps
+    EXPECT_GT(system->GetParticleCount(), 0u);
+}
+
+// A 640 x 480 screen for the camera's culling.
+class ProceduralTestScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 640; }
+    int32_t GetHeight() const override { return 480; }
+};
+
+// The same world with cameras: each frame one of them is culled as a frame
+// does, and what it sees is what the renderer scene reports. The cameras
+// stand where they were made: their class joins the world after its message
+// handlers were resolved and takes no messages, so they would not hear of a
+// move.
+class Particles_ProceduralCamera : public Particles_Procedural
+{
+protected:
+    void SetUp() override
+    {
+        Particles_Procedural::SetUp();
+        m_Queue = std::make_unique<jobstest::GlobalQueueScope>();
+        GameManager::RegisterClass();
+        GlobalGameManager::RegisterClass();
+        Camera::RegisterClass();
+        GraphicsSettings::RegisterClass();
+        ClassRegistry::BuildDerivedRanges();
+        m_PreviousScreen = ExchangeScreenManager(&m_Screen);
+        CameraManager::Create();
+        onSystem = MakeCamera("OnTheSystem", 0.0f);
+        aside = MakeCamera("Aside", 100.0f);
+    }
+    void TearDown() override
+    {
+        // The world's objects, the cameras among them, go while the camera
+        // manager still lists them.
+        world.reset();
+        CameraManager::Destroy();
+        ExchangeScreenManager(m_PreviousScreen);
+        m_Queue.reset();
+        Particles_Procedural::TearDown();
+    }
+
+    // An orthographic camera of size 5 at (x, 0, -10) looking along +z.
+    Camera* MakeCamera(const char* name, float x)
+    {
+        Transform* node = world->MakeNode(name, nullptr, false);
+        Camera* made = world->Make<Camera>();
+        node->GetGameObject().AddComponentInternal(made);
+        made->Reset();
+        made->SetOrthographic(true);
+        made->SetOrthographicSize(5.0f);
+        node->SetPosition(Vector3f(x, 0.0f, -10.0f));
+        node->GetGameObject().SetActive(true);
+        return made;
+    }
+
+    // One player-loop frame, then the camera's culling (what it saw is kept)
+    // and the end of the frame's visibility.
+    void CameraFrame(float dt, Camera& camera)
+    {
+        world->Frame(dt);
+        CameraCullingResults results;
+        CameraCulling::Cull(camera, results, false);
+        lastSeen = results.visible[kCullingListDynamicRenderers].count + results.visible[kCullingListStaticRenderers].count;
+        GetRendererScene()->EndFrameVisibility();
+    }
+
+    Camera* onSystem = nullptr;
+    Camera* aside = nullptr;
+    uint32_t lastSeen = 0;
+
+private:
+    ProceduralTestScreen m_Screen;
+    ScreenManager* m_PreviousScreen = nullptr;
+    std::unique_ptr<jobstest::GlobalQueueScope> m_Queue;
+};
+
+TEST_F(Particles_ProceduralCamera, ACameraLookingAwayCullsTheSystemAndLookingBackReplaysAtMostOneCycle)
+{
+    ParticleSystem* system = MakeDrawnSystem("loop", [](ParticleSystem& s) {
+        s.GetMainSettings().lengthInSec = 1.0f;
+        SetConstant(s.GetInitialModule().startLifetime, 0.5f);
+    });
+    system->Play(true);
+    const float frame = 0.02f;
+    for (int i = 0; i < 10; ++i)
+        CameraFrame(frame, *onSystem);
+    ASSERT_FALSE(system->IsCulled());
+    EXPECT_EQ(lastSeen, 1u) << "the camera sees the system's bounds";
+    EXPECT_TRUE(renderer->IsVisible());
+    EXPECT_GT(system->GetParticleCount(), 0u);
+
+    // The frame's view is the camera 100 units aside: it sees nothing, and
+    // the system is culled at the end of the frame.
+    CameraFrame(frame, *aside);
+    EXPECT_EQ(lastSeen, 0u);
+    ASSERT_TRUE(system->IsCulled());
+    EXPECT_FALSE(renderer->IsVisible());
+    EXPECT_EQ(system->GetUpdateListIndex(), -1);
+    const uint64_t stepsAtCull = system->GetState().stepCount;
+    for (int i = 0; i < 500; ++i)  // 10 cycles
+        CameraFrame(frame, *aside);
+    EXPECT_EQ(system->GetState().stepCount, stepsAtCull) << "no cost while unseen";
+
+    // Seen again: one cycle at most, then in the list again.
+    CameraFrame(frame, *onSystem);
+    EXPECT_FALSE(system->IsCulled());
+    EXPECT_NE(system->GetUpdateListIndex(), -1);
+    EXPECT_LE(system->GetState().stepCount - stepsAtCull, 1u + 50u);
     EXPECT_GT(system->GetParticleCount(), 0u);
 }
 
