@@ -1294,10 +1294,13 @@ PY
     # Level 102's result screen, far left of the camera: the sample's save
     # lacks items, so it shows object C.
     count "SampleResultWatcher: the result screen PropResult(Clone) shows object C: True, object A: False" 1
-    # Level 102's information panel: the hero came through gate 1, so its
-    # watcher has event B posted; the game's fader shows the panel, then hides
-    # it (alpha 1 down to 0) and fades it in through its canvas group.
-    count "SampleFaderWatcher: the hero arrived through gate 1; InfoPanel(Clone) posts SequenceEventB" 1
+    # Level 102's information panel: the hero came through gate 1 while the
+    # panel's animator plays its arrival clip, whose event has the game's
+    # hub poster post event B; the game's fader plays its cue state on that
+    # animator, shows the panel, then hides it (alpha 1 down to 0) and fades
+    # it in through its canvas group.
+    count "SampleFaderWatcher: the hero arrived through gate 1; InfoPanel(Clone) waits for its arrival clip to post SequenceEventB: True" 1
+    count "SampleFaderWatcher: event B reached InfoPanel(Clone)'s fader, which plays PanelCue: True" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) fades in, alpha between 0 and 1" 1
     count "SampleFaderWatcher: the panel InfoPanel(Clone) is shown, alpha 1.00" 1
     # The level scene's UI element changes its colour once (its updates assign

@@ -454,8 +454,12 @@ QUARN_DECLARE_MANAGED_TYPE(SampleResultWatcher);
 // the game's RegisteredFader over the panel's canvas group and the game's
 // by-name hub poster SortingOrderOnEvent. 0.1 s after its start it checks
 // the gate the hero arrived by; through gate 1 it prints "SampleFaderWatcher:
-// the hero arrived through gate 1; <object> posts SequenceEventB" and has the
-// poster send event B, which shows the panel (hidden, then faded in). It
+// the hero arrived through gate 1; <object> waits for its arrival clip to post
+// SequenceEventB: True" while the panel's animator still plays "Arrive" and
+// the panel is hidden. The clip's event has the poster send event B, which
+// shows the panel (hidden, then faded in): at the first alpha above 0 it
+// prints "SampleFaderWatcher: event B reached <object>'s fader, which plays
+// PanelCue: True" when the panel's animator plays the fader's cue state. It
 // follows the group's alpha every frame and prints, once each,
 // "SampleFaderWatcher: the panel <object> fades in, alpha between 0 and 1"
 // and "SampleFaderWatcher: the panel <object> is shown, alpha 1.00".

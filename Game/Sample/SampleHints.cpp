@@ -14,6 +14,7 @@
 #include "Game/World/Story/ActorFlag.h"
 #include "Game/World/WorldFeedback.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "ScriptingAPI/ManagedAnimator.h"
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedSprite.h"
@@ -99,16 +100,19 @@ void SampleFaderWatcher::CueArrival()
     if (LevelStateManager::Instance()->targetGate != kSampleFaderArrivalGateId)
         return;
     QuarnEngine::GameObject* holder = get_gameObject();
-    SortingOrderOnEvent* poster = holder->GetComponent<SortingOrderOnEvent>();
     QuarnEngine::CanvasGroup* group = holder->GetComponent<QuarnEngine::CanvasGroup>();
-    if (poster == nullptr || group == nullptr)
+    QuarnEngine::Animator* animator = holder->GetComponent<QuarnEngine::Animator>();
+    if (holder->GetComponent<SortingOrderOnEvent>() == nullptr || group == nullptr || animator == nullptr)
         return;
-    std::printf("SampleFaderWatcher: the hero arrived through gate %d; %s posts %s\n", kSampleFaderArrivalGateId,
-                mr::StringToUtf8(holder->get_name()).c_str(), kSequenceEventB);
+    // The panel's arrival clip has not reached its event yet: nothing has
+    // posted event B, and the panel is hidden.
+    std::printf("SampleFaderWatcher: the hero arrived through gate %d; %s waits for its arrival clip to post %s: %s\n",
+                kSampleFaderArrivalGateId, mr::StringToUtf8(holder->get_name()).c_str(), kSequenceEventB,
+                SampleTruth(animator->GetCurrentAnimatorStateInfo(0).IsName(mr::StringFromUtf8("Arrive")).IsTrue() &&
+                            group->get_alpha() == 0.0f));
     std::fflush(stdout);
     lastAlpha = group->get_alpha();
     phase = kFaderCued;
-    poster->Send(mr::StringFromUtf8(kSequenceEventB));
 }
 
 void SampleFaderWatcher::Update()
@@ -122,7 +126,15 @@ void SampleFaderWatcher::Update()
     const float alpha = group->get_alpha();
     const std::string name = mr::StringToUtf8(holder->get_name());
     if (phase == kFaderCued && alpha > 0.0f)
+    {
+        // Event B reached the fader: it played its cue state on the panel's
+        // animator as it started showing the panel.
+        QuarnEngine::Animator* animator = holder->GetComponent<QuarnEngine::Animator>();
+        std::printf("SampleFaderWatcher: event B reached %s's fader, which plays %s: %s\n", name.c_str(), kFaderCueState,
+                    SampleTruth(animator != nullptr &&
+                                animator->GetCurrentAnimatorStateInfo(0).IsName(mr::StringFromUtf8(kFaderCueState)).IsTrue()));
         phase = kFaderHiding;
+    }
     else if (phase == kFaderHiding && alpha == 0.0f)
         phase = kFaderHidden;
     else if (phase == kFaderHidden && alpha > lastAlpha && alpha < 1.0f)

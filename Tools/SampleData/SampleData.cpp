@@ -139,6 +139,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingAPI/QuarnEngineAssembly.h"
 #include "Kits/Shell/HeadlessHost.h"
+#include "Tools/DataBuilder/Animation/ClipWriter.h"
 #include "Tools/DataBuilder/Animation/ControllerWriter.h"
 #include "Tools/DataBuilder/BuiltinShaders.h"
 #include "Tools/DataBuilder/DataArchivePacker.h"
@@ -1610,15 +1611,54 @@ bool AddSampleResultPrefab(GlobalManagersBuilder& builder, ResourceManager& reso
     return true;
 }
 
+// The information panel's animator controller "InfoPanel": its default
+// state "Arrive" plays "InfoPanelArrive" once, whose event at 0.3 s calls
+// "Send" with "SequenceEventB" on the panel's scripts (the game's
+// SortingOrderOnEvent takes it: the scene wiring a level gives its panel);
+// "PanelCue", which the fader plays on event B, plays "InfoPanelCue", which
+// has no event.
+bool BuildSampleFaderPanelAnimation(AnimationClip& arrive, AnimationClip& cue, AnimatorController& controller)
+{
+    ClipDesc arriving;
+    arriving.name = "InfoPanelArrive";
+    arriving.stopTime = 0.5f;
+    AnimationEvent post;
+    post.time = 0.3f;
+    post.functionName = "Send";
+    post.data = kSequenceEventB;
+    arriving.events.push_back(post);
+    ClipDesc cued;
+    cued.name = "InfoPanelCue";
+    cued.stopTime = 0.5f;
+    ControllerDesc desc;
+    desc.name = "InfoPanel";
+    ControllerLayerDesc layer;
+    layer.states = {ControllerStateDesc{"Arrive", 0, 1.0f, false, {}}, ControllerStateDesc{kFaderCueState, 1, 1.0f, false, {}}};
+    desc.layers = {layer};
+    desc.clips = {&arrive, &cue};
+    std::string error;
+    if (!WriteAnimationClip(arriving, arrive, &error) || !WriteAnimationClip(cued, cue, &error) ||
+        !WriteAnimatorController(desc, controller, &error))
+    {
+        std::fprintf(stderr, "SampleData: the information panel's animation cannot be made (%s)\n", error.c_str());
+        return false;
+    }
+    arrive.AwakeFromLoad(kAwakeFromLoadDefault);
+    cue.AwakeFromLoad(kAwakeFromLoadDefault);
+    controller.AwakeFromLoad(kAwakeFromLoadDefault);
+    return true;
+}
+
 // Level 102's information panel (SampleGameDocuments.h), "Levels/InfoPanel"
 // in the resources: a root with a canvas group (alpha 0: the panel starts
-// hidden), the game's RegisteredFader over it, the game's SortingOrderOnEvent
-// (the hub poster scene wiring calls by name) and the sample's
-// SampleFaderWatcher, which has the poster send event B when the hero
-// arrives through gate 1; its children "Title" and "Line" carry the game's
+// hidden), an animator playing the "InfoPanel" controller (its arrival clip
+// posts event B), the game's RegisteredFader over them, the game's
+// SortingOrderOnEvent (the hub poster the clip's event calls by name) and
+// the sample's SampleFaderWatcher, which reports the arrival through gate 1
+// and the panel's fades; its children "Title" and "Line" carry the game's
 // LocalizedText, the fader's title and line (the title's also the behaviour
-// the fader gates). No sensor, no animator: both are optional until events
-// A and D. Bound while inactive and stored active, as the result screen is.
+// the fader gates). No sensor: it is optional until events A and D. Bound
+// while inactive and stored active, as the result screen is.
 bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& resources)
 {
     const char* classes[5] = {"RegisteredFader", "SortingOrderOnEvent", kSampleFaderWatcherClassName, "LocalizedText",
@@ -1638,6 +1678,15 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
         part->QueryComponent<Transform>()->SetParent(rootTransform, Transform::kLocalPositionStays);
     group->SetAlpha(0.0f);
     root->AddComponentInternal(group);
+    AnimationClip* clips[2] = {static_cast<AnimationClip*>(Make(CLASS_AnimationClip)),
+                               static_cast<AnimationClip*>(Make(CLASS_AnimationClip))};
+    AnimatorController* controller = static_cast<AnimatorController*>(Make(CLASS_AnimatorController));
+    Animator* animator = static_cast<Animator*>(Make(CLASS_Animator));
+    if (clips[0] == nullptr || clips[1] == nullptr || controller == nullptr || animator == nullptr ||
+        !BuildSampleFaderPanelAnimation(*clips[0], *clips[1], *controller))
+        return false;
+    root->AddComponentInternal(animator);
+    animator->SetControllerID(controller->GetInstanceID());
     MonoBehaviour* behaviours[5] = {};
     int16_t scriptTypes[5] = {};
     MonoScript* scripts[5] = {};
@@ -1666,6 +1715,7 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
     for (int i = 0; i < 2; ++i)
         texts[i]->key = mr::StringFromUtf8(lineKeys[i]);
     fader->panel = static_cast<QuarnEngine::CanvasGroup*>(ManagedWrapperForObject(group));
+    fader->animator = static_cast<QuarnEngine::Animator*>(ManagedWrapperForObject(animator));
     fader->titleText = texts[0];
     fader->lineText = texts[1];
     fader->gatedBehaviour = texts[0];
@@ -1674,6 +1724,9 @@ bool AddSampleFaderPanelPrefab(GlobalManagersBuilder& builder, ResourceManager& 
     builder.AddAsset(*root, false);
     builder.AddAsset(*rootTransform, false);
     builder.AddAsset(*group, false);
+    builder.AddAsset(*animator, false);
+    for (Object* asset : {static_cast<Object*>(clips[0]), static_cast<Object*>(clips[1]), static_cast<Object*>(controller)})
+        builder.AddAsset(*asset, false);
     for (GameObject* part : parts)
     {
         builder.AddAsset(*part, false);

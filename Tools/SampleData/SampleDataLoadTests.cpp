@@ -333,9 +333,25 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheChimeAudioClipThatPlays)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHopClipWithItsMuscleClip)
 {
     const std::vector<AnimationClip*> clips = LoadAllOf<AnimationClip>("globalgamemanagers.assets");
-    ASSERT_EQ(1u, clips.size());
-    AnimationClip* hop = clips[0];
-    EXPECT_STREQ("Hop", hop->GetName());
+    ASSERT_EQ(3u, clips.size()) << "the hop and the information panel's two clips";
+    const auto named = [&clips](const char* name) -> AnimationClip* {
+        for (AnimationClip* clip : clips)
+            if (std::string(clip->GetName()) == name)
+                return clip;
+        return nullptr;
+    };
+    // The panel's arrival clip posts event B through its one event, the
+    // panel's cue clip has none.
+    AnimationClip* arrive = named("InfoPanelArrive");
+    ASSERT_NE(nullptr, arrive);
+    ASSERT_EQ(1u, arrive->m_Events.size());
+    EXPECT_EQ(0.3f, arrive->m_Events[0].time);
+    EXPECT_STREQ("Send", arrive->m_Events[0].functionName.c_str());
+    EXPECT_STREQ("SequenceEventB", arrive->m_Events[0].data.c_str());
+    ASSERT_NE(nullptr, named("InfoPanelCue"));
+    EXPECT_TRUE(named("InfoPanelCue")->m_Events.empty());
+    AnimationClip* hop = named("Hop");
+    ASSERT_NE(nullptr, hop);
     ASSERT_EQ(1u, hop->m_PositionCurves.size());
     EXPECT_STREQ("HopSprite", hop->m_PositionCurves[0].path.c_str());
     ASSERT_EQ(1u, hop->m_PPtrCurves.size());
@@ -430,9 +446,12 @@ TEST_F(SampleData_WrittenData, TheResourcesHoldTheHerosSkeletonItsAtlasAndPage)
 TEST_F(SampleData_WrittenData, TheResourcesHoldTheHeroControllerPlayingTheHopClip)
 {
     const std::vector<AnimatorController*> controllers = LoadAllOf<AnimatorController>("globalgamemanagers.assets");
-    ASSERT_EQ(2u, controllers.size()) << "the resources' hero and the first picture's hopper";
-    AnimatorController* hero = std::string(controllers[0]->GetName()) == "Hero" ? controllers[0] : controllers[1];
-    EXPECT_STREQ("Hero", hero->GetName());
+    ASSERT_EQ(3u, controllers.size()) << "the resources' hero, the first picture's hopper and the information panel's";
+    AnimatorController* hero = nullptr;
+    for (AnimatorController* controller : controllers)
+        if (std::string(controller->GetName()) == "Hero")
+            hero = controller;
+    ASSERT_NE(nullptr, hero);
     const motari::animation::ControllerConstant* blob = hero->GetControllerConstant();
     ASSERT_NE(nullptr, blob);
     ASSERT_EQ(1u, blob->m_LayerArray.size);
