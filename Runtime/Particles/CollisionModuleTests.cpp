@@ -15,7 +15,6 @@ namespace
 {
 using particlestest::ParticleTest;
 using particlestest::RecordingRaycast;
-using particlestest::TestParticleEmitter;
 
 struct CollisionParticle
 {
@@ -409,13 +408,16 @@ TEST_F(Particles_CollisionModule, TheLowestQualityCastsOnEveryFifthFrameAndUsesT
 {
     RecordingRaycast raycast;
     raycast.floorY = -1.0f;
-    TestParticleEmitter emitter;
-    emitter.rate = 500.0f;
-    emitter.startSpeed = 10.0f;
-    emitter.direction = Vector3f(0.0f, -1.0f, 0.0f);
-    emitter.startSize = 0.2f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("low"), &emitter, [](ParticleSystem& s) {
+    // Its own modules: 500 a second at the emitter (no shape), 0.2 in size,
+    // at 10 along the emitter's forward axis, turned to point down.
+    Transform* node = world->MakeNode("low");
+    node->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 0.5f * static_cast<float>(M_PI)));
+    ParticleSystem* system = world->AddModuleSystem(*node, [](ParticleSystem& s) {
         s.GetMainSettings().moveWithTransform = false;
+        s.GetEmissionModule().rate.scalar = 500.0f;
+        s.GetShapeModule().enabled = false;
+        s.GetInitialModule().startSpeed.scalar = 10.0f;
+        s.GetInitialModule().startSize.scalar = 0.2f;
         CollisionModule& m = s.GetCollisionModule();
         m.enabled = true;
         m.type = CollisionModule::kTypeWorld;

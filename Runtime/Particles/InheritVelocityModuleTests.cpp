@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 
 #include "Runtime/Particles/InheritVelocityModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -14,26 +13,22 @@ using namespace particlemoduletest;
 namespace
 {
 using particlestest::ParticleTest;
-using particlestest::TestParticleEmitter;
 
 class Particles_InheritVelocity : public ParticleTest
 {
 protected:
     // A world-space (or local-space) system emitting one particle per 0.1 s
-    // at rest, with the inherit module in that mode and curve. Each system
-    // has an emitter of its own: an emitter's generator is stepped by the
-    // update job of the system it feeds, and systems update on several jobs
-    // at once.
+    // at rest, at the emitter (no shape), through its own modules, with the
+    // inherit module in that mode and curve.
     ParticleSystem* MakeSystem(bool world, int mode, void (*curve)(MinMaxCurve&))
     {
-        TestParticleEmitter& emitter = emitters.emplace_back();
-        emitter.rate = 10.0f;
-        emitter.positionJitter = 0.0f;
-        emitter.startLifetime = 4.0f;
-        emitter.startSpeed = 0.0f;
         node = this->world->MakeNode("emitter");
-        return this->world->AddSystem(*node, &emitter, [&](ParticleSystem& s) {
+        return this->world->AddModuleSystem(*node, [&](ParticleSystem& s) {
             s.GetMainSettings().moveWithTransform = !world;
+            s.GetEmissionModule().rate.scalar = 10.0f;
+            s.GetShapeModule().enabled = false;
+            s.GetInitialModule().startLifetime.scalar = 4.0f;
+            s.GetInitialModule().startSpeed.scalar = 0.0f;
             InheritVelocityModule& m = Module(s);
             m.enabled = true;
             m.m_Mode = mode;
@@ -56,7 +51,6 @@ protected:
                         b.velocity[2][i] + b.animatedVelocity[2][i]);
     }
 
-    std::deque<TestParticleEmitter> emitters;
     Transform* node = nullptr;
 };
 

@@ -9,7 +9,6 @@
 namespace
 {
 using particlestest::ParticleTest;
-using particlestest::TestParticleEmitter;
 
 class Particles_ParticleSystem : public ParticleTest
 {
@@ -67,9 +66,8 @@ void ReadOlder(OlderParticleSystem& older, ParticleSystem& system)
 
 TEST_F(Particles_ParticleSystem, PlayStopAndClearFollowTheStateTable)
 {
-    TestParticleEmitter emitter;
     Transform* node = world->MakeNode("system");
-    ParticleSystem* system = world->AddSystem(*node, &emitter, [](ParticleSystem& s) {
+    ParticleSystem* system = world->AddModuleSystem(*node, [](ParticleSystem& s) {
         s.GetMainSettings().playOnAwake = false;
         s.GetMainSettings().autoRandomSeed = true;
     });
@@ -289,12 +287,11 @@ TEST_F(Particles_ParticleSystem, ListingReservesTheEstimateRaisedToSixtyFour)
     };
     for (const Row& row : rows)
     {
-        TestParticleEmitter emitter;
-        emitter.rate = row.rate;
-        emitter.startLifetime = row.lifetime;
-        emitter.maxParticles = row.maxParticles;
-        ParticleSystem* system = world->AddSystem(*world->MakeNode("reserve"), &emitter, [](ParticleSystem& s) {
+        ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("reserve"), [&row](ParticleSystem& s) {
             s.GetMainSettings().playOnAwake = false;
+            s.GetEmissionModule().rate.scalar = row.rate;
+            s.GetInitialModule().startLifetime.scalar = row.lifetime;
+            s.GetInitialModule().maxNumParticles = static_cast<int32_t>(row.maxParticles);
         });
         system->AddToUpdateList();
         EXPECT_EQ(system->GetBuffer().GetCapacity(), row.capacity) << row.rate << " " << row.lifetime;

@@ -64,21 +64,18 @@ std::vector<uint8_t> Snapshot(const std::vector<ParticleSystem*>& systems)
 std::vector<uint8_t> RunScene(unsigned workers)
 {
     ParticleWorld scene(workers);
-    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
     std::vector<ParticleSystem*> systems;
     std::vector<Transform*> nodes;
     for (int i = 0; i < 24; ++i)
     {
-        emitters.push_back(std::make_unique<TestParticleEmitter>());
-        TestParticleEmitter& emitter = *emitters.back();
-        emitter.rate = 20.0f + 13.0f * static_cast<float>(i);
-        emitter.startLifetime = 0.5f + 0.1f * static_cast<float>(i % 7);
-        emitter.gravity = Vector3f(0.0f, -9.81f * static_cast<float>(i % 3), 0.0f);
-        emitter.maxParticles = 200 + 50 * static_cast<uint32_t>(i % 5);
         Transform* node = scene.MakeNode("scene");
         node->SetPosition(Vector3f(static_cast<float>(i), 0.0f, 0.0f));
         nodes.push_back(node);
-        systems.push_back(scene.AddSystem(*node, &emitter, [i](ParticleSystem& s) {
+        systems.push_back(scene.AddModuleSystem(*node, [i](ParticleSystem& s) {
+            s.GetEmissionModule().rate.scalar = 20.0f + 13.0f * static_cast<float>(i);
+            s.GetInitialModule().startLifetime.scalar = 0.5f + 0.1f * static_cast<float>(i % 7);
+            s.GetInitialModule().gravityModifier = static_cast<float>(i % 3);
+            s.GetInitialModule().maxNumParticles = 200 + 50 * (i % 5);
             s.GetMainSettings().moveWithTransform = (i % 2) == 0;
             s.GetMainSettings().looping = (i % 4) != 3;
             s.GetMainSettings().lengthInSec = 1.0f + static_cast<float>(i % 3);
@@ -109,8 +106,7 @@ TEST_F(Particles_ParticlesModule, StartUpFillsTheHooksAndTheRenderCallback)
 
 TEST_F(Particles_ParticlesModule, AZeroDeltaTimeDoesNothing)
 {
-    TestParticleEmitter emitter;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("paused"), &emitter);
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("paused"));
     world->Frame(0.0f);
     EXPECT_FALSE(Manager().jobsScheduled);
     EXPECT_EQ(system->GetTime(), 0.0f);
@@ -172,13 +168,11 @@ TEST_F(Particles_ParticlesModule, TheLowestQualityCollidesOnOneFrameInFive)
 TEST_F(Particles_ParticlesModule, CollisionSystemsAreDoneWhenTheBeginHookReturns)
 {
     world->SetWorkers(4);
-    TestParticleEmitter emitter;
-    emitter.rate = 1000.0f;
-    ParticleSystem* colliding = world->AddSystem(*world->MakeNode("colliding"), &emitter, [](ParticleSystem& s) {
+    ParticleSystem* colliding = world->AddModuleSystem(*world->MakeNode("colliding"), [](ParticleSystem& s) {
+        s.GetEmissionModule().rate.scalar = 1000.0f;
         s.GetModule(kParticleCollisionModule).enabled = true;
     });
-    TestParticleEmitter plainEmitter;
-    ParticleSystem* plain = world->AddSystem(*world->MakeNode("plain"), &plainEmitter);
+    ParticleSystem* plain = world->AddModuleSystem(*world->MakeNode("plain"));
     particlestest::TestClock().deltaTime = 0.1f;
     GetPlayerLoopHookTable().Call(kHookParticlesBegin);
     EXPECT_TRUE(Manager().jobsScheduled);
@@ -219,10 +213,10 @@ TEST_F(Particles_ParticlesModule, ASyncAtDeltaZeroSkipsTheFinishButFreesTheUpdat
 
 TEST_F(Particles_ParticlesModule, TheFinishHookRetiresStoppedEmptySystems)
 {
-    TestParticleEmitter emitter;
-    emitter.rate = 200.0f;
-    emitter.startLifetime = 0.1f;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("retire"), &emitter);
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("retire"), [](ParticleSystem& s) {
+        s.GetEmissionModule().rate.scalar = 200.0f;
+        s.GetInitialModule().startLifetime.scalar = 0.1f;
+    });
     ParticleSystem* other = world->AddSystem(*world->MakeNode("stays"), nullptr);
     world->Frame(0.05f);
     ASSERT_GT(system->GetParticleCount(), 0u);
@@ -237,8 +231,7 @@ TEST_F(Particles_ParticlesModule, TheFinishHookRetiresStoppedEmptySystems)
 
 TEST_F(Particles_ParticlesModule, TheSceneLoadPairAndTheRenderTimeCallbackCompleteTheUpdate)
 {
-    TestParticleEmitter emitter;
-    ParticleSystem* system = world->AddSystem(*world->MakeNode("loaded"), &emitter);
+    ParticleSystem* system = world->AddModuleSystem(*world->MakeNode("loaded"));
     particlestest::TestClock().deltaTime = 0.05f;
     GetEngineEventCallbackTable().levelLoaded.Invoke();
     EXPECT_FALSE(Manager().jobsScheduled);
@@ -255,13 +248,11 @@ TEST_F(Particles_ParticlesModule, TheSceneLoadPairAndTheRenderTimeCallbackComple
 TEST_F(Particles_ParticlesModule, JobListsAreSortedLargestFirstAndSpillPastTheStack)
 {
     // More systems than the stack lists hold, some with collision modules.
-    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
     std::vector<ParticleSystem*> systems;
     for (int i = 0; i < 130; ++i)
     {
-        emitters.push_back(std::make_unique<TestParticleEmitter>());
-        emitters.back()->rate = static_cast<float>(i);
-        systems.push_back(world->AddSystem(*world->MakeNode("many"), emitters.back().get(), [i](ParticleSystem& s) {
+        systems.push_back(world->AddModuleSystem(*world->MakeNode("many"), [i](ParticleSystem& s) {
+            s.GetEmissionModule().rate.scalar = static_cast<float>(i);
             s.GetModule(kParticleTriggerModule).enabled = i % 3 == 0;
         }));
     }
@@ -285,14 +276,9 @@ TEST(Particles_ParticlesModuleDeterminism, OneAndFourWorkersGiveTheSameBytes)
 TEST(Particles_ParticlesModuleStress, ScriptCallsSyncWhilePlainJobsRun)
 {
     ParticleWorld scene(4);
-    std::vector<std::unique_ptr<TestParticleEmitter>> emitters;
     std::vector<ParticleSystem*> systems;
     for (int i = 0; i < 16; ++i)
-    {
-        emitters.push_back(std::make_unique<TestParticleEmitter>());
-        emitters.back()->rate = 500.0f;
-        systems.push_back(scene.AddSystem(*scene.MakeNode("stress"), emitters.back().get()));
-    }
+        systems.push_back(scene.AddModuleSystem(*scene.MakeNode("stress"), [](ParticleSystem& s) { s.GetEmissionModule().rate.scalar = 500.0f; }));
     particlestest::TestClock().deltaTime = 1.0f / 30.0f;
     for (int frame = 0; frame < 60; ++frame)
     {
