@@ -4,6 +4,7 @@
 // manager, and the kit mixes on its recording output between frames.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Runtime/Audio/AudioModule.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Testing/PlayerLoopServicesScope.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -44,20 +46,12 @@ protected:
         delayedCalls = new DelayedCallManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
         m_PreviousDelayedCalls = SetDelayedCallManager(delayedCalls);
         m_PreviousAudio = SetIAudio(&m_Module);
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        m_Services = std::make_unique<playerlooptest::EmptyLoopServices>();
     }
 
     void TearDown() override
     {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        m_Services.reset();
         SetIAudio(m_PreviousAudio);
         delayedCalls->ClearAll();
         SetDelayedCallManager(m_PreviousDelayedCalls);
@@ -89,7 +83,7 @@ private:
     TimeManagerInterface* m_PreviousTimeInterface = nullptr;
     DelayedCallManager* m_PreviousDelayedCalls = nullptr;
     IAudio* m_PreviousAudio = nullptr;
-    void* m_PreviousServices[5] = {};
+    std::unique_ptr<playerlooptest::EmptyLoopServices> m_Services;
 };
 }  // namespace
 

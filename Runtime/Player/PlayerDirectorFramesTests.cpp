@@ -15,6 +15,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Testing/PlayerLoopServicesScope.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
 
@@ -53,21 +54,13 @@ protected:
         GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
         delayedCalls = new DelayedCallManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
         m_PreviousDelayedCalls = SetDelayedCallManager(delayedCalls);
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        m_Services = std::make_unique<playerlooptest::EmptyLoopServices>();
         s_Phases.clear();
     }
 
     void TearDown() override
     {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        m_Services.reset();
         delayedCalls->ClearAll();
         SetDelayedCallManager(m_PreviousDelayedCalls);
         GetManagerContext().SetManager(ManagerContext::kTimeManager, nullptr);
@@ -91,7 +84,7 @@ private:
     PlayerLoopState m_SavedState{};
     TimeManagerInterface* m_PreviousTimeInterface = nullptr;
     DelayedCallManager* m_PreviousDelayedCalls = nullptr;
-    void* m_PreviousServices[5] = {};
+    std::unique_ptr<playerlooptest::EmptyLoopServices> m_Services;
 };
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Testing/PlayerLoopServicesScope.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Services/BuildSettings.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
@@ -328,20 +330,12 @@ protected:
 
         m_PreviousAudio = SetIAudio(nullptr);
         m_PreviousParticles = SetIParticleSystem(nullptr);
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        m_Services = std::make_unique<playerlooptest::EmptyLoopServices>();
     }
 
     void TearDown() override
     {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        m_Services.reset();
         SetIAudio(m_PreviousAudio);
         SetIParticleSystem(m_PreviousParticles);
 
@@ -438,7 +432,7 @@ private:
     TimeManagerInterface* m_PreviousTimeInterface = nullptr;
     IAudio* m_PreviousAudio = nullptr;
     IParticleSystem* m_PreviousParticles = nullptr;
-    void* m_PreviousServices[5] = {};
+    std::unique_ptr<playerlooptest::EmptyLoopServices> m_Services;
 };
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "Runtime/Particles/Testing/ParticleWorld.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Testing/PlayerLoopServicesScope.h"
 #include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -64,23 +65,13 @@ protected:
         m_PreviousDelayedCalls = SetDelayedCallManager(delayedCalls);
         m_PreviousParticles = GetIParticleSystem();
         ParticlesModule::InitializeInterface();
-        for (void*& previous : m_PreviousServices)
-            previous = nullptr;
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        m_Services = std::make_unique<playerlooptest::EmptyLoopServices>();
         s_Observed = BeginObservation();
     }
 
     void TearDown() override
     {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        m_Services.reset();
         ParticlesModule::CleanupInterface();
         SetIParticleSystem(m_PreviousParticles);
         world.reset();
@@ -113,7 +104,7 @@ private:
     TimeManagerInterface* m_PreviousTimeInterface = nullptr;
     DelayedCallManager* m_PreviousDelayedCalls = nullptr;
     IParticleSystem* m_PreviousParticles = nullptr;
-    void* m_PreviousServices[5] = {};
+    std::unique_ptr<playerlooptest::EmptyLoopServices> m_Services;
 };
 }  // namespace
 

@@ -9,9 +9,12 @@
 // (PlayerAnimationScriptingFramesTests.cpp).
 #pragma once
 
+#include <memory>
+
 #include "Runtime/Animation/Animator/Testing/AnimatorTestSupport.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopServices.h"
+#include "Runtime/Player/Testing/PlayerLoopServicesScope.h"
 #include "Runtime/Player/Services/TimeManager.h"
 
 namespace animatortest
@@ -44,20 +47,12 @@ protected:
         time->ResetTime(true);
         time->SetCaptureFramerate(10);
         GetManagerContext().SetManager(ManagerContext::kTimeManager, time);
-        m_PreviousServices[0] = SetPlayerLoopDevice(nullptr);
-        m_PreviousServices[1] = SetPlayerLoopRendering(nullptr);
-        m_PreviousServices[2] = SetPlayerLoopInput(nullptr);
-        m_PreviousServices[3] = SetPlayerLoopScreen(nullptr);
-        m_PreviousServices[4] = SetPlayerLoopPlatform(nullptr);
+        m_Services = std::make_unique<playerlooptest::EmptyLoopServices>();
     }
 
     void TearDown() override
     {
-        SetPlayerLoopDevice(static_cast<PlayerLoopDevice*>(m_PreviousServices[0]));
-        SetPlayerLoopRendering(static_cast<PlayerLoopRendering*>(m_PreviousServices[1]));
-        SetPlayerLoopInput(static_cast<PlayerLoopInput*>(m_PreviousServices[2]));
-        SetPlayerLoopScreen(static_cast<PlayerLoopScreen*>(m_PreviousServices[3]));
-        SetPlayerLoopPlatform(static_cast<PlayerLoopPlatform*>(m_PreviousServices[4]));
+        m_Services.reset();
         AnimatorTest::TearDown();
         delete time;
         GetPlayerLoopState() = m_SavedState;
@@ -90,6 +85,6 @@ protected:
 
 private:
     PlayerLoopState m_SavedState{};
-    void* m_PreviousServices[5] = {};
+    std::unique_ptr<playerlooptest::EmptyLoopServices> m_Services;
 };
 }  // namespace animatortest
