@@ -3,6 +3,7 @@
 #include "Kits/Physics3D/KitObjects.h"
 
 #include "Kits/Physics3D/KitGeometry.h"
+#include "Kits/Physics3D/KitJoints.h"
 #include "Kits/Physics3D/KitScene.h"
 
 namespace physx
@@ -317,8 +318,13 @@ ActorCore::ActorCore(PxRigidActor& actor, PxActorType::Enum actorType, PxU32 act
 
 bool ActorCore::Writable(const char* what) const
 {
-    if (scene == nullptr || !scene->IsSimulating())
+    if (scene == nullptr)
         return true;
+    if (!scene->IsSimulating())
+    {
+        scene->QueriesStale();
+        return true;
+    }
     KIT_REPORT(eINVALID_OPERATION, "%s: not allowed while the actor's scene is simulating", what);
     return false;
 }
@@ -395,6 +401,7 @@ void RigidActorT<Base>::release()
     Scene* scene = core.scene;
     if (scene != nullptr)
         scene->RemoveActorCore(core, true, reported);
+    OrphanJoints(core);
     --core.physics.actorCount;
     if (reported)
     {

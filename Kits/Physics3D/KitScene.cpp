@@ -79,7 +79,10 @@ void Scene::release()
 bool Scene::Writable(const char* what) const
 {
     if (!simulating)
+    {
+        QueriesStale();
         return true;
+    }
     KIT_REPORT(eINVALID_OPERATION, "%s: not allowed while the scene is simulating", what);
     return false;
 }
@@ -427,6 +430,19 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
         return false;
     if (eventCallback != nullptr)
     {
+        if (!brokenJoints.empty())
+        {
+            Array<PxConstraintInfo> infos;
+            for (JointCore* j : brokenJoints)
+            {
+                PxConstraintInfo info;
+                info.constraint = j->px.getConstraint();
+                info.externalReference = &j->px;
+                info.type = PxConstraintExtIDs::eJOINT;
+                infos.push_back(info);
+            }
+            eventCallback->onConstraintBreak(infos.data(), static_cast<PxU32>(infos.size()));
+        }
         Array<PxActor*> woken, slept;
         for (ActorCore* core : actors)
         {
@@ -446,6 +462,7 @@ bool Scene::fetchResults(bool block, PxU32* errorState)
     }
     for (ActorCore* core : actors)
         core->reportedSleeping = core->sleeping;
+    QueriesStale();
     brokenJoints.clear();
     removalReports.Clear();
     stepReports.Clear();

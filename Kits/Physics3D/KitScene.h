@@ -10,10 +10,12 @@
 // walks these orders, and work split between tasks writes only to its own
 // pairs or islands, so the result does not depend on the split.
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "Kits/Physics3D/KitGeometry.h"
+#include "Kits/Physics3D/KitJoints.h"
 #include "Kits/Physics3D/KitObjects.h"
 #include "Kits/Physics3D/PxScene.h"
 
@@ -104,6 +106,28 @@ struct ReportSet
 
 class Scene;
 
+// The shapes scene queries test, with their world bounds, in a bounding
+// volume tree (leaves of up to four shapes). Built when a query finds the
+// scene changed since the last build; it only narrows the candidates, the
+// queries order what they find themselves.
+struct QueryTree
+{
+    struct Node
+    {
+        PxBounds3 bounds;
+        PxU32 first;  // leaf: the first entry; inner node: the first child
+        PxU32 count;  // entries of a leaf, 0 for an inner node
+        PxU32 second; // inner node: the second child
+    };
+    struct Entry
+    {
+        PxBounds3 bounds;
+        Shape* shape;
+    };
+    Array<Node> nodes;
+    Array<Entry> entries;
+};
+
 class SceneTask final : public PxLightCpuTask
 {
 public:
@@ -153,6 +177,21 @@ public:
     bool checkResults(bool block) override;
     bool fetchResults(bool block, PxU32* errorState) override;
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                 const PxQueryCache* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+               PxSweepCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall, const PxQueryCache* cache, PxReal inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) override;
+
+    // Queries see changes from here on (called by every change of the scene
+    // or its actors, and at the end of a step; never while queries run).
+    void QueriesStale() const { queryTreeStale.store(true, std::memory_order_release); }
+    // The query tree, built first when stale (KitQuery.cpp).
+    const QueryTree& QueryShapes() const;
 
     bool IsSimulating() const { return simulating; }
     // Refuses changes while the scene steps (reported with the caller's name).
@@ -165,8 +204,8 @@ public:
     void KeepUntilReported(Shape* shape) { graveyardShapes.push_back(shape); }
     void KeepUntilReported(ActorCore* actor) { graveyardActors.push_back(actor); }
     void RemoveActorCore(ActorCore& core, bool wakeOnLostTouch, bool& reported);
-    void AddJoint(JointCore* joint) { joints.push_back(joint); }
-    void RemoveJoint(JointCore* joint) { EraseValue(joints, joint); }
+    // A released joint leaves the step's lists.
+    void ForgetJoint(JointCore* joint);
 
     // The step, stage by stage (SceneStep.cpp).
     void RunBroadPhase(SceneTask& task);
@@ -191,7 +230,8 @@ public:
     PxReal wakeCounterReset;
 
     Array<ActorCore*> actors;  // by id
-    Array<JointCore*> joints;  // by id
+    Array<JointCore*> joints;  // the step's active joints, by id
+    PxU32 stepCount = 0;
     Array<Pair> pairs;         // by key
     PxU32 staticCount = 0, dynamicCount = 0, kinematicCount = 0, shapeCount = 0;
 
@@ -227,6 +267,10 @@ public:
     Array<Shape*> graveyardShapes;
     Array<ActorCore*> graveyardActors;
     PxSimulationStatistics stats;
+
+    mutable std::mutex queryMutex;
+    mutable std::atomic<bool> queryTreeStale{true};
+    mutable QueryTree queryTree;
 };
 
 Scene* SceneOf(PxScene* scene);

@@ -133,9 +133,33 @@ PxQuat IntegrateRotation(const PxQuat& q, const PxVec3& w, PxReal h)
 
 using namespace solver;
 
+// One joint in the solver: where its frames sit on its two solver bodies
+// at the step's start, and its rows of this substep.
+struct JointRow
+{
+    JointCore* joint;
+    PxU32 a, b;
+    PxVec3 comA, comB;   // the bodies' centres (actor origins for the world and static actors)
+    PxQuat rotA, rotB;   // the actors' rotations at the step's start
+    PxVec3 localA, localB;  // the anchors from the centres, in actor space
+    PxQuat frameA, frameB;  // the frames' rotations in actor space
+    // This substep's rows.
+    PxVec3 rA, rB;
+    PxMat33 pointMass;  // the inverse of the anchors' response
+    PxVec3 pointError;
+    PxVec3 axis, perp[2];
+    PxReal swingError[2], swingMass[2];
+    PxReal twist, twistMass;
+    bool limited, locked, motor, spring;
+    PxReal lowerBounce, upperBounce;  // velocity targets of the limits' restitution
+    // Over the step, for the force read back.
+    PxVec3 linearTotal, angularTotal;
+};
+
 struct Scene::SolverScratch
 {
     Array<SolverBody> bodies;
+    Array<JointRow> joints;
     Array<ContactRow> contacts;
     Array<PointRow> points;
     Array<ActorCore*> fixedActors;  // kinematic actors met by this island, and their solver bodies
@@ -260,12 +284,323 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
         }
     }
 }
+// --- joints ------------------------------------------------------------------
+
+const PxReal kJointHertz = 60.0f;
+const PxReal kJointDampingRatio = 5.0f;
+
+PxReal WrapAngle(PxReal a)
+{
+    while (a > PxPi)
+        a -= 2.0f * PxPi;
+    while (a <= -PxPi)
+        a += 2.0f * PxPi;
+    return a;
+}
+
+PxReal TwistOf(const PxQuat& relative)
+{
+    PxQuat q = relative;
+    if (q.w < 0.0f)
+        q = -q;
+    return 2.0f * PxAtan2(q.x, q.w);
+}
+
+PxReal AngularMass(const SolverBody& A, const SolverBody& B, const PxVec3& dir)
+{
+    const PxReal k = dir.dot(A.invInertia * dir) + dir.dot(B.invInertia * dir);
+    return k > 0.0f ? 1.0f / k : 0.0f;
+}
+
+// The anchors' response to an impulse at them (B pushed along it, A against).
+PxMat33 PointResponse(const SolverBody& A, const SolverBody& B, const PxVec3& rA, const PxVec3& rB)
+{
+    PxVec3 columns[3];
+    const PxVec3 axes[3] = {PxVec3(1.0f, 0.0f, 0.0f), PxVec3(0.0f, 1.0f, 0.0f), PxVec3(0.0f, 0.0f, 1.0f)};
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        const PxVec3& e = axes[i];
+        columns[i] = e * (A.invMass + B.invMass) + (A.invInertia * rA.cross(e)).cross(rA) +
+                     (B.invInertia * rB.cross(e)).cross(rB);
+    }
+    return PxMat33(columns[0], columns[1], columns[2]);
+}
+
+inline void ApplyPoint(SolverBody& A, SolverBody& B, const PxVec3& rA, const PxVec3& rB, const PxVec3& impulse)
+{
+    A.v -= impulse * A.invMass;
+    A.w -= A.invInertia * rA.cross(impulse);
+    B.v += impulse * B.invMass;
+    B.w += B.invInertia * rB.cross(impulse);
+}
+
+inline void ApplyAngular(SolverBody& A, SolverBody& B, const PxVec3& angular)
+{
+    A.w -= A.invInertia * angular;
+    B.w += B.invInertia * angular;
+}
+
+void SideOf(const ActorCore* actor, const PxTransform& frame, PxVec3& com, PxQuat& rot, PxVec3& local)
+{
+    if (actor == nullptr)
+    {
+        com = PxVec3(0.0f);
+        rot = PxQuat();
+        local = frame.p;
+    }
+    else if (actor->IsDynamic())
+    {
+        com = actor->CenterOfMass();
+        rot = actor->pose.q;
+        local = frame.p - actor->cmLocal.p;
+    }
+    else
+    {
+        com = actor->pose.p;
+        rot = actor->pose.q;
+        local = frame.p;
+    }
+}
+
+void MakeJointRows(Scene& scene, const Island& island, Scene::SolverScratch& s)
+{
+    for (PxU32 k = 0; k < island.jointCount; ++k)
+    {
+        JointCore& j = *scene.islandJoints[island.firstJoint + k];
+        JointRow r = {};
+        r.joint = &j;
+        r.a = j.actors[0] != nullptr ? BodyOf(s, j.actors[0]) : 0;
+        r.b = j.actors[1] != nullptr ? BodyOf(s, j.actors[1]) : 0;
+        SideOf(j.actors[0], j.frames[0], r.comA, r.rotA, r.localA);
+        SideOf(j.actors[1], j.frames[1], r.comB, r.rotB, r.localB);
+        r.frameA = j.frames[0].q;
+        r.frameB = j.frames[1].q;
+        if (j.type == PxJointConcreteType::eREVOLUTE)
+        {
+            r.limited = j.revoluteFlags.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED);
+            r.motor = j.revoluteFlags.isSet(PxRevoluteJointFlag::eDRIVE_ENABLED);
+        }
+        else
+        {
+            r.locked = j.twistMotion == PxD6Motion::eLOCKED;
+            r.limited = j.twistMotion == PxD6Motion::eLIMITED;
+            r.spring = j.twistDrive.stiffness > 0.0f || j.twistDrive.damping > 0.0f;
+        }
+        if (!r.motor)
+            j.motorImpulse = 0.0f;
+        if (!r.locked)
+            j.twistImpulse = 0.0f;
+        s.joints.push_back(r);
+    }
+}
+
+// The rows of each joint as the bodies stand in this substep.
+void PrepareJoints(Scene& scene, Scene::SolverScratch& s, bool firstSubstep)
+{
+    for (JointRow& r : s.joints)
+    {
+        JointCore& j = *r.joint;
+        const SolverBody& A = s.bodies[r.a];
+        const SolverBody& B = s.bodies[r.b];
+        const PxQuat qA = (A.dq * r.rotA).getNormalized();
+        const PxQuat qB = (B.dq * r.rotB).getNormalized();
+        r.rA = qA.rotate(r.localA);
+        r.rB = qB.rotate(r.localB);
+        r.pointError = (r.comB + B.dp + r.rB) - (r.comA + A.dp + r.rA);
+        r.pointMass = PointResponse(A, B, r.rA, r.rB).getInverse();
+        const PxQuat fA = qA * r.frameA;
+        const PxQuat fB = qB * r.frameB;
+        r.axis = fA.getBasisVector0();
+        r.perp[0] = fA.getBasisVector1();
+        r.perp[1] = fA.getBasisVector2();
+        const PxVec3 swing = r.axis.cross(fB.getBasisVector0());
+        for (unsigned i = 0; i < 2; ++i)
+        {
+            r.swingError[i] = r.perp[i].dot(swing);
+            r.swingMass[i] = AngularMass(A, B, r.perp[i]);
+        }
+        r.twist = TwistOf(fA.getConjugate() * fB);
+        r.twistMass = AngularMass(A, B, r.axis);
+        if (r.limited)
+        {
+            // A limit acts once the angle is within its contact distance.
+            if (r.twist - j.limit.lower >= j.limit.contactDistance)
+                j.lowerImpulse = 0.0f;
+            if (j.limit.upper - r.twist >= j.limit.contactDistance)
+                j.upperImpulse = 0.0f;
+            if (firstSubstep)
+            {
+                const PxReal speed = r.axis.dot(B.w - A.w);
+                const PxReal threshold = PxMax(j.limit.bounceThreshold, 0.0f);
+                r.lowerBounce = r.upperBounce = 0.0f;
+                if (j.limit.restitution > 0.0f && r.twist - j.limit.lower < j.limit.contactDistance && -speed > threshold)
+                    r.lowerBounce = j.limit.restitution * speed;
+                if (j.limit.restitution > 0.0f && j.limit.upper - r.twist < j.limit.contactDistance && speed > threshold)
+                    r.upperBounce = -j.limit.restitution * speed;
+            }
+        }
+        else
+            j.lowerImpulse = j.upperImpulse = 0.0f;
+    }
+    (void)scene;
+}
+
+void WarmStartJoints(Scene::SolverScratch& s)
+{
+    for (JointRow& r : s.joints)
+    {
+        const JointCore& j = *r.joint;
+        SolverBody& A = s.bodies[r.a];
+        SolverBody& B = s.bodies[r.b];
+        ApplyPoint(A, B, r.rA, r.rB, j.linearImpulse);
+        const PxVec3 angular = r.perp[0] * j.swingImpulse[0] + r.perp[1] * j.swingImpulse[1] +
+                               r.axis * (j.twistImpulse + j.lowerImpulse - j.upperImpulse + j.motorImpulse);
+        ApplyAngular(A, B, angular);
+    }
+}
+
+// A one-sided limit row along dir (+axis for the lower limit, -axis for the upper).
+void SolveLimit(SolverBody& A, SolverBody& B, const PxVec3& dir, PxReal error, PxReal mass, PxReal bounce,
+                PxReal& accumulated, const Softness& soft, PxReal invH, bool biased)
+{
+    PxReal bias = 0.0f, massScale = 1.0f, impulseScale = 0.0f;
+    if (error > 0.0f)
+        bias = error * invH;  // may close within the substep
+    else if (biased)
+    {
+        bias = PxMax(soft.biasRate * error, -kMaxPushOut);
+        massScale = soft.massScale;
+        impulseScale = soft.impulseScale;
+    }
+    else
+        bias = bounce;
+    const PxReal v = dir.dot(B.w - A.w);
+    const PxReal impulse = -mass * massScale * (v + bias) - impulseScale * accumulated;
+    const PxReal total = PxMax(accumulated + impulse, 0.0f);
+    ApplyAngular(A, B, dir * (total - accumulated));
+    accumulated = total;
+}
+
+void SolveJoints(Scene::SolverScratch& s, const Softness& soft, PxReal invH, PxReal h, bool biased)
+{
+    for (JointRow& r : s.joints)
+    {
+        JointCore& j = *r.joint;
+        SolverBody& A = s.bodies[r.a];
+        SolverBody& B = s.bodies[r.b];
+        const PxReal massScale = biased ? soft.massScale : 1.0f;
+        const PxReal impulseScale = biased ? soft.impulseScale : 0.0f;
+        const PxReal biasRate = biased ? soft.biasRate : 0.0f;
+
+        // The motor first, so the hard rows have the last word.
+        if (r.motor)
+        {
+            const PxReal target = j.driveVelocity * j.driveGearRatio;
+            const PxReal v = r.axis.dot(B.w - A.w) - target;
+            const PxReal most = j.driveForceLimit * h;
+            PxReal lo = -most, hi = most;
+            if (j.revoluteFlags.isSet(PxRevoluteJointFlag::eDRIVE_FREESPIN))
+            {
+                if (target >= 0.0f)
+                    lo = 0.0f;
+                if (target <= 0.0f)
+                    hi = 0.0f;
+            }
+            const PxReal total = PxClamp(j.motorImpulse - r.twistMass * v, lo, hi);
+            ApplyAngular(A, B, r.axis * (total - j.motorImpulse));
+            j.motorImpulse = total;
+        }
+        if (r.limited)
+        {
+            if (r.twist - j.limit.lower < j.limit.contactDistance)
+                SolveLimit(A, B, r.axis, r.twist - j.limit.lower, r.twistMass, r.lowerBounce, j.lowerImpulse, soft,
+                           invH, biased);
+            if (j.limit.upper - r.twist < j.limit.contactDistance)
+                SolveLimit(A, B, -r.axis, j.limit.upper - r.twist, r.twistMass, r.upperBounce, j.upperImpulse, soft,
+                           invH, biased);
+        }
+        if (r.locked)
+        {
+            const PxReal v = r.axis.dot(B.w - A.w);
+            const PxReal impulse = -r.twistMass * massScale * (v + biasRate * r.twist) - impulseScale * j.twistImpulse;
+            j.twistImpulse += impulse;
+            ApplyAngular(A, B, r.axis * impulse);
+        }
+        for (unsigned i = 0; i < 2; ++i)
+        {
+            const PxReal v = r.perp[i].dot(B.w - A.w);
+            const PxReal impulse =
+                -r.swingMass[i] * massScale * (v + biasRate * r.swingError[i]) - impulseScale * j.swingImpulse[i];
+            j.swingImpulse[i] += impulse;
+            ApplyAngular(A, B, r.perp[i] * impulse);
+        }
+        const PxVec3 vel = (B.v + B.w.cross(r.rB)) - (A.v + A.w.cross(r.rA));
+        const PxVec3 impulse = -(r.pointMass * (vel + r.pointError * biasRate)) * massScale - j.linearImpulse * impulseScale;
+        j.linearImpulse += impulse;
+        ApplyPoint(A, B, r.rA, r.rB, impulse);
+    }
+}
+
+// The twist springs, once per substep: an implicit spring and damper
+// towards the drive's angle, at most the drive's force.
+void ApplyJointSprings(Scene::SolverScratch& s, PxReal h)
+{
+    for (JointRow& r : s.joints)
+    {
+        if (!r.spring)
+            continue;
+        const JointCore& j = *r.joint;
+        SolverBody& A = s.bodies[r.a];
+        SolverBody& B = s.bodies[r.b];
+        const PxReal error = WrapAngle(r.twist - TwistOf(j.drivePose.q));
+        const PxReal v = r.axis.dot(B.w - A.w);
+        const PxReal k = j.twistDrive.stiffness, c = j.twistDrive.damping;
+        const PxReal soft = h * c + h * h * k;
+        const PxReal response = r.twistMass > 0.0f ? 1.0f / r.twistMass : 0.0f;
+        PxReal impulse = -(h * k * error + soft * v) / (1.0f + soft * response);
+        const PxReal most = j.twistDrive.forceLimit * h;
+        impulse = PxClamp(impulse, -most, most);
+        ApplyAngular(A, B, r.axis * impulse);
+        r.angularTotal += r.axis * impulse;
+    }
+}
+
+void AccumulateJointImpulses(Scene::SolverScratch& s)
+{
+    for (JointRow& r : s.joints)
+    {
+        const JointCore& j = *r.joint;
+        r.linearTotal += j.linearImpulse;
+        r.angularTotal += r.perp[0] * j.swingImpulse[0] + r.perp[1] * j.swingImpulse[1] +
+                          r.axis * (j.twistImpulse + j.lowerImpulse - j.upperImpulse + j.motorImpulse);
+    }
+}
+
+// The step's force and torque; a joint pulled harder than its limits breaks.
+void FinishJoints(Scene::SolverScratch& s, PxReal dt)
+{
+    for (JointRow& r : s.joints)
+    {
+        JointCore& j = *r.joint;
+        j.force = r.linearTotal / dt;
+        j.torque = r.angularTotal / dt;
+        if (j.force.magnitude() > j.breakForce || j.torque.magnitude() > j.breakTorque)
+        {
+            j.flags.set(PxConstraintFlag::eBROKEN);
+            j.brokeInStep = true;
+            j.linearImpulse = PxVec3(0.0f);
+            j.swingImpulse[0] = j.swingImpulse[1] = 0.0f;
+            j.twistImpulse = j.lowerImpulse = j.upperImpulse = j.motorImpulse = 0.0f;
+        }
+    }
+}
 }  // namespace
 
 void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
 {
     const PxReal dt = scene.dt;
     s.bodies.clear();
+    s.joints.clear();
     s.contacts.clear();
     s.points.clear();
     s.fixedActors.clear();
@@ -361,6 +696,9 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
         s.contacts.push_back(c);
     }
 
+    MakeJointRows(scene, island, s);
+    const Softness jointSoft = MakeSoft(PxMin(kJointHertz, 0.25f * invH), kJointDampingRatio, h);
+
     for (PxU32 step = 0; step < substeps; ++step)
     {
         // Velocities: gravity, forces and damping over the substep.
@@ -381,7 +719,11 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             b.v = v;
             b.w = w;
         }
+        PrepareJoints(scene, s, step == 0);
+        ApplyJointSprings(s, h);
+        WarmStartJoints(s);
         WarmStart(s);
+        SolveJoints(s, jointSoft, invH, h, true);
         SolveContacts(s, soft, invH, true);
         // Poses: every moving solver body, kinematic ones included.
         for (size_t i = 1; i < s.bodies.size(); ++i)
@@ -392,7 +734,11 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             b.dr = PxMat33(b.dq);
         }
         for (PxU32 r = 0; r < relaxIterations; ++r)
+        {
+            SolveJoints(s, jointSoft, invH, h, false);
             SolveContacts(s, soft, invH, false);
+        }
+        AccumulateJointImpulses(s);
         // Each substep starts by applying the accumulated impulse again, so
         // what the substep applied in all is that impulse.
         for (PointRow& p : s.points)
@@ -437,6 +783,8 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
             st.frictionImpulse = c.t[0] * p.tangentImpulse[0] + c.t[1] * p.tangentImpulse[1];
         }
     }
+
+    FinishJoints(s, dt);
 
     // Poses and velocities back; then sleep: the island sleeps when every
     // body has stayed below its threshold for the wake counter's time.

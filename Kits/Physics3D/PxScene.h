@@ -23,6 +23,7 @@
 // eINVALID_OPERATION.
 
 #include "Kits/Physics3D/PxActor.h"
+#include "Kits/Physics3D/PxBatchQuery.h"
 #include "Kits/Physics3D/PxFiltering.h"
 #include "Kits/Physics3D/PxSimulationEventCallback.h"
 #include "Kits/Physics3D/PxTask.h"
@@ -176,6 +177,24 @@ public:
     // not finished.
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
     virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+
+    // Queries (see PxQuery.h). True when the callback got any hit.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlags(PxHitFlag::eDEFAULT),
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr) const = 0;
+    // Sweeps a sphere, capsule or box; inflation must be 0.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlags(PxHitFlag::eDEFAULT),
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr,
+                       PxReal inflation = 0.0f) const = 0;
+    // Every shape the geometry (a sphere, capsule or box) overlaps.
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // Null (reported) for a descriptor that is not valid.
+    virtual PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) = 0;
 
     void* userData = nullptr;
 

@@ -337,6 +337,12 @@ void Scene::RunNarrowPhase(PxU32 begin, PxU32 end)
             p.pointCount = 0;
             continue;
         }
+        if (JointBlocksContact(*p.shape0->owner, *p.shape1->owner))
+        {
+            p.newTouching = false;
+            p.pointCount = 0;
+            continue;
+        }
         GeneratedContact generated[kMaxContactsPerPair];
         const PxU32 n = GenerateContacts(g0, g1, p.shape0->contactOffset + p.shape1->contactOffset, generated);
         // Each new point takes over the impulses of the nearest old one
@@ -418,6 +424,12 @@ void Unite(Array<PxU32>& parents, PxU32 a, PxU32 b)
         parents[a] = b;
 }
 
+// The body of an active joint whose island it joins.
+const ActorCore* JointBody(const JointCore& j)
+{
+    return j.actors[0] != nullptr && j.actors[0]->IsSimulated() ? j.actors[0] : j.actors[1];
+}
+
 bool Solvable(const Pair& p)
 {
     return p.state == Pair::kActive && !p.trigger && p.newTouching && p.pointCount > 0 &&
@@ -485,6 +497,27 @@ void Scene::RunIslands(SceneTask& task)
             Unite(parents, a0.stepIndex, a1.stepIndex);
     }
     stats.nbTouchingPairs = touchingCount;
+    // Joints, in creation order, join their moving bodies too.
+    ++stepCount;
+    joints.clear();
+    for (ActorCore* a : actors)
+    {
+        for (JointCore* j : a->joints)
+        {
+            if (j->stepStamp == stepCount || !j->Active(*this))
+                continue;
+            j->stepStamp = stepCount;
+            joints.push_back(j);
+        }
+    }
+    std::sort(joints.begin(), joints.end(), [](const JointCore* x, const JointCore* y) { return x->id < y->id; });
+    for (const JointCore* j : joints)
+    {
+        const ActorCore* a0 = j->actors[0];
+        const ActorCore* a1 = j->actors[1];
+        if (a0 != nullptr && a1 != nullptr && a0->IsSimulated() && a1->IsSimulated())
+            Unite(parents, a0->stepIndex, a1->stepIndex);
+    }
 
     islands.clear();
     Array<PxU32> islandOf;
@@ -556,6 +589,26 @@ void Scene::RunIslands(SceneTask& task)
             island.touchesMovingKinematic = true;
     }
 
+    // Joints grouped by island, in joint order.
+    for (const JointCore* j : joints)
+        ++islands[islandOf[JointBody(*j)->stepIndex]].jointCount;
+    offset = 0;
+    for (Island& island : islands)
+    {
+        island.firstJoint = offset;
+        offset += island.jointCount;
+        island.jointCount = 0;
+    }
+    islandJoints.resize(offset);
+    for (JointCore* j : joints)
+    {
+        Island& island = islands[islandOf[JointBody(*j)->stepIndex]];
+        islandJoints[island.firstJoint + island.jointCount++] = j;
+        const ActorCore* other = JointBody(*j) == j->actors[0] ? j->actors[1] : j->actors[0];
+        if (other != nullptr && other->IsKinematic() && other->movedByTarget)
+            island.touchesMovingKinematic = true;
+    }
+
     solveIslands.clear();
     PxU32 work = 0;
     for (PxU32 i = 0; i < islands.size(); ++i)
@@ -563,7 +616,7 @@ void Scene::RunIslands(SceneTask& task)
         if (!islands[i].awake)
             continue;
         solveIslands.push_back(i);
-        work += islands[i].bodyCount + islands[i].pairCount * 4;
+        work += islands[i].bodyCount + islands[i].pairCount * 4 + islands[i].jointCount * 4;
     }
     stats.nbIslands = static_cast<PxU32>(solveIslands.size());
 
@@ -581,7 +634,7 @@ void Scene::RunIslands(SceneTask& task)
         while (stop < solveIslands.size() && (acc < goal || stop == start))
         {
             const Island& island = islands[solveIslands[stop]];
-            acc += island.bodyCount + island.pairCount * 4;
+            acc += island.bodyCount + island.pairCount * 4 + island.jointCount * 4;
             ++stop;
         }
         if (t == count - 1)
@@ -683,6 +736,16 @@ void Scene::RunFinish()
                 const PxReal bounce = -vn > bounceThreshold ? hitPair->restitution : 0.0f;
                 a->linearVelocity -= normal * (vn * (1.0f + bounce));
             }
+        }
+    }
+
+    // Joints that broke, reported once, in joint order.
+    for (JointCore* j : joints)
+    {
+        if (j->brokeInStep)
+        {
+            j->brokeInStep = false;
+            brokenJoints.push_back(j);
         }
     }
 
