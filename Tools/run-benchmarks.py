@@ -114,6 +114,11 @@ PAIRS = [
     # with the engine's solver counts, Bullet with its default solver; each
     # sleeps bodies at rest by its own rule). The kit must not be slower.
     ("Physics3DKitBenchmarks", "BM_Physics3DKit_Settle500BoxesFor300Steps", "BM_Bullet_Settle500BoxesFor300Steps", 1.0, "time"),
+    # 10,000 closest-hit rays of 100 units into 1,000 still boxes: the kit's
+    # scene ray cast (its query tree built before) against Bullet's
+    # collision world ray test over its dynamic tree. Not to be slower by
+    # more than a fifth.
+    ("Physics3DKitBenchmarks", "BM_Physics3DKit_10000RaysInto1000Boxes", "BM_Bullet_10000RaysInto1000Boxes", 1.2, "time"),
     # RaycastAll through one polygon collider of 50 pieces (filter, one entry
     # per collider, the start-inside point test, the sort) against the
     # world's ray cast with a callback that only collects; a circle cast

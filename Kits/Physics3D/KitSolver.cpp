@@ -288,6 +288,9 @@ void SolveContacts(Scene::SolverScratch& s, const Softness& soft, PxReal invH, b
 
 const PxReal kJointHertz = 60.0f;
 const PxReal kJointDampingRatio = 5.0f;
+// The rows of a joint pull against each other (a limit turns a body the
+// anchor must then move): they are solved a few times per pass.
+const PxU32 kJointIterations = 16;
 
 PxReal WrapAngle(PxReal a)
 {
@@ -492,7 +495,27 @@ void SolveJoints(Scene::SolverScratch& s, const Softness& soft, PxReal invH, PxR
         const PxReal impulseScale = biased ? soft.impulseScale : 0.0f;
         const PxReal biasRate = biased ? soft.biasRate : 0.0f;
 
-        // The motor first, so the hard rows have the last word.
+        // The anchors and the locked axes first, then the drive, then the
+        // limits, so the limits have the last word.
+        for (unsigned i = 0; i < 2; ++i)
+        {
+            const PxReal v = r.perp[i].dot(B.w - A.w);
+            const PxReal impulse =
+                -r.swingMass[i] * massScale * (v + biasRate * r.swingError[i]) - impulseScale * j.swingImpulse[i];
+            j.swingImpulse[i] += impulse;
+            ApplyAngular(A, B, r.perp[i] * impulse);
+        }
+        const PxVec3 vel = (B.v + B.w.cross(r.rB)) - (A.v + A.w.cross(r.rA));
+        const PxVec3 impulse = -(r.pointMass * (vel + r.pointError * biasRate)) * massScale - j.linearImpulse * impulseScale;
+        j.linearImpulse += impulse;
+        ApplyPoint(A, B, r.rA, r.rB, impulse);
+        if (r.locked)
+        {
+            const PxReal v = r.axis.dot(B.w - A.w);
+            const PxReal impulse = -r.twistMass * massScale * (v + biasRate * r.twist) - impulseScale * j.twistImpulse;
+            j.twistImpulse += impulse;
+            ApplyAngular(A, B, r.axis * impulse);
+        }
         if (r.motor)
         {
             const PxReal target = j.driveVelocity * j.driveGearRatio;
@@ -519,25 +542,6 @@ void SolveJoints(Scene::SolverScratch& s, const Softness& soft, PxReal invH, PxR
                 SolveLimit(A, B, -r.axis, j.limit.upper - r.twist, r.twistMass, r.upperBounce, j.upperImpulse, soft,
                            invH, biased);
         }
-        if (r.locked)
-        {
-            const PxReal v = r.axis.dot(B.w - A.w);
-            const PxReal impulse = -r.twistMass * massScale * (v + biasRate * r.twist) - impulseScale * j.twistImpulse;
-            j.twistImpulse += impulse;
-            ApplyAngular(A, B, r.axis * impulse);
-        }
-        for (unsigned i = 0; i < 2; ++i)
-        {
-            const PxReal v = r.perp[i].dot(B.w - A.w);
-            const PxReal impulse =
-                -r.swingMass[i] * massScale * (v + biasRate * r.swingError[i]) - impulseScale * j.swingImpulse[i];
-            j.swingImpulse[i] += impulse;
-            ApplyAngular(A, B, r.perp[i] * impulse);
-        }
-        const PxVec3 vel = (B.v + B.w.cross(r.rB)) - (A.v + A.w.cross(r.rA));
-        const PxVec3 impulse = -(r.pointMass * (vel + r.pointError * biasRate)) * massScale - j.linearImpulse * impulseScale;
-        j.linearImpulse += impulse;
-        ApplyPoint(A, B, r.rA, r.rB, impulse);
     }
 }
 
@@ -723,7 +727,8 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
         ApplyJointSprings(s, h);
         WarmStartJoints(s);
         WarmStart(s);
-        SolveJoints(s, jointSoft, invH, h, true);
+        for (PxU32 i = 0; i < kJointIterations; ++i)
+            SolveJoints(s, jointSoft, invH, h, true);
         SolveContacts(s, soft, invH, true);
         // Poses: every moving solver body, kinematic ones included.
         for (size_t i = 1; i < s.bodies.size(); ++i)
@@ -735,7 +740,8 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
         }
         for (PxU32 r = 0; r < relaxIterations; ++r)
         {
-            SolveJoints(s, jointSoft, invH, h, false);
+            for (PxU32 i = 0; i < kJointIterations; ++i)
+                SolveJoints(s, jointSoft, invH, h, false);
             SolveContacts(s, soft, invH, false);
         }
         AccumulateJointImpulses(s);
@@ -789,6 +795,11 @@ void SolveIsland(Scene& scene, const Island& island, Scene::SolverScratch& s)
     // Poses and velocities back; then sleep: the island sleeps when every
     // body has stayed below its threshold for the wake counter's time.
     bool allTired = !island.touchesMovingKinematic;
+    for (const JointRow& r : s.joints)
+    {
+        if (r.motor && r.joint->driveVelocity != 0.0f && !r.joint->Broken())
+            allTired = false;  // a running motor keeps its island awake
+    }
     for (PxU32 i = 0; i < island.bodyCount; ++i)
     {
         ActorCore& a = *scene.islandBodies[island.firstBody + i];

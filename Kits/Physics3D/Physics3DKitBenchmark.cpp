@@ -1,7 +1,9 @@
 // The kit against Debian's Bullet on the same work, one thread each:
 // 500 boxes dropped in a loose lattice onto a ground box settle for 300
 // steps of 1/60 s (friction 0.6, no bounce, mass 1; the kit with the
-// engine's solver counts of 6 and 1, Bullet with its default solver).
+// engine's solver counts of 6 and 1, Bullet with its default solver); and
+// 10,000 closest-hit rays into 1,000 still boxes (the kit's scene ray cast
+// against Bullet's collision world ray test over its dynamic tree).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -209,4 +211,187 @@ void BM_Bullet_Settle500BoxesFor300Steps(benchmark::State& state)
     Settle<BulletWorld>(state);
 }
 BENCHMARK(BM_Bullet_Settle500BoxesFor300Steps)->Unit(benchmark::kMillisecond);
+// --- rays ----------------------------------------------------------------------
+
+const int kRayBoxes = 1000;
+const int kRays = 10000;
+const PxReal kRayLength = 100.0f;
+
+// A fixed sequence of numbers in [0, 1).
+struct Sequence
+{
+    explicit Sequence(unsigned seed) : state(seed) {}
+    PxReal Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<PxReal>(state >> 8) / 16777216.0f;
+    }
+    unsigned state;
+};
+
+// Box i: somewhere in a 60-unit cube, sizes from 0.25 to 1.25, turned.
+void RayBox(Sequence& seq, PxVec3& position, PxQuat& rotation, PxVec3& half)
+{
+    position = PxVec3(seq.Next() * 60.0f - 30.0f, seq.Next() * 60.0f - 30.0f, seq.Next() * 60.0f - 30.0f);
+    rotation = PxQuat(seq.Next() * 6.0f, PxVec3(seq.Next(), seq.Next() + 0.1f, seq.Next()).getNormalized());
+    half = PxVec3(0.25f + seq.Next(), 0.25f + seq.Next(), 0.25f + seq.Next());
+}
+
+struct Ray
+{
+    PxVec3 origin, dir;
+};
+
+std::vector<Ray> MakeRays()
+{
+    Sequence seq(7u);
+    std::vector<Ray> rays;
+    for (int i = 0; i < kRays; ++i)
+    {
+        Ray r;
+        r.origin = PxVec3(seq.Next() * 70.0f - 35.0f, seq.Next() * 70.0f - 35.0f, seq.Next() * 70.0f - 35.0f);
+        r.dir = PxVec3(seq.Next() - 0.5f, seq.Next() - 0.5f, seq.Next() - 0.5f + 1e-3f).getNormalized();
+        rays.push_back(r);
+    }
+    return rays;
+}
+
+struct KitRayWorld
+{
+    KitRayWorld()
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.filterShader = &PxDefaultSimulationFilterShader;
+        desc.cpuDispatcher = &dispatcher;
+        scene = physics->createScene(desc);
+        Sequence seq(3u);
+        for (int i = 0; i < kRayBoxes; ++i)
+        {
+            PxVec3 p, h;
+            PxQuat q;
+            RayBox(seq, p, q, h);
+            PxRigidStatic* box = physics->createRigidStatic(PxTransform(p, q));
+            box->createShape(PxBoxGeometry(h), *material);
+            scene->addActor(*box);
+        }
+        PxRaycastBuffer warm;  // builds the query tree before the timing
+        scene->raycast(PxVec3(0.0f), PxVec3(1.0f, 0.0f, 0.0f), 1.0f, warm);
+    }
+    ~KitRayWorld()
+    {
+        scene->release();
+        material->release();
+        physics->release();
+        foundation->release();
+    }
+    // The distance to the closest box, or -1.
+    PxReal Cast(const Ray& r)
+    {
+        PxRaycastBuffer hit;
+        return scene->raycast(r.origin, r.dir, kRayLength, hit) ? hit.block.distance : -1.0f;
+    }
+
+    Allocator allocator;
+    Errors errors;
+    InlineDispatcher dispatcher;
+    PxFoundation* foundation;
+    PxPhysics* physics;
+    PxMaterial* material;
+    PxScene* scene;
+};
+
+struct BulletRayWorld
+{
+    BulletRayWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &configuration)
+    {
+        Sequence seq(3u);
+        for (int i = 0; i < kRayBoxes; ++i)
+        {
+            PxVec3 p, h;
+            PxQuat q;
+            RayBox(seq, p, q, h);
+            btBoxShape* shape = new btBoxShape(btVector3(h.x, h.y, h.z));
+            shape->setMargin(0.0f);
+            btCollisionObject* object = new btCollisionObject();
+            object->setCollisionShape(shape);
+            object->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z)));
+            world.addCollisionObject(object);
+            shapes.push_back(shape);
+            objects.push_back(object);
+        }
+        world.updateAabbs();
+    }
+    ~BulletRayWorld()
+    {
+        for (btCollisionObject* o : objects)
+        {
+            world.removeCollisionObject(o);
+            delete o;
+        }
+        for (btBoxShape* s : shapes)
+            delete s;
+    }
+    PxReal Cast(const Ray& r)
+    {
+        const btVector3 from(r.origin.x, r.origin.y, r.origin.z);
+        const btVector3 to = from + btVector3(r.dir.x, r.dir.y, r.dir.z) * kRayLength;
+        btCollisionWorld::ClosestRayResultCallback hit(from, to);
+        world.rayTest(from, to, hit);
+        return hit.hasHit() ? hit.m_closestHitFraction * kRayLength : -1.0f;
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world;
+    std::vector<btBoxShape*> shapes;
+    std::vector<btCollisionObject*> objects;
+};
+
+// The number of rays that hit and the sum of their distances are reported
+// beside the time, so both sides can be seen to have done the same work.
+// They differ a little: Bullet's default ray test against a convex shape
+// is approximate (its distances come out a few thousandths short, and
+// about one ray in two hundred grazing an edge counts as a hit), where the
+// kit's ray-box test is exact.
+template<class World>
+void CastRays(benchmark::State& state)
+{
+    World world;
+    const std::vector<Ray> rays = MakeRays();
+    int hits = 0;
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        hits = 0;
+        total = 0.0;
+        for (const Ray& r : rays)
+        {
+            const PxReal d = world.Cast(r);
+            if (d >= 0.0f)
+            {
+                ++hits;
+                total += d;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["hits"] = hits;
+    state.counters["distanceSum"] = total;
+}
+
+void BM_Physics3DKit_10000RaysInto1000Boxes(benchmark::State& state)
+{
+    CastRays<KitRayWorld>(state);
+}
+BENCHMARK(BM_Physics3DKit_10000RaysInto1000Boxes)->Unit(benchmark::kMillisecond);
+
+void BM_Bullet_10000RaysInto1000Boxes(benchmark::State& state)
+{
+    CastRays<BulletRayWorld>(state);
+}
+BENCHMARK(BM_Bullet_10000RaysInto1000Boxes)->Unit(benchmark::kMillisecond);
 }  // namespace
