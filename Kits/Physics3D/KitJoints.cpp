@@ -264,12 +264,7 @@ public:
     }
     void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
     {
-        PxConstraintFlags flags = core.flags;
-        if (value)
-            flags.set(flag);
-        else
-            flags.clear(flag);
-        setConstraintFlags(flags);
+        setConstraintFlags(WithFlag(core.flags, flag, value));
     }
     PxConstraintFlags getConstraintFlags() const override { return core.flags; }
     PxConstraint* getConstraint() const override { return const_cast<Constraint*>(&constraint); }
@@ -364,12 +359,7 @@ public:
     }
     void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
     {
-        PxRevoluteJointFlags flags = core.revoluteFlags;
-        if (value)
-            flags.set(flag);
-        else
-            flags.clear(flag);
-        setRevoluteJointFlags(flags);
+        setRevoluteJointFlags(WithFlag(core.revoluteFlags, flag, value));
     }
     PxRevoluteJointFlags getRevoluteJointFlags() const override { return core.revoluteFlags; }
 

@@ -253,12 +253,7 @@ PxU32 Shape::getMaterials(PxMaterial** buffer, PxU32 bufferSize) const
 
 void Shape::setFlag(PxShapeFlag::Enum flag, bool value)
 {
-    PxShapeFlags f = flags;
-    if (value)
-        f.set(flag);
-    else
-        f.clear(flag);
-    setFlags(f);
+    setFlags(WithFlag(flags, flag, value));
 }
 
 void Shape::setFlags(PxShapeFlags value)
@@ -440,12 +435,7 @@ PxBounds3 RigidActorT<Base>::getWorldBounds(PxReal inflation) const
 template<class Base>
 void RigidActorT<Base>::setActorFlag(PxActorFlag::Enum flag, bool value)
 {
-    PxActorFlags f = core.actorFlags;
-    if (value)
-        f.set(flag);
-    else
-        f.clear(flag);
-    setActorFlags(f);
+    setActorFlags(WithFlag(core.actorFlags, flag, value));
 }
 
 template<class Base>
@@ -645,12 +635,7 @@ void RigidDynamic::clearTorque(PxForceMode::Enum mode)
 
 void RigidDynamic::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
 {
-    PxRigidBodyFlags f = core.bodyFlags;
-    if (value)
-        f.set(flag);
-    else
-        f.clear(flag);
-    setRigidBodyFlags(f);
+    setRigidBodyFlags(WithFlag(core.bodyFlags, flag, value));
 }
 
 void RigidDynamic::setRigidBodyFlags(PxRigidBodyFlags value)

@@ -97,6 +97,13 @@ bool EraseValue(Array<T>& array, const T& value)
     return false;
 }
 
+// The flags with one flag set or cleared.
+template<class Flags, class E>
+Flags WithFlag(Flags flags, E flag, bool value)
+{
+    return value ? flags.set(flag) : flags.clear(flag);
+}
+
 // True when the version is the kit's; otherwise reported.
 bool CheckVersion(PxU32 version, const char* what);
 }  // namespace kit

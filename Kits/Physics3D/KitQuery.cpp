@@ -166,6 +166,29 @@ PxQueryHitType::Enum PostFilter(PxQueryHitType::Enum type, const HitType& hit, c
     return answer;
 }
 
+// Hands the touches to the callback in batches of its buffer, until it
+// asks to stop. True when it got any.
+template<class HitType>
+bool HandTouches(const Array<Found<HitType>>& touches, PxHitCallback<HitType>& hitCall)
+{
+    if (hitCall.touches == nullptr || hitCall.maxNbTouches == 0)
+        return false;
+    bool any = false;
+    size_t next = 0;
+    while (next < touches.size())
+    {
+        const PxU32 n = static_cast<PxU32>(std::min<size_t>(touches.size() - next, hitCall.maxNbTouches));
+        for (PxU32 i = 0; i < n; ++i)
+            hitCall.touches[i] = touches[next + i].hit;
+        hitCall.nbTouches = n;
+        any = true;
+        next += n;
+        if (!hitCall.processTouches(hitCall.touches, n))
+            break;
+    }
+    return any;
+}
+
 // Hands what was found to the callback: the nearest block, the touches not
 // beyond it in batches. True when the callback got any hit.
 template<class HitType>
@@ -193,22 +216,7 @@ bool Deliver(Array<Found<HitType>>& found, PxHitCallback<HitType>& hitCall)
     }
     found.resize(kept);
     std::sort(found.begin(), found.end(), Nearer<HitType>);
-    bool anyTouch = false;
-    if (hitCall.touches != nullptr && hitCall.maxNbTouches > 0)
-    {
-        size_t next = 0;
-        while (next < found.size())
-        {
-            const PxU32 n = static_cast<PxU32>(std::min<size_t>(found.size() - next, hitCall.maxNbTouches));
-            for (PxU32 i = 0; i < n; ++i)
-                hitCall.touches[i] = found[next + i].hit;
-            hitCall.nbTouches = n;
-            anyTouch = true;
-            next += n;
-            if (!hitCall.processTouches(hitCall.touches, n))
-                break;
-        }
-    }
+    const bool anyTouch = HandTouches(found, hitCall);
     hitCall.finalizeQuery();
     return hitCall.hasBlock || anyTouch;
 }
@@ -432,24 +440,7 @@ bool Scene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverl
         else if (f.type == PxQueryHitType::eTOUCH)
             touches.push_back(f);
     }
-    if (hitCall.touches != nullptr && hitCall.maxNbTouches > 0)
-    {
-        size_t next = 0;
-        while (next < touches.size())
-        {
-            PxU32 n = 0;
-            while (n < hitCall.maxNbTouches && next + n < touches.size())
-            {
-                hitCall.touches[n] = touches[next + n].hit;
-                ++n;
-            }
-            hitCall.nbTouches = n;
-            any = true;
-            next += n;
-            if (!hitCall.processTouches(hitCall.touches, n))
-                break;
-        }
-    }
+    any |= HandTouches(touches, hitCall);
     hitCall.finalizeQuery();
     return any;
 }
