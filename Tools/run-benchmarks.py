@@ -213,6 +213,10 @@ PAIRS = [
     ("ObjectsBenchmarks", "BM_TypeTreeReadSameLayout", "BM_BinaryRead", 3.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadReordered", "BM_BinaryRead", 6.0, "time"),
     ("ObjectsBenchmarks", "BM_TypeTreeReadRetyped", "BM_BinaryRead", 6.0, "time"),
+    # A cold read of an 8 MiB LZ4-chunked archive through a new reader in
+    # 1 MiB pieces against the same compressed chunks read with pread and
+    # decoded by LZ4 into the same pieces.
+    ("FilesBenchmarks", "BM_ArchiveLz4ChunksCold", "BM_Lz4PreadAndDecode", 1.1, "time"),
     # Scene loading against reading the scene's bytes (the objects per second
     # are in the benchmark's own output).
     ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", 600.0, "time"),

@@ -1,8 +1,10 @@
 // Read throughput of archives through the reader's block cache, against the
 // codecs decoding the same bytes directly in the same run:
 // - LZ4 chunks of 128 KiB: cold (a new reader decodes every block of the
-//   stream), cached (repeated reads of one decoded block), and LZ4 decoding
-//   the same chunks straight into a buffer;
+//   stream, read in 1 MiB pieces), cached (repeated reads of one decoded
+//   block), LZ4 decoding the same chunks straight into a buffer, and the
+//   cold read's own work done by hand: the same compressed chunks read from
+//   a file with pread and decoded by LZ4 into the 1 MiB pieces;
 // - one streamed LZMA block (a legacy web archive): cold (the whole stream in
 //   64 KiB windows), cached (repeated reads inside the current window), and
 //   the LZMA decoder decoding the whole stream in one call.
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +63,8 @@ namespace
     {
         std::vector<uint8_t> stream;
         std::string lz4Path;
+        std::string lz4ChunksPath;        // the compressed chunks one after the other
+        std::vector<uint64_t> lz4ChunkStarts;  // their offsets in that file
         std::string lzmaPath;
         std::vector<std::string> lz4Chunks;  // the same chunks, compressed
         std::string lzmaAlone;              // properties, length, coded data
@@ -87,6 +92,18 @@ namespace
                 chunk.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(stream.data() + at), &chunk[0], size, int(chunk.size()))));
                 lz4Chunks.push_back(chunk);
             }
+            lz4ChunksPath = base + "-lz4-chunks.bin";
+            FILE* chunks = std::fopen(lz4ChunksPath.c_str(), "wb");
+            if (chunks == nullptr)
+                std::abort();
+            uint64_t chunkStart = 0;
+            for (const std::string& chunk : lz4Chunks)
+            {
+                lz4ChunkStarts.push_back(chunkStart);
+                chunkStart += chunk.size();
+                std::fwrite(chunk.data(), 1, chunk.size(), chunks);
+            }
+            std::fclose(chunks);
 
             // A legacy web archive: legacy directory, then the one node.
             std::vector<uint8_t> legacyStream;
@@ -116,6 +133,7 @@ namespace
         ~BenchArchives()
         {
             std::remove(lz4Path.c_str());
+            std::remove(lz4ChunksPath.c_str());
             std::remove(lzmaPath.c_str());
         }
     };
@@ -210,6 +228,38 @@ namespace
         state.SetBytesProcessed(int64_t(total));
     }
 
+    // What the cold read does, by hand: the file opened, then the stream
+    // read in the same 1 MiB pieces, each chunk's compressed bytes read
+    // with pread and decoded by LZ4 into its place in the piece.
+    void BM_Lz4PreadAndDecode(benchmark::State& state)
+    {
+        BenchArchives& archives = Archives();
+        std::vector<uint8_t> buffer(1 << 20);
+        std::vector<char> input(static_cast<size_t>(LZ4_compressBound(int(kChunkSize))));
+        const size_t chunksPerPiece = buffer.size() / kChunkSize;
+        uint64_t total = 0;
+        for (auto _ : state)
+        {
+            const int file = open(archives.lz4ChunksPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0)
+                std::abort();
+            for (size_t chunk = 0; chunk < archives.lz4Chunks.size(); ++chunk)
+            {
+                const size_t size = archives.lz4Chunks[chunk].size();
+                if (pread(file, input.data(), size, off_t(archives.lz4ChunkStarts[chunk])) != ssize_t(size))
+                    std::abort();
+                char* into = reinterpret_cast<char*>(buffer.data()) + (chunk % chunksPerPiece) * kChunkSize;
+                const int decoded = LZ4_decompress_safe(input.data(), into, int(size), int(kChunkSize));
+                if (decoded <= 0)
+                    std::abort();
+                total += uint64_t(decoded);
+            }
+            close(file);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        state.SetBytesProcessed(int64_t(total));
+    }
+
     void BM_ArchiveLzmaStreamedCold(benchmark::State& state)
     {
         ReadColdThroughReader(state, Archives().lzmaPath);
@@ -254,6 +304,7 @@ namespace
     BENCHMARK(BM_ArchiveLz4ChunksCold)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ArchiveLz4ChunksCached)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_Lz4DecodeDirect)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_Lz4PreadAndDecode)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ArchiveLzmaStreamedCold)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ArchiveLzmaStreamedCached)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_LzmaDecodeDirect)->Unit(benchmark::kMillisecond);

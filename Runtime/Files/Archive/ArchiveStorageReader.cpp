@@ -911,13 +911,22 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32
         return true;
     }
 
+    bool streamed = (info.flags & kArchiveBlockStreamed) != 0;
     ArchiveBlockCacheEntry* entry = FindCachedBlock(block, offset);
+    if (entry == nullptr && !streamed && offset == 0 && count == info.uncompressedSize)
+    {
+        // A read of a whole block that is not cached takes the decoder's
+        // output as it comes: nothing is copied after the decode.
+        if (!DecodeBlockInto(block, buffer))
+            return false;
+        outCopied = count;
+        return true;
+    }
     if (entry == nullptr)
         entry = LoadBlock(block);
     if (entry == nullptr)
         return false;
 
-    bool streamed = (info.flags & kArchiveBlockStreamed) != 0;
     int result = 0;
     uint32_t copied = 0;
     while (copied < count)
@@ -1001,7 +1010,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, ui
     return nullptr;
 }
 
-ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
+ArchiveBlockCacheEntry* ArchiveStorageReader::TakeEntry(uint32_t block, bool heldFree)
 {
     ArchiveBlockCacheEntry* chosen = nullptr;
     {
@@ -1009,6 +1018,8 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
         for (ArchiveBlockCacheEntry* entry : m_Cache)
         {
             if (entry->refCount.load(std::memory_order_acquire) != 0)
+                continue;
+            if (heldFree && entry->block != 0xFFFFFFFF)
                 continue;
             if (chosen != nullptr && entry->useStamp >= chosen->useStamp)
                 continue;
@@ -1032,7 +1043,27 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
         AssignCacheEntry(*chosen, block);
         chosen->refCount.store(1, std::memory_order_release);
     }
+    return chosen;
+}
 
+bool ArchiveStorageReader::DecodeBlockInto(uint32_t block, uint8_t* destination)
+{
+    ArchiveBlockCacheEntry* entry = TakeEntry(block, true);
+    const int result = DecodeWholeBlock(*entry, destination);
+    // A reader of the same block waiting for this entry finds it holding
+    // another block and decodes its own.
+    MutexLock lock(m_CacheMutex);
+    entry->block = 0xFFFFFFFF;
+    entry->output.size = 0;
+    entry->useStamp = 0;  // the first to go to a block that is decoded to stay
+    entry->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    ClearBusy(*entry);
+    return result == 0;
+}
+
+ArchiveBlockCacheEntry* ArchiveStorageReader::LoadBlock(uint32_t block)
+{
+    ArchiveBlockCacheEntry* chosen = TakeEntry(block, false);
     bool streamed = (m_Blocks[block].flags & kArchiveBlockStreamed) != 0;
     int result = streamed ? DecodeStreamedWindow(*chosen) : DecodeWholeBlock(*chosen);
     if (result == 0 || (streamed && result == 1))
@@ -1080,7 +1111,7 @@ void ArchiveStorageReader::AssignCacheEntry(ArchiveBlockCacheEntry& entry, uint3
     entry.useStamp = NewUseStamp();
 }
 
-int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
+int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry, uint8_t* into)
 {
     const ArchiveBlockInfo& info = m_Blocks[entry.block];
     uint32_t kind = info.flags & kArchiveBlockCompressionTypeMask;
@@ -1088,12 +1119,17 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
     if (kind != kCompressionNone && decompressor == nullptr)
         return -1;
     entry.windowStart = 0;
-    if (!entry.output.Resize(info.uncompressedSize))
-        return -1;
+    uint8_t* output = into;
+    if (output == nullptr)
+    {
+        if (!entry.output.Resize(info.uncompressedSize))
+            return -1;
+        output = entry.output.data;
+    }
     uint64_t read = 0;
     if (kind == kCompressionNone || info.compressedSize == info.uncompressedSize)
     {
-        if (!ReadStored(m_CompressedStarts[entry.block], info.compressedSize, entry.output.data, read))
+        if (!ReadStored(m_CompressedStarts[entry.block], info.compressedSize, output, read))
             return -2;
         return read < info.compressedSize ? 1 : 0;
     }
@@ -1105,7 +1141,7 @@ int ArchiveStorageReader::DecodeWholeBlock(ArchiveBlockCacheEntry& entry)
         return 1;
     uint32_t inputSize = info.compressedSize;
     uint32_t outputSize = info.uncompressedSize;
-    if (!decompressor->Decompress(entry.input.data, inputSize, entry.output.data, outputSize) || outputSize != info.uncompressedSize)
+    if (!decompressor->Decompress(entry.input.data, inputSize, output, outputSize) || outputSize != info.uncompressedSize)
     {
         entry.output.size = 0;
         return -1;

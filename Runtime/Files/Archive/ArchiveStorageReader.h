@@ -107,8 +107,18 @@ private:
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t count, uint8_t* buffer, uint32_t& outCopied);
     ArchiveBlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offset);
     ArchiveBlockCacheEntry* LoadBlock(uint32_t block);
+    // An idle entry (or a new one) assigned to the block, busy, counted
+    // once: the least recently used, or with heldFree one holding no block,
+    // so that the decoded blocks stay.
+    ArchiveBlockCacheEntry* TakeEntry(uint32_t block, bool heldFree);
+    // Decodes a whole block that is not streamed straight into destination
+    // (its uncompressed size), through an idle entry's input buffer; the
+    // entry is left free, holding no decoded block.
+    bool DecodeBlockInto(uint32_t block, uint8_t* destination);
     void AssignCacheEntry(ArchiveBlockCacheEntry& entry, uint32_t block);
-    int DecodeWholeBlock(ArchiveBlockCacheEntry& entry);
+    // Into the entry's output, or into the given bytes (the block's
+    // uncompressed size).
+    int DecodeWholeBlock(ArchiveBlockCacheEntry& entry, uint8_t* into = nullptr);
     int DecodeStreamedWindow(ArchiveBlockCacheEntry& entry);
     void ReleaseCachedBlock(ArchiveBlockCacheEntry& entry);
     void FreeCacheEntries();

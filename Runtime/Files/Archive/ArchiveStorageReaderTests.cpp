@@ -580,9 +580,15 @@ TEST_F(Files_ArchiveStorageReader, DecodedBlocksAreCachedAndEntriesReused)
     EXPECT_EQ(reader->GetCacheEntryCount(), 1u) << "the cached block is served again";
     EXPECT_EQ(ReadRange(*reader, 9000, 100), stream.substr(9000, 100));
     EXPECT_EQ(reader->GetCacheEntryCount(), 1u) << "an idle entry is reused rather than a new one made";
+    // Whole blocks decode straight into the read's buffer and leave the
+    // decoded block in the cache where it was.
     EXPECT_EQ(ReadRange(*reader, 0, 12000), stream);
+    EXPECT_EQ(ReadRange(*reader, 4000, 4000), stream.substr(4000, 4000));
+    EXPECT_EQ(ReadRange(*reader, 9100, 50), stream.substr(9100, 50));
+    EXPECT_EQ(reader->GetCacheEntryCount(), 2u) << "the cached block, and the entry the whole blocks decoded through";
 
-    // Threads sharing the reader all see the right bytes.
+    // Threads sharing the reader all see the right bytes, half of them
+    // reading pieces of blocks, half whole blocks.
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t)
@@ -590,10 +596,12 @@ TEST_F(Files_ArchiveStorageReader, DecodedBlocksAreCachedAndEntriesReused)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i)
             {
-                uint64_t position = uint64_t((t * 997 + i * 389) % 11000);
-                std::string out(1000, '\0');
+                const bool whole = t % 2 == 1;
+                uint64_t position = whole ? uint64_t((t + i) % 3) * 4000 : uint64_t((t * 997 + i * 389) % 11000);
+                const uint64_t size = whole ? 4000 : 1000;
+                std::string out(size, '\0');
                 uint64_t read = 0;
-                if (!reader->Read(position, 1000, &out[0], &read) || out != stream.substr(position, 1000))
+                if (!reader->Read(position, size, &out[0], &read) || out != stream.substr(position, size))
                     ++failures[t];
             }
         });
@@ -634,6 +642,11 @@ TEST_F(Files_ArchiveStorageReader, CorruptCompressedBlockFailsAndLeavesTheEntryF
     EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
     ReadRange(*reader, 0, 10, &ok);
     EXPECT_FALSE(ok) << "a later read retries the bad block";
+    // So does a read of the whole bad block, decoded straight into the
+    // read's buffer; the good block still reads whole.
+    ReadRange(*reader, 0, 2001, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadRange(*reader, 2001, 2000), stream.substr(2000));
     reader->ReleaseFile();
 }
 
