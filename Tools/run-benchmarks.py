@@ -92,6 +92,10 @@ PAIRS = [
     # Delta-packing the state of 1,000 transforms of which 10 changed, each
     # against its last image, against packing all 1,000 plainly.
     ("NetworkBenchmarks", "BM_StatePacker_Delta1000Transforms10Changed", "BM_StatePacker_Plain1000Transforms", 1.0, "time"),
+    # The network manager's frame update dispatching 10,000 queued state
+    # packets (timestamp, view ID, the view's lookup, the sender checks, the
+    # view's read) against taking the same packets from the peer in a plain loop.
+    ("NetworkBenchmarks", "BM_NetworkManager_Dispatch10000StatePackets", "BM_NetworkManager_PlainReceive10000StatePackets", 8.0, "time"),
     # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
     # depth lists, write-back parents first, transform messages switched
     # off) against the library's step of the same world and a plain loop

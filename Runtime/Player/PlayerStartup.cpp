@@ -18,6 +18,7 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Process/Preferences.h"
@@ -478,6 +479,10 @@ bool PlayerRequestQuit(bool force)
     SendToAllActive(kOnApplicationQuit, data);
     if (!force && input != nullptr && !input->GetShouldQuit())
         return false;
+    // The network managers' quit slot (they act only while the quit flag holds).
+    for (int index : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = GameManager::GetByIndex(index))
+            manager->ApplicationQuitting();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

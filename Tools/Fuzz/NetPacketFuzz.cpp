@@ -11,6 +11,10 @@
 //   5  the state packer: eight value kinds from the packet's first bytes,
 //      read plainly and against a previous image (its length in the next
 //      two bytes, then the image), then written back and read again
+//   6  the network manager's dispatch on a recording peer (the fake
+//      sender): a role byte (server, client, neither), then packets of a
+//      sender byte (one of three addresses), a 16-bit length and the bytes,
+//      dispatched by one frame update
 //
 // Whatever the bytes, no read passes the end (a failed read leaves the
 // position where it was), a decoded string is at most 4,096 bytes, and
@@ -29,6 +33,13 @@
 #include "Kits/Net/NetStringCompressor.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Kits/Net/NetMessageIdentifiers.h"
+#include "Kits/Net/Testing/NetKitTestSupport.h"
+#include "Runtime/Core/GameObjects/EditorExtension.h"
+#include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStatePacker.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
@@ -45,6 +56,7 @@ enum Mode : uint8_t
     kModeTable,
     kModeRequest,
     kModeStatePacker,
+    kModeManager,
     kModeCount
 };
 
@@ -134,6 +146,22 @@ int WriteSeeds(const char* folder)
         packer.Serialize(view);
         packer.Serialize(name);
         written += WriteSeedFile(at + "/seed-packer", Seed(kModeStatePacker, stream)) ? 1 : 0;
+    }
+    {
+        // A server hearing a registration, a removal request and a state update.
+        std::vector<uint8_t> seed = {kModeManager, 0};
+        auto add = [&seed](uint8_t sender, const std::vector<uint8_t>& bytes) {
+            seed.push_back(sender);
+            seed.push_back(static_cast<uint8_t>(bytes.size() >> 8));
+            seed.push_back(static_cast<uint8_t>(bytes.size()));
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+        };
+        add(0, {kRequestClientInitMessage, 0, 0, 0, 1});
+        add(1, {kRequestClientInitMessage, 0, 0, 0, 1});
+        add(0, {RakNet::ID_DISCONNECTION_NOTIFICATION});
+        add(2, {kClientInitMessage, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 2});
+        add(1, {kStateUpdateMessage, 0x40, 0x05, 1, 2, 3});
+        written += WriteSeedFile(at + "/seed-manager", seed) ? 1 : 0;
     }
     return written;
 }
@@ -376,11 +404,86 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
         !std::equal(writtenImage.begin(), writtenImage.end(), againImage.begin()))
         Fail("the reader's image differs from the writer's");
 }
+netkittest::RecordingPeer* s_FakeSender = nullptr;
+
+RakNet::RakPeerInterface* CreateFakeSender()
+{
+    s_FakeSender = new netkittest::RecordingPeer();
+    return s_FakeSender;
+}
+
+void DestroyFakeSender(RakNet::RakPeerInterface* peer)
+{
+    delete peer;
+}
+
+void FuzzManager(const uint8_t* data, size_t size)
+{
+    static NetworkManager* manager = nullptr;
+    if (manager == nullptr)
+    {
+        NetworkManager::SetPeerCreationForTests(&CreateFakeSender, &DestroyFakeSender);
+        manager = new NetworkManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        GetManagerContext().SetManager(ManagerContext::kNetworkManager, manager);
+    }
+    if (size < 1)
+        return;
+    const RakNet::SystemAddress senders[3] = {RakNet::SystemAddress("10.0.0.2", 1000),
+                                              RakNet::SystemAddress("10.0.0.3", 1000),
+                                              RakNet::SystemAddress("10.0.0.1", 25000)};
+    manager->Disconnect(0, true);
+    s_FakeSender->sent.clear();
+    const uint8_t role = data[0] % 3;
+    if (role == 0)
+        manager->InitializeServer(8, 25000);
+    else if (role == 1)
+    {
+        manager->Connect("10.0.0.1", 25000);
+        s_FakeSender->Queue({RakNet::ID_CONNECTION_REQUEST_ACCEPTED}, senders[2]);
+    }
+    size_t at = 1;
+    int registrations = 0;
+    while (at + 3 <= size)
+    {
+        const uint8_t sender = data[at] % 3;
+        const size_t length = std::min<size_t>((data[at + 1] << 8) | data[at + 2], size - at - 3);
+        std::vector<uint8_t> bytes(data + at + 3, data + at + 3 + length);
+        if (!bytes.empty() && bytes[0] == kRequestClientInitMessage)
+            ++registrations;
+        s_FakeSender->Queue(bytes, senders[sender]);
+        at += 3 + length;
+    }
+    manager->SetMessageQueueRunning(true);
+    manager->NetworkFrameUpdate();
+    // What the dispatch leaves must hold together.
+    const std::vector<ConnectedPlayer>& players = manager->GetPlayers();
+    if (manager->IsClient() && players.size() != 1)
+        Fail("a client holds another player than its server");
+    if (manager->IsServer() && static_cast<int>(players.size()) > registrations)
+        Fail("a server registered more players than it was asked to");
+    for (size_t i = 0; i < players.size(); ++i)
+        for (size_t j = i + 1; j < players.size(); ++j)
+            if (players[i].playerIndex == players[j].playerIndex || players[i].address == players[j].address)
+                Fail("two players share an index or an address");
+    if (!manager->IsClient() && manager->GetPlayerID() > 0)
+        Fail("a peer that is no client took a player index from a packet");
+}
+
+void RegisterManagerClasses()
+{
+    EditorExtension::RegisterClass();
+    Component::RegisterClass();
+    GameObject::RegisterClass();
+    GameManager::RegisterClass();
+    GlobalGameManager::RegisterClass();
+    NetworkManager::RegisterClass();
+    ClassRegistry::BuildDerivedRanges();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    StartTarget(nullptr, &WriteSeeds);
+    StartTarget(&RegisterManagerClasses, &WriteSeeds);
     return 0;
 }
 
@@ -409,6 +512,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case kModeStatePacker:
             FuzzStatePacker(packet, length);
+            break;
+        case kModeManager:
+            FuzzManager(packet, length);
             break;
     }
     return 0;

@@ -2004,6 +2004,9 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {ManagerContext::kQualitySettings, CLASS_QualitySettings},
         {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
         {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
+        // The multiplayer layer's settings: debug level 0, send rate 15, no
+        // prefabs for network instantiation.
+        {ManagerContext::kNetworkManager, CLASS_NetworkManager},
     };
     for (const Entry& entry : entries)
     {

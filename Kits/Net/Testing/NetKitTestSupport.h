@@ -1,17 +1,23 @@
 #pragma once
 
 // Test support for the network kit: peers started on 127.0.0.1 with an
-// ephemeral port, and a pump that receives from every peer of a test into a
-// log per peer, so that a test can wait (with a deadline) for one arrival at
-// one peer while the others keep being served.
+// ephemeral port, a pump that receives from every peer of a test into a log
+// per peer, so that a test can wait (with a deadline) for one arrival at one
+// peer while the others keep being served, and a recording peer that sends
+// nowhere (what it was asked to send is kept) and hands out the packets a
+// test queues.
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <string>
 #include <vector>
+#include <algorithm>
 
 #include "Kits/Net/NetPeer.h"
 
@@ -140,4 +146,168 @@ inline bool ConnectPair(Pump& pump, RakNet::RakPeerInterface* client, RakNet::Ra
     return pump.WaitFor(client, RakNet::ID_CONNECTION_REQUEST_ACCEPTED, timeoutMs).has_value() &&
            pump.WaitFor(server, RakNet::ID_NEW_INCOMING_CONNECTION, timeoutMs).has_value();
 }
+// A peer without a network: Startup and Shutdown only change IsActive,
+// sends are recorded, Receive hands out the packets queued by the test (after
+// the plugins). Connections are the addresses the test declares.
+class RecordingPeer : public RakNet::RakPeerInterface
+{
+public:
+    struct Sent
+    {
+        std::vector<uint8_t> data;
+        RakNet::SystemAddress target;
+        bool broadcast;
+        RakNet::PacketReliability reliability;
+        char channel;
+    };
+
+    ~RecordingPeer() override
+    {
+        for (RakNet::Packet* packet : incoming)
+            FreePacket(packet);
+    }
+
+    // Queues an arrival from the address.
+    void Queue(const std::vector<uint8_t>& bytes, const RakNet::SystemAddress& from,
+               RakNet::RakNetGUID guid = RakNet::RakNetGUID(7))
+    {
+        RakNet::Packet* packet = AllocatePacket(static_cast<unsigned>(bytes.size()));
+        if (!bytes.empty())
+            std::memcpy(packet->data, bytes.data(), bytes.size());
+        packet->systemAddress = from;
+        packet->guid = guid;
+        incoming.push_back(packet);
+    }
+    // The sends to an address, and forgetting them.
+    std::vector<Sent> SentTo(const RakNet::SystemAddress& target) const
+    {
+        std::vector<Sent> found;
+        for (const Sent& send : sent)
+            if (send.target == target)
+                found.push_back(send);
+        return found;
+    }
+
+    RakNet::StartupResult Startup(unsigned maxConnections, int, const RakNet::SocketDescriptor* descriptors,
+                                  unsigned, int) override
+    {
+        active = true;
+        maximum = maxConnections;
+        internal = RakNet::SystemAddress("127.0.0.1", descriptors != nullptr && descriptors[0].port != 0
+                                                          ? descriptors[0].port
+                                                          : 40000);
+        return RakNet::RAKNET_STARTED;
+    }
+    bool IsActive() const override { return active; }
+    void Shutdown(unsigned, unsigned char, RakNet::PacketPriority) override
+    {
+        active = false;
+        connected.clear();
+    }
+    void SetMaximumIncomingConnections(uint16_t numberAllowed) override { maximumIncoming = numberAllowed; }
+    uint16_t GetMaximumIncomingConnections() const override { return maximumIncoming; }
+    void SetIncomingPassword(const char* data, int length) override
+    {
+        password.assign(data != nullptr && length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string());
+    }
+    void GetIncomingPassword(char* data, int* length) override
+    {
+        *length = static_cast<int>(password.size());
+        if (data != nullptr)
+            std::memcpy(data, password.data(), password.size());
+    }
+    bool HasIncomingPassword() const override { return !password.empty(); }
+    RakNet::ConnectionAttemptResult Connect(const char* host, uint16_t port, const char*, int, unsigned, unsigned,
+                                            uint32_t) override
+    {
+        connects.push_back(RakNet::SystemAddress(host, port));
+        return active ? RakNet::CONNECTION_ATTEMPT_STARTED : RakNet::NOT_STARTED;
+    }
+    void CloseConnection(const RakNet::SystemAddress& target, bool, unsigned char, RakNet::PacketPriority) override
+    {
+        closed.push_back(target);
+        connected.erase(std::remove(connected.begin(), connected.end(), target), connected.end());
+    }
+    RakNet::ConnectionState GetConnectionState(const RakNet::SystemAddress& address) override
+    {
+        return std::find(connected.begin(), connected.end(), address) != connected.end() ? RakNet::IS_CONNECTED
+                                                                                         : RakNet::IS_NOT_CONNECTED;
+    }
+    unsigned NumberOfConnections() const override { return static_cast<unsigned>(connected.size()); }
+    unsigned GetMaximumNumberOfPeers() const override { return maximum; }
+    bool GetConnectionList(RakNet::SystemAddress* list, unsigned short* count) const override
+    {
+        unsigned short written = 0;
+        for (const RakNet::SystemAddress& address : connected)
+            if (list != nullptr && written < *count)
+                list[written++] = address;
+        *count = written;
+        return true;
+    }
+    void SetTimeoutTime(uint32_t, const RakNet::SystemAddress&) override {}
+    using RakNet::RakPeerInterface::Send;
+    uint32_t Send(const char* data, int length, RakNet::PacketPriority, RakNet::PacketReliability reliability,
+                  char channel, const RakNet::SystemAddress& target, bool broadcast) override
+    {
+        if (!active || data == nullptr || length <= 0)
+            return 0;
+        sent.push_back({std::vector<uint8_t>(data, data + length), target, broadcast, reliability, channel});
+        return static_cast<uint32_t>(sent.size());
+    }
+    RakNet::Packet* Receive() override
+    {
+        UpdatePlugins();
+        while (!incoming.empty())
+        {
+            RakNet::Packet* packet = incoming.front();
+            incoming.pop_front();
+            if (PassThroughPlugins(packet))
+                return packet;
+        }
+        return nullptr;
+    }
+    void DeallocatePacket(RakNet::Packet* packet) override { FreePacket(packet); }
+    void PushBackPacket(RakNet::Packet* packet, bool pushAtHead) override
+    {
+        if (pushAtHead)
+            incoming.push_front(packet);
+        else
+            incoming.push_back(packet);
+    }
+    bool Ping(const char* host, uint16_t port, bool) override
+    {
+        pings.push_back(RakNet::SystemAddress(host, port));
+        return active;
+    }
+    void SetOccasionalPing(bool) override {}
+    int GetAveragePing(const RakNet::SystemAddress&) override { return 0; }
+    RakNet::SystemAddress GetInternalID(const RakNet::SystemAddress&, int) const override { return internal; }
+    RakNet::SystemAddress GetExternalID(const RakNet::SystemAddress&) const override { return internal; }
+    const RakNet::RakNetGUID& GetMyGUID() const override { return guid; }
+    RakNet::RakNetGUID GetGuidFromSystemAddress(const RakNet::SystemAddress& address) const override
+    {
+        return address.IsUnassigned() ? guid : RakNet::RakNetGUID(address.port);
+    }
+    RakNet::SystemAddress GetSystemAddressFromGuid(const RakNet::RakNetGUID&) const override
+    {
+        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    }
+    void AddToBanList(const char*) override {}
+    void RemoveFromBanList(const char*) override {}
+    bool IsBanned(const char*) override { return false; }
+    bool SendRawDatagram(const RakNet::SystemAddress&, const unsigned char*, size_t) override { return active; }
+
+    std::vector<Sent> sent;
+    std::deque<RakNet::Packet*> incoming;
+    std::vector<RakNet::SystemAddress> connects;
+    std::vector<RakNet::SystemAddress> closed;
+    std::vector<RakNet::SystemAddress> connected;
+    std::vector<RakNet::SystemAddress> pings;
+    std::string password;
+    bool active = false;
+    unsigned maximum = 0;
+    uint16_t maximumIncoming = 0;
+    RakNet::SystemAddress internal = RakNet::SystemAddress("127.0.0.1", 40000);
+    RakNet::RakNetGUID guid = RakNet::RakNetGUID(1000);
+};
 }  // namespace netkittest

@@ -1,0 +1,216 @@
+#pragma once
+
+// NetworkManager (class 149, "NetworkManager", manager-context entry 13):
+// the global manager of the legacy multiplayer layer. It owns the kit peer
+// through which the game runs as server or client, the connected players,
+// the view lists and the view-ID allocator; it dispatches every arriving
+// packet once per frame (NetworkFrameUpdate, from the player loop while the
+// world plays), answers the client handshake (131 -> 129), sends the views'
+// state at m_Sendrate and runs the ping worker.
+//
+// Nothing starts a peer until InitializeServer or Connect is called (tests
+// and the sample session); until then the manager is built, ticks and
+// answers nothing.
+//
+// Scripts hear of it through built-in messages sent to every active game
+// object (SendNetworkMessage). Errors are logged at m_DebugLevel 0 and
+// above, information at 1, everything at 2.
+//
+// Its settings record (m_DebugLevel, m_Sendrate, m_AssetToPrefab) is read
+// from the global managers file. Main thread only, except the ping worker.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Kits/Net/NetBitStream.h"
+#include "Kits/Net/NetTypes.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Managers/GameManager.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Process/GUID.h"
+#include "Runtime/Network/NetworkPing.h"
+#include "Runtime/Network/NetworkTypes.h"
+#include "Runtime/Network/NetworkViewIDAllocator.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+
+namespace RakNet
+{
+class RakPeerInterface;
+struct Packet;
+}
+class GameObject;
+struct MessageIdentifier;
+
+// m_AssetToPrefab's order: the four words compared in order as unsigned
+// numbers, the first that differs deciding.
+struct GUIDWordOrder
+{
+    bool operator()(const GUID& a, const GUID& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.data[i] != b.data[i])
+                return a.data[i] < b.data[i];
+        return false;
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    QUARN_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, CLASS_NetworkManager)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    typedef std::map<GUID, PPtr<GameObject>, GUIDWordOrder> AssetToPrefab;
+
+    // The peer the manager makes (tests and fuzz targets may give their own:
+    // null restores the kit peer).
+    typedef RakNet::RakPeerInterface* (*PeerCreate)();
+    typedef void (*PeerDestroy)(RakNet::RakPeerInterface* peer);
+    static void SetPeerCreationForTests(PeerCreate create, PeerDestroy destroy);
+
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
+    // Destroys the peer, drains the ping queue, forgets every view.
+    ~NetworkManager() override;
+
+    static void RegisterClass();
+
+    // m_DebugLevel 0, m_Sendrate 15, an empty m_AssetToPrefab.
+    void Reset() override;
+    // Rebuilds the prefab-to-asset map.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    bool ClassQueryFlag() const override { return true; }
+    // Acts only when the input manager's quit flag is set: disconnects (100
+    // ms), detaches the NAT client, forgets the services' addresses and the
+    // connection test, waits for the ping worker.
+    void ApplicationQuitting() override;
+    void NetworkFrameUpdate() override;
+
+    // The server start: starts the peer on the port (bound to the address,
+    // any when empty), role server, player index 0, the maximum connections
+    // and the server's own view-ID batches; "OnServerInitialized" with 0.
+    // 0 on success, -1 when the peer does not start.
+    int InitializeServer(int connections, int port, const char* bindAddress = "");
+    // Starts a client connection (starting the peer first): 0, or -3 when
+    // the kit refuses to connect.
+    int Connect(const char* address, int port, const char* password = "");
+    // Shuts the peer down (waiting up to the timeout for the others to be
+    // told), tells scripts "OnDisconnectedFromServer" 19 when it was server
+    // or client, and forgets the session.
+    void Disconnect(int timeoutMs, bool resetParameters);
+
+    // A handler may pause the dispatch after the current packet.
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+
+    // Dispatches one packet as NetworkFrameUpdate does (the fuzz target and
+    // tests feed packets this way).
+    void ProcessPacket(RakNet::Packet* packet);
+
+    // Players.
+    int GetPlayerIndex(const RakNet::SystemAddress& address) const;
+    ConnectedPlayer* GetConnectedPlayer(const RakNet::SystemAddress& address);
+    ConnectedPlayer* GetConnectedPlayer(NetworkPlayer player);
+    const std::vector<ConnectedPlayer>& GetPlayers() const { return m_Players; }
+    bool MayReceiveGroup(const RakNet::SystemAddress& address, int32_t group) const;
+    bool MaySendToPlayer(const RakNet::SystemAddress& address, int32_t group) const;
+    int GetConnectionCount() const { return static_cast<int>(m_Players.size()); }
+    RakNet::SystemAddress GetPlayerAddress(NetworkPlayer player) const;
+    std::string GetPlayerIPAddress(NetworkPlayer player) const;
+    int GetPlayerPort(NetworkPlayer player) const;
+    std::string GetPlayerGUID(NetworkPlayer player) const;
+
+    // This peer.
+    NetworkPlayer GetPlayerID() const { return m_PlayerID; }
+    PeerRole GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    RakNet::SystemAddress GetPlayerAddress() const;
+    int GetLocalPort() const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    std::string GetLocalGUID() const;
+    bool GetUsePassword() const;
+    int GetMaxConnections() const { return m_MaxConnections; }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    RakNet::RakPeerInterface* GetPeer() const { return m_Peer; }
+
+    // Settings.
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    AssetToPrefab& GetAssetToPrefabForWriting() { return m_AssetToPrefab; }
+    double GetLastStateSendTime() const { return m_LastStateSendTime; }
+    uint32_t GetSendingGroupMask() const { return m_SendingGroupMask; }
+    void SetSendingGroupMask(uint32_t mask) { m_SendingGroupMask = mask; }
+
+    // Views (NetworkView links itself in and out).
+    void AddView(NetworkViewLink* view, bool synchronised);
+    void RemoveView(NetworkViewLink* view);
+    // Searches the synchronised views, then the others; absent: the error
+    // "View ID %s not found during lookup. Strange behaviour may occur".
+    NetworkViewLink* FindNetworkView(const NetworkViewID& id);
+    NetworkPlayer GetOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetOwner(id) == m_PlayerID; }
+    NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+    const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_Allocator; }
+
+    // The ping worker's queue.
+    NetworkPingQueue& GetPingQueue() { return m_PingQueue; }
+
+    // The clock of the send tick (tests may give their own; null restores
+    // the time manager's real time since start-up).
+    typedef double (*RealtimeClock)();
+    void SetRealtimeClock(RealtimeClock clock) { m_RealtimeClock = clock; }
+
+    // Sends a message of the manager: priority 1, reliable ordered, channel 0.
+    bool SendToAddress(const RakNet::BitStream& stream, const RakNet::SystemAddress& address);
+
+private:
+    void DispatchPacket(RakNet::Packet* packet, uint8_t id);
+    void HandleConnectionAccepted(RakNet::Packet* packet);
+    void HandleDisconnection(RakNet::Packet* packet, uint8_t id);
+    void HandleStateMessage(RakNet::Packet* packet);
+    void RegisterNewPlayer(RakNet::Packet* packet);
+    void HandleClientInit(RakNet::Packet* packet);
+    void RemovePlayer(const RakNet::SystemAddress& address);
+    void FailedToConnect(int32_t error, const char* format, const std::string& address);
+    void SendStateTick();
+    double RealtimeSinceStartup() const;
+    int32_t AcquireScopeIndex();
+    void ReleaseScopeIndex(int32_t index);
+    bool StartPeer(unsigned connections, int port, const char* bindAddress);
+
+    bool m_MessageQueueRunning;
+    float m_Sendrate;
+    double m_LastStateSendTime;
+    PeerRole m_PeerType;
+    NetworkPlayer m_PlayerID;
+    NetworkPlayer m_HighestPlayerID;
+    int32_t m_MinimumAllocatableViewIDs;
+    RakNet::RakPeerInterface* m_Peer;
+    RakNet::Packet* m_Packet;
+    RakNet::SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    std::vector<NetworkViewLink*> m_SyncViews;
+    std::vector<NetworkViewLink*> m_NonSyncViews;
+    std::vector<ConnectedPlayer> m_Players;
+    int32_t m_DebugLevel;
+    NetworkViewIDAllocator m_Allocator;
+    uint32_t m_SendingGroupMask;
+    std::vector<bool> m_UsedScopes;
+    int32_t m_MaxConnections;
+    NetworkPingQueue m_PingQueue;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<InstanceID, GUID> m_PrefabToAsset;
+    RealtimeClock m_RealtimeClock;
+};
+
+QUARN_DECLARE_MANAGER_GETTERS(NetworkManager)
+
+// Sends a built-in message to every active game object with an integer
+// argument, or with none.
+void SendNetworkMessage(const MessageIdentifier& message, int32_t value);
+void SendNetworkMessageNoArgument(const MessageIdentifier& message);
