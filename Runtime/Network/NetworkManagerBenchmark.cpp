@@ -1,6 +1,7 @@
 // Dispatching 10,000 queued state packets (timestamped 127s from the server
 // for one view, on a client) through the manager's frame update, against
-// reading the same packets from the peer in a plain loop. Both take them
+// reading the same packets (stamp, identifier, view ID, value) from the peer
+// in a plain loop. Both take them
 // from a recording peer, so no network time is measured.
 
 #include <benchmark/benchmark.h>
@@ -112,9 +113,18 @@ void BM_NetworkManager_PlainReceive10000StatePackets(benchmark::State& state)
         for (const std::vector<uint8_t>& packet : packets)
             peer.Queue(packet, server);
         state.ResumeTiming();
+        // The same reading the manager does: the stamp, the identifier, the
+        // view ID and the view's value.
         for (RakNet::Packet* packet = peer.Receive(); packet != nullptr; packet = peer.Receive())
         {
-            bytes += packet->data[0];
+            RakNet::BitStream stream(packet->data, packet->length, false);
+            uint8_t id = 0;
+            uint64_t time = 0;
+            NetworkViewID viewID;
+            uint32_t value = 0;
+            if (stream.Read(id) && stream.Read(time) && stream.Read(id) && viewID.Read(stream) &&
+                viewID == NetworkViewID::Allocated(5) && stream.Read(value))
+                bytes += value;
             peer.DeallocatePacket(packet);
         }
     }
