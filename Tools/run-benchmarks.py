@@ -94,8 +94,14 @@ PAIRS = [
     ("NetworkBenchmarks", "BM_StatePacker_Delta1000Transforms10Changed", "BM_StatePacker_Plain1000Transforms", 1.0, "time"),
     # The network manager's frame update dispatching 10,000 queued state
     # packets (timestamp, view ID, the view's lookup, the sender checks, the
-    # view's read) against taking the same packets from the peer in a plain loop.
+    # view's read) against taking the same packets from the peer and reading
+    # the same fields in a plain loop.
     ("NetworkBenchmarks", "BM_NetworkManager_Dispatch10000StatePackets", "BM_NetworkManager_PlainReceive10000StatePackets", 8.0, "time"),
+    # The server's manager relaying 10,000 calls from one client to four
+    # others (the player walk, the group and sender checks, the kit's call
+    # framing) against the kit sending the same calls to the same four
+    # addresses; both on a recording peer.
+    ("NetworkBenchmarks", "BM_NetworkManager_Relay10000CallsToFourPlayers", "BM_NetworkManager_KitSends10000CallsToFourPlayers", 2.0, "time"),
     # The 2D manager's fixed step over 500 bodies in chains 10 deep (moves,
     # depth lists, write-back parents first, transform messages switched
     # off) against the library's step of the same world and a plain loop

@@ -109,6 +109,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
     , m_RealtimeClock(nullptr)
 {
     m_Peer = CreatePeer();
+    RegisterCalls();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
@@ -123,8 +124,10 @@ NetworkManager::~NetworkManager()
     }
     m_PingQueue.WaitForWorker();
     m_PingQueue.Clear();
+    m_RPCBuffer.clear();
     m_SyncViews.clear();
     m_NonSyncViews.clear();
+    m_AllViews.clear();
 }
 
 void NetworkManager::RegisterClass()
@@ -267,6 +270,7 @@ void NetworkManager::Disconnect(int timeoutMs, bool resetParameters)
     m_MessageQueueRunning = true;
     m_SendingGroupMask = 0;
     m_HighestPlayerID = 0;
+    m_RPCBuffer.clear();
     m_ServerAddress = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
     m_ServerPassword.clear();
     m_PlayerID = kNoPlayerIndex;
@@ -378,6 +382,9 @@ void NetworkManager::DispatchPacket(RakNet::Packet* packet, uint8_t id)
         case kClientInitMessage:
             HandleClientInit(packet);
             return;
+        case kRemoveRPCsMessage:
+            HandleRemoveRPCsMessage(packet);
+            return;
         case kRequestClientInitMessage:
             if (m_PeerType == kServer)
             {
@@ -461,6 +468,7 @@ void NetworkManager::RegisterNewPlayer(RakNet::Packet* packet)
         NetworkInfo("Sent initalization to player %d", player);
     else
         NetworkError("Failed to send initialization message to new client");
+    SendRPCBuffer(record);
     SendNetworkMessage(kOnPlayerConnected, player);
 }
 
@@ -772,6 +780,41 @@ void NetworkManager::RemoveView(NetworkViewLink* view)
 {
     for (std::vector<NetworkViewLink*>* list : {&m_SyncViews, &m_NonSyncViews})
         list->erase(std::remove(list->begin(), list->end(), view), list->end());
+}
+
+void NetworkManager::AddToAllViews(NetworkViewLink* view)
+{
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), view) == m_AllViews.end())
+        m_AllViews.push_back(view);
+}
+
+void NetworkManager::RemoveFromAllViews(NetworkViewLink* view)
+{
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), view), m_AllViews.end());
+}
+
+NetworkViewID NetworkManager::SceneViewIDForNewObject() const
+{
+    uint32_t highest = 0;
+    for (const NetworkViewLink* view : m_AllViews)
+    {
+        const NetworkViewID id = view->GetViewID();
+        if (id.IsSceneID() && id.id > highest)
+            highest = id.id;
+    }
+    return NetworkViewID::Scene(highest + 1, 0);
+}
+
+NetworkViewID NetworkManager::ValidateSceneViewID(const NetworkViewLink* view, const NetworkViewID& id) const
+{
+    bool valid = id.IsSceneID() && id.id != 0;
+    for (const NetworkViewLink* other : m_AllViews)
+        if (valid && other != view && other->GetViewID() == id)
+            valid = false;
+    if (valid)
+        return id;
+    NetworkEngineLog(nullptr, "Fixing invalid scene view ID %s", id.ToString().c_str());
+    return SceneViewIDForNewObject();
 }
 
 NetworkViewLink* NetworkManager::FindNetworkView(const NetworkViewID& id)

@@ -21,12 +21,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Kits/Net/NetBitStream.h"
 #include "Kits/Net/NetTypes.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Process/GUID.h"
@@ -39,9 +42,33 @@ namespace RakNet
 {
 class RakPeerInterface;
 struct Packet;
+struct RPCParameters;
 }
 class GameObject;
 struct MessageIdentifier;
+
+// How a call is sent: the low two bits choose the receivers, bit 2 asks the
+// server to keep it for players who connect later.
+enum RPCMode : int32_t
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCSpecificPlayer = 3,
+    kRPCBuffered = 4,
+    kRPCReceiverMask = 3
+};
+
+// A call the server keeps for later players, in arrival order.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkPlayer sender = kNoPlayerIndex;
+    NetworkViewID viewID;
+    int32_t group = 0;
+    // A copy of the argument bits.
+    std::unique_ptr<RakNet::BitStream> arguments;
+};
 
 // m_AssetToPrefab's order: the four words compared in order as unsigned
 // numbers, the first that differs deciding.
@@ -155,6 +182,19 @@ public:
     NetworkPlayer GetOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
     bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetOwner(id) == m_PlayerID; }
     NetworkViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+    // Every loaded view, enabled or not (for the scene view IDs).
+    void AddToAllViews(NetworkViewLink* view);
+    void RemoveFromAllViews(NetworkViewLink* view);
+    const std::vector<NetworkViewLink*>& GetAllViews() const { return m_AllViews; }
+    // Scene type, level prefix 0, one above the highest scene ID in use.
+    NetworkViewID SceneViewIDForNewObject() const;
+    // A non-zero scene ID no other view uses is kept; any other gets "Fixing
+    // invalid scene view ID %s" and a fresh one.
+    NetworkViewID ValidateSceneViewID(const NetworkViewLink* view, const NetworkViewID& id) const;
+    uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(uint32_t prefix) { m_LevelPrefix = prefix; }
+    // How many scope indices exist (used or free).
+    size_t GetScopeIndexCount() const { return m_UsedScopes.size(); }
     const NetworkViewIDAllocator& GetViewIDAllocator() const { return m_Allocator; }
 
     // The ping worker's queue.
@@ -168,7 +208,60 @@ public:
     // Sends a message of the manager: priority 1, reliable ordered, channel 0.
     bool SendToAddress(const RakNet::BitStream& stream, const RakNet::SystemAddress& address);
 
+    // Calls (reliable ordered, channel 0, one address at a time).
+    // A call that reached this peer: a server sends it on to the other
+    // players (receivers "others" or "all") and keeps it (bit 2).
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                  const RakNet::Time* timestamp, const RakNet::SystemAddress& sender, RakNet::BitStream& arguments);
+    // To every player but the excluded address, not being removed, to whom
+    // the group is sent; failures are logged and the next player is tried.
+    void BroadcastRPC(const char* name, const RakNet::BitStream* arguments, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, const RakNet::Time* timestamp, int32_t group);
+    // To one player, stamped with the kit's current time.
+    void SendRPCToPlayer(const char* name, const RakNet::BitStream* arguments, NetworkPlayer player);
+    void AddRPCToBuffer(const char* name, NetworkPlayer sender, const NetworkViewID& viewID, int32_t group,
+                        const RakNet::BitStream& arguments);
+    void SendRPCBuffer(const ConnectedPlayer& player);
+    // A client asks the server (message 130); the server removes the calls
+    // whose group bit is in the mask, of the view (any when unassigned) and
+    // of the player (any for -1). The number removed (0 on a client).
+    int RemoveRPCs(NetworkPlayer player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+
+    // Clones the payload's prefab (group, prefab GUID, component index 255
+    // for the whole game object, position, rotation, view IDs) and hands
+    // its network views the IDs, depth first. Null when nothing was made.
+    GameObject* InstantiateFromPayload(RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
+                                       const RakNet::Time* timestamp);
+    // Writes an instantiation payload (what the receiving side reads).
+    static void WriteInstantiatePayload(RakNet::BitStream& out, int32_t group, const GUID& prefab, uint8_t component,
+                                        const Vector3f& position, const Quaternionf& rotation,
+                                        const std::vector<NetworkViewID>& viewIDs);
+    // What a script's message information says of an arriving call.
+    NetworkMessageInfo MakeMessageInfo(const RakNet::SystemAddress& sender, const RakNet::Time* timestamp,
+                                       const NetworkViewID& viewID) const;
+    // Whether the sender may act on the view ID: the server, or on a server
+    // the player that owns it.
+    bool SenderMayUseViewID(const RakNet::SystemAddress& sender, const NetworkViewID& viewID) const;
+
+    // The prefab of an asset GUID (null when unknown or gone) and the GUID
+    // of a prefab (false when it has none).
+    GameObject* FindPrefab(const GUID& asset) const;
+    bool GetAssetOfPrefab(const GameObject& prefab, GUID& asset) const;
+
+    // The calls the manager registers with its peer.
+    static const char* const kInstantiateCall;
+    static const char* const kDestroyCall;
+    static const char* const kReceiveViewIDBatchCall;
+    static const char* const kRequestViewIDBatchCall;
+
 private:
+    void RegisterCalls();
+    void HandleRemoveRPCsMessage(RakNet::Packet* packet);
+    static void RPCNetworkInstantiate(RakNet::RPCParameters* call);
+    static void RPCNetworkDestroy(RakNet::RPCParameters* call);
+    static void RPCReceiveViewIDBatch(RakNet::RPCParameters* call);
+    static void RPCRequestViewIDBatch(RakNet::RPCParameters* call);
     void DispatchPacket(RakNet::Packet* packet, uint8_t id);
     void HandleConnectionAccepted(RakNet::Packet* packet);
     void HandleDisconnection(RakNet::Packet* packet, uint8_t id);
@@ -194,8 +287,11 @@ private:
     RakNet::Packet* m_Packet;
     RakNet::SystemAddress m_ServerAddress;
     std::string m_ServerPassword;
+    std::vector<BufferedRPC> m_RPCBuffer;
     std::vector<NetworkViewLink*> m_SyncViews;
     std::vector<NetworkViewLink*> m_NonSyncViews;
+    std::vector<NetworkViewLink*> m_AllViews;
+    uint32_t m_LevelPrefix = 0;
     std::vector<ConnectedPlayer> m_Players;
     int32_t m_DebugLevel;
     NetworkViewIDAllocator m_Allocator;

@@ -27,6 +27,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -159,7 +160,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_NetworkView, &RegisterClassFromTable<CLASS_NetworkView>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_NetworkView, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);

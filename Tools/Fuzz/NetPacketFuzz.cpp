@@ -14,7 +14,10 @@
 //   6  the network manager's dispatch on a recording peer (the fake
 //      sender): a role byte (server, client, neither), then packets of a
 //      sender byte (one of three addresses), a 16-bit length and the bytes,
-//      dispatched by one frame update
+//      dispatched by one frame update; calls among them reach the
+//      manager's own (instantiation of a prefab with two network views,
+//      destruction, view-ID batches), and the copies they make are
+//      destroyed after each run
 //
 // Whatever the bytes, no read passes the end (a failed read leaves the
 // position where it was), a decoded string is at most 4,096 bytes, and
@@ -35,12 +38,16 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Kits/Net/NetMessageIdentifiers.h"
 #include "Kits/Net/Testing/NetKitTestSupport.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
 #include "Runtime/Core/GameObjects/EditorExtension.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Core/Managers/GameManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStatePacker.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
 using namespace fuzzsupport;
@@ -59,6 +66,16 @@ enum Mode : uint8_t
     kModeManager,
     kModeCount
 };
+
+GUID FuzzPrefabGUID()
+{
+    GUID guid;
+    guid.data[0] = 1;
+    guid.data[1] = 2;
+    guid.data[2] = 3;
+    guid.data[3] = 4;
+    return guid;
+}
 
 std::vector<uint8_t> Seed(Mode mode, const BitStream& stream)
 {
@@ -162,6 +179,29 @@ int WriteSeeds(const char* folder)
         add(2, {kClientInitMessage, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 2});
         add(1, {kStateUpdateMessage, 0x40, 0x05, 1, 2, 3});
         written += WriteSeedFile(at + "/seed-manager", seed) ? 1 : 0;
+
+        // A server hearing a registration, then the player's instantiation
+        // with two IDs of its batch, a batch request and a destruction.
+        std::vector<uint8_t> calls = {kModeManager, 0};
+        seed.swap(calls);
+        add(0, {kRequestClientInitMessage, 0, 0, 0, 1});
+        auto call = [&add](const char* name, const BitStream& arguments) {
+            BitStream out;
+            const RakNet::Time stamp = 100;
+            RakPeerInterface::WriteRPC(&out, name, &arguments, &stamp);
+            const std::string bytes = out.ToByteString();
+            add(0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        };
+        BitStream payload;
+        NetworkManager::WriteInstantiatePayload(payload, 0, FuzzPrefabGUID(), 255, Vector3f(1, 2, 3),
+                                                Quaternionf(0, 0, 0, 1),
+                                                {NetworkViewID::Allocated(100), NetworkViewID::Allocated(101)});
+        call(NetworkManager::kInstantiateCall, payload);
+        call(NetworkManager::kRequestViewIDBatchCall, BitStream());
+        BitStream destroy;
+        NetworkViewID::Allocated(100).Write(destroy);
+        call(NetworkManager::kDestroyCall, destroy);
+        written += WriteSeedFile(at + "/seed-manager-calls", seed) ? 1 : 0;
     }
     return written;
 }
@@ -405,6 +445,7 @@ void FuzzStatePacker(const uint8_t* data, size_t size)
         Fail("the reader's image differs from the writer's");
 }
 netkittest::RecordingPeer* s_FakeSender = nullptr;
+InstanceID s_Prefab = kInstanceIDNone;
 
 RakNet::RakPeerInterface* CreateFakeSender()
 {
@@ -423,8 +464,27 @@ void FuzzManager(const uint8_t* data, size_t size)
     if (manager == nullptr)
     {
         NetworkManager::SetPeerCreationForTests(&CreateFakeSender, &DestroyFakeSender);
-        manager = new NetworkManager(kMemBaseObject, ObjectCreationMode::CreateDefault);
+        manager = static_cast<NetworkManager*>(ClassRegistry::CreateObject(
+            CLASS_NetworkManager, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
         GetManagerContext().SetManager(ManagerContext::kNetworkManager, manager);
+        // The prefab calls may make: a root and a child, each with a view.
+        GameObject* root = static_cast<GameObject*>(ClassRegistry::CreateObject(
+            CLASS_GameObject, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        GameObject* child = static_cast<GameObject*>(ClassRegistry::CreateObject(
+            CLASS_GameObject, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault));
+        for (GameObject* go : {root, child})
+        {
+            go->AddComponentInternal(static_cast<Component*>(ClassRegistry::CreateObject(
+                CLASS_Transform, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault)));
+            go->AddComponentInternal(static_cast<Component*>(ClassRegistry::CreateObject(
+                CLASS_NetworkView, kInstanceIDNone, kMemBaseObject, ObjectCreationMode::CreateDefault)));
+        }
+        static_cast<Transform*>(child->GetTransform())->SetParent(static_cast<Transform*>(root->GetTransform()),
+                                                                   Transform::kLocalPositionStays);
+        root->SetActive(true);
+        s_Prefab = root->GetInstanceID();
+        manager->GetAssetToPrefabForWriting()[FuzzPrefabGUID()] = PPtr<GameObject>(root);
+        manager->AwakeFromLoad(0);
     }
     if (size < 1)
         return;
@@ -448,7 +508,9 @@ void FuzzManager(const uint8_t* data, size_t size)
         const uint8_t sender = data[at] % 3;
         const size_t length = std::min<size_t>((data[at + 1] << 8) | data[at + 2], size - at - 3);
         std::vector<uint8_t> bytes(data + at + 3, data + at + 3 + length);
-        if (!bytes.empty() && bytes[0] == kRequestClientInitMessage)
+        // The identifier may follow a time stamp.
+        const size_t idAt = !bytes.empty() && bytes[0] == RakNet::ID_TIMESTAMP ? 9 : 0;
+        if (idAt < bytes.size() && bytes[idAt] == kRequestClientInitMessage)
             ++registrations;
         s_FakeSender->Queue(bytes, senders[sender]);
         at += 3 + length;
@@ -465,8 +527,31 @@ void FuzzManager(const uint8_t* data, size_t size)
         for (size_t j = i + 1; j < players.size(); ++j)
             if (players[i].playerIndex == players[j].playerIndex || players[i].address == players[j].address)
                 Fail("two players share an index or an address");
-    if (!manager->IsClient() && manager->GetPlayerID() > 0)
+    // A server keeps index 0; a peer that never asked to join takes none (a
+    // client the server dropped keeps the index it was given).
+    if ((manager->IsServer() && manager->GetPlayerID() != 0) || (role == 2 && manager->GetPlayerID() != kNoPlayerIndex))
         Fail("a peer that is no client took a player index from a packet");
+    // A server keeps calls only from players it registered (who may have
+    // left since).
+    for (const BufferedRPC& kept : manager->GetRPCBuffer())
+        if (kept.sender < 1 || kept.sender > registrations)
+            Fail("a kept call names a sender that is not a player");
+    // The copies made by calls go, the prefab stays.
+    std::vector<InstanceID> copies;
+    for (NetworkViewLink* view : manager->GetAllViews())
+        if (GameObject* go = view->GetViewGameObject())
+        {
+            Transform* transform = static_cast<Transform*>(go->GetTransform());
+            while (transform != nullptr && transform->GetParent() != nullptr)
+                transform = transform->GetParent();
+            GameObject* top = transform != nullptr ? transform->GetGameObjectPtr() : go;
+            if (top->GetInstanceID() != s_Prefab &&
+                std::find(copies.begin(), copies.end(), top->GetInstanceID()) == copies.end())
+                copies.push_back(top->GetInstanceID());
+        }
+    for (InstanceID id : copies)
+        if (GameObject* go = static_cast<GameObject*>(Object::IDToPointer(id)))
+            DestroyGameObjectHierarchy(*go);
 }
 
 void RegisterManagerClasses()
@@ -474,10 +559,15 @@ void RegisterManagerClasses()
     EditorExtension::RegisterClass();
     Component::RegisterClass();
     GameObject::RegisterClass();
+    Transform::RegisterClass();
+    Behaviour::RegisterClass();
     GameManager::RegisterClass();
     GlobalGameManager::RegisterClass();
     NetworkManager::RegisterClass();
+    NetworkView::RegisterClass();
     ClassRegistry::BuildDerivedRanges();
+    GameObject::InitializeClass();
+    Behaviour::InitializeClass();
 }
 }  // namespace
 

@@ -1,0 +1,98 @@
+#pragma once
+
+// NetworkView (class 148, "NetworkView"): the component that makes a game
+// object take part in the multiplayer layer. It carries the object's view
+// ID, names the observed component whose state it synchronises (mode 0 off,
+// 1 reliable delta-compressed, any other unreliable), and keeps per player
+// scope index whether the player is in scope and has had its initial state.
+// While enabled it sits in the manager's synchronised or other view list.
+//
+// Serialised after the behaviour: "m_StateSynchronization" (int),
+// "m_Observed" (PPtr<Component>) and "m_ViewID" ("NetworkViewID": "m_ID",
+// "m_Type"; the level prefix is not stored). Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "Kits/Net/NetTypes.h"
+#include "Runtime/Core/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/GameObjects/Behaviour.h"
+#include "Runtime/Core/GameObjects/Component.h"
+#include "Runtime/Network/NetworkTypes.h"
+#include "Runtime/Serialize/SerializeMacros.h"
+
+
+class NetworkStatePacker;
+class Transform;
+
+class NetworkView : public Behaviour, public NetworkViewLink
+{
+    QUARN_DECLARE_OBJECT_CLASS(NetworkView, Behaviour, CLASS_NetworkView)
+    QUARN_DECLARE_OBJECT_SERIALIZE()
+public:
+    NetworkView(MemoryLabel label, ObjectCreationMode mode);
+    ~NetworkView() override;
+
+    static void RegisterClass();
+
+    // Observes the game object's transform when m_Observed is not a live
+    // component.
+    void Reset() override;
+    // Settles scene view IDs (a fresh one for an all-zero ID while the world
+    // is not playing; the current level prefix for one loaded from a file).
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // NetworkViewLink.
+    NetworkViewID GetViewID() const override { return m_ViewID; }
+    int32_t GetGroup() const override { return m_Group; }
+    RakNet::SystemAddress GetOwnerAddress() const override { return m_Owner; }
+    void SendState(const RakNet::SystemAddress& target, bool broadcast) override;
+    void SendStateToOthers() override { SendState(m_Owner, true); }
+    void ReceiveState(RakNet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID) override;
+    void SetScope(int32_t scopeIndex, bool inScope) override;
+    void SetInitialStateSent(int32_t scopeIndex, bool sent) override;
+    void ClearNetworkState() override;
+    GameObject* GetViewGameObject() const override { return GetGameObjectPtr(); }
+
+    // The ID, its owner (this peer when the ID is mine, on a server the
+    // owning player, else nobody) and the scope size (every known player in
+    // scope).
+    void SetViewID(const NetworkViewID& id);
+    // A scope index past the end counts as in scope (and grows the array).
+    bool IsInScope(int32_t scopeIndex);
+    bool GetInitialStateSent(int32_t scopeIndex) const;
+
+    Component* GetObserved() const;
+    void SetObserved(Component* observed) { m_Observed = observed; }
+    int32_t GetStateSynchronization() const { return m_StateSynchronization; }
+    void SetStateSynchronization(int32_t mode);
+    void SetGroup(int32_t group) { m_Group = group; }
+    bool HasReceivedInitialState() const { return m_HasReceivedInitialState; }
+
+    // Packs the observed component's state (27, time, identifier, view ID,
+    // values); the packer's changed flag.
+    bool Pack(RakNet::BitStream& stream, uint8_t messageID, const dynamic_array<uint8_t>* previous,
+              dynamic_array<uint8_t>* newState);
+
+private:
+    bool Serialize(NetworkStatePacker& packer, const NetworkMessageInfo& info, bool sending);
+
+    NetworkViewID m_ViewID;
+    PPtr<Component> m_Observed;
+    RakNet::SystemAddress m_Owner;
+    int32_t m_Group;
+    int32_t m_StateSynchronization;
+    dynamic_array<uint8_t> m_LastPackState;
+    dynamic_array<uint8_t> m_LastUnpackState;
+    std::vector<bool> m_InitialStateSent;
+    std::vector<bool> m_Scope;
+    bool m_HasReceivedInitialState;
+};
+
+// Calls "OnNetworkInstantiate" with the message information on every script
+// of the game object that defines it; a script whose class is missing is
+// logged.
+void CallNetworkInstantiate(GameObject& gameObject, const NetworkMessageInfo& info);
