@@ -512,7 +512,16 @@ TEST_F(Network_CallsOverLoopback, InstantiationIsRelayedAndKept)
     std::optional<netkittest::Arrival> relayed = CallAt(pump, second.get());
     ASSERT_TRUE(relayed);
     EXPECT_EQ(CallName(relayed->data), NetworkManager::kInstantiateCall);
-    EXPECT_EQ(relayed->data, CallPacket(NetworkManager::kInstantiateCall, payload, stamp)) << "the caller's time and bits";
+    // The caller's bits, and its time as the kit carries it across peers
+    // (each side's clock offset moves it by a millisecond or so).
+    const std::vector<uint8_t> expected = CallPacket(NetworkManager::kInstantiateCall, payload, stamp);
+    ASSERT_EQ(relayed->data.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin() + 9, expected.end(), relayed->data.begin() + 9));
+    RakNet::BitStream stamped(relayed->data.data(), relayed->data.size(), false);
+    stamped.IgnoreBits(8);
+    uint64_t carried = 0;
+    ASSERT_TRUE(stamped.Read(carried));
+    EXPECT_NEAR(static_cast<double>(carried), static_cast<double>(stamp), 50.0);
     NetworkView* made = static_cast<NetworkView*>(m_Manager->FindNetworkView(NetworkViewID::Allocated(100)));
     ASSERT_NE(made, nullptr);
     TrackClone(made->GetGameObjectPtr());
