@@ -193,6 +193,24 @@ void AddRecyclingPoolClasses(mr::AssemblyBuilder& assembly)
 // The list recycler of element type T with its pool; the list class of T
 // itself is registered where T is (the engine's API registers those of its
 // value types).
+// A list from the recycler for one scope, given back when the scope ends
+// (also when a callee raises). C++ callers only.
+template<class T>
+class ScopedList
+{
+public:
+    ScopedList() : list(ListRecycler<T>::Take()) {}
+    ~ScopedList() { ListRecycler<T>::Give(list); }
+    ScopedList(const ScopedList&) = delete;
+    ScopedList& operator=(const ScopedList&) = delete;
+
+    System::Collections::Generic::List<T>* operator->() const { return list; }
+    int32_t Count() const { return list->size; }
+    T At(int32_t index) const { return list->items->Data()[index]; }
+
+    System::Collections::Generic::List<T>* list;
+};
+
 template<class T>
 void AddListRecyclerClasses(mr::AssemblyBuilder& assembly)
 {

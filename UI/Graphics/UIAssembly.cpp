@@ -15,10 +15,14 @@
 #include "UI/Graphics/CanvasGraphic.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
 #include "UI/Graphics/IndexedUniqueList.h"
+#include "UI/Graphics/Mask.h"
+#include "UI/Graphics/MaskableCanvasGraphic.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/PropertyAssign.h"
 #include "UI/Graphics/RecyclingPool.h"
 #include "UI/Graphics/RectClipperRegistry.h"
+#include "UI/Graphics/RectMask2D.h"
+#include "UI/Graphics/StencilMaterialCache.h"
 #include "UI/Graphics/TweenDriver.h"
 #include "UI/Graphics/VertexHelper.h"
 
@@ -55,6 +59,12 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddVertexHelperClasses(assembly);
     AddCanvasGraphicClasses(assembly);
     AddMeshEffectClasses(assembly);
+    // Masking and clipping: the stencil material cache, masks, rect masks,
+    // the maskable graphic base.
+    AddStencilMaterialClasses(assembly);
+    AddRectMaskClasses(assembly);
+    AddMaskClasses(assembly);
+    AddMaskableGraphicClasses(assembly);
     // The event system (UI/EventSystem).
     AddUIComponentClasses(assembly);
     AddEventRecordClasses(assembly);

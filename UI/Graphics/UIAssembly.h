@@ -11,6 +11,10 @@
 //   VertexHelper.h         the mesh builder of the graphics
 //   CanvasGraphic.h        the drawable graphic base and the graphic directory
 //   MeshEffects.h          the shadow, outline and position-as-UV1 effects
+//   StencilMaterialCache.h the shared stencil variants of materials
+//   Mask.h                 stencil masks and the masking hierarchy walks
+//   RectMask2D.h           rectangular clipping and the canvas rect mapper
+//   MaskableCanvasGraphic.h the graphic base that masks and rect masks act on
 //   LayoutRebuildRequest.h what the graphics ask of the layout rebuild
 //
 // and its event system (UI/EventSystem):

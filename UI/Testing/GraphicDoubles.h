@@ -5,6 +5,8 @@
 //                      with extraVertices set it appends that many more
 //                      vertices (for the vertex limit). It keeps the legacy
 //                      mesh path of the base unless a test switches it.
+//   TestMaskable       a MaskableCanvasGraphic subclass drawing the default
+//                      quad on the builder path; counts its populations.
 //   LocationFilter     a script component implementing
 //                      IRaycastLocationFilter: each question adds its
 //                      object's name to GraphicJournal() and answers
@@ -29,6 +31,7 @@
 
 #include "ScriptingAPI/ManagedCanvas.h"
 #include "UI/Graphics/CanvasGraphic.h"
+#include "UI/Graphics/MaskableCanvasGraphic.h"
 #include "UI/Testing/UIHarness.h"
 
 namespace uitest
@@ -38,6 +41,11 @@ struct TestGraphic : QuarnEngine::UI::CanvasGraphic
     int32_t populateCount;
     int32_t applyCount;
     int32_t extraVertices;
+};
+
+struct TestMaskable : QuarnEngine::UI::MaskableCanvasGraphic
+{
+    int32_t populateCount;
 };
 
 struct LocationFilter : QuarnEngine::MonoBehaviour
@@ -61,10 +69,15 @@ QuarnEngine::Canvas* MakeGraphicCanvas(UIWorld& world, const char* name, QuarnEn
 TestGraphic* MakeGraphic(UIWorld& world, const char* name, QuarnEngine::GameObject* parent,
                          QuarnEngine::Vector2 size = QuarnEngine::Vector2(100.0f, 100.0f));
 
+// The same with a TestMaskable.
+TestMaskable* MakeMaskable(UIWorld& world, const char* name, QuarnEngine::GameObject* parent,
+                           QuarnEngine::Vector2 size = QuarnEngine::Vector2(100.0f, 100.0f));
+
 void AddGraphicDoubleClasses(mr::AssemblyBuilder& assembly);
 }  // namespace uitest
 
 QUARN_DECLARE_MANAGED_TYPE(uitest::TestGraphic);
+QUARN_DECLARE_MANAGED_TYPE(uitest::TestMaskable);
 QUARN_DECLARE_MANAGED_TYPE(uitest::LocationFilter);
 QUARN_DECLARE_MANAGED_TYPE(uitest::MaterialModifier);
 QUARN_DECLARE_MANAGED_TYPE(uitest::MeshRecorder);

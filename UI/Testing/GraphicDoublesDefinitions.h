@@ -53,6 +53,24 @@ const CanvasGraphicVTable kTestGraphicTable = [] {
     return table;
 }();
 
+void TestMaskableConstruct(ManagedObject* self)
+{
+    QuarnEngine::UI::MaskableCanvasGraphic::Construct(self);
+    static_cast<CanvasGraphic*>(self)->SetUsesLegacyMeshPath(::Bool::From(false));
+}
+
+void CountedMaskablePopulate(CanvasGraphic* self, VertexHelper* builder)
+{
+    ++static_cast<TestMaskable*>(self)->populateCount;
+    CanvasGraphic::OnPopulateMeshBase(self, builder);
+}
+
+const QuarnEngine::UI::MaskableCanvasGraphicVTable kTestMaskableTable = [] {
+    QuarnEngine::UI::MaskableCanvasGraphicVTable table = QuarnEngine::UI::MaskableCanvasGraphic::MakeTable();
+    table.OnPopulateMesh = &CountedMaskablePopulate;
+    return table;
+}();
+
 ::Bool AskFilter(ManagedObject* self, QuarnEngine::Vector2, QuarnEngine::Camera*)
 {
     LocationFilter* filter = static_cast<LocationFilter*>(self);
@@ -110,9 +128,19 @@ TestGraphic* MakeGraphic(UIWorld& world, const char* name, QuarnEngine::GameObje
     return object->AddComponent<TestGraphic>();
 }
 
+TestMaskable* MakeMaskable(UIWorld& world, const char* name, QuarnEngine::GameObject* parent, QuarnEngine::Vector2 size)
+{
+    QuarnEngine::GameObject* object = world.MakeObject(name, parent);
+    QuarnEngine::RectTransform* rect = object->AddComponent<QuarnEngine::RectTransform>();
+    rect->set_sizeDelta(size);
+    object->AddComponent<QuarnEngine::CanvasRenderer>();
+    return object->AddComponent<TestMaskable>();
+}
+
 void AddGraphicDoubleClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<TestGraphic>();
+    assembly.Add<TestMaskable>();
     assembly.Add<LocationFilter>();
     assembly.Add<MaterialModifier>();
     assembly.Add<MeshRecorder>();
@@ -127,6 +155,14 @@ QUARN_DEFINE_MANAGED_TYPE(uitest::TestGraphic)
     builder.Constructor(&uitest::TestGraphicConstruct);
     builder.Field("populateCount", &G::populateCount).Field("applyCount", &G::applyCount);
     builder.Field("extraVertices", &G::extraVertices);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(uitest::TestMaskable)
+{
+    builder.Name("ManagedUITests", "TestMaskable").Base<QuarnEngine::UI::MaskableCanvasGraphic>().Attributes(kTypeAttrPublic);
+    builder.VTable(&uitest::kTestMaskableTable);
+    builder.Constructor(&uitest::TestMaskableConstruct);
+    builder.Field("populateCount", &uitest::TestMaskable::populateCount);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(uitest::LocationFilter)

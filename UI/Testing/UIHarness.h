@@ -47,7 +47,8 @@ namespace uitest
 {
 extern const char* const kUITestAssemblyName; // "ManagedUITests.dll"
 
-// Adds the test program's own classes to its assembly; call before
+// Adds the test program's own classes to its assembly (a function added
+// twice counts once); call before
 // StartUIPlayer.
 void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly));
 

@@ -179,12 +179,13 @@ bool MakeUIManagers()
     return true;
 }
 
-// The built-in UI shaders in the script mapper, where the canvas's default
+// The built-in UI shaders (and a plain one without stencil properties) in
+// the script mapper, where the canvas's default
 // materials find them.
 std::string LoadUIShaders()
 {
     auto* mapper = static_cast<ScriptMapper*>(GetManagerContext().GetManager(ManagerContext::kScriptMapper));
-    for (const char* name : {"UI/Default", "UI/DefaultETC1"})
+    for (const char* name : {"UI/Default", "UI/DefaultETC1", "Hidden/Internal-Colored"})
     {
         ShaderAssetDesc desc;
         if (mapper == nullptr || !MakeBuiltinShader(name, desc))
@@ -312,6 +313,10 @@ public:
 
 void AddUITestClasses(void (*add)(mr::AssemblyBuilder& assembly))
 {
+    // Several test files of a program may add the same doubles.
+    for (auto* added : ClassAdders())
+        if (added == add)
+            return;
     ClassAdders().push_back(add);
 }
 
