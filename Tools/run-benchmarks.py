@@ -315,6 +315,11 @@ PAIRS = [
     # into the work mesh and each renderer's mesh), against the same colours
     # given to their canvas renderers with CanvasRenderer.SetColor.
     ("ManagedUIBenchmarks", "BM_CanvasGraphic_ColourThroughTheRebuild", "BM_CanvasGraphic_RendererSetColorDirectly", 400.0, "time"),
+    # One rect mask's clipping pass over 500 graphics standing still (each
+    # cull test returns on the renderer's no-movement flag) against the same
+    # pass after they all moved (each rect brought into the root canvas and
+    # tested against the clip rectangle).
+    ("ManagedUIBenchmarks", "BM_RectMask_ClippingPassOverStillGraphics", "BM_RectMask_ClippingPassAfterEveryGraphicMoved", 0.4, "time"),
     # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
     # activity and components asked on the way, pooled lists) against the same walk as a plain
     # loop of the same transform, activity, component, class and interface calls into one kept

@@ -1314,9 +1314,10 @@ PY
     # its default quad, with a shadow beside it) is rebuilt in stage 3 of
     # the canvas step and hands its mesh, material and colour to its canvas
     # renderer.
-    count "SampleOverlay: event system current True" 1
+    count "SampleOverlay: event system current True" 2
     count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
-    count "SampleOverlay: rebuilt in stage 3" 1
+    count "SampleOverlay: SampleClippedPanel draws a 24 x 24 quad with the material Default UI Material" 1
+    count "SampleOverlay: rebuilt in stage 3" 2
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,
@@ -1351,6 +1352,12 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,80,47,127=51,153,255~6@24-24,24-24" \
       20,108=51,153,255 33,108=128,0,0 20,121=128,0,0 34,108=255,0,0 20,122=255,0,0 40,108=255,0,0 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay quad and its shadow"
+    # The second overlay quad, yellow, 24 pixels square centred 60 pixels
+    # from the left edge, under a rect mask half its width: its middle 12
+    # columns show, level 102's red where it is clipped on either side.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:48,80,75,127=255,217,51~6@12-12,24-24" \
+      60,108=255,217,51 55,108=255,217,51 65,108=255,217,51 51,108=255,0,0 69,108=255,0,0 \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the clipped overlay quad"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

@@ -48,6 +48,7 @@
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Graphics/CanvasGraphic.h"
+#include "UI/Graphics/MaskableCanvasGraphic.h"
 
 extern const char* const kSampleGameAssemblyFileName; // "SampleGame.dll"
 
@@ -378,17 +379,18 @@ struct SampleUiElement : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(SampleUiElement);
 void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 
-// The level scene's overlay graphic (SampleOverlay.cpp), a graphic of the
-// UI layer on the overlay canvas's child "SampleOverlayPanel": at start it
-// prints whether the level scene's event system is current ("SampleOverlay:
-// event system current True") and what it draws ("SampleOverlay:
+// The level scene's overlay graphics (SampleOverlay.cpp), maskable graphics
+// of the UI layer on the overlay canvas's child "SampleOverlayPanel" and on
+// "SampleClippedPanel" under the overlay's rect mask: at start each prints
+// whether the level scene's event system is current ("SampleOverlay: event
+// system current True") and what it draws ("SampleOverlay:
 // SampleOverlayPanel draws a 24 x 24 quad with the material Default UI
-// Material"); it draws the graphic base's default quad in its stored light
-// blue (0.2, 0.6, 1), with the shadow of offset (2, -2) that sits beside it,
-// and prints "SampleOverlay: rebuilt in stage 3" after its first geometry
-// rebuild.
+// Material"); each draws the graphic base's default quad in its stored
+// colour (the panel light blue (0.2, 0.6, 1), with the shadow of offset
+// (2, -2) that sits beside it), and prints "SampleOverlay: rebuilt in stage
+// 3" after its first geometry rebuild.
 extern const char* const kSampleOverlayGraphicClassName;  // "SampleOverlayGraphic"
-struct SampleOverlayGraphic : QuarnEngine::UI::CanvasGraphic
+struct SampleOverlayGraphic : QuarnEngine::UI::MaskableCanvasGraphic
 {
     Bool reportedRebuild;
 };

@@ -1,8 +1,10 @@
-// The level scene's overlay graphic: a graphic of the UI layer on
-// "SampleOverlayPanel" under the overlay canvas "SampleOverlay". It draws the
-// graphic base's default quad over its rectangle in its stored colour with
-// the default UI material; the UI layer's rebuild queue rebuilds it in the
-// canvas step, and the shadow beside it on the same object adds its copy.
+// The level scene's overlay graphics: maskable graphics of the UI layer on
+// "SampleOverlayPanel" and "SampleClippedPanel" under the overlay canvas
+// "SampleOverlay". Each draws the graphic base's default quad over its
+// rectangle in its stored colour with the default UI material; the UI
+// layer's rebuild queue rebuilds it in the canvas step, the shadow beside the
+// panel on its object adds its copy, and the rect mask above the clipped
+// panel clips it.
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
@@ -44,8 +46,8 @@ void OverlayRebuild(qe::UI::CanvasGraphic* self, qe::UI::RebuildStage stage)
     }
 }
 
-const qe::UI::CanvasGraphicVTable kSampleOverlayGraphicTable = [] {
-    qe::UI::CanvasGraphicVTable table = qe::UI::kCanvasGraphicTable;
+const qe::UI::MaskableCanvasGraphicVTable kSampleOverlayGraphicTable = [] {
+    qe::UI::MaskableCanvasGraphicVTable table = qe::UI::MaskableCanvasGraphic::MakeTable();
     table.Start = &OverlayStart;
     table.RunRebuildStage = &OverlayRebuild;
     return table;
@@ -54,9 +56,9 @@ const qe::UI::CanvasGraphicVTable kSampleOverlayGraphicTable = [] {
 
 QUARN_DEFINE_MANAGED_TYPE(SampleOverlayGraphic)
 {
-    builder.Name("", kSampleOverlayGraphicClassName).Base<qe::UI::CanvasGraphic>().Attributes(kTypeAttrPublic);
+    builder.Name("", kSampleOverlayGraphicClassName).Base<qe::UI::MaskableCanvasGraphic>().Attributes(kTypeAttrPublic);
     builder.VTable(&kSampleOverlayGraphicTable);
-    builder.Constructor(&qe::UI::CanvasGraphic::Construct);
+    builder.Constructor(&qe::UI::MaskableCanvasGraphic::Construct);
     builder.Field("reportedRebuild", &SampleOverlayGraphic::reportedRebuild);
 }
 

@@ -98,6 +98,18 @@ std::string UIFragment(const char* alphaSource)
            "FRAG_COLOR = color;\n";
 }
 
+// The alpha-clip variant of a UI fragment body: fragments whose alpha ends
+// below 0.001 are discarded (so a mask's transparent parts write no
+// stencil).
+const char* const kUIAlphaClipKeyword = "QUARN_UI_ALPHACLIP";
+std::string WithAlphaClip(const std::string& fragmentBody)
+{
+    std::string body = fragmentBody;
+    const std::string write = "FRAG_COLOR = color;\n";
+    body.insert(body.rfind(write), "if (color.a < 0.001) discard;\n");
+    return body;
+}
+
 const char* const kUIFragmentUniforms =
     "uniform lowp vec4 _TextureSampleAdd;\nuniform highp vec4 _ClipRect;\nuniform mediump float _UseClipRect;\n";
 
@@ -166,6 +178,8 @@ std::vector<ShaderSource> MakeSources()
         s.passes.push_back(TexturedPass(kUIState, "uniform lowp vec4 _Color;\n", "a_color * _Color",
                                         kUIFragmentUniforms, UIFragment(""), true));
         s.passes.back().state = std::string("      Name \"Default\"\n") + kUIState;
+        s.passes.back().keyword = kUIAlphaClipKeyword;
+        s.passes.back().keywordFragmentBody = WithAlphaClip(s.passes.back().fragmentBody);
         sources.push_back(s);
     }
     {
@@ -184,6 +198,8 @@ std::vector<ShaderSource> MakeSources()
             "highp vec2 inside = step(_ClipRect.xy, v_position.xy) * step(v_position.xy, _ClipRect.zw);\n"
             "color.a *= mix(1.0, inside.x * inside.y, _UseClipRect);\n"
             "FRAG_COLOR = color;\n";
+        pass.keyword = kUIAlphaClipKeyword;
+        pass.keywordFragmentBody = WithAlphaClip(pass.fragmentBody);
         sources.push_back(s);
     }
     // A plain lit-less standard material: albedo texture times _Color.
@@ -292,7 +308,14 @@ std::vector<std::string> GetBuiltinShaderPrograms(const std::string& name, bool 
     if (const ShaderSource* source = FindSource(name))
     {
         for (const PassSource& pass : source->passes)
+        {
             programs.push_back(MakeGlslProgram(pass, es3));
+            if (pass.keyword.empty())
+                continue;
+            PassSource variant = pass;
+            variant.fragmentBody = pass.keywordFragmentBody;
+            programs.push_back(MakeGlslProgram(variant, es3));
+        }
     }
     return programs;
 }

@@ -35,7 +35,8 @@ const std::vector<BuiltinShaderInfo>& GetBuiltinShaders();
 // The asset of the shader with that shader name or file name; false when
 // there is none.
 bool MakeBuiltinShader(const std::string& name, ShaderAssetDesc& out);
-// The GLSL text of every program entry of a shader (index order), for tests
+// The GLSL text of every program of a shader's passes (a pass's keyword
+// variant after its program), for tests
 // that compile them.
 std::vector<std::string> GetBuiltinShaderPrograms(const std::string& name, bool es3);
 

@@ -13,11 +13,18 @@ enum : int32_t
 
 bool Names(const std::string& body, const char* attribute) { return body.find(attribute) != std::string::npos; }
 
-std::string ProgramBlock(const char* kind, int firstEntry)
+std::string SubPrograms(int firstEntry)
 {
-    return std::string("    Program \"") + kind + "\" {\n" + "      SubProgram \"gles \" { GpuProgramIndex " +
-           std::to_string(firstEntry) + " }\n" + "      SubProgram \"gles3 \" { GpuProgramIndex " +
-           std::to_string(firstEntry + 1) + " }\n    }\n";
+    return "      SubProgram \"gles \" { GpuProgramIndex " + std::to_string(firstEntry) + " }\n" +
+           "      SubProgram \"gles3 \" { GpuProgramIndex " + std::to_string(firstEntry + 1) + " }\n";
+}
+
+// The program's variants: the plain one and, when keywordEntry is not -1,
+// the keyword's (its records carry the keyword).
+std::string ProgramBlock(const char* kind, int firstEntry, int keywordEntry)
+{
+    return std::string("    Program \"") + kind + "\" {\n" + SubPrograms(firstEntry) +
+           (keywordEntry >= 0 ? SubPrograms(keywordEntry) : std::string()) + "    }\n";
 }
 }  // namespace
 
@@ -85,11 +92,22 @@ std::string MakeGlslShaderText(const GlslShaderSource& source)
     for (const GlslPassSource& pass : source.passes)
     {
         text += "    Pass {\n" + pass.state;
-        text += ProgramBlock("vp", entry);
-        if (!pass.separateFragmentBody.empty())
-            entry += 2;
-        text += ProgramBlock("fp", entry);
+        const int vertex = entry;
         entry += 2;
+        int fragment = vertex;
+        if (!pass.separateFragmentBody.empty())
+        {
+            fragment = entry;
+            entry += 2;
+        }
+        int variant = -1;
+        if (!pass.keyword.empty())
+        {
+            variant = entry;
+            entry += 2;
+        }
+        text += ProgramBlock("vp", vertex, variant);
+        text += ProgramBlock("fp", fragment, variant);
         text += "    }\n";
     }
     text += "  }\n  Fallback Off\n}\n";
@@ -121,6 +139,19 @@ ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::s
                 desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
                 out.entries.push_back(WriteBinarySubProgram(desc));
             }
+        }
+        if (pass.keyword.empty())
+            continue;
+        GlslPassSource variant = pass;
+        variant.fragmentBody = pass.keywordFragmentBody;
+        for (int level = 0; level < 2; ++level)
+        {
+            BinarySubProgramDesc desc;
+            desc.programType = level == 0 ? kProgramTypeES2 : kProgramTypeES3;
+            desc.keywords.push_back(pass.keyword);
+            desc.code = MakeGlslProgram(variant, level == 1);
+            desc.constantBuffers.push_back(BinarySubProgramDesc::ConstantBuffer{});
+            out.entries.push_back(WriteBinarySubProgram(desc));
         }
     }
     return out;

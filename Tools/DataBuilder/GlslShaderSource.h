@@ -37,6 +37,11 @@ struct GlslPassSource
     // When set, the "fp" program names entries of its own: the same program
     // with this fragment body in place of fragmentBody.
     std::string separateFragmentBody;
+    // When set (a pass without a separate fragment program), both programs
+    // name a second variant compiled for this keyword: the same program with
+    // keywordFragmentBody as its fragment body.
+    std::string keyword;
+    std::string keywordFragmentBody;
 };
 
 struct GlslShaderSource
@@ -52,5 +57,6 @@ std::string MakeGlslProgram(const GlslPassSource& pass, bool es3);
 // The shader text: properties, one subshader of the passes, programs by index.
 std::string MakeGlslShaderText(const GlslShaderSource& source);
 // The asset: the text and two blob entries per pass (ES 2, then ES 3), two
-// more for a separate fragment program.
+// more for a separate fragment program, two more for a keyword variant (the
+// keyword in their records).
 ShaderAssetDesc MakeGlslShaderAsset(const GlslShaderSource& source, const std::string& assetName);

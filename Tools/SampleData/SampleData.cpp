@@ -2607,13 +2607,66 @@ void AddObjectWithScripts(SceneBuilder& scene, GameObject& object,
     }
 }
 
-// The level scene's overlay canvas "SampleOverlay" (sorting order 5) with one
-// graphic on its child "SampleOverlayPanel", a 24 x 24 rectangle whose
-// centre stands 20 pixels right of and above the canvas's lower-left corner,
-// away from the hero in the middle of the level scene's view: the sample's
+// The level scene's overlay canvas "SampleOverlay" (sorting order 5) with
+// two graphics away from the hero in the middle of the level scene's view.
+// On its child "SampleOverlayPanel", a 24 x 24 rectangle whose centre stands
+// 20 pixels right of and above the canvas's lower-left corner: the sample's
 // SampleOverlayGraphic (SampleGame.dll) in light blue (0.2, 0.6, 1), and a
 // Shadow of the UI layer of offset (2, -2) in its default half-transparent
-// black.
+// black. On its child "SampleOverlayClip", a RectMask2D of 12 x 24 centred 60
+// pixels right of and 20 above that corner, holding "SampleClippedPanel", a
+// yellow (1, 0.85, 0.2) SampleOverlayGraphic of 24 x 24 on the same centre:
+// only its middle half shows.
+// The overlay's rect mask and the graphic it clips (AddSampleOverlay), made
+// under the overlay before the overlay is written (its transform lists its
+// children) and written after it.
+struct SampleClippedPanel
+{
+    GameObject* clip = nullptr;
+    GameObject* panel = nullptr;
+    MonoBehaviour* mask = nullptr;
+    MonoBehaviour* graphic = nullptr;
+    int16_t maskType = -1;
+    int16_t graphicType = -1;
+};
+
+bool MakeSampleClippedPanel(SceneBuilder& scene, GameObject& overlay, SampleClippedPanel& out)
+{
+    out.clip = CreateGameObject("SampleOverlayClip", "RectTransform", nullptr);
+    out.panel = CreateGameObject("SampleClippedPanel", "RectTransform", "CanvasRenderer", nullptr);
+    if (out.clip == nullptr || out.panel == nullptr)
+        return false;
+    RectTransform* clipRect = out.clip->QueryComponent<RectTransform>();
+    RectTransform* panelRect = out.panel->QueryComponent<RectTransform>();
+    clipRect->SetParent(overlay.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    clipRect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    clipRect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    clipRect->SetSizeDelta(Vector2f(12.0f, 24.0f));
+    clipRect->SetAnchoredPosition(Vector2f(60.0f, 20.0f));
+    panelRect->SetSizeDelta(Vector2f(24.0f, 24.0f));
+    // The clip's script before its child (adding a script component
+    // re-creates the object's active state).
+    out.mask = AddScriptComponent(scene, *out.clip, "RectMask2D", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName,
+                                  out.maskType);
+    panelRect->SetParent(clipRect, Transform::kLocalPositionStays);
+    out.graphic = AddScriptComponent(scene, *out.panel, kSampleOverlayGraphicClassName, "", kSampleGameAssemblyFileName,
+                                     out.graphicType);
+    auto* graphicInstance = out.graphic != nullptr ? static_cast<SampleOverlayGraphic*>(out.graphic->GetInstance()) : nullptr;
+    if (out.mask == nullptr || graphicInstance == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay's clipped panel has no managed instances\n");
+        return false;
+    }
+    graphicInstance->baseColour = QuarnEngine::Color(1.0f, 0.85f, 0.2f, 1.0f);
+    return true;
+}
+
+void AddSampleClippedPanel(SceneBuilder& scene, const SampleClippedPanel& made)
+{
+    AddObjectWithScripts(scene, *made.clip, {{made.mask, made.maskType}});
+    AddObjectWithScripts(scene, *made.panel, {{made.graphic, made.graphicType}});
+}
+
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -2646,8 +2699,12 @@ bool AddSampleOverlay(SceneBuilder& scene)
     }
     graphicInstance->baseColour = QuarnEngine::Color(0.2f, 0.6f, 1.0f, 1.0f);
     shadowInstance->shadowOffset = QuarnEngine::Vector2(2.0f, -2.0f);
+    SampleClippedPanel clipped;
+    if (!MakeSampleClippedPanel(scene, *overlay, clipped))
+        return false;
     scene.AddSceneGameObject(*overlay);
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
+    AddSampleClippedPanel(scene, clipped);
     return true;
 }
 

@@ -492,3 +492,158 @@ TEST_F(UI_Masking, RectMasksResendOnlyChangesUntilATargetComesOrGoes)
     RectMask2D* looseMask = loose->AddComponent<RectMask2D>();
     EXPECT_EQ(looseMask->GetClipRectInCanvas(), qe::Rect(0.0f, 0.0f, 0.0f, 0.0f));
 }
+
+TEST_F(UI_Masking, ARectMaskWithoutARectTransformIsLoggedAndTheOthersStillClip)
+{
+    // A rect mask on an object with a plain transform raises in its pass;
+    // the pass logs it with the mask's object and runs the other masks, and
+    // the graphic rebuilds follow.
+    qe::GameObject* broken = m_World->MakeObject("Broken", Of(canvas));
+    broken->AddComponent<RectMask2D>();
+    TestMaskable* holder = Graphic("Holder");
+    RectMask2D* mask = Of(holder)->AddComponent<RectMask2D>();
+    TestMaskable* inside = Graphic("Inside", Of(holder), qe::Vector2(40.0f, 40.0f));
+    m_World->Frames(1);
+    ASSERT_FALSE(uitest::LoggedExceptions().empty());
+    EXPECT_EQ(uitest::LoggedExceptions()[0].rfind("NullReferenceException", 0), 0u) << uitest::LoggedExceptions()[0];
+    EXPECT_EQ(uitest::LoggedExceptionContexts()[0], "Broken");
+    EXPECT_EQ(inside->clipParent, mask);
+    EXPECT_TRUE(NativeRenderer(inside)->IsClipping());
+    EXPECT_EQ(inside->populateCount, 1);
+}
+
+// On the OpenGL ES device (llvmpipe, 64 x 64, an 8-bit stencil) over a
+// camera's white: what masks and rect masks let through. Image coordinates
+// from the top left; the canvas's centre is the display's.
+namespace
+{
+struct Probe
+{
+    int x, y;
+    uint8_t r, g, b;
+    const char* what;
+};
+
+class UI_MaskingGLES : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Added);
+        const std::string& graphics = uitest::StartUIGraphics();
+        if (!graphics.empty())
+            GTEST_SKIP() << graphics;
+        world = std::make_unique<UIWorld>(true);
+        world->UseDisplaySizedScreen();
+        qe::Camera* camera = world->MakeCamera("Camera", 0.0f);
+        auto* nativeCamera = static_cast<::Camera*>(ManagedObjectGetNative(camera));
+        nativeCamera->SetClearFlags(::Camera::kClearSolidColor);
+        nativeCamera->SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+        canvas = uitest::MakeGraphicCanvas(*world, "Canvas");
+    }
+    void TearDown() override { world.reset(); }
+
+    TestMaskable* Quad(const char* name, qe::GameObject* parent, float size, qe::Vector2 at, qe::Color colour)
+    {
+        TestMaskable* graphic = uitest::MakeMaskable(*world, name, parent, qe::Vector2(size, size));
+        graphic->GetRectTransform()->set_anchoredPosition(at);
+        graphic->SetColour(colour);
+        return graphic;
+    }
+    void Expect(const std::vector<Probe>& probes, const char* scene)
+    {
+        for (const Probe& probe : probes)
+        {
+            uint8_t rgba[4] = {};
+            ASSERT_TRUE(world->FramePixel(probe.x, probe.y, rgba));
+            EXPECT_NEAR(rgba[0], probe.r, 2) << scene << ": " << probe.what;
+            EXPECT_NEAR(rgba[1], probe.g, 2) << scene << ": " << probe.what;
+            EXPECT_NEAR(rgba[2], probe.b, 2) << scene << ": " << probe.what;
+        }
+    }
+
+    std::unique_ptr<UIWorld> world;
+    qe::Canvas* canvas = nullptr;
+    const qe::Color red{1.0f, 0.0f, 0.0f, 1.0f};
+    const qe::Color green{0.0f, 1.0f, 0.0f, 1.0f};
+    const qe::Color blue{0.0f, 0.0f, 1.0f, 1.0f};
+};
+}  // namespace
+
+TEST_F(UI_MaskingGLES, AMaskShowsItsChildOnlyInsideItself)
+{
+    // A red mask of 20 x 20 (x and y 22..41) with a green child of 40 x 40.
+    TestMaskable* mask = Quad("Mask", canvas->get_gameObject(), 20.0f, qe::Vector2(0.0f, 0.0f), red);
+    Mask* component = mask->get_gameObject()->AddComponent<Mask>();
+    Quad("Child", mask->get_gameObject(), 40.0f, qe::Vector2(0.0f, 0.0f), green);
+    world->Frames(3);
+    Expect({{32, 32, 0, 255, 0, "the child inside the mask"},
+            {24, 24, 0, 255, 0, "the child near the mask's corner"},
+            {16, 32, 255, 255, 255, "the child's part left of the mask"},
+            {32, 46, 255, 255, 255, "the child's part below the mask"},
+            {4, 4, 255, 255, 255, "the corner"}},
+           "mask and child");
+
+    // A smaller child leaves a ring of the mask's own colour, which goes
+    // when the mask graphic is not shown.
+    world->DestroyNow(mask->get_transform()->GetChild(0)->get_gameObject());
+    Quad("Small", mask->get_gameObject(), 8.0f, qe::Vector2(0.0f, 0.0f), green);
+    world->Frames(2);
+    Expect({{32, 32, 0, 255, 0, "the small child"}, {24, 32, 255, 0, 0, "the mask's ring"}}, "mask shown");
+    component->SetShowMaskGraphic(::Bool::From(false));
+    world->Frames(2);
+    Expect({{32, 32, 0, 255, 0, "the small child"}, {24, 32, 255, 255, 255, "the ring, not shown"}}, "mask hidden");
+}
+
+TEST_F(UI_MaskingGLES, NestedOffsetMasksShowOnlyTheirIntersection)
+{
+    // Mask A of 24 x 24 moved 6 left and 6 down (image x 14..37, y 26..49),
+    // mask B of 24 x 24 inside it moved 12 right and 12 up (image x 26..49,
+    // y 14..37): they meet at x and y 26..37. A blue child of 60 x 60 in B.
+    TestMaskable* a = Quad("A", canvas->get_gameObject(), 24.0f, qe::Vector2(-6.0f, -6.0f), red);
+    a->get_gameObject()->AddComponent<Mask>()->SetShowMaskGraphic(::Bool::From(false));
+    TestMaskable* b = Quad("B", a->get_gameObject(), 24.0f, qe::Vector2(12.0f, 12.0f), red);
+    b->get_gameObject()->AddComponent<Mask>()->SetShowMaskGraphic(::Bool::From(false));
+    Quad("Content", b->get_gameObject(), 60.0f, qe::Vector2(0.0f, 0.0f), blue);
+    world->Frames(3);
+    Expect({{32, 32, 0, 0, 255, "the intersection"},
+            {20, 44, 255, 255, 255, "inside A only"},
+            {44, 20, 255, 255, 255, "inside B only"},
+            {8, 8, 255, 255, 255, "outside both"}},
+           "nested masks");
+}
+
+TEST_F(UI_MaskingGLES, ARectMaskClipsAtItsEdgeAndCullsWhatLiesOutside)
+{
+    // A rect mask of 20 x 20 (x and y 22..41) holding a green quad of 20 x 20
+    // moved 10 right (x 32..51) and a blue one wholly outside.
+    qe::GameObject* holder = world->MakeObject("Holder", canvas->get_gameObject());
+    holder->AddComponent<qe::RectTransform>()->set_sizeDelta(qe::Vector2(20.0f, 20.0f));
+    holder->AddComponent<RectMask2D>();
+    TestMaskable* edge = Quad("Edge", holder, 20.0f, qe::Vector2(10.0f, 0.0f), green);
+    TestMaskable* outside = Quad("Outside", holder, 10.0f, qe::Vector2(-24.0f, 0.0f), blue);
+    world->Frames(3);
+    Expect({{36, 32, 0, 255, 0, "the quad inside the mask"},
+            {46, 32, 255, 255, 255, "the quad past the mask's right edge"},
+            {28, 32, 255, 255, 255, "inside the mask, left of the quad"},
+            {8, 32, 255, 255, 255, "where the culled quad would be"}},
+           "rect mask");
+    EXPECT_FALSE(NativeRenderer(edge)->GetCull());
+    EXPECT_TRUE(NativeRenderer(outside)->GetCull());
+}
+
+TEST_F(UI_MaskingGLES, AMasksTransparentPartsLetNothingThrough)
+{
+    // The push material clips alpha (its keyword variant of the UI shader
+    // discards what ends below 0.001), so a transparent mask graphic writes
+    // no stencil and its child shows nowhere; an opaque one lets it show.
+    TestMaskable* mask = Quad("Mask", canvas->get_gameObject(), 20.0f, qe::Vector2(0.0f, 0.0f), qe::Color(1.0f, 0.0f, 0.0f, 0.0f));
+    Mask* component = mask->get_gameObject()->AddComponent<Mask>();
+    component->SetShowMaskGraphic(::Bool::From(false));
+    Quad("Child", mask->get_gameObject(), 10.0f, qe::Vector2(0.0f, 0.0f), green);
+    world->Frames(3);
+    Expect({{32, 32, 255, 255, 255, "the child under a transparent mask"}}, "transparent mask");
+    mask->SetColour(red);
+    world->Frames(2);
+    Expect({{32, 32, 0, 255, 0, "the child under an opaque mask"}}, "opaque mask");
+}

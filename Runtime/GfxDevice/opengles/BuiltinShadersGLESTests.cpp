@@ -153,7 +153,13 @@ TEST_P(GfxDeviceGLES_BuiltinShaders, BuilderMadeAssetsBuildTheirLevelsProgramsAn
         for (int stage : {Tintwork::kProgramVertex, Tintwork::kProgramFragment})
         {
             ASSERT_NE(first.variants[stage], nullptr);
-            EXPECT_EQ(first.pass->state.GetStageProgram(stage)->GetVariantCount(), 1) << "one level's variant";
+            // The UI shaders also have their alpha-clip keyword's variant.
+            Tintwork::Program* program = first.pass->state.GetStageProgram(stage);
+            const bool ui = std::string(info.shaderName).rfind("UI/", 0) == 0;
+            ASSERT_EQ(program->GetVariantCount(), ui ? 2 : 1) << "the level's variants";
+            EXPECT_TRUE(program->GetSubProgram(0)->GetKeywords().IsEmpty());
+            if (ui)
+                EXPECT_TRUE(program->GetSubProgram(1)->GetKeywords().IsEnabled(GetShaderKeywordIndex("QUARN_UI_ALPHACLIP")));
             EXPECT_EQ(first.variants[stage]->GetProgramType(), GetParam().programType);
             ASSERT_NE(first.variants[stage]->GetGpuProgram(), nullptr);
             EXPECT_TRUE(first.variants[stage]->GetGpuProgram()->IsSupported());
