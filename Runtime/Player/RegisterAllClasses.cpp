@@ -65,6 +65,7 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -122,7 +123,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Rigidbody2D, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr, &Rigidbody2D::CleanupClass);
     RegisterClassCallbacks(CLASS_Collider2D, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr, &Collider2D::CleanupClass);
     RegisterClassCallbacks(CLASS_Rigidbody, &RegisterClassFromTable<CLASS_Rigidbody>, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_PhysicsManager, &RegisterClassFromTable<CLASS_PhysicsManager>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_PhysicsManager, &PhysicsManager::RegisterClass, &InitializePhysicsModule, nullptr, &CleanupPhysicsModule);
     RegisterClassCallbacks(CLASS_Collider, &RegisterClassFromTable<CLASS_Collider>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint, &RegisterClassFromTable<CLASS_Joint>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);

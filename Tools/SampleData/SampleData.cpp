@@ -2002,6 +2002,7 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         {ManagerContext::kBuildSettings, CLASS_BuildSettings},
         {ManagerContext::kResourceManager, CLASS_ResourceManager},
         {ManagerContext::kQualitySettings, CLASS_QualitySettings},
+        {ManagerContext::kPhysicsManager, CLASS_PhysicsManager},
         {ManagerContext::kPhysics2DSettings, CLASS_Physics2DSettings},
         {ManagerContext::kRuntimeInitializeOnLoadManager, CLASS_RuntimeInitializeOnLoadManager},
         // The multiplayer layer's settings: debug level 0, send rate 15, no
