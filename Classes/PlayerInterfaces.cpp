@@ -30,6 +30,7 @@
 #include "Runtime/Core/SceneManager/PlayerSceneLoading.h"
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Core/Transform/TransformSceneInterface.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
@@ -98,7 +99,6 @@ const char kShadows[] = "shadows";
 const char kPlugins[] = "native plug-ins";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
-const char kNetworking[] = "the legacy networking";
 const char kLogEvent[] = "the scripts' log message event";
 const char kCommandBuffers[] = "command buffers";
 const char kDepthTextures[] = "depth textures and replacement shaders";
@@ -239,7 +239,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetQualityLevelUploadSettings() != nullptr),
-    NOT_BUILT_UNASKED("SetRPCMethodCallback", kNetworking),
+    INSTALLED("SetRPCMethodCallback", "Runtime/Network/NetworkView.cpp", IsNetworkCallRegistrationInstalled()),
     INSTALLED("SetRectTransformScriptingInterface", "Runtime/Player/PlayerScriptingServices.cpp",
               GetRectTransformScriptingInterface() != nullptr),
     NOT_BUILT_UNASKED("SetRegisterStaticModulesFunction", kModules),

@@ -483,6 +483,11 @@ void SetRPCMethodCallback(ScriptRPCMethodCallback callback)
     s_RPCCallback = callback;
 }
 
+ScriptRPCMethodCallback GetRPCMethodCallback()
+{
+    return s_RPCCallback;
+}
+
 const char* GetScriptMethodSlotName(int slot)
 {
     return slot >= 0 && slot < kScriptMethodSlotCount ? s_Slots[slot].name : nullptr;

@@ -154,6 +154,7 @@ void FreeScriptCache(MonoScriptCache* cache);
 // animator's slots (22-28), and the networking module's RPC callback.
 void RegisterScriptMessageSlot(int slot, ScriptMethodChecker checker, const char* name);
 void SetRPCMethodCallback(ScriptRPCMethodCallback callback);
+ScriptRPCMethodCallback GetRPCMethodCallback();
 // The name of a slot; null for a slot without one.
 const char* GetScriptMethodSlotName(int slot);
 

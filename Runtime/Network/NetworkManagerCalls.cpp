@@ -76,6 +76,7 @@ void NetworkManager::RegisterCalls()
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatchCall, &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatchCall, &NetworkManager::RPCRequestViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall(kDestroyCall, &NetworkManager::RPCNetworkDestroy, this);
+    RegisterKnownNetworkCalls(*m_Peer);
 }
 
 NetworkMessageInfo NetworkManager::MakeMessageInfo(const RakNet::SystemAddress& sender, const RakNet::Time* timestamp,

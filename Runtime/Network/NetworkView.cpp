@@ -71,6 +71,17 @@ void NetworkView::RegisterClass()
     RegisterObjectClass<NetworkView>(false);
 }
 
+void NetworkView::InitializeClass()
+{
+    InstallNetworkCallRegistration();
+}
+
+void NetworkView::CleanupClass()
+{
+    if (IsNetworkCallRegistrationInstalled())
+        SetRPCMethodCallback(nullptr);
+}
+
 template<class TransferFunction>
 void NetworkView::Transfer(TransferFunction& transfer)
 {

@@ -22,6 +22,14 @@
 #include "Runtime/Network/NetworkTypes.h"
 #include "Runtime/Serialize/SerializeMacros.h"
 
+namespace RakNet
+{
+class RakPeerInterface;
+struct RPCParameters;
+}
+class MonoBehaviour;
+struct ManagedMethod;
+
 
 class NetworkStatePacker;
 class Transform;
@@ -35,6 +43,21 @@ public:
     ~NetworkView() override;
 
     static void RegisterClass();
+    // Class start-up and clean-up: the script-class cache's registration of
+    // methods marked RPC.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // The handler of every call name of a script method marked RPC.
+    static void HandleRPC(RakNet::RPCParameters* call);
+    // Calls the method of that name on the first script of the game object
+    // that has it marked RPC and takes the arguments (from their position).
+    void CallRPCOnScripts(const char* name, RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
+                          const NetworkViewID& viewID, const RakNet::Time* timestamp);
+    // Decodes one value per parameter and calls the method; false on a
+    // mismatch (logged) or an exception.
+    bool InvokeRPCMethod(MonoBehaviour& behaviour, ManagedMethod* method, RakNet::BitStream& arguments,
+                         const RakNet::SystemAddress& sender, const NetworkViewID& viewID, const RakNet::Time* timestamp);
 
     // Observes the game object's transform when m_Observed is not a live
     // component.
@@ -91,6 +114,13 @@ private:
     std::vector<bool> m_Scope;
     bool m_HasReceivedInitialState;
 };
+
+// The script-class cache tells the view layer of every method marked RPC:
+// its name is registered with the manager's peer (and remembered for a
+// manager made later).
+void InstallNetworkCallRegistration();
+bool IsNetworkCallRegistrationInstalled();
+void RegisterKnownNetworkCalls(RakNet::RakPeerInterface& peer);
 
 // Calls "OnNetworkInstantiate" with the message information on every script
 // of the game object that defines it; a script whose class is missing is

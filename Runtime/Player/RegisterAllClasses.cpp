@@ -161,7 +161,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_NetworkView, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_NetworkView, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr, &NetworkView::CleanupClass);
     RegisterClassCallbacks(CLASS_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
