@@ -320,6 +320,10 @@ PAIRS = [
     # pass after they all moved (each rect brought into the root canvas and
     # tested against the clip rectangle).
     ("ManagedUIBenchmarks", "BM_RectMask_ClippingPassOverStillGraphics", "BM_RectMask_ClippingPassAfterEveryGraphicMoved", 0.4, "time"),
+    # A tap through the standalone input module over an overlay canvas of 500 graphics (the
+    # touch's record, the raycast over every raycaster and its sort, hover, press, release,
+    # click and exit) against one direct CollectGraphicHits call over the same canvas and point.
+    ("ManagedUIBenchmarks", "BM_InputModule_TapOverFiveHundredGraphics", "BM_InputModule_CollectGraphicHitsDirectly", 2.0, "time"),
     # A PointerDown delivered up a 20-deep chain whose top holds the one receiver (every object's
     # activity and components asked on the way, pooled lists) against the same walk as a plain
     # loop of the same transform, activity, component, class and interface calls into one kept

@@ -1318,6 +1318,10 @@ PY
     count "SampleOverlay: SampleOverlayPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: SampleClippedPanel draws a 24 x 24 quad with the material Default UI Material" 1
     count "SampleOverlay: rebuilt in stage 3" 2
+    # The tap at frames 300 and 301 on the overlay panel reaches it through
+    # the level scene's standalone input module and the overlay's graphic
+    # raycaster: one click.
+    count "SampleOverlay: PointerClick on SampleOverlayPanel (1)" 1
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,

@@ -388,7 +388,8 @@ void AddSampleUiElementClasses(mr::AssemblyBuilder& assembly);
 // Material"); each draws the graphic base's default quad in its stored
 // colour (the panel light blue (0.2, 0.6, 1), with the shadow of offset
 // (2, -2) that sits beside it), and prints "SampleOverlay: rebuilt in stage
-// 3" after its first geometry rebuild.
+// 3" after its first geometry rebuild. A click on one (the level run's tap)
+// prints "SampleOverlay: PointerClick on SampleOverlayPanel (1)".
 extern const char* const kSampleOverlayGraphicClassName;  // "SampleOverlayGraphic"
 struct SampleOverlayGraphic : QuarnEngine::UI::MaskableCanvasGraphic
 {

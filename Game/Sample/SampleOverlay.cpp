@@ -4,13 +4,15 @@
 // rectangle in its stored colour with the default UI material; the UI
 // layer's rebuild queue rebuilds it in the canvas step, the shadow beside the
 // panel on its object adds its copy, and the rect mask above the clipped
-// panel clips it.
+// panel clips it. A tap's click on one prints "SampleOverlay: PointerClick on
+// <object> (<clicks>)".
 #include <cstdio>
 
 #include "Game/Sample/SampleGameAssembly.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedMaterial.h"
+#include "UI/EventSystem/EventReceivers.h"
 #include "UI/EventSystem/EventSystem.h"
 
 const char* const kSampleOverlayGraphicClassName = "SampleOverlayGraphic";
@@ -46,6 +48,16 @@ void OverlayRebuild(qe::UI::CanvasGraphic* self, qe::UI::RebuildStage stage)
     }
 }
 
+// A tap's click: "SampleOverlay: PointerClick on <object> (<clicks>)".
+void OverlayClicked(ManagedObject* self, qe::UI::PointerEventRecord* record)
+{
+    SampleOverlayGraphic* graphic = static_cast<SampleOverlayGraphic*>(self);
+    std::printf("SampleOverlay: PointerClick on %s (%d)\n", mr::StringToUtf8(graphic->get_gameObject()->get_name()).c_str(),
+                static_cast<int>(record->consecutiveClicks));
+    std::fflush(stdout);
+}
+const qe::UI::PointerClickReceiverVTable kOverlayClickTable = {&OverlayClicked};
+
 const qe::UI::MaskableCanvasGraphicVTable kSampleOverlayGraphicTable = [] {
     qe::UI::MaskableCanvasGraphicVTable table = qe::UI::MaskableCanvasGraphic::MakeTable();
     table.Start = &OverlayStart;
@@ -59,6 +71,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleOverlayGraphic)
     builder.Name("", kSampleOverlayGraphicClassName).Base<qe::UI::MaskableCanvasGraphic>().Attributes(kTypeAttrPublic);
     builder.VTable(&kSampleOverlayGraphicTable);
     builder.Constructor(&qe::UI::MaskableCanvasGraphic::Construct);
+    qe::UI::ImplementReceiverMarker(builder);
+    qe::UI::ImplementReceiver<qe::UI::UIEventKind::PointerClick>(builder, &kOverlayClickTable);
     builder.Field("reportedRebuild", &SampleOverlayGraphic::reportedRebuild);
 }
 

@@ -2543,7 +2543,9 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // (which takes the touches while it runs, up to about frame 50) is over, a
 // double tap one unit right of the hero the camera looks at, which runs it
 // there, then a touch held near the top right from frame 120 to 260, which
-// walks it into the enter gate.
+// walks it into the enter gate; at frames 300 and 301 a tap on level 102's
+// overlay panel, which the level scene's input module and the overlay's
+// graphic raycaster deliver to it as a click.
 bool WriteSampleLevelTouches(const std::string& bundle)
 {
     const std::string path = PlayerJoinPath(bundle, "level-touches.txt");
@@ -2558,7 +2560,10 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                                     "# a touch held right of the hero walks it into the enter gate\n"
                                     "120 1 began 120 12\n"
                                     "200 1 moved 121 12\n"
-                                    "260 1 ended 121 12\n",
+                                    "260 1 ended 121 12\n"
+                                    "# a tap on level 102's overlay panel\n"
+                                    "300 1 began 20 108\n"
+                                    "301 1 ended 20 108\n",
                                     file) >= 0;
     return std::fclose(file) == 0 && written;
 }
@@ -2674,6 +2679,12 @@ bool AddSampleOverlay(SceneBuilder& scene)
     GameObject* panel = CreateGameObject("SampleOverlayPanel", "RectTransform", "CanvasRenderer", nullptr);
     if (overlay == nullptr || panel == nullptr)
         return false;
+    // The overlay's graphic raycaster, before the overlay has children.
+    int16_t raycasterType = -1;
+    MonoBehaviour* raycaster = AddScriptComponent(scene, *overlay, "GraphicRaycaster", "QuarnEngine.UI",
+                                                  QuarnEngine::UI::kUIAssemblyFileName, raycasterType);
+    if (raycaster == nullptr)
+        return false;
     UI::Canvas* canvas = overlay->QueryComponent<UI::Canvas>();
     RectTransform* panelRect = panel->QueryComponent<RectTransform>();
     if (canvas == nullptr || panel->QueryComponent<UI::CanvasRenderer>() == nullptr || panelRect == nullptr)
@@ -2703,7 +2714,7 @@ bool AddSampleOverlay(SceneBuilder& scene)
     SampleClippedPanel clipped;
     if (!MakeSampleClippedPanel(scene, *overlay, clipped))
         return false;
-    scene.AddSceneGameObject(*overlay);
+    AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}});
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     AddSampleClippedPanel(scene, clipped);
     return true;
@@ -2723,6 +2734,25 @@ bool AddScriptedSceneObject(SceneBuilder& scene, const char* objectName, const c
     return true;
 }
 
+
+// The level scene's event system: "EventSystem" with the UI layer's event
+// system and standalone input module.
+bool AddSampleEventSystem(SceneBuilder& scene)
+{
+    GameObject* object = CreateGameObject("EventSystem", "Transform", nullptr);
+    if (object == nullptr)
+        return false;
+    int16_t systemType = -1;
+    int16_t moduleType = -1;
+    MonoBehaviour* system =
+        AddScriptComponent(scene, *object, "EventSystem", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName, systemType);
+    MonoBehaviour* module = AddScriptComponent(scene, *object, "StandaloneInputModule", "QuarnEngine.UI",
+                                               QuarnEngine::UI::kUIAssemblyFileName, moduleType);
+    if (system == nullptr || module == nullptr)
+        return false;
+    AddObjectWithScripts(scene, *object, {{system, systemType}, {module, moduleType}});
+    return true;
+}
 
 // "level1", the game's level scene "LevelScene", which a level change loads:
 // a camera "Camera" at (1.5, 0) showing 3 units above and below (where a
@@ -2776,10 +2806,9 @@ bool WriteLevelScene(const std::string& folder)
     }
     // The sample's UI element (SampleGame.dll), which the UI layer's rebuild
     // queue rebuilds in the canvas step of the scene's first frames, and an
-    // event system of the UI layer (no input module yet).
+    // event system of the UI layer with its standalone input module.
     return AddScriptedSceneObject(scene, kSampleUiElementClassName, kSampleUiElementClassName, "", kSampleGameAssemblyFileName) &&
-           AddScriptedSceneObject(scene, "EventSystem", "EventSystem", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName) &&
-           scene.Write(folder);
+           AddSampleEventSystem(scene) && scene.Write(folder);
 }
 
 // The built-in resources with the built-in skin (SampleSkin.h).

@@ -1,5 +1,7 @@
 #include "UI/EventSystem/InputModuleBase.h"
 
+#include "UI/EventSystem/EventExecution.h"
+
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -118,6 +120,54 @@ RaycastResult InputModuleBase::FindFirstValidHit(RaycastResultList* results)
     return RaycastResult{};
 }
 
+GameObject* InputModuleBase::FindCommonAncestor(GameObject* a, GameObject* b)
+{
+    if (a == nullptr || b == nullptr)
+        return nullptr;
+    for (Transform* t1 = a->get_transform(); t1 != nullptr; t1 = t1->GetParent())
+        for (Transform* t2 = b->get_transform(); t2 != nullptr; t2 = t2->GetParent())
+            if (t1 == t2)
+                return t1->get_gameObject();
+    return nullptr;
+}
+
+void InputModuleBase::UpdateHoverTarget(PointerEventRecord* record, GameObject* newTarget)
+{
+    System::Collections::Generic::List<GameObject*>* hovered = record->hoveredObjects;
+    if (newTarget == nullptr || record->enteredObject == nullptr)
+    {
+        for (int32_t i = 0; i < hovered->size; ++i)
+            EventExecution::Execute(hovered->items->Data()[i], record, UIEventKind::PointerExit);
+        hovered->Clear();
+        if (newTarget == nullptr)
+        {
+            record->enteredObject = nullptr;
+            return;
+        }
+    }
+    if (record->enteredObject == newTarget && newTarget != nullptr)
+        return;
+    GameObject* root = FindCommonAncestor(record->enteredObject, newTarget);
+    if (record->enteredObject != nullptr)
+    {
+        for (Transform* t = record->enteredObject->get_transform(); t != nullptr; t = t->GetParent())
+        {
+            if (root != nullptr && t == root->get_transform())
+                break;
+            GameObject* object = t->get_gameObject();
+            EventExecution::Execute(object, record, UIEventKind::PointerExit);
+            hovered->Remove(object);
+        }
+    }
+    record->enteredObject = newTarget;
+    for (Transform* t = newTarget->get_transform(); t != nullptr && t->get_gameObject() != root; t = t->GetParent())
+    {
+        GameObject* object = t->get_gameObject();
+        EventExecution::Execute(object, record, UIEventKind::PointerEnter);
+        hovered->Add(object);
+    }
+}
+
 void AddInputModuleClasses(mr::AssemblyBuilder& assembly)
 {
     assembly.Add<InputModuleBase>();
@@ -144,4 +194,6 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::InputModuleBase)
     builder.Method("ComputeMoveDirection", static_cast<QuarnEngine::UI::NavigationDirection (*)(float, float, float)>(&M::ComputeMoveDirection),
                    kMethodAttrFamily);
     builder.Method("FindFirstValidHit", &M::FindFirstValidHit, kMethodAttrFamily);
+    builder.Method("FindCommonAncestor", &M::FindCommonAncestor, kMethodAttrFamily);
+    builder.Method("UpdateHoverTarget", &M::UpdateHoverTarget, kMethodAttrFamily);
 }

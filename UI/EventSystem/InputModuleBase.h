@@ -19,6 +19,13 @@
 //                     (ties vertical).
 //   FindFirstValidHit: the first result whose object is present, else an
 //                     all-zero result.
+//   FindCommonAncestor (a, b): the nearest object at or above both, else
+//                     absent.
+//   UpdateHoverTarget (record, target): a change of hovered object sends
+//                     PointerExit from the old one up to the common ancestor
+//                     and PointerEnter from the new one up to it, child
+//                     first; an absent target (or nothing entered) exits
+//                     everything hovered.
 //
 // Main thread only.
 #pragma once
@@ -72,6 +79,8 @@ struct InputModuleBase : UIComponent
     static NavigationDirection ComputeMoveDirection(float x, float y);
     static NavigationDirection ComputeMoveDirection(float x, float y, float deadZone);
     static RaycastResult FindFirstValidHit(RaycastResultList* results);
+    static GameObject* FindCommonAncestor(GameObject* a, GameObject* b);
+    static void UpdateHoverTarget(PointerEventRecord* record, GameObject* newTarget);
 
     // The base's entries, for derived tables that call them.
     static void OnEnableBase(UIComponent* self);

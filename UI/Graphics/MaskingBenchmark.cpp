@@ -23,7 +23,7 @@ struct ClipBench
 };
 
 // The world and its graphics, alive for the process.
-ClipBench& Bench()
+ClipBench& ClipBenchWorld()
 {
     static ClipBench bench = [] {
         ClipBench made;
@@ -53,7 +53,7 @@ ClipBench& Bench()
 
 void BM_RectMask_ClippingPassOverStillGraphics(benchmark::State& state)
 {
-    ClipBench& bench = Bench();
+    ClipBench& bench = ClipBenchWorld();
     if (bench.graphics == nullptr)
     {
         state.SkipWithError("the UI harness did not start");
@@ -70,7 +70,7 @@ BENCHMARK(BM_RectMask_ClippingPassOverStillGraphics);
 
 void BM_RectMask_ClippingPassAfterEveryGraphicMoved(benchmark::State& state)
 {
-    ClipBench& bench = Bench();
+    ClipBench& bench = ClipBenchWorld();
     if (bench.graphics == nullptr)
     {
         state.SkipWithError("the UI harness did not start");

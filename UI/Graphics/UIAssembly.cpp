@@ -10,7 +10,9 @@
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/EventSystem/EventTrigger.h"
 #include "UI/EventSystem/InputModuleBase.h"
+#include "UI/EventSystem/PointerInputModules.h"
 #include "UI/EventSystem/RaycasterBase.h"
+#include "UI/EventSystem/Raycasters.h"
 #include "UI/EventSystem/UIComponent.h"
 #include "UI/Graphics/CanvasGraphic.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
@@ -71,6 +73,8 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddEventReceiverClasses(assembly);
     AddRaycasterClasses(assembly);
     AddInputModuleClasses(assembly);
+    AddConcreteRaycasterClasses(assembly);
+    AddPointerModuleClasses(assembly);
     AddEventExecutionClasses(assembly);
     AddEventSystemClasses(assembly);
     AddEventTriggerClasses(assembly);

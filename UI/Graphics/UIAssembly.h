@@ -26,6 +26,8 @@
 //   EventSystem.h          the current event system, modules, selection, raycasts
 //   InputModuleBase.h      what the event system drives of an input module
 //   RaycasterBase.h        what it asks of a raycaster; the raycaster registry
+//   Raycasters.h           the graphic, physics and 2D physics raycasters
+//   PointerInputModules.h  the standalone and touch input modules
 //   EventTrigger.h         the component that forwards every kind to callbacks
 //
 // Registering makes it loadable by name, once per process, before the
