@@ -129,6 +129,10 @@ PAIRS = [
     # collision world ray test over its dynamic tree. Not to be slower by
     # more than a fifth.
     ("Physics3DKitBenchmarks", "BM_Physics3DKit_10000RaysInto1000Boxes", "BM_Bullet_10000RaysInto1000Boxes", 1.2, "time"),
+    # Welding the collision data of a 65,536-vertex mesh (16,384 distinct
+    # positions) against the same welding over a std::unordered_map: both copy
+    # the arrays, remap, compact and rewrite the indices.
+    ("PhysicsBenchmarks", "BM_WeldVertices_65536", "BM_UnorderedMapWeld_65536", 1.0, "time"),
     # RaycastAll through one polygon collider of 50 pieces (filter, one entry
     # per collider, the start-inside point test, the sort) against the
     # world's ray cast with a callback that only collects; a circle cast
