@@ -231,6 +231,10 @@ PAIRS = [
     # 1 MiB pieces against the same compressed chunks read with pread and
     # decoded by LZ4 into the same pieces.
     ("FilesBenchmarks", "BM_ArchiveLz4ChunksCold", "BM_Lz4PreadAndDecode", 1.1, "time"),
+    # The same in 64 KiB pieces, half a block each (decoded into the block
+    # cache and copied out), against pread and LZ4 decoding each chunk into a
+    # block buffer and copying the same pieces out.
+    ("FilesBenchmarks", "BM_ArchiveLz4ChunksCold64KiBReads", "BM_Lz4PreadAndDecode64KiBReads", 1.1, "time"),
     # Scene loading against reading the scene's bytes (the objects per second
     # are in the benchmark's own output).
     ("ScenesBenchmarks", "BM_SceneLoad_LoadingThreadAndIntegration/real_time", "BM_SceneLoad_RawFileBytes/real_time", 600.0, "time"),

@@ -15,8 +15,10 @@
 #include <lzma.h>
 #include <lzma/LzmaDec.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
@@ -158,10 +160,10 @@ namespace
         reader->Release(kMemFile);
     }
 
-    // A new reader reads the whole stream in 1 MiB pieces.
-    void ReadColdThroughReader(benchmark::State& state, const std::string& path)
+    // A new reader reads the whole stream in pieces (1 MiB unless given).
+    void ReadColdThroughReader(benchmark::State& state, const std::string& path, size_t piece = 1 << 20)
     {
-        std::vector<uint8_t> buffer(1 << 20);
+        std::vector<uint8_t> buffer(piece);
         uint64_t total = 0;
         for (auto _ : state)
         {
@@ -202,6 +204,13 @@ namespace
     void BM_ArchiveLz4ChunksCold(benchmark::State& state)
     {
         ReadColdThroughReader(state, Archives().lz4Path);
+    }
+
+    // In 64 KiB pieces, half a block each: every block decoded into the
+    // cache and copied out in two halves.
+    void BM_ArchiveLz4ChunksCold64KiBReads(benchmark::State& state)
+    {
+        ReadColdThroughReader(state, Archives().lz4Path, 65536);
     }
 
     void BM_ArchiveLz4ChunksCached(benchmark::State& state)
@@ -260,6 +269,41 @@ namespace
         state.SetBytesProcessed(int64_t(total));
     }
 
+    // The same for 64 KiB pieces: each chunk read with pread, decoded by LZ4
+    // into a block buffer and copied out in two 64 KiB pieces.
+    void BM_Lz4PreadAndDecode64KiBReads(benchmark::State& state)
+    {
+        BenchArchives& archives = Archives();
+        std::vector<uint8_t> piece(65536);
+        std::vector<char> block(kChunkSize);
+        std::vector<char> input(static_cast<size_t>(LZ4_compressBound(int(kChunkSize))));
+        uint64_t total = 0;
+        for (auto _ : state)
+        {
+            const int file = open(archives.lz4ChunksPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0)
+                std::abort();
+            for (size_t chunk = 0; chunk < archives.lz4Chunks.size(); ++chunk)
+            {
+                const size_t size = archives.lz4Chunks[chunk].size();
+                if (pread(file, input.data(), size, off_t(archives.lz4ChunkStarts[chunk])) != ssize_t(size))
+                    std::abort();
+                const int decoded = LZ4_decompress_safe(input.data(), block.data(), int(size), int(kChunkSize));
+                if (decoded <= 0)
+                    std::abort();
+                for (int at = 0; at < decoded; at += int(piece.size()))
+                {
+                    const size_t n = std::min(piece.size(), size_t(decoded - at));
+                    std::memcpy(piece.data(), block.data() + at, n);
+                    benchmark::DoNotOptimize(piece.data());
+                }
+                total += uint64_t(decoded);
+            }
+            close(file);
+        }
+        state.SetBytesProcessed(int64_t(total));
+    }
+
     void BM_ArchiveLzmaStreamedCold(benchmark::State& state)
     {
         ReadColdThroughReader(state, Archives().lzmaPath);
@@ -305,6 +349,8 @@ namespace
     BENCHMARK(BM_ArchiveLz4ChunksCached)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_Lz4DecodeDirect)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_Lz4PreadAndDecode)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ArchiveLz4ChunksCold64KiBReads)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_Lz4PreadAndDecode64KiBReads)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ArchiveLzmaStreamedCold)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_ArchiveLzmaStreamedCached)->Unit(benchmark::kMicrosecond);
     BENCHMARK(BM_LzmaDecodeDirect)->Unit(benchmark::kMillisecond);
