@@ -1329,6 +1329,14 @@ PY
     # (its errors and warnings carry no file).
     lacks "Could not produce class with ID"
     lacks "(Filename:  Line: 0)"
+    # Nor any of the lines that once came with every run and told of no real
+    # event: a thread's temporary allocator, a canvas method looked up where
+    # it is not, one damaged file reported for each object asked of it, the
+    # data archive's mount.
+    lacks "ALLOC_TEMP_THREAD"
+    lacks "Unable to find method"
+    lacks "Invalid serialized file"
+    lacks "Failed to install Player data archive"
     last=$(ls "$WORK/frames" | sed -n 's/^frame\([0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
     [ -n "$last" ] || fail "no frames"
     # Before the touch (frame 56, after the first picture's screen fade) the
