@@ -97,6 +97,27 @@ struct Backup : QuarnEngine::MonoBehaviour
 {
     void Wide(int32_t value) { Journal().push_back("Backup.Wide " + std::to_string(value)); }
 };
+// A script whose state a view synchronises: its score through the stream,
+// and whether the stream pointed at a packer.
+struct Scorer : QuarnEngine::MonoBehaviour
+{
+    int32_t score;
+    void OnSerializeNetworkView(QuarnEngine::BitStream* stream, QuarnEngine::NetworkMessageInfo info)
+    {
+        NetworkStatePacker* packer = static_cast<NetworkStatePacker*>(stream->m_Ptr);
+        Journal().push_back(std::string("Scorer.OnSerializeNetworkView ") +
+                            (packer == nullptr ? "no packer" : packer->IsReading() ? "reading" : "writing") + " " +
+                            InfoText(info));
+        LastStream() = stream;
+        if (packer != nullptr)
+            packer->Serialize(score);
+    }
+    static QuarnEngine::BitStream*& LastStream()
+    {
+        static QuarnEngine::BitStream* stream = nullptr;
+        return stream;
+    }
+};
 // A method of a call's name without the RPC attribute.
 struct Unmarked : QuarnEngine::MonoBehaviour
 {
@@ -107,6 +128,7 @@ struct Unmarked : QuarnEngine::MonoBehaviour
 QUARN_DECLARE_MANAGED_TYPE(nettest::Gunner);
 QUARN_DECLARE_MANAGED_TYPE(nettest::Backup);
 QUARN_DECLARE_MANAGED_TYPE(nettest::Unmarked);
+QUARN_DECLARE_MANAGED_TYPE(nettest::Scorer);
 
 QUARN_DEFINE_MANAGED_TYPE(nettest::Gunner)
 {
@@ -122,6 +144,12 @@ QUARN_DEFINE_MANAGED_TYPE(nettest::Backup)
 {
     builder.Name("NetworkTests", "Backup").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
     builder.Method("Wide", &nettest::Backup::Wide).Attribute<QuarnEngine::RPC>();
+}
+QUARN_DEFINE_MANAGED_TYPE(nettest::Scorer)
+{
+    builder.Name("NetworkTests", "Scorer").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("score", &nettest::Scorer::score, kFieldAttrPublic);
+    builder.Method("OnSerializeNetworkView", &nettest::Scorer::OnSerializeNetworkView);
 }
 QUARN_DEFINE_MANAGED_TYPE(nettest::Unmarked)
 {
@@ -149,6 +177,7 @@ bool EnsureNetworkScriptRuntime()
             assembly.Add<Gunner>();
             assembly.Add<Backup>();
             assembly.Add<Unmarked>();
+            assembly.Add<Scorer>();
         });
         const bool started = ManagedRuntimeStart(folder.c_str(), folder.c_str(), 1, argv);
         return started && ManagedDomainAssemblyOpen("QuarnEngine.dll") != nullptr &&
@@ -484,4 +513,43 @@ TEST_F(Network_ScriptCalls, InstantiationTellsTheCopysScripts)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Journal(), std::vector<std::string>({"Gunner.OnNetworkInstantiate sender 1 at 2.5 view 0"}));
     DestroyGameObjectHierarchy(*copy);
+}
+
+// A view observing a script packs and unpacks through its
+// OnSerializeNetworkView; the stream points at the packer only during the
+// call. In delta mode an unchanged score sends nothing.
+TEST_F(Network_ScriptCalls, ObservedScriptsSerialiseTheirState)
+{
+    NetworkView* sender = MakeViewed("Scoreboard", 120, {mr::ClassOf<Scorer>()});
+    MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(&sender->GetGameObject().GetComponentAtIndex(2));
+    ASSERT_NE(script, nullptr);
+    sender->SetObserved(script);
+    static_cast<Scorer*>(script->GetInstance())->score = 42;
+    RakNet::BitStream stream;
+    dynamic_array<uint8_t> image;
+    EXPECT_TRUE(sender->Pack(stream, kInitialStateMessage, nullptr, &image));
+    EXPECT_EQ(Journal(), std::vector<std::string>({"Scorer.OnSerializeNetworkView writing sender -1 at -1 view 120"}));
+    ASSERT_NE(Scorer::LastStream(), nullptr);
+    EXPECT_EQ(Scorer::LastStream()->m_Ptr, nullptr) << "cleared after the call";
+    RakNet::BitStream again;
+    dynamic_array<uint8_t> next;
+    EXPECT_FALSE(sender->Pack(again, kStateUpdateMessage, &image, &next)) << "nothing changed";
+
+    NetworkView* receiver = MakeViewed("Mirror", 121, {mr::ClassOf<Scorer>()});
+    MonoBehaviour* mirror = dynamic_cast<MonoBehaviour*>(&receiver->GetGameObject().GetComponentAtIndex(2));
+    receiver->SetObserved(mirror);
+    receiver->SetStateSynchronization(1);
+    stream.ResetReadPointer();
+    uint8_t id = 0;
+    uint64_t time = 0;
+    NetworkViewID viewID;
+    ASSERT_TRUE(stream.Read(id) && stream.Read(time) && stream.Read(id) && viewID.Read(stream));
+    Journal().clear();
+    NetworkMessageInfo info;
+    info.timestamp = 3.0;
+    info.sender = 0;
+    info.viewID = viewID;
+    receiver->ReceiveState(stream, info, kInitialStateMessage);
+    EXPECT_EQ(static_cast<Scorer*>(mirror->GetInstance())->score, 42);
+    EXPECT_EQ(Journal(), std::vector<std::string>({"Scorer.OnSerializeNetworkView reading sender 0 at 3 view 120"}));
 }

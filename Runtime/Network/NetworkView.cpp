@@ -6,7 +6,9 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedExceptionLog.h"
+#include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Network/NetworkLog.h"
@@ -39,6 +41,12 @@ struct ManagedMessageInfo
     int32_t levelPrefix;
     int32_t id;
     int32_t type;
+};
+
+// The scripting BitStream's layout: the packer it reads or writes through.
+struct ManagedBitStream : ManagedObject
+{
+    void* m_Ptr;
 };
 
 bool IsSet(const std::vector<bool>& bits, int32_t index)
@@ -229,9 +237,34 @@ void NetworkView::ClearNetworkState()
     m_Owner = RakNet::SystemAddress(0u, 0);
 }
 
+bool NetworkView::SerializeScript(MonoBehaviour& behaviour, NetworkStatePacker& packer, const NetworkMessageInfo& info)
+{
+    ManagedObject* instance = behaviour.GetInstance();
+    ManagedMethod* method = behaviour.GetMethod(kSlotOnSerializeNetworkView);
+    ManagedClass* streamClass = GetCoreManagedClasses().bitStream;
+    if (behaviour.GetGameObjectPtr() == nullptr || !behaviour.GetGameObject().IsActive() || instance == nullptr ||
+        method == nullptr || streamClass == nullptr)
+        return false;
+    // The stream points at the packer for this call only: a script that
+    // keeps it gets "CHECK_PTR" afterwards.
+    ManagedBitStream* stream = static_cast<ManagedBitStream*>(ManagedObjectNew(streamClass));
+    if (stream == nullptr)
+        return false;
+    stream->m_Ptr = &packer;
+    ManagedMessageInfo value{info.timestamp, info.sender, static_cast<int32_t>(info.viewID.levelPrefix),
+                             static_cast<int32_t>(info.viewID.id), static_cast<int32_t>(info.viewID.type)};
+    void* arguments[] = {stream, &value};
+    ManagedObject* exception = nullptr;
+    mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, instance), arguments, ManagedMethodParameterCount(method),
+                      &exception);
+    stream->m_Ptr = nullptr;
+    if (exception != nullptr)
+        LogManagedException(exception, behaviour.GetInstanceID());
+    return packer.HasChanged();
+}
+
 bool NetworkView::Serialize(NetworkStatePacker& packer, const NetworkMessageInfo& info, bool sending)
 {
-    (void)info;
     Component* observed = GetObserved();
     if (observed == nullptr)
     {
@@ -252,6 +285,8 @@ bool NetworkView::Serialize(NetworkStatePacker& packer, const NetworkMessageInfo
             transform.SetLocalTRS(position, rotation, scale);
         return packer.HasChanged();
     }
+    if (MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(observed))
+        return SerializeScript(*script, packer, info);
     if (sending)
         NetworkError("Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                      observed->GetClassName());

@@ -102,6 +102,9 @@ public:
 
 private:
     bool Serialize(NetworkStatePacker& packer, const NetworkMessageInfo& info, bool sending);
+    // A script's OnSerializeNetworkView with a stream over the packer, when
+    // its game object is active and its class has one.
+    bool SerializeScript(MonoBehaviour& behaviour, NetworkStatePacker& packer, const NetworkMessageInfo& info);
 
     NetworkViewID m_ViewID;
     PPtr<Component> m_Observed;

@@ -27,6 +27,7 @@
 #include "Runtime/ScriptingAPI/MaterialBindings.h"
 #include "Runtime/ScriptingAPI/MathBindings.h"
 #include "Runtime/ScriptingAPI/MeshBindings.h"
+#include "Runtime/ScriptingAPI/NetworkBindings.h"
 #include "Runtime/ScriptingAPI/ObjectBindings.h"
 #include "Runtime/ScriptingAPI/PlayerPrefsBindings.h"
 #include "Runtime/ScriptingAPI/RandomBindings.h"
@@ -922,37 +923,37 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Analytics.QuarnAnalyticsHandler::SendCustomEvent", kNotBuiltYet},
         {"QuarnEngine.Analytics.QuarnAnalyticsHandler::InternalTransaction", kNotBuiltYet},
         // QuarnEngine.NetworkPlayer
-        {"QuarnEngine.NetworkPlayer::Internal_GetIPAddress", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetPort", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetExternalIP", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetExternalPort", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetLocalIP", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetLocalPort", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetPlayerIndex", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetGUID", kNotBuiltYet},
-        {"QuarnEngine.NetworkPlayer::Internal_GetLocalGUID", kNotBuiltYet},
+        {"QuarnEngine.NetworkPlayer::Internal_GetIPAddress", Native(&NetworkPlayerInternalGetIPAddress)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetPort", Native(&NetworkPlayerInternalGetPort)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetExternalIP", Native(&NetworkPlayerInternalGetExternalIP)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetExternalPort", Native(&NetworkPlayerInternalGetExternalPort)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetLocalIP", Native(&NetworkPlayerInternalGetLocalIP)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetLocalPort", Native(&NetworkPlayerInternalGetLocalPort)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetPlayerIndex", Native(&NetworkPlayerInternalGetPlayerIndex)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetGUID", Native(&NetworkPlayerInternalGetGUID)},
+        {"QuarnEngine.NetworkPlayer::Internal_GetLocalGUID", Native(&NetworkPlayerInternalGetLocalGUID)},
         // QuarnEngine.NetworkViewID
-        {"QuarnEngine.NetworkViewID::INTERNAL_get_unassigned", kNotBuiltYet},
-        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_IsMine", kNotBuiltYet},
-        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_GetOwner", kNotBuiltYet},
-        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString", kNotBuiltYet},
-        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", kNotBuiltYet},
+        {"QuarnEngine.NetworkViewID::INTERNAL_get_unassigned", Native(&NetworkViewIDInternalGetUnassigned)},
+        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_IsMine", Native(&NetworkViewIDInternalCallIsMine)},
+        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_GetOwner", Native(&NetworkViewIDInternalCallGetOwner)},
+        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_GetString", Native(&NetworkViewIDInternalCallGetString)},
+        {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", Native(&NetworkViewIDInternalCallCompare)},
         // QuarnEngine.NetworkView
-        {"QuarnEngine.NetworkView::INTERNAL_CALL_Find", kNotBuiltYet},
+        {"QuarnEngine.NetworkView::INTERNAL_CALL_Find", Native(&NetworkViewInternalCallFind)},
         // QuarnEngine.NetworkMessageInfo
-        {"QuarnEngine.NetworkMessageInfo::NullNetworkView", kNotBuiltYet},
+        {"QuarnEngine.NetworkMessageInfo::NullNetworkView", Native(&NetworkMessageInfoNullNetworkView)},
         // QuarnEngine.BitStream
-        {"QuarnEngine.BitStream::Serializeb", kNotBuiltYet},
-        {"QuarnEngine.BitStream::Serializec", kNotBuiltYet},
-        {"QuarnEngine.BitStream::Serializes", kNotBuiltYet},
-        {"QuarnEngine.BitStream::Serializei", kNotBuiltYet},
-        {"QuarnEngine.BitStream::Serializef", kNotBuiltYet},
-        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializeq", kNotBuiltYet},
-        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializev", kNotBuiltYet},
-        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializen", kNotBuiltYet},
-        {"QuarnEngine.BitStream::get_isReading", kNotBuiltYet},
-        {"QuarnEngine.BitStream::get_isWriting", kNotBuiltYet},
-        {"QuarnEngine.BitStream::Serialize", kNotBuiltYet},
+        {"QuarnEngine.BitStream::Serializeb", Native(&BitStreamSerializeb)},
+        {"QuarnEngine.BitStream::Serializec", Native(&BitStreamSerializec)},
+        {"QuarnEngine.BitStream::Serializes", Native(&BitStreamSerializes)},
+        {"QuarnEngine.BitStream::Serializei", Native(&BitStreamSerializei)},
+        {"QuarnEngine.BitStream::Serializef", Native(&BitStreamSerializef)},
+        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializeq", Native(&BitStreamInternalCallSerializeq)},
+        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializev", Native(&BitStreamInternalCallSerializev)},
+        {"QuarnEngine.BitStream::INTERNAL_CALL_Serializen", Native(&BitStreamInternalCallSerializen)},
+        {"QuarnEngine.BitStream::get_isReading", Native(&BitStreamGetIsReading)},
+        {"QuarnEngine.BitStream::get_isWriting", Native(&BitStreamGetIsWriting)},
+        {"QuarnEngine.BitStream::Serialize", Native(&BitStreamSerialize)},
         // QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform
         {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate", kNotBuiltYet},
         {"QuarnEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated", kNotBuiltYet},
