@@ -15,11 +15,12 @@
 
 namespace
 {
-NetworkViewID FromManaged(const QuarnEngine::NetworkViewID* id)
+NetworkViewID FromManaged(const ScriptNetworkViewID* id)
 {
     if (id == nullptr)
         return NetworkViewID();
-    return NetworkViewID(static_cast<uint32_t>(id->a), static_cast<uint32_t>(id->b), static_cast<uint32_t>(id->c));
+    return NetworkViewID(static_cast<uint32_t>(id->levelPrefix), static_cast<uint32_t>(id->id),
+                         static_cast<uint32_t>(id->type));
 }
 
 ManagedString* Text(const std::string& text)
@@ -34,7 +35,7 @@ ManagedString* Text(const std::string& text)
     RaiseNullReferenceExceptionV(format, arguments);
 }
 
-NetworkStatePacker& PackerOf(QuarnEngine::BitStream* self)
+NetworkStatePacker& PackerOf(ScriptBitStream* self)
 {
     if (self == nullptr || self->m_Ptr == nullptr)
         RaiseMissingPacker("%s", "CHECK_PTR");
@@ -95,7 +96,7 @@ ManagedString* NetworkPlayerInternalGetLocalGUID()
     return Text(manager != nullptr ? manager->GetLocalGUID() : std::string("0"));
 }
 
-ManagedObject* NetworkViewInternalCallFind(QuarnEngine::NetworkViewID* id)
+ManagedObject* NetworkViewInternalCallFind(ScriptNetworkViewID* id)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr)
@@ -104,31 +105,31 @@ ManagedObject* NetworkViewInternalCallFind(QuarnEngine::NetworkViewID* id)
     return view != nullptr ? ManagedWrapperForObject(view) : nullptr;
 }
 
-void NetworkViewIDInternalGetUnassigned(QuarnEngine::NetworkViewID* out)
+void NetworkViewIDInternalGetUnassigned(ScriptNetworkViewID* out)
 {
     if (out != nullptr)
-        *out = QuarnEngine::NetworkViewID{0, 0, 0};
+        *out = ScriptNetworkViewID{0, 0, 0};
 }
 
-Bool NetworkViewIDInternalCallIsMine(QuarnEngine::NetworkViewID* id)
+Bool NetworkViewIDInternalCallIsMine(ScriptNetworkViewID* id)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
     return Bool{static_cast<uint8_t>(manager != nullptr && manager->WasViewIdAllocatedByMe(FromManaged(id)) ? 1 : 0)};
 }
 
-void NetworkViewIDInternalCallGetOwner(QuarnEngine::NetworkViewID* id, QuarnEngine::NetworkPlayer* out)
+void NetworkViewIDInternalCallGetOwner(ScriptNetworkViewID* id, int32_t* outPlayer)
 {
     NetworkManager* manager = GetNetworkManagerPtr();
-    if (out != nullptr)
-        out->index = manager != nullptr ? manager->GetOwner(FromManaged(id)) : kNoPlayerIndex;
+    if (outPlayer != nullptr)
+        *outPlayer = manager != nullptr ? manager->GetOwner(FromManaged(id)) : kNoPlayerIndex;
 }
 
-ManagedString* NetworkViewIDInternalCallGetString(QuarnEngine::NetworkViewID* id)
+ManagedString* NetworkViewIDInternalCallGetString(ScriptNetworkViewID* id)
 {
     return Text(FromManaged(id).ToString());
 }
 
-Bool NetworkViewIDInternalCallCompare(QuarnEngine::NetworkViewID* a, QuarnEngine::NetworkViewID* b)
+Bool NetworkViewIDInternalCallCompare(ScriptNetworkViewID* a, ScriptNetworkViewID* b)
 {
     return Bool{static_cast<uint8_t>(FromManaged(a) == FromManaged(b) ? 1 : 0)};
 }
@@ -138,7 +139,7 @@ ManagedObject* NetworkMessageInfoNullNetworkView()
     return nullptr;
 }
 
-void BitStreamSerializeb(QuarnEngine::BitStream* self, int32_t* value)
+void BitStreamSerializeb(ScriptBitStream* self, int32_t* value)
 {
     NetworkStatePacker& packer = PackerOf(self);
     bool flag = *value != 0;
@@ -146,7 +147,7 @@ void BitStreamSerializeb(QuarnEngine::BitStream* self, int32_t* value)
     *value = flag ? 1 : 0;
 }
 
-void BitStreamSerializec(QuarnEngine::BitStream* self, uint16_t* value)
+void BitStreamSerializec(ScriptBitStream* self, uint16_t* value)
 {
     NetworkStatePacker& packer = PackerOf(self);
     char low = static_cast<char>(*value & 0xFF);
@@ -155,59 +156,51 @@ void BitStreamSerializec(QuarnEngine::BitStream* self, uint16_t* value)
         *value = static_cast<uint16_t>((*value & 0xFF00u) | static_cast<uint8_t>(low));
 }
 
-void BitStreamSerializes(QuarnEngine::BitStream* self, int16_t* value)
+void BitStreamSerializes(ScriptBitStream* self, int16_t* value)
 {
     PackerOf(self).Serialize(*value);
 }
 
-void BitStreamSerializei(QuarnEngine::BitStream* self, int32_t* value)
+void BitStreamSerializei(ScriptBitStream* self, int32_t* value)
 {
     PackerOf(self).Serialize(*value);
 }
 
-void BitStreamSerializef(QuarnEngine::BitStream* self, float* value, float maxDelta)
+void BitStreamSerializef(ScriptBitStream* self, float* value, float maxDelta)
 {
     PackerOf(self).Serialize(*value, maxDelta);
 }
 
-void BitStreamInternalCallSerializeq(QuarnEngine::BitStream* self, QuarnEngine::Quaternion* value, float maxDelta)
+void BitStreamInternalCallSerializeq(ScriptBitStream* self, Quaternionf* value, float maxDelta)
 {
-    NetworkStatePacker& packer = PackerOf(self);
-    Quaternionf q(value->x, value->y, value->z, value->w);
-    packer.Serialize(q, maxDelta);
-    *value = QuarnEngine::Quaternion{q.x, q.y, q.z, q.w};
+    PackerOf(self).Serialize(*value, maxDelta);
 }
 
-void BitStreamInternalCallSerializev(QuarnEngine::BitStream* self, QuarnEngine::Vector3* value, float maxDelta)
+void BitStreamInternalCallSerializev(ScriptBitStream* self, Vector3f* value, float maxDelta)
 {
-    NetworkStatePacker& packer = PackerOf(self);
-    Vector3f v(value->x, value->y, value->z);
-    packer.Serialize(v, maxDelta);
-    value->x = v.x;
-    value->y = v.y;
-    value->z = v.z;
+    PackerOf(self).Serialize(*value, maxDelta);
 }
 
-void BitStreamInternalCallSerializen(QuarnEngine::BitStream* self, QuarnEngine::NetworkViewID* value)
+void BitStreamInternalCallSerializen(ScriptBitStream* self, ScriptNetworkViewID* value)
 {
     NetworkStatePacker& packer = PackerOf(self);
     NetworkViewID id = FromManaged(value);
     packer.Serialize(id);
-    *value = QuarnEngine::NetworkViewID{static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id),
+    *value = ScriptNetworkViewID{static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id),
                                         static_cast<int32_t>(id.type)};
 }
 
-Bool BitStreamGetIsReading(QuarnEngine::BitStream* self)
+Bool BitStreamGetIsReading(ScriptBitStream* self)
 {
     return Bool{static_cast<uint8_t>(PackerOf(self).IsReading() ? 1 : 0)};
 }
 
-Bool BitStreamGetIsWriting(QuarnEngine::BitStream* self)
+Bool BitStreamGetIsWriting(ScriptBitStream* self)
 {
     return Bool{static_cast<uint8_t>(PackerOf(self).IsWriting() ? 1 : 0)};
 }
 
-void BitStreamSerialize(QuarnEngine::BitStream* self, ManagedString** value)
+void BitStreamSerialize(ScriptBitStream* self, ManagedString** value)
 {
     NetworkStatePacker& packer = PackerOf(self);
     std::string text = packer.IsWriting() ? ManagedStringArgToUtf8Copy(*value) : std::string();

@@ -10,8 +10,22 @@
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
-#include "ScriptingAPI/CoreClasses.h"
-#include "ScriptingAPI/MathValues.h"
+
+struct Vector3f;
+struct Quaternionf;
+
+// The scripting records as they cross: a view ID's three words (level
+// prefix, ID, type), a player's index, and the stream's packer pointer.
+struct ScriptNetworkViewID
+{
+    int32_t levelPrefix;
+    int32_t id;
+    int32_t type;
+};
+struct ScriptBitStream : ManagedObject
+{
+    void* m_Ptr;
+};
 
 ManagedString* NetworkPlayerInternalGetIPAddress(int32_t index);
 int32_t NetworkPlayerInternalGetPort(int32_t index);
@@ -23,22 +37,22 @@ int32_t NetworkPlayerInternalGetPlayerIndex();
 ManagedString* NetworkPlayerInternalGetGUID(int32_t index);
 ManagedString* NetworkPlayerInternalGetLocalGUID();
 
-ManagedObject* NetworkViewInternalCallFind(QuarnEngine::NetworkViewID* id);
-void NetworkViewIDInternalGetUnassigned(QuarnEngine::NetworkViewID* out);
-Bool NetworkViewIDInternalCallIsMine(QuarnEngine::NetworkViewID* id);
-void NetworkViewIDInternalCallGetOwner(QuarnEngine::NetworkViewID* id, QuarnEngine::NetworkPlayer* out);
-ManagedString* NetworkViewIDInternalCallGetString(QuarnEngine::NetworkViewID* id);
-Bool NetworkViewIDInternalCallCompare(QuarnEngine::NetworkViewID* a, QuarnEngine::NetworkViewID* b);
+ManagedObject* NetworkViewInternalCallFind(ScriptNetworkViewID* id);
+void NetworkViewIDInternalGetUnassigned(ScriptNetworkViewID* out);
+Bool NetworkViewIDInternalCallIsMine(ScriptNetworkViewID* id);
+void NetworkViewIDInternalCallGetOwner(ScriptNetworkViewID* id, int32_t* outPlayer);
+ManagedString* NetworkViewIDInternalCallGetString(ScriptNetworkViewID* id);
+Bool NetworkViewIDInternalCallCompare(ScriptNetworkViewID* a, ScriptNetworkViewID* b);
 ManagedObject* NetworkMessageInfoNullNetworkView();
 
-void BitStreamSerializeb(QuarnEngine::BitStream* self, int32_t* value);
-void BitStreamSerializec(QuarnEngine::BitStream* self, uint16_t* value);
-void BitStreamSerializes(QuarnEngine::BitStream* self, int16_t* value);
-void BitStreamSerializei(QuarnEngine::BitStream* self, int32_t* value);
-void BitStreamSerializef(QuarnEngine::BitStream* self, float* value, float maxDelta);
-void BitStreamInternalCallSerializeq(QuarnEngine::BitStream* self, QuarnEngine::Quaternion* value, float maxDelta);
-void BitStreamInternalCallSerializev(QuarnEngine::BitStream* self, QuarnEngine::Vector3* value, float maxDelta);
-void BitStreamInternalCallSerializen(QuarnEngine::BitStream* self, QuarnEngine::NetworkViewID* value);
-Bool BitStreamGetIsReading(QuarnEngine::BitStream* self);
-Bool BitStreamGetIsWriting(QuarnEngine::BitStream* self);
-void BitStreamSerialize(QuarnEngine::BitStream* self, ManagedString** value);
+void BitStreamSerializeb(ScriptBitStream* self, int32_t* value);
+void BitStreamSerializec(ScriptBitStream* self, uint16_t* value);
+void BitStreamSerializes(ScriptBitStream* self, int16_t* value);
+void BitStreamSerializei(ScriptBitStream* self, int32_t* value);
+void BitStreamSerializef(ScriptBitStream* self, float* value, float maxDelta);
+void BitStreamInternalCallSerializeq(ScriptBitStream* self, Quaternionf* value, float maxDelta);
+void BitStreamInternalCallSerializev(ScriptBitStream* self, Vector3f* value, float maxDelta);
+void BitStreamInternalCallSerializen(ScriptBitStream* self, ScriptNetworkViewID* value);
+Bool BitStreamGetIsReading(ScriptBitStream* self);
+Bool BitStreamGetIsWriting(ScriptBitStream* self);
+void BitStreamSerialize(ScriptBitStream* self, ManagedString** value);

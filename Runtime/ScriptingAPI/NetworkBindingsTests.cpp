@@ -9,6 +9,8 @@
 
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Net/NetMessageIdentifiers.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Kits/Net/Testing/NetKitTestSupport.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Network/NetworkManager.h"
@@ -78,22 +80,22 @@ TEST_F(ScriptingAPI_Network, PlayersAndViewIDs)
     EXPECT_EQ(NetworkPlayerInternalGetPlayerIndex(), 0);
     EXPECT_EQ(NetworkPlayerInternalGetLocalPort(), 25000);
 
-    QuarnEngine::NetworkViewID unassigned{7, 7, 7};
+    ScriptNetworkViewID unassigned{7, 7, 7};
     NetworkViewIDInternalGetUnassigned(&unassigned);
     EXPECT_EQ(NetworkText(NetworkViewIDInternalCallGetString(&unassigned)), "AllocatedID: 0");
-    QuarnEngine::NetworkViewID scene{3, 12, 1};
+    ScriptNetworkViewID scene{3, 12, 1};
     EXPECT_EQ(NetworkText(NetworkViewIDInternalCallGetString(&scene)), "SceneID: 12 Level Prefix: 3");
-    QuarnEngine::NetworkViewID typeOnly{0, 12, 0};
-    QuarnEngine::NetworkViewID same{3, 12, 1};
+    ScriptNetworkViewID typeOnly{0, 12, 0};
+    ScriptNetworkViewID same{3, 12, 1};
     EXPECT_EQ(NetworkViewIDInternalCallCompare(&scene, &same).value, 1);
     EXPECT_EQ(NetworkViewIDInternalCallCompare(&scene, &typeOnly).value, 0);
 
     // Player 1 has batches 2 and 3 (IDs 100 to 199); the server 0 and 1.
-    QuarnEngine::NetworkViewID players{0, 120, 0};
-    QuarnEngine::NetworkViewID servers{0, 20, 0};
-    QuarnEngine::NetworkPlayer owner{-5};
+    ScriptNetworkViewID players{0, 120, 0};
+    ScriptNetworkViewID servers{0, 20, 0};
+    int32_t owner = -5;
     NetworkViewIDInternalCallGetOwner(&players, &owner);
-    EXPECT_EQ(owner.index, 1);
+    EXPECT_EQ(owner, 1);
     EXPECT_EQ(NetworkViewIDInternalCallIsMine(&players).value, 0);
     EXPECT_EQ(NetworkViewIDInternalCallIsMine(&servers).value, 1);
     EXPECT_EQ(NetworkViewInternalCallFind(&players), nullptr);
@@ -106,7 +108,7 @@ TEST_F(ScriptingAPI_Network, PlayersAndViewIDs)
 TEST_F(ScriptingAPI_Network, BitStreamWritesAndReadsThroughItsPacker)
 {
     RakNet::BitStream bits;
-    QuarnEngine::BitStream stream;
+    ScriptBitStream stream;
     NetworkStatePacker writer(&bits, false);
     stream.m_Ptr = &writer;
     int32_t flag = 5;
@@ -114,9 +116,9 @@ TEST_F(ScriptingAPI_Network, BitStreamWritesAndReadsThroughItsPacker)
     int16_t small = -3;
     int32_t number = 123456;
     float real = 2.5f;
-    QuarnEngine::Quaternion turn(0.0f, 0.5f, 0.0f, 1.0f);
-    QuarnEngine::Vector3 where{1.0f, 2.0f, 3.0f};
-    QuarnEngine::NetworkViewID id{0, 77, 0};
+    Quaternionf turn(0.0f, 0.5f, 0.0f, 1.0f);
+    Vector3f where(1.0f, 2.0f, 3.0f);
+    ScriptNetworkViewID id{0, 77, 0};
     ManagedString* text = mr::StringFromUtf8("hello");
     EXPECT_EQ(BitStreamGetIsWriting(&stream).value, 1);
     EXPECT_EQ(BitStreamGetIsReading(&stream).value, 0);
@@ -138,9 +140,9 @@ TEST_F(ScriptingAPI_Network, BitStreamWritesAndReadsThroughItsPacker)
     int16_t smallBack = 0;
     int32_t numberBack = 0;
     float realBack = 0.0f;
-    QuarnEngine::Quaternion turnBack(0.0f, 0.0f, 0.0f, 0.0f);
-    QuarnEngine::Vector3 whereBack{0.0f, 0.0f, 0.0f};
-    QuarnEngine::NetworkViewID idBack{0, 0, 0};
+    Quaternionf turnBack(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector3f whereBack(0.0f, 0.0f, 0.0f);
+    ScriptNetworkViewID idBack{0, 0, 0};
     ManagedString* textBack = nullptr;
     EXPECT_EQ(BitStreamGetIsReading(&stream).value, 1);
     BitStreamSerializeb(&stream, &flagBack);
@@ -161,7 +163,7 @@ TEST_F(ScriptingAPI_Network, BitStreamWritesAndReadsThroughItsPacker)
     EXPECT_EQ(turnBack.y, 0.5f);
     EXPECT_EQ(turnBack.w, 1.0f);
     EXPECT_EQ(whereBack.z, 3.0f);
-    EXPECT_EQ(idBack.b, 77);
+    EXPECT_EQ(idBack.id, 77);
     EXPECT_EQ(NetworkText(textBack), "hello");
 
     stream.m_Ptr = nullptr;
