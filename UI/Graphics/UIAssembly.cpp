@@ -27,6 +27,7 @@
 #include "UI/Graphics/StencilMaterialCache.h"
 #include "UI/Graphics/TweenDriver.h"
 #include "UI/Graphics/VertexHelper.h"
+#include "UI/Layout/CanvasScaler.h"
 
 namespace QuarnEngine::UI
 {
@@ -78,6 +79,8 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddEventExecutionClasses(assembly);
     AddEventSystemClasses(assembly);
     AddEventTriggerClasses(assembly);
+    // Layout (UI/Layout).
+    AddCanvasScalerClasses(assembly);
 }
 }  // namespace
 
