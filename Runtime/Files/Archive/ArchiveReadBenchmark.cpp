@@ -237,69 +237,70 @@ namespace
         state.SetBytesProcessed(int64_t(total));
     }
 
-    // What the cold read does, by hand: the file opened, then the stream
-    // read in the same 1 MiB pieces, each chunk's compressed bytes read
-    // with pread and decoded by LZ4 into its place in the piece.
+    // The chunks file opened, each chunk's compressed bytes read with pread
+    // and decoded by LZ4 to into(chunk), then done(chunk, decoded bytes);
+    // the bytes decoded in all.
+    template<class Into, class Done>
+    uint64_t PreadAndDecodeEveryChunk(const BenchArchives& archives, std::vector<char>& input, Into into, Done done)
+    {
+        const int file = open(archives.lz4ChunksPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            std::abort();
+        uint64_t total = 0;
+        for (size_t chunk = 0; chunk < archives.lz4Chunks.size(); ++chunk)
+        {
+            const size_t size = archives.lz4Chunks[chunk].size();
+            if (pread(file, input.data(), size, off_t(archives.lz4ChunkStarts[chunk])) != ssize_t(size))
+                std::abort();
+            const int decoded = LZ4_decompress_safe(input.data(), into(chunk), int(size), int(kChunkSize));
+            if (decoded <= 0)
+                std::abort();
+            done(chunk, decoded);
+            total += uint64_t(decoded);
+        }
+        close(file);
+        return total;
+    }
+
+    // What the cold read does, by hand: the stream read in the same 1 MiB
+    // pieces, each chunk decoded into its place in the piece.
     void BM_Lz4PreadAndDecode(benchmark::State& state)
     {
-        BenchArchives& archives = Archives();
-        std::vector<uint8_t> buffer(1 << 20);
+        const BenchArchives& archives = Archives();
+        std::vector<char> buffer(1 << 20);
         std::vector<char> input(static_cast<size_t>(LZ4_compressBound(int(kChunkSize))));
         const size_t chunksPerPiece = buffer.size() / kChunkSize;
         uint64_t total = 0;
         for (auto _ : state)
         {
-            const int file = open(archives.lz4ChunksPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (file < 0)
-                std::abort();
-            for (size_t chunk = 0; chunk < archives.lz4Chunks.size(); ++chunk)
-            {
-                const size_t size = archives.lz4Chunks[chunk].size();
-                if (pread(file, input.data(), size, off_t(archives.lz4ChunkStarts[chunk])) != ssize_t(size))
-                    std::abort();
-                char* into = reinterpret_cast<char*>(buffer.data()) + (chunk % chunksPerPiece) * kChunkSize;
-                const int decoded = LZ4_decompress_safe(input.data(), into, int(size), int(kChunkSize));
-                if (decoded <= 0)
-                    std::abort();
-                total += uint64_t(decoded);
-            }
-            close(file);
+            total += PreadAndDecodeEveryChunk(
+                archives, input, [&](size_t chunk) { return buffer.data() + (chunk % chunksPerPiece) * kChunkSize; },
+                [](size_t, int) {});
             benchmark::DoNotOptimize(buffer.data());
         }
         state.SetBytesProcessed(int64_t(total));
     }
 
-    // The same for 64 KiB pieces: each chunk read with pread, decoded by LZ4
-    // into a block buffer and copied out in two 64 KiB pieces.
+    // The same for 64 KiB pieces: each chunk decoded into a block buffer and
+    // copied out in two 64 KiB pieces.
     void BM_Lz4PreadAndDecode64KiBReads(benchmark::State& state)
     {
-        BenchArchives& archives = Archives();
+        const BenchArchives& archives = Archives();
         std::vector<uint8_t> piece(65536);
         std::vector<char> block(kChunkSize);
         std::vector<char> input(static_cast<size_t>(LZ4_compressBound(int(kChunkSize))));
         uint64_t total = 0;
         for (auto _ : state)
         {
-            const int file = open(archives.lz4ChunksPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (file < 0)
-                std::abort();
-            for (size_t chunk = 0; chunk < archives.lz4Chunks.size(); ++chunk)
-            {
-                const size_t size = archives.lz4Chunks[chunk].size();
-                if (pread(file, input.data(), size, off_t(archives.lz4ChunkStarts[chunk])) != ssize_t(size))
-                    std::abort();
-                const int decoded = LZ4_decompress_safe(input.data(), block.data(), int(size), int(kChunkSize));
-                if (decoded <= 0)
-                    std::abort();
-                for (int at = 0; at < decoded; at += int(piece.size()))
-                {
-                    const size_t n = std::min(piece.size(), size_t(decoded - at));
-                    std::memcpy(piece.data(), block.data() + at, n);
-                    benchmark::DoNotOptimize(piece.data());
-                }
-                total += uint64_t(decoded);
-            }
-            close(file);
+            total += PreadAndDecodeEveryChunk(archives, input, [&](size_t) { return block.data(); },
+                                              [&](size_t, int decoded) {
+                                                  for (int at = 0; at < decoded; at += int(piece.size()))
+                                                  {
+                                                      const size_t n = std::min(piece.size(), size_t(decoded - at));
+                                                      std::memcpy(piece.data(), block.data() + at, n);
+                                                      benchmark::DoNotOptimize(piece.data());
+                                                  }
+                                              });
         }
         state.SetBytesProcessed(int64_t(total));
     }
