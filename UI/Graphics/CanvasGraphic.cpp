@@ -41,20 +41,7 @@ bool Live(Object* object)
     return Object::op_Implicit(object).IsTrue();
 }
 
-// A list from the recycler, given back when it goes out of scope (also
-// when a callee raises).
-template<class T>
-class RecycledList
-{
-public:
-    RecycledList() : list(ListRecycler<T>::Take()) {}
-    ~RecycledList() { ListRecycler<T>::Give(list); }
-    RecycledList(const RecycledList&) = delete;
-    RecycledList& operator=(const RecycledList&) = delete;
-
-    System::Collections::Generic::List<T>* list;
-};
-typedef RecycledList<Component*> RecycledComponents;
+typedef ScopedList<Component*> RecycledComponents;
 
 // The renderer's colour, set by the colour fade.
 void SetRendererColour(CanvasGraphic* self, Color colour)
@@ -293,7 +280,7 @@ Canvas* CanvasGraphic::GetCanvas()
 
 void CanvasGraphic::FindCanvas()
 {
-    RecycledList<Canvas*> canvases;
+    ScopedList<Canvas*> canvases;
     get_gameObject()->FindComponentsInParent<Canvas>(::Bool::From(false), canvases.list);
     if (canvases.list->size == 0)
     {

@@ -21,6 +21,7 @@
 #include "UI/Graphics/MaskableCanvasGraphic.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/PropertyAssign.h"
+#include "UI/Graphics/RawImage.h"
 #include "UI/Graphics/RecyclingPool.h"
 #include "UI/Graphics/RectClipperRegistry.h"
 #include "UI/Graphics/RectMask2D.h"
@@ -68,6 +69,7 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddRectMaskClasses(assembly);
     AddMaskClasses(assembly);
     AddMaskableGraphicClasses(assembly);
+    AddRawImageClasses(assembly);
     // The event system (UI/EventSystem).
     AddUIComponentClasses(assembly);
     AddEventRecordClasses(assembly);

@@ -15,6 +15,7 @@
 //   Mask.h                 stencil masks and the masking hierarchy walks
 //   RectMask2D.h           rectangular clipping and the canvas rect mapper
 //   MaskableCanvasGraphic.h the graphic base that masks and rect masks act on
+//   RawImage.h             a texture drawn through a UV rectangle
 //   LayoutRebuildRequest.h what the graphics ask of the layout rebuild
 //
 // and its event system (UI/EventSystem):
