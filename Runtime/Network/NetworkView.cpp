@@ -33,16 +33,6 @@ struct StoredViewID
     uint32_t type = 0;
 };
 
-// The managed NetworkMessageInfo's layout.
-struct ManagedMessageInfo
-{
-    double timestamp;
-    int32_t sender;
-    int32_t levelPrefix;
-    int32_t id;
-    int32_t type;
-};
-
 // The scripting BitStream's layout: the packer it reads or writes through.
 struct ManagedBitStream : ManagedObject
 {
@@ -251,8 +241,7 @@ bool NetworkView::SerializeScript(MonoBehaviour& behaviour, NetworkStatePacker& 
     if (stream == nullptr)
         return false;
     stream->m_Ptr = &packer;
-    ManagedMessageInfo value{info.timestamp, info.sender, static_cast<int32_t>(info.viewID.levelPrefix),
-                             static_cast<int32_t>(info.viewID.id), static_cast<int32_t>(info.viewID.type)};
+    ScriptMessageInfo value = ToScriptMessageInfo(info);
     void* arguments[] = {stream, &value};
     ManagedObject* exception = nullptr;
     mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, instance), arguments, ManagedMethodParameterCount(method),
@@ -397,6 +386,16 @@ void NetworkView::ReceiveState(RakNet::BitStream& stream, const NetworkMessageIn
     m_LastUnpackState = image;
 }
 
+ScriptViewID ToScriptViewID(const NetworkViewID& id)
+{
+    return {static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id), static_cast<int32_t>(id.type)};
+}
+
+ScriptMessageInfo ToScriptMessageInfo(const NetworkMessageInfo& info)
+{
+    return {info.timestamp, info.sender, ToScriptViewID(info.viewID)};
+}
+
 void CallNetworkInstantiate(GameObject& gameObject, const NetworkMessageInfo& info)
 {
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -417,8 +416,7 @@ void CallNetworkInstantiate(GameObject& gameObject, const NetworkMessageInfo& in
         ManagedMethod* method = behaviour.GetMethod(kSlotOnNetworkInstantiate);
         if (method == nullptr)
             continue;
-        ManagedMessageInfo value{info.timestamp, info.sender, static_cast<int32_t>(info.viewID.levelPrefix),
-                                 static_cast<int32_t>(info.viewID.id), static_cast<int32_t>(info.viewID.type)};
+        ScriptMessageInfo value = ToScriptMessageInfo(info);
         void* arguments[] = {&value};
         ManagedObject* exception = nullptr;
         mr::RuntimeInvoke(method, mr::ObjectInvokeTarget(method, instance), arguments, 1, &exception);

@@ -118,6 +118,23 @@ private:
     bool m_HasReceivedInitialState;
 };
 
+// The scripting NetworkViewID and NetworkMessageInfo records as scripts
+// receive them (level prefix, ID, type; time in seconds, sender, view).
+struct ScriptViewID
+{
+    int32_t levelPrefix;
+    int32_t id;
+    int32_t type;
+};
+struct ScriptMessageInfo
+{
+    double timestamp;
+    int32_t sender;
+    ScriptViewID viewID;
+};
+ScriptViewID ToScriptViewID(const NetworkViewID& id);
+ScriptMessageInfo ToScriptMessageInfo(const NetworkMessageInfo& info);
+
 // The script-class cache tells the view layer of every method marked RPC:
 // its name is registered with the manager's peer (and remembered for a
 // manager made later).

@@ -49,25 +49,6 @@ void RegisterCallName(const char* name, ManagedMethod*)
         manager->GetPeer()->RegisterAsRemoteProcedureCall(name, &NetworkView::HandleRPC, nullptr);
 }
 
-// The managed records the decoder fills, laid out as the scripting classes.
-struct ManagedViewID
-{
-    int32_t levelPrefix;
-    int32_t id;
-    int32_t type;
-};
-struct ManagedInfo
-{
-    double timestamp;
-    int32_t sender;
-    ManagedViewID viewID;
-};
-
-ManagedViewID ToManaged(const NetworkViewID& id)
-{
-    return {static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id), static_cast<int32_t>(id.type)};
-}
-
 // The size of one element of an array argument; 0 for an element class no
 // call carries.
 int ArrayElementSize(const ManagedClass* element, const CoreManagedClasses& core, const CommonManagedClasses& common)
@@ -263,7 +244,7 @@ bool NetworkView::InvokeRPCMethod(MonoBehaviour& behaviour, ManagedMethod* metho
         {
             NetworkViewID value;
             packer.Serialize(value);
-            const ManagedViewID managed = ToManaged(value);
+            const ScriptViewID managed = ToScriptViewID(value);
             std::memcpy(slot, &managed, sizeof(managed));
         }
         else if (core.vector3 != nullptr && klass == core.vector3)
@@ -282,8 +263,8 @@ bool NetworkView::InvokeRPCMethod(MonoBehaviour& behaviour, ManagedMethod* metho
         }
         else if (klass == core.networkMessageInfo)
         {
-            const ManagedInfo info{timestamp != nullptr ? static_cast<double>(*timestamp) / 1000.0 : 0.0,
-                                   manager->GetPlayerIndex(sender), ToManaged(m_ViewID)};
+            const ScriptMessageInfo info{timestamp != nullptr ? static_cast<double>(*timestamp) / 1000.0 : 0.0,
+                                         manager->GetPlayerIndex(sender), ToScriptViewID(m_ViewID)};
             std::memcpy(slot, &info, sizeof(info));
         }
         else if (type->kind == kManagedTypeSZArray)
