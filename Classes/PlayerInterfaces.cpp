@@ -88,7 +88,6 @@ namespace
 const char kSkinnedMeshes[] = "skinned mesh renderers";
 const char kAudioMixer[] = "the audio mixer and the player's pause listener";
 const char kGI[] = "global illumination";
-const char kIMGUI[] = "the immediate-mode GUI";
 const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kReflections[] = "reflection probes";
@@ -200,7 +199,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetIAudio", "Runtime/Audio/AudioModule.cpp", GetIAudio() != nullptr),
     NOT_BUILT("SetIEnlighten", kGI, GetIEnlighten() != nullptr),
     LEFT_TO_HOST("SetGUITextLayout", "tests lay text out with fixed metrics; without one the GUI uses the text module"),
-    NOT_BUILT("SetIIMGUI", kIMGUI, GetIIMGUI() != nullptr),
+    INSTALLED("SetIIMGUI", "Runtime/IMGUI/IMGUIModule.cpp", GetIIMGUI() != nullptr),
     INSTALLED("SetIParticleSystem", "Runtime/Particles/ParticlesModule.cpp", GetIParticleSystem() != nullptr),
     NOT_BUILT("SetIPhysics", kPhysics, GetIPhysics() != nullptr),
     INSTALLED("SetIPhysics2D", "Runtime/Physics2D/Physics2DManager.cpp", GetIPhysics2D() != nullptr),
@@ -274,7 +273,7 @@ const PlayerInterface kInterfaces[] = {
               GetScriptCollision2DFactory() != nullptr),
     NOT_BUILT_UNASKED("SetScriptCollisionRecordFunction", kPhysics),
     INSTALLED("SetScriptDisplayServices", "Classes/ShellEngineServices.cpp", GetScriptDisplayServices() != nullptr),
-    NOT_BUILT("SetScriptGUIHost", kIMGUI, GetScriptGUIHost() != nullptr),
+    INSTALLED("SetScriptGUIHost", "Runtime/IMGUI/IMGUIModule.cpp", GetScriptGUIHost() != nullptr),
     INSTALLED("SetScriptInstanceRangeQuery", "Runtime/Player/PlayerScriptingServices.cpp",
               GetScriptInstanceRangeQuery() != nullptr),
     INSTALLED("SetScriptRenderHost", "Runtime/Player/PlayerCameraServices.cpp", GetScriptRenderHost() != nullptr),
@@ -391,7 +390,7 @@ const PlayerInterface kInterfaces[] = {
     NOT_BUILT("PlayerLoopHookTable::kHookPhysicsMoveTransforms", kPhysics, HookSet(kHookPhysicsMoveTransforms)),
     INSTALLED("PlayerLoopHookTable::kHookPhysics2DInterpolate", "Runtime/Physics2D/Physics2DSettings.cpp",
               HookSet(kHookPhysics2DInterpolate)),
-    NOT_BUILT("PlayerLoopHookTable::kHookIMGUIInput", kIMGUI, HookSet(kHookIMGUIInput)),
+    INSTALLED("PlayerLoopHookTable::kHookIMGUIInput", "Runtime/IMGUI/IMGUIModule.cpp", HookSet(kHookIMGUIInput)),
     INSTALLED("PlayerLoopHookTable::kHookWindZonesUpdate", "Runtime/Particles/WindZone/VegetationWindManager.cpp",
               HookSet(kHookWindZonesUpdate)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPhase2", "Runtime/Animation/Director/DirectorScheduler.cpp",
@@ -419,7 +418,7 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("PlayerLoopHookTable::kHookCanvasRenderMode1Draw", "Runtime/UI/CanvasManager.cpp",
               HookSet(kHookCanvasRenderMode1Draw)),
     INSTALLED("PlayerLoopHookTable::kHookCanvasOverlayDraw", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasOverlayDraw)),
-    NOT_BUILT("PlayerLoopHookTable::kHookIMGUIDraw", kIMGUI, HookSet(kHookIMGUIDraw)),
+    INSTALLED("PlayerLoopHookTable::kHookIMGUIDraw", "Runtime/IMGUI/IMGUIModule.cpp", HookSet(kHookIMGUIDraw)),
     INSTALLED("PlayerLoopHookTable::kHookTextGeneratorsCleanup", "Runtime/Text/TextRenderingModule.cpp",
               HookSet(kHookTextGeneratorsCleanup)),
 

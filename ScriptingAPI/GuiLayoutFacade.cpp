@@ -1,25 +1,9 @@
 #include "ScriptingAPI/GuiLayoutFacade.h"
 
-#include <string>
-
-#include "Kits/ManagedRuntime/ManagedString.h"
-
-namespace
-{
-const GuiLayoutServices* s_GuiLayout = nullptr;
-
-std::string GuiLayoutText(ManagedString* text)
-{
-    return text != nullptr ? mr::StringToUtf8(text) : std::string();
-}
-}  // namespace
-
-const GuiLayoutServices* SetGuiLayoutServices(const GuiLayoutServices* services)
-{
-    const GuiLayoutServices* previous = s_GuiLayout;
-    s_GuiLayout = services;
-    return previous;
-}
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/ManagedGUI.h"
+#include "ScriptingAPI/ManagedGUILayout.h"
 
 namespace QuarnEngine
 {
@@ -27,25 +11,30 @@ namespace GUILayout
 {
 void Label(ManagedString* text)
 {
-    if (s_GuiLayout != nullptr && s_GuiLayout->label != nullptr)
-        s_GuiLayout->label(GuiLayoutText(text).c_str());
+    GUIContent* content = GUIContent::Temp(text);
+    GUIStyle* style = mr::CheckNull(GUI::get_skin())->get_label();
+    const Rect rect = GUILayoutUtility::ReserveRect(content, style, nullptr);
+    GUI::Label(rect, content, style);
 }
 
 bool Button(ManagedString* text)
 {
-    return s_GuiLayout != nullptr && s_GuiLayout->button != nullptr && s_GuiLayout->button(GuiLayoutText(text).c_str());
+    GUIContent* content = GUIContent::Temp(text);
+    GUIStyle* style = mr::CheckNull(GUI::get_skin())->get_button();
+    const Rect rect = GUILayoutUtility::ReserveRect(content, style, nullptr);
+    return GUI::Button(rect, content, style).IsTrue();
 }
 
 void BeginHorizontal()
 {
-    if (s_GuiLayout != nullptr && s_GuiLayout->beginHorizontal != nullptr)
-        s_GuiLayout->beginHorizontal();
+    GUILayoutCellGroup* group =
+        GUILayoutUtility::BeginGroup(GUIStyle::get_none(), nullptr, mr::ClassOf<GUILayoutCellGroup>());
+    group->isVertical = Bool::From(false);
 }
 
 void EndHorizontal()
 {
-    if (s_GuiLayout != nullptr && s_GuiLayout->endHorizontal != nullptr)
-        s_GuiLayout->endHorizontal();
+    GUILayoutUtility::EndGroup();
 }
 }  // namespace GUILayout
 }  // namespace QuarnEngine

@@ -1,8 +1,9 @@
 // The layout calls of the immediate-mode GUI that scripts make from their
-// GUI pass (GUILayout.Label, Button, BeginHorizontal, EndHorizontal), over
-// the GUI module's installable table. The engine has no immediate-mode GUI
-// module yet: with no table installed nothing is laid out or drawn and no
-// button is ever clicked.
+// GUI pass: GUILayout.Label and Button reserve a rectangle with the layout
+// engine (ManagedGUILayout.h) for the text and the current skin's label or
+// button style and draw into it; BeginHorizontal and EndHorizontal open and
+// close a row group. Outside a GUI pass they raise the GUI check's
+// ArgumentException.
 //
 // Main thread only, from a GUI pass.
 #pragma once
@@ -20,15 +21,3 @@ void BeginHorizontal();
 void EndHorizontal();
 }  // namespace GUILayout
 }  // namespace QuarnEngine
-
-// The GUI module's layout calls; texts arrive as UTF-8 (never null).
-struct GuiLayoutServices
-{
-    void (*label)(const char* text);
-    bool (*button)(const char* text);
-    void (*beginHorizontal)();
-    void (*endHorizontal)();
-};
-
-// Null removes it; returns the previous one. The table is not copied.
-const GuiLayoutServices* SetGuiLayoutServices(const GuiLayoutServices* services);

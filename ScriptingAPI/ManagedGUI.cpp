@@ -1,10 +1,16 @@
 #include "ScriptingAPI/ManagedGUI.h"
 
+#include <string>
+
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "ScriptingAPI/InternalCall.h"
+#include "ScriptingAPI/ManagedEvent.h"
+#include "ScriptingAPI/ManagedGUILayout.h"
 #include "ScriptingAPI/ManagedMaterial.h"
+#include "ScriptingAPI/ScriptDebug.h"
 
 using namespace QuarnEngine;
 
@@ -44,6 +50,23 @@ void* StyleHandle(GUIStyle* style)
 }
 
 void GuiTextEditorConstructor(ManagedObject* self) { static_cast<GuiTextEditor*>(self)->Construct(); }
+void GUIExitExceptionConstructor(ManagedObject* self) { static_cast<GUIExitException*>(self)->Construct(); }
+
+// A fixed 32-bit hash of a fixed text: the box's control hint.
+constexpr int32_t FixedHintOf(const char* text)
+{
+    uint32_t hash = 2166136261u;
+    for (; *text != 0; ++text)
+        hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
+    return static_cast<int32_t>(hash);
+}
+
+void InitGUIStatics()
+{
+    GUIStatics& statics = *static_cast<GUIStatics*>(mr::ClassOf<GUI>()->staticData);
+    statics.s_Skin = nullptr;
+    statics.s_BoxHash = FixedHintOf("QuarnEngine.GUI box");
+}
 }  // namespace
 
 // --- GUIUtility ---
@@ -83,6 +106,56 @@ void GUIUtility::CheckOnGUI()
 {
     if (Internal_GetGUIDepth() <= 0)
         mr::RaiseNamed("System", "ArgumentException", "You can only call GUI functions from inside OnGUI.");
+}
+
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
+{
+    GUIUtilityStatics& statics = UtilityStatics();
+    statics.s_SkinMode = skinMode;
+    statics.s_OriginalID = instanceID;
+    GUI::set_skin(nullptr);
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectLayoutCache(instanceID, Bool::From(false));
+        GUILayoutUtility::BeginLayout(instanceID);
+    }
+    GUI::set_changed(Bool::From(false));
+}
+
+void GUIUtility::EndGUI(int32_t layoutType)
+{
+    try
+    {
+        Event* current = mr::CheckNull(Event::get_current());
+        if (current->get_type() == EventType::Layout)
+        {
+            if (layoutType == 1)
+                GUILayoutUtility::RunLayout();
+            else if (layoutType == 2)
+                GUILayoutUtility::RunLayoutFillScreen();
+        }
+        GUILayoutUtility::SelectLayoutCache(UtilityStatics().s_OriginalID, Bool::From(false));
+        GUIContent::ClearStaticCache();
+    }
+    catch (...)
+    {
+        Internal_ExitGUI();
+        throw;
+    }
+    Internal_ExitGUI();
+}
+
+Bool GUIUtility::EndGUIFromException(ManagedObject* exception)
+{
+    // Invocation wrappers around the exception are looked through.
+    ManagedClass* wrapper = mr::ClassFromName("System.Reflection", "TargetInvocationException");
+    while (exception != nullptr && wrapper != nullptr && exception->klass == wrapper &&
+           static_cast<System::Exception*>(exception)->innerException != nullptr)
+        exception = static_cast<System::Exception*>(exception)->innerException;
+    if (exception == nullptr || exception->klass != mr::ClassOf<GUIExitException>())
+        return Bool::From(false);
+    Internal_ExitGUI();
+    return Bool::From(true);
 }
 
 int32_t GUIUtility::Internal_GetHotControl()
@@ -152,6 +225,107 @@ void GUI::Label(Rect position, GUIContent* content, GUIStyle* style)
     INTERNAL_CALL_DoLabel(position, content, StyleHandle(style));
 }
 
+void GUI::Label(Rect position, ManagedString* text, GUIStyle* style)
+{
+    Label(position, GUIContent::Temp(text), style);
+}
+
+void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(FacadeStatics().s_BoxHash, FocusType::Passive);
+    Event* current = mr::CheckNull(Event::get_current());
+    if (current->get_type() == EventType::Repaint)
+        mr::CheckNull(style)->Draw(position, content, id, Bool::From(false));
+}
+
+void GUI::DrawTexture(Rect position, Texture* image, int32_t scaleMode)
+{
+    DrawTexture(position, image, scaleMode, Bool::From(true), 0.0f);
+}
+
+bool GUI::MakeDrawTextureArguments(Rect position, Texture* image, int32_t scaleMode, Bool alphaBlend, float imageAspect,
+                                   InternalDrawTextureArguments& out)
+{
+    if (image == nullptr)
+    {
+        ScriptDebug::ReportWarning(mr::StringFromUtf8("GUI.DrawTexture: the texture is null; nothing is drawn."));
+        return false;
+    }
+    if (imageAspect == 0.0f)
+        imageAspect = static_cast<float>(image->get_width()) / static_cast<float>(image->get_height());
+    out.texture = image;
+    out.leftBorder = out.rightBorder = out.topBorder = out.bottomBorder = 0;
+    out.color = Color32::FromColor(get_color());
+    out.mat = alphaBlend.IsTrue() ? get_blendMaterial() : get_blitMaterial();
+    const float screenAspect = position.m_Width / position.m_Height;
+    const float a = imageAspect;
+    const float s = screenAspect;
+    switch (scaleMode)
+    {
+    case 0:
+        out.screenRect = position;
+        out.sourceRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+        return true;
+    case 1:
+        out.screenRect = position;
+        if (a < s)
+            out.sourceRect = Rect(0.0f, (1.0f - a / s) * 0.5f, 1.0f, a / s);
+        else
+            out.sourceRect = Rect(0.5f - (s / a) * 0.5f, 0.0f, s / a, 1.0f);
+        return true;
+    case 2:
+        out.sourceRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+        if (a < s)
+            out.screenRect = Rect(position.m_XMin + (1.0f - a / s) * position.m_Width * 0.5f, position.m_YMin,
+                                  (a / s) * position.m_Width, position.m_Height);
+        else
+            out.screenRect = Rect(position.m_XMin, position.m_YMin + (1.0f - s / a) * position.m_Height * 0.5f,
+                                  position.m_Width, (s / a) * position.m_Height);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GUI::DrawTexture(Rect position, Texture* image, int32_t scaleMode, Bool alphaBlend, float imageAspect)
+{
+    GUIUtility::CheckOnGUI();
+    Event* current = mr::CheckNull(Event::get_current());
+    if (current->get_type() != EventType::Repaint)
+        return;
+    InternalDrawTextureArguments arguments;
+    quarnapi::ClearValue(arguments);
+    if (MakeDrawTextureArguments(position, image, scaleMode, alphaBlend, imageAspect, arguments))
+        Graphics::DrawTexture(arguments);
+}
+
+void GUI::CallWindowDelegate(WindowFunction* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                             float height, GUIStyle* style)
+{
+    GUILayoutUtility::SelectLayoutCache(id, Bool::From(true));
+    GUISkin* saved = get_skin();
+    Event* current = mr::CheckNull(Event::get_current());
+    const bool layout = current->get_type() == EventType::Layout;
+    if (layout)
+    {
+        GUILayoutParameterList* options = nullptr;
+        if (forceRect != 0)
+        {
+            options = static_cast<GUILayoutParameterList*>(mr::ArrayNew(mr::ClassOf<GUILayoutParameter>(), 2));
+            options->Data()[0] = GUILayoutParameter::Number(GUILayoutParameter::kFixedWidth, width);
+            options->Data()[1] = GUILayoutParameter::Number(GUILayoutParameter::kFixedHeight, height);
+        }
+        GUILayoutUtility::BeginWindowLayout(id, style, options);
+    }
+    set_skin(skin);
+    if (function != nullptr)
+        function->Invoke(id);
+    if (layout)
+        GUILayoutUtility::RunLayout();
+    set_skin(saved);
+}
+
 Bool GUI::Button(Rect position, GUIContent* content, GUIStyle* style)
 {
     GUIUtility::CheckOnGUI();
@@ -178,6 +352,38 @@ Bool GUI::INTERNAL_CALL_DoButton(Rect& position, GUIContent* content, void* styl
 {
     return quarnapi::InternalCall<"QuarnEngine.GUI::INTERNAL_CALL_DoButton(QuarnEngine.Rect&,QuarnEngine.GUIContent,System.IntPtr)",
                                   ButtonCall>()(position, content, style);
+}
+
+// --- GUIExitException and GUITargetAttribute ---
+
+void GUIExitException::Construct()
+{
+    message = mr::StringFromUtf8("The GUI code was left at once.");
+}
+
+void GUITargetAttribute::Construct(int32_t mask)
+{
+    displayMask = mask;
+}
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(ManagedObject* classType, ManagedString* methodName)
+{
+    ManagedClass* klass = mr::TypeObjectGetClass(classType);
+    if (klass == nullptr || methodName == nullptr)
+        return -1;
+    const std::string name = mr::StringToUtf8(methodName);
+    ManagedMethod* method = mr::ClassFindMethodFiltered(klass, name.c_str(), -1, kMethodFilterRejectStatic);
+    if (method == nullptr)
+        return -1;
+    ManagedArray* attributes = mr::MethodGetCustomAttributes(method, nullptr);
+    const int32_t count = attributes != nullptr ? attributes->length : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ManagedObject* attribute = mr::ArrayGetReference(attributes, i);
+        if (attribute != nullptr && attribute->klass == mr::ClassOf<GUITargetAttribute>())
+            return static_cast<GUITargetAttribute*>(attribute)->displayMask;
+    }
+    return -1;
 }
 
 // --- GuiTextEditor ---
@@ -212,6 +418,9 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUIUtility)
     builder.Method("get_pixelsPerPoint", &U::get_pixelsPerPoint, kGUIAccessor);
     builder.Method("GetDefaultSkin", &U::GetDefaultSkin, kMethodAttrPrivate);
     builder.Method("CheckOnGUI", &U::CheckOnGUI, kMethodAttrPrivate);
+    builder.Method("BeginGUI", &U::BeginGUI, kMethodAttrPrivate);
+    builder.Method("EndGUI", &U::EndGUI, kMethodAttrPrivate);
+    builder.Method("EndGUIFromException", &U::EndGUIFromException, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("GetControlID", &U::GetControlID, kMethodAttrPublic);
     QUARN_INTERNAL_CALL_METHOD("get_keyboardControl", &U::get_keyboardControl, kGUIAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_systemCopyBuffer", &U::get_systemCopyBuffer, kGUIAccessor);
@@ -230,9 +439,16 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUI)
     builder.Name("QuarnEngine", "GUI").Attributes(kTypeAttrPublic);
     builder.Statics<S>();
     builder.StaticField("s_Skin", &S::s_Skin);
+    builder.StaticField("s_BoxHash", &S::s_BoxHash);
+    builder.StaticConstructor(&InitGUIStatics);
     builder.Method("get_skin", &G::get_skin, kGUIAccessor).Method("set_skin", &G::set_skin, kGUIAccessor);
     builder.Method("get_color", &G::get_color, kGUIAccessor).Method("set_color", &G::set_color, kGUIAccessor);
-    builder.Method("Label", &G::Label).Method("Button", &G::Button);
+    builder.Method("Label", static_cast<void (*)(Rect, GUIContent*, GUIStyle*)>(&G::Label));
+    builder.Method("Label", static_cast<void (*)(Rect, ManagedString*, GUIStyle*)>(&G::Label));
+    builder.Method("Box", &G::Box).Method("Button", &G::Button);
+    builder.Method("CallWindowDelegate", &G::CallWindowDelegate, kMethodAttrPrivate);
+    builder.Method("DrawTexture", static_cast<void (*)(Rect, Texture*, int32_t)>(&G::DrawTexture));
+    builder.Method("DrawTexture", static_cast<void (*)(Rect, Texture*, int32_t, Bool, float)>(&G::DrawTexture));
     QUARN_INTERNAL_CALL_METHOD("set_changed", &G::set_changed, kGUIAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_blendMaterial", &G::get_blendMaterial, kGUIAccessor);
     QUARN_INTERNAL_CALL_METHOD("get_blitMaterial", &G::get_blitMaterial, kGUIAccessor);
@@ -240,6 +456,27 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUI)
     QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_color", &G::INTERNAL_set_color, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_DoLabel", &G::INTERNAL_CALL_DoLabel, kMethodAttrPrivate);
     QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_DoButton", &G::INTERNAL_CALL_DoButton, kMethodAttrPrivate);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WindowFunction)
+{
+    mr::DescribeDelegate(builder, "QuarnEngine", "WindowFunction");
+    builder.NestedIn<GUI>();
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUIExitException)
+{
+    builder.Name("QuarnEngine", "GUIExitException").Base<System::Exception>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Constructor(&GUIExitExceptionConstructor);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::GUITargetAttribute)
+{
+    typedef GUITargetAttribute A;
+    builder.Name("QuarnEngine", "GUITargetAttribute").Base<System::Attribute>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Field("displayMask", &A::displayMask, kFieldAttrPublic);
+    builder.Method(".ctor", &A::Construct, kMethodAttrPublic | kMethodAttrSpecialName);
+    builder.Method("GetGUITargetAttrValue", &A::GetGUITargetAttrValue, kMethodAttrPrivate);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SliderState)
@@ -266,6 +503,9 @@ void AddGUIClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<FocusType>();
     assembly.Add<GUIUtility>();
     assembly.Add<GUI>();
+    assembly.Add<WindowFunction>();
+    assembly.Add<GUIExitException>();
+    assembly.Add<GUITargetAttribute>();
     assembly.Add<SliderState>();
     assembly.Add<GuiTextEditor>();
 }

@@ -786,6 +786,11 @@ PAIRS = [
     # baseline skips the recording and measuring, so the ratio is large by design.
     ("ScriptingAPIBenchmarks", "BM_GUILayout_LayoutAndReplay200Controls", "BM_GUILayout_PlacePrecomputedRectangles",
      600.0, "time"),
+    # One GUI frame of 50 layout-using script components of 4 controls each through the module's
+    # hooks (dispatch, layout pass, depth order, repaint) against the same GUI code run directly,
+    # a GUI pass per component and event, without the module's dispatch.
+    ("ScriptingAPIBenchmarks", "BM_GUIDispatch_FrameOf50ComponentsThroughTheModule",
+     "BM_GUIDispatch_FrameOf50ComponentsRunDirectly", 1.5, "time"),
 ]
 
 # Tool programs that print their own table of engine against baseline

@@ -903,6 +903,27 @@ LIST
     lacks "The referenced script on this Behaviour (Game Object 'TapMarker')"
     lacks "ResourceCache: no game object at"
     ;;
+  sample-gui)
+    # "-sample-gui": the immediate-mode GUI module dispatches to the game's
+    # link button (its title, caption and button laid out from the top left
+    # with the built-in skin) and to the sample's GUI script (a box of the
+    # skin at (8, 80, 96, 40) with the label "GUI"). A tap on the button at
+    # (80, 52) clicks it: the game opens its address once. The box's frame,
+    # its fill and a stroke of the label's "G" are probed in a frame after
+    # the tap.
+    make_data
+    mkdir -p "$WORK/frames"
+    QUARN_HEADLESS_TOUCHES="10:began:80:52 11:ended:80:52" \
+      play_bounded -sample-gui -frame-step 30 -frames 20 -frame-output "$WORK/frames/frame%d.png"; status=$?
+    [ $status -eq 0 ] || fail "exit status $status"
+    count "SampleGUI: a box and the label GUI at (8, 80, 96, 40)" 1
+    count "Player host: opened URL https://example.org/quarn" 1
+    "$BIN/FramePixelCheck" "$WORK/frames/frame19.png" 128 128 8 8,80=128,128,128 50,100=53,53,53 20,100=230,230,230 \
+      45,50=89,89,97 >>"$OUT" 2>&1 || fail "frame19.png does not show the box, its label and the link button"
+    lacks "OnGUI function detected on MonoBehaviour, but not called"
+    lacks "Unable to find method"
+    lacks "LinkButton: only an http or https address is opened"
+    ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's
     # "level-touches.txt" on a 1/60 s frame step, 360 frames, its audio

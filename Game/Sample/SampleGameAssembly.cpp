@@ -172,6 +172,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
+    AddSampleGUIClasses(assembly);
     AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
@@ -280,6 +281,7 @@ void SampleScript::Start()
     ShowWorldMap();
     ShowTapMarker();
     ShowWater();
+    ShowGUI();
     ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.

@@ -231,6 +231,10 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // waterfall and flock ("SampleWater: the on-screen camera looks at the
     // level's water").
     void ShowWater();
+    // The immediate-mode GUI (SampleGUI.cpp), only when the player was
+    // started with "-sample-gui": the game's link button and a box with the
+    // label "GUI" in the lower-left corner.
+    void ShowGUI();
     // The token holder (SampleTokens.cpp): a holder made in code with two
     // tokens from the Data's token prefab, solved at its start; once it has
     // started ReportTokenHolder prints "SampleScript: token holder Holder started
@@ -351,6 +355,20 @@ struct SampleTapScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleTapScript);
 void AddSampleTapClasses(mr::AssemblyBuilder& assembly);
+
+// The "-sample-gui" run's GUI script (SampleGUI.cpp): a box and the label
+// "GUI" with the current skin, 8 points in from the lower-left corner;
+// "SampleGUI: a box and the label GUI at (x, y, w, h)" on its first repaint.
+extern const char* const kSampleGUIOption;  // "sample-gui"
+struct SampleGUIScript : QuarnEngine::MonoBehaviour
+{
+    Bool reported;
+
+    static QuarnEngine::Rect BoxRect();
+    void OnGUI();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleGUIScript);
+void AddSampleGUIClasses(mr::AssemblyBuilder& assembly);
 
 // The script audio filter on the on-screen camera's listener
 // (SampleAudioFilter.cpp): added at start, it says once that blocks arrive.

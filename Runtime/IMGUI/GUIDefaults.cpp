@@ -67,6 +67,12 @@ Object* GetGUIDefaultSkin()
     return s_DefaultSkin != kInstanceIDNone ? PPtr<Object>::FromInstanceID(s_DefaultSkin).Dereference() : nullptr;
 }
 
+void SetGUIDefaultSkin(InstanceID skin)
+{
+    s_DefaultSkin = skin;
+    s_SkinLookedUp = skin != kInstanceIDNone;
+}
+
 void ResetGUIDefaults()
 {
     s_DefaultFont = kInstanceIDNone;

@@ -30,6 +30,10 @@ TextRenderingPrivate::Font* GetGUIBuiltinFont();
 TextRenderingPrivate::Font* GetGUIStyleFont(const GUIStyle& style);
 
 Object* GetGUIDefaultSkin();
+// Makes the object the default skin instead of the built-in one (a host
+// without the built-in resources; 0 goes back to looking the built-in one
+// up).
+void SetGUIDefaultSkin(InstanceID skin);
 
 // Forgets the kept IDs (shut-down, tests).
 void ResetGUIDefaults();

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Bindings/AnimationModule.h"
 #include "Runtime/Animation/StateMachine/StateMachineBehaviourSlots.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/Skybox.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -240,6 +241,7 @@ bool InitializeEngine()
     RegisterParticlesModule();
     RegisterAudioModule();
     TextRenderingPrivate::RegisterTextRenderingModule();
+    RegisterIMGUIModule();
     GetGlobalCallbacks().initializedModule.Invoke();
     CreateScreenManager();
     ClassRegistry::RunPostRegistrationCallbacks();

@@ -11,7 +11,8 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/ScriptingAPI/Testing/CameraScriptingTestSupport.h"
 
-// The test assembly of this program: the mouse receiver only.
+// The test assembly of this program: the mouse receiver and the GUI
+// benchmark's script.
 const char* const apitest::kTestAssemblyName = "MouseEventsBenchmark.dll";
 
 void apitest::RegisterTestAssembly()
@@ -20,6 +21,7 @@ void apitest::RegisterTestAssembly()
         assembly.Add<TestScript>();
         assembly.Add<TestSettings>();
         assembly.Add<MouseReceiverScript>();
+        AddGUIDispatchBenchmarkClasses(assembly);
     });
 }
 

@@ -54,6 +54,7 @@ void RegisterTestAssembly()
         AddResourcesTestClasses(assembly);
         AddScriptFieldsLoadingTestClasses(assembly);
         AddPlayableTestClasses(assembly);
+        AddGUIDispatchTestClasses(assembly);
     });
 }
 }  // namespace apitest

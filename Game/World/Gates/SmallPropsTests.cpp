@@ -2,8 +2,8 @@
 // quarter turn a second at 90 over frames of uneven length, the sorting
 // setter's apply and restore with and without a renderer of its own and
 // after an extra renderer, its hub event, and the link button's layout
-// calls over a recording stand-in of the GUI module with its click and its
-// refusal of an address that is not http or https.
+// through the player's GUI module with its click and its refusal of an
+// address that is not http or https.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,7 +17,12 @@
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Kits/Shell/ShellOpenURL.h"
 #include "ScriptingAPI/ManagedRenderer.h"
-#include "ScriptingAPI/GuiLayoutFacade.h"
+#include "Runtime/IMGUI/GUIDefaults.h"
+#include "Runtime/IMGUI/GUIEventDispatcher.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "ScriptingAPI/ManagedBehaviour.h"
+#include "ScriptingAPI/ManagedGUILayout.h"
+#include "ScriptingAPI/ManagedGUISkin.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedSprite.h"
@@ -28,28 +33,6 @@ using QuarnEngine::Vector2;
 
 namespace
 {
-struct GuiRecord
-{
-    std::vector<std::string> calls;
-    bool clickNext = false;
-};
-GuiRecord& Gui()
-{
-    static GuiRecord record;
-    return record;
-}
-void GuiLabel(const char* text) { Gui().calls.push_back(std::string("label ") + text); }
-bool GuiButton(const char* text)
-{
-    Gui().calls.push_back(std::string("button ") + text);
-    const bool clicked = Gui().clickNext;
-    Gui().clickNext = false;
-    return clicked;
-}
-void GuiBegin() { Gui().calls.push_back("begin row"); }
-void GuiEnd() { Gui().calls.push_back("end row"); }
-const GuiLayoutServices kRecordingGui = {&GuiLabel, &GuiButton, &GuiBegin, &GuiEnd};
-
 class World_SmallProps : public ::testing::Test
 {
 protected:
@@ -158,27 +141,55 @@ TEST_F(World_SmallProps, TheLinkButtonLaysOutItsRowAndOpensOnlyAWebAddressWhenCl
     LinkButton* button = object->AddComponent<LinkButton>();
     ShellClearOpenedURLs();
     const ShellURLOpener previousOpener = ShellSetURLOpener(nullptr);
-    // Without the GUI module nothing is laid out and nothing opens.
-    button->OnGUI();
-    EXPECT_TRUE(ShellGetOpenedURLs().empty());
+    GUIEventDispatcher* gui = GetGUIEventDispatcher();
+    ASSERT_NE(gui, nullptr) << "the player installs the GUI module";
+    // The harness has no built-in resources: a skin of its own, whose button
+    // has a size without a font.
+    QuarnEngine::GUISkin* skin = QuarnEngine::ScriptableObject::CreateInstance<QuarnEngine::GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    skin->get_button()->set_fixedWidth(80.0f);
+    skin->get_button()->set_fixedHeight(20.0f);
+    SetGUIDefaultSkin(GetInstanceIDFromManagedObject(skin));
+    auto dispatch = [&](int32_t type, Vector2f at) {
+        InputEventRecord event(0);
+        event.type = type;
+        event.mousePosition = at;
+        gui->Dispatch(event, type != InputEventRecord::kRepaint);
+        return event.type;
+    };
 
-    const GuiLayoutServices* previous = SetGuiLayoutServices(&kRecordingGui);
-    Gui() = GuiRecord{};
-    button->OnGUI();
-    const std::string address = kLinkAddress;
-    EXPECT_EQ(Gui().calls, (std::vector<std::string>{std::string("label ") + kLinkTitle, "begin row",
-                                                     std::string("label ") + kLinkCaption, "button " + address, "end row"}));
+    // A repaint lays out the title, then a row of the caption and the button.
+    dispatch(InputEventRecord::kRepaint, Vector2f(0.0f, 0.0f));
+    QuarnEngine::GUILayoutCache* cache =
+        QuarnEngine::GUILayoutUtility::SelectLayoutCache(GetInstanceIDFromManagedObject(button), Bool::From(false));
+    QuarnEngine::GUILayoutCellGroup* top = cache->activeGroup;
+    ASSERT_EQ(top->EntryCount(), 2);
+    QuarnEngine::GUILayoutCellGroup* row = mr::As<QuarnEngine::GUILayoutCellGroup>(top->EntryAt(1));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->EntryCount(), 2);
+    const QuarnEngine::Rect place = row->EntryAt(1)->rect;
+    EXPECT_GT(place.m_Width, 0.0f);
     EXPECT_TRUE(ShellGetOpenedURLs().empty()) << "not clicked";
-    Gui().clickNext = true;
-    button->OnGUI();
+
+    // A click on the button opens the address once.
+    const Vector2f centre(place.m_XMin + place.m_Width * 0.5f, place.m_YMin + place.m_Height * 0.5f);
+    EXPECT_EQ(dispatch(InputEventRecord::kMouseDown, centre), InputEventRecord::kUsed);
+    EXPECT_EQ(dispatch(InputEventRecord::kMouseUp, centre), InputEventRecord::kUsed);
+    const std::string address = kLinkAddress;
     EXPECT_EQ(ShellGetOpenedURLs(), (std::vector<std::string>{address}));
+    // Outside every control a click opens nothing.
+    dispatch(InputEventRecord::kMouseDown, Vector2f(place.m_XMin + place.m_Width + 200.0f, 300.0f));
+    dispatch(InputEventRecord::kMouseUp, Vector2f(place.m_XMin + place.m_Width + 200.0f, 300.0f));
+    EXPECT_EQ(ShellGetOpenedURLs().size(), 1u);
+    EXPECT_TRUE(gameplaytest::LoggedExceptions().empty());
 
     LinkButton::OpenLink(mr::StringFromUtf8("file:///etc/passwd"));
     LinkButton::OpenLink(mr::StringFromUtf8("javascript:alert(1)"));
     EXPECT_EQ(ShellGetOpenedURLs().size(), 1u);
     ASSERT_EQ(gameplaytest::LoggedErrors().size(), 2u);
     EXPECT_EQ(gameplaytest::LoggedErrors()[0], std::string(kLinkRefusedText) + "file:///etc/passwd");
-    SetGuiLayoutServices(previous);
+    SetGUIDefaultSkin(kInstanceIDNone);
+    QuarnEngine::Object::DestroyImmediate(skin, Bool::From(false));
     ShellSetURLOpener(previousOpener);
     ShellClearOpenedURLs();
 }

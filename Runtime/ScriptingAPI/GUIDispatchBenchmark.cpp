@@ -1,0 +1,179 @@
+// One frame of the immediate-mode GUI with 50 script components whose OnGUI
+// lays out two labels and two buttons each: the module's two player-loop
+// hooks (the queued input, here none, and the repaint of display 0, which
+// runs every component's layout pass and then its repaint, in depth order);
+// against the same 50 components' GUI code run directly, each for a layout
+// event and a repaint inside a GUI pass of its own (GUIUtility.BeginGUI,
+// OnGUI, EndGUI) without the module's dispatch. The counter "frameBytes" is
+// the managed memory one dispatched frame allocates after the first: none.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedString.h"
+#include "Runtime/IMGUI/GUIDefaults.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/Services/GUIEventManager.h"
+#include "Runtime/Player/Services/PlayerLoopHookTable.h"
+#include "Runtime/ScriptingAPI/Testing/ScriptingAPITestSupport.h"
+#include "ScriptingAPI/GuiLayoutFacade.h"
+#include "ScriptingAPI/ManagedBehaviour.h"
+#include "ScriptingAPI/ManagedEvent.h"
+#include "ScriptingAPI/ManagedGUI.h"
+
+namespace apitest
+{
+struct GUIBenchScript : QuarnEngine::MonoBehaviour
+{
+    ManagedString* first;
+    ManagedString* second;
+
+    void OnGUI()
+    {
+        QuarnEngine::GUILayout::Label(first);
+        QuarnEngine::GUILayout::Button(second);
+        QuarnEngine::GUILayout::Label(second);
+        QuarnEngine::GUILayout::Button(first);
+    }
+};
+}  // namespace apitest
+
+QUARN_DECLARE_MANAGED_TYPE(apitest::GUIBenchScript);
+QUARN_DEFINE_MANAGED_TYPE(apitest::GUIBenchScript)
+{
+    typedef apitest::GUIBenchScript S;
+    builder.Name("ApiTests", "GUIBenchScript").Base<QuarnEngine::MonoBehaviour>().Attributes(kTypeAttrPublic);
+    builder.Field("first", &S::first).Field("second", &S::second);
+    builder.Method("OnGUI", &S::OnGUI, kMethodAttrPrivate);
+}
+
+void apitest::AddGUIDispatchBenchmarkClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<GUIBenchScript>();
+}
+
+namespace
+{
+namespace qe = QuarnEngine;
+const int kGUIComponents = 50;
+
+class GUIDispatchWorld : public apitest::ScriptingAPITest
+{
+public:
+    void TestBody() override {}
+    bool Start(bool module)
+    {
+        SetUp();
+        if (HasFatalFailure())
+            return false;
+        if (module)
+            InitializeIMGUIModule();
+        else
+            CreateGUIDisplayStates();
+        m_Skin = qe::ScriptableObject::CreateInstance<qe::GUISkin>();
+        m_Skin->get_button()->set_fixedWidth(60.0f);
+        m_Skin->get_button()->set_fixedHeight(20.0f);
+        m_Skin->get_label()->set_fixedWidth(40.0f);
+        m_Skin->get_label()->set_fixedHeight(12.0f);
+        SetGUIDefaultSkin(GetInstanceIDFromManagedObject(m_Skin));
+        for (int i = 0; i < kGUIComponents; ++i)
+        {
+            std::string error;
+            GameObject* owner = MakeGameObject(("gui" + std::to_string(i)).c_str());
+            Component* added = AddComponent(*owner, CLASS_MonoBehaviour, mr::ClassOf<apitest::GUIBenchScript>(), &error);
+            if (added == nullptr)
+                return false;
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(added);
+            apitest::GUIBenchScript* script = static_cast<apitest::GUIBenchScript*>(behaviour->GetInstance());
+            script->first = mr::StringFromUtf8("First");
+            script->second = mr::StringFromUtf8("Second");
+            m_Components.push_back(behaviour);
+        }
+        return true;
+    }
+    void Stop(bool module)
+    {
+        SetGUIDefaultSkin(kInstanceIDNone);
+        if (module)
+            CleanupIMGUIModule();
+        else
+            DestroyGUIDisplayStates();
+        TearDown();
+    }
+    std::vector<MonoBehaviour*> m_Components;
+
+private:
+    qe::GUISkin* m_Skin = nullptr;
+};
+
+void BM_GUIDispatch_FrameOf50ComponentsThroughTheModule(benchmark::State& run)
+{
+    GUIDispatchWorld world;
+    if (!world.Start(true))
+    {
+        run.SkipWithError("no managed runtime");
+        return;
+    }
+    PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
+    auto frame = [&] {
+        hooks.Call(kHookIMGUIInput);
+        hooks.CallWithDisplay(kHookIMGUIDraw, 0);
+    };
+    frame();
+    size_t frameBytes = 0;
+    for (auto _ : run)
+    {
+        const size_t before = mr::GCTotalAllocatedBytes();
+        frame();
+        frameBytes = std::max(frameBytes, mr::GCTotalAllocatedBytes() - before);
+    }
+    run.counters["frameBytes"] = static_cast<double>(frameBytes);
+    run.SetItemsProcessed(run.iterations() * kGUIComponents);
+    world.Stop(true);
+}
+BENCHMARK(BM_GUIDispatch_FrameOf50ComponentsThroughTheModule);
+
+void BM_GUIDispatch_FrameOf50ComponentsRunDirectly(benchmark::State& run)
+{
+    GUIDispatchWorld world;
+    if (!world.Start(false))
+    {
+        run.SkipWithError("no managed runtime");
+        return;
+    }
+    qe::Event::Internal_MakeMasterEventCurrent(0);
+    GUIDisplayState* state = GetGUIDisplayState(0);
+    InputEventRecord& event = state->GetCurrentEvent();
+    std::vector<BehaviourGUIState> states(world.m_Components.size());
+    auto pass = [&](size_t i, int32_t type) {
+        event.type = type;
+        state->clipStack.Begin(event);
+        state->BeginComponentCall(&states[i]);
+        const InstanceID id = world.m_Components[i]->GetInstanceID();
+        qe::GUIUtility::BeginGUI(0, id, 1);
+        static_cast<apitest::GUIBenchScript*>(world.m_Components[i]->GetInstance())->OnGUI();
+        qe::GUIUtility::EndGUI(1);
+        state->EndComponentCall();
+        state->clipStack.End(event);
+    };
+    PushGUIDisplay(0);
+    for (auto _ : run)
+    {
+        for (size_t i = 0; i < world.m_Components.size(); ++i)
+            pass(i, InputEventRecord::kLayout);
+        for (size_t i = world.m_Components.size(); i > 0; --i)
+            pass(i - 1, InputEventRecord::kRepaint);
+    }
+    PopGUIDisplay();
+    run.SetItemsProcessed(run.iterations() * kGUIComponents);
+    world.Stop(false);
+}
+BENCHMARK(BM_GUIDispatch_FrameOf50ComponentsRunDirectly);
+}  // namespace
