@@ -261,11 +261,11 @@ TEST_F(UI_InputModules, ASecondMousePressWithinThreeTenthsOfASecondCountsAnother
     EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(UI_InputModules, ADragStartsAtFivePixelsAndDraggingAnotherObjectCancelsTheClick)
+TEST_F(UI_InputModules, ADragStartsAtFivePixelsAndDraggingThePressedObjectKeepsItsClick)
 {
-    // The draggable child inside a pressable parent: pressing the child
-    // presses it (it receives PointerDown); for drags of another object, a
-    // parent that takes presses and a child that only drags.
+    // One graphic that takes presses and drags: a move of 4.9 pixels begins
+    // no drag, one of 5 does; the dragged object is the pressed one, so the
+    // release still clicks.
     uitest::TestGraphic* button = Target("Button", qe::Vector2(160.0f, 240.0f), qe::Vector2(200.0f, 200.0f));
     world->Frames(1);
     struct Case
@@ -292,7 +292,7 @@ TEST_F(UI_InputModules, ADragStartsAtFivePixelsAndDraggingAnotherObjectCancelsTh
     (void)button;
 }
 
-TEST_F(UI_InputModules, HoverChainsEnterChildFirstAndTwoFingersKeepTheirOwnRecords)
+TEST_F(UI_InputModules, TwoFingersKeepTheirOwnRecordsAndEachTapsItsOwnGraphic)
 {
     uitest::TestGraphic* left = Target("Left", qe::Vector2(80.0f, 240.0f), qe::Vector2(100.0f, 100.0f));
     uitest::TestGraphic* right = Target("Right", qe::Vector2(240.0f, 240.0f), qe::Vector2(100.0f, 100.0f));
