@@ -110,6 +110,9 @@ TEST_F(ScriptingAPI_UnhandledException, AWorkerThreadsUnhandledExceptionIsLogged
 {
     s_HookCalls = 0;
     ScriptingCrashHook previous = SetScriptingCrashHook(&CountingHook);
+    // What earlier tests left for the finalizer thread logs before the
+    // capture starts, not into it.
+    mr::GCCollectAndFinalize();
     LogCapture log;
     std::thread worker([] {
         ManagedThread* self = mr::ThreadAttach(mr::DomainGet());

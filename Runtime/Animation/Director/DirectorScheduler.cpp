@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/DirectorScheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "Runtime/Animation/Director/DirectorPlayer.h"
@@ -18,6 +19,16 @@
 namespace
 {
 DirectorScheduler* s_DirectorScheduler = nullptr;
+// Handle records alive, counted apart from the director's heap, which other
+// threads share.
+std::atomic<int> s_LiveHandleNodes{0};
+
+HandleNode* NewHandleNode()
+{
+    HandleNode* node = QUARN_NEW(HandleNode, kMemDirector)();
+    s_LiveHandleNodes.fetch_add(1, std::memory_order_relaxed);
+    return node;
+}
 
 const char* const kScriptCallbackNames[kScriptCallbackCount] = {
     "PrepareFrame", "ProcessFrame", "OnSetTime", "OnSetPlayState", "OnDestroy",
@@ -180,7 +191,7 @@ DirectorScheduler::DirectorScheduler()
     // Pushed so that the first record handed out is the first made.
     for (int i = 0; i < kPrefilledHandleNodes; ++i)
     {
-        HandleNode* node = QUARN_NEW(HandleNode, kMemDirector)();
+        HandleNode* node = NewHandleNode();
         node->link = nullptr;
         node->version = kPrefilledHandleVersion;
         node->node = nullptr;
@@ -215,7 +226,10 @@ DirectorScheduler::~DirectorScheduler()
     while (m_HandleStack->Pop() != nullptr) {}
     DestroyAtomicStack(m_HandleStack);
     for (const HandleNode* node : m_HandleNodes)
+    {
         QUARN_DELETE(const_cast<HandleNode*>(node), kMemDirector);
+        s_LiveHandleNodes.fetch_sub(1, std::memory_order_relaxed);
+    }
     m_HandleNodes.clear();
 }
 
@@ -536,11 +550,16 @@ int32_t DirectorScheduler::GetPortSetsInUse(int32_t level) const
     return __atomic_load_n(&m_InUse[level], __ATOMIC_SEQ_CST);
 }
 
+int DirectorScheduler::LiveHandleNodeCount()
+{
+    return s_LiveHandleNodes.load(std::memory_order_relaxed);
+}
+
 HandleNode* DirectorScheduler::AcquireHandleNode()
 {
     if (AtomicNode* free = m_HandleStack->Pop())
         return reinterpret_cast<HandleNode*>(free);
-    HandleNode* node = QUARN_NEW(HandleNode, kMemDirector)();
+    HandleNode* node = NewHandleNode();
     node->link = nullptr;
     node->version = kNewHandleVersion;
     node->node = nullptr;

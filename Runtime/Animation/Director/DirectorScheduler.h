@@ -111,6 +111,9 @@ public:
     // the scheduler lives): a record address that comes from a script is
     // followed only when it is.
     bool IsHandleNode(const void* address) const;
+    // Handle records alive in the process, of every scheduler made so far:
+    // a scheduler that goes frees all of its own.
+    static int LiveHandleNodeCount();
 
     // The hook bodies.
     static void FrameTimeAdvanceHook();

@@ -4,6 +4,7 @@
 // playables' callbacks, and port sets grown and released from jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,21 +265,23 @@ TEST_F(Director_Scheduler, HandleRecordsArePrefilledThenMadeAndNeverReused)
 
 TEST_F(Director_Scheduler, GoingAwayFreesEveryHandleRecordHandedOutOrNot)
 {
-    // The director's heap counts its live blocks: a scheduler made and
-    // destroyed again leaves none behind, whether its records stayed on the
-    // free stack, were handed out (and so are never given back) or were made
-    // after the prefilled ones ran out.
-    const BaseAllocator* heap = GetMemoryManager().AllocatorForLabel(kMemDirector);
+    // A scheduler made and destroyed again leaves none of its handle records
+    // behind, whether they stayed on the free stack, were handed out (and so
+    // are never given back) or were made after the prefilled ones ran out.
+    // The records are counted on their own: the director's heap is shared
+    // with other threads, whose blocks come and go meanwhile.
     for (int handedOut : {0, 3, kPrefilledHandleNodes + 5})
     {
         SCOPED_TRACE(handedOut);
         DirectorScheduler::Destroy();
-        const int before = heap->LiveBlockCount();
+        const int before = DirectorScheduler::LiveHandleNodeCount();
         DirectorScheduler::Create();
+        EXPECT_EQ(before + kPrefilledHandleNodes, DirectorScheduler::LiveHandleNodeCount());
         for (int i = 0; i < handedOut; ++i)
             ASSERT_NE(nullptr, DirectorScheduler::Get().AcquireHandleNode());
+        EXPECT_EQ(before + std::max<int>(kPrefilledHandleNodes, handedOut), DirectorScheduler::LiveHandleNodeCount());
         DirectorScheduler::Destroy();
-        EXPECT_EQ(before, heap->LiveBlockCount());
+        EXPECT_EQ(before, DirectorScheduler::LiveHandleNodeCount());
         DirectorScheduler::Create();
     }
 }
