@@ -160,4 +160,7 @@ TEST_F(Text_DynamicFontTextureGLES, AReuploadOfEveryTextureHasTheGlyphsRenderedA
     Texture::SetGlobalMipReduction(reduction, false);
     if (!registered)
         TextRenderingPrivate::UnregisterFontDeviceCallbacks();
+    // Before the device goes: the texture gives its device record back.
+    DeleteObject(texture);
+    DeleteObject(font);
 }
