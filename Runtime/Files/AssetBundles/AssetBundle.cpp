@@ -142,6 +142,28 @@ AssetBundle::AssetBundle(MemoryLabel label, ObjectCreationMode mode)
 
 AssetBundle::~AssetBundle() = default;
 
+void AssetBundle::WillUnregister()
+{
+    if (AssetBundleManager* manager = GetAssetBundleManagerPtr())
+        manager->Unregister(this);
+    if (m_Archive != nullptr)
+    {
+        if (AssetBundleFileSystem* bundles = GetAssetBundleFileSystem())
+            bundles->RemoveArchive(m_Archive);
+        m_Archive->Release(kMemFile);
+        m_Archive = nullptr;
+    }
+    if (!m_Folder.empty())
+    {
+        if (m_FolderIsCached)
+            GetCachingManager().ReleaseFolder(m_Folder);
+        else
+            DeleteFileOrDirectoryAtPath(m_Folder.c_str());
+        m_Folder.clear();
+    }
+    Super::WillUnregister();
+}
+
 template<class TransferFunction>
 void AssetBundle::Transfer(TransferFunction& transfer)
 {
@@ -331,7 +353,7 @@ void AssetBundle::Unload(bool unloadAllObjects)
     }
     if (AssetBundleFileSystem* bundles = GetAssetBundleFileSystem())
         bundles->RemoveArchive(archive);
-    QUARN_DELETE(archive, kMemFile);
+    archive->Release(kMemFile);
 
     if (!folder.empty())
     {

@@ -61,6 +61,11 @@ public:
     AssetBundle(MemoryLabel label, ObjectCreationMode mode);
     ~AssetBundle() override;
 
+    // A bundle destroyed without Unload (Object.Destroy, or every object
+    // going at shut-down) still leaves the manager and gives back its
+    // archive and folder; files still open on the archive keep it alive.
+    void WillUnregister() override;
+
     // The unused-asset collection does not follow a bundle's references.
     bool ClassQueryFlag() const override { return true; }
 

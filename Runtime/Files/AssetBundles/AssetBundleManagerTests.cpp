@@ -49,9 +49,8 @@ protected:
     {
         for (AssetBundle* bundle : m_Bundles)
         {
+            // The bundle gives its archive back as it goes.
             manager.Unregister(bundle);
-            if (ArchiveStorageReader* archive = bundle->GetArchive())
-                QUARN_DELETE(archive, kMemFile);
             DeleteObject(bundle);
         }
         ClassRegistry::ExchangeTables(m_PreviousTables);

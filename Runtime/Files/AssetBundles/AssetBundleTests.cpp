@@ -485,3 +485,21 @@ TEST_F(Files_AssetBundleUnload, UnloadDestroysTheBundleAndReleasesOrDeletesItsFo
     EXPECT_NE(Object::IDToPointer(third->GetInstanceID()), nullptr);
     DeleteObject(third);
 }
+
+TEST_F(Files_AssetBundleUnload, ABundleDestroyedWithoutUnloadLeavesTheManagerAndGivesBackItsArchiveAndFolder)
+{
+    const std::string temp = Path("bundle-destroyed");
+    ASSERT_TRUE(CreateDirectoryRecursive(temp));
+    AssetBundle* bundle = MakeBundle("destroyed");
+    GetAssetBundleManager().Register(bundle);
+    ArchiveStorageReader* archive = OpenArchive(temp + "/__data");
+    // A file still open on the archive holds a reference of its own.
+    archive->AddRef();
+    bundle->SetArchive(archive, temp, false);
+
+    DestroyObjectByInstanceID(bundle->GetInstanceID());
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("destroyed"), nullptr);
+    EXPECT_EQ(archive->GetRefCount(), 1);
+    EXPECT_FALSE(FilesTest::PathExists(temp));
+    archive->Release(kMemFile);
+}
