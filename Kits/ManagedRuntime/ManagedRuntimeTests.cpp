@@ -117,6 +117,21 @@ TEST_F(ManagedRuntime_Thread, AttachingReturnsTheRecordAndTheThreadsStackKeepsOb
     mr::GCHandleFree(result.weak);
 }
 
+TEST_F(ManagedRuntime_Thread, AThreadThatEndsAttachedIsDetachedAndCollectionsGoOn)
+{
+    const int attachedBefore = mr::ThreadAttachedCount();
+    for (int i = 0; i < 4; ++i)
+    {
+        std::thread worker([] { EXPECT_NE(nullptr, mr::ThreadAttach(mr::DomainGet())); });
+        worker.join();
+    }
+    EXPECT_EQ(attachedBefore, mr::ThreadAttachedCount());
+    // Every thread the collector stops answers: the collection ends.
+    mr::GCCollect();
+    TestNode* node = mr::New<TestNode>();
+    EXPECT_NE(nullptr, node);
+}
+
 TEST_F(ManagedRuntime_Thread, ThreadEntriesReportEscapingExceptions)
 {
     struct Seen

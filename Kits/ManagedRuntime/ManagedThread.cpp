@@ -17,6 +17,20 @@ namespace
 {
 thread_local ManagedThread* t_CurrentThread = nullptr;
 std::atomic<int> s_AttachedCount{0};
+
+// A thread this runtime registered with the collector and that ends still
+// attached is detached as it ends: a collection would otherwise go on
+// signalling a thread that is gone and never answers.
+struct DetachAtThreadExit
+{
+    bool armed = false;
+    ~DetachAtThreadExit()
+    {
+        if (armed && t_CurrentThread != nullptr)
+            ThreadDetach(t_CurrentThread);
+    }
+};
+thread_local DetachAtThreadExit t_DetachAtExit;
 }
 
 ManagedDomain* DomainGet()
@@ -57,6 +71,8 @@ ManagedThread* ThreadAttach(ManagedDomain* domain)
     thread->registeredWithCollector = registeredNow;
     t_CurrentThread = thread;
     s_AttachedCount.fetch_add(1, std::memory_order_relaxed);
+    if (registeredNow)
+        t_DetachAtExit.armed = true;
     return thread;
 }
 
@@ -65,6 +81,7 @@ void ThreadDetach(ManagedThread* thread)
     if (thread == nullptr || thread != t_CurrentThread)
         return;
     t_CurrentThread = nullptr;
+    t_DetachAtExit.armed = false;
     s_AttachedCount.fetch_sub(1, std::memory_order_relaxed);
     const bool unregister = thread->registeredWithCollector;
     HeapFreeUncollectable(thread);

@@ -34,7 +34,9 @@ ManagedThread* ThreadCurrent();
 // Attaches the calling thread; an attached thread gets its record back.
 // Null when the domain is null or the heap is not set up.
 ManagedThread* ThreadAttach(ManagedDomain* domain);
-// Detaches the calling thread when the record is its own.
+// Detaches the calling thread when the record is its own. A thread that the
+// attach registered with the collector and that ends still attached is
+// detached as it ends.
 void ThreadDetach(ManagedThread* thread);
 int ThreadAttachedCount();
 
