@@ -19,6 +19,7 @@
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/Testing/RaisedExceptionTestSupport.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/CoreManagedClasses.h"
 #include "Runtime/Mono/ManagedAssemblyImages.h"
 #include "Runtime/Mono/MonoScriptingBridge.h"
@@ -329,9 +330,13 @@ protected:
         ASSERT_TRUE(EnsureMonoTestRuntime());
         // What earlier tests left is finalized before this one starts: a
         // finalizer's report (an operation object without its record raises
-        // "GetRef") would otherwise reach this test's log.
+        // "GetRef") would otherwise reach this test's log. The records the
+        // finalizers handed to the main thread are released, as the player
+        // loop releases them each frame (the queue drops what is left in it
+        // at process end).
         mr::GCCollectAndFinalize();
         mr::GCWaitForPendingFinalizers();
+        GetMainThreadCallQueue().RunPending();
         ListTestAssemblies();
         m_PreviousBridge = SetScriptingBridge(&m_Bridge);
         ResetTraceStandIns();
