@@ -4,6 +4,7 @@
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "Kits/ManagedRuntime/ManagedCollections.h"
 #include "Kits/ManagedRuntime/ManagedRuntime.h"
+#include "ScriptingAPI/AndroidBridge.h"
 #include "ScriptingAPI/Application.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/Coroutines.h"
@@ -98,6 +99,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddGUISkinClasses(assembly);
     AddGUIClasses(assembly);
     AddGUILayoutClasses(assembly);
+    AddAndroidBridgeClasses(assembly);
 }
 }  // namespace
 

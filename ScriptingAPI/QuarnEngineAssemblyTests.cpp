@@ -27,8 +27,8 @@ TEST(ManagedAPI_QuarnEngineAssembly, LoadsWithTheLayoutsNativeCodeReads)
     EXPECT_STREQ("QuarnEngine.dll", mr::ImageGetName(image));
     EXPECT_EQ(mr::ClassOf<QuarnEngine::Object>(), mr::ImageFindClass(image, "QuarnEngine", "Object"));
     EXPECT_EQ(mr::ClassOf<QuarnEngine::iOS::ADBannerView>(), mr::ImageFindClass(image, "QuarnEngine.iOS", "ADBannerView"));
-    // Classes the platform's API leaves out.
-    EXPECT_EQ(nullptr, mr::ImageFindClass(image, "QuarnEngine", "AndroidJNIHelper"));
+    // The Java bridge is there, over natives that answer empty.
+    EXPECT_NE(nullptr, mr::ImageFindClass(image, "QuarnEngine", "AndroidJNIHelper"));
 
     // The native pointer is the first field of every engine object.
     const ManagedField* cachedPtr = mr::ClassGetFieldByName(mr::ClassOf<QuarnEngine::MonoBehaviour>(), "m_CachedPtr");

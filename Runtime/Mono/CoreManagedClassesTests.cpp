@@ -19,8 +19,6 @@ namespace
 // The entries the engine's API assembly leaves out on this platform; all of
 // them may be missing.
 const char* const kAbsentFromTheEngineAssembly[] = {
-    "_AndroidJNIHelper",
-    "AndroidJNIHelper",
     "OnDemandResourcesRequest",
     "ProceduralPropertyDescription",
 };
