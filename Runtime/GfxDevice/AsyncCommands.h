@@ -32,12 +32,18 @@ struct GfxAsyncCommandOutput
     uint32_t indexCount = 0;
 };
 
-// One record (one job) of a command.
+// One record (one job) of a command: 80 bytes, which the threaded device
+// copies unchanged into its command stream.
 struct GfxAsyncCommandArgs
 {
     // Its low 24 bits select the command's entry (for batches, only the first
     // record's handle counts).
     uint32_t handle = 0;
+    // RunAsyncCommandBatch: the record's part of the chunk. A stride of 0
+    // means the record has indices only.
+    uint32_t vertexStride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
     GfxAsyncCommandOutput* output = nullptr;
     // The job's own data, passed through.
     void* userData = nullptr;
@@ -48,12 +54,8 @@ struct GfxAsyncCommandArgs
     GfxBuffer* indexBuffer = nullptr;
     uint64_t indexOffset = 0;
     uint64_t indexSize = 0;
-    // RunAsyncCommandBatch: the record's part of the chunk. A stride of 0
-    // means the record has indices only.
-    uint32_t vertexStride = 0;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(GfxAsyncCommandArgs) == 80, "command records are 80 bytes");
 
 class AsyncCommandTable
 {

@@ -1122,13 +1122,14 @@ void GfxDevice::WriteComputeConstants(const ComputeBufferID* blocks, const void*
 {
 }
 
-void GfxDevice::BindComputeResources(ComputeProgram* program, const ComputeBufferID* blocks, int blockCount,
-                                     const GfxTextureBinding* textures, int textureCount,
-                                     const ComputeBufferID* buffers, int bufferCount)
+void GfxDevice::BindComputeResources(int count, const ComputeResourceEntry* entries, uint32_t flags, size_t valueSize,
+                                     const void* values)
 {
 }
 
-void GfxDevice::RunComputeProgram(ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
+void GfxDevice::RunComputeProgram(int tripleCount, const ComputeRunTriple* triples, int wordCount, const uint32_t* words,
+                                  int resourceCount, const ComputeRunResource* resources, int bindingCount,
+                                  const ComputeRunBinding* bindings)
 {
 }
 

@@ -40,6 +40,10 @@ struct ColorRGBAf;
 struct ComputeConstantBlock;
 struct ComputeProgram;
 struct ComputeProgramHandle;
+struct ComputeResourceEntry;
+struct ComputeRunBinding;
+struct ComputeRunResource;
+struct ComputeRunTriple;
 struct AsyncUploadRequest;
 struct DynamicVBOChunkHandle;
 struct GfxAsyncCommandArgs;
@@ -249,8 +253,8 @@ typedef void (*GfxNativeRenderEventFunc)(int eventId);
     OP(BASE, void, NewComputeBuffer, (ComputeBufferID buffer, uint32_t count, uint32_t stride, uint32_t flags), (buffer, count, stride, flags)) \
     OP(BASE, void, FreeComputeBuffer, (ComputeBufferID buffer), (buffer)) \
     OP(BASE, void, WriteComputeConstants, (const ComputeBufferID* blocks, const void* values, int count), (blocks, values, count)) \
-    OP(BASE, void, BindComputeResources, (ComputeProgram* program, const ComputeBufferID* blocks, int blockCount, const GfxTextureBinding* textures, int textureCount, const ComputeBufferID* buffers, int bufferCount), (program, blocks, blockCount, textures, textureCount, buffers, bufferCount)) \
-    OP(BASE, void, RunComputeProgram, (ComputeProgram* program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ), (program, groupsX, groupsY, groupsZ)) \
+    OP(BASE, void, BindComputeResources, (int count, const ComputeResourceEntry* entries, uint32_t flags, size_t valueSize, const void* values), (count, entries, flags, valueSize, values)) \
+    OP(BASE, void, RunComputeProgram, (int tripleCount, const ComputeRunTriple* triples, int wordCount, const uint32_t* words, int resourceCount, const ComputeRunResource* resources, int bindingCount, const ComputeRunBinding* bindings), (tripleCount, triples, wordCount, words, resourceCount, resources, bindingCount, bindings)) \
     OP(BASE, void, ComputeProgramHook, (ComputeProgramHandle& handle), (handle)) \
     OP(BASE, void, DispatchCompute, (ComputeProgramHandle& handle, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ), (handle, groupsX, groupsY, groupsZ)) \
     OP(BASE, void, DispatchComputeIndirect, (ComputeProgramHandle& handle, ComputeBufferID argumentBuffer, uint32_t offset), (handle, argumentBuffer, offset)) \

@@ -117,6 +117,24 @@ public:
     double GetReaderWaitSeconds() const { return m_ReaderWaitSeconds; }
     double GetWriterWaitSeconds() const { return m_WriterWaitSeconds; }
 
+    // Whether the writer (reader) can take `size` bytes at `alignment` within
+    // what it last saw the other side free (publish), without looking again
+    // or waiting. False does not mean it would wait: only that it might. A
+    // side that holds back bytes the other needs (unpublished writes, read
+    // bytes not released) gives them up first when the answer is false.
+    bool CanWriteWithoutWaiting(int32_t size, int32_t alignment = 4) const
+    {
+        const int64_t start = alignment > 4 ? ((int64_t)m_WriterPosition + alignment - 1) / alignment * alignment
+                                            : (int64_t)m_WriterPosition;
+        return start + size <= m_WriterLimit;
+    }
+    bool CanReadWithoutWaiting(int32_t size, int32_t alignment = 4) const
+    {
+        const int64_t start = alignment > 4 ? ((int64_t)m_ReaderPosition + alignment - 1) / alignment * alignment
+                                            : (int64_t)m_ReaderPosition;
+        return start + size <= m_ReaderLimit;
+    }
+
     // Private positions, for the owning side (and tests) only.
     int32_t GetWriterPosition() const { return m_WriterPosition; }
     int32_t GetReaderPosition() const { return m_ReaderPosition; }
