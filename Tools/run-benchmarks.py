@@ -254,6 +254,11 @@ PAIRS = [
     # Threaded byte queue against memcpy (throughput fraction, at least 1/4);
     # writer and reader run on the first two processors the program may use.
     ("BaseBenchmarks", "BM_ByteQueueRecords/recordBytes:256/real_time", "BM_MemcpyRecords/recordBytes:256/real_time", 0.25, "rate"),
+    # The render command stream: matrix commands (id and 64-byte block)
+    # through the 8 MiB ring with a reader thread taking every unit, against
+    # memcpy of the same units (throughput fraction, at least 1/50: each unit
+    # crosses between two processors).
+    ("GfxDeviceThreadedBenchmarks", "BM_CommandStream_MatrixCommandsThroughTheRing/real_time", "BM_CommandStream_MemcpyOfTheSameUnits/real_time", 0.02, "rate"),
     # Jobs: loops over light items against the plain loop, and over 4 million
     # items against TBB's parallel_for with as many threads. The item loop
     # cuts its slices from the work; the for-each over SplitIntoJobRanges

@@ -117,23 +117,34 @@ public:
     double GetReaderWaitSeconds() const { return m_ReaderWaitSeconds; }
     double GetWriterWaitSeconds() const { return m_WriterWaitSeconds; }
 
-    // Whether the writer (reader) can take `size` bytes at `alignment` within
-    // what it last saw the other side free (publish), without looking again
-    // or waiting. False does not mean it would wait: only that it might. A
-    // side that holds back bytes the other needs (unpublished writes, read
-    // bytes not released) gives them up first when the answer is false.
-    bool CanWriteWithoutWaiting(int32_t size, int32_t alignment = 4) const
+    // The inline fast paths of GetWriteDataPointer and GetReadDataPointer:
+    // room (data) for `size` bytes at `alignment` (4 or 8) within what this
+    // side last saw the other side free (publish), or null without looking
+    // again or waiting. Null does not mean the full call would wait, only
+    // that it might: a side that holds back bytes the other needs
+    // (unpublished writes, read bytes not released) gives them up first.
+    void* TryGetWriteDataPointer(int32_t size, int32_t alignment = 4)
     {
-        const int64_t start = alignment > 4 ? ((int64_t)m_WriterPosition + alignment - 1) / alignment * alignment
+        const int64_t start = alignment > 4 ? ((int64_t)m_WriterPosition + alignment - 1) & ~(int64_t)(alignment - 1)
                                             : (int64_t)m_WriterPosition;
-        return start + size <= m_WriterLimit;
+        const int64_t end = start + size;
+        if (size < 0 || end > m_WriterLimit)
+            return nullptr;
+        m_WriterPosition = (int32_t)end;
+        return m_Buffer + start;
     }
-    bool CanReadWithoutWaiting(int32_t size, int32_t alignment = 4) const
+    const void* TryGetReadDataPointer(int32_t size, int32_t alignment = 4)
     {
-        const int64_t start = alignment > 4 ? ((int64_t)m_ReaderPosition + alignment - 1) / alignment * alignment
+        const int64_t start = alignment > 4 ? ((int64_t)m_ReaderPosition + alignment - 1) & ~(int64_t)(alignment - 1)
                                             : (int64_t)m_ReaderPosition;
-        return start + size <= m_ReaderLimit;
+        const int64_t end = start + size;
+        if (size < 0 || end > m_ReaderLimit)
+            return nullptr;
+        m_ReaderPosition = (int32_t)end;
+        return m_Buffer + start;
     }
+    // Whether the next `size` bytes (4-aligned) are there by the same test.
+    bool CanReadWithoutWaiting(int32_t size) const { return (int64_t)m_ReaderPosition + size <= m_ReaderLimit; }
 
     // Private positions, for the owning side (and tests) only.
     int32_t GetWriterPosition() const { return m_WriterPosition; }

@@ -107,6 +107,14 @@ ClientResourceRecords::ClientResourceRecords(GfxDevice& owner)
 {
 }
 
+void ClientResourceRecords::SetBackBufferRecords(GfxRenderSurface* color, GfxRenderSurface* depth)
+{
+    m_BackColor = color;
+    m_BackDepth = depth;
+    m_Live.insert(color);
+    m_Live.insert(depth);
+}
+
 ClientResourceRecords::~ClientResourceRecords()
 {
     QUARN_DELETE(m_States, kMemGfxThread);
@@ -512,14 +520,14 @@ void ClientResourceRecords::SetScreenSurfaces(const ClientRecordTarget& target, 
         RenderCommandWrite::TwoAddresses(*target.writer, kRenderCmd_SetScreenSurfaces, color, depth);
     else if (target.real != nullptr)
         target.real->SetScreenSurfaces(GetRealSurface(color), GetRealSurface(depth));
-    GfxRenderSurface* backColor = m_Owner.GetScreenColorSurface();
-    GfxRenderSurface* backDepth = m_Owner.GetScreenDepthSurface();
-    if (color != nullptr && color != backColor)
-        std::memcpy(backColor, color, sizeof(ClientSurface));
-    if (depth != nullptr && depth != backDepth)
-        std::memcpy(backDepth, depth, sizeof(ClientSurface));
-    backColor->backBuffer = 1;
-    backDepth->backBuffer = 1;
+    if (m_BackColor == nullptr || m_BackDepth == nullptr)
+        return;
+    if (color != nullptr && color != m_BackColor)
+        std::memcpy(m_BackColor, color, sizeof(ClientSurface));
+    if (depth != nullptr && depth != m_BackDepth)
+        std::memcpy(m_BackDepth, depth, sizeof(ClientSurface));
+    m_BackColor->backBuffer = 1;
+    m_BackDepth->backBuffer = 1;
 }
 
 GfxRenderSurface* ClientResourceRecords::GetBoundColorSurface(int index) const

@@ -140,9 +140,12 @@ class ClientResourceRecords
 public:
     enum { kMaxDirectComputeEntries = 16 };
 
-    // `owner` is the client: buffers are linked into its lists and its
-    // back-buffer records are what SetScreenSurfaces fills.
+    // `owner` is the client: buffers are linked into its lists and the
+    // render-target record is its.
     explicit ClientResourceRecords(GfxDevice& owner);
+    // The client's back-buffer records (client surface records), which
+    // SetScreenSurfaces fills; they count as records of this client.
+    void SetBackBufferRecords(GfxRenderSurface* color, GfxRenderSurface* depth);
     // Frees the state records (their real objects belong to the real
     // device).
     ~ClientResourceRecords();
@@ -273,6 +276,8 @@ private:
     struct StateCaches;
     GfxDevice& m_Owner;
     StateCaches* m_States;
+    GfxRenderSurface* m_BackColor = nullptr;
+    GfxRenderSurface* m_BackDepth = nullptr;
     GfxRenderSurface* m_BoundColor[kMaxColorRenderTargets];
     GfxRenderSurface* m_BoundDepth;
     int m_BoundColorCount;

@@ -33,17 +33,21 @@ bool RenderCommandWriter::FitsInline(uint32_t commandId, uint64_t bytes) const
     return false;
 }
 
-void* RenderCommandWriter::Reserve(int32_t size, int32_t alignment, uint8_t kind)
+void* RenderCommandWriter::ReserveSlow(int32_t size, int32_t alignment, uint8_t kind)
 {
     if (m_Queue == nullptr)
     {
         m_Failed = true;
         return nullptr;
     }
-    // The reader may need what is written so far to free the room.
-    if (m_Ring && !m_Queue->CanWriteWithoutWaiting(size, alignment))
-        m_Queue->CommitWrite();
-    void* unit = m_Queue->GetWriteDataPointer(size, alignment);
+    void* unit = m_Queue->TryGetWriteDataPointer(size, alignment);
+    if (unit == nullptr)
+    {
+        // The reader may need what is written so far to free the room.
+        if (m_Ring)
+            m_Queue->CommitWrite();
+        unit = m_Queue->GetWriteDataPointer(size, alignment);
+    }
     if (unit == nullptr)
     {
         m_Failed = true;
@@ -55,11 +59,6 @@ void* RenderCommandWriter::Reserve(int32_t size, int32_t alignment, uint8_t kind
         m_Trace->push_back({offset, size, (uint8_t)alignment, kind});
     }
     return unit;
-}
-
-void* RenderCommandWriter::Unit(int32_t size, int32_t alignment)
-{
-    return Reserve(size, alignment, RenderUnitTrace::kUnit);
 }
 
 void RenderCommandWriter::EndCommand(uint32_t id)
@@ -183,14 +182,16 @@ void RenderCommandReader::SetQueue(ThreadedByteQueue* queue)
     m_Unreleased = 0;
 }
 
-const void* RenderCommandReader::Reserve(int32_t size, int32_t alignment, uint8_t kind)
+const void* RenderCommandReader::ReserveSlow(int32_t size, int32_t alignment, uint8_t kind)
 {
     if (m_Failed || m_Queue == nullptr)
     {
         m_Failed = true;
         return nullptr;
     }
-    const void* unit = m_Queue->GetReadDataPointer(size, alignment);
+    const void* unit = m_Queue->TryGetReadDataPointer(size, alignment);
+    if (unit == nullptr)
+        unit = m_Queue->GetReadDataPointer(size, alignment);
     if (unit == nullptr)
     {
         m_Failed = true;
@@ -203,11 +204,6 @@ const void* RenderCommandReader::Reserve(int32_t size, int32_t alignment, uint8_
         m_Trace->push_back({offset, size, (uint8_t)alignment, kind});
     }
     return unit;
-}
-
-const void* RenderCommandReader::Unit(int32_t size, int32_t alignment)
-{
-    return Reserve(size, alignment, RenderUnitTrace::kUnit);
 }
 
 uint32_t RenderCommandReader::U32()
@@ -355,6 +351,7 @@ void RenderCommandReader::Release()
 
 void RenderCommandReader::ReleaseAtBoundary()
 {
-    if (m_Ring && (m_Unreleased > m_HalfCapacity / 4 || !m_Queue->CanReadWithoutWaiting(4, 4)))
+    // The id of the next command is all the reader knows it will read.
+    if (m_Ring && (m_Unreleased > m_HalfCapacity / 4 || !m_Queue->CanReadWithoutWaiting(4)))
         Release();
 }

@@ -33,13 +33,13 @@
 // file or a log.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/ThreadedByteQueue.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-class ThreadedByteQueue;
 
 enum : int32_t
 {
@@ -94,7 +94,7 @@ public:
     // A unit of `size` bytes; null when the queue cannot give it (only a
     // recording that runs out of memory), which marks the writer failed:
     // the stream is then incomplete and its owner throws it away.
-    void* Unit(int32_t size, int32_t alignment);
+    void* Unit(int32_t size, int32_t alignment) { return Reserve(size, alignment, RenderUnitTrace::kUnit); }
     void U32(uint32_t value) { Store(Unit(4, 4), &value, 4); }
     void I32(int32_t value) { Store(Unit(4, 4), &value, 4); }
     void F32(float value) { Store(Unit(4, 4), &value, 4); }
@@ -146,7 +146,17 @@ private:
         if (destination != nullptr)
             std::memcpy(destination, source, size);
     }
-    void* Reserve(int32_t size, int32_t alignment, uint8_t kind);
+    // The inline fast path: room within the limit the queue last saw.
+    void* Reserve(int32_t size, int32_t alignment, uint8_t kind)
+    {
+        if (m_Trace == nullptr && m_Queue != nullptr)
+        {
+            if (void* unit = m_Queue->TryGetWriteDataPointer(size, alignment))
+                return unit;
+        }
+        return ReserveSlow(size, alignment, kind);
+    }
+    void* ReserveSlow(int32_t size, int32_t alignment, uint8_t kind);
 
     ThreadedByteQueue* m_Queue = nullptr;
     bool m_Ring = false;
@@ -167,7 +177,7 @@ public:
 
     // A unit, in place; null when a stream that cannot wait for more (a
     // display list) ends before it (the reader is then failed).
-    const void* Unit(int32_t size, int32_t alignment);
+    const void* Unit(int32_t size, int32_t alignment) { return Reserve(size, alignment, RenderUnitTrace::kUnit); }
     uint32_t U32();
     uint64_t Word64();
     template<class T> T* Pointer() { return reinterpret_cast<T*>((uintptr_t)Word64()); }
@@ -200,7 +210,19 @@ public:
     void SetTrace(std::vector<RenderUnitTrace>* trace) { m_Trace = trace; }
 
 private:
-    const void* Reserve(int32_t size, int32_t alignment, uint8_t kind);
+    const void* Reserve(int32_t size, int32_t alignment, uint8_t kind)
+    {
+        if (m_Trace == nullptr && m_Queue != nullptr && !m_Failed)
+        {
+            if (const void* unit = m_Queue->TryGetReadDataPointer(size, alignment))
+            {
+                m_Unreleased += size;
+                return unit;
+            }
+        }
+        return ReserveSlow(size, alignment, kind);
+    }
+    const void* ReserveSlow(int32_t size, int32_t alignment, uint8_t kind);
 
     ThreadedByteQueue* m_Queue = nullptr;
     bool m_Ring = false;
