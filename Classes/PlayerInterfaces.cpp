@@ -92,7 +92,6 @@ const char kPhysics[] = "3D physics";
 const char kPhysics2D[] = "2D queries";
 const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
-const char kRenderThread[] = "a render thread";
 const char kHalosFlares[] = "halos and lens flares";
 const char kShadows[] = "shadows";
 const char kPlugins[] = "native plug-ins";
@@ -187,7 +186,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetGfxBackend", "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.cpp (OpenGL ES; no Metal device exists)",
               GetGfxBackend(kGfxBackendOpenGLES) != nullptr),
     INSTALLED("SetGfxDevice", "Runtime/GfxDevice/GfxDeviceFactory.cpp", HasGfxDevice()),
-    NOT_BUILT_UNASKED("SetGfxDeviceClientCreateFunction", kRenderThread),
+    INSTALLED("SetGfxDeviceClientCreateFunction", "Runtime/GfxDevice/threaded/GfxDeviceClient.cpp",
+              GetGfxDeviceClientCreateFunction() != nullptr),
     INSTALLED("SetGfxDeviceTextureHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",
               GetGfxDeviceTextureHooks() != nullptr),
     INSTALLED("SetGfxResourceReloadHooks", "Runtime/Textures/TextureLayerInterfaces.cpp",

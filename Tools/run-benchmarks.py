@@ -259,6 +259,10 @@ PAIRS = [
     # memcpy of the same units (throughput fraction, at least 1/50: each unit
     # crosses between two processors).
     ("GfxDeviceThreadedBenchmarks", "BM_CommandStream_MatrixCommandsThroughTheRing/real_time", "BM_CommandStream_MemcpyOfTheSameUnits/real_time", 0.02, "rate"),
+    # A frame of 1,000 draws through the threaded client (a stub reader
+    # decoding on another thread) against the same frame on the recording
+    # device directly, in the main thread's processor time.
+    ("GfxDeviceThreadedBenchmarks", "BM_Client_ThousandDrawsThroughAThreadedClient", "BM_Client_ThousandDrawsOnTheRecordingDevice", 2.0, "time"),
     # Jobs: loops over light items against the plain loop, and over 4 million
     # items against TBB's parallel_for with as many threads. The item loop
     # cuts its slices from the work; the for-each over SplitIntoJobRanges

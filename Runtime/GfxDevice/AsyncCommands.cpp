@@ -232,6 +232,12 @@ void AsyncCommandTable::Finish(GfxDevice& device, uint32_t handle)
         FinishEntry(device, m_Entries[index]);
 }
 
+void AsyncCommandTable::FinishIndex(GfxDevice& device, size_t index)
+{
+    if (index < m_Entries.size())
+        FinishEntry(device, m_Entries[index]);
+}
+
 void AsyncCommandTable::FinishAll(GfxDevice& device)
 {
     for (Entry& entry : m_Entries)

@@ -98,6 +98,10 @@ public:
                   int topology, DynamicVBOChunkHandle* chunkOut);
     // Nothing for a handle that is no longer valid.
     void Finish(GfxDevice& device, uint32_t handle);
+    // Finishes the entry at a handle's 24-bit index, whoever allocated the
+    // handle: a device behind the threaded client runs commands under the
+    // client's handles.
+    void FinishIndex(GfxDevice& device, size_t index);
     void FinishAll(GfxDevice& device);
     // Waits for the pending fences and empties the list.
     void WaitPendingFences();

@@ -376,6 +376,17 @@ void GfxDevice::SetFlipProjectionY(bool flip)
                         &m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatQuarnMatrixVP));
 }
 
+void GfxDevice::ResetTransformState()
+{
+    m_ModelMatrix.SetIdentity();
+    m_CameraProjection.SetIdentity();
+    m_ModelViewMatrix.SetIdentity();
+    for (int matrix : {kShaderMatGLStateMatrixProjection, kShaderMatQuarnMatrixV, kShaderMatQuarnMatrixInvV,
+                       kShaderMatQuarnMatrixVP})
+        m_BuiltinParamValues.GetWritableMatrixParam((BuiltinMatrixParam)matrix).SetIdentity();
+    m_TransformDirtyFlags = kModelMatrixChanged | kViewMatrixChanged | kProjectionChanged;
+}
+
 void GfxDevice::SetModelMatrixAndFlags(const Matrix4x4f& matrix, uint32_t transformFlags)
 {
     SetModelMatrix(matrix);

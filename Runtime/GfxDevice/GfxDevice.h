@@ -197,6 +197,11 @@ protected:
     void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
     void SetForcedCullMode(int32_t mode) { m_ForcedCullMode = mode; }
     void SetAppliesPreparedParameters(bool applies) { m_AppliesPreparedParameters = applies; }
+    // The model, camera projection and model-view matrices and the built-in
+    // projection, view, inverse view and view-projection matrices become the
+    // identity, with all three dirty bits set (the threaded client's mirror
+    // at its creation and at ForgetCachedState).
+    void ResetTransformState();
     // Allocates the back-buffer records (of GetSurfaceRecordSize) on first
     // use.
     void EnsureBackBufferRecords();

@@ -198,6 +198,11 @@ GfxDeviceClientCreateFunction SetGfxDeviceClientCreateFunction(GfxDeviceClientCr
     return previous;
 }
 
+GfxDeviceClientCreateFunction GetGfxDeviceClientCreateFunction()
+{
+    return s_ClientCreate;
+}
+
 const GfxDeviceTextureHooks* SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks* hooks)
 {
     const GfxDeviceTextureHooks* previous = s_TextureHooks;

@@ -164,6 +164,7 @@ const GfxBackend* GetGfxBackend(GfxBackendKind kind);
 // device results it destroys the client and returns null.
 typedef GfxDevice* (*GfxDeviceClientCreateFunction)(GfxRendererType renderer, uint32_t flags);
 GfxDeviceClientCreateFunction SetGfxDeviceClientCreateFunction(GfxDeviceClientCreateFunction create);
+GfxDeviceClientCreateFunction GetGfxDeviceClientCreateFunction();
 
 // The texture layer's part of creation and teardown: its own texture-ID map
 // and making the back buffer the active render target. Installed at its

@@ -471,3 +471,20 @@ bool WriteSheetValuesForDevice(const GpuProgramParameters& params, const ShaderP
 {
     return s_SheetValueWriter != nullptr && s_SheetValueWriter(params, sheet, out);
 }
+
+namespace
+{
+thread_local const ShaderPropertyLookup* t_PassPropertyLookup = nullptr;
+}  // namespace
+
+const ShaderPropertyLookup* SetPassPropertyLookup(const ShaderPropertyLookup* lookup)
+{
+    const ShaderPropertyLookup* previous = t_PassPropertyLookup;
+    t_PassPropertyLookup = lookup;
+    return previous;
+}
+
+const ShaderPropertyLookup* GetPassPropertyLookup()
+{
+    return t_PassPropertyLookup;
+}

@@ -211,6 +211,13 @@ public:
     virtual bool FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const = 0;
 };
 
+// The property look-up of the pass being made current. The shader layer
+// sets it on the calling thread around its SetShadersMainThread call, for a
+// device that prepares the values itself there (the threaded client);
+// null otherwise. Returns the previous one.
+const ShaderPropertyLookup* SetPassPropertyLookup(const ShaderPropertyLookup* lookup);
+const ShaderPropertyLookup* GetPassPropertyLookup();
+
 // --- Prepared values ---
 
 // A value that a recorded display list refreshes later: where its elements

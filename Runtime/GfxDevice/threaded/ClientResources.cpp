@@ -8,7 +8,7 @@
 #include <array>
 #include <map>
 
-namespace
+namespace ClientRecordsDetail
 {
 template<class Record, class Desc>
 struct StateCache
@@ -45,7 +45,12 @@ Record* FindOrMakeState(StateCache<Record, Desc>& cache, std::unordered_set<cons
         record->real = makeReal(*target.real, desc);
     return record;
 }
+}  // namespace ClientRecordsDetail
 
+using namespace ClientRecordsDetail;
+
+namespace
+{
 ClientSurface* AsClient(GfxRenderSurface* surface) { return static_cast<ClientSurface*>(surface); }
 
 void MarkNotReusable(const ClientRecordTarget& target)

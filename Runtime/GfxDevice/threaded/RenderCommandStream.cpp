@@ -45,7 +45,7 @@ void* RenderCommandWriter::ReserveSlow(int32_t size, int32_t alignment, uint8_t 
     {
         // The reader may need what is written so far to free the room.
         if (m_Ring)
-            m_Queue->CommitWrite();
+            Publish();
         unit = m_Queue->GetWriteDataPointer(size, alignment);
     }
     if (unit == nullptr)
@@ -71,6 +71,7 @@ void RenderCommandWriter::Publish()
 {
     if (m_Queue != nullptr)
         m_Queue->CommitWrite();
+    ++m_PublishCount;
 }
 
 void RenderCommandWriter::Array(const void* data, uint32_t count, uint32_t entrySize, int32_t alignment)

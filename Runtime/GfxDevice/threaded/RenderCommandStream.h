@@ -137,6 +137,8 @@ public:
 
     bool HasFailed() const { return m_Failed; }
     void ClearFailed() { m_Failed = false; }
+    // Publishes made through this writer.
+    uint64_t GetPublishCount() const { return m_PublishCount; }
     // Records every unit reserved from now on (null stops).
     void SetTrace(std::vector<RenderUnitTrace>* trace) { m_Trace = trace; }
 
@@ -162,6 +164,7 @@ private:
     bool m_Ring = false;
     bool m_Failed = false;
     int32_t m_HalfCapacity = 0;
+    uint64_t m_PublishCount = 0;
     std::vector<RenderUnitTrace>* m_Trace = nullptr;
 };
 

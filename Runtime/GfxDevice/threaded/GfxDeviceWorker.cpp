@@ -1,0 +1,263 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadedByteQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/RenderCommandStream.h"
+#include "Runtime/GfxDevice/threaded/RenderCommands.h"
+
+#include <cstring>
+
+namespace
+{
+// Diagnostics only: the last command any worker executed.
+uint32_t s_LastCommandId = 0;
+
+// The render thread's temporary-allocation stack.
+const uint64_t kRenderThreadTempAllocatorSize = 0x40000;
+}  // namespace
+
+uint32_t GetLastRenderCommandId()
+{
+    return __atomic_load_n(&s_LastCommandId, __ATOMIC_RELAXED);
+}
+
+GfxDeviceWorker::GfxDeviceWorker(int capacity, ThreadedByteQueue* mainStream)
+    : m_CurrentStream(mainStream),
+      m_MainStream(mainStream),
+      m_Capacity(capacity),
+      m_ProgramRequests(CreateAtomicQueue())
+{
+    m_Stats.ClearAll();
+    Signal(kConstructed);
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        QUARN_DELETE(m_Thread, kMemThread);
+        m_Thread = nullptr;
+    }
+    if (m_RealDevice != nullptr)
+    {
+        // The device goes on the thread that destroys it.
+        SetBackendGfxDeviceThread();
+        DestroyBackendGfxDevice();
+        m_RealDevice = nullptr;
+    }
+    // Requests nobody will serve any more.
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        ProgramBuildRequest* request = static_cast<ProgramBuildRequest*>(node->GetData(0));
+        FreeLabeled(node, kMemThread);
+        if (request != nullptr)
+            request->done.Signal();
+    }
+    DestroyAtomicQueue(m_ProgramRequests);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastId, uint32_t id, ThreadedByteQueue* stream)
+{
+    LogFormat(kLogModeError, 0, "Gfx command not handled: %d (Last command: %d)", (int)id, (int)lastId);
+}
+
+GfxDevice* GfxDeviceWorker::CreateDeviceAndStart(GfxRendererType renderer, bool threaded, uint32_t deviceFlag)
+{
+    GfxDevice* device = CreateRealGfxDevice(renderer, deviceFlag);
+    if (device == nullptr)
+        return nullptr;
+    return StartWithDevice(device, threaded);
+}
+
+GfxDevice* GfxDeviceWorker::StartWithDevice(GfxDevice* realDevice, bool threaded)
+{
+    m_RealDevice = realDevice;
+    RegisterBackendGfxDevice(realDevice);
+    if (threaded && m_MainStream != nullptr)
+    {
+        m_Thread = QUARN_NEW(Thread, kMemThread)();
+        m_Thread->SetName("QuarnGfxDeviceWorker");
+        m_Thread->SetTempAllocatorSize(kRenderThreadTempAllocatorSize);
+        realDevice->UnbindDeviceFromCurrentThread();
+        m_Thread->Run(&ThreadEntry, this, 0, ThreadProcessorMask());
+        m_Thread->SetPriority(ThreadPriorityLevel());
+    }
+    return realDevice;
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(userData);
+    worker->m_RealDevice->BindDeviceToCurrentThread();
+    SetBackendGfxDeviceThread();
+    if (worker->m_RealDevice->AppliesPreparedParameters())
+        static_cast<GfxThreadableDevice*>(worker->m_RealDevice)->SetDrivenByRenderThread(true);
+    worker->ServiceLoop();
+    return nullptr;
+}
+
+void GfxDeviceWorker::ServiceLoop()
+{
+    // No autorelease scope: the platform runtime that needs one (the
+    // Metal device's) does not exist on this platform.
+    while (m_Quit == 0 && !HasStopped())
+    {
+        if (!ExecuteNextCommand(*m_CurrentStream))
+            break;
+    }
+}
+
+bool GfxDeviceWorker::ExecuteNextCommand(ThreadedByteQueue& stream)
+{
+    RenderCommandReader reader(&stream);
+    const uint32_t id = reader.U32();
+    // The replay of commands on the real device is not built yet: every
+    // command is reported, and the stream is not read further.
+    ReportUnhandledCommand(s_LastCommandId, id, &stream);
+    __atomic_store_n(&s_LastCommandId, id, __ATOMIC_RELAXED);
+    MarkStopped();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation with the client
+
+bool GfxDeviceWorker::WaitOn(int index)
+{
+    // Without a render thread nothing could ever answer.
+    if (HasStopped() || m_Thread == nullptr)
+        return false;
+    m_Semaphores[index].WaitForSignal();
+    return !HasStopped();
+}
+
+bool GfxDeviceWorker::WaitUntilFenceReached(uint32_t fence)
+{
+    while ((int32_t)(fence - GetCompletedFence()) > 0)
+    {
+        if (HasStopped() || m_Thread == nullptr)
+            return false;
+        m_Semaphores[kFenceReached].WaitForSignal();
+    }
+    return true;
+}
+
+void GfxDeviceWorker::CopyStatsOut(GfxDeviceStats& destination)
+{
+    MutexLock lock(m_StatsMutex);
+    GfxDeviceStats::CopyStatePart(destination, m_Stats);
+}
+
+void GfxDeviceWorker::SyncStatsIn()
+{
+    if (m_RealDevice == nullptr)
+        return;
+    MutexLock lock(m_StatsMutex);
+    m_Stats = m_RealDevice->GetStats();
+}
+
+ProgramBuildRequest* GfxDeviceWorker::QueueProgramBuildRequest(int programType, std::string_view source,
+                                                               GpuProgramOutput& output, GpuProgram** result)
+{
+    ProgramBuildRequest* request = QUARN_NEW(ProgramBuildRequest, kMemTempJobAlloc)();
+    request->programType = programType;
+    request->source.resize_uninitialized(source.size());
+    if (!source.empty())
+        std::memcpy(request->source.data(), source.data(), source.size());
+    request->output = &output;
+    request->result = result;
+    request->done.Create();
+    AtomicNode* node = static_cast<AtomicNode*>(
+        MallocLabeled(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__));
+    std::memset(node, 0, sizeof(AtomicNode));
+    node->SetData(0, request);
+    m_ProgramRequests->Enqueue(node);
+    return request;
+}
+
+bool GfxDeviceWorker::WaitForProgramRequest(ProgramBuildRequest* request)
+{
+    // A worker that has stopped, or that has no render thread, serves no
+    // request any more; once it is done stopping this thread is the queue's
+    // only reader and answers what is left. A request queued just before the
+    // worker stopped was answered by the worker itself: either way each
+    // request is answered once.
+    if (m_Thread == nullptr || HasStopped())
+    {
+        while (m_Thread != nullptr && __atomic_load_n(&m_StopComplete, __ATOMIC_ACQUIRE) == 0)
+            Thread::Sleep(0.001);
+        while (AtomicNode* node = m_ProgramRequests->Dequeue())
+        {
+            ProgramBuildRequest* queued = static_cast<ProgramBuildRequest*>(node->GetData(0));
+            FreeLabeled(node, kMemThread);
+            if (queued != nullptr)
+            {
+                *queued->result = nullptr;
+                queued->done.Signal();
+            }
+        }
+    }
+    request->done.WaitForSignal();
+    return !HasStopped() || *request->result != nullptr;
+}
+
+void GfxDeviceWorker::FreeProgramBuildRequest(ProgramBuildRequest* request)
+{
+    if (request == nullptr)
+        return;
+    request->done.Destroy();
+    QUARN_DELETE(request, kMemTempJobAlloc);
+}
+
+void GfxDeviceWorker::ServeProgramRequests()
+{
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        ProgramBuildRequest* request = static_cast<ProgramBuildRequest*>(node->GetData(0));
+        FreeLabeled(node, kMemThread);
+        if (request == nullptr)
+            continue;
+        *request->result = m_RealDevice != nullptr
+                               ? m_RealDevice->BuildGpuProgram(
+                                     request->programType,
+                                     std::string_view(request->source.data(), request->source.size()),
+                                     *request->output)
+                               : nullptr;
+        request->done.Signal();
+    }
+}
+
+void GfxDeviceWorker::AdvanceCompletedFence()
+{
+    uint32_t next = GetCompletedFence() + 1;
+    if (next == 0)
+        next = 1;
+    __atomic_store_n(&m_CompletedFence, next, __ATOMIC_RELEASE);
+    Signal(kFenceReached);
+}
+
+void GfxDeviceWorker::MarkStopped()
+{
+    __atomic_store_n(&m_Stopped, 1, __ATOMIC_SEQ_CST);
+    Signal(kPresentDone);
+    Signal(kFenceReached);
+    Signal(kReplyReady);
+    while (AtomicNode* node = m_ProgramRequests->Dequeue())
+    {
+        ProgramBuildRequest* request = static_cast<ProgramBuildRequest*>(node->GetData(0));
+        FreeLabeled(node, kMemThread);
+        if (request != nullptr)
+        {
+            *request->result = nullptr;
+            request->done.Signal();
+        }
+    }
+    __atomic_store_n(&m_StopComplete, 1, __ATOMIC_RELEASE);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// GfxDeviceWorker: the render side of the threaded device. It creates the
+// real device, runs the render thread "QuarnGfxDeviceWorker" that reads the
+// client's main stream command by command and performs each command on the
+// real device, and owns the synchronisation points the client waits on:
+// replies to W commands (semaphore 4), present pacing (semaphore 0), CPU
+// fences (semaphore 2 and the completed-fence counter), the hand-over of the
+// real device, the statistics copy, the queue of GPU-program build requests
+// and the stack of display lists being played. Without a render thread the
+// worker only plays display lists on the caller's thread.
+//
+// A worker that meets a command it cannot execute stops reading: its stream
+// cannot be trusted after it. It then marks itself stopped and wakes every
+// wait of the client, which returns at once from then on, so the main
+// thread never hangs on a dead render thread.
+//
+// Threads: the client's thread calls the waits, CopyStatsOut and
+// QueueProgramBuildRequest; the render thread runs everything else.
+
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <cstdint>
+#include <string_view>
+
+class GfxDevice;
+class GpuProgram;
+class Thread;
+class ThreadedByteQueue;
+struct GpuProgramOutput;
+
+// A GPU program the render thread builds while the client waits.
+struct ProgramBuildRequest
+{
+    int32_t programType = 0;
+    dynamic_array<char> source{kMemDynamicArray};
+    GpuProgramOutput* output = nullptr;
+    GpuProgram** result = nullptr;
+    Semaphore done;
+};
+
+class GfxDeviceWorker
+{
+public:
+    enum Semaphores
+    {
+        kPresentDone = 0,
+        kConstructed = 1,
+        kFenceReached = 2,
+        kUnusedSemaphore = 3,
+        kReplyReady = 4,
+        kSemaphoreCount = 5,
+    };
+
+    // `capacity` playback levels for display lists (the client passes 4);
+    // `mainStream` is the client's main ring (null for a client that is not
+    // threaded).
+    GfxDeviceWorker(int capacity, ThreadedByteQueue* mainStream);
+    // Joins the render thread (the client has written the quit command and
+    // had its reply), then destroys the real device.
+    virtual ~GfxDeviceWorker();
+
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    // Logs "Gfx command not handled: %d (Last command: %d)" as an error.
+    virtual void ReportUnhandledCommand(uint32_t lastId, uint32_t id, ThreadedByteQueue* stream);
+    // All processors.
+    virtual int ThreadProcessorMask() { return -1; }
+    // Normal priority.
+    virtual int ThreadPriorityLevel() { return 2; }
+    // The render thread's loop: one command at a time until the quit command
+    // or until the worker stops.
+    virtual void ServiceLoop();
+
+    // Creates the real device for the renderer (CreateRealGfxDevice with the
+    // device flag) and registers it as the back-end device of the calling
+    // thread; when threaded, starts the render thread, which takes the real
+    // device. Null (and no thread) when the real device cannot be made.
+    GfxDevice* CreateDeviceAndStart(GfxRendererType renderer, bool threaded, uint32_t deviceFlag);
+    // The same with a device made elsewhere (allocated under the memory
+    // label GfxDevice; the worker destroys it).
+    GfxDevice* StartWithDevice(GfxDevice* realDevice, bool threaded);
+
+    // Reads one command of the stream and performs it; false when the
+    // worker stopped on it.
+    bool ExecuteNextCommand(ThreadedByteQueue& stream);
+
+    // --- The client's waits: each returns false at once when the worker has
+    // stopped (the client then treats the command as failed) ---
+
+    bool WaitForReply() { return WaitOn(kReplyReady); }
+    bool WaitWorkerSemaphore(int index) { return WaitOn(index); }
+    bool WaitUntilFenceReached(uint32_t fence);
+    // The state part of the statistics copy, under the statistics lock.
+    void CopyStatsOut(GfxDeviceStats& destination);
+    // A request for the render thread; the caller writes the build command,
+    // waits with WaitForProgramRequest and frees it with
+    // FreeProgramBuildRequest.
+    ProgramBuildRequest* QueueProgramBuildRequest(int programType, std::string_view source, GpuProgramOutput& output,
+                                                  GpuProgram** result);
+    bool WaitForProgramRequest(ProgramBuildRequest* request);
+    static void FreeProgramBuildRequest(ProgramBuildRequest* request);
+
+    bool HasStopped() const { return __atomic_load_n(&m_Stopped, __ATOMIC_ACQUIRE) != 0; }
+    uint32_t GetCompletedFence() const { return __atomic_load_n(&m_CompletedFence, __ATOMIC_ACQUIRE); }
+    uint32_t GetPresentedFrame() const { return __atomic_load_n(&m_PresentedFrame, __ATOMIC_ACQUIRE); }
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    bool HasThread() const { return m_Thread != nullptr; }
+    ThreadedByteQueue* GetMainStream() const { return m_MainStream; }
+    bool IsQuitting() const { return m_Quit != 0; }
+
+protected:
+    // --- The executing side ---
+
+    void Signal(int index) { m_Semaphores[index].Signal(); }
+    // Stops reading: marks the worker stopped, then wakes the present, fence
+    // and reply waits and every queued program request.
+    void MarkStopped();
+    // The next fence number, 0xFFFFFFFF followed by 1; wakes a fence wait.
+    void AdvanceCompletedFence();
+    void SetPresentedFrame(uint32_t frame) { __atomic_store_n(&m_PresentedFrame, frame, __ATOMIC_RELEASE); }
+    // Builds every queued program request on the real device (10168).
+    void ServeProgramRequests();
+    // Copies the real device's statistics record into the copy (10101).
+    void SyncStatsIn();
+    void SetQuit() { m_Quit = 1; }
+
+    GfxDevice* m_RealDevice = nullptr;
+    ThreadedByteQueue* m_CurrentStream;
+    ThreadedByteQueue* m_MainStream;
+
+private:
+    static void* ThreadEntry(void* worker);
+    bool WaitOn(int index);
+
+    dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
+    Semaphore m_Semaphores[kSemaphoreCount];
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_Stats;
+    Thread* m_Thread = nullptr;
+    int32_t m_Capacity;
+    uint32_t m_CompletedFence = 0;
+    uint32_t m_PresentedFrame = 0;
+    uint8_t m_Quit = 0;
+    int32_t m_Stopped = 0;
+    int32_t m_StopComplete = 0;
+    AtomicQueue* m_ProgramRequests;
+};
+
+// The id of the last command any worker executed (for the unhandled-command
+// message only).
+uint32_t GetLastRenderCommandId();
