@@ -477,11 +477,15 @@ namespace
 thread_local const ShaderPropertyLookup* t_PassPropertyLookup = nullptr;
 }  // namespace
 
-const ShaderPropertyLookup* SetPassPropertyLookup(const ShaderPropertyLookup* lookup)
+PassPropertyLookupScope::PassPropertyLookupScope(const ShaderPropertyLookup* lookup)
+    : m_Previous(t_PassPropertyLookup)
 {
-    const ShaderPropertyLookup* previous = t_PassPropertyLookup;
     t_PassPropertyLookup = lookup;
-    return previous;
+}
+
+PassPropertyLookupScope::~PassPropertyLookupScope()
+{
+    t_PassPropertyLookup = m_Previous;
 }
 
 const ShaderPropertyLookup* GetPassPropertyLookup()

@@ -211,11 +211,21 @@ public:
     virtual bool FindBuffer(int32_t nameID, uint32_t& outValue, uint64_t& outSource) const = 0;
 };
 
-// The property look-up of the pass being made current. The shader layer
-// sets it on the calling thread around its SetShadersMainThread call, for a
-// device that prepares the values itself there (the threaded client);
-// null otherwise. Returns the previous one.
-const ShaderPropertyLookup* SetPassPropertyLookup(const ShaderPropertyLookup* lookup);
+// The property look-up of the pass being made current, for a device that
+// prepares the values itself in SetShadersMainThread (the threaded client):
+// the shader layer opens a scope with it around that call, on the calling
+// thread. Null outside such a scope.
+class PassPropertyLookupScope
+{
+public:
+    explicit PassPropertyLookupScope(const ShaderPropertyLookup* lookup);
+    ~PassPropertyLookupScope();
+    PassPropertyLookupScope(const PassPropertyLookupScope&) = delete;
+    PassPropertyLookupScope& operator=(const PassPropertyLookupScope&) = delete;
+
+private:
+    const ShaderPropertyLookup* m_Previous;
+};
 const ShaderPropertyLookup* GetPassPropertyLookup();
 
 // --- Prepared values ---

@@ -216,9 +216,8 @@ const ShaderChannelBindings* Pass::MakeCurrent(int32_t stateKey, const ShaderPro
         // A device that prepares the values itself (the threaded client)
         // reads them through the pass's look-up.
         const SheetPropertyLookup lookup(material, &context.properties);
-        const ShaderPropertyLookup* previous = SetPassPropertyLookup(&lookup);
+        const PassPropertyLookupScope scope(&lookup);
         device.SetShadersMainThread(programs, parameters);
-        SetPassPropertyLookup(previous);
     }
 
     state.BindStates(device, context, material, stateKey);

@@ -68,9 +68,8 @@ void DrawFrame(GfxDevice& device, GfxDeviceGLES& gles, bool throughClient)
     {
         // As a pass makes its programs current on a device that prepares
         // the values itself.
-        const ShaderPropertyLookup* previous = SetPassPropertyLookup(&values);
+        const PassPropertyLookupScope scope(&values);
         device.SetShadersMainThread(programs, parameters);
-        SetPassPropertyLookup(previous);
     }
     else
     {

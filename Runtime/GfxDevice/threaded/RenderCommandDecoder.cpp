@@ -209,11 +209,15 @@ uint64_t DecodedRenderUnit::Word64(size_t offset) const
     return value;
 }
 
-DisplayListPatchSizesFunction SetDisplayListPatchSizesFunction(DisplayListPatchSizesFunction function)
+DisplayListPatchSizesOverride::DisplayListPatchSizesOverride(DisplayListPatchSizesFunction function)
+    : m_Previous(s_PatchSizes)
 {
-    DisplayListPatchSizesFunction previous = s_PatchSizes;
     s_PatchSizes = function;
-    return previous;
+}
+
+DisplayListPatchSizesOverride::~DisplayListPatchSizesOverride()
+{
+    s_PatchSizes = m_Previous;
 }
 
 bool DecodeRenderCommand(RenderCommandReader& reader, DecodedRenderCommand& out)

@@ -44,9 +44,19 @@ struct DecodedRenderCommand
 
 // The sizes of the patch units that follow a display list's address in
 // command 10116 (scalars, vectors, matrices, textures, buffers; 0 for a kind
-// without patches). Installed by the display lists.
+// without patches): the display lists' own unless a test installs another.
 typedef void (*DisplayListPatchSizesFunction)(const void* list, uint32_t outSizes[5]);
-DisplayListPatchSizesFunction SetDisplayListPatchSizesFunction(DisplayListPatchSizesFunction function);
+class DisplayListPatchSizesOverride
+{
+public:
+    explicit DisplayListPatchSizesOverride(DisplayListPatchSizesFunction function);
+    ~DisplayListPatchSizesOverride();
+    DisplayListPatchSizesOverride(const DisplayListPatchSizesOverride&) = delete;
+    DisplayListPatchSizesOverride& operator=(const DisplayListPatchSizesOverride&) = delete;
+
+private:
+    DisplayListPatchSizesFunction m_Previous;
+};
 
 // Reads the next command. False for an id outside the table or one without
 // a writer (nothing after the id is read: the stream cannot be trusted after

@@ -30,15 +30,6 @@ void FakePatchSizes(const void* list, uint32_t outSizes[5])
     std::memcpy(outSizes, static_cast<const FakePatchedList*>(list)->sizes, sizeof(uint32_t) * 5);
 }
 
-class PatchSizesScope
-{
-public:
-    PatchSizesScope() : m_Previous(SetDisplayListPatchSizesFunction(&FakePatchSizes)) {}
-    ~PatchSizesScope() { SetDisplayListPatchSizesFunction(m_Previous); }
-
-private:
-    DisplayListPatchSizesFunction m_Previous;
-};
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
 {
@@ -379,7 +370,7 @@ TEST(GfxThreaded_CommandTable, ListsEveryIdWithTheReservedOnesUnhandled)
 // ring where the large payloads take the large form.
 TEST(GfxThreaded_CommandStream, EveryWriterReadsBackUnitForUnit)
 {
-    PatchSizesScope patches;
+    DisplayListPatchSizesOverride patches(&FakePatchSizes);
     const std::vector<WriterCase> cases = AllWriterCases();
 
     std::set<uint32_t> covered;
