@@ -80,7 +80,8 @@ uint32_t NextFence(uint32_t fence)
 // Prepared values of each stage with a program, one buffer.
 struct StageValues
 {
-    dynamic_array<uint8_t> buffer{kMemTempAlloc};
+    // Not brace-initialised: a label in braces is the array's one element.
+    dynamic_array<uint8_t> buffer = dynamic_array<uint8_t>(kMemTempAlloc);
     size_t offsets[6] = {};
     uint32_t sizes[6] = {};
     bool perDrawTextures = false;

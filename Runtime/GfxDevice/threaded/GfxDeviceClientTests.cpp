@@ -86,7 +86,7 @@ struct Objects
         otherColor = client.NewColorTargetSurface(12, 8, 8, 1, 1, 0, 2, 0);
         depthSurface = client.NewDepthTargetSurface(11, 8, 8, 1, 0, 2, 0);
         skin = client.NewSkinMatrixBuffer();
-        sheet = new ShaderPropertySheet(kMemMaterial);
+        sheet = QUARN_NEW(ShaderPropertySheet, kMemMaterial)(kMemMaterial);
         sheet->SetFloat(FastPropertyName(3), 2.0f, kPropertySetKnownAbsent);
         VertexChannelLayout layout = {};
         layout.channels[0] = {0, 0, 0, 3};

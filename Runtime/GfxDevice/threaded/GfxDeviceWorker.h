@@ -38,7 +38,7 @@ struct GpuProgramOutput;
 struct ProgramBuildRequest
 {
     int32_t programType = 0;
-    dynamic_array<char> source{kMemDynamicArray};
+    dynamic_array<char> source = dynamic_array<char>(kMemDynamicArray);
     GpuProgramOutput* output = nullptr;
     GpuProgram** result = nullptr;
     Semaphore done;
@@ -139,7 +139,7 @@ private:
     static void* ThreadEntry(void* worker);
     bool WaitOn(int index);
 
-    dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemDynamicArray);
     Semaphore m_Semaphores[kSemaphoreCount];
     Mutex m_StatsMutex;
     GfxDeviceStats m_Stats;

@@ -18,7 +18,7 @@ struct DecodeState
     // added later move the vector.
     int last = -1;
     const DecodedRenderUnit* Last() const { return last >= 0 ? &out.units[(size_t)last] : nullptr; }
-    dynamic_array<uint8_t> scratch{kMemTempAlloc};
+    dynamic_array<uint8_t> scratch = dynamic_array<uint8_t>(kMemTempAlloc);
 };
 
 DecodedRenderUnit& AddUnit(DecodeState& state, uint32_t size, uint8_t alignment, uint8_t form, const void* data,
