@@ -1,13 +1,12 @@
 // The graphics threading options through the whole player: the sample
 // bundle written by the SampleData program beside this test program, played
-// headless by RunPlayer with "-force-gfx-mt" in a child process (the option
-// and the run leave process-wide state behind). The player installs the
+// headless by RunPlayer with "-force-gfx-mt" in a process of its own (the
+// option and the run leave process-wide state behind; a forked copy of a
+// test process that already drew would inherit a GL driver without its
+// threads). The player installs the
 // threaded client, but an OpenGL ES device never runs behind it: the device
 // stays the direct OpenGL ES 3 device and frames are shown.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +60,8 @@ private:
 
 TEST(Shell_PlayerGraphicsThreading, ForcingTheRenderThreadKeepsOpenGLESDirect)
 {
+    if (!playertest::RunsInItsOwnProcess())
+        return;
     char pattern[] = "/tmp/quarn-gfx-threading-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
@@ -69,41 +70,22 @@ TEST(Shell_PlayerGraphicsThreading, ForcingTheRenderThreadKeepsOpenGLESDirect)
         "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
     ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
 
-    int report[2];
-    ASSERT_EQ(0, pipe(report));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        close(report[0]);
-        playertest::ScopedEnvironment environment;
-        environment.UseHeadlessHome(folder + "/home");
-        quarnapi::RegisterQuarnEngineAssembly();
-        RegisterSampleGameAssembly();
-        ThreadingHost host;
-        char program[] = "Quarn", force[] = "-force-gfx-mt", frames[] = "-headless-frames", three[] = "3";
-        char* argv[] = {program, force, frames, three};
-        PlayerOptions options;
-        std::string refusal;
-        int status = ParsePlayerOptions(4, argv, options, refusal) ? RunPlayer(4, argv, bundle.c_str(), options) : -1;
-        const int values[6] = {status, host.presents, host.requestedMode, host.modeInEffect, (int)host.renderer,
-                               host.clientInstalled ? 1 : 0};
-        const ssize_t written = write(report[1], values, sizeof(values));
-        _exit(written == (ssize_t)sizeof(values) ? 0 : 1);
-    }
-    close(report[1]);
-    int values[6] = {-1, 0, -1, -1, 0, 0};
-    const ssize_t got = read(report[0], values, sizeof(values));
-    close(report[0]);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
-    ASSERT_EQ((ssize_t)sizeof(values), got) << "the player's run reported nothing";
-    EXPECT_EQ(0, values[0]) << "the player's exit status";
-    ASSERT_GT(values[1], 0) << "no frame was shown";
-    EXPECT_EQ(kGfxThreadingThreaded, values[2]) << "the option was read";
-    EXPECT_EQ(1, values[5]) << "the client creation is installed";
-    EXPECT_EQ(kGfxThreadingDirect, values[3]) << "an OpenGL ES device is never behind the client";
-    EXPECT_EQ(kGfxRendererOpenGLES3x, values[4]);
+    playertest::ScopedEnvironment environment;
+    environment.UseHeadlessHome(folder + "/home");
+    quarnapi::RegisterQuarnEngineAssembly();
+    RegisterSampleGameAssembly();
+    ThreadingHost host;
+    char program[] = "Quarn", force[] = "-force-gfx-mt", frames[] = "-headless-frames", three[] = "3";
+    char* argv[] = {program, force, frames, three};
+    PlayerOptions options;
+    std::string refusal;
+    ASSERT_TRUE(ParsePlayerOptions(4, argv, options, refusal)) << refusal;
+    EXPECT_EQ(0, RunPlayer(4, argv, bundle.c_str(), options)) << "the player's exit status";
+    ASSERT_GT(host.presents, 0) << "no frame was shown";
+    EXPECT_EQ(kGfxThreadingThreaded, host.requestedMode) << "the option was read";
+    EXPECT_TRUE(host.clientInstalled) << "the client creation is installed";
+    EXPECT_EQ(kGfxThreadingDirect, host.modeInEffect) << "an OpenGL ES device is never behind the client";
+    EXPECT_EQ(kGfxRendererOpenGLES3x, host.renderer);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 }  // namespace graphicsthreadingtest

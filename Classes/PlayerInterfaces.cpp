@@ -40,6 +40,7 @@
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/PluginDeviceEvents.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
@@ -94,7 +95,6 @@ const char kReflections[] = "reflection probes";
 const char kDeferred[] = "the deferred rendering paths";
 const char kHalosFlares[] = "halos and lens flares";
 const char kShadows[] = "shadows";
-const char kPlugins[] = "native plug-ins";
 const char kProcedural[] = "procedural materials";
 const char kModules[] = "the engine module list";
 const char kLogEvent[] = "the scripts' log message event";
@@ -234,7 +234,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetPlayerLoopScreen", "Runtime/Player/PlayerInputAndScreen.cpp", GetPlayerLoopScreen() != nullptr),
     NOT_BUILT_UNASKED("SetPlayerPauseListener", kAudioMixer),
     INSTALLED("SetPlayerShellServices", "Classes/ShellEngineServices.cpp", ArePlayerShellServicesInstalled()),
-    NOT_BUILT_UNASKED("SetPluginDeviceEventNotifier", kPlugins),
+    INSTALLED("SetPluginDeviceEventNotifier", "Runtime/GfxDevice/PluginInterfaceRegistry.cpp",
+              GetPluginDeviceEventNotifier() != nullptr),
     NOT_BUILT_UNASKED("SetProceduralMaterialCopyFunction", kProcedural),
     INSTALLED("SetQualityLevelUploadSettings", "Runtime/GfxDevice/AsyncUploadManager.cpp",
               GetQualityLevelUploadSettings() != nullptr),

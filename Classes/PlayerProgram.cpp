@@ -33,6 +33,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Process/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/opengles/HeadlessDisplayGLES.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
@@ -306,6 +307,8 @@ int RunPlayer(int argc, char** argv, const char* bundlePath, const PlayerOptions
     // The threaded client, for the renderers that run behind it (of those
     // here, none: OpenGL ES is always direct).
     InstallGfxDeviceClient();
+    // Device events reach the native plug-ins linked into the program.
+    InstallPluginDeviceEvents();
     // The scripting layer's last resort for an unhandled managed exception:
     // once it is logged, the process ends when it reached the main thread.
     SetScriptingCrashHook(&ShellAbortProcess);

@@ -263,6 +263,9 @@ PAIRS = [
     # decoding on another thread) against the same frame on the recording
     # device directly, in the main thread's processor time.
     ("GfxDeviceThreadedBenchmarks", "BM_Client_ThousandDrawsThroughAThreadedClient", "BM_Client_ThousandDrawsOnTheRecordingDevice", 2.0, "time"),
+    # The same frame with the render thread performing it on the recording
+    # device: the main thread only writes the commands.
+    ("GfxDeviceThreadedBenchmarks", "BM_Client_ThousandDrawsThroughTheRenderThread", "BM_Client_ThousandDrawsOnTheRecordingDevice", 2.0, "time"),
     # Jobs: loops over light items against the plain loop, and over 4 million
     # items against TBB's parallel_for with as many threads. The item loop
     # cuts its slices from the work; the for-each over SplitIntoJobRanges

@@ -12,6 +12,11 @@ PluginDeviceEventNotifier SetPluginDeviceEventNotifier(PluginDeviceEventNotifier
     return previous;
 }
 
+PluginDeviceEventNotifier GetPluginDeviceEventNotifier()
+{
+    return s_Notifier;
+}
+
 void NotifyPluginsDeviceEvent(void* nativeDevice, GfxRendererType renderer, int event)
 {
     if (s_Notifier != nullptr)

@@ -18,6 +18,7 @@ enum PluginDeviceEvent : int32_t
 typedef void (*PluginDeviceEventNotifier)(void* nativeDevice, GfxRendererType renderer, int event);
 // Installs the notifier (null uninstalls); returns the previous one.
 PluginDeviceEventNotifier SetPluginDeviceEventNotifier(PluginDeviceEventNotifier notifier);
+PluginDeviceEventNotifier GetPluginDeviceEventNotifier();
 
 // Passes the event to the installed notifier.
 void NotifyPluginsDeviceEvent(void* nativeDevice, GfxRendererType renderer, int event);

@@ -32,6 +32,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
@@ -229,6 +230,9 @@ bool InitializeEngine()
     MessageHandler::Create();
     GetManagerContext().Initialize();
     GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
+    // The native plug-ins linked into the program, given the interface
+    // registry the start-up table made (the product links none).
+    LoadLinkedPlugins();
     // The engine's modules publish their interfaces before the class
     // start-ups that use them (the 2D world takes the 2D module's manager).
     RegisterPhysics2DModule();

@@ -1,8 +1,10 @@
 // A frame of 1,000 draws (each a model matrix, a state bind and a draw of
 // two buffers) through a threaded client whose stub worker decodes the
-// stream on another thread, against the same frame on the recording device
-// called directly (its log off). Both are measured in the main thread's
-// processor time: the client's cost is writing the commands.
+// stream on another thread, and through a threaded client whose render
+// thread performs every command on the recording device, against the same
+// frame on the recording device called directly (its log off). All are
+// measured in the main thread's processor time: the client's cost is
+// writing the commands; the render thread's work is on its own thread.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -77,6 +79,25 @@ void BM_Client_ThousandDrawsThroughAThreadedClient(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_Client_ThousandDrawsThroughAThreadedClient);
+
+// The render thread performs the frame on the recording device; each frame
+// ends with the present, so at most one frame is ahead.
+void BM_Client_ThousandDrawsThroughTheRenderThread(benchmark::State& state)
+{
+    GfxDeviceClient* client = QUARN_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(true, kGfxFactoryThreaded);
+    RecordingGfxDevice* real = QUARN_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    real->SetRecording(false);
+    client->GetWorker()->StartWithDevice(real, true);
+    client->AttachRealDevice(real);
+    FrameObjects objects(*client);
+    for (auto _ : state)
+        DrawFrame(*client, objects);
+    client->FinishGpu();
+    objects.Free(*client);
+    QUARN_DELETE(client, kMemGfxDevice);
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(BM_Client_ThousandDrawsThroughTheRenderThread);
 
 // The baseline: the same frame on the recording device directly.
 void BM_Client_ThousandDrawsOnTheRecordingDevice(benchmark::State& state)

@@ -31,10 +31,12 @@ struct SharedThing : ThreadSharedObject
 class ClientHarness
 {
 public:
-    explicit ClientHarness(bool threaded, uint32_t extraFlags = 0)
+    // `makeWorker` null: the render thread's own worker performs the commands.
+    explicit ClientHarness(bool threaded, uint32_t extraFlags = 0,
+                           GfxDeviceClient::WorkerFactory makeWorker = &StubGfxDeviceWorker::Make)
     {
         const uint32_t flags = (threaded ? (uint32_t)kGfxFactoryThreaded : 0u) | extraFlags;
-        client = QUARN_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(threaded, flags, &StubGfxDeviceWorker::Make);
+        client = QUARN_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(threaded, flags, makeWorker);
         real = QUARN_NEW(RecordingGfxDevice, kMemGfxDevice)();
         if (client->GetWorker() != nullptr)
         {
@@ -504,6 +506,47 @@ TEST(GfxThreaded_ClientRouting, NotThreadedEveryOperationReachesTheDeviceOnce)
     ExpectRowsCallTheDevice(harness, objects, StreamedRows());
     EXPECT_EQ(0, harness.client->GetMainStream()->GetWriterPosition()) << "nothing is written";
     objects.Free(*harness.client);
+}
+
+// Over the render thread's worker every operation reaches the real device
+// once, on the render thread, with the real objects its records resolve to,
+// exactly as the direct client calls it.
+TEST(GfxThreaded_RenderThread, EveryOperationReachesTheDeviceOnceWithItsRealObjects)
+{
+    ClientHarness harness(true, 0, nullptr);
+    GfxDeviceClient& client = *harness.client;
+    Objects objects(client);
+    for (const std::vector<Row>& rows : {SerializedRows(), StreamedRows()})
+    {
+        for (const Row& row : rows)
+        {
+            // The reply to FinishGpu: every command before it was performed,
+            // and the render thread waits for the next one.
+            client.FinishGpu();
+            harness.real->ClearCalls();
+            row.run(client, objects);
+            client.FinishGpu();
+            EXPECT_FALSE(client.GetWorker()->HasStopped()) << row.name;
+            if (row.id >= kRenderCmd_DropSharedMeshData && row.id <= kRenderCmd_DropSharedObject)
+            {
+                // The render thread gives the reference back itself.
+                EXPECT_EQ(0, harness.real->CountCalls(row.slot)) << row.name;
+                EXPECT_EQ(1, objects.mesh->GetRefCount() + objects.texture->GetRefCount() +
+                                 objects.object->GetRefCount() - 2)
+                    << row.name;
+                continue;
+            }
+            if (row.slot < 0)
+                continue;
+            EXPECT_EQ(1, harness.real->CountCalls(row.slot)) << row.name;
+            if (row.directText != nullptr && harness.real->CountCalls(row.slot) == 1)
+                EXPECT_EQ(0u, harness.real->GetCallsTo(row.slot)[0]->ToString().find(row.directText))
+                    << row.name << ": " << harness.real->GetCallsTo(row.slot)[0]->ToString();
+        }
+    }
+    objects.Free(client);
+    client.FinishGpu();
+    EXPECT_FALSE(client.GetWorker()->HasStopped());
 }
 
 TEST(GfxThreaded_ClientRouting, ThreadedEveryOperationWritesItsCommand)

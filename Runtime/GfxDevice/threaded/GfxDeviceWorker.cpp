@@ -27,18 +27,32 @@ uint32_t GetLastRenderCommandId()
     return __atomic_load_n(&s_LastCommandId, __ATOMIC_RELAXED);
 }
 
+void SetLastRenderCommandId(uint32_t id)
+{
+    __atomic_store_n(&s_LastCommandId, id, __ATOMIC_RELAXED);
+}
+
 GfxDeviceWorker::GfxDeviceWorker(int capacity, ThreadedByteQueue* mainStream)
     : m_CurrentStream(mainStream),
       m_MainStream(mainStream),
       m_Capacity(capacity),
       m_ProgramRequests(CreateAtomicQueue())
 {
+    m_MainReader.SetQueue(mainStream);
     m_Stats.ClearAll();
+    // One idle stream per display-list level.
+    const int levels = capacity > 0 ? capacity : 0;
+    m_PlaybackStreams.resize_initialized((size_t)levels, nullptr);
+    m_PlaybackLists.resize_initialized((size_t)levels, nullptr);
+    m_PlaybackReaders.resize((size_t)levels);
+    for (int level = 0; level < levels; ++level)
+        m_PlaybackStreams[(size_t)level] = QUARN_NEW_ALIGNED(ThreadedByteQueue, kMemGfxThread, 64)();
     Signal(kConstructed);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
+    const bool hadThread = m_Thread != nullptr;
     if (m_Thread != nullptr)
     {
         m_Thread->WaitForExit(true);
@@ -48,6 +62,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_RealDevice != nullptr)
     {
         // The device goes on the thread that destroys it.
+        if (m_Thread == nullptr && hadThread)
+            m_RealDevice->BindDeviceToCurrentThread();
         SetBackendGfxDeviceThread();
         DestroyBackendGfxDevice();
         m_RealDevice = nullptr;
@@ -61,6 +77,19 @@ GfxDeviceWorker::~GfxDeviceWorker()
             request->done.Signal();
     }
     DestroyAtomicQueue(m_ProgramRequests);
+    // Lists a stopped worker was still playing.
+    for (PlayableDisplayList*& list : m_PlaybackLists)
+    {
+        if (list != nullptr)
+            list->Release(kMemGfxDevice);
+        list = nullptr;
+    }
+    m_PlaybackReaders.clear();
+    for (ThreadedByteQueue* stream : m_PlaybackStreams)
+    {
+        stream->Destroy();
+        QUARN_DELETE(stream, kMemGfxThread);
+    }
 }
 
 void GfxDeviceWorker::ReportUnhandledCommand(uint32_t lastId, uint32_t id, ThreadedByteQueue* stream)
@@ -100,6 +129,9 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
     if (worker->m_RealDevice->AppliesPreparedParameters())
         static_cast<GfxThreadableDevice*>(worker->m_RealDevice)->SetDrivenByRenderThread(true);
     worker->ServiceLoop();
+    // The device goes to the thread that destroys it (a context stays bound
+    // to a thread that ends holding it).
+    worker->m_RealDevice->UnbindDeviceFromCurrentThread();
     return nullptr;
 }
 
@@ -112,18 +144,6 @@ void GfxDeviceWorker::ServiceLoop()
         if (!ExecuteNextCommand(*m_CurrentStream))
             break;
     }
-}
-
-bool GfxDeviceWorker::ExecuteNextCommand(ThreadedByteQueue& stream)
-{
-    RenderCommandReader reader(&stream);
-    const uint32_t id = reader.U32();
-    // The replay of commands on the real device is not built yet: every
-    // command is reported, and the stream is not read further.
-    ReportUnhandledCommand(s_LastCommandId, id, &stream);
-    __atomic_store_n(&s_LastCommandId, id, __ATOMIC_RELAXED);
-    MarkStopped();
-    return false;
 }
 
 // ---------------------------------------------------------------------------

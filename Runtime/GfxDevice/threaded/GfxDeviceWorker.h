@@ -21,18 +21,37 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/threaded/RenderCommandStream.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class GfxDevice;
 class GpuProgram;
 class Thread;
 class ThreadedByteQueue;
 struct GpuProgramOutput;
+
+// A recorded display list as the render thread plays it: its command bytes
+// (ending with the end-of-list command) and the patch values that follow
+// its address in a call command, which the list reads from the calling
+// stream and applies to its bytes before they play. Released with the
+// memory label GfxDevice.
+class PlayableDisplayList : public ThreadSharedObject
+{
+public:
+    virtual const void* GetCommandData() const = 0;
+    virtual int32_t GetCommandSize() const = 0;
+    // Reads the list's patch units from `reader` (exactly the units its
+    // call command carries) and applies them; false when the stream ended
+    // inside them.
+    virtual bool ReadPatchValues(RenderCommandReader& reader) = 0;
+};
 
 // A GPU program the render thread builds while the client waits.
 struct ProgramBuildRequest
@@ -90,6 +109,13 @@ public:
     // Reads one command of the stream and performs it; false when the
     // worker stopped on it.
     bool ExecuteNextCommand(ThreadedByteQueue& stream);
+    // Plays a display list on the calling thread, nested lists included;
+    // returns after the list's last command (no render thread).
+    void ReplayDisplayListNow(PlayableDisplayList& list);
+    // The stream the next command is read from (the main stream, or the
+    // display list playing).
+    ThreadedByteQueue* GetCurrentStream() const { return m_CurrentStream; }
+    int32_t GetPlaybackDepth() const { return m_PlaybackDepth; }
 
     // --- The client's waits: each returns false at once when the worker has
     // stopped (the client then treats the command as failed) ---
@@ -114,6 +140,8 @@ public:
     bool HasThread() const { return m_Thread != nullptr; }
     ThreadedByteQueue* GetMainStream() const { return m_MainStream; }
     bool IsQuitting() const { return m_Quit != 0; }
+    // The scratch array's capacity (texture uploads free it).
+    size_t GetScratchCapacity() const { return m_Scratch.capacity(); }
 
 protected:
     // --- The executing side ---
@@ -130,6 +158,10 @@ protected:
     // Copies the real device's statistics record into the copy (10101).
     void SyncStatsIn();
     void SetQuit() { m_Quit = 1; }
+    // Tests: the fence counter a render thread would have reached, and
+    // whether a semaphore holds a signal (taking it).
+    void SetCompletedFence(uint32_t fence) { __atomic_store_n(&m_CompletedFence, fence, __ATOMIC_RELEASE); }
+    bool TakeSignal(int index) { return m_Semaphores[index].WaitForSignal(0); }
 
     GfxDevice* m_RealDevice = nullptr;
     ThreadedByteQueue* m_CurrentStream;
@@ -138,6 +170,26 @@ protected:
 private:
     static void* ThreadEntry(void* worker);
     bool WaitOn(int index);
+    RenderCommandReader& ReaderFor(ThreadedByteQueue& stream);
+    // The command's payload, read and performed; false when the stream
+    // ended inside it.
+    bool Perform(uint32_t id, RenderCommandReader& reader);
+    // Upload data (the upload form) of n bytes.
+    const void* ReadUploadData(RenderCommandReader& reader, size_t n, bool noCopy);
+    void FreeScratch();
+    bool BeginDisplayList(RenderCommandReader& reader);
+    void EndDisplayList();
+    bool OpenPlaybackLevel(PlayableDisplayList* list);
+    void PerformDynamicChunk(RenderCommandReader& reader);
+
+    RenderCommandReader m_MainReader;
+    RenderCommandReader m_OtherReader;
+    dynamic_array<ThreadedByteQueue*> m_PlaybackStreams{kMemGfxThread};
+    std::vector<RenderCommandReader> m_PlaybackReaders;
+    dynamic_array<PlayableDisplayList*> m_PlaybackLists{kMemGfxThread};
+    dynamic_array<uint8_t> m_StageScratch[6];
+    int32_t m_PlaybackDepth = 0;
+    double m_ReaderWaitAtFrameStart = 0.0;
 
     dynamic_array<uint8_t> m_Scratch = dynamic_array<uint8_t>(kMemDynamicArray);
     Semaphore m_Semaphores[kSemaphoreCount];
@@ -156,3 +208,4 @@ private:
 // The id of the last command any worker executed (for the unhandled-command
 // message only).
 uint32_t GetLastRenderCommandId();
+void SetLastRenderCommandId(uint32_t id);

@@ -4,8 +4,7 @@
 // shape its id has in the command table (RenderCommands.h), unit for unit as
 // a reader must, and hands back every unit's bytes. It is the format's
 // reference reader: the golden test checks every writer against it, and
-// until the render thread executes commands a test worker decodes the
-// client's stream with it.
+// the tests' stub worker decodes the client's stream with it.
 //
 // Decoded units are copies; the stream is released only where the large and
 // upload forms release it, as the render thread does (the caller releases
