@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/RenderCommandWriters.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -320,8 +321,7 @@ bool GfxDeviceClient::HasWritables()
 
 DynamicVBO* GfxDeviceClient::MakeDynamicVBO()
 {
-    // The threaded dynamic VBO is not built yet: the client makes none.
-    return nullptr;
+    return QUARN_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 void GfxDeviceClient::AdoptStateFrom(GfxDevice& client)

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
 #include "Runtime/GfxDevice/threaded/RenderCommandPayloads.h"
 #include "Runtime/GfxDevice/threaded/RenderCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/ThreadedVertexDeclaration.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -121,9 +122,7 @@ bool GfxDeviceWorker::ExecuteNextCommand(ThreadedByteQueue& stream)
 {
     RenderCommandReader& reader = ReaderFor(stream);
     const uint32_t id = reader.U32();
-    // The dynamic vertex buffer's chunk commands have no writer yet.
-    if (reader.HasFailed() || !IsHandledRenderCommand(id) || id == kRenderCmd_DynamicVBOSubmitChunk ||
-        id == kRenderCmd_DynamicVBODrawChunk)
+    if (reader.HasFailed() || !IsHandledRenderCommand(id))
     {
         // The payload is not read: nothing after this id can be trusted.
         ReportUnhandledCommand(GetLastRenderCommandId(), id, &stream);
@@ -883,6 +882,8 @@ bool GfxDeviceWorker::Perform(uint32_t id, RenderCommandReader& r)
                           b->bindings);
         break;
     }
+    case kRenderCmd_DynamicVBOSubmitChunk: return PerformDynamicVBOSubmitChunk(r, d);
+    case kRenderCmd_DynamicVBODrawChunk: return PerformDynamicVBODrawChunk(r, d);
     case kRenderCmd_BeginDynamicVBOFrame: d.BeginDynamicVBOFrame(r.U32()); break;
     case kRenderCmd_CallDisplayList: return BeginDisplayList(r);
     case kRenderCmd_EndDisplayList: EndDisplayList(); break;
