@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Classes/PlayerOptions.h"
@@ -24,14 +22,6 @@
 
 namespace graphicsthreadingtest
 {
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // What the engine runs on while frames are shown.
 class ThreadingHost : public ShellHost
 {
@@ -62,13 +52,10 @@ TEST(Shell_PlayerGraphicsThreading, ForcingTheRenderThreadKeepsOpenGLESDirect)
 {
     if (!playertest::RunsInItsOwnProcess())
         return;
-    char pattern[] = "/tmp/quarn-gfx-threading-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string bundle = folder + "/bundle";
-    const std::string command =
-        "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
+    const playertest::PackedSampleBundle packed = playertest::PackSampleBundle("quarn-gfx-threading");
+    ASSERT_TRUE(packed.packed) << packed.output;
+    const std::string& folder = packed.folder;
+    const std::string& bundle = packed.bundle;
 
     playertest::ScopedEnvironment environment;
     environment.UseHeadlessHome(folder + "/home");

@@ -427,13 +427,10 @@ TEST(Shell_PlayerInterfaces, ThePlayerStartedAsTheRunCommandDoesHasEveryInterfac
     // The player starts its engine once per process.
     if (!playertest::RunsInItsOwnProcess())
         return;
-    char pattern[] = "/tmp/quarn-interfaces-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string bundle = folder + "/bundle";
-    const std::string command =
-        "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
+    const playertest::PackedSampleBundle packed = playertest::PackSampleBundle("quarn-interfaces");
+    ASSERT_TRUE(packed.packed) << packed.output;
+    const std::string& folder = packed.folder;
+    const std::string& bundle = packed.bundle;
 
     // The user's folders go to a fresh home; the run is headless.
     ScopedEnvironment environment;

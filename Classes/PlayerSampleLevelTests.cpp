@@ -143,13 +143,10 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
     // The player starts its engine once per process.
     if (!playertest::RunsInItsOwnProcess())
         return;
-    char pattern[] = "/tmp/quarn-sample-level-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string bundle = folder + "/bundle";
-    const std::string command =
-        "'" + playertest::ExecutableFolder() + "/SampleData' '" + bundle + "' -pack >'" + folder + "/data.txt' 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str())) << ReadText(folder + "/data.txt");
+    const playertest::PackedSampleBundle packed = playertest::PackSampleBundle("quarn-sample-level");
+    ASSERT_TRUE(packed.packed) << packed.output;
+    const std::string& folder = packed.folder;
+    const std::string& bundle = packed.bundle;
     // The bundle's timeline in this screen's pixels: the double tap one unit
     // right of the hero once the first picture's fade is over, the touch
     // held near the top right once the hero stopped.

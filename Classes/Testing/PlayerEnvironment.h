@@ -84,6 +84,45 @@ inline std::string ExecutableFolder()
     const std::string path(buffer, static_cast<size_t>(length));
     return path.substr(0, path.rfind('/'));
 }
+
+// The sample bundle packed by the SampleData program beside this test
+// program into "bundle" of a fresh folder /tmp/<prefix>-XXXXXX. On failure
+// `packed` is false and `output` holds what the program printed.
+struct PackedSampleBundle
+{
+    std::string folder;
+    std::string bundle;
+    bool packed = false;
+    std::string output;
+};
+
+inline PackedSampleBundle PackSampleBundle(const std::string& prefix)
+{
+    PackedSampleBundle result;
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        result.output = "no folder could be made for the bundle";
+        return result;
+    }
+    result.folder = pattern;
+    result.bundle = result.folder + "/bundle";
+    const std::string log = result.folder + "/data.txt";
+    const std::string command = "'" + ExecutableFolder() + "/SampleData' '" + result.bundle + "' -pack >'" + log + "' 2>&1";
+    result.packed = std::system(command.c_str()) == 0;
+    if (!result.packed)
+    {
+        if (FILE* file = std::fopen(log.c_str(), "r"))
+        {
+            char buffer[4096];
+            size_t read;
+            while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+                result.output.append(buffer, read);
+            std::fclose(file);
+        }
+    }
+    return result;
+}
 // The engine starts once per process, so a test that starts the player
 // calls this first. Outside its own process it runs this program again with
 // only itself selected (QUARN_TEST_OWN_PROCESS naming it), its output going
