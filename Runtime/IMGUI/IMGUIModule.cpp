@@ -49,6 +49,14 @@ public:
 
 IMGUIModule* s_Module = nullptr;
 GUIEventDispatcher* s_Dispatcher = nullptr;
+// The components' GUI states this module made; the ones still alive are
+// freed with the module, and a state it did not make is never touched.
+dynamic_array<MonoBehaviourGUIState*>* s_ComponentGUIStates = nullptr;
+
+bool IsModuleState(MonoBehaviourGUIState* state)
+{
+    return s_ComponentGUIStates != nullptr && std::find(s_ComponentGUIStates->begin(), s_ComponentGUIStates->end(), state) != s_ComponentGUIStates->end();
+}
 IIMGUI* s_PreviousModule = nullptr;
 ScriptGUIHost* s_PreviousHost = nullptr;
 
@@ -167,8 +175,12 @@ void IMGUIModule::RunGUIPass(MonoBehaviour&, MonoBehaviourGUIState*& state, Mana
     GUICallArguments* arguments = static_cast<GUICallArguments*>(moduleArguments);
     if (arguments == nullptr)
         return;
-    if (state == nullptr)
+    if (state == nullptr || !IsModuleState(state))
+    {
         state = QUARN_NEW(MonoBehaviourGUIState, kMemEditorGui)();
+        if (s_ComponentGUIStates != nullptr)
+            s_ComponentGUIStates->push_back(state);
+    }
     arguments->state = &state->state;
     arguments->used = RunComponentGUI(arguments->displayIndex, state->state, arguments->layoutType,
                                       arguments->skinMode, onGUI, instanceID);
@@ -176,6 +188,9 @@ void IMGUIModule::RunGUIPass(MonoBehaviour&, MonoBehaviourGUIState*& state, Mana
 
 void IMGUIModule::DestroyGUIState(MonoBehaviourGUIState* state)
 {
+    if (!IsModuleState(state))
+        return;
+    s_ComponentGUIStates->erase(std::find(s_ComponentGUIStates->begin(), s_ComponentGUIStates->end(), state));
     QUARN_DELETE(state, kMemEditorGui);
 }
 
@@ -442,6 +457,7 @@ void InitializeIMGUIModule()
     GetPlayerLoopHookTable().SetHook(kHookIMGUIInput, &ProcessQueuedGUIEvents);
     GetPlayerLoopHookTable().SetDisplayHook(kHookIMGUIDraw, &RepaintGUIDisplay);
     s_Dispatcher = QUARN_NEW(GUIEventDispatcher, kMemEditorGui)();
+    s_ComponentGUIStates = QUARN_NEW(dynamic_array<MonoBehaviourGUIState*>, kMemEditorGui)(kMemEditorGui);
     CreateGUIDisplayStates();
 }
 
@@ -452,6 +468,10 @@ void CleanupIMGUIModule()
     DestroyGUIDisplayStates();
     QUARN_DELETE(s_Dispatcher, kMemEditorGui);
     s_Dispatcher = nullptr;
+    for (MonoBehaviourGUIState* state : *s_ComponentGUIStates)
+        QUARN_DELETE(state, kMemEditorGui);
+    QUARN_DELETE(s_ComponentGUIStates, kMemEditorGui);
+    s_ComponentGUIStates = nullptr;
     GetPlayerLoopHookTable().SetHook(kHookIMGUIInput, nullptr);
     GetPlayerLoopHookTable().SetDisplayHook(kHookIMGUIDraw, nullptr);
     if (GetScriptGUIHost() == s_Module)
