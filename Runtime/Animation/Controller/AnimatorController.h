@@ -72,7 +72,7 @@ struct StateMachineBehaviourVectorDescription
     // In stored order; the controller keeps a sorted copy when the stored
     // order is not (state ID unsigned, then layer index).
     std::vector<std::pair<StateKey, StateRange>> m_StateMachineBehaviourRanges;
-    dynamic_array<uint32_t> m_StateMachineBehaviourIndices{kMemDynamicArray};
+    dynamic_array<uint32_t> m_StateMachineBehaviourIndices;
 };
 
 typedef dynamic_array<PPtr<AnimationClip>> AnimationClipList;

@@ -157,6 +157,17 @@ TEST_F(Animation_Controller, StoredControllerReadsThroughEveryReaderAndWritesBac
     }
 }
 
+TEST_F(Animation_Controller, ANewControllersBehaviourDescriptionHoldsNothing)
+{
+    // A controller made in code, before any read, lists no behaviour
+    // indices: its array starts empty, not holding its memory label.
+    AnimatorController* controller = Make<AnimatorController>();
+    EXPECT_TRUE(controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.empty());
+    EXPECT_TRUE(controller->m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.empty());
+    StateMachineBehaviourVectorDescription description;
+    EXPECT_TRUE(description.m_StateMachineBehaviourIndices.empty());
+}
+
 TEST_F(Animation_Controller, TheFirstReadReservesTheStoredSizeWhenTheStreamCanBackIt)
 {
     const struct

@@ -227,7 +227,7 @@ struct BuiltProgramGLES
     GfxDevice& device;
     GpuProgramOutput output;
     GpuProgram* program = nullptr;
-    dynamic_array<uint8_t> values{kMemTempAlloc};
+    dynamic_array<uint8_t> values = dynamic_array<uint8_t>(kMemTempAlloc);
 };
 
 // A quad of four vertices {x, y, z, u, v} from (-1, -1) to (1, 1) with uv
