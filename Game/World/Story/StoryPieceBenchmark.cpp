@@ -54,18 +54,18 @@ void BM_Story_Advance100Lines(benchmark::State& state)
     storytest::StoryDoubles stories(*StoryBenchWorld(), {{kStoryBenchId, StoryBenchLines(), {}, {}}});
     storytest::StoryCharacter story = stories.MakeCharacter("Bench", 0.0f, kStoryBenchId);
     StoryBenchWorld()->Frames(2);
-    StoryPiece* piece = story.piece;
-    piece->PlayStory(StoryTable::Get(kStoryBenchId), 0, Bool::From(false), Bool::From(false));
+    StoryPiece* teller = story.piece;
+    teller->PlayStory(StoryTable::Get(kStoryBenchId), 0, Bool::From(false), Bool::From(false));
     for (auto _ : state)
     {
-        piece->lineIndex = 0;
+        teller->lineIndex = 0;
         for (int i = 0; i < kStoryBenchLines; ++i)
-            piece->AdvanceLine();
+            teller->AdvanceLine();
     }
     state.SetItemsProcessed(state.iterations() * kStoryBenchLines);
-    if (storytest::BubbleText(story.bubble) != "line 100" || !piece->telling.IsTrue())
+    if (storytest::BubbleText(story.bubble) != "line 100" || !teller->telling.IsTrue())
         state.SkipWithError("the story did not show its last line");
-    StoryBenchWorld()->DestroyNow(piece->get_transform()->GetParent()->get_gameObject());
+    StoryBenchWorld()->DestroyNow(teller->get_transform()->GetParent()->get_gameObject());
 }
 BENCHMARK(BM_Story_Advance100Lines);
 

@@ -82,11 +82,11 @@ bool ReadBytes(DecodeState& state, uint64_t n, bool upload, bool noCopy)
     return true;
 }
 
-bool Run(DecodeState& state, const RenderUnitSpec* spec, int count)
+bool Run(DecodeState& state, const RenderUnitShape* shape, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        const RenderUnitSpec& entry = spec[i];
+        const RenderUnitShape& entry = shape[i];
         switch (entry.op)
         {
         case kRenderUnitFixed:
@@ -137,7 +137,7 @@ bool Run(DecodeState& state, const RenderUnitSpec* spec, int count)
             const uint64_t times = state.slots[entry.slot];
             for (uint64_t r = 0; r < times; ++r)
             {
-                if (!Run(state, spec + i + 1, entry.count))
+                if (!Run(state, shape + i + 1, entry.count))
                     return false;
             }
             i += entry.count;
@@ -184,10 +184,10 @@ bool Run(DecodeState& state, const RenderUnitSpec* spec, int count)
     return true;
 }
 
-int ShapeLength(const RenderUnitSpec* spec)
+int ShapeLength(const RenderUnitShape* shape)
 {
     int length = 0;
-    while (spec[length].op != kRenderUnitEnd)
+    while (shape[length].op != kRenderUnitEnd)
         ++length;
     return length;
 }
@@ -230,6 +230,6 @@ bool DecodeRenderCommand(RenderCommandReader& reader, DecodedRenderCommand& out)
     if (!IsHandledRenderCommand(out.id))
         return false;
     DecodeState state{reader, out};
-    const RenderUnitSpec* shape = GetRenderCommandShape(out.id);
+    const RenderUnitShape* shape = GetRenderCommandShape(out.id);
     return Run(state, shape, ShapeLength(shape)) && !reader.HasFailed();
 }

@@ -414,8 +414,8 @@ TEST(GfxThreaded_CommandStream, EveryWriterReadsBackUnitForUnit)
         // Only the payloads the table gives in the large form keep it while
         // recording; uploads and raw bytes are inline.
         bool hasLargeForm = false;
-        for (const RenderUnitSpec* spec = GetRenderCommandShape(c.id); spec->op != kRenderUnitEnd; ++spec)
-            hasLargeForm |= spec->op == kRenderUnitLarge;
+        for (const RenderUnitShape* shape = GetRenderCommandShape(c.id); shape->op != kRenderUnitEnd; ++shape)
+            hasLargeForm |= shape->op == kRenderUnitLarge;
         for (size_t i = 0; i < written.size(); ++i)
         {
             EXPECT_EQ(written[i].offset, read[i].offset) << c.id << " unit " << i;

@@ -23,7 +23,7 @@ namespace
 #define QUARN_UNPAREN(...) __VA_ARGS__
 
 #define QUARN_RENDER_SHAPE(id, name, flags, shape) \
-    const RenderUnitSpec kShape##id[] = {QUARN_UNPAREN shape{kRenderUnitEnd, 0, 0, 0, 0, 0}};
+    const RenderUnitShape kShape##id[] = {QUARN_UNPAREN shape{kRenderUnitEnd, 0, 0, 0, 0, 0}};
 QUARN_RENDER_COMMANDS(QUARN_RENDER_SHAPE)
 #undef QUARN_RENDER_SHAPE
 
@@ -50,7 +50,7 @@ struct CommandEntry
 {
     const char* name;
     uint8_t flags;
-    const RenderUnitSpec* shape;
+    const RenderUnitShape* shape;
 };
 
 const CommandEntry kCommands[kRenderCommandCount] = {
@@ -78,7 +78,7 @@ constexpr bool IdsInOrder()
 static_assert(sizeof(kIds) / sizeof(kIds[0]) == kRenderCommandCount && IdsInOrder(),
               "the table holds every id from 10001 to 10176 in order");
 
-const RenderUnitSpec kEmptyShape[] = {{kRenderUnitEnd, 0, 0, 0, 0, 0}};
+const RenderUnitShape kEmptyShape[] = {{kRenderUnitEnd, 0, 0, 0, 0, 0}};
 }  // namespace
 
 uint8_t GetRenderCommandFlags(uint32_t id)
@@ -91,7 +91,7 @@ const char* GetRenderCommandName(uint32_t id)
     return IsRenderCommandId(id) ? kCommands[id - kRenderCommandFirst].name : nullptr;
 }
 
-const RenderUnitSpec* GetRenderCommandShape(uint32_t id)
+const RenderUnitShape* GetRenderCommandShape(uint32_t id)
 {
     return IsRenderCommandId(id) ? kCommands[id - kRenderCommandFirst].shape : kEmptyShape;
 }

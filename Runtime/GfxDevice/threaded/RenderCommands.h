@@ -274,7 +274,7 @@ enum RenderUnitOp : uint8_t
     kRenderUnitPatches,  // a display list's patch values
 };
 
-struct RenderUnitSpec
+struct RenderUnitShape
 {
     uint8_t op;
     uint8_t alignment;
@@ -286,4 +286,4 @@ struct RenderUnitSpec
 
 // The shape of an id's payload, ending with a kRenderUnitEnd entry; an empty
 // shape for ids outside the table.
-const RenderUnitSpec* GetRenderCommandShape(uint32_t id);
+const RenderUnitShape* GetRenderCommandShape(uint32_t id);
