@@ -16,6 +16,7 @@
 #include "UI/EventSystem/UIComponent.h"
 #include "UI/Graphics/CanvasGraphic.h"
 #include "UI/Graphics/CanvasRebuildQueue.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Graphics/IndexedUniqueList.h"
 #include "UI/Graphics/Mask.h"
 #include "UI/Graphics/MaskableCanvasGraphic.h"
@@ -29,6 +30,7 @@
 #include "UI/Graphics/TweenDriver.h"
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/CanvasScaler.h"
+#include "UI/Layout/LayoutInterfaces.h"
 
 namespace QuarnEngine::UI
 {
@@ -58,6 +60,8 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddListRecyclerClasses<Vector3>(assembly);
     AddListRecyclerClasses<Vector4>(assembly);
     AddListRecyclerClasses<UIVertex>(assembly);
+    // The layout system's interfaces (UI/Layout), before their implementers.
+    AddLayoutInterfaceClasses(assembly);
     // The drawable graphics: the vertex builder, the graphic base and its
     // directory, the mesh effects.
     AddVertexHelperClasses(assembly);
@@ -70,6 +74,7 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddMaskClasses(assembly);
     AddMaskableGraphicClasses(assembly);
     AddRawImageClasses(assembly);
+    AddImageClasses(assembly);
     // The event system (UI/EventSystem).
     AddUIComponentClasses(assembly);
     AddEventRecordClasses(assembly);
