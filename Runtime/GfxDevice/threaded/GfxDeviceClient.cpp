@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
@@ -86,6 +87,9 @@ struct StageValues
     size_t offsets[6] = {};
     uint32_t sizes[6] = {};
     bool perDrawTextures = false;
+    // With patch lists: the first patch of each stage, per kind (entry 6
+    // the end).
+    size_t patchBegin[7][kParamPatchKindCount] = {};
 
     void Write(const GpuProgramParameters* const* parameters, const ShaderPropertyLookup& lookup,
                ParamPatchLists* patches)
@@ -97,6 +101,7 @@ struct StageValues
         for (int stage = 0; stage < 6; ++stage)
         {
             offsets[stage] = buffer.size();
+            MarkPatches(stage, patches);
             if (parameters[stage] != nullptr)
             {
                 bool needsPerDraw = false;
@@ -105,8 +110,30 @@ struct StageValues
             }
             sizes[stage] = (uint32_t)(buffer.size() - offsets[stage]);
         }
+        MarkPatches(6, patches);
     }
     const uint8_t* At(int stage) const { return buffer.data() + offsets[stage]; }
+    // The patches of each stage were made against this buffer: they move
+    // to where the stage's bytes went in the stream.
+    void MovePatches(ParamPatchLists& patches, const int64_t streamOffsets[6]) const
+    {
+        for (int stage = 0; stage < 6; ++stage)
+        {
+            for (int kind = 0; kind < kParamPatchKindCount; ++kind)
+            {
+                ParamPatchList& list = patches.lists[kind];
+                for (size_t i = patchBegin[stage][kind]; i < patchBegin[stage + 1][kind]; ++i)
+                    list.patches[i].offset = list.patches[i].offset - offsets[stage] + (uint64_t)streamOffsets[stage];
+            }
+        }
+    }
+
+private:
+    void MarkPatches(int stage, const ParamPatchLists* patches)
+    {
+        for (int kind = 0; kind < kParamPatchKindCount; ++kind)
+            patchBegin[stage][kind] = patches != nullptr ? patches->lists[kind].patches.size() : 0;
+    }
 };
 }  // namespace
 
@@ -117,6 +144,8 @@ RecordingContext::RecordingContext() : stream(QUARN_NEW_ALIGNED(ThreadedByteQueu
 
 RecordingContext::~RecordingContext()
 {
+    for (ThreadedDisplayList* list : calledLists)
+        list->Release(kMemGfxDevice);
     stream->Destroy();
     QUARN_DELETE(stream, kMemGfxThread);
 }
@@ -134,6 +163,9 @@ void RecordingContext::Reset()
         list.patches.resize_uninitialized(0);
         list.elementCount = 0;
     }
+    for (ThreadedDisplayList* list : calledLists)
+        list->Release(kMemGfxDevice);
+    calledLists.resize_uninitialized(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,6 +275,71 @@ void GfxDeviceClient::NoteWorkerStopped()
     m_WorkerStopNoted = true;
     LogFormat(kLogModeError, 0,
               "GfxDeviceClient: the render thread has stopped; what is waited for from now on is not done");
+}
+
+// ---------------------------------------------------------------------------
+// Display lists
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (IsRecording())
+    {
+        LogFormat(kLogModeError, 0, "GfxDeviceClient: a display list is already being recorded");
+        return false;
+    }
+    m_RecordingDepth = 1;
+    RecordingContext& recording = m_Contexts[1];
+    std::memcpy(recording.stageFlags, m_Contexts[0].stageFlags, sizeof(recording.stageFlags));
+    recording.shadersSet = false;
+    recording.extraStencilRefBits = 0;
+    m_CurrentContext = &recording;
+    m_Writer.SetQueue(recording.stream);
+    m_SerializingBeforeRecording = m_Serializing;
+    m_Serializing = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* sheet)
+{
+    if (outList != nullptr)
+        *outList = nullptr;
+    if (!IsRecording())
+    {
+        LogFormat(kLogModeError, 0, "GfxDeviceClient: no display list is being recorded");
+        return false;
+    }
+    RecordingContext& recording = m_Contexts[1];
+    RenderCommandWrite::Plain(m_Writer, kRenderCmd_EndDisplayList);
+    const bool failed = m_Writer.HasFailed();
+    const bool notReusable = recording.notReusable;
+    ThreadedDisplayList* list = nullptr;
+    if (!failed)
+        list = QUARN_NEW(ThreadedDisplayList, kMemGfxDevice)(*this, recording.stream->GetBuffer(),
+                                                             recording.stream->GetWriterPosition(), recording);
+    recording.Reset();
+    m_Writer.ClearFailed();
+
+    m_RecordingDepth = 0;
+    m_Serializing = m_SerializingBeforeRecording;
+    m_CurrentContext = &m_Contexts[0];
+    m_Writer.SetQueue(m_Contexts[0].stream);
+    if (list == nullptr)
+    {
+        LogFormat(kLogModeError, 0, "GfxDeviceClient: the display list ran out of memory and is dropped");
+        return false;
+    }
+
+    list->Replay(sheet);
+    if (notReusable)
+    {
+        list->Release(kMemGfxDevice);
+        return false;
+    }
+    if (outList != nullptr)
+        *outList = list;
+    else
+        list->Release(kMemGfxDevice);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -717,8 +814,13 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     const ShaderPropertyLookup& lookup = pass != nullptr ? *pass : s_Empty;
     if (m_Serializing)
     {
+        // While recording, every value from a source that changes between
+        // calls becomes a patch of the list.
+        ParamPatchLists* patches = IsRecording() ? &context.patches : nullptr;
         StageValues values;
-        values.Write(parameters, lookup, nullptr);
+        values.Write(parameters, lookup, patches);
+        if (values.perDrawTextures)
+            MarkNotReusable();
         ShadersPayload block = {};
         const uint8_t* stageValues[6];
         for (int stage = 0; stage < 6; ++stage)
@@ -727,7 +829,11 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
             block.parameters[stage] = parameters[stage];
             stageValues[stage] = values.At(stage);
         }
-        RenderCommandWrite::SetShadersMainThread(m_Writer, block, stageValues, values.sizes);
+        int64_t streamOffsets[6] = {};
+        RenderCommandWrite::SetShadersMainThread(m_Writer, block, stageValues, values.sizes,
+                                                 patches != nullptr ? streamOffsets : nullptr);
+        if (patches != nullptr)
+            values.MovePatches(*patches, streamOffsets);
         return;
     }
     if (m_RealDevice == nullptr)

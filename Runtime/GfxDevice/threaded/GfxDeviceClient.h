@@ -66,6 +66,9 @@ struct RecordingContext
     bool shadersSet = false;
     bool stageFlags[6] = {};  // by program kind: a program of that kind is bound
     int32_t extraStencilRefBits = 0;
+    // The lists a recording calls, one reference each (the list made from
+    // the recording takes them over).
+    dynamic_array<ThreadedDisplayList*> calledLists{kMemGfxDevice};
 };
 
 class GfxDeviceClient : public GfxDevice
@@ -91,6 +94,23 @@ public:
     // A client without a real device (kGfxFactoryClientOnly): renderer 0,
     // device value 1, back-end value 0.
     void DetachWithoutRealDevice();
+
+    // --- Display lists ---
+
+    // From now on the device operations write into the recording stream
+    // (also when the client is not threaded); the recording starts with the
+    // stage flags of the main context. One level only: false, and nothing
+    // changes, while already recording.
+    bool BeginRecording();
+    // Ends the recording and plays the list it made once with `sheet`'s
+    // values (may be null). A list that holds an operation that must not
+    // run twice (freeing programs, loading or copying textures, sparse
+    // textures, compute writes and builds, labels, textures that need a
+    // per-draw value) is played that once and given back: outList is null
+    // and the answer false. Otherwise the caller owns outList's reference
+    // (release with the label GfxDevice). False with a null list also when
+    // not recording or when the recording ran out of memory.
+    bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* sheet);
 
     // --- Inspection, for the threaded parts and tests ---
     bool IsThreaded() const { return m_Threaded; }
@@ -348,6 +368,7 @@ private:
     bool m_Threaded;
     bool m_Serializing;
     int32_t m_RecordingDepth = 0;
+    bool m_SerializingBeforeRecording = false;
     RecordingContext m_Contexts[2];
     RecordingContext* m_CurrentContext;
     RenderCommandWriter m_Writer;

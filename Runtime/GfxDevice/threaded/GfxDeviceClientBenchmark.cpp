@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderChannels.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/Testing/StubGfxDeviceWorker.h"
 
 namespace
@@ -111,4 +112,94 @@ void BM_Client_ThousandDrawsOnTheRecordingDevice(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_Client_ThousandDrawsOnTheRecordingDevice);
+}  // namespace
+
+// A pass of 20 commands (a model matrix, binds, viewport and scissor, a
+// draw, ...) recorded once into a display list and called 50 times a frame,
+// against the same 20 commands written 50 times a frame; both through a
+// threaded client whose render thread performs them on the recording device
+// (its log off). Main thread processor time: the call writes the list's
+// address where the baseline writes every command.
+namespace
+{
+const int kPassesPerFrame = 50;
+
+void WritePass(GfxDevice& device, FrameObjects& objects, float x)
+{
+    Matrix4x4f model;
+    model.SetIdentity();
+    model.m_Data[12] = x;
+    const ShaderChannelBindings bindings;
+    const GfxVertexStream stream = {objects.vertices, 12, 0};
+    const GfxDrawRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
+    for (int i = 0; i < 4; ++i)
+    {
+        device.SetModelMatrix(model);
+        device.BindBlendState(objects.blend);
+        device.SetViewportRect(0, 0, 64 + i, 64);
+        device.SetScissorBox(RectInt{0, 0, 32, 32 + i});
+        device.DrawFromBuffers(objects.indices, &stream, 1, &range, 1, objects.declaration, bindings);
+    }
+}
+
+struct PassClient
+{
+    PassClient()
+    {
+        client = QUARN_NEW_ALIGNED(GfxDeviceClient, kMemGfxDevice, 32)(true, kGfxFactoryThreaded);
+        RecordingGfxDevice* real = QUARN_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        real->SetRecording(false);
+        client->GetWorker()->StartWithDevice(real, true);
+        client->AttachRealDevice(real);
+        objects = new FrameObjects(*client);
+    }
+    ~PassClient()
+    {
+        client->FinishGpu();
+        objects->Free(*client);
+        delete objects;
+        QUARN_DELETE(client, kMemGfxDevice);
+    }
+    GfxDeviceClient* client;
+    FrameObjects* objects;
+};
+
+void BM_Client_FiftyPassesCalledAsADisplayList(benchmark::State& state)
+{
+    PassClient pass;
+    GfxDeviceClient& client = *pass.client;
+    client.BeginRecording();
+    WritePass(client, *pass.objects, 1.0f);
+    ThreadedDisplayList* list = nullptr;
+    client.EndRecording(&list, nullptr);
+    for (auto _ : state)
+    {
+        client.StartFrame();
+        for (int i = 0; i < kPassesPerFrame; ++i)
+            list->Replay(nullptr);
+        client.FinishFrame();
+        client.ShowFrame();
+    }
+    client.FinishGpu();
+    list->Release(kMemGfxDevice);
+    state.SetItemsProcessed(state.iterations() * kPassesPerFrame);
+}
+BENCHMARK(BM_Client_FiftyPassesCalledAsADisplayList);
+
+// The baseline: the same passes written command by command.
+void BM_Client_FiftyPassesWrittenEachFrame(benchmark::State& state)
+{
+    PassClient pass;
+    GfxDeviceClient& client = *pass.client;
+    for (auto _ : state)
+    {
+        client.StartFrame();
+        for (int i = 0; i < kPassesPerFrame; ++i)
+            WritePass(client, *pass.objects, 1.0f);
+        client.FinishFrame();
+        client.ShowFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kPassesPerFrame);
+}
+BENCHMARK(BM_Client_FiftyPassesWrittenEachFrame);
 }  // namespace

@@ -51,6 +51,13 @@ public:
     // call command carries) and applies them; false when the stream ended
     // inside them.
     virtual bool ReadPatchValues(RenderCommandReader& reader) = 0;
+    // The byte sizes of those units (scalars, vectors, matrices, texture
+    // bindings, buffer values; 0 for a kind the list does not patch).
+    virtual void GetPatchUnitSizes(uint32_t outSizes[5]) const
+    {
+        for (int kind = 0; kind < 5; ++kind)
+            outSizes[kind] = 0;
+    }
 };
 
 // A GPU program the render thread builds while the client waits.

@@ -1263,11 +1263,15 @@ bool GfxDeviceWorker::BeginDisplayList(RenderCommandReader& reader)
     // The patch units travel with the call whatever happens to it.
     if (!list->ReadPatchValues(reader))
         return false;
+    // A call from the main stream carries the reference this level gives
+    // back at the list's end; a call read from another list's bytes belongs
+    // to that list, so the level takes a reference of its own.
+    if (m_PlaybackDepth > 0)
+        list->AddRef();
     if (m_PlaybackDepth >= m_Capacity)
     {
         LogFormat(kLogModeError, 0,
                   "Display list nested deeper than %d levels: the list is not played", (int)m_Capacity);
-        // The reference the call carried.
         list->Release(kMemGfxDevice);
         return true;
     }

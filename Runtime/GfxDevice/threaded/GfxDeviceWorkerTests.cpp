@@ -67,17 +67,24 @@ struct HandStream
     TestWorker* worker = nullptr;
 };
 
-// A display list of hand-written commands (no patch values).
+// A display list of hand-written commands (no patch values); it holds a
+// reference to the list it calls.
 class HandList final : public PlayableDisplayList
 {
 public:
     HandList() { bytes.Create(ThreadedByteQueue::kModeGrowable, 0); }
-    ~HandList() override { bytes.Destroy(); }
+    ~HandList() override
+    {
+        bytes.Destroy();
+        if (called != nullptr)
+            called->Release(kMemGfxDevice);
+    }
     const void* GetCommandData() const override { return bytes.GetBuffer(); }
     int32_t GetCommandSize() const override { return bytes.GetSize(); }
     bool ReadPatchValues(RenderCommandReader&) override { return true; }
 
     ThreadedByteQueue bytes;
+    PlayableDisplayList* called = nullptr;
 };
 
 HandList* MakeList(std::vector<int> values, HandList* calls = nullptr)
@@ -89,7 +96,8 @@ HandList* MakeList(std::vector<int> values, HandList* calls = nullptr)
         RenderCommandWrite::Word(w, kRenderCmd_SetDeviceValue, (uint32_t)values[i]);
         if (i == 0 && calls != nullptr)
         {
-            calls->AddRef();  // the reference a call carries to the render thread
+            calls->AddRef();  // the calling list's own reference
+            list->called = calls;
             RenderCommandWrite::Address(w, kRenderCmd_CallDisplayList, calls);
         }
     }
@@ -219,7 +227,8 @@ TEST(GfxThreaded_Worker, NestedListsResumeTheirCallerAndADeeperFifthLevelIsRefus
               DeviceValues(*hand.real));
     EXPECT_EQ(0, hand.worker->GetPlaybackDepth());
     EXPECT_EQ(&hand.ring, hand.worker->GetCurrentStream());
-    EXPECT_EQ(1, inner->GetRefCount()) << "the call's reference was given back at the inner list's end";
+    EXPECT_EQ(2, inner->GetRefCount()) << "the playback reference was given back at the inner list's end; "
+                                          "the outer list keeps its own";
     EXPECT_EQ(1, outer->GetRefCount());
 
     // Five lists, each calling the next: the fifth level is refused.
@@ -236,13 +245,13 @@ TEST(GfxThreaded_Worker, NestedListsResumeTheirCallerAndADeeperFifthLevelIsRefus
               DeviceValues(*hand.real));
     EXPECT_EQ(0, hand.worker->GetPlaybackDepth());
     EXPECT_FALSE(hand.worker->HasStopped());
+    for (int level = 0; level < 5; ++level)
+        EXPECT_EQ(level == 0 ? 1 : 2, chain[level]->GetRefCount()) << level;
     for (HandList* list : chain)
-    {
-        EXPECT_EQ(1, list->GetRefCount());
         list->Release(kMemGfxDevice);
-    }
-    inner->Release(kMemGfxDevice);
     outer->Release(kMemGfxDevice);
+    EXPECT_EQ(1, inner->GetRefCount()) << "the outer list gave its reference back when it went";
+    inner->Release(kMemGfxDevice);
 }
 
 namespace

@@ -148,8 +148,9 @@ inline bool UploadProgramConstants(RenderCommandWriter& w, uint64_t flatSize, Wr
 }
 
 // 10036: the block, then for each stage with a program its value bytes.
+// outOffsets (a growable stream only) gets where each stage's bytes start.
 inline void SetShadersMainThread(RenderCommandWriter& w, const ShadersPayload& block, const uint8_t* const values[6],
-                                 const uint32_t sizes[6])
+                                 const uint32_t sizes[6], int64_t* outOffsets = nullptr)
 {
     w.BeginCommand(kRenderCmd_SetShadersMainThread);
     w.Block8(&block, (int32_t)sizeof(block));
@@ -158,6 +159,8 @@ inline void SetShadersMainThread(RenderCommandWriter& w, const ShadersPayload& b
         if (block.programs[stage] == nullptr)
             continue;
         w.U32(sizes[stage]);
+        if (outOffsets != nullptr && w.GetQueue() != nullptr)
+            outOffsets[stage] = w.GetQueue()->GetWriterPosition();
         w.Bytes(values[stage], sizes[stage]);
     }
     w.EndCommand(kRenderCmd_SetShadersMainThread);
