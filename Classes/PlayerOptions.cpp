@@ -42,6 +42,13 @@ const PlayerOptionInfo kOptions[] = {
     {"sample-tap", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the game's tap marker at a double tap"},
     {"sample-gui", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows its immediate-mode GUI: the game's link button, a box with a label"},
     {"sample-water", PlayerOptionValue::kNone, "", 0, 0, "the sample data shows the level's water, its waterfall and its flock"},
+    {"sample-net-server", PlayerOptionValue::kWholeNumber, "PORT", 1, 65535,
+     "the sample data serves its network session on 127.0.0.1 at the port: it moves the network marker and greets "
+     "the client",
+     &PlayerOptions::sampleNetServerPort},
+    {"sample-net-client", PlayerOptionValue::kWholeNumber, "PORT", 1, 65535,
+     "the sample data joins the network session at the port on 127.0.0.1: its marker follows the server's",
+     &PlayerOptions::sampleNetClientPort},
     {"sample-level", PlayerOptionValue::kNone, "", 0, 0,
      "the sample data plays level 101 from beside its enter gate; a touch held right of the hero walks it to level 102"},
     {"audio-capture", PlayerOptionValue::kPath, "PATH", 0, 0, "write the audio mix as WAV when the player ends", nullptr,

@@ -35,6 +35,10 @@ struct PlayerOptions
     // Frames a second of a headless run's fixed frame step (0: the real
     // clock): each frame then advances the engine's clock by exactly 1/N s.
     int frameStep = 0;
+    // The sample's network session (0: none); the sample script reads the
+    // option itself.
+    int sampleNetServerPort = 0;
+    int sampleNetClientPort = 0;
     // "-h" or "--help": print the usage text and exit with 0, running nothing.
     bool help = false;
 };

@@ -20,6 +20,7 @@
 #include "ScriptingAPI/ManagedGUILayout.h"
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
+#include "ScriptingAPI/ManagedNetwork.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTexture.h"
@@ -76,6 +77,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddTextClasses(assembly);
     AddAssetClasses(assembly);
     AddAudioSourceClasses(assembly);
+    AddNetworkClasses(assembly);
     AddAnimationClasses(assembly);
     AddCullingGroupClasses(assembly);
     AddSmallRuntimeClasses(assembly);

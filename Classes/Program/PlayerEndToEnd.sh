@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -923,6 +923,50 @@ LIST
     lacks "OnGUI function detected on MonoBehaviour, but not called"
     lacks "Unable to find method"
     lacks "LinkButton: only an http or https address is opened"
+    ;;
+  sample-net)
+    # "-sample-net-server PORT" and "-sample-net-client PORT": two players
+    # on 127.0.0.1, each bounded to a minute, the client with a home of its
+    # own. The server starts, keeps its buffered "SampleHello" for the
+    # client, and moves the first picture's "NetMarker" once the client is
+    # in; the client's copy of the marker follows through the view's state
+    # messages, and the client leaves once it stands where the server's ends,
+    # which ends the server.
+    make_data
+    port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+      fail "no free port"
+    QUARN_BUNDLE="$WORK/bundle" timeout -s KILL 60 "$BIN/Quarn" -sample-net-server "$port" >"$WORK/server.txt" 2>&1 &
+    server=$!
+    for _ in $(seq 1 300); do grep -q '^SampleNet: OnServerInitialized' "$WORK/server.txt" && break; sleep 0.1; done
+    mkdir -p "$WORK/client-home"
+    HOME="$WORK/client-home" XDG_DATA_HOME="$WORK/client-home/.local/share" QUARN_BUNDLE="$WORK/bundle" \
+      timeout -s KILL 60 "$BIN/Quarn" -sample-net-client "$port" >"$WORK/client.txt" 2>&1; client_status=$?
+    wait "$server"; server_status=$?
+    { echo "--- server ---"; cat "$WORK/server.txt"; echo "--- client ---"; cat "$WORK/client.txt"; } >"$OUT"
+    [ $server_status -eq 0 ] || fail "server exit status $server_status"
+    [ $client_status -eq 0 ] || fail "client exit status $client_status"
+    has "SampleNet: InitializeServer on 127.0.0.1:$port answers 0"
+    has "SampleNet: OnServerInitialized as player 0"
+    has "SampleNet: OnPlayerConnected player 1"
+    has "SampleNet: Connect to 127.0.0.1:$port answers 0"
+    has "SampleNet: OnConnectedToServer"
+    has 'SampleNet: SampleHello "hello from the server" from player 0'
+    has "SampleNet: the client's marker stands where the server's ends"
+    has "SampleNet: OnPlayerDisconnected player 1"
+    count 'SampleNet: SampleHello "hello from the server" from player 0' 1
+    server_last=$(grep '^SampleNet: server marker at' "$WORK/server.txt" | tail -n 1)
+    client_last=$(grep '^SampleNet: client marker at' "$WORK/client.txt" | tail -n 1)
+    [ -n "$server_last" ] || fail "the server never moved the marker"
+    [ -n "$client_last" ] || fail "the client's marker never moved"
+    python3 - "$server_last" "$client_last" <<'PY' || fail "the client's marker ($client_last) is not where the server's is ($server_last)"
+import re, sys
+server, client = ([float(v) for v in re.search(r"\((.*)\)", line).group(1).split(",")] for line in sys.argv[1:3])
+sys.exit(0 if all(abs(a - b) <= 0.01 for a, b in zip(server, client)) else 1)
+PY
+    lacks "not found during lookup"
+    lacks "RPC call failed"
+    lacks "Failed to invoke arriving RPC method"
+    lacks "but the NetworkView doesn't exist"
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's

@@ -173,6 +173,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
     AddSampleGUIClasses(assembly);
+    AddSampleNetClasses(assembly);
     AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
     AddSampleItemMoverClasses(assembly);
@@ -282,6 +283,7 @@ void SampleScript::Start()
     ShowTapMarker();
     ShowWater();
     ShowGUI();
+    StartNetSession();
     ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning
     // passes the warning filter, the plain log does not.

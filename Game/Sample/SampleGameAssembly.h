@@ -235,6 +235,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // started with "-sample-gui": the game's link button and a box with the
     // label "GUI" in the lower-left corner.
     void ShowGUI();
+    // "-sample-net-server PORT" or "-sample-net-client PORT": the network
+    // session over the loopback address (SampleNet.cpp).
+    void StartNetSession();
     // The token holder (SampleTokens.cpp): a holder made in code with two
     // tokens from the Data's token prefab, solved at its start; once it has
     // started ReportTokenHolder prints "SampleScript: token holder Holder started
@@ -369,6 +372,31 @@ struct SampleGUIScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleGUIScript);
 void AddSampleGUIClasses(mr::AssemblyBuilder& assembly);
+
+// The network session's script on "NetMarker" (SampleNet.cpp): the
+// server's and the client's side, told apart by serving.
+extern const char* const kSampleNetServerOption;  // "sample-net-server"
+extern const char* const kSampleNetClientOption;  // "sample-net-client"
+struct SampleNetScript : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Vector3 start;
+    QuarnEngine::Vector3 last;
+    int32_t steps;
+    Bool serving;
+    Bool moving;
+    Bool hello;
+    Bool done;
+
+    void OnServerInitialized(QuarnEngine::NetworkPlayer player);
+    void OnPlayerConnected(QuarnEngine::NetworkPlayer player);
+    void OnPlayerDisconnected(QuarnEngine::NetworkPlayer player);
+    void OnConnectedToServer();
+    // Marked RPC: the server's buffered greeting.
+    void SampleHello(ManagedString* text, QuarnEngine::NetworkMessageInfo info);
+    void Update();
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleNetScript);
+void AddSampleNetClasses(mr::AssemblyBuilder& assembly);
 
 // The script audio filter on the on-screen camera's listener
 // (SampleAudioFilter.cpp): added at start, it says once that blocks arrive.

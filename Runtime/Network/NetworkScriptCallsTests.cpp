@@ -497,6 +497,62 @@ TEST_F(Network_ScriptCalls, ServerPassesCallsOn)
     EXPECT_EQ(Journal(), std::vector<std::string>({"Backup.Wide 6"}));
 }
 
+// A view's own call: sent to the receivers the mode names, kept when asked,
+// run here for "all"; what a player receives decodes into the same call.
+TEST_F(Network_ScriptCalls, ViewsSendTheirOwnCalls)
+{
+    NetworkView* view = MakeViewed("Turret", 120, {mr::ClassOf<Backup>()});
+    struct Case
+    {
+        int32_t mode;
+        bool runsHere;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {kRPCOthers, false, 0},
+        {kRPCOthers | kRPCBuffered, false, 1},
+        {kRPCAll | kRPCBuffered, true, 1},
+        {kRPCServer, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        s_ScriptPeer->sent.clear();
+        Journal().clear();
+        const size_t keptBefore = m_Network->GetRPCBuffer().size();
+        RakNet::BitStream values;
+        int32_t value = 8;
+        NetworkStatePacker(&values, false).Serialize(value);
+        EXPECT_TRUE(view->SendRPC("Wide", c.mode, values));
+        EXPECT_EQ(Journal(), c.runsHere ? std::vector<std::string>({"Backup.Wide 8"}) : std::vector<std::string>());
+        EXPECT_EQ(m_Network->GetRPCBuffer().size() - keptBefore, c.kept);
+        const size_t expectedSends = (c.mode & kRPCReceiverMask) == kRPCServer ? 0u : 1u;
+        for (int player : {1, 2})
+            ASSERT_EQ(s_ScriptPeer->SentTo(ScriptPlayer(player)).size(), expectedSends) << player;
+        if (expectedSends == 0)
+            continue;
+        // The bytes a player got, arriving here, run the same method.
+        Journal().clear();
+        const std::vector<uint8_t> sent = s_ScriptPeer->SentTo(ScriptPlayer(1))[0].data;
+        EXPECT_EQ(ScriptCallName(sent), "Wide");
+        Deliver(sent, 1);
+        EXPECT_EQ(Journal(), std::vector<std::string>({"Backup.Wide 8"}));
+    }
+
+    // A peer that is neither server nor client runs an "all" call here and
+    // refuses the others.
+    m_Network->Disconnect(0, true);
+    Journal().clear();
+    RakNet::BitStream values;
+    int32_t value = 9;
+    NetworkStatePacker(&values, false).Serialize(value);
+    EXPECT_TRUE(view->SendRPC("Wide", kRPCAll, values));
+    EXPECT_EQ(Journal(), std::vector<std::string>({"Backup.Wide 9"}));
+    LogCapture log;
+    EXPECT_FALSE(view->SendRPC("Wide", kRPCOthers, values));
+    EXPECT_TRUE(log.Contains("Can't send RPC function 'Wide' since no connection was started"));
+}
+
 // A network instantiation calls "OnNetworkInstantiate" on the copy's
 // scripts with the caller and its time.
 TEST_F(Network_ScriptCalls, InstantiationTellsTheCopysScripts)

@@ -54,6 +54,13 @@ public:
     // that has it marked RPC and takes the arguments (from their position).
     void CallRPCOnScripts(const char* name, RakNet::BitStream& arguments, const RakNet::SystemAddress& sender,
                           const NetworkViewID& viewID, const RakNet::Time* timestamp);
+    // Sends a call of this view from this peer: the view ID, the 3-bit mode
+    // and the packed values (mode 3 adds the pass-on bit and the target
+    // player for a client). A server sends it to the players the receivers
+    // name and keeps it when bit 2 asks; a client sends it to the server,
+    // which passes it on. Receivers "all" (and "server" on the server) also
+    // run it here at once. False, logged, when nobody was reached.
+    bool SendRPC(const char* name, int32_t mode, const RakNet::BitStream& values, NetworkPlayer target = kNoPlayerIndex);
     // Decodes one value per parameter and calls the method; false on a
     // mismatch (logged) or an exception.
     bool InvokeRPCMethod(MonoBehaviour& behaviour, ManagedMethod* method, RakNet::BitStream& arguments,

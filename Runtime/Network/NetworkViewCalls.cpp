@@ -315,3 +315,66 @@ bool NetworkView::InvokeRPCMethod(MonoBehaviour& behaviour, ManagedMethod* metho
         behaviour.StartCoroutineFromEnumerator(method, result);
     return true;
 }
+
+bool NetworkView::SendRPC(const char* name, int32_t mode, const RakNet::BitStream& values, NetworkPlayer target)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr || name == nullptr || *name == 0)
+        return false;
+    const int32_t receivers = mode & kRPCReceiverMask;
+    const uint8_t modeBits = static_cast<uint8_t>(mode & (kRPCReceiverMask | kRPCBuffered));
+    RakNet::BitStream call;
+    m_ViewID.Write(call);
+    call.WriteBits(&modeBits, 3, true);
+    if (receivers == kRPCSpecificPlayer)
+    {
+        // A client asks the server to pass the call on; the server sends it
+        // to the player itself.
+        if (manager->IsClient())
+        {
+            call.Write1();
+            call.Write(static_cast<int32_t>(target));
+        }
+        else
+            call.Write0();
+    }
+    const RakNet::BitSize_t header = call.GetWriteOffset();
+    call.WriteBits(values.GetData(), values.GetNumberOfBitsUsed(), false);
+    NetworkLog("Sending RPC '%s' - mode %d - view ID '%s'", name, receivers, m_ViewID.ToString().c_str());
+
+    const bool runHere = receivers == kRPCAll || (receivers == kRPCServer && manager->IsServer());
+    bool sent = false;
+    if (manager->IsServer())
+    {
+        const RakNet::Time now = RakNet::GetTime();
+        if (receivers == kRPCOthers || receivers == kRPCAll)
+            manager->BroadcastRPC(name, &call, RakNet::HIGH_PRIORITY, RakNet::UNASSIGNED_SYSTEM_ADDRESS, &now, m_Group);
+        else if (receivers == kRPCSpecificPlayer)
+            manager->SendRPCToPlayer(name, &call, target);
+        if ((mode & kRPCBuffered) != 0 && receivers != kRPCSpecificPlayer && receivers != kRPCServer)
+            manager->AddRPCToBuffer(name, manager->GetPlayerID(), m_ViewID, m_Group, call);
+        sent = true;
+    }
+    else if (manager->IsClient())
+    {
+        const RakNet::Time now = RakNet::GetTime();
+        if (!manager->GetPeer()->RPC(name, &call, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                     manager->GetServerAddress(), false, &now))
+            NetworkError("Couldn't send RPC function '%s'\n", name);
+        else
+            sent = true;
+    }
+    else if (!runHere)
+    {
+        NetworkError("Can't send RPC function '%s' since no connection was started", name);
+        return false;
+    }
+    if (runHere)
+    {
+        call.SetReadOffset(header);
+        const RakNet::Time now = RakNet::GetTime();
+        CallRPCOnScripts(name, call, manager->GetPlayerAddress(), m_ViewID, &now);
+        sent = true;
+    }
+    return sent;
+}

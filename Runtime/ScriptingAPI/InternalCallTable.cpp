@@ -941,6 +941,13 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.NetworkViewID::INTERNAL_CALL_Internal_Compare", Native(&NetworkViewIDInternalCallCompare)},
         // QuarnEngine.NetworkView
         {"QuarnEngine.NetworkView::INTERNAL_CALL_Find", Native(&NetworkViewInternalCallFind)},
+        {"QuarnEngine.NetworkView::Internal_RPC", Native(&NetworkViewInternalRPC)},
+        {"QuarnEngine.NetworkView::INTERNAL_get_viewID", Native(&NetworkViewInternalGetViewID)},
+        // QuarnEngine.Network
+        {"QuarnEngine.Network::Internal_InitializeServer", Native(&NetworkInternalInitializeServer)},
+        {"QuarnEngine.Network::Internal_Connect", Native(&NetworkInternalConnect)},
+        {"QuarnEngine.Network::Disconnect", Native(&NetworkDisconnect)},
+        {"QuarnEngine.Network::get_peerType", Native(&NetworkGetPeerType)},
         // QuarnEngine.NetworkMessageInfo
         {"QuarnEngine.NetworkMessageInfo::NullNetworkView", Native(&NetworkMessageInfoNullNetworkView)},
         // QuarnEngine.BitStream

@@ -48,7 +48,7 @@ TEST(ScriptingAPI_InternalCallTable, HoldsEveryRegistrationNameOnceAndRegistersT
 
     size_t count = 0;
     const InternalCallEntry* entries = GetInternalCallTable(count);
-    ASSERT_EQ(891u, count);
+    ASSERT_EQ(897u, count);
 
     std::set<std::string> names;
     std::map<std::string, std::vector<std::string>> notBuilt;

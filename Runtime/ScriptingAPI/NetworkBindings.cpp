@@ -1,6 +1,7 @@
 #include "Runtime/ScriptingAPI/NetworkBindings.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Core/Math/Quaternion.h"
@@ -8,6 +9,10 @@
 #include "Runtime/Mono/ManagedExceptionRaise.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/CoreManagedClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Network/NetworkLog.h"
+#include "Runtime/ScriptingAPI/BindingSupport.h"
 #include "Runtime/Network/NetworkLocalAddress.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStatePacker.h"
@@ -103,6 +108,127 @@ ManagedObject* NetworkViewInternalCallFind(ScriptNetworkViewID* id)
         return nullptr;
     NetworkView* view = dynamic_cast<NetworkView*>(manager->FindNetworkView(FromManaged(id)));
     return view != nullptr ? ManagedWrapperForObject(view) : nullptr;
+}
+
+namespace
+{
+// One boxed argument of a call, written as the receiving side's decoder
+// reads it for the parameter of that type; false for a type no call
+// carries.
+bool PackArgument(NetworkStatePacker& packer, ManagedObject* argument, const CoreManagedClasses& core,
+                  const CommonManagedClasses& common)
+{
+    if (argument == nullptr)
+        return false;
+    ManagedClass* klass = ManagedObjectGetClass(argument);
+    void* value = ManagedObjectUnbox(argument);
+    if (klass == common.int32 || klass == core.networkPlayer)
+    {
+        int32_t number = 0;
+        std::memcpy(&number, value, sizeof(number));
+        packer.Serialize(number);
+    }
+    else if (klass == common.single)
+    {
+        float number = 0.0f;
+        std::memcpy(&number, value, sizeof(number));
+        packer.Serialize(number, 0.0f);
+    }
+    else if (klass == common.boolean)
+    {
+        bool flag = *static_cast<const uint8_t*>(value) != 0;
+        packer.Serialize(flag);
+    }
+    else if (klass == common.string)
+    {
+        std::string text = ManagedStringToUtf8(reinterpret_cast<ManagedString*>(argument));
+        packer.Serialize(text);
+    }
+    else if (core.vector3 != nullptr && klass == core.vector3)
+    {
+        float xyz[3];
+        std::memcpy(xyz, value, sizeof(xyz));
+        Vector3f vector(xyz[0], xyz[1], xyz[2]);
+        packer.Serialize(vector, 0.0f);
+    }
+    else if (core.quaternion != nullptr && klass == core.quaternion)
+    {
+        float xyzw[4];
+        std::memcpy(xyzw, value, sizeof(xyzw));
+        Quaternionf rotation(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
+        packer.Serialize(rotation, 0.0f);
+    }
+    else if (klass == core.networkViewID)
+    {
+        ScriptNetworkViewID words;
+        std::memcpy(&words, value, sizeof(words));
+        NetworkViewID id = FromManaged(&words);
+        packer.Serialize(id);
+    }
+    else
+        return false;
+    return true;
+}
+}  // namespace
+
+void NetworkViewInternalRPC(ManagedObject* view, ManagedString* name, int32_t mode, ManagedArray* arguments)
+{
+    NetworkView& native = RequireNativeObject<NetworkView>(view);
+    MonoManager* scripting = GetMonoManagerPtr();
+    if (scripting == nullptr)
+        return;
+    const CoreManagedClasses& core = GetCoreManagedClasses();
+    const CommonManagedClasses& common = scripting->GetCommonClasses();
+    RakNet::BitStream values;
+    NetworkStatePacker packer(&values, false);
+    const int32_t count = arguments != nullptr ? ManagedArrayLength(arguments) : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ManagedObject* argument = ManagedArrayGetReference(arguments, i);
+        if (!PackArgument(packer, argument, core, common))
+        {
+            NetworkError("RPC argument %d of type '%s' cannot be sent", i,
+                         argument != nullptr ? ManagedClassGetName(ManagedObjectGetClass(argument)) : "null");
+            return;
+        }
+    }
+    native.SendRPC(ManagedStringArgToUtf8(name).c_str(), mode, values);
+}
+
+void NetworkViewInternalGetViewID(ManagedObject* self, ScriptNetworkViewID* out)
+{
+    const NetworkViewID id = RequireNativeObject<NetworkView>(self).GetViewID();
+    if (out != nullptr)
+        *out = ScriptNetworkViewID{static_cast<int32_t>(id.levelPrefix), static_cast<int32_t>(id.id),
+                                   static_cast<int32_t>(id.type)};
+}
+
+int32_t NetworkInternalInitializeServer(int32_t connections, int32_t port, ManagedString* bindAddress)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return -1;
+    return manager->InitializeServer(connections, port, ManagedStringArgToUtf8(bindAddress).c_str());
+}
+
+int32_t NetworkInternalConnect(ManagedString* address, int32_t port)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager == nullptr)
+        return -3;
+    return manager->Connect(ManagedStringArgToUtf8(address).c_str(), port);
+}
+
+void NetworkDisconnect(int32_t timeoutMs)
+{
+    if (NetworkManager* manager = GetNetworkManagerPtr())
+        manager->Disconnect(timeoutMs, true);
+}
+
+int32_t NetworkGetPeerType()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? static_cast<int32_t>(manager->GetPeerType()) : static_cast<int32_t>(kDisconnected);
 }
 
 void NetworkViewIDInternalGetUnassigned(ScriptNetworkViewID* out)

@@ -5,6 +5,16 @@
 // OnSerializeNetworkView reads or writes through the view's packer (a
 // stream whose packer is gone raises NullReferenceException "CHECK_PTR").
 // Main thread only.
+//
+// Our own entry points for starting a session from a script: the server
+// start (bound to an address, any when empty) and the client connection
+// answer the manager's results (0, or -1 for a server that did not start, -3
+// for a refused connection); Disconnect waits up to its timeout in
+// milliseconds; the peer type is 0 disconnected, 1 server, 2 client. A
+// view's RPC packs its arguments (int, float, bool, string, Vector3,
+// Quaternion, NetworkPlayer, NetworkViewID) and sends the call; an argument
+// of another type sends nothing and logs "RPC argument %d of type '%s'
+// cannot be sent".
 #pragma once
 
 #include <cstdint>
@@ -38,6 +48,13 @@ ManagedString* NetworkPlayerInternalGetGUID(int32_t index);
 ManagedString* NetworkPlayerInternalGetLocalGUID();
 
 ManagedObject* NetworkViewInternalCallFind(ScriptNetworkViewID* id);
+void NetworkViewInternalRPC(ManagedObject* view, ManagedString* name, int32_t mode, ManagedArray* arguments);
+void NetworkViewInternalGetViewID(ManagedObject* self, ScriptNetworkViewID* out);
+
+int32_t NetworkInternalInitializeServer(int32_t connections, int32_t port, ManagedString* bindAddress);
+int32_t NetworkInternalConnect(ManagedString* address, int32_t port);
+void NetworkDisconnect(int32_t timeoutMs);
+int32_t NetworkGetPeerType();
 void NetworkViewIDInternalGetUnassigned(ScriptNetworkViewID* out);
 Bool NetworkViewIDInternalCallIsMine(ScriptNetworkViewID* id);
 void NetworkViewIDInternalCallGetOwner(ScriptNetworkViewID* id, int32_t* outPlayer);

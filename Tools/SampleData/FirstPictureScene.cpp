@@ -24,6 +24,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Shaders/Shader.h"
@@ -370,9 +371,26 @@ bool CreateFirstPictureScene(const FirstPictureAssets& assets, FirstPictureScene
             hopper->SetActive(true);
         }
     }
+    // The network marker: its view observes its transform under the first
+    // scene view ID.
+    if (GameObject* marker = MakeGameObject(out, "NetMarker", kFirstPictureNetMarkerPosition, nullptr))
+    {
+        marker->SetActive(false);
+        std::string error;
+        out.netMarker = static_cast<NetworkView*>(AddComponent(*marker, "NetworkView", &error));
+        if (out.netMarker != nullptr)
+        {
+            out.netMarker->SetObserved(&TransformOf(*marker));
+            out.netMarker->SetStateSynchronization(1);
+            out.netMarker->SetViewID(NetworkViewID(0, 1, NetworkViewID::kScene));
+            marker->SetActive(true);
+        }
+        else
+            LogCreationError("the network marker gets no network view: " + error);
+    }
     if (out.offscreenCamera == nullptr || out.spriteA == nullptr || out.spriteB == nullptr ||
         out.onscreenCamera == nullptr || out.inset == nullptr || out.caption == nullptr || out.listener == nullptr ||
-        !speakerMade || out.hopper == nullptr || out.hopSprite == nullptr || !out.hopper->GetGameObject().IsActive())
+        !speakerMade || out.hopper == nullptr || out.hopSprite == nullptr || !out.hopper->GetGameObject().IsActive() || out.netMarker == nullptr)
     {
         FirstPictureAssets keep;
         DestroyFirstPicture(keep, out);

@@ -46,6 +46,10 @@
 //     no root motion), and its child "HopSprite" at its origin showing
 //     "Quadrants" with the sprite material: the animator hops it one unit
 //     to the right and turns it red.
+//   - "NetMarker" at kFirstPictureNetMarkerPosition, drawing nothing: a
+//     NetworkView in reliable delta mode observing its transform, with the
+//     scene view ID 1, which the sample's network session moves on the
+//     server and follows on the client.
 //   The on-screen camera also carries the scene's AudioListener.
 //   The level managers: render settings without fog or skybox, with flat
 //   black ambient; lightmap settings without lightmaps.
@@ -77,6 +81,7 @@ namespace TextRenderingPrivate
 class GUIText;
 }
 class LightmapSettings;
+class NetworkView;
 class Material;
 class RenderSettings;
 class RenderTexture;
@@ -123,6 +128,7 @@ struct FirstPictureScene
     AudioSource* speaker = nullptr;  // null without a chime
     Animator* hopper = nullptr;
     SpriteRenderer* hopSprite = nullptr;
+    NetworkView* netMarker = nullptr;
 };
 
 // Pixel size of the render texture (square).
@@ -136,6 +142,8 @@ constexpr int kFirstPictureCaptionAnchor = 6;
 // Where the hopping sprite starts: its one-unit square covers x -3 to -2
 // and y 0 to 1, the on-screen camera's upper-left corner.
 constexpr Vector3f kFirstPictureHopperPosition(-2.5f, 0.5f, 0.0f);
+// Where the network marker starts (off the cameras' views).
+constexpr Vector3f kFirstPictureNetMarkerPosition(0.0f, -8.0f, 0.0f);
 // Pixel size of the sprite texture (square).
 constexpr int kFirstPictureTextureSize = 16;
 
