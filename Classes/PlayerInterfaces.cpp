@@ -41,6 +41,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/PluginDeviceEvents.h"
+#include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GLInterfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/ShellGLES.h"
@@ -322,6 +323,8 @@ const PlayerInterface kInterfaces[] = {
               GetTransformHierarchyInterface() != nullptr),
     INSTALLED("SetTransformSceneInterface", "Runtime/Core/SceneManager/RuntimeSceneManager.cpp",
               GetTransformSceneInterface() != nullptr),
+    INSTALLED("SetVRDevicePluginInterface", "Runtime/Player/PlayerStartup.cpp (Runtime/Player/Services/VRDevicePluginRegistry.cpp)",
+              GetInstalledVRDevicePluginInterface() != nullptr),
     INSTALLED("SetUnhandledExceptionReporter", "ScriptingAPI/UnhandledExceptionHandler.cpp",
               mr::GetUnhandledExceptionReporter() != nullptr),
     LEFT_TO_HOST("SetBatchDeleteListener", "diagnostics and tests listen to committed batches; nothing needs one"),

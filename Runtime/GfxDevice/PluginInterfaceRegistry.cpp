@@ -13,6 +13,7 @@ namespace
 typedef std::map<PluginInterfaceGUID, void*> InterfaceMap;
 
 InterfaceMap* s_Registry = nullptr;
+const IVRDevicePluginInterface* s_VRDeviceInterface = nullptr;
 int s_Renderer = kPluginRendererBeforeDevice;
 GlobalCallbackList<int> s_DeviceEventCallbacks;
 
@@ -86,6 +87,20 @@ void CreatePluginInterfaceRegistry()
         return;
     s_Registry = QUARN_NEW(InterfaceMap, kMemDefault)();
     RegisterInterface(kPluginGraphicsInterfaceGUID, &s_GraphicsInterface);
+    if (s_VRDeviceInterface != nullptr)
+        RegisterInterface(kVRDevicePluginInterfaceGUID, const_cast<IVRDevicePluginInterface*>(s_VRDeviceInterface));
+}
+
+void SetVRDevicePluginInterface(const IVRDevicePluginInterface* table)
+{
+    s_VRDeviceInterface = table;
+    if (table != nullptr && s_Registry != nullptr)
+        RegisterInterface(kVRDevicePluginInterfaceGUID, const_cast<IVRDevicePluginInterface*>(table));
+}
+
+const IVRDevicePluginInterface* GetInstalledVRDevicePluginInterface()
+{
+    return s_VRDeviceInterface;
 }
 
 void DestroyPluginInterfaceRegistry()

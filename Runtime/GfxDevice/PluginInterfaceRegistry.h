@@ -17,6 +17,7 @@
 // Everything here runs on the main thread; nothing is locked.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Player/Services/VRDevicePluginRegistry.h"
 
 #include <cstdint>
 
@@ -57,6 +58,10 @@ struct PluginGraphicsInterface
 
 constexpr PluginInterfaceGUID kPluginGraphicsInterfaceGUID = {0x7CBA0A9CA4DDB544ull, 0x8C5AD4926EB17B11ull};
 
+// The VR device registry's table, under its identifier.
+constexpr PluginInterfaceGUID kVRDevicePluginInterfaceGUID = {kVRDevicePluginInterfaceIdHigh,
+                                                              kVRDevicePluginInterfaceIdLow};
+
 // The renderer value before any device started.
 enum { kPluginRendererBeforeDevice = 4 };
 
@@ -77,6 +82,14 @@ void DestroyPluginInterfaceRegistry();
 void RaisePluginDeviceEvent(void* nativeDevice, GfxRendererType renderer, int event);
 // Installs RaisePluginDeviceEvent as the device's plug-in notifier.
 void InstallPluginDeviceEvents();
+
+// The VR device registry's interface table (VRDevicePluginRegistry.h),
+// installed by the player's start-up before the linked plug-ins load: the
+// registry publishes it under kVRDevicePluginInterfaceGUID at once when it
+// exists, and again whenever it is made. Null withdraws it from registries
+// made later (a table already handed out stays valid: it is static).
+void SetVRDevicePluginInterface(const IVRDevicePluginInterface* table);
+const IVRDevicePluginInterface* GetInstalledVRDevicePluginInterface();
 
 // Plug-ins linked into the program.
 typedef void (*PluginLoadFunction)(PluginInterfaces* interfaces);

@@ -231,7 +231,9 @@ bool InitializeEngine()
     GetManagerContext().Initialize();
     GlobalCallbacks::InitializeOnce(GetGlobalCallbacks());
     // The native plug-ins linked into the program, given the interface
-    // registry the start-up table made (the product links none).
+    // registry the start-up table made (the product links none); they find
+    // the VR device registry there.
+    SetVRDevicePluginInterface(&GetVRDevicePluginInterface());
     LoadLinkedPlugins();
     // The engine's modules publish their interfaces before the class
     // start-ups that use them (the 2D world takes the 2D module's manager).
