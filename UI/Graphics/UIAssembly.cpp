@@ -31,6 +31,7 @@
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/CanvasScaler.h"
 #include "UI/Layout/LayoutInterfaces.h"
+#include "UI/Text/Text.h"
 
 namespace QuarnEngine::UI
 {
@@ -75,6 +76,9 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddMaskableGraphicClasses(assembly);
     AddRawImageClasses(assembly);
     AddImageClasses(assembly);
+    // Text (UI/Text): the font record, the text graphic, the font rebuild
+    // watcher.
+    AddTextClasses(assembly);
     // The event system (UI/EventSystem).
     AddUIComponentClasses(assembly);
     AddEventRecordClasses(assembly);

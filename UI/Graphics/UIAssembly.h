@@ -18,6 +18,11 @@
 //   RawImage.h             a texture drawn through a UV rectangle
 //   LayoutRebuildRequest.h what the graphics ask of the layout rebuild
 //
+// its text (UI/Text):
+//
+//   TextFontData.h         a text's font settings
+//   Text.h                 the text graphic and the font rebuild watcher
+//
 // and its event system (UI/EventSystem):
 //
 //   UIComponent.h          the base of the layer's components
