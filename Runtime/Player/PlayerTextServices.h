@@ -3,7 +3,9 @@
 // texture rebuild reaches the script side through the managed font's static
 // InvokeTextureRebuilt_Internal (with the font's managed object; nothing is
 // called when the font has no managed object or the API assembly has no
-// such method), looked up once after each set-up of the managed classes. The player's start-up installs both (InstallPlayerTextServices)
+// such method), an entry of the text module's class table (found once
+// after each set-up of the managed classes). The player's start-up installs
+// both (InstallPlayerTextServices)
 // and its shut-down removes them, freeing the cached text meshes before the
 // objects are cleaned up. Main thread.
 #pragma once

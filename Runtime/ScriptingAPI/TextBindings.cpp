@@ -27,6 +27,7 @@ struct TextModuleClassNames
         {"QuarnEngine", "UICharInfo", nullptr},
         {"QuarnEngine", "UILineInfo", nullptr},
         {"QuarnEngine", "UIVertex", nullptr},
+        {"QuarnEngine", "Font", "InvokeTextureRebuilt_Internal"},
     };
 };
 typedef ModuleManagedTable<TextModuleClassNames> TextModuleClassTable;
@@ -72,6 +73,11 @@ void FillGeneratorList(ManagedObject* self, ManagedObject* list, const std::vect
 ManagedClass* GetTextModuleClass(int index)
 {
     return TextModuleClassTable::Class(static_cast<size_t>(index));
+}
+
+ManagedMethod* GetFontTextureRebuiltMethod()
+{
+    return TextModuleClassTable::Method(4);
 }
 
 int32_t GetLiveTextGeneratorRecordCount()

@@ -27,6 +27,8 @@
 // thread, except Dispose_cpp (from the finalizer), which only frees.
 #pragma once
 
+struct ManagedMethod;
+
 #include <cstdint>
 
 #include "Kits/ManagedRuntime/ManagedTypes.h"
@@ -65,5 +67,10 @@ enum TextModuleClassIndex
     kTextModuleUILineInfo = 2,
     kTextModuleUIVertex = 3,
 };
+// The managed font's static InvokeTextureRebuilt_Internal, through which a
+// dynamic font's texture rebuild reaches the script side (null while the
+// engine assembly lacks it); an entry of the same table, so found once per
+// set-up of the managed classes.
+ManagedMethod* GetFontTextureRebuiltMethod();
 // Live native generator records (tests).
 int32_t GetLiveTextGeneratorRecordCount();
