@@ -1435,6 +1435,11 @@ PY
     "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:48,80,75,127=255,217,51~6@12-12,24-24" \
       60,108=255,217,51 55,108=255,217,51 65,108=255,217,51 51,108=255,0,0 69,108=255,0,0 \
       >>"$OUT" 2>&1 || fail "frame$last.png does not show the clipped overlay quad"
+    # The overlay's UI text "Tap" in the built-in font, size 14, cyan,
+    # middle-left in its rectangle 8 pixels in from the top-left corner:
+    # cyan glyph cores there, and none elsewhere in the top band.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame$last.png" 128 128 2 "find:0,0,127,26=0,255,255~60@14-30,8-16" \
+      >>"$OUT" 2>&1 || fail "frame$last.png does not show the overlay's text in its top-left corner"
     ;;
   hostile-files)
     # Named pipes in place of the player's own files (the save, the

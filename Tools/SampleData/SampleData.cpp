@@ -159,6 +159,7 @@
 #include "Tools/SampleData/SampleWind.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
+#include "UI/Text/Text.h"
 
 namespace
 {
@@ -2673,6 +2674,54 @@ void AddSampleClippedPanel(SceneBuilder& scene, const SampleClippedPanel& made)
     AddObjectWithScripts(scene, *made.panel, {{made.graphic, made.graphicType}});
 }
 
+// The overlay's text "SampleOverlayLabel": "Tap" in the built-in font
+// "Arial.ttf" (the default resources' font, 10102, referred to from the
+// scene), size 14, cyan (0, 1, 1), aligned middle-left in a 40 x 20
+// rectangle whose top-left corner stands 8 pixels right of and 2 below the
+// canvas's top-left corner, over level 102's red. Made under the overlay
+// before the overlay is written and written after it.
+struct SampleOverlayLabel
+{
+    GameObject* object = nullptr;
+    MonoBehaviour* text = nullptr;
+    int16_t textType = -1;
+};
+
+const int64_t kBuiltinFontPathID = 10102;
+
+bool MakeSampleOverlayLabel(SceneBuilder& scene, GameObject& overlay, SampleOverlayLabel& out)
+{
+    out.object = CreateGameObject("SampleOverlayLabel", "RectTransform", "CanvasRenderer", nullptr);
+    Object* font = Make(CLASS_Font);
+    if (out.object == nullptr || font == nullptr)
+        return false;
+    out.text = AddScriptComponent(scene, *out.object, "Text", "QuarnEngine.UI", QuarnEngine::UI::kUIAssemblyFileName,
+                                  out.textType);
+    auto* text = out.text != nullptr ? static_cast<QuarnEngine::UI::Text*>(out.text->GetInstance()) : nullptr;
+    auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
+    if (text == nullptr || managedFont == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the overlay's label has no managed instance\n");
+        return false;
+    }
+    // The font object stands for the built-in one: the scene refers to that.
+    const int32_t builtinFile = scene.GetSceneFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
+    scene.GetSceneFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
+    text->fontData->font = managedFont;
+    text->fontData->fontSize = 14;
+    text->fontData->alignment = 3;
+    text->baseColour = QuarnEngine::Color(0.0f, 1.0f, 1.0f, 1.0f);
+    text->text = mr::StringFromUtf8("Tap");
+    RectTransform* rect = out.object->QueryComponent<RectTransform>();
+    rect->SetParent(overlay.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(Vector2f(0.0f, 1.0f));
+    rect->SetAnchorMax(Vector2f(0.0f, 1.0f));
+    rect->SetPivot(Vector2f(0.0f, 1.0f));
+    rect->SetSizeDelta(Vector2f(40.0f, 20.0f));
+    rect->SetAnchoredPosition(Vector2f(8.0f, -2.0f));
+    return true;
+}
+
 bool AddSampleOverlay(SceneBuilder& scene)
 {
     GameObject* overlay = CreateGameObject("SampleOverlay", "RectTransform", "Canvas", nullptr);
@@ -2712,11 +2761,13 @@ bool AddSampleOverlay(SceneBuilder& scene)
     graphicInstance->baseColour = QuarnEngine::Color(0.2f, 0.6f, 1.0f, 1.0f);
     shadowInstance->shadowOffset = QuarnEngine::Vector2(2.0f, -2.0f);
     SampleClippedPanel clipped;
-    if (!MakeSampleClippedPanel(scene, *overlay, clipped))
+    SampleOverlayLabel label;
+    if (!MakeSampleClippedPanel(scene, *overlay, clipped) || !MakeSampleOverlayLabel(scene, *overlay, label))
         return false;
     AddObjectWithScripts(scene, *overlay, {{raycaster, raycasterType}});
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     AddSampleClippedPanel(scene, clipped);
+    AddObjectWithScripts(scene, *label.object, {{label.text, label.textType}});
     return true;
 }
 

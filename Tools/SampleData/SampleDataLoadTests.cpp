@@ -516,16 +516,17 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
     EXPECT_TRUE(cameras[0]->GetOrthographic());
     EXPECT_FLOAT_EQ(3.0f, cameras[0]->GetOrthographicSize());
     EXPECT_EQ(Vector3f(1.5f, 0.0f, -10.0f), cameras[0]->GetGameObject().QueryComponent<Transform>()->GetLocalPosition());
-    // The overlay canvas of order 5 and its two canvas renderers below it:
-    // the panel's on a child, the clipped panel's under the rect mask's
-    // object.
+    // The overlay canvas of order 5 and its three canvas renderers below it:
+    // the panel's and the label's on children, the clipped panel's under the
+    // rect mask's object.
     const std::vector<UI::Canvas*> canvases = LoadAllOf<UI::Canvas>("level1");
     ASSERT_EQ(1u, canvases.size());
     EXPECT_STREQ("SampleOverlay", canvases[0]->GetGameObject().GetName());
     EXPECT_EQ(UI::kRenderModeScreenOverlay, canvases[0]->GetStoredRenderMode());
     EXPECT_EQ(5, canvases[0]->GetStoredSortingOrder());
     const std::vector<UI::CanvasRenderer*> renderers = LoadAllOf<UI::CanvasRenderer>("level1");
-    ASSERT_EQ(2u, renderers.size());
+    ASSERT_EQ(3u, renderers.size());
+    std::vector<std::string> children;
     for (const UI::CanvasRenderer* renderer : renderers)
     {
         const Transform* panel = renderer->GetGameObject().QueryComponent<Transform>();
@@ -537,8 +538,10 @@ TEST_F(SampleData_WrittenData, LevelOneIsTheLevelSceneWithItsCameraAndTheLevelRu
         if (name == "SampleClippedPanel")
             EXPECT_STREQ("SampleOverlayClip", panel->GetParent()->GetName());
         else
-            EXPECT_EQ("SampleOverlayPanel", name);
+            children.push_back(name);
     }
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ((std::vector<std::string>{"SampleOverlayLabel", "SampleOverlayPanel"}), children);
     std::ifstream touches(m_Folder + "/bundle/level-touches.txt");
     ASSERT_TRUE(touches.good());
     const std::string text((std::istreambuf_iterator<char>(touches)), std::istreambuf_iterator<char>());
