@@ -10,6 +10,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsQuery.h"
+#include "Runtime/Player/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerLoopHookTable.h"
 #include "Runtime/Player/Services/TimeManager.h"
 #include "Runtime/Serialize/FieldConversion.h"
@@ -166,8 +169,17 @@ void TimeScaleZeroHook()
 
 void FixedStepHook()
 {
-    if (TimeManager* time = GetTimeManagerPtr())
-        PhysicsFixedStep(time->GetFixedDeltaTime());
+    PhysicsManager::SimulateFixedStep();
+}
+
+void RestorePosesHook()
+{
+    PhysicsManager::RestoreSimulatedPoses();
+}
+
+void InterpolateHook()
+{
+    PhysicsManager::InterpolateBodies();
 }
 }  // namespace
 
@@ -210,6 +222,7 @@ bool IsVisualDebuggerConnected()
 void InitializePhysicsModule()
 {
     RegisterAllowedNameConversion("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    SetIRaycast(&GetPhysXRaycast());
     s_Module.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetPhysicsErrorStream());
     if (s_Module.foundation == nullptr)
         LogFormat(kLogModeError, 0, "Couldn't load physics");
@@ -239,9 +252,13 @@ void InitializePhysicsModule()
         if (s_Module.scene != nullptr)
             s_Module.controllers = PxCreateControllerManager(*s_Module.scene);
     }
+    if (s_Module.physics != nullptr)
+        SetIPhysics(&GetPhysicsModuleInterface());
     PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
     hooks.SetHook(kHookPhysicsSimulate, &FixedStepHook);
     hooks.SetHook(kHookPhysicsTimeScaleZero, &TimeScaleZeroHook);
+    hooks.SetHook(kHookPhysicsSyncTransforms, &RestorePosesHook);
+    hooks.SetHook(kHookPhysicsMoveTransforms, &InterpolateHook);
     EngineEventCallbackTable::EventList& unloaded = GetEngineEventCallbackTable().previousScenesUnloaded;
     if (!unloaded.Contains(&PhysicsManager::ResetSceneAfterUnload))
         unloaded.Register(&PhysicsManager::ResetSceneAfterUnload);
@@ -249,9 +266,16 @@ void InitializePhysicsModule()
 
 void CleanupPhysicsModule()
 {
+    if (GetIRaycast() == &GetPhysXRaycast())
+        SetIRaycast(nullptr);
+    if (GetIPhysics() == &GetPhysicsModuleInterface())
+        SetIPhysics(nullptr);
     PlayerLoopHookTable& hooks = GetPlayerLoopHookTable();
     hooks.SetHook(kHookPhysicsSimulate, nullptr);
     hooks.SetHook(kHookPhysicsTimeScaleZero, nullptr);
+    hooks.SetHook(kHookPhysicsSyncTransforms, nullptr);
+    hooks.SetHook(kHookPhysicsMoveTransforms, nullptr);
+    PhysicsManager::ClearStepRecords();
     EngineEventCallbackTable::EventList& unloaded = GetEngineEventCallbackTable().previousScenesUnloaded;
     if (unloaded.Contains(&PhysicsManager::ResetSceneAfterUnload))
         unloaded.Unregister(&PhysicsManager::ResetSceneAfterUnload);
@@ -288,36 +312,27 @@ void CleanupPhysicsModule()
 PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1, PxPairFlags& pairFlags)
 {
+    constexpr uint32_t kCollisionsOff = 0x10;
+    if ((filterData0.word2 & kCollisionsOff) != 0 || (filterData1.word2 & kCollisionsOff) != 0)
+        return PxFilterFlags(PxFilterFlag::eSUPPRESS);
     const PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager != nullptr &&
         manager->GetIgnoreLayerCollision(static_cast<int32_t>(filterData0.word0 & 0xFFu),
                                          static_cast<int32_t>(filterData1.word0 & 0xFFu)))
         return PxFilterFlags(PxFilterFlag::eSUPPRESS);
+    if (PhysicsManager::IsPairIgnoredByFilterData(filterData0, filterData1))
+        return PxFilterFlags(PxFilterFlag::eSUPPRESS);
+    uint32_t flags = ((filterData0.word0 | filterData1.word0) >> 8) & 0xFFFFu;
     if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
-    {
-        pairFlags = PxPairFlags(PxPairFlag::eTRIGGER_DEFAULT);
-        return PxFilterFlags();
-    }
-    pairFlags = PxPairFlags(PxPairFlag::eCONTACT_DEFAULT) | PxPairFlag::eNOTIFY_TOUCH_FOUND |
-                PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
+        flags |= 20u;
+    else
+        flags |= 1025u;
+    const uint32_t continuous =
+        (((filterData0.word2 >> 2) & filterData1.word2) | ((filterData1.word2 >> 2) & filterData0.word2)) & 0x3FF3u;
+    if (continuous != 0)
+        flags |= 2049u;
+    pairFlags = PxPairFlags(static_cast<PxU16>(flags));
     return PxFilterFlags();
-}
-
-void PhysicsFixedStep(float deltaTime)
-{
-    PxScene* scene = s_Module.scene;
-    if (scene == nullptr || !(deltaTime > 0.0f))
-        return;
-    PxSimulationStatistics stats;
-    scene->getSimulationStatistics(stats);
-    if (stats.nbDynamicBodies == 0)
-        return;
-    CompletionTask& completion = GetPhysicsCompletionTask();
-    completion.Prepare(*scene);
-    scene->simulate(deltaTime, &completion);
-    completion.removeReference();
-    completion.WaitHelping();
-    scene->fetchResults(true);
 }
 
 // --- the manager ---------------------------------------------------------------
@@ -510,6 +525,7 @@ void PhysicsManager::ResetSceneAfterUnload()
         return;
     PhysicsManager* manager = GetPhysicsManagerPtr();
     s_Module.scene->setSimulationEventCallback(nullptr);
+    ClearStepRecords();
     ReleasePhysicsScene();
     CreatePhysicsScene(manager != nullptr && manager->GetEnableAdaptiveForce());
     if (s_Module.scene != nullptr && manager != nullptr)
@@ -518,11 +534,5 @@ void PhysicsManager::ResetSceneAfterUnload()
         manager->AwakeFromLoad(kAwakeFromLoadDefault);
     }
 }
-
-void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32) {}
-void PhysicsManager::onWake(PxActor**, PxU32) {}
-void PhysicsManager::onSleep(PxActor**, PxU32) {}
-void PhysicsManager::onContact(const PxContactPairHeader&, const PxContactPair*, PxU32) {}
-void PhysicsManager::onTrigger(PxTriggerPair*, PxU32) {}
 
 QUARN_IMPLEMENT_MANAGER_GETTERS(PhysicsManager, ManagerContext::kPhysicsManager)

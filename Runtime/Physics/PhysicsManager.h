@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Kits/Physics3D/PxPhysicsAPI.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -26,6 +27,75 @@ class PhysicMaterial
 public:
     static const char* GetClassStringStatic() { return "PhysicMaterial"; }
 };
+
+class Collider;
+class Rigidbody;
+class Object;
+
+// A warning or error a component posts for the next fixed step (the box's
+// negative-size warning): embedded in the component, linked into the
+// manager's list at most once, logged once and unlinked by the step.
+struct DeferredPhysicsMessage
+{
+    std::string text;
+    InstanceID object = kInstanceIDNone;
+    bool warning = true;
+    bool linked = false;
+};
+
+// One stored contact point of a reported pair.
+struct ContactPointRecord
+{
+    Collider* colliders[2];
+    Vector3f point;
+    Vector3f normal;
+    float separation;
+};
+
+// One reported contact pair between the kit's report and the messages it
+// becomes (parameter type 100004). flipped names the participant a message
+// is being delivered to (0 the first, 1 the second).
+struct CollisionRecord
+{
+    enum : int32_t
+    {
+        kMaxContacts = 16,
+    };
+    int32_t events = 0;
+    bool flipped = false;
+    Rigidbody* bodies[2] = {nullptr, nullptr};
+    Collider* colliders[2] = {nullptr, nullptr};
+    Vector3f impulse;
+    Vector3f relativeVelocity;
+    int32_t contactCount = 0;
+    ContactPointRecord contacts[kMaxContacts];
+};
+
+// A collision record as one participant's script sees it (flipped false:
+// the first participant): the other side's body and collider, the relative
+// velocity negated for the first participant, and for the second the
+// normals negated and the collider IDs swapped. A missing collider has
+// instance ID 0.
+struct ScriptContactView
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t thisColliderInstanceID;
+    int32_t otherColliderInstanceID;
+    float separation;
+};
+
+struct ScriptCollisionView
+{
+    Vector3f impulse;
+    Vector3f relativeVelocity;
+    Rigidbody* otherBody = nullptr;
+    Collider* otherCollider = nullptr;
+    int32_t contactCount = 0;
+    ScriptContactView contacts[CollisionRecord::kMaxContacts];
+};
+
+ScriptCollisionView ViewCollisionFor(const CollisionRecord& record, bool flipped);
 
 class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
 {
@@ -64,6 +134,7 @@ public:
     int32_t GetSolverIterationCount() const { return m_SolverIterationCount; }
     int32_t GetSolverVelocityIterations() const { return m_SolverVelocityIterations; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
@@ -84,6 +155,45 @@ public:
     void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
 
     static void RegisterClass();
+
+    // Ignored collider pairs: both colliders' lists, then, with resetFiltering,
+    // the kit asked again about the pairs of both actors.
+    static void IgnoreCollision(Collider& a, Collider& b, bool ignore, bool resetFiltering = true);
+    // The second collider named by the filter data is in the first one's
+    // ignore list.
+    static bool IsPairIgnoredByFilterData(const physx::PxFilterData& a, const physx::PxFilterData& b);
+
+    // The step's running side (player-loop slots 14, 10 and 17).
+    static void SimulateFixedStep();
+    static void RestoreSimulatedPoses();
+    static void InterpolateBodies();
+    // The interpolation at a time past the last fixed step.
+    static void InterpolateBodiesAt(float sinceLastFixedStep, float fixedDeltaTime);
+
+    // "OnTransformChanged" for the collider classes; off while the step
+    // writes poses back.
+    static bool AreTransformMessagesEnabled();
+    static void SetTransformMessagesEnabled(bool enabled);
+
+    // Write-back order: bodies by hierarchy depth (0..63; deeper ones go in
+    // the last bucket with an error).
+    static void SetRigidbodyDepth(int32_t depth, Rigidbody& body);
+    static void RemoveFromDepthList(Rigidbody& body);
+    static void AddInterpolatedBody(Rigidbody& body);
+    static void RemoveInterpolatedBody(Rigidbody& body);
+
+    static void AddDeferredMessage(DeferredPhysicsMessage& message);
+    static void RemoveDeferredMessage(DeferredPhysicsMessage& message);
+
+    // Trigger pairs: copied into the stay map when a participant starts
+    // wanting stay messages; ended without exit messages when a collider or
+    // body goes.
+    static void AddStayPairsForCollider(Collider* collider);
+    static void AddStayPairsForRigidbody(Rigidbody* body);
+    static void RemoveTriggerPairsOfCollider(Collider* collider);
+    static void RemoveTriggerPairsOfRigidbody(Rigidbody* body);
+    // Every step record and trigger pair forgotten (the scene was made anew).
+    static void ClearStepRecords();
 
 private:
     // The default material, and the manager as the scene's event callback.
@@ -128,7 +238,8 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
                                          physx::PxFilterObjectAttributes attributes1, physx::PxFilterData filterData1,
                                          physx::PxPairFlags& pairFlags);
 
-// One fixed step of the scene (hook 14): nothing while the scene has no
-// dynamic bodies; otherwise simulate with the completion task, help the job
-// queue until it has run, and fetch.
+// One fixed step of the scene (hook 14): the deferred messages and the
+// previous poses; nothing more while the scene has no dynamic bodies;
+// otherwise simulate with the completion task, help the job queue until it
+// has run, fetch, write the poses back and dispatch the messages.
 void PhysicsFixedStep(float deltaTime);

@@ -211,26 +211,37 @@ TEST_F(Physics_Manager, LayersOutsideTheMatrixAndBadOffsetsAreRefused)
 TEST_F(Physics_Manager, TheFilterShaderSuppressesPairsOfLayersThatDoNotCollide)
 {
     manager->SetIgnoreLayerCollision(8, 9, true);
+    // Words: 0 the layer and the report request, 2 the actor kind (1 static,
+    // 2 dynamic), continuous detection (4, 8) and collisions off (0x10).
     struct Case
     {
-        uint32_t layer0, layer1;
+        uint32_t word00, word20, word01, word21;
         PxFilterObjectAttributes attributes1;
         bool suppressed;
-        PxPairFlags flags;
+        PxU16 flags;
     } cases[] = {
-        {8, 9, 0, true, PxPairFlags()},
-        {9, 8, 0, true, PxPairFlags()},
-        {8, 8, 0, false, PxPairFlags(PxPairFlag::eSOLVE_CONTACT)},
-        {0, 9, PxFilterObjectFlag::eTRIGGER, false, PxPairFlags(PxPairFlag::eTRIGGER_DEFAULT)},
+        {8, 2, 9, 1, 0, true, 0},
+        {9, 2, 8, 1, 0, true, 0},
+        {8, 2, 8, 1, 0, false, 1025},
+        {0, 2, 9, 1, PxFilterObjectFlag::eTRIGGER, false, 20},
+        {0, 2 | 0x10, 0, 1, 0, true, 0},
+        {0, 2, 0, 2 | 0x10, 0, true, 0},
+        // Layer 5 with enter and exit reports: the kit's found, lost and points.
+        {0x21405, 2, 0, 1, 0, false, 0x214 | 1025},
+        {0x21C00, 2, 0, 1, 0, false, 0x21C | 1025},
+        // Continuous against static meets a static actor; against dynamic a dynamic one.
+        {0, 2 | 4, 0, 1, 0, false, 1025 | 2049},
+        {0, 2 | 4, 0, 2, 0, false, 1025},
+        {0, 2 | 12, 0, 2, 0, false, 1025 | 2049},
     };
     for (const Case& c : cases)
     {
         PxPairFlags flags;
-        const PxFilterFlags answer =
-            PhysicsFilterShader(0, PxFilterData(c.layer0, 0, 0, 0), c.attributes1, PxFilterData(c.layer1, 0, 0, 0), flags);
-        EXPECT_EQ(answer.isSet(PxFilterFlag::eSUPPRESS), c.suppressed) << c.layer0 << " " << c.layer1;
+        const PxFilterFlags answer = PhysicsFilterShader(0, PxFilterData(c.word00, 0, c.word20, 0), c.attributes1,
+                                                         PxFilterData(c.word01, 0, c.word21, 0), flags);
+        EXPECT_EQ(answer.isSet(PxFilterFlag::eSUPPRESS), c.suppressed) << std::hex << c.word00 << " " << c.word01;
         if (!c.suppressed)
-            EXPECT_TRUE((flags & c.flags) == c.flags) << c.layer0 << " " << c.layer1;
+            EXPECT_EQ(static_cast<PxU16>(flags), c.flags) << std::hex << c.word00 << " " << c.word20;
     }
 }
 

@@ -65,7 +65,10 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -122,15 +125,15 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Rigidbody2D, &Rigidbody2D::RegisterClass, &Rigidbody2D::InitializeClass, nullptr, &Rigidbody2D::CleanupClass);
     RegisterClassCallbacks(CLASS_Collider2D, &Collider2D::RegisterClass, &Collider2D::InitializeClass, nullptr, &Collider2D::CleanupClass);
-    RegisterClassCallbacks(CLASS_Rigidbody, &RegisterClassFromTable<CLASS_Rigidbody>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Rigidbody, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PhysicsManager, &PhysicsManager::RegisterClass, &InitializePhysicsModule, nullptr, &CleanupPhysicsModule);
-    RegisterClassCallbacks(CLASS_Collider, &RegisterClassFromTable<CLASS_Collider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Collider, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_Joint, &RegisterClassFromTable<CLASS_Joint>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_HingeJoint, &RegisterClassFromTable<CLASS_HingeJoint>, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_BoxCollider, &RegisterClassFromTable<CLASS_BoxCollider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_BoxCollider, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AnimationClip, &AnimationClip::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_TagManager, &TagManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AudioListener, &AudioListener::RegisterClass, &AudioListener::InitializeClass, nullptr, nullptr);
@@ -157,7 +160,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_GUITexture, &GUITexture::RegisterClass, &GUITexture::InitializeClass, nullptr, &GUITexture::CleanupClass);
     RegisterClassCallbacks(CLASS_GUIText, &TextRenderingPrivate::GUIText::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_GUIElement, &GUIElement::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_SphereCollider, &RegisterClassFromTable<CLASS_SphereCollider>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_SphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_AssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);

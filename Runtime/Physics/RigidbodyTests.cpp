@@ -1,0 +1,260 @@
+// Rigid bodies on the kit: defaults and the mass clamps, the first stored
+// layout, constraints, forces by mode, rotation checks, re-creation across
+// deactivation, kinematic moves through the transform, a box falling onto a
+// static box and coming to rest, and interpolation between fixed steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Core/GameObjects/GameObjectUtility.h"
+#include "Runtime/Core/Testing/LogCapture.h"
+#include "Runtime/Physics/Testing/PhysicsTestSupport.h"
+#include "Runtime/Player/Services/Testing/SettingsTestSupport.h"
+#include "Runtime/Serialize/SerializeTestHelpers.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+using namespace physx;
+using physicstest::PhysicsComponentTest;
+
+class Physics_Rigidbody : public PhysicsComponentTest
+{
+};
+
+struct RigidbodyV1
+{
+    static const char* GetTypeString() { return "Rigidbody"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Mass, "m_Mass");
+        transfer.Transfer(m_Drag, "m_Drag");
+        transfer.Transfer(m_AngularDrag, "m_AngularDrag");
+        transfer.Transfer(m_UseGravity, "m_UseGravity");
+        transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+        transfer.Transfer(m_Interpolate, "m_Interpolate");
+        transfer.Transfer(m_FreezeRotation, "m_FreezeRotation");
+        transfer.Align();
+        transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+    }
+    PPtr<GameObject> m_GameObject;
+    float m_Mass = 0.0f;
+    float m_Drag = 0.5f;
+    float m_AngularDrag = 0.25f;
+    bool m_UseGravity = true;
+    bool m_IsKinematic = false;
+    uint8_t m_Interpolate = 1;
+    bool m_FreezeRotation = true;
+    int32_t m_CollisionDetection = 0;
+};
+}  // namespace
+
+TEST_F(Physics_Rigidbody, DefaultsClampsAndTheFirstLayout)
+{
+    Rigidbody* body = Add<Rigidbody>(*MakeNode("body"));
+    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+    EXPECT_EQ(body->GetDrag(), 0.0f);
+    EXPECT_EQ(body->GetAngularDrag(), 0.05f);
+    EXPECT_TRUE(body->GetUseGravity());
+    EXPECT_FALSE(body->GetIsKinematic());
+    EXPECT_EQ(body->GetConstraints(), 0);
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 0);
+    EXPECT_EQ(body->GetInterpolation(), 0);
+    ASSERT_NE(body->GetActor(), nullptr);
+    EXPECT_TRUE(body->IsInScene());
+    EXPECT_EQ(body->GetActor()->userData, body);
+
+    for (auto [given, stored] : {std::pair{0.0f, 1e-7f}, {2e9f, 1e9f}, {3.0f, 3.0f}})
+    {
+        body->SetMass(given);
+        EXPECT_FLOAT_EQ(body->GetMass(), stored) << given;
+    }
+    {
+        LogCapture log;
+        body->SetMass(NAN);
+        EXPECT_FLOAT_EQ(body->GetMass(), 1.0f) << "a mass that is not a number gets the default";
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+
+    RigidbodyV1 older;
+    TypeTree tree;
+    serializetest::BuildTypeTree(older, tree);
+    Rigidbody* loaded = Make<Rigidbody>();
+    ASSERT_TRUE(settingstest::ReadObjectWithTypeTree(tree, serializetest::WriteBytes(older), *loaded));
+    loaded->CheckConsistency();
+    EXPECT_EQ(loaded->GetConstraints(), Rigidbody::kFreezeRotation);
+    EXPECT_EQ(loaded->GetDrag(), 0.5f);
+    EXPECT_EQ(loaded->GetInterpolation(), 1);
+    Rigidbody* written = Make<Rigidbody>();
+    written->Reset();
+    EXPECT_EQ(serializetest::WriteObjectBytes(*written).size(), 12u + 12u + 4u + 8u);
+}
+
+TEST_F(Physics_Rigidbody, FreezingRotationZeroesInertiaAndSpinAndClearingWakes)
+{
+    Transform* node = MakeNode("spinner");
+    Rigidbody* body = Add<Rigidbody>(*node);
+    Add<BoxCollider>(*node);
+    body->SetAngularVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetConstraints(Rigidbody::kFreezeRotation);
+    EXPECT_EQ(body->GetInertiaTensor(), Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    body->SetAngularVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 0.0f, 0.0f)) << "frozen components";
+
+    body->GetActor()->putToSleep();
+    body->SetConstraints(0);
+    EXPECT_FALSE(body->IsSleeping());
+    EXPECT_GT(body->GetInertiaTensor().x, 0.0f) << "the shapes' inertia again";
+}
+
+TEST_F(Physics_Rigidbody, ForcesFollowTheModeTable)
+{
+    struct Case
+    {
+        int32_t mode;
+        Vector3f force;
+        Vector3f velocityAfterStep;
+    } cases[] = {
+        {Rigidbody::kImpulse, {3.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {Rigidbody::kVelocityChange, {3.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}},
+        {Rigidbody::kForce, {150.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {Rigidbody::kAcceleration, {50.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {Rigidbody::kForce, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* node = MakeNode("pushed");
+        Rigidbody* body = Add<Rigidbody>(*node, [](Rigidbody& b) {
+            b.SetMass(3.0f);
+            b.SetUseGravity(false);
+        });
+        body->AddForce(c.force, c.mode);
+        Step();
+        EXPECT_NEAR(body->GetVelocity().x, c.velocityAfterStep.x, 1e-4f) << c.mode;
+        DestroyObjectWithChecks(&node->GetGameObject());
+    }
+
+    Transform* node = MakeNode("kinematic");
+    Rigidbody* kinematic = Add<Rigidbody>(*node, [](Rigidbody& b) { b.SetIsKinematic(true); });
+    kinematic->AddForce(Vector3f(1.0f, 0.0f, 0.0f), Rigidbody::kImpulse);
+    Step();
+    EXPECT_EQ(kinematic->GetVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    Transform* outside = MakeNode("outside", Vector3f(0.0f, 0.0f, 0.0f), nullptr, false);
+    Rigidbody* away = Add<Rigidbody>(*outside);
+    EXPECT_FALSE(away->IsInScene());
+    away->AddForce(Vector3f(1.0f, 0.0f, 0.0f), Rigidbody::kImpulse);
+    EXPECT_EQ(away->GetVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(Physics_Rigidbody, RotationsMustBeNearlyUnitLength)
+{
+    Rigidbody* body = Add<Rigidbody>(*MakeNode("turned"));
+    LogCapture log;
+    body->MoveRotation(Quaternionf(0.0f, 0.0f, 0.0f, 2.0f));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Rotation quaternions must be unit length.");
+    EXPECT_EQ(body->GetRotation(), Quaternionf::identity());
+    body->MoveRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.005f));
+    EXPECT_EQ(log.Entries().size(), 1u) << "1.005 is accepted";
+    EXPECT_FALSE(IsValidBodyRotation(Quaternionf(NAN, 0.0f, 0.0f, 1.0f)));
+}
+
+TEST_F(Physics_Rigidbody, DeactivationKeepsTheStateAndActivationBringsTheCollidersBack)
+{
+    Transform* node = MakeNode("body");
+    Rigidbody* body = Add<Rigidbody>(*node, [](Rigidbody& b) { b.SetUseGravity(false); });
+    BoxCollider* box = Add<BoxCollider>(*node);
+    body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetAngularVelocity(Vector3f(0.5f, 0.0f, 0.0f));
+    body->SetSolverIterationCount(9);
+    body->SetInertiaTensor(Vector3f(2.0f, 3.0f, 4.0f));
+    body->GetActor()->setSleepThreshold(0.25f);
+
+    node->GetGameObject().SetActive(false);
+    EXPECT_FALSE(body->IsInScene());
+    EXPECT_EQ(box->GetShape(), nullptr);
+    node->GetGameObject().SetActive(true);
+    ASSERT_TRUE(body->IsInScene());
+    ASSERT_NE(box->GetShape(), nullptr) << "ForceRecreateCollider on activation";
+    EXPECT_EQ(box->GetRigidbody(), body);
+    EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(body->GetInertiaTensor(), Vector3f(2.0f, 3.0f, 4.0f)) << "explicit inertia kept";
+    PxU32 position = 0, velocity = 0;
+    body->GetActor()->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(position, 9u);
+    EXPECT_EQ(body->GetActor()->getSleepThreshold(), 0.25f);
+
+    // The body destroyed alone: its collider becomes static.
+    DestroyObjectWithChecks(body);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetShape()->getActor()->getType(), PxActorType::eRIGID_STATIC);
+}
+
+TEST_F(Physics_Rigidbody, ABoxFallsOntoAStaticBoxAndComesToRest)
+{
+    Transform* ground = MakeNode("ground", Vector3f(0.0f, -0.5f, 0.0f));
+    Add<BoxCollider>(*ground, [](BoxCollider& b) { b.SetSize(Vector3f(10.0f, 1.0f, 10.0f)); });
+    Transform* crate = MakeNode("crate", Vector3f(0.0f, 3.0f, 0.0f));
+    Rigidbody* body = Add<Rigidbody>(*crate);
+    Add<BoxCollider>(*crate);
+    AddRecorder(*crate, kInterestCollisionEnterExit);
+
+    Step(10);
+    EXPECT_LT(crate->GetPosition().y, 3.0f) << "written back while falling";
+    EXPECT_FLOAT_EQ(crate->GetPosition().y, body->GetPosition().y);
+    int steps = 0;
+    while (!body->IsSleeping() && steps < 500)
+    {
+        Step();
+        ++steps;
+    }
+    EXPECT_TRUE(body->IsSleeping()) << "comes to rest";
+    EXPECT_NEAR(crate->GetPosition().y, 0.5f, 0.02f) << "on the ground's top face";
+    ASSERT_FALSE(physicstest::RecordedMessages().empty());
+    const physicstest::RecordedMessage& first = physicstest::RecordedMessages()[0];
+    EXPECT_EQ(first.message, "OnCollisionEnter");
+    EXPECT_EQ(first.receiver, "crate");
+    EXPECT_GT(first.collision.contactCount, 0);
+}
+
+TEST_F(Physics_Rigidbody, AKinematicBodyMovedThroughItsTransformKeepsThatPose)
+{
+    Transform* node = MakeNode("platform");
+    Rigidbody* body = Add<Rigidbody>(*node, [](Rigidbody& b) { b.SetIsKinematic(true); });
+    Add<BoxCollider>(*node);
+    Add<Rigidbody>(*MakeNode("other", Vector3f(20.0f, 0.0f, 0.0f)));
+    node->SetPositionNotify(Vector3f(0.0f, 2.0f, 0.0f));
+    EXPECT_TRUE(body->IsPoseFromTransform());
+    Step();
+    EXPECT_EQ(node->GetPosition(), Vector3f(0.0f, 2.0f, 0.0f));
+    EXPECT_FLOAT_EQ(body->GetPosition().y, 2.0f) << "the kinematic target reached";
+}
+
+TEST_F(Physics_Rigidbody, InterpolationBlendsBetweenTheLastTwoSteps)
+{
+    Transform* node = MakeNode("smooth");
+    Rigidbody* body = Add<Rigidbody>(*node, [](Rigidbody& b) {
+        b.SetUseGravity(false);
+        b.SetInterpolation(Rigidbody::kInterpolate);
+    });
+    body->SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    Step();
+    ASSERT_NE(body->GetInterpolationRecord(), nullptr);
+    const float before = body->GetInterpolationRecord()->position.x;
+    const float after = body->GetPosition().x;
+    EXPECT_EQ(before, 0.0f);
+    EXPECT_GT(after, 0.0f);
+    PhysicsManager::InterpolateBodiesAt(0.01f, 0.02f);
+    EXPECT_NEAR(node->GetPosition().x, 0.5f * after, 1e-5f) << "halfway between the steps";
+    PhysicsManager::RestoreSimulatedPoses();
+    EXPECT_FLOAT_EQ(node->GetPosition().x, after);
+
+    body->SetInterpolation(Rigidbody::kExtrapolate);
+    PhysicsManager::InterpolateBodiesAt(0.01f, 0.02f);
+    EXPECT_NEAR(node->GetPosition().x, after + 0.01f, 1e-5f) << "ahead by the velocity";
+}
