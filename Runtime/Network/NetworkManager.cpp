@@ -11,6 +11,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/GameObjects/GameObjectUtility.h"
 #include "Runtime/Core/GameObjects/MessageIdentifiers.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkLog.h"
 #include "Runtime/Player/Services/InputManager.h"
 #include "Runtime/Player/Services/TimeManager.h"
@@ -90,6 +91,32 @@ void NetworkManager::SetPeerCreationForTests(PeerCreate create, PeerDestroy dest
 {
     s_CreatePeer = create;
     s_DestroyPeer = destroy;
+}
+
+RakNet::RakPeerInterface* NetworkManager::CreateKitPeer()
+{
+    return CreatePeer();
+}
+
+void NetworkManager::DestroyKitPeer(RakNet::RakPeerInterface* peer)
+{
+    DestroyPeer(peer);
+}
+
+void NetworkManager::ChangeFacilitator(const RakNet::SystemAddress& address)
+{
+    const RakNet::SystemAddress old = m_FacilitatorAddress;
+    const bool wasConnected = m_Peer->IsActive() && old.binaryAddress != 0 && m_Peer->IsConnected(old);
+    if (wasConnected)
+        m_Peer->CloseConnection(old, true, 0, RakNet::LOW_PRIORITY);
+    m_PreviousFacilitator = old;
+    m_FacilitatorAddress = address;
+    if (wasConnected)
+    {
+        const std::string host = address.AddressText();
+        if (m_Peer->Connect(host.c_str(), address.port, nullptr, 0, 12, 500) != RakNet::CONNECTION_ATTEMPT_STARTED)
+            NetworkError("Internal problem connecting to new facilitator address");
+    }
 }
 
 NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
@@ -260,6 +287,11 @@ int NetworkManager::Connect(const char* address, int port, const char* password)
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetParameters)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->CloseQueryConnection();
+    }
     m_Peer->Shutdown(timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0, 0, RakNet::LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendNetworkMessage(kOnDisconnectedFromServer, RakNet::ID_DISCONNECTION_NOTIFICATION);
@@ -307,7 +339,11 @@ void NetworkManager::ProcessPacket(RakNet::Packet* packet)
     uint8_t id = packet->data[0];
     if (id == RakNet::ID_TIMESTAMP)
         id = packet->length >= 10 ? packet->data[9] : static_cast<uint8_t>(RakNet::ID_TIMESTAMP);
-    DispatchPacket(packet, id);
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->IsMasterServerAddress(packet->systemAddress))
+        master->ProcessPacket(packet);
+    else
+        DispatchPacket(packet, id);
     m_Packet = nullptr;
 }
 

@@ -95,6 +95,10 @@ public:
     typedef RakNet::RakPeerInterface* (*PeerCreate)();
     typedef void (*PeerDestroy)(RakNet::RakPeerInterface* peer);
     static void SetPeerCreationForTests(PeerCreate create, PeerDestroy destroy);
+    // A kit peer as the manager makes its own (the master server interface
+    // makes its query peer so), and its end.
+    static RakNet::RakPeerInterface* CreateKitPeer();
+    static void DestroyKitPeer(RakNet::RakPeerInterface* peer);
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     // Destroys the peer, drains the ping queue, forgets every view.
@@ -161,6 +165,16 @@ public:
     int GetMaxConnections() const { return m_MaxConnections; }
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
     RakNet::RakPeerInterface* GetPeer() const { return m_Peer; }
+
+    // NAT punch-through: whether the kit's punch-through client is attached
+    // to the peer, and the facilitator (port 50005 until set).
+    bool IsNatClientAttached() const { return m_NatClientAttached; }
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const RakNet::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // Closes the connection to the current facilitator, which becomes the
+    // previous one, and connects to the new one when the peer was connected
+    // to the old.
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
 
     // Settings.
     int GetDebugLevel() const { return m_DebugLevel; }
@@ -302,6 +316,9 @@ private:
     AssetToPrefab m_AssetToPrefab;
     std::map<InstanceID, GUID> m_PrefabToAsset;
     RealtimeClock m_RealtimeClock;
+    bool m_NatClientAttached = false;
+    RakNet::SystemAddress m_FacilitatorAddress{0u, 50005};
+    RakNet::SystemAddress m_PreviousFacilitator;
 };
 
 QUARN_DECLARE_MANAGER_GETTERS(NetworkManager)

@@ -26,6 +26,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Core/BaseClasses/Object.h"
@@ -167,7 +168,7 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_NetworkView, &NetworkView::RegisterClass, &NetworkView::InitializeClass, nullptr, &NetworkView::CleanupClass);
     RegisterClassCallbacks(CLASS_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_MasterServerInterface, &RegisterClassFromTable<CLASS_MasterServerInterface>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_MasterServerInterface, &MasterServerInterface::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_LightmapSettings, &LightmapSettings::RegisterClass, &LightmapSettings::InitializeClass, nullptr, &LightmapSettings::CleanupClass);
     RegisterClassCallbacks(CLASS_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_WindZone, &WindZone::RegisterClass, &WindZone::InitializeClass, nullptr, &WindZone::CleanupClass);

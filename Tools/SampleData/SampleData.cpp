@@ -2009,6 +2009,8 @@ bool WriteManagers(const std::string& folder, const FirstPictureAssets& assets, 
         // The multiplayer layer's settings: debug level 0, send rate 15, no
         // prefabs for network instantiation.
         {ManagerContext::kNetworkManager, CLASS_NetworkManager},
+        // The master server client, with no master server named.
+        {ManagerContext::kMasterServerInterface, CLASS_MasterServerInterface},
     };
     for (const Entry& entry : entries)
     {
