@@ -32,6 +32,7 @@
 #include "UI/Layout/CanvasScaler.h"
 #include "UI/Layout/LayoutInterfaces.h"
 #include "UI/Text/Text.h"
+#include "UI/Controls/ControlsAssembly.h"
 
 namespace QuarnEngine::UI
 {
@@ -92,6 +93,8 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddEventTriggerClasses(assembly);
     // Layout (UI/Layout).
     AddCanvasScalerClasses(assembly);
+    // The controls (UI/Controls).
+    AddControlClasses(assembly);
 }
 }  // namespace
 

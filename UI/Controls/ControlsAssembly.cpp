@@ -1,0 +1,20 @@
+#include "UI/Controls/ControlsAssembly.h"
+
+#include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "UI/Controls/Button.h"
+#include "UI/Controls/ControlRecords.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Controls/ToggleGroup.h"
+
+namespace QuarnEngine::UI
+{
+void AddControlClasses(mr::AssemblyBuilder& assembly)
+{
+    AddControlRecordClasses(assembly);
+    AddSelectableClasses(assembly);
+    AddButtonClasses(assembly);
+    AddToggleGroupClasses(assembly);
+    AddToggleClasses(assembly);
+}
+}  // namespace QuarnEngine::UI

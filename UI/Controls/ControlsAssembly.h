@@ -1,0 +1,20 @@
+// The controls of "QuarnEngine.UI.dll" (UI/Controls):
+//
+//   ControlRecords.h   transition colours, sprite states, animation
+//                      triggers, navigation; the shared enumerations
+//   Selectable.h       the base of every control: state, transitions,
+//                      navigation
+//   Button.h           the push button
+//   Toggle.h           the on/off control
+//   ToggleGroup.h      at most one toggle on
+#pragma once
+
+namespace mr
+{
+class AssemblyBuilder;
+}
+
+namespace QuarnEngine::UI
+{
+void AddControlClasses(mr::AssemblyBuilder& assembly);
+}
