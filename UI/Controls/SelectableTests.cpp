@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "ScriptingAPI/Mathf.h"
@@ -336,6 +338,26 @@ TEST_F(UI_Selectable, NavigationFindsTheBestScoredNeighbour)
     EXPECT_EQ(Selected(), near->get_gameObject());
 }
 
+TEST_F(UI_Selectable, TheSearchAndTheCanvasGroupWalkAllocateNothing)
+{
+    qe::GameObject* panel = scene->world->MakeObject("Panel", scene->canvas->get_gameObject());
+    panel->AddComponent<qe::RectTransform>();
+    panel->AddComponent<qe::CanvasGroup>();
+    Selectable* origin = scene->Make<Selectable>("Origin", Vector2(20.0f, 240.0f), Vector2(10.0f, 10.0f), panel);
+    for (int i = 0; i < 50; ++i)
+        scene->Make<Selectable>("Candidate", Vector2(40.0f + 5.0f * i, 200.0f + i), Vector2(4.0f, 4.0f));
+    scene->world->Frames(1);
+    // The first walk grows the reused group list.
+    origin->Table()->OnCanvasGroupChanged(origin);
+    const size_t before = mr::GCTotalAllocatedBytes();
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_NE(origin->FindNeighbourRight(), nullptr);
+        origin->Table()->OnCanvasGroupChanged(origin);
+    }
+    EXPECT_EQ(mr::GCTotalAllocatedBytes() - before, 0u);
+}
+
 TEST_F(UI_Selectable, ASubmitShowsThePressedLookForOneFadeOnUnscaledTime)
 {
     for (float fade : {0.0f, 0.1f})
@@ -397,4 +419,49 @@ TEST_F(UI_Selectable, TransitionsOutsideTheKnownValuesShowNothingOrBlack)
     control->SetColors(colours);
     control->ApplyStateTransition(SelectionState::Disabled, ::Bool::From(true));
     EXPECT_TRUE(SameColour(Color(0.4f, 0.8f, 0.2f, 0.6f), uitest::ShownColour(control->GetTargetGraphic())));
+}
+
+// A white button on the OpenGL ES device over a black clear: its centre
+// pixel at the normal look, pressed (the pressed grey) and not interactable
+// (the disabled alpha over black).
+TEST(UI_SelectableGLES, AButtonsTintReachesTheFrame)
+{
+    ASSERT_TRUE(s_ControlDoublesAdded);
+    const std::string& graphics = uitest::StartUIGraphics();
+    if (!graphics.empty())
+        GTEST_SKIP() << graphics;
+    uitest::ControlScene scene(true);
+    scene.world->UseDisplaySizedScreen();
+    qe::Camera* camera = scene.world->MakeCamera("Camera", 0.0f);
+    auto* nativeCamera = static_cast<::Camera*>(ManagedObjectGetNative(camera));
+    nativeCamera->SetClearFlags(::Camera::kClearSolidColor);
+    nativeCamera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    Button* button = scene.Make<Button>("Button", Vector2(0.0f, 0.0f), Vector2(40.0f, 40.0f));
+    // The scene places by screen pixels of the 320 x 480 screen; here the
+    // screen is the display, so the button goes to its centre.
+    button->GetTargetGraphic()->GetRectTransform()->set_anchoredPosition(Vector2(0.0f, 0.0f));
+    const int centre = uitest::kDisplaySize / 2;
+    auto shown = [&] {
+        uint8_t rgba[4] = {};
+        EXPECT_TRUE(scene.world->FramePixel(centre, centre, rgba));
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    scene.world->Frames(3);
+    EXPECT_EQ(shown(), (std::vector<int>{255, 255, 255})) << "normal";
+
+    // The press as the input module delivers it.
+    qe::UI::PointerEventRecord* press = qe::UI::PointerEventRecord::New(scene.system);
+    press->button = qe::UI::PointerButton::Left;
+    press->pressedObject = button->get_gameObject();
+    qe::UI::EventExecution::Execute(button->get_gameObject(), press, UIEventKind::PointerEnter);
+    qe::UI::EventExecution::Execute(button->get_gameObject(), press, UIEventKind::PointerDown);
+    scene.world->Frames(8);
+    for (int channel : shown())
+        EXPECT_NEAR(channel, 200, 2) << "pressed";
+
+    button->SetInteractable(::Bool::From(false));
+    scene.world->Frames(8);
+    // 200 at alpha 128/255 over black.
+    for (int channel : shown())
+        EXPECT_NEAR(channel, 100, 3) << "disabled";
 }

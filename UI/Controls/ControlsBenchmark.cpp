@@ -1,0 +1,162 @@
+// The controls' hot loops against their plain arithmetic:
+//
+//   the navigation search of one control over 500 enabled selectables in a
+//   grid (each candidate's interaction, mode, rect centre into the world,
+//   the dot product and the score), against the same dot products and
+//   scores over the candidates' world centres kept in a plain array; the
+//   search's managed-heap bytes per call are a counter (0 expected)
+//
+//   a toggle group told that one of its 50 toggles is on while the others
+//   are off (the member check, then each other toggle's flag set to the
+//   value it has), against 50 plain writes of the same flags
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <vector>
+
+#include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "UI/Controls/Selectable.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Controls/ToggleGroup.h"
+#include "UI/Testing/ControlDoubles.h"
+
+namespace
+{
+namespace qe = QuarnEngine;
+using qe::Vector2;
+using qe::Vector3;
+
+const int32_t kCandidates = 500;
+const int32_t kToggles = 50;
+const bool s_ControlBenchDoublesAdded = (uitest::AddUITestClasses(&uitest::AddGraphicDoubleClasses), true);
+
+struct ControlBench
+{
+    uitest::ControlScene* scene = nullptr;
+    qe::UI::Selectable* origin = nullptr;
+    std::vector<Vector3> centres;
+    Vector3 start{0.0f, 0.0f, 0.0f};
+    qe::UI::ToggleGroup* group = nullptr;
+    qe::UI::Toggle* first = nullptr;
+};
+
+// The scene and its controls, alive for the process.
+ControlBench& Bench()
+{
+    static ControlBench bench = [] {
+        ControlBench made;
+        if (!s_ControlBenchDoublesAdded || !uitest::StartUIPlayer().empty())
+            return made;
+        made.scene = new uitest::ControlScene();
+        made.origin = made.scene->Make<qe::UI::Selectable>("Origin", Vector2(10.0f, 240.0f), Vector2(8.0f, 8.0f));
+        for (int32_t i = 0; i < kCandidates; ++i)
+        {
+            const Vector2 centre(30.0f + static_cast<float>(i % 25) * 11.0f, 20.0f + static_cast<float>(i / 25) * 22.0f);
+            qe::UI::Selectable* candidate = made.scene->Make<qe::UI::Selectable>("Candidate", centre, Vector2(8.0f, 8.0f));
+            const Vector2 local = candidate->get_transform()->GetComponent<qe::RectTransform>()->get_rect().GetCenter();
+            made.centres.push_back(candidate->get_transform()->TransformPoint(Vector3(local.x, local.y, 0.0f)));
+        }
+        qe::Transform* own = made.origin->get_transform();
+        made.start = own->TransformPoint(
+            qe::UI::Selectable::RectEdgePoint(own->GetComponent<qe::RectTransform>(), Vector2(1.0f, 0.0f)));
+        made.group = made.scene->world->MakeObject("Group", made.scene->canvas->get_gameObject())->AddComponent<qe::UI::ToggleGroup>();
+        for (int32_t i = 0; i < kToggles; ++i)
+        {
+            qe::UI::Toggle* toggle = made.scene->Make<qe::UI::Toggle>("Toggle", Vector2(5.0f, 5.0f), Vector2(4.0f, 4.0f));
+            toggle->SetGroup(made.group);
+            if (i == 0)
+                made.first = toggle;
+        }
+        made.first->SetIsOn(::Bool::From(true));
+        made.scene->world->Frames(1);
+        return made;
+    }();
+    return bench;
+}
+
+void BM_Selectable_SearchOver500(benchmark::State& state)
+{
+    ControlBench& bench = Bench();
+    if (bench.origin == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    const size_t before = mr::GCTotalAllocatedBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.origin->FindNeighbourRight());
+    state.counters["heap bytes per search"] =
+        static_cast<double>(mr::GCTotalAllocatedBytes() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kCandidates);
+}
+BENCHMARK(BM_Selectable_SearchOver500);
+
+void BM_Selectable_SameScoresOverAPlainArray(benchmark::State& state)
+{
+    ControlBench& bench = Bench();
+    if (bench.origin == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    const Vector3 d(1.0f, 0.0f, 0.0f);
+    for (auto _ : state)
+    {
+        float bestScore = -std::numeric_limits<float>::infinity();
+        int32_t best = -1;
+        for (int32_t i = 0; i < kCandidates; ++i)
+        {
+            const Vector3 v = bench.centres[i] - bench.start;
+            const float dot = Vector3::Dot(d, v);
+            if (dot <= 0.0f)
+                continue;
+            const float score = dot / Vector3::Dot(v, v);
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = i;
+            }
+        }
+        benchmark::DoNotOptimize(best);
+    }
+    state.SetItemsProcessed(state.iterations() * kCandidates);
+}
+BENCHMARK(BM_Selectable_SameScoresOverAPlainArray);
+
+void BM_ToggleGroup_NotifyOver50(benchmark::State& state)
+{
+    ControlBench& bench = Bench();
+    if (bench.group == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    for (auto _ : state)
+        bench.group->NotifyToggleOn(bench.first);
+    state.SetItemsProcessed(state.iterations() * kToggles);
+}
+BENCHMARK(BM_ToggleGroup_NotifyOver50);
+
+void BM_ToggleGroup_50FlagWrites(benchmark::State& state)
+{
+    ControlBench& bench = Bench();
+    if (bench.group == nullptr)
+    {
+        state.SkipWithError("the UI harness did not start");
+        return;
+    }
+    qe::UI::ToggleList* toggles = bench.group->toggles;
+    for (auto _ : state)
+    {
+        for (int32_t i = 0; i < toggles->get_Count(); ++i)
+        {
+            qe::UI::Toggle* toggle = toggles->items->Data()[i];
+            if (toggle != bench.first)
+                toggle->m_IsOn = ::Bool::From(false);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kToggles);
+}
+BENCHMARK(BM_ToggleGroup_50FlagWrites);
+}  // namespace
