@@ -41,7 +41,7 @@ struct ControlBench
 };
 
 // The scene and its controls, alive for the process.
-ControlBench& Bench()
+ControlBench& ControlsBench()
 {
     static ControlBench bench = [] {
         ControlBench made;
@@ -76,7 +76,7 @@ ControlBench& Bench()
 
 void BM_Selectable_SearchOver500(benchmark::State& state)
 {
-    ControlBench& bench = Bench();
+    ControlBench& bench = ControlsBench();
     if (bench.origin == nullptr)
     {
         state.SkipWithError("the UI harness did not start");
@@ -93,7 +93,7 @@ BENCHMARK(BM_Selectable_SearchOver500);
 
 void BM_Selectable_SameScoresOverAPlainArray(benchmark::State& state)
 {
-    ControlBench& bench = Bench();
+    ControlBench& bench = ControlsBench();
     if (bench.origin == nullptr)
     {
         state.SkipWithError("the UI harness did not start");
@@ -125,7 +125,7 @@ BENCHMARK(BM_Selectable_SameScoresOverAPlainArray);
 
 void BM_ToggleGroup_NotifyOver50(benchmark::State& state)
 {
-    ControlBench& bench = Bench();
+    ControlBench& bench = ControlsBench();
     if (bench.group == nullptr)
     {
         state.SkipWithError("the UI harness did not start");
@@ -139,7 +139,7 @@ BENCHMARK(BM_ToggleGroup_NotifyOver50);
 
 void BM_ToggleGroup_50FlagWrites(benchmark::State& state)
 {
-    ControlBench& bench = Bench();
+    ControlBench& bench = ControlsBench();
     if (bench.group == nullptr)
     {
         state.SkipWithError("the UI harness did not start");

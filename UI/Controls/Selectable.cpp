@@ -11,6 +11,7 @@
 #include "ScriptingAPI/ScriptingAttributes.h"
 #include "ScriptingAPI/SmallRuntimeClasses.h"
 #include "UI/EventSystem/EventSystem.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Graphics/PropertyAssign.h"
 
 namespace QuarnEngine::UI
@@ -227,11 +228,22 @@ void Selectable::TweenColor(Color target, ::Bool instant)
     m_TargetGraphic->FadeColourTo(target, instant.IsTrue() ? 0.0f : m_Colors.m_FadeDuration, ::Bool::From(true), ::Bool::From(true));
 }
 
+Image* Selectable::GetImage()
+{
+    return mr::As<Image>(m_TargetGraphic);
+}
+
+void Selectable::SetImage(Image* value)
+{
+    m_TargetGraphic = value;
+}
+
 void Selectable::SwapSprite(Sprite* sprite)
 {
-    // The sprite swap shows on an image's override sprite; the image graphic
-    // is not part of the layer yet, so no target graphic takes it.
-    (void)sprite;
+    Image* image = GetImage();
+    if (image == nullptr)
+        return;
+    image->SetOverrideSprite(sprite);
 }
 
 void Selectable::FireAnimationTrigger(ManagedString* name)
@@ -601,6 +613,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::UI::Selectable)
     builder.Method("GetInteractable", &S::GetInteractable).Method("SetInteractable", &S::SetInteractable);
     builder.Method("GetSelectionState", &S::GetSelectionState);
     builder.Method("GetAnimator", &S::GetAnimator);
+    builder.Method("GetImage", &S::GetImage).Method("SetImage", &S::SetImage);
     builder.Method("IsPressed", static_cast<::Bool (S::*)()>(&S::IsPressed), kMethodAttrFamily);
     builder.Method("IsPressed", static_cast<::Bool (S::*)(ui::EventRecordBase*)>(&S::IsPressed), kMethodAttrFamily)
         .Attribute<System::ObsoleteAttribute>("Is Pressed no longer requires eventData");

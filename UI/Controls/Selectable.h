@@ -41,6 +41,7 @@
 
 namespace QuarnEngine::UI
 {
+struct Image;
 struct Selectable;
 typedef System::Collections::Generic::List<Selectable*> SelectableList;
 typedef System::Collections::Generic::List<CanvasGroup*> CanvasGroupList;
@@ -119,6 +120,11 @@ struct Selectable : UIComponent
     ::Bool GetHasSelection() const { return hasSelection; }
     void SetHasSelection(::Bool value) { hasSelection = value; }
     Animator* GetAnimator();
+    // The target graphic when it is an image, else null; SetImage stores
+    // the image as the target graphic directly (no change test, no
+    // refresh).
+    Image* GetImage();
+    void SetImage(Image* value);
 
     // --- Through the class's table ---
     ::Bool CanInteract() { return SelectableTable()->CanInteract(this); }

@@ -12,10 +12,14 @@
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "ScriptingAPI/Mathf.h"
+#include "Runtime/Meshes/SpriteRenderer/Sprite.h"
+#include "ScriptingAPI/ManagedSprite.h"
+#include "ScriptingAPI/ManagedTexture.h"
 #include "UI/Controls/Button.h"
 #include "UI/Controls/ControlRecords.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/EventSystem/EventExecution.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Testing/ControlDoubles.h"
 
 namespace qe = QuarnEngine;
@@ -399,6 +403,36 @@ TEST_F(UI_Selectable, ASubmitShowsThePressedLookForOneFadeOnUnscaledTime)
     scene->world->Frames(10);
     EXPECT_EQ(s_Clicks, 1);
     EXPECT_TRUE(SameColour(kDisabled, uitest::ShownColour(locking->GetTargetGraphic())));
+}
+
+TEST_F(UI_Selectable, ASpriteSwapSetsTheImagesOverrideSprite)
+{
+    qe::GameObject* object = scene->world->MakeObject("Swapped", scene->canvas->get_gameObject());
+    object->AddComponent<qe::RectTransform>()->set_sizeDelta(Vector2(40.0f, 40.0f));
+    object->AddComponent<qe::CanvasRenderer>();
+    qe::UI::Image* image = object->AddComponent<qe::UI::Image>();
+    Selectable* control = object->AddComponent<Selectable>();
+    ASSERT_EQ(control->GetImage(), image) << "awake took the image as the target graphic";
+    qe::Texture2D* texture = quarnapi::NewTexture2D(4, 4, 4, ::Bool::From(false));
+    auto sprite = [&] {
+        return qe::Sprite::Create(texture, qe::Rect(0.0f, 0.0f, 4.0f, 4.0f), Vector2(0.5f, 0.5f), 100.0f, 0,
+                                  Quarn::kSpriteMeshTypeFullRect, qe::Vector4(0, 0, 0, 0));
+    };
+    qe::UI::SpriteState sprites = {};
+    sprites.m_HighlightedSprite = sprite();
+    sprites.m_PressedSprite = sprite();
+    sprites.m_DisabledSprite = sprite();
+    control->SetSpriteState(sprites);
+    control->SetTransition(qe::UI::TransitionKind::SpriteSwap);
+    scene->world->Frames(1);
+    EXPECT_EQ(image->GetOverrideSprite(), nullptr) << "normal shows the image's own sprite";
+    control->Select();
+    EXPECT_EQ(image->GetOverrideSprite(), sprites.m_HighlightedSprite);
+    control->SetInteractable(::Bool::From(false));
+    EXPECT_EQ(image->GetOverrideSprite(), sprites.m_DisabledSprite);
+    control->set_enabled(::Bool::From(false));
+    EXPECT_EQ(image->GetOverrideSprite(), nullptr) << "disabling restores the own sprite at once";
+    scene->world->DestroyNow(texture);
 }
 
 TEST_F(UI_Selectable, TransitionsOutsideTheKnownValuesShowNothingOrBlack)
