@@ -7,6 +7,8 @@
 #include "Kits/ManagedRuntime/ManagedArray.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
+#include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/InternalCall.h"
@@ -18,6 +20,8 @@ const char* const kAndroidNullClassMessage = "The Java class could not be found:
 const char* const kAndroidNullObjectMessage = "The Java object could not be created: ";
 const char* const kAndroidUnknownArgumentMessage = "JNI: unknown argument type: ";
 const char* const kAndroidNullSignature = "Ljava/lang/Object;";
+const char* const kAndroidNoProxyMethodMessage = "No such proxy method: ";
+const char* const kAndroidRunnableInterface = "java.lang.Runnable";
 }  // namespace quarnapi
 
 namespace QuarnEngine
@@ -181,7 +185,139 @@ void* ToJavaArray(ManagedArray* array, F convert)
     Guard([&] { convert(static_cast<ManagedArrayOf<E>*>(array), handle); });
     return handle;
 }
+
+// --- Typed calls ---
+
+// What a typed call's result type needs: its signature, and the call of a
+// method of that result kind (instance or static) made into it.
+template<class T> struct TypedResult;
+
+template<> struct TypedResult<void>
+{
+    static constexpr const char* kSignature = "V";
+    static void Call(void* target, bool isStatic, void* method, ManagedArrayOf<jvalue>* values)
+    {
+        // The natives offer no static call without a result: a static
+        // method goes through the static object call, its null dropped.
+        if (isStatic)
+            AndroidJNIGuarded::DeleteLocalRef(AndroidJNI::CallStaticObjectMethod(target, method, values));
+        else
+            AndroidJNI::CallVoidMethod(target, method, values);
+    }
+};
+
+#define QUARN_ANDROID_SCALAR_RESULT(Type, Signature, Name)                                                 \
+    template<> struct TypedResult<Type>                                                                   \
+    {                                                                                                     \
+        static constexpr const char* kSignature = Signature;                                              \
+        static Type Call(void* target, bool isStatic, void* method, ManagedArrayOf<jvalue>* values)       \
+        {                                                                                                 \
+            return isStatic ? AndroidJNI::CallStatic##Name##Method(target, method, values)                \
+                            : AndroidJNI::Call##Name##Method(target, method, values);                     \
+        }                                                                                                 \
+    };
+QUARN_ANDROID_SCALAR_RESULT(Bool, "Z", Boolean)
+QUARN_ANDROID_SCALAR_RESULT(uint8_t, "B", Byte)
+QUARN_ANDROID_SCALAR_RESULT(char16_t, "C", Char)
+QUARN_ANDROID_SCALAR_RESULT(int16_t, "S", Short)
+QUARN_ANDROID_SCALAR_RESULT(int32_t, "I", Int)
+QUARN_ANDROID_SCALAR_RESULT(int64_t, "J", Long)
+QUARN_ANDROID_SCALAR_RESULT(float, "F", Float)
+QUARN_ANDROID_SCALAR_RESULT(double, "D", Double)
+QUARN_ANDROID_SCALAR_RESULT(ManagedString*, "Ljava/lang/String;", String)
+#undef QUARN_ANDROID_SCALAR_RESULT
+
+// A call whose result is a Java object handle (a local reference).
+void* CallForObject(void* target, bool isStatic, void* method, ManagedArrayOf<jvalue>* values)
+{
+    return isStatic ? AndroidJNI::CallStaticObjectMethod(target, method, values)
+                    : AndroidJNI::CallObjectMethod(target, method, values);
+}
+
+template<> struct TypedResult<AndroidObjectHandle*>
+{
+    static constexpr const char* kSignature = "Ljava/lang/Object;";
+    static AndroidObjectHandle* Call(void* target, bool isStatic, void* method, ManagedArrayOf<jvalue>* values)
+    {
+        void* local = CallForObject(target, isStatic, method, values);
+        AndroidObjectHandle* object = AndroidObjectHandle::FromRawObject(local);
+        AndroidJNIGuarded::DeleteLocalRef(local);
+        return object;
+    }
+};
+
+// Java arrays read into managed ones.
+#define QUARN_ANDROID_ARRAY_RESULT(Element, Signature, Name)                                                   \
+    template<> struct TypedResult<ManagedArrayOf<Element>*>                                                   \
+    {                                                                                                         \
+        static constexpr const char* kSignature = Signature;                                                  \
+        static ManagedArrayOf<Element>* Call(void* target, bool isStatic, void* method,                      \
+                                             ManagedArrayOf<jvalue>* values)                                 \
+        {                                                                                                     \
+            void* local = CallForObject(target, isStatic, method, values);                                    \
+            ManagedArrayOf<Element>* array = local != nullptr ? AndroidJNI::From##Name##Array(local) : nullptr; \
+            AndroidJNIGuarded::DeleteLocalRef(local);                                                         \
+            return array;                                                                                     \
+        }                                                                                                     \
+    };
+QUARN_ANDROID_ARRAY_RESULT(Bool, "[Z", Boolean)
+QUARN_ANDROID_ARRAY_RESULT(uint8_t, "[B", Byte)
+QUARN_ANDROID_ARRAY_RESULT(char16_t, "[C", Char)
+QUARN_ANDROID_ARRAY_RESULT(int16_t, "[S", Short)
+QUARN_ANDROID_ARRAY_RESULT(int32_t, "[I", Int)
+QUARN_ANDROID_ARRAY_RESULT(int64_t, "[J", Long)
+QUARN_ANDROID_ARRAY_RESULT(float, "[F", Float)
+QUARN_ANDROID_ARRAY_RESULT(double, "[D", Double)
+#undef QUARN_ANDROID_ARRAY_RESULT
+
+template<class T>
+T TypedCall(void* target, void* klass, bool isStatic, ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments)
+{
+    const std::string signature =
+        mr::StringToUtf8(_AndroidJNIHelper::GetSignature(arguments)) + TypedResult<T>::kSignature;
+    void* method = _AndroidJNIHelper::GetMethodID(klass, methodName, Text(signature.c_str()), Bool::From(isStatic));
+    ManagedArrayOf<jvalue>* values = _AndroidJNIHelper::CreateJNIArgArray(arguments);
+    struct Release
+    {
+        ManagedArrayOf<ManagedObject*>* arguments;
+        ManagedArrayOf<jvalue>* values;
+        ~Release() { _AndroidJNIHelper::DeleteJNIArgArray(arguments, values); }
+    } release{arguments, values};
+    return Guard([&] { return TypedResult<T>::Call(target, isStatic, method, values); });
+}
 }  // namespace androidbridge
+
+template<class T>
+T AndroidObjectHandle::Call(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments)
+{
+    return androidbridge::TypedCall<T>(m_jobject, m_jclass, false, methodName, arguments);
+}
+
+template<class T>
+T AndroidObjectHandle::CallStatic(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments)
+{
+    return androidbridge::TypedCall<T>(m_jclass, m_jclass, true, methodName, arguments);
+}
+
+// The closed instances scripts call (and the runtime registers).
+#define QUARN_ANDROID_CALL_INSTANCES(T)                                                                         \
+    template T AndroidObjectHandle::Call<T>(ManagedString*, ManagedArrayOf<ManagedObject*>*);                  \
+    template T AndroidObjectHandle::CallStatic<T>(ManagedString*, ManagedArrayOf<ManagedObject*>*);
+QUARN_ANDROID_CALL_INSTANCES(void)
+QUARN_ANDROID_CALL_INSTANCES(Bool)
+QUARN_ANDROID_CALL_INSTANCES(uint8_t)
+QUARN_ANDROID_CALL_INSTANCES(char16_t)
+QUARN_ANDROID_CALL_INSTANCES(int16_t)
+QUARN_ANDROID_CALL_INSTANCES(int32_t)
+QUARN_ANDROID_CALL_INSTANCES(int64_t)
+QUARN_ANDROID_CALL_INSTANCES(float)
+QUARN_ANDROID_CALL_INSTANCES(double)
+QUARN_ANDROID_CALL_INSTANCES(ManagedString*)
+QUARN_ANDROID_CALL_INSTANCES(AndroidObjectHandle*)
+QUARN_ANDROID_CALL_INSTANCES(ManagedArrayOf<int32_t>*)
+QUARN_ANDROID_CALL_INSTANCES(ManagedArrayOf<float>*)
+QUARN_ANDROID_CALL_INSTANCES(ManagedArrayOf<uint8_t>*)
+#undef QUARN_ANDROID_CALL_INSTANCES
 
 // --- AndroidJNI ---
 
@@ -730,6 +866,8 @@ ManagedArrayOf<jvalue>* _AndroidJNIHelper::CreateJNIArgArray(ManagedArrayOf<Mana
             value.l = object->m_jobject;
         else if (AndroidJavaProxy* proxy = mr::As<AndroidJavaProxy>(argument))
             value.l = AndroidJNIHelper::CreateJavaProxy(proxy);
+        else if (AndroidRunnableCallback* runnable = mr::As<AndroidRunnableCallback>(argument))
+            value.l = AndroidJNIHelper::CreateJavaRunnable(runnable);
         else if (argument->klass->rank > 0)
             value.l = ConvertToJNIArray(static_cast<ManagedArray*>(argument));
         else
@@ -745,7 +883,8 @@ void _AndroidJNIHelper::DeleteJNIArgArray(ManagedArrayOf<ManagedObject*>* argume
     for (int32_t i = 0; i < length; ++i)
     {
         ManagedObject* argument = mr::ArrayGetReference(arguments, i);
-        if (argument != nullptr && (androidbridge::Is<ManagedString>(argument) || mr::As<AndroidJavaProxy>(argument) != nullptr || argument->klass->rank > 0))
+        if (argument != nullptr && (androidbridge::Is<ManagedString>(argument) || mr::As<AndroidJavaProxy>(argument) != nullptr ||
+                                    mr::As<AndroidRunnableCallback>(argument) != nullptr || argument->klass->rank > 0))
             AndroidJNIGuarded::DeleteLocalRef(values[i].l);
     }
 }
@@ -784,6 +923,13 @@ void* AndroidJNIHelper::CreateJavaProxy(AndroidJavaProxy* proxy)
     return handle;
 }
 
+void* AndroidJNIHelper::CreateJavaRunnable(AndroidRunnableCallback* runnable)
+{
+    AndroidJavaRunnableProxy* proxy = mr::New<AndroidJavaRunnableProxy>();
+    proxy->Construct(runnable);
+    return CreateJavaProxy(proxy);
+}
+
 void AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy(AndroidJavaProxy* proxy, void*& handle)
 {
     typedef void Fn(AndroidJavaProxy*, void*&);
@@ -804,6 +950,19 @@ void AndroidObjectHandle::Construct(ManagedString* className, ManagedArrayOf<Man
     (void)arguments;
     AndroidJNIGuarded::DeleteGlobalRef(klass);
     mr::RaiseNamedFormat("System", "Exception", "%s%s", quarnapi::kAndroidNullObjectMessage, name.c_str());
+}
+
+AndroidObjectHandle* AndroidObjectHandle::FromRawObject(void* handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    AndroidObjectHandle* object = mr::New<AndroidObjectHandle>();
+    object->m_jobject = AndroidJNIGuarded::NewGlobalRef(handle);
+    void* klass = nullptr;
+    androidbridge::Guard([&] { AndroidJNI::INTERNAL_CALL_GetObjectClass(handle, klass); });
+    object->m_jclass = AndroidJNIGuarded::NewGlobalRef(klass);
+    AndroidJNIGuarded::DeleteLocalRef(klass);
+    return object;
 }
 
 void AndroidObjectHandle::Dispose()
@@ -832,6 +991,35 @@ void AndroidJavaProxy::Construct(ManagedString* interfaceName)
     AndroidClassHandle* handle = mr::New<AndroidClassHandle>();
     handle->Construct(interfaceName);
     javaInterface = handle;
+}
+
+ManagedObject* AndroidJavaProxy::Invoke(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments)
+{
+    const std::string name = methodName != nullptr ? mr::StringToUtf8(methodName) : std::string();
+    const int32_t count = arguments != nullptr ? arguments->Length() : 0;
+    ManagedMethod* method = mr::ClassFindMethodFiltered(klass, name.c_str(), count, 0);
+    if (method == nullptr || !mr::MethodIsInstance(method))
+        mr::RaiseNamedFormat("System", "Exception", "%s%s.%s", quarnapi::kAndroidNoProxyMethodMessage,
+                             androidbridge::ClassName(klass).c_str(), name.c_str());
+    void* values[mr::kInvokeMaxArguments] = {};
+    if (count > mr::kInvokeMaxArguments)
+        mr::RaiseNamedFormat("System", "Exception", "%s%s.%s", quarnapi::kAndroidNoProxyMethodMessage,
+                             androidbridge::ClassName(klass).c_str(), name.c_str());
+    for (int32_t i = 0; i < count; ++i)
+        values[i] = mr::ArrayGetReference(arguments, i);
+    return mr::RuntimeInvokeRaising(method, this, values, count, mr::kInvokeConvertArguments);
+}
+
+void AndroidJavaRunnableProxy::Construct(AndroidRunnableCallback* runnable)
+{
+    AndroidJavaProxy::Construct(androidbridge::Text(quarnapi::kAndroidRunnableInterface));
+    mRunnable = runnable;
+}
+
+void AndroidJavaRunnableProxy::run()
+{
+    if (mRunnable != nullptr)
+        mRunnable->Invoke();
 }
 
 void AndroidBridgeException::Construct(ManagedString* text, ManagedString* javaStackTrace)
@@ -938,6 +1126,21 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidJavaProxy)
     builder.Name("QuarnEngine", "AndroidJavaProxy").Attributes(kAndroidPublicClass);
     builder.Field("javaInterface", &AndroidJavaProxy::javaInterface, kFieldAttrPublic | kFieldAttrInitOnly);
     builder.Method(".ctor", &AndroidJavaProxy::Construct, kAndroidCtor);
+    builder.Method("Invoke", &AndroidJavaProxy::Invoke);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidRunnableCallback)
+{
+    mr::DescribeDelegate(builder, "QuarnEngine", "AndroidRunnableCallback");
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidJavaRunnableProxy)
+{
+    using namespace QuarnEngine;
+    builder.Name("QuarnEngine", "AndroidJavaRunnableProxy").Base<AndroidJavaProxy>().Attributes(kAndroidPublicClass);
+    builder.Field("mRunnable", &AndroidJavaRunnableProxy::mRunnable);
+    builder.Method(".ctor", &AndroidJavaRunnableProxy::Construct, kAndroidCtor);
+    builder.Method("run", &AndroidJavaRunnableProxy::run);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidObjectHandle)
@@ -949,6 +1152,25 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidObjectHandle)
     builder.Method(".ctor", &AndroidObjectHandle::Construct, kAndroidCtor);
     builder.Method("GetRawObject", &AndroidObjectHandle::GetRawObject).Method("GetRawClass", &AndroidObjectHandle::GetRawClass);
     builder.Method("Dispose", &AndroidObjectHandle::Dispose);
+    builder.Method("FromRawObject", &AndroidObjectHandle::FromRawObject);
+#define QUARN_ANDROID_REGISTER_CALLS(T)                                                                  \
+    builder.Method("Call", &AndroidObjectHandle::Call<T>).GenericMethodInstance();                    \
+    builder.Method("CallStatic", &AndroidObjectHandle::CallStatic<T>).GenericMethodInstance();
+    QUARN_ANDROID_REGISTER_CALLS(void)
+    QUARN_ANDROID_REGISTER_CALLS(Bool)
+    QUARN_ANDROID_REGISTER_CALLS(uint8_t)
+    QUARN_ANDROID_REGISTER_CALLS(char16_t)
+    QUARN_ANDROID_REGISTER_CALLS(int16_t)
+    QUARN_ANDROID_REGISTER_CALLS(int32_t)
+    QUARN_ANDROID_REGISTER_CALLS(int64_t)
+    QUARN_ANDROID_REGISTER_CALLS(float)
+    QUARN_ANDROID_REGISTER_CALLS(double)
+    QUARN_ANDROID_REGISTER_CALLS(ManagedString*)
+    QUARN_ANDROID_REGISTER_CALLS(AndroidObjectHandle*)
+    QUARN_ANDROID_REGISTER_CALLS(ManagedArrayOf<int32_t>*)
+    QUARN_ANDROID_REGISTER_CALLS(ManagedArrayOf<float>*)
+    QUARN_ANDROID_REGISTER_CALLS(ManagedArrayOf<uint8_t>*)
+#undef QUARN_ANDROID_REGISTER_CALLS
     // The finalizer disposes too, and never raises.
     builder.Finalizer(+[](ManagedObject* self) {
         try
@@ -1011,6 +1233,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::AndroidJNIHelper)
     using namespace QuarnEngine;
     builder.Name("QuarnEngine", "AndroidJNIHelper").Attributes(kAndroidStaticClass);
     builder.Method("CreateJavaProxy", &AndroidJNIHelper::CreateJavaProxy);
+    builder.Method("CreateJavaRunnable", &AndroidJNIHelper::CreateJavaRunnable);
     QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_CreateJavaProxy", &AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy, kMethodAttrPrivate);
 }
 
@@ -1023,6 +1246,8 @@ void AddAndroidBridgeClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<QuarnEngine::AndroidObjectHandle>();
     assembly.Add<QuarnEngine::AndroidClassHandle>();
     assembly.Add<QuarnEngine::AndroidJavaProxy>();
+    assembly.Add<QuarnEngine::AndroidRunnableCallback>();
+    assembly.Add<QuarnEngine::AndroidJavaRunnableProxy>();
     assembly.Add<QuarnEngine::AndroidBridgeException>();
     assembly.Add<QuarnEngine::AndroidJNIGuarded>();
     assembly.Add<QuarnEngine::_AndroidJNIHelper>();

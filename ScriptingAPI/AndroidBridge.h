@@ -12,6 +12,7 @@
 
 #include "Kits/ManagedRuntime/CoreLibrary.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
 #include "Kits/ManagedRuntime/ManagedTypes.h"
 
 namespace QuarnEngine
@@ -111,6 +112,24 @@ struct AndroidJavaProxy : ManagedObject
     AndroidClassHandle* javaInterface;
     // Raises on this platform: the interface class is not found.
     void Construct(ManagedString* interfaceName);
+    // What the Java side calls: the proxy's own method of that name and
+    // argument count (its class, then its bases), with the arguments
+    // converted to its parameter types; its result, boxed (null for none).
+    // Raises naming the method when the proxy has none.
+    ManagedObject* Invoke(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments);
+};
+
+// A callback the bridge hands to Java as a runnable.
+struct AndroidRunnableCallback : mr::DelegateOf<void>
+{
+};
+
+// The proxy of java.lang.Runnable that runs a callback.
+struct AndroidJavaRunnableProxy : AndroidJavaProxy
+{
+    AndroidRunnableCallback* mRunnable;
+    void Construct(AndroidRunnableCallback* runnable);
+    void run();
 };
 
 // A Java object: global references to it and to its class.
@@ -127,6 +146,20 @@ struct AndroidObjectHandle : ManagedObject
     void* GetRawClass() { return m_jclass; }
     // Deletes both global references, once.
     void Dispose();
+
+    // A wrapper over a Java object handle: global references to the object
+    // and its class (the caller keeps its own handle); null for null.
+    static AndroidObjectHandle* FromRawObject(void* handle);
+
+    // The typed calls of an instance method (Call) and a static method of
+    // the wrapper's class (CallStatic): the method is looked up by name and
+    // by the signature of the arguments' runtime types and of T, the
+    // arguments are converted and released around the call, and the result
+    // is T: void, bool, the Java integer and floating types, a string, a
+    // wrapper, or a Java array read into a managed one. A pending Java
+    // exception is raised as AndroidBridgeException.
+    template<class T> T Call(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments);
+    template<class T> T CallStatic(ManagedString* methodName, ManagedArrayOf<ManagedObject*>* arguments);
 };
 
 // A Java class: its object reference is the class itself.
@@ -191,6 +224,8 @@ struct _AndroidJNIHelper : ManagedObject
 struct AndroidJNIHelper : ManagedObject
 {
     static void* CreateJavaProxy(AndroidJavaProxy* proxy);
+    // A proxy of java.lang.Runnable over the callback, as a Java handle.
+    static void* CreateJavaRunnable(AndroidRunnableCallback* runnable);
     static void INTERNAL_CALL_CreateJavaProxy(AndroidJavaProxy* proxy, void*& handle);
 };
 }  // namespace QuarnEngine
@@ -202,12 +237,16 @@ extern const char* const kAndroidNullClassMessage;   // + the class name
 extern const char* const kAndroidNullObjectMessage;  // + the class name
 extern const char* const kAndroidUnknownArgumentMessage;  // + the type name
 extern const char* const kAndroidNullSignature;
+extern const char* const kAndroidNoProxyMethodMessage;  // + the class and method name
+extern const char* const kAndroidRunnableInterface;
 void AddAndroidBridgeClasses(mr::AssemblyBuilder& assembly);
 }
 
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::jvalue);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidJNI);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidJavaProxy);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidRunnableCallback);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidJavaRunnableProxy);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidObjectHandle);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidClassHandle);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::AndroidBridgeException);

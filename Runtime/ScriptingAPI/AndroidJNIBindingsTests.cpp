@@ -6,11 +6,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Kits/ManagedRuntime/InternalCallRegistry.h"
 #include "Kits/ManagedRuntime/ManagedException.h"
 #include "Kits/ManagedRuntime/ManagedHeap.h"
 #include "Kits/ManagedRuntime/ManagedArray.h"
+#include "Kits/ManagedRuntime/ManagedDelegate.h"
+#include "Kits/ManagedRuntime/ManagedInvoke.h"
 #include "Kits/ManagedRuntime/ManagedMetadata.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
@@ -354,4 +357,212 @@ TEST(ScriptingAPI_AndroidBridge, APendingJavaExceptionIsClearedAndRaisedWithItsJ
     }));
     EXPECT_EQ(nullptr, method);
     RegisterAllInternalCalls();
+}
+
+namespace
+{
+// The signatures the typed calls ask for, and the kind of lookup.
+std::vector<std::string> gSignatures;
+int gStaticLookups = 0;
+void FakeGetMethodID(void*, ManagedString*, ManagedString* signature, void*& method)
+{
+    gSignatures.push_back(mr::StringToUtf8(signature));
+    method = reinterpret_cast<void*>(0x400);
+}
+void FakeGetStaticMethodID(void*, ManagedString*, ManagedString* signature, void*& method)
+{
+    ++gStaticLookups;
+    gSignatures.push_back(mr::StringToUtf8(signature));
+    method = reinterpret_cast<void*>(0x401);
+}
+int32_t FakeCallInt(void*, void* method, ManagedArray* arguments)
+{
+    // The converted first argument, plus one, from the method looked up.
+    return method == reinterpret_cast<void*>(0x400) ? static_cast<const jvalue*>(arguments->Data())[0].i + 1 : -1;
+}
+}  // namespace
+
+// Typed calls build the method's signature from the arguments and the result
+// type, and answer the empty value of the result on this platform.
+TEST(ScriptingAPI_AndroidBridge, TypedCallsAskForTheirSignatureAndAnswerEmpty)
+{
+    ASSERT_TRUE(apitest::EnsureScriptingAPITestRuntime());
+    RegisterAllInternalCalls();
+    mr::RegisterInternalCall("QuarnEngine.AndroidJNI::INTERNAL_CALL_GetMethodID", reinterpret_cast<const void*>(&FakeGetMethodID));
+    mr::RegisterInternalCall("QuarnEngine.AndroidJNI::INTERNAL_CALL_GetStaticMethodID",
+                             reinterpret_cast<const void*>(&FakeGetStaticMethodID));
+    gSignatures.clear();
+    gStaticLookups = 0;
+    AndroidObjectHandle* object = mr::New<AndroidObjectHandle>();
+    ManagedString* name = mr::StringFromUtf8("get");
+    ManagedObject* raised = nullptr;
+    ASSERT_TRUE(mr::CatchInto(&raised, [&] {
+        ManagedArrayOf<ManagedObject*>* arguments = Arguments({Boxed<int32_t>(3), mr::StringFromUtf8("key")});
+        object->Call<void>(name, arguments);
+        EXPECT_FALSE(object->Call<Bool>(name, nullptr).IsTrue());
+        EXPECT_EQ(0, object->Call<int32_t>(name, Arguments({Boxed<double>(1.5)})));
+        EXPECT_EQ(0, object->Call<int64_t>(name, nullptr));
+        EXPECT_EQ(0.0f, object->Call<float>(name, nullptr));
+        EXPECT_EQ(0.0, object->Call<double>(name, nullptr));
+        EXPECT_EQ(nullptr, object->Call<ManagedString*>(name, nullptr));
+        EXPECT_EQ(nullptr, object->Call<AndroidObjectHandle*>(name, nullptr));
+        EXPECT_EQ(nullptr, object->Call<ManagedArrayOf<int32_t>*>(name, nullptr));
+        EXPECT_EQ(nullptr, object->CallStatic<ManagedArrayOf<float>*>(name, Arguments({Boxed<int16_t>(2)})));
+        EXPECT_EQ(0, object->CallStatic<int32_t>(name, nullptr));
+        object->CallStatic<void>(name, nullptr);
+    })) << MessageOf(raised);
+    EXPECT_EQ((std::vector<std::string>{"(ILjava/lang/String;)V", "()Z", "(D)I", "()J", "()F", "()D",
+                                        "()Ljava/lang/String;", "()Ljava/lang/Object;", "()[I", "(S)[F", "()I", "()V"}),
+              gSignatures);
+    EXPECT_EQ(3, gStaticLookups);
+
+    // The converted arguments reach the call and its result comes back.
+    mr::RegisterInternalCall("QuarnEngine.AndroidJNI::CallIntMethod", reinterpret_cast<const void*>(&FakeCallInt));
+    int32_t result = 0;
+    ASSERT_TRUE(mr::CatchInto(&raised, [&] { result = object->Call<int32_t>(name, Arguments({Boxed<int32_t>(41)})); }))
+        << MessageOf(raised);
+    EXPECT_EQ(42, result);
+    RegisterAllInternalCalls();
+}
+
+namespace apitest
+{
+// A script's proxy of a Java interface.
+struct CounterProxy : QuarnEngine::AndroidJavaProxy
+{
+    int32_t total;
+    int32_t add(int32_t amount)
+    {
+        total += amount;
+        return total;
+    }
+};
+
+// A runnable callback's target.
+struct RunCounter : ManagedObject
+{
+    int32_t runs;
+    void Run() { ++runs; }
+    static void CountRun(RunCounter* counter) { counter->Run(); }
+};
+
+// A script written against the bridge as scripts for a Java platform are:
+// it looks a class up, tries to wrap an object and a class, and reads the
+// answers into its fields.
+struct AndroidBridgeScript : QuarnEngine::MonoBehaviour
+{
+    Bool classFound;
+    Bool objectRaised;
+    Bool classRaised;
+    int32_t sdkLevel;
+    ManagedString* model;
+
+    void Start()
+    {
+        using namespace QuarnEngine;
+        classFound = Bool::From(AndroidJNI::FindClass(mr::StringFromUtf8("android/os/Build$VERSION")) != nullptr);
+        ManagedObject* raised = nullptr;
+        objectRaised = Bool::From(!mr::CatchInto(&raised, [] {
+            mr::New<AndroidObjectHandle>()->Construct(mr::StringFromUtf8("java.lang.StringBuilder"), nullptr);
+        }));
+        classRaised = Bool::From(!mr::CatchInto(&raised, [] {
+            mr::New<AndroidClassHandle>()->Construct(mr::StringFromUtf8("android.os.Build"));
+        }));
+        AndroidObjectHandle* none = mr::New<AndroidObjectHandle>();
+        sdkLevel = none->CallStatic<int32_t>(mr::StringFromUtf8("getSdkInt"), nullptr);
+        model = none->CallStatic<ManagedString*>(mr::StringFromUtf8("getModel"), nullptr);
+    }
+};
+}  // namespace apitest
+
+QUARN_DECLARE_MANAGED_TYPE(apitest::CounterProxy);
+QUARN_DECLARE_MANAGED_TYPE(apitest::RunCounter);
+QUARN_DECLARE_MANAGED_TYPE(apitest::AndroidBridgeScript);
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::CounterProxy)
+{
+    builder.Name("ApiTests", "CounterProxy").Base<QuarnEngine::AndroidJavaProxy>();
+    builder.Field("total", &apitest::CounterProxy::total);
+    builder.Method("add", &apitest::CounterProxy::add);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::RunCounter)
+{
+    builder.Name("ApiTests", "RunCounter");
+    builder.Field("runs", &apitest::RunCounter::runs);
+    builder.Method("Run", &apitest::RunCounter::Run);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(apitest::AndroidBridgeScript)
+{
+    builder.Name("ApiTests", "AndroidBridgeScript").Base<QuarnEngine::MonoBehaviour>();
+    builder.Field("classFound", &apitest::AndroidBridgeScript::classFound);
+    builder.Field("objectRaised", &apitest::AndroidBridgeScript::objectRaised);
+    builder.Field("classRaised", &apitest::AndroidBridgeScript::classRaised);
+    builder.Field("sdkLevel", &apitest::AndroidBridgeScript::sdkLevel);
+    builder.Field("model", &apitest::AndroidBridgeScript::model);
+    builder.Method("Start", &apitest::AndroidBridgeScript::Start);
+}
+
+void apitest::AddAndroidBridgeTestClasses(mr::AssemblyBuilder& assembly)
+{
+    assembly.Add<CounterProxy>();
+    assembly.Add<RunCounter>();
+    assembly.Add<AndroidBridgeScript>();
+}
+
+// The Java side calls a proxy's methods by name: the proxy's own method runs
+// with the converted arguments; a name it lacks raises, naming it. A
+// runnable callback becomes a Runnable proxy, which on this platform cannot
+// be made (the interface is not found), and whose run calls the callback.
+TEST(ScriptingAPI_AndroidBridge, ProxiesAreInvokedByNameAndRunnablesRunTheirCallback)
+{
+    ASSERT_TRUE(apitest::EnsureScriptingAPITestRuntime());
+    RegisterAllInternalCalls();
+    apitest::CounterProxy* proxy = mr::New<apitest::CounterProxy>();
+    ManagedObject* raised = nullptr;
+    ManagedObject* result = nullptr;
+    ASSERT_TRUE(mr::CatchInto(&raised, [&] { result = proxy->Invoke(mr::StringFromUtf8("add"), Arguments({Boxed<int32_t>(5)})); }))
+        << MessageOf(raised);
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(5, *static_cast<int32_t*>(mr::ObjectUnbox(result)));
+    proxy->Invoke(mr::StringFromUtf8("add"), Arguments({Boxed<int32_t>(2)}));
+    EXPECT_EQ(7, proxy->total);
+    EXPECT_FALSE(mr::CatchInto(&raised, [&] { proxy->Invoke(mr::StringFromUtf8("remove"), Arguments({Boxed<int32_t>(1)})); }));
+    EXPECT_EQ(std::string(quarnapi::kAndroidNoProxyMethodMessage) + "ApiTests.CounterProxy.remove", MessageOf(raised));
+
+    apitest::RunCounter* counter = mr::New<apitest::RunCounter>();
+    QuarnEngine::AndroidRunnableCallback* callback =
+        mr::DelegateFromFunction<QuarnEngine::AndroidRunnableCallback>(counter, &apitest::RunCounter::CountRun);
+    EXPECT_FALSE(mr::CatchInto(&raised, [&] { QuarnEngine::AndroidJNIHelper::CreateJavaRunnable(callback); }));
+    EXPECT_EQ(std::string(quarnapi::kAndroidNullClassMessage) + quarnapi::kAndroidRunnableInterface, MessageOf(raised));
+    EXPECT_FALSE(mr::CatchInto(&raised, [&] { _AndroidJNIHelper::CreateJNIArgArray(Arguments({callback})); }))
+        << "a runnable argument needs its proxy";
+    QuarnEngine::AndroidJavaRunnableProxy* runnable = mr::New<QuarnEngine::AndroidJavaRunnableProxy>();
+    runnable->mRunnable = callback;
+    ASSERT_TRUE(mr::CatchInto(&raised, [&] { runnable->Invoke(mr::StringFromUtf8("run"), nullptr); })) << MessageOf(raised);
+    EXPECT_EQ(1, counter->runs);
+}
+
+// A script written against the bridge runs as the player runs scripts (its
+// Start found by name and called through the runtime) and reads the
+// platform's empty answers.
+TEST(ScriptingAPI_AndroidBridge, AScriptWrittenAgainstTheBridgeReadsItsEmptyAnswers)
+{
+    ASSERT_TRUE(apitest::EnsureScriptingAPITestRuntime());
+    RegisterAllInternalCalls();
+    ManagedClass* klass = mr::ClassOf<apitest::AndroidBridgeScript>();
+    ManagedMethod* start = mr::ClassFindMethod(klass, "Start", 0);
+    ASSERT_NE(nullptr, start);
+    apitest::AndroidBridgeScript* script = mr::New<apitest::AndroidBridgeScript>();
+    script->sdkLevel = -1;
+    script->model = mr::StringFromUtf8("unset");
+    ManagedObject* raised = nullptr;
+    mr::RuntimeInvoke(start, script, nullptr, 0, &raised);
+    EXPECT_EQ(nullptr, raised) << MessageOf(raised);
+    EXPECT_FALSE(script->classFound.IsTrue());
+    EXPECT_TRUE(script->objectRaised.IsTrue());
+    EXPECT_TRUE(script->classRaised.IsTrue());
+    EXPECT_EQ(0, script->sdkLevel);
+    EXPECT_EQ(nullptr, script->model);
 }

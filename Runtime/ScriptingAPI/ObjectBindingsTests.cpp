@@ -55,6 +55,7 @@ void RegisterTestAssembly()
         AddScriptFieldsLoadingTestClasses(assembly);
         AddPlayableTestClasses(assembly);
         AddGUIDispatchTestClasses(assembly);
+        AddAndroidBridgeTestClasses(assembly);
     });
 }
 }  // namespace apitest

@@ -118,6 +118,9 @@ void AddScriptFieldsLoadingTestClasses(mr::AssemblyBuilder& assembly);
 // The script playables and the handle sequences of the playable handle tests
 // (PlayableHandlesTests.cpp).
 void AddPlayableTestClasses(mr::AssemblyBuilder& assembly);
+// The proxy, callback target and script of the Java bridge tests
+// (AndroidJNIBindingsTests.cpp).
+void AddAndroidBridgeTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI probes of the GUI dispatch tests (GUIDispatchTests.cpp).
 void AddGUIDispatchTestClasses(mr::AssemblyBuilder& assembly);
 // The OnGUI script of the GUI dispatch benchmark (GUIDispatchBenchmark.cpp).
