@@ -3,6 +3,7 @@
 #include "Game/Core/GameCoreAssembly.h"
 #include "Game/Level/LevelBuilder.h"
 #include "Game/Sample/SampleGameAssembly.h"
+#include "Game/UI/GameUiServices.h"
 #include "Game/Visuals/MapPanZoom.h"
 #include "Game/World/WorldServices.h"
 #include "Kits/BaseLib/BaseLib.h"
@@ -29,4 +30,8 @@ void RegisterPlayerAssemblies()
     // controller, the token holders, the hero, the actor flags, the gates'
     // requirement lists and the map gates; and the arrival relays' receivers.
     InstallGameWorldServices();
+    // The game UI's rows of the core's UI table: the UI layer's current event
+    // system and its raycast hits, which keep touches over the UI from the
+    // game world.
+    InstallGameUiServices();
 }

@@ -62,6 +62,8 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddListRecyclerClasses<Vector3>(assembly);
     AddListRecyclerClasses<Vector4>(assembly);
     AddListRecyclerClasses<UIVertex>(assembly);
+    // Raycast results (the event system's hits, for callers that count them).
+    AddListRecyclerClasses<RaycastResult>(assembly);
     // The layout system's interfaces (UI/Layout), before their implementers.
     AddLayoutInterfaceClasses(assembly);
     // The drawable graphics: the vertex builder, the graphic base and its
