@@ -1387,6 +1387,12 @@ PY
     # the level scene's standalone input module and the overlay's graphic
     # raycaster: one click.
     count "SampleOverlay: PointerClick on SampleOverlayPanel (1)" 1
+    # The level run's UI overlay in level 101: the timeline's two taps at
+    # frames 80 and 92 on its button each click it (a touch's pointer record
+    # goes with its release, so each click is a first one), and the game
+    # world takes neither: the hero stops once, where the double tap sent it.
+    count "Sample UI: SampleButton clicked (1)" 2
+    lacks "Sample UI: SampleButton clicked (2)"
     lacks "NullReferenceException: Object reference not set to an instance of an object"
     lacks "LevelBuilder: "
     # The level scene's overlay canvas "SampleOverlay" and its renderer load,
@@ -1409,6 +1415,18 @@ PY
     # camera on it, over the grey clear colour.
     "$BIN/FramePixelCheck" "$WORK/frames/frame56.png" 128 128 2 "find:40,30,88,98=230,115,26~8@4-10,6-12" \
       4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle"
+    # Level 101's UI overlay before the taps (frame 70): the button's purple
+    # at its centre with its sprite's grey border darkening its edge, the
+    # white label "Quarn" right of it, and the green image under the mask
+    # inside the mask's square only, the level's grey just outside it within
+    # the image's own rectangle. After the taps (frame 110) the button shows
+    # its pressed yellow.
+    "$BIN/FramePixelCheck" "$WORK/frames/frame70.png" 128 128 2 16,111=153,51,204 6,123=77,26,102 \
+      "find:29,100,95,127=255,255,255~40@30-50,10-18" 112,111=25,204,76 "find:96,96,127,127=25,204,76~8@16-16,16-16" \
+      100,111=64,64,64 \
+      >>"$OUT" 2>&1 || fail "frame70.png does not show the UI overlay's button, label and masked image"
+    "$BIN/FramePixelCheck" "$WORK/frames/frame110.png" 128 128 2 16,111=255,229,51 \
+      >>"$OUT" 2>&1 || fail "frame110.png does not show the pressed button"
     # The camera moved with the hero: while the held touch walks it from
     # x 78.5 towards the gate (frames 150 and 180, 30 and 50 pixels on), its
     # rig stands in the middle of the view and nowhere right of it.

@@ -179,6 +179,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleItemMoverClasses(assembly);
     AddSampleUiElementClasses(assembly);
     AddSampleOverlayClasses(assembly);
+    AddSampleUiButtonClasses(assembly);
     AddSampleLevelPairClasses(assembly);
     AddSampleLevelTellerClasses(assembly);
 }

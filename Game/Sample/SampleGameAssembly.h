@@ -444,6 +444,18 @@ struct SampleOverlayGraphic : QuarnEngine::UI::MaskableCanvasGraphic
 QUARN_DECLARE_MANAGED_TYPE(SampleOverlayGraphic);
 void AddSampleOverlayClasses(mr::AssemblyBuilder& assembly);
 
+// The sample level's UI button on "level0"'s overlay "SampleHud"
+// (SampleUiButton.cpp): each click prints "Sample UI: <object> clicked
+// (<consecutive clicks>)" and gives the Image beside it `pressedColour`.
+extern const char* const kSampleUiButtonClassName;  // "SampleUiButton"
+struct SampleUiButton : QuarnEngine::MonoBehaviour
+{
+    QuarnEngine::Color pressedColour;
+    int32_t clicks;
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleUiButton);
+void AddSampleUiButtonClasses(mr::AssemblyBuilder& assembly);
+
 // The mover among the sample level's items (SampleItemMover.cpp): when it
 // starts, a move-by tween of (0.5, 0, 0) over 0.05 s on its object; it
 // prints "SampleItemMover: <object> moves from (x, y) by (0.5, 0, 0)".

@@ -34,6 +34,8 @@
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "ScriptingAPI/ManagedCanvas.h"
+#include "UI/EventSystem/EventSystem.h"
 
 namespace qe = QuarnEngine;
 
@@ -116,6 +118,14 @@ void ShowSampleLevelPlay()
         managerObject->Construct(mr::StringFromUtf8("LevelTouchManager"));
         managerObject->AddComponent<Gestures::TouchManager>();
     }
+    // The level run's UI overlay, stored off for the first picture: its
+    // canvas and its event system.
+    if (qe::GameObject* hud = qe::GameObject::Find(mr::StringFromUtf8("SampleHud")))
+        if (qe::Canvas* canvas = hud->GetComponent<qe::Canvas>())
+            canvas->set_enabled(Bool::From(true));
+    if (qe::GameObject* events = qe::GameObject::Find(mr::StringFromUtf8("SampleHudEvents")))
+        if (qe::UI::EventSystem* system = events->GetComponent<qe::UI::EventSystem>())
+            system->set_enabled(Bool::From(true));
     for (const char* hidden : {"Inset", "Caption"})
         if (qe::GameObject* object = qe::GameObject::Find(mr::StringFromUtf8(hidden)))
             object->SetActive(Bool::From(false));

@@ -159,6 +159,9 @@
 #include "Tools/SampleData/SampleWind.h"
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
+#include "UI/Layout/CanvasScaler.h"
+#include "UI/Graphics/Mask.h"
+#include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
 
 namespace
@@ -2308,6 +2311,8 @@ bool AddRain(const GameObject& ground, std::vector<GameObject*>& objects)
     return true;
 }
 
+bool AddSampleHud(SceneBuilder& scene);
+
 bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, const LitScene& lit,
                  const std::vector<ManagersAsset>& managersAssets)
 {
@@ -2536,6 +2541,9 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
         scene.AddSceneGameObject(*go);
     for (GameObject* go : lit.gameObjects)
         scene.AddSceneGameObject(*go);
+    // The level run's UI overlay, stored off.
+    if (!AddSampleHud(scene))
+        return false;
     return scene.Write(folder);
 }
 
@@ -2545,7 +2553,10 @@ bool WriteLevel0(const std::string& folder, const FirstPictureScene& picture, co
 // step of 1/60 s): from frame 60, once the first picture's screen fade
 // (which takes the touches while it runs, up to about frame 50) is over, a
 // double tap one unit right of the hero the camera looks at, which runs it
-// there, then a touch held near the top right from frame 120 to 260, which
+// there, two taps 0.2 s apart at frames 80 and 92 on the UI overlay's
+// button in the lower-left corner (16, 112), which click it and which the
+// game world does not take, then a touch held near the top right from frame
+// 120 to 260, which
 // walks it into the enter gate; at frames 300 and 301 a tap on level 102's
 // overlay panel, which the level scene's input module and the overlay's
 // graphic raycaster deliver to it as a click.
@@ -2560,6 +2571,12 @@ bool WriteSampleLevelTouches(const std::string& bundle)
                                     "61 1 ended 84 64\n"
                                     "64 1 began 84 64\n"
                                     "65 1 ended 84 64\n"
+                                    "# two taps 0.2 s apart on the level run's UI button, which the game world\n"
+                                    "# does not take\n"
+                                    "80 1 began 16 112\n"
+                                    "81 1 ended 16 112\n"
+                                    "92 1 began 16 112\n"
+                                    "93 1 ended 16 112\n"
                                     "# a touch held right of the hero walks it into the enter gate\n"
                                     "120 1 began 120 12\n"
                                     "200 1 moved 121 12\n"
@@ -2770,6 +2787,167 @@ bool AddSampleOverlay(SceneBuilder& scene)
     AddObjectWithScripts(scene, *panel, {{graphic, graphicType}, {shadow, shadowType}});
     AddSampleClippedPanel(scene, clipped);
     AddObjectWithScripts(scene, *label.object, {{label.text, label.textType}});
+    return true;
+}
+
+// The level run's UI overlay in "level0": the screen overlay canvas
+// "SampleHud" (sorting order 5, under the scene loader's fade at 10) with a
+// canvas scaler scaling with the screen from 128 x 128 and a graphic
+// raycaster, and beside it "SampleHudEvents" with an event system and a
+// standalone input module. The canvas and the event system are stored
+// disabled, as the level's colliders are, so that the first picture stays
+// as it is: the level run switches them on. In the canvas's lower-left
+// corner, away from the timeline's other touches:
+// - "SampleButtonRow" (86 x 24, 4 pixels in from the corner) with the
+//   button "SampleButton" (24 x 24, its centre at (16, 16)): a sliced Image
+//   of the bordered sprite "SampleButtonSprite" (8 x 8, a 2-texel grey
+//   border round white) in purple (0.6, 0.2, 0.8) with the sample's
+//   SampleUiButton, pressed colour yellow (1, 0.9, 0.2); and right of it the
+//   label "SampleButtonLabel", a Text "Quarn" in "Arial.ttf", size 16,
+//   white, middle-left in 60 x 24;
+// - "SampleMask" (16 x 16, its centre at (112, 16)): a Mask whose white Image
+//   is hidden, over "SampleMaskedImage", a green (0.1, 0.8, 0.3) Image twice
+//   its size on the same centre: only the mask's square shows it.
+// The row's children are placed by hand (no layout group yet).
+const QuarnEngine::Color kSampleButtonColour(0.6f, 0.2f, 0.8f, 1.0f);
+const QuarnEngine::Color kSampleButtonPressedColour(1.0f, 0.9f, 0.2f, 1.0f);
+const QuarnEngine::Color kSampleMaskedColour(0.1f, 0.8f, 0.3f, 1.0f);
+
+Texture2D* MakeSampleButtonTexture()
+{
+    Texture2D* texture = static_cast<Texture2D*>(Make(CLASS_Texture2D));
+    const int size = 8;
+    if (texture == nullptr || !texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1, nullptr))
+        return nullptr;
+    texture->SetName("SampleButtonTexture");
+    texture->SetIsReadable(true);
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+    std::vector<ColorRGBAf> pixels(static_cast<size_t>(size * size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const bool border = x < 2 || y < 2 || x >= size - 2 || y >= size - 2;
+            pixels[static_cast<size_t>(y * size + x)] = border ? ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f) : ColorRGBAf(1, 1, 1, 1);
+        }
+    texture->SetPixels(0, 0, size, size, size * size, pixels.data(), 0, 0);
+    texture->Apply(false, false);
+    return texture;
+}
+
+struct SampleHudPart
+{
+    GameObject* object = nullptr;
+    std::vector<std::pair<MonoBehaviour*, int16_t>> scripts;
+};
+
+// A UI object of the hud with its scripts, none of them woken here.
+MonoBehaviour* AddHudScript(SceneBuilder& scene, SampleHudPart& part, const char* className, const char* nameSpace,
+                            const char* assemblyName)
+{
+    int16_t type = -1;
+    MonoBehaviour* behaviour = AddScriptComponent(scene, *part.object, className, nameSpace, assemblyName, type);
+    if (behaviour != nullptr)
+        part.scripts.emplace_back(behaviour, type);
+    return behaviour;
+}
+
+template<class T>
+T* HudInstance(MonoBehaviour* behaviour)
+{
+    return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
+}
+
+void PlaceHudRect(GameObject& object, GameObject& parent, Vector2f pivot, Vector2f size, Vector2f position)
+{
+    RectTransform* rect = object.QueryComponent<RectTransform>();
+    rect->SetParent(parent.QueryComponent<Transform>(), Transform::kLocalPositionStays);
+    rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    rect->SetPivot(pivot);
+    rect->SetSizeDelta(size);
+    rect->SetAnchoredPosition(position);
+}
+
+bool AddSampleHud(SceneBuilder& scene)
+{
+    const char* const ui = QuarnEngine::UI::kUIAssemblyFileName;
+    SampleHudPart hud, events, row, button, label, mask, masked;
+    hud.object = CreateGameObject("SampleHud", "RectTransform", "Canvas", nullptr);
+    events.object = CreateGameObject("SampleHudEvents", "Transform", nullptr);
+    row.object = CreateGameObject("SampleButtonRow", "RectTransform", nullptr);
+    button.object = CreateGameObject("SampleButton", "RectTransform", "CanvasRenderer", nullptr);
+    label.object = CreateGameObject("SampleButtonLabel", "RectTransform", "CanvasRenderer", nullptr);
+    mask.object = CreateGameObject("SampleMask", "RectTransform", "CanvasRenderer", nullptr);
+    masked.object = CreateGameObject("SampleMaskedImage", "RectTransform", "CanvasRenderer", nullptr);
+    Texture2D* texture = MakeSampleButtonTexture();
+    Object* font = Make(CLASS_Font);
+    for (SampleHudPart* part : {&hud, &events, &row, &button, &label, &mask, &masked})
+        if (part->object == nullptr)
+            return false;
+    if (texture == nullptr || font == nullptr)
+        return false;
+    std::string error;
+    Sprite* sprite = Quarn::CreateSpriteFromScript(texture, Rectf{0.0f, 0.0f, 8.0f, 8.0f}, Vector2f(0.5f, 0.5f), 100.0f, 0,
+                                                   Quarn::kSpriteMeshTypeFullRect, Vector4f(2.0f, 2.0f, 2.0f, 2.0f), &error);
+    if (sprite == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the button sprite cannot be made: %s\n", error.c_str());
+        return false;
+    }
+    sprite->SetName("SampleButtonSprite");
+
+    // Each object's scripts before any child is placed under it.
+    auto* scaler = HudInstance<QuarnEngine::UI::CanvasScaler>(AddHudScript(scene, hud, "CanvasScaler", "QuarnEngine.UI", ui));
+    MonoBehaviour* raycaster = AddHudScript(scene, hud, "GraphicRaycaster", "QuarnEngine.UI", ui);
+    MonoBehaviour* system = AddHudScript(scene, events, "EventSystem", "QuarnEngine.UI", ui);
+    MonoBehaviour* module = AddHudScript(scene, events, "StandaloneInputModule", "QuarnEngine.UI", ui);
+    auto* buttonImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, button, "Image", "QuarnEngine.UI", ui));
+    auto* buttonScript = HudInstance<SampleUiButton>(AddHudScript(scene, button, kSampleUiButtonClassName, "", kSampleGameAssemblyFileName));
+    auto* text = HudInstance<QuarnEngine::UI::Text>(AddHudScript(scene, label, "Text", "QuarnEngine.UI", ui));
+    auto* maskImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, mask, "Image", "QuarnEngine.UI", ui));
+    auto* maskScript = HudInstance<QuarnEngine::UI::Mask>(AddHudScript(scene, mask, "Mask", "QuarnEngine.UI", ui));
+    auto* maskedImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, masked, "Image", "QuarnEngine.UI", ui));
+    auto* managedSprite = static_cast<QuarnEngine::Sprite*>(GetOrCreateManagedWrapper(sprite));
+    auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
+    if (scaler == nullptr || raycaster == nullptr || system == nullptr || module == nullptr || buttonImage == nullptr ||
+        buttonScript == nullptr || text == nullptr || maskImage == nullptr || maskScript == nullptr ||
+        maskedImage == nullptr || managedSprite == nullptr || managedFont == nullptr)
+    {
+        std::fprintf(stderr, "SampleData: the level run's UI overlay has no managed instances\n");
+        return false;
+    }
+    UI::Canvas* canvas = hud.object->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeScreenOverlay);
+    canvas->SetSortingOrder(5);
+    canvas->SetEnabled(false);
+    system->SetEnabled(false);
+    scaler->scaleMode = 1;
+    scaler->referenceResolution = QuarnEngine::Vector2(128.0f, 128.0f);
+    buttonImage->sprite = managedSprite;
+    buttonImage->imageType = 1;
+    buttonImage->baseColour = kSampleButtonColour;
+    buttonScript->pressedColour = kSampleButtonPressedColour;
+    const int32_t builtinFile = scene.GetSceneFile().AddExternalReference(std::string("library/") + kDefaultResourcesFileName);
+    scene.GetSceneFile().MapReference(font->GetInstanceID(), builtinFile, kBuiltinFontPathID);
+    text->fontData->font = managedFont;
+    text->fontData->fontSize = 16;
+    text->fontData->alignment = 3;
+    text->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    text->text = mr::StringFromUtf8("Quarn");
+    maskScript->showMaskGraphic = ::Bool::From(false);
+    maskedImage->baseColour = kSampleMaskedColour;
+
+    PlaceHudRect(*row.object, *hud.object, Vector2f(0.0f, 0.0f), Vector2f(86.0f, 24.0f), Vector2f(4.0f, 4.0f));
+    PlaceHudRect(*button.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(24.0f, 24.0f), Vector2f(0.0f, 0.0f));
+    PlaceHudRect(*label.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(60.0f, 24.0f), Vector2f(26.0f, 0.0f));
+    PlaceHudRect(*mask.object, *hud.object, Vector2f(0.5f, 0.5f), Vector2f(16.0f, 16.0f), Vector2f(112.0f, 16.0f));
+    PlaceHudRect(*masked.object, *mask.object, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 32.0f), Vector2f(8.0f, 8.0f));
+
+    scene.AddSharedAsset(*texture);
+    scene.AddSharedAsset(*sprite);
+    for (SampleHudPart* part : {&hud, &events, &row, &button, &label, &mask, &masked})
+        AddObjectWithScripts(scene, *part->object, part->scripts);
     return true;
 }
 
