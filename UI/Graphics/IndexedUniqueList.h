@@ -15,7 +15,8 @@
 // (ArgumentNullException "key") in every operation that consults it;
 // InsertAt always raises NotSupportedException. Clear keeps the capacity of
 // both, so a list that is filled and cleared every frame allocates nothing
-// once it has grown.
+// once it has grown; it empties the map even of items whose hash changed
+// while they were listed.
 //
 // Sort orders the items by a comparison (equal items in no defined order),
 // with a heap sort whose indices never leave the list, so a comparison that
@@ -212,6 +213,11 @@ struct IndexedUniqueList : ManagedObject
     {
         for (int32_t i = 0; i < items->size; ++i)
             indexOf->Remove(items->items->Data()[i]);
+        // An item whose hash changed while it was listed (a pooled element
+        // reset when it was told it is done) is not found by its new hash:
+        // the map is emptied whole then (its capacity goes).
+        if (indexOf->get_Count() != 0)
+            indexOf->Clear();
         items->Clear();
     }
 

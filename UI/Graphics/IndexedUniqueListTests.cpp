@@ -225,6 +225,20 @@ TEST_F(UI_IndexedUniqueList, CopyToAndAClearedListRefilledWithoutAllocating)
     }
     EXPECT_EQ(mr::GCTotalAllocatedBytes(), before);
 }
+
+TEST_F(UI_IndexedUniqueList, ClearForgetsAnItemWhoseHashChangedWhileListed)
+{
+    // A pooled element is reset (its hash changes) when it is told it is
+    // done, before the queue clears: the cleared list takes it again.
+    START_ABC();
+    b->key = 99;
+    m_List->Clear();
+    EXPECT_EQ(m_List->get_Count(), 0);
+    EXPECT_FALSE(m_List->Contains(b).IsTrue());
+    EXPECT_TRUE(m_List->AddUnique(b).IsTrue());
+    EXPECT_TRUE(m_List->AddUnique(a).IsTrue());
+    ExpectMapped(m_List);
+}
 }  // namespace
 
 QUARN_DEFINE_MANAGED_TYPE(uitest::KeyItem)

@@ -30,7 +30,11 @@
 #include "UI/Graphics/TweenDriver.h"
 #include "UI/Graphics/VertexHelper.h"
 #include "UI/Layout/CanvasScaler.h"
+#include "UI/Layout/LayoutElement.h"
+#include "UI/Layout/LayoutGroups.h"
 #include "UI/Layout/LayoutInterfaces.h"
+#include "UI/Layout/LayoutRebuild.h"
+#include "UI/Layout/SizeFitters.h"
 #include "UI/Text/Text.h"
 #include "UI/Controls/ControlsAssembly.h"
 
@@ -93,7 +97,12 @@ void RegisterUIClasses(mr::AssemblyBuilder& assembly)
     AddEventExecutionClasses(assembly);
     AddEventSystemClasses(assembly);
     AddEventTriggerClasses(assembly);
-    // Layout (UI/Layout).
+    // Layout (UI/Layout): the rebuild and queries (installing the graphics'
+    // layout request), the layout element, groups and fitters, the scaler.
+    AddLayoutRebuildClasses(assembly);
+    AddLayoutElementClasses(assembly);
+    AddLayoutGroupClasses(assembly);
+    AddSizeFitterClasses(assembly);
     AddCanvasScalerClasses(assembly);
     // The controls (UI/Controls).
     AddControlClasses(assembly);

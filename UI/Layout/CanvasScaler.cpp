@@ -48,7 +48,8 @@ float ScreenSizeScaleFactor(Vector2 screen, Vector2 reference, int32_t matchMode
     {
         case kMatchBlendWidthHeight:
         {
-            const float weight = std::clamp(matchWeight, 0.0f, 1.0f);
+            // A NaN weight (loaded data) counts as 0.
+            const float weight = matchWeight == matchWeight ? std::clamp(matchWeight, 0.0f, 1.0f) : 0.0f;
             const float width = std::log2(screen.x / reference.x);
             const float height = std::log2(screen.y / reference.y);
             return std::exp2(width + (height - width) * weight);
@@ -184,7 +185,10 @@ void CanvasScaler::ApplyScreenSizeScalingBase(CanvasScaler* self)
             screen = Vector2(static_cast<float>(target->get_renderingWidth()), static_cast<float>(target->get_renderingHeight()));
         }
     }
-    self->WriteScaleFactor(ScreenSizeScaleFactor(screen, self->referenceResolution, self->screenMatchMode, self->matchWeight));
+    // Loaded data never passed the setter: a component near 0 is pushed off
+    // it as the setter would.
+    const Vector2 reference(PushedOffZero(self->referenceResolution.x), PushedOffZero(self->referenceResolution.y));
+    self->WriteScaleFactor(ScreenSizeScaleFactor(screen, reference, self->screenMatchMode, self->matchWeight));
     self->WriteReferencePixelsPerUnit(self->referencePixelsPerUnit);
 }
 
@@ -194,8 +198,10 @@ void CanvasScaler::ApplyPhysicalSizeScalingBase(CanvasScaler* self)
     if (dpi == 0.0f)
         dpi = self->fallbackDpi;
     const float unitsPerInch = UnitsPerInch(self->physicalUnit);
+    // A sprite density of 0, below or NaN (loaded data) reads as 96.
+    const float spriteDpi = self->spriteDpi > 0.0f ? self->spriteDpi : 96.0f;
     self->WriteScaleFactor(dpi / unitsPerInch);
-    self->WriteReferencePixelsPerUnit(unitsPerInch * self->referencePixelsPerUnit / self->spriteDpi);
+    self->WriteReferencePixelsPerUnit(unitsPerInch * self->referencePixelsPerUnit / spriteDpi);
 }
 
 void AddCanvasScalerClasses(mr::AssemblyBuilder& assembly)

@@ -6,7 +6,10 @@
 // written does not touch the canvas (each write dirties the whole canvas);
 // disabling restores 1 and 100. A world-space canvas takes the dynamic pixels
 // per unit. A scaler without a canvas, or whose canvas is nested, does
-// nothing. Main thread only.
+// nothing. Values loaded past the setters are read safely: a reference
+// resolution component near 0 is pushed off it as the setter pushes it, a
+// NaN match weight counts as 0, a sprite density of 0, below or NaN as 96.
+// Main thread only.
 #pragma once
 
 #include "ScriptingAPI/ManagedCanvas.h"

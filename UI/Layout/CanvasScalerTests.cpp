@@ -179,3 +179,35 @@ TEST_F(UI_CanvasScaler, ANestedCanvasIsLeftAloneAndTheSettersFloorTheirValues)
         EXPECT_EQ(scaler->get_referenceResolution().y, row.stored.y) << row.given.y;
     }
 }
+
+TEST_F(UI_CanvasScaler, LoadedValuesThatNeverPassedTheSettersAreReadSafely)
+{
+    // Stored fields written as loading writes them (no setter on the way).
+    CanvasScaler* scaler = AddScaler(canvas);
+    EngineSetScreenSize(320, 480, 1);
+    scaler->scaleMode = qe::UI::kScaleWithScreen;
+    struct Row
+    {
+        const char* what;
+        qe::Vector2 reference;
+        float weight, expected;
+    };
+    const Row rows[] = {
+        {"a zero width pushed off zero, height matched", {0.0f, 600.0f}, 1.0f, 0.8f},
+        {"a NaN weight counts as 0: width matched", {640.0f, 100.0f}, NAN, 0.5f},
+    };
+    for (const Row& row : rows)
+    {
+        scaler->referenceResolution = row.reference;
+        scaler->matchWeight = row.weight;
+        m_World->Frames(1);
+        EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), row.expected) << row.what;
+    }
+    scaler->scaleMode = qe::UI::kScaleFixedPhysicalSize;
+    for (float spriteDpi : {0.0f, -5.0f, NAN})
+    {
+        scaler->spriteDpi = spriteDpi;
+        m_World->Frames(1);
+        EXPECT_FLOAT_EQ(canvas->get_referencePixelsPerUnit(), 75.0f) << "sprite dpi " << spriteDpi << " reads as 96";
+    }
+}
