@@ -24,7 +24,7 @@ struct ImageBench
     qe::UI::Image* images[4] = {};
 };
 
-ImageBench* Bench()
+ImageBench* ImageBenchWorld()
 {
     static ImageBench* bench = []() -> ImageBench* {
         if (!s_ImageBenchDoublesAdded || !uitest::StartUIPlayer().empty())
@@ -63,7 +63,7 @@ ImageBench* Bench()
 
 void BuildImage(benchmark::State& state, int32_t which)
 {
-    ImageBench* bench = Bench();
+    ImageBench* bench = ImageBenchWorld();
     if (bench == nullptr)
     {
         state.SkipWithError("the UI harness did not start");
