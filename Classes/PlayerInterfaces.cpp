@@ -53,6 +53,7 @@
 #include "Runtime/Particles/ParticleSkinnedMeshServices.h"
 #include "Runtime/ScriptingAPI/UnhandledExceptionBindings.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Core/GameObjects/MessageIdentifiers.h"
 #include "Runtime/Mono/ScriptComponentHosts.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Collider2DRendererServices.h"
@@ -273,7 +274,8 @@ const PlayerInterface kInterfaces[] = {
               GetScriptClassNameResolver() != nullptr),
     INSTALLED("SetScriptCollision2DFactory", "Runtime/Player/PlayerPhysics2DServices.cpp",
               GetScriptCollision2DFactory() != nullptr),
-    NOT_BUILT_UNASKED("SetScriptCollisionRecordFunction", kPhysics),
+    INSTALLED("SetScriptCollisionRecordFunction", "Runtime/Player/PlayerPhysicsServices.cpp",
+              GetScriptCollisionRecordFunction(kMessageParameterCollision) != nullptr),
     INSTALLED("SetScriptDisplayServices", "Classes/ShellEngineServices.cpp", GetScriptDisplayServices() != nullptr),
     INSTALLED("SetScriptGUIHost", "Runtime/IMGUI/IMGUIModule.cpp", GetScriptGUIHost() != nullptr),
     INSTALLED("SetScriptInstanceRangeQuery", "Runtime/Player/PlayerScriptingServices.cpp",

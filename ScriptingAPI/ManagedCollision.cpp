@@ -13,6 +13,12 @@ typedef Rigidbody* Collider3DBodyCall(Collider* self);
 typedef Bool Collider3DGetBoolCall(Collider* self);
 typedef void Collider3DBoundsCall(Collider* self, Bounds* value);
 typedef void BoxColliderVectorCall(BoxCollider* self, Vector3* value);
+typedef float BodyGetFloatCall(Rigidbody* self);
+typedef void BodySetFloatCall(Rigidbody* self, float value);
+typedef void BodySetBoolCall(Rigidbody* self, Bool value);
+typedef void BodySetConstraintsCall(Rigidbody* self, RigidbodyConstraints value);
+typedef void BodyVectorCall(Rigidbody* self, Vector3* value);
+typedef void BodyQuaternionCall(Rigidbody* self, Quaternion* value);
 
 // The record's rigid body while it is alive, else its collider (raising for
 // a plain null one).
@@ -23,6 +29,63 @@ Component* BodyElseCollider(Rigidbody* body, Collider* collider)
     return mr::CheckNull(collider);
 }
 }  // namespace
+
+// --- Rigidbody ---
+
+Vector3 Rigidbody::get_position()
+{
+    return quarnapi::GetThroughAddress(this, &Rigidbody::INTERNAL_get_position);
+}
+
+void Rigidbody::MovePosition(Vector3 position)
+{
+    INTERNAL_CALL_MovePosition(this, position);
+}
+
+void Rigidbody::MoveRotation(Quaternion rotation)
+{
+    INTERNAL_CALL_MoveRotation(this, rotation);
+}
+
+float Rigidbody::get_mass()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Rigidbody::get_mass()", BodyGetFloatCall>()(this);
+}
+
+void Rigidbody::set_mass(float value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Rigidbody::set_mass(System.Single)", BodySetFloatCall>()(this, value);
+}
+
+void Rigidbody::set_isKinematic(Bool value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Rigidbody::set_isKinematic(System.Boolean)", BodySetBoolCall>()(this, value);
+}
+
+void Rigidbody::set_constraints(RigidbodyConstraints value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Rigidbody::set_constraints(QuarnEngine.RigidbodyConstraints)",
+                           BodySetConstraintsCall>()(this, value);
+}
+
+void Rigidbody::INTERNAL_get_position(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Rigidbody::INTERNAL_get_position(QuarnEngine.Vector3&)", BodyVectorCall>()(
+        this, &value);
+}
+
+void Rigidbody::INTERNAL_CALL_MovePosition(Rigidbody* self, Vector3& position)
+{
+    quarnapi::InternalCall<"QuarnEngine.Rigidbody::INTERNAL_CALL_MovePosition(QuarnEngine.Rigidbody,QuarnEngine.Vector3&)",
+                           BodyVectorCall>()(self, &position);
+}
+
+void Rigidbody::INTERNAL_CALL_MoveRotation(Rigidbody* self, Quaternion& rotation)
+{
+    quarnapi::InternalCall<
+        "QuarnEngine.Rigidbody::INTERNAL_CALL_MoveRotation(QuarnEngine.Rigidbody,QuarnEngine.Quaternion&)",
+        BodyQuaternionCall>()(self, &rotation);
+}
 
 // --- Colliders ---
 
@@ -132,9 +195,25 @@ namespace
 const uint32_t kCollisionAccessor = kMethodAttrPublic | kMethodAttrSpecialName;
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::RigidbodyConstraints)
+{
+    builder.Name("QuarnEngine", "RigidbodyConstraints").Attributes(kTypeAttrPublic | kTypeAttrSealed);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Rigidbody)
 {
+    typedef QuarnEngine::Rigidbody B;
     builder.Name("QuarnEngine", "Rigidbody").Base<Component>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Method("get_position", &B::get_position, kCollisionAccessor);
+    builder.Method("MovePosition", &B::MovePosition, kMethodAttrPublic);
+    builder.Method("MoveRotation", &B::MoveRotation, kMethodAttrPublic);
+    QUARN_INTERNAL_CALL_METHOD("get_mass", &B::get_mass, kCollisionAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_mass", &B::set_mass, kCollisionAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_isKinematic", &B::set_isKinematic, kCollisionAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_constraints", &B::set_constraints, kCollisionAccessor);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_position", &B::INTERNAL_get_position, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_MovePosition", &B::INTERNAL_CALL_MovePosition, kMethodAttrPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_CALL_MoveRotation", &B::INTERNAL_CALL_MoveRotation, kMethodAttrPrivate);
 }
 
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Collider)
@@ -218,6 +297,7 @@ namespace quarnapi
 {
 void AddCollisionClasses(mr::AssemblyBuilder& assembly)
 {
+    assembly.Add<QuarnEngine::RigidbodyConstraints>();
     assembly.Add<QuarnEngine::Rigidbody>();
     assembly.Add<QuarnEngine::Collider>();
     assembly.Add<QuarnEngine::BoxCollider>();

@@ -15,8 +15,36 @@
 
 namespace QuarnEngine
 {
+// Frozen axes of a rigid body: position X, Y, Z (2, 4, 8) in world space,
+// rotation X, Y, Z (16, 32, 64).
+enum class RigidbodyConstraints : int32_t
+{
+    None = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezeRotationX = 16,
+    FreezeRotationY = 32,
+    FreezeRotationZ = 64,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126,
+};
+
 struct Rigidbody : Component
 {
+    Vector3 get_position();
+    void MovePosition(Vector3 position);
+    void MoveRotation(Quaternion rotation);
+
+    // Internal calls.
+    float get_mass();
+    void set_mass(float value);
+    void set_isKinematic(Bool value);
+    void set_constraints(RigidbodyConstraints value);
+    void INTERNAL_get_position(Vector3& value);
+    static void INTERNAL_CALL_MovePosition(Rigidbody* self, Vector3& position);
+    static void INTERNAL_CALL_MoveRotation(Rigidbody* self, Quaternion& rotation);
 };
 
 struct Collider : Component
@@ -110,6 +138,7 @@ struct ControllerColliderHit : ManagedObject
 };
 }
 
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RigidbodyConstraints);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Rigidbody);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Collider);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::BoxCollider);

@@ -18,6 +18,7 @@
 #include "ScriptingAPI/CoreClasses.h"
 #include "ScriptingAPI/ManagedCollision.h"
 #include "ScriptingAPI/ManagedGraphics.h"
+#include "ScriptingAPI/ManagedPhysics.h"
 #include "ScriptingAPI/ManagedPhysics2D.h"
 #include "ScriptingAPI/Testing/ManagedAPITestSupport.h"
 
@@ -396,6 +397,8 @@ TEST_F(ScriptingAPI_Marshalling, RecordsWithReferenceFieldsRefuseWithTheirMessag
          "Cannot marshal field 'm_Rigidbody' of type 'Collision2D': Reference type field marshaling is not supported."},
         {mr::ClassOf<QuarnEngine::RaycastHit2D>(),
          "Cannot marshal field 'm_Collider' of type 'RaycastHit2D': Reference type field marshaling is not supported."},
+        {mr::ClassOf<QuarnEngine::RaycastHit>(),
+         "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported."},
         {mr::ClassOf<ControllerColliderHit>(),
          "Cannot marshal field 'm_Controller' of type 'ControllerColliderHit': Reference type field marshaling is not supported."},
         {mr::ClassOf<AnimationEvent>(),

@@ -21,6 +21,7 @@
 #include "ScriptingAPI/ManagedMaterial.h"
 #include "ScriptingAPI/ManagedMesh.h"
 #include "ScriptingAPI/ManagedNetwork.h"
+#include "ScriptingAPI/ManagedPhysics.h"
 #include "ScriptingAPI/ManagedRenderer.h"
 #include "ScriptingAPI/ManagedSprite.h"
 #include "ScriptingAPI/ManagedTexture.h"
@@ -86,6 +87,7 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddCanvasClasses(assembly);
     AddRectTransformClasses(assembly);
     AddCollisionClasses(assembly);
+    AddPhysicsClasses(assembly);
     AddGraphicsClasses(assembly);
     AddTextureClasses(assembly);
     AddSpriteClasses(assembly);

@@ -5,7 +5,7 @@
 # Cases: loose, packed, missing-managers, script-quit, cancelled-quit, forced-quit, hero-lands,
 # batchmode, windowed, headless-by-request, no-display, first-picture, lit-mesh, error-shader,
 # fresh-folder, damaged-scene, missing-scene, unreadable-scene, bad-options, unwritable-frames,
-# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
+# shared-frame-folder, no-x-server, help, readme-frame, former-names, mouse-events, world-map, tap-marker, sample-sound, sparks, game-boot, water, touch-timeline, sample-net, sample-physics, reproducible-frames, hostile-files, audio-capture-failures. The windowed cases start their own X server (Xvfb) and are
 # skipped (exit status 77) without one. Runs that could hang are bounded by a time limit.
 set -uo pipefail
 BIN="$1"
@@ -967,6 +967,32 @@ PY
     lacks "RPC call failed"
     lacks "Failed to invoke arriving RPC method"
     lacks "but the NetworkView doesn't exist"
+    ;;
+  sample-physics)
+    # "-sample-physics": the sample script moves the scene's crate (a
+    # half-unit lit cube with a Rigidbody and a BoxCollider, turned 45
+    # degrees like the lit cube) and its static box ground into the lower
+    # band of the on-screen view; the crate falls onto the ground, its
+    # script reports the landing from OnCollisionEnter, a downward
+    # Physics.Raycast from 5 units above it and the camera's forward ray on
+    # the plane z = 0, and the crate rests on the ground's top face (the
+    # view's bottom edge) in the last frame: its lit face, its shaded face,
+    # the background left of it. The kit steps the same way on every run:
+    # a second run prints the same lines. Image coordinates, origin top-left.
+    make_data
+    for run in 1 2; do
+      mkdir -p "$WORK/frames$run"
+      play_bounded -sample-physics -frame-step 60 -headless-frames 120 -frame-output "$WORK/frames$run/frame%d.png"; status=$?
+      [ $status -eq 0 ] || fail "exit status $status (run $run)"
+      grep '^SampleScript: .*\(crate\|forward ray\)' "$OUT" >"$WORK/lines$run.txt"
+    done
+    count "SampleScript: the crate hit the ground, the first contact's normal (0.00, 1.00, 0.00)" 1
+    count "SampleScript: Physics.Raycast down from above the crate hits SampleCrate at distance 4.75" 1
+    count "SampleScript: the camera's forward ray meets the plane z = 0 at 10.00" 1
+    cmp -s "$WORK/lines1.txt" "$WORK/lines2.txt" || fail "the two runs' lines differ"
+    last=$(ls "$WORK/frames2" | sort -V | tail -n 1)
+    "$BIN/FramePixelCheck" "$WORK/frames2/$last" 128 128 2 97,120=199,127,91 106,120=55,55,55 88,120=64,64,64 >>"$OUT" 2>&1 ||
+      fail "$last does not show the crate resting on its ground"
     ;;
   reproducible-frames)
     # The run command's level run ("-sample-level" with the data's

@@ -173,6 +173,7 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
     AddSampleGUIClasses(assembly);
+    AddSamplePhysicsClasses(assembly);
     AddSampleNetClasses(assembly);
     AddSampleLevelPlayClasses(assembly);
     AddSampleAudioFilterClasses(assembly);
@@ -284,6 +285,7 @@ void SampleScript::Start()
     ShowTapMarker();
     ShowWater();
     ShowGUI();
+    ShowCrate();
     StartNetSession();
     ShowScreenshot();
     // A script message through a logger over the engine's sink: the warning

@@ -45,6 +45,7 @@
 #include <string>
 
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedCollision.h"
 #include "ScriptingAPI/ManagedRigidbody2D.h"
 #include "ScriptingAPI/SerializedEvents.h"
 #include "UI/Graphics/CanvasGraphic.h"
@@ -235,6 +236,9 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // started with "-sample-gui": the game's link button and a box with the
     // label "GUI" in the lower-left corner.
     void ShowGUI();
+    // "-sample-physics": the crate and its ground into the view's lower
+    // band, the crate with a SampleCrateScript (SamplePhysics.cpp).
+    void ShowCrate();
     // "-sample-net-server PORT" or "-sample-net-client PORT": the network
     // session over the loopback address (SampleNet.cpp).
     void StartNetSession();
@@ -372,6 +376,21 @@ struct SampleGUIScript : QuarnEngine::MonoBehaviour
 };
 QUARN_DECLARE_MANAGED_TYPE(SampleGUIScript);
 void AddSampleGUIClasses(mr::AssemblyBuilder& assembly);
+
+// The falling crate's script (SamplePhysics.cpp): on its first
+// "OnCollisionEnter" it prints "SampleScript: the crate hit the ground" with
+// the first contact's normal, then what a downward Physics.Raycast from
+// above the crate meets, and where the on-screen camera's forward ray meets
+// the plane z = 0.
+extern const char* const kSamplePhysicsOption;  // "sample-physics"
+struct SampleCrateScript : QuarnEngine::MonoBehaviour
+{
+    Bool landed;
+
+    void OnCollisionEnter(QuarnEngine::Collision* collision);
+};
+QUARN_DECLARE_MANAGED_TYPE(SampleCrateScript);
+void AddSamplePhysicsClasses(mr::AssemblyBuilder& assembly);
 
 // The network session's script on "NetMarker" (SampleNet.cpp): the
 // server's and the client's side, told apart by serving.

@@ -40,6 +40,7 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerPhysics2DServices.h"
+#include "Runtime/Player/PlayerPhysicsServices.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Camera/RenderLoops/CameraRender.h"
@@ -110,6 +111,7 @@ void CleanupEngine()
     UninstallForwardRenderLoop();
     UninstallPlayerScriptingServices();
     UninstallPlayerPhysics2DServices();
+    UninstallPlayerPhysicsServices();
     UninstallCanvasScripting();
     UninstallLightCameraCulling();
     UninstallCameraRenderSequence();
@@ -266,6 +268,7 @@ bool InitializeEngine()
     InstallPlayerForwardServices();
     InstallPlayerScriptingServices();
     InstallPlayerPhysics2DServices();
+    InstallPlayerPhysicsServices();
     // The canvas module (its manager and loop steps), whose frame update
     // starts with the scripts' will-render handlers.
     UI::InitCanvasModule();

@@ -39,6 +39,7 @@
 #include "Runtime/ScriptingAPI/ParticleSystemBindings.h"
 #include "Runtime/ScriptingAPI/AudioSourceBindings.h"
 #include "Runtime/ScriptingAPI/Physics2DBindings.h"
+#include "Runtime/ScriptingAPI/Physics3DBindings.h"
 #include "Runtime/ScriptingAPI/Rigidbody2DBindings.h"
 #include "Runtime/ScriptingAPI/SceneBindings.h"
 #include "Runtime/ScriptingAPI/ScreenBindings.h"
@@ -517,18 +518,18 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.HingeJoint2D::set_useLimits", Native(&HingeJoint2DSetUseLimits)},
         {"QuarnEngine.HingeJoint2D::INTERNAL_set_limits", Native(&HingeJoint2DSetLimits)},
         // QuarnEngine.Physics
-        {"QuarnEngine.Physics::INTERNAL_CALL_Internal_Raycast", kNotBuiltYet},
-        {"QuarnEngine.Physics::INTERNAL_CALL_RaycastAll", kNotBuiltYet},
-        {"QuarnEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", kNotBuiltYet},
-        {"QuarnEngine.Physics::IgnoreCollision", kNotBuiltYet},
+        {"QuarnEngine.Physics::INTERNAL_CALL_Internal_Raycast", Native(&PhysicsInternalRaycast)},
+        {"QuarnEngine.Physics::INTERNAL_CALL_RaycastAll", Native(&PhysicsRaycastAll)},
+        {"QuarnEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", Native(&PhysicsInternalCapsuleCast)},
+        {"QuarnEngine.Physics::IgnoreCollision", Native(&PhysicsIgnoreCollision)},
         // QuarnEngine.Rigidbody
-        {"QuarnEngine.Rigidbody::get_mass", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::set_mass", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::set_isKinematic", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::set_constraints", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::INTERNAL_get_position", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::INTERNAL_CALL_MovePosition", kNotBuiltYet},
-        {"QuarnEngine.Rigidbody::INTERNAL_CALL_MoveRotation", kNotBuiltYet},
+        {"QuarnEngine.Rigidbody::get_mass", Native(&RigidbodyGetMass)},
+        {"QuarnEngine.Rigidbody::set_mass", Native(&RigidbodySetMass)},
+        {"QuarnEngine.Rigidbody::set_isKinematic", Native(&RigidbodySetIsKinematic)},
+        {"QuarnEngine.Rigidbody::set_constraints", Native(&RigidbodySetConstraints)},
+        {"QuarnEngine.Rigidbody::INTERNAL_get_position", Native(&RigidbodyGetPosition)},
+        {"QuarnEngine.Rigidbody::INTERNAL_CALL_MovePosition", Native(&RigidbodyMovePosition)},
+        {"QuarnEngine.Rigidbody::INTERNAL_CALL_MoveRotation", Native(&RigidbodyMoveRotation)},
         // QuarnEngine.Joint
         {"QuarnEngine.Joint::get_connectedBody", kNotBuiltYet},
         {"QuarnEngine.Joint::set_connectedBody", kNotBuiltYet},
@@ -540,16 +541,16 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.HingeJoint::INTERNAL_set_limits", kNotBuiltYet},
         {"QuarnEngine.HingeJoint::set_useLimits", kNotBuiltYet},
         // QuarnEngine.Collider
-        {"QuarnEngine.Collider::get_attachedRigidbody", kNotBuiltYet},
-        {"QuarnEngine.Collider::get_isTrigger", kNotBuiltYet},
-        {"QuarnEngine.Collider::INTERNAL_get_bounds", kNotBuiltYet},
+        {"QuarnEngine.Collider::get_attachedRigidbody", Native(&ColliderGetAttachedRigidbody)},
+        {"QuarnEngine.Collider::get_isTrigger", Native(&ColliderGetIsTrigger)},
+        {"QuarnEngine.Collider::INTERNAL_get_bounds", Native(&ColliderGetBounds)},
         // QuarnEngine.BoxCollider
-        {"QuarnEngine.BoxCollider::INTERNAL_get_center", kNotBuiltYet},
-        {"QuarnEngine.BoxCollider::INTERNAL_get_size", kNotBuiltYet},
-        {"QuarnEngine.BoxCollider::INTERNAL_set_center", kNotBuiltYet},
-        {"QuarnEngine.BoxCollider::INTERNAL_set_size", kNotBuiltYet},
+        {"QuarnEngine.BoxCollider::INTERNAL_get_center", Native(&BoxColliderGetCenter)},
+        {"QuarnEngine.BoxCollider::INTERNAL_get_size", Native(&BoxColliderGetSize)},
+        {"QuarnEngine.BoxCollider::INTERNAL_set_center", Native(&BoxColliderSetCenter)},
+        {"QuarnEngine.BoxCollider::INTERNAL_set_size", Native(&BoxColliderSetSize)},
         // QuarnEngine.SphereCollider
-        {"QuarnEngine.SphereCollider::set_radius", kNotBuiltYet},
+        {"QuarnEngine.SphereCollider::set_radius", Native(&SphereColliderSetRadius)},
         // QuarnEngine.ParticleSystem
         {"QuarnEngine.ParticleSystem::get_isPlaying", Native(&ParticleSystemGetIsPlaying)},
         {"QuarnEngine.ParticleSystem::set_time", Native(&ParticleSystemSetTime)},

@@ -57,6 +57,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Meshes/SpriteRenderer/Sprite.h"
 #include "Runtime/Meshes/SpriteRenderer/SpriteRenderer.h"
 #include "Runtime/Particles/ClampVelocityModule.h"
@@ -890,10 +891,11 @@ TEST_F(SampleData_WrittenData, LevelZeroRainMeetsTheWorldThroughItsCollisionTrig
 
 TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
 {
-    // Two mesh renderers: the cube with the diffuse material in the cube's
-    // colour, the quad with the broken shader's material.
+    // Three mesh renderers: the cube with the diffuse material in the cube's
+    // colour, the quad with the broken shader's material, and the crate (the
+    // cube with a body and a box, waiting right of the view).
     const std::vector<MeshRenderer*> renderers = LoadAllOf<MeshRenderer>("level0");
-    ASSERT_EQ(2u, renderers.size());
+    ASSERT_EQ(3u, renderers.size());
     for (MeshRenderer* renderer : renderers)
     {
         const std::string name = renderer->GetGameObject().GetName();
@@ -913,6 +915,14 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(24u, mesh->GetVertexCount());
             EXPECT_EQ(kLitCubePosition, transform->GetPosition());
         }
+        else if (name == "SampleCrate")
+        {
+            EXPECT_STREQ(kSampleDiffuseShaderName, material->GetShader()->GetName());
+            EXPECT_EQ(24u, mesh->GetVertexCount());
+            EXPECT_EQ(kSampleCratePosition, transform->GetPosition());
+            EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_Rigidbody));
+            EXPECT_NE(nullptr, renderer->GetGameObject().QueryComponentByClass(CLASS_BoxCollider));
+        }
         else
         {
             EXPECT_EQ("BrokenQuad", name);
@@ -920,6 +930,17 @@ TEST_F(SampleData_WrittenData, LevelZeroLoadsTheLitCubeItsLightAndTheBrokenQuad)
             EXPECT_EQ(4u, mesh->GetVertexCount());
             EXPECT_EQ(kBrokenQuadPosition, transform->GetPosition());
         }
+    }
+
+    // The crate's box and its ground's.
+    const std::vector<BoxCollider*> boxes = LoadAllOf<BoxCollider>("level0");
+    ASSERT_EQ(2u, boxes.size());
+    for (BoxCollider* box : boxes)
+    {
+        if (std::string(box->GetGameObject().GetName()) == "CrateGround")
+            EXPECT_EQ(kSampleCrateGroundSize, box->GetSize());
+        else
+            EXPECT_EQ(Vector3f(1.0f, 1.0f, 1.0f), box->GetSize());
     }
 
     // One directional light in white, intensity 1.

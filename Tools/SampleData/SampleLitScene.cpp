@@ -17,6 +17,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer/MeshFilter.h"
 #include "Runtime/Meshes/Renderer/MeshRenderer.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/SampleData/SampleShaders.h"
 
@@ -180,6 +182,28 @@ bool CreateLitScene(const LitSceneAssets& assets, RenderSettings* renderSettings
             AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kEighthTurn));
     GameObject* quad =
         MakeMeshObject(out, "BrokenQuad", kBrokenQuadPosition, assets.quad, assets.brokenMaterial, out.brokenQuad);
+    // The crate: a body and a box on the cube, resting on a static box.
+    MeshRenderer* crateRenderer = nullptr;
+    out.crate = MakeMeshObject(out, "SampleCrate", kSampleCratePosition, assets.cube, assets.litMaterial, crateRenderer);
+    if (out.crate != nullptr)
+    {
+        Transform* transform = out.crate->QueryComponent<Transform>();
+        transform->SetLocalScaleNotify(Vector3f(0.5f, 0.5f, 0.5f));
+        transform->SetLocalRotationNotify(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kEighthTurn));
+        std::string error;
+        if (AddComponent(*out.crate, "Rigidbody", &error) == nullptr || AddComponent(*out.crate, "BoxCollider", &error) == nullptr)
+        {
+            LogCreationError("the crate gets no body or box: " + error);
+            out.crate = nullptr;
+        }
+    }
+    out.crateGround = CreateGameObject("CrateGround", "Transform", "BoxCollider", nullptr);
+    if (out.crateGround != nullptr)
+    {
+        out.gameObjects.push_back(out.crateGround);
+        out.crateGround->QueryComponent<Transform>()->SetLocalPositionNotify(kSampleCrateGroundPosition);
+        out.crateGround->QueryComponent<BoxCollider>()->SetSize(kSampleCrateGroundSize);
+    }
     GameObject* sun = CreateGameObject("SunLight", "Transform", "Light", nullptr);
     if (sun != nullptr)
     {
@@ -192,7 +216,7 @@ bool CreateLitScene(const LitSceneAssets& assets, RenderSettings* renderSettings
         out.sun->SetIntensity(1.0f);
         out.sun->UpdateAfterChange();
     }
-    if (cube == nullptr || quad == nullptr || out.sun == nullptr)
+    if (cube == nullptr || quad == nullptr || out.sun == nullptr || out.crate == nullptr || out.crateGround == nullptr)
     {
         LitSceneAssets keep;
         DestroyLitScene(keep, out);

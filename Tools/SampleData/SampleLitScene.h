@@ -13,6 +13,14 @@
 //   - "SunLight": a directional light of intensity 1 in white, pointing along +x
 //     (light comes from the left);
 //   - "BrokenQuad" at kBrokenQuadPosition with the broken material;
+//   - "SampleCrate" at kSampleCratePosition, scaled to a half-unit cube and
+//     turned like "LitCube": the cube mesh with the lit material, a
+//     Rigidbody and a BoxCollider; "CrateGround" at kSampleCrateGroundPosition:
+//     a static BoxCollider of kSampleCrateGroundSize drawing nothing. Both
+//     wait kSampleCrateOffstage units to the right of the on-screen camera's
+//     view (the crate falls onto its ground and rests there, unseen); the
+//     sample script brings them into the view's lower band with
+//     "-sample-physics";
 //   - the render settings' ambient becomes flat kSampleAmbientColor.
 // The on-screen camera of the first picture shows the cube in its upper-left
 // quarter and the quad in its lower-right quarter; the off-screen camera sees
@@ -45,6 +53,12 @@ const ColorRGBAf kLitCubeColor(0.8f, 0.4f, 0.2f, 1.0f);
 const ColorRGBAf kSampleAmbientColor(0.5f, 0.5f, 0.5f, 1.0f);
 const Vector3f kLitCubePosition(-2.0f, 0.0f, 0.0f);
 const Vector3f kBrokenQuadPosition(0.0f, -2.0f, 0.0f);
+// Where the sample moves the crate and its ground from: their places minus
+// (kSampleCrateOffstage, 0, 0) lie in the lower band of the on-screen view.
+const float kSampleCrateOffstage = 42.0f;
+const Vector3f kSampleCratePosition(42.25f, 1.0f, 0.0f);
+const Vector3f kSampleCrateGroundPosition(42.0f, -3.25f, 0.0f);
+const Vector3f kSampleCrateGroundSize(4.0f, 0.5f, 2.0f);
 
 struct LitSceneAssets
 {
@@ -64,6 +78,8 @@ struct LitScene
     MeshRenderer* cube = nullptr;
     Light* sun = nullptr;
     MeshRenderer* brokenQuad = nullptr;
+    GameObject* crate = nullptr;
+    GameObject* crateGround = nullptr;
 };
 
 bool CreateLitSceneAssets(LitSceneAssets& out);  // false with an error logged
