@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,10 @@
 #include "Kits/Shell/ShellKeyboard.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 #include "ScriptingAPI/ManagedTransform.h"
+#include "Game/Core/GameServices.h"
+#include "Game/World/Hero/Hero.h"
+#include "UI/EventSystem/EventSystem.h"
+#include "UI/EventSystem/PointerInputModules.h"
 
 // A namespace of its own: the area's tests are compiled together.
 namespace sampleleveltest
@@ -231,5 +236,117 @@ TEST(Shell_PlayerSampleLevel, TheTimelineRunsTheHeroToTheTapAndWalksItThroughThe
 
     std::error_code error;
     fs::remove_all(folder, error);
+}
+// The level run's UI overlay, as the run command plays it: the bundle's own
+// timeline at 128 x 128. A host of its own reads the button's clicks, the
+// hero's x and the UI layer's pressed pointers at every present.
+class OverlayHost : public ShellHost
+{
+public:
+    OverlayHost() : m_Previous(SetShellHost(this)) {}
+    ~OverlayHost() override { SetShellHost(m_Previous); }
+
+    void PresentFrame(const uint8_t* rgbaTopDown, int width, int height) override
+    {
+        Picture picture;
+        picture.rgba.assign(rgbaTopDown, rgbaTopDown + static_cast<size_t>(width) * height * 4);
+        picture.width = width;
+        picture.height = height;
+        pictures.push_back(std::move(picture));
+        qe::GameObject* buttonObject = qe::GameObject::Find(mr::StringFromUtf8("SampleButton"));
+        SampleUiButton* button = buttonObject != nullptr ? buttonObject->GetComponent<SampleUiButton>() : nullptr;
+        clicks.push_back(button != nullptr ? button->clicks : -1);
+        const GameWorldServices* world = GetGameWorldServices();
+        Hero* hero = mr::As<Hero>(world != nullptr && world->getHero != nullptr ? world->getHero() : nullptr);
+        heroX.push_back(qe::Object::op_Implicit(hero).IsTrue() ? hero->get_transform()->get_position().x : -1000.0f);
+        pressed.push_back(PressedPointers());
+    }
+
+    // Pointer records of the current event system's module with a pressed
+    // object (touch fingers 0 to 9).
+    static int PressedPointers()
+    {
+        qe::UI::EventSystem* system = qe::UI::EventSystem::get_current();
+        if (!qe::Object::op_Implicit(system).IsTrue())
+            return 0;
+        auto* module = mr::As<qe::UI::PointerModuleBase>(system->get_currentInputModule());
+        if (module == nullptr)
+            return 0;
+        int count = 0;
+        for (int32_t finger = 0; finger < 10; ++finger)
+        {
+            qe::UI::PointerEventRecord* record = module->GetLastPointerRecord(finger);
+            if (record != nullptr && qe::Object::op_Implicit(record->pressedObject).IsTrue())
+                ++count;
+        }
+        return count;
+    }
+
+    std::vector<Picture> pictures;
+    std::vector<int32_t> clicks;
+    std::vector<float> heroX;
+    std::vector<int> pressed;
+
+private:
+    ShellHost* m_Previous;
+};
+
+TEST(Shell_PlayerSampleLevel, TheOverlaysButtonTakesTheTwoTapsAndTheHeroDoesNot)
+{
+    if (!playertest::RunsInItsOwnProcess())
+        return;
+    const playertest::PackedSampleBundle packed = playertest::PackSampleBundle("quarn-sample-overlay");
+    ASSERT_TRUE(packed.packed) << packed.output;
+    ScopedEnvironment environment;
+    environment.UseHeadlessHome(packed.folder + "/home");
+    RegisterPlayerAssemblies();
+    ShellGetKeyboard().Reset();
+
+    OverlayHost host;
+    std::vector<std::string> arguments = {"Quarn",       "-sample-level", "-touch-script",     packed.bundle + "/level-touches.txt",
+                                          "-frame-step", "60",            "-headless-frames", "360",
+                                          "-screen-width", "128",         "-screen-height",   "128"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    PlayerOptions options;
+    std::string refusal;
+    ASSERT_TRUE(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, refusal)) << refusal;
+    const int status = RunPlayer(static_cast<int>(argv.size()), argv.data(), packed.bundle.c_str(), options);
+    ShellGetKeyboard().Reset();
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(host.pictures.size(), 300u);
+
+    // Before the taps (frame 70): the button's purple at its centre, the
+    // white label right of it, the green image under the mask inside the
+    // mask's square and the level's grey just outside it, within the image's
+    // own rectangle. Image rows from the top.
+    const uint8_t purple[3] = {153, 51, 204};
+    const uint8_t yellow[3] = {255, 229, 51};
+    const uint8_t green[3] = {25, 204, 76};
+    const uint8_t white[3] = {255, 255, 255};
+    const Picture& before = host.pictures[69];
+    EXPECT_TRUE(before.Near(16, 111, purple, 2));
+    EXPECT_GT(before.Count(30, 100, 95, 127, white, 40), 40) << "the label";
+    EXPECT_TRUE(before.Near(112, 111, green, 2));
+    EXPECT_EQ(before.Count(96, 96, 127, 127, green, 8), 16 * 16) << "only the mask's square";
+    EXPECT_TRUE(before.Near(100, 111, kClear, 2));
+    EXPECT_EQ(host.clicks[69], 0);
+
+    // The taps at frames 80 and 92: two clicks, the pressed colour; the
+    // world took neither, so the hero stays where the double tap sent it
+    // until the held touch from frame 120.
+    EXPECT_EQ(host.clicks[109], 2);
+    EXPECT_EQ(*std::max_element(host.clicks.begin(), host.clicks.end()), 2) << "no click more";
+    EXPECT_TRUE(host.pictures[109].Near(16, 111, yellow, 2));
+    const float tappedX = kHeroStartX + 1.0f;
+    for (size_t frame = 100; frame <= 115; ++frame)
+        EXPECT_NEAR(host.heroX[frame], tappedX, 0.05f) << frame;
+
+    // The touch held into the gate leaves nothing pressed after the scene
+    // change (turning UI input off released every pointer).
+    EXPECT_EQ(host.pressed.back(), 0);
+    std::error_code error;
+    fs::remove_all(packed.folder, error);
 }
 }  // namespace sampleleveltest
