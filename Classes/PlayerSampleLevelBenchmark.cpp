@@ -1,9 +1,13 @@
-// One headless frame of level 101 against one frame of the first picture:
+// One headless frame of level 101 against one frame of the first picture,
+// and one frame of level 101 with its UI overlay "SampleHud" drawn against
+// the same frame with the overlay's canvas disabled:
 // the player run once in this process by RunPlayer on the bundle the
 // SampleData program beside this program writes, at 128 x 128 with a 1/60 s
 // frame step and "-sample-level" (the engine starts once a process). Once
 // the first picture's screen fade is over, the on-screen camera looks at
-// level 101's hero, idle in the middle of the view, for 50 frames; then the
+// level 101's hero, idle in the middle of the view, for 100 frames, the
+// overlay's canvas switched off and on again every 5 frames (the two kinds
+// interleaved, 50 frames each); then the
 // benchmark's host turns the camera back to the first picture (its place,
 // its size, its inset and caption shown) for 50 more. The host takes the
 // process's CPU time at every present, so a frame's cost is the engine's,
@@ -27,6 +31,7 @@
 #include "Kits/Shell/ShellHost.h"
 #include "Kits/ManagedRuntime/ManagedString.h"
 #include "ScriptingAPI/CoreClasses.h"
+#include "ScriptingAPI/ManagedCanvas.h"
 #include "ScriptingAPI/ManagedGameObject.h"
 
 namespace samplelevelbench
@@ -37,10 +42,12 @@ namespace qe = QuarnEngine;
 
 // Presents of the level's view, of the first picture's view, and the run.
 constexpr int kLevelFrom = 60;
-constexpr int kLevelTo = 110;
-constexpr int kPictureFrom = 120;
-constexpr int kPictureTo = 170;
-constexpr int kFrames = 175;
+constexpr int kLevelTo = 160;
+constexpr int kPictureFrom = 170;
+constexpr int kPictureTo = 220;
+constexpr int kFrames = 225;
+// Frames of one overlay state in the level's window.
+constexpr int kOverlayBlock = 5;
 
 double ProcessSeconds()
 {
@@ -79,7 +86,15 @@ public:
             s_PictureKept = s_Inset != nullptr && s_Caption != nullptr;
         }
         if (m_Presents > kLevelFrom && m_Presents <= kLevelTo && levelShown)
-            levelCosts.push_back(now - m_Last);
+            (m_OverlayShown ? levelCosts : levelWithoutOverlayCosts).push_back(now - m_Last);
+        // The overlay's state for the next frame.
+        qe::GameObject* hud = qe::GameObject::Find(mr::StringFromUtf8("SampleHud"));
+        qe::Canvas* hudCanvas = hud != nullptr ? hud->GetComponent<qe::Canvas>() : nullptr;
+        if (hudCanvas != nullptr && m_Presents >= kLevelFrom && m_Presents < kLevelTo)
+        {
+            m_OverlayShown = ((m_Presents - kLevelFrom) / kOverlayBlock) % 2 == 0;
+            hudCanvas->set_enabled(Bool::From(m_OverlayShown));
+        }
         if (m_Presents == kLevelTo && levelShown && s_PictureKept && camera != nullptr)
         {
             cameraObject->get_transform()->set_position(s_CameraAt);
@@ -94,10 +109,12 @@ public:
     }
 
     std::vector<double> levelCosts;
+    std::vector<double> levelWithoutOverlayCosts;
     std::vector<double> pictureCosts;
 
 private:
     ShellHost* m_Previous;
+    bool m_OverlayShown = true;
     int m_Presents = 0;
     bool m_PictureShown = false;
     double m_Last = 0.0;
@@ -106,6 +123,7 @@ private:
 struct PlayedCosts
 {
     std::vector<double> level;
+    std::vector<double> levelWithoutOverlay;
     std::vector<double> picture;
 };
 
@@ -142,14 +160,24 @@ PlayedCosts PlayFrames()
     if (status != 0)
         return played;
     played.level = host.levelCosts;
+    played.levelWithoutOverlay = host.levelWithoutOverlayCosts;
     played.picture = host.pictureCosts;
     return played;
 }
 
-void ReplayFrames(benchmark::State& state, bool level)
+enum class Window
+{
+    kLevel,
+    kLevelWithoutOverlay,
+    kPicture,
+};
+
+void ReplayFrames(benchmark::State& state, Window window)
 {
     static const PlayedCosts s_Played = PlayFrames();
-    const std::vector<double>& costs = level ? s_Played.level : s_Played.picture;
+    const std::vector<double>& costs = window == Window::kLevel                ? s_Played.level
+                                       : window == Window::kLevelWithoutOverlay ? s_Played.levelWithoutOverlay
+                                                                                : s_Played.picture;
     if (costs.empty())
     {
         state.SkipWithError("the player did not show the sample level and the first picture");
@@ -163,9 +191,11 @@ void ReplayFrames(benchmark::State& state, bool level)
     }
 }
 
-void BM_SampleLevelFrame(benchmark::State& state) { ReplayFrames(state, true); }
-void BM_FirstPictureRunFrame(benchmark::State& state) { ReplayFrames(state, false); }
+void BM_SampleLevelFrame(benchmark::State& state) { ReplayFrames(state, Window::kLevel); }
+void BM_SampleLevelFrameWithoutOverlay(benchmark::State& state) { ReplayFrames(state, Window::kLevelWithoutOverlay); }
+void BM_FirstPictureRunFrame(benchmark::State& state) { ReplayFrames(state, Window::kPicture); }
 
 BENCHMARK(BM_SampleLevelFrame)->UseManualTime();
+BENCHMARK(BM_SampleLevelFrameWithoutOverlay)->UseManualTime();
 BENCHMARK(BM_FirstPictureRunFrame)->UseManualTime();
 }  // namespace samplelevelbench
