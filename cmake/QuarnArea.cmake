@@ -96,6 +96,8 @@ set(QUARN_UNITY_SKIP
   Game/Behaviours/PlaySessionReportTests.cpp
   Runtime/Camera/GraphicsHelperTests.cpp
   Runtime/Files/AssetBundles/BundleDownloadTests.cpp
+  Runtime/Network/WebRequest/DownloadHandlerTests.cpp
+  Runtime/Network/WebRequest/WebTransportTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp

@@ -1,6 +1,7 @@
-// The sample script's use of the shell's URL transport: the bundle's own
+// The sample script's use of the URL transport: the bundle's own
 // "Info.plist" fetched through a file URL built from the streaming assets
-// folder ("<bundle>/Data/Raw"), whose ".." steps the transport resolves.
+// folder ("<bundle>/Data/Raw"), whose ".." steps the transport resolves, in
+// one exchange of the engine's web layer into a buffer.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,8 +39,8 @@ std::string SampleFileURL(const std::string& path)
 
 void SampleScript::ShowBundleFetch()
 {
-    // A host without the shell's transport (a test of the script alone) skips it.
-    const void* fetch = mr::LookupInternalCall("_shellFetchURL");
+    // A host without the web layer (a test of the script alone) skips it.
+    const void* fetch = mr::LookupInternalCall("_webFetchURL");
     if (fetch == nullptr || mr::LookupInternalCall("QuarnEngine.Application::get_streamingAssetsPath") == nullptr)
         return;
     const std::string raw = mr::StringToUtf8(QuarnEngine::Application::get_streamingAssetsPath());

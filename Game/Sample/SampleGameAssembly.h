@@ -87,8 +87,8 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     System::Collections::IEnumerator* Countdown();
     // The game's event hub, save cipher and preferences (SampleGameCore.cpp).
     void ShowGameCore();
-    // Fetches the bundle's "Info.plist" through the shell's URL transport
-    // (a file URL) and prints its status and length.
+    // Fetches the bundle's "Info.plist" through the engine's web layer over
+    // the URL transport (a file URL) and prints its status and length.
     void ShowBundleFetch();
     // A value tween of the game's tween engine and its callbacks
     // (SampleTween.cpp).

@@ -17,6 +17,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/AssetBundles/WWWStreamedBundle.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Network/WebRequest/TransportiPhone.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
 #include "Runtime/Platform/iOS/Input/TouchInput.h"
@@ -160,6 +161,10 @@ void EngineStartNoGraphics(const char* bundlePath)
     // cancel joins them.
     InstallInternalCallRegistration();
     RegisterInternalCall("QuarnEngine.Application::CancelQuit", reinterpret_cast<const void*>(&ApplicationCancelQuit));
+    // The web layer receives the results of the shell's URL requests; the
+    // sample's fetch of its bundle's information file runs one exchange.
+    InstallWebTransportCallbacks();
+    RegisterInternalCall("_webFetchURL", reinterpret_cast<const void*>(&WebTransportFetchURL));
     if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
         return StartupFailed("MORVIK intialization failed");
     s_ManagedRuntimeStarted = true;
