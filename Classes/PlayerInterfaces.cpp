@@ -304,6 +304,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
     INSTALLED("SetShellWWWEngineCallbacks", "Runtime/Network/WebRequest/TransportiPhone.cpp (Runtime/Player/EngineEntryPoints.cpp)",
               GetShellWWWEngineCallbacks() != nullptr),
+    LEFT_TO_HOST("SetWebTransportShell",
+                 "tests stand in for the shell's URL transport; without one web exchanges use the shell's own"),
     INSTALLED("SetSkinningPoseCallback", "Runtime/Animation/Animator/AnimatorModule.cpp",
               GetSkinningPoseCallback() != nullptr),
     INSTALLED("SetSpriteFitInterface", "Runtime/Meshes/SpriteRenderer/SpriteRenderer.cpp",
