@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Kits/BaseLib/BaseLibClasses.h"
 #include "Kits/ManagedRuntime/ManagedClassBuilder.h"
 #include "ScriptingAPI/InternalCall.h"
 #include "ScriptingAPI/Mathf.h"
@@ -11,6 +12,7 @@ using namespace QuarnEngine;
 static_assert(sizeof(RaycastHit) == 48, "the engine's hit record");
 static_assert(offsetof(RaycastHit, m_Collider) == 40, "the collider follows the value fields");
 static_assert(sizeof(Plane) == 16, "a normal and a distance");
+static_assert(sizeof(JointLimits) == 28, "seven floats");
 
 namespace
 {
@@ -27,6 +29,12 @@ typedef Bool PhysicsCapsuleCastCall(Vector3* point1, Vector3* point2, float radi
                              float maxDistance, int32_t layerMask, QueryTriggerInteraction q);
 typedef void PhysicsIgnoreCall(Collider* collider1, Collider* collider2, Bool ignore);
 typedef void SphereRadiusCall(SphereCollider* self, float value);
+typedef Rigidbody* JointBodyCall(Joint* self);
+typedef void JointSetBodyCall(Joint* self, Rigidbody* body);
+typedef void JointVectorCall(Joint* self, Vector3* value);
+typedef void JointBoolCall(Joint* self, Bool value);
+typedef void HingeLimitsCall(HingeJoint* self, JointLimits* value);
+typedef void HingeBoolCall(HingeJoint* self, Bool value);
 }  // namespace
 
 // --- RaycastHit ---
@@ -76,6 +84,72 @@ Bool Plane::Raycast(Ray ray, float& enter) const
 void SphereCollider::set_radius(float value)
 {
     quarnapi::InternalCall<"QuarnEngine.SphereCollider::set_radius(System.Single)", SphereRadiusCall>()(this, value);
+}
+
+// --- Joints ---
+
+void Joint::set_axis(const Vector3& value)
+{
+    quarnapi::SetThroughCopy(this, &Joint::INTERNAL_set_axis, value);
+}
+
+Vector3 Joint::get_connectedAnchor()
+{
+    return quarnapi::GetThroughAddress(this, &Joint::INTERNAL_get_connectedAnchor);
+}
+
+void Joint::set_connectedAnchor(const Vector3& value)
+{
+    quarnapi::SetThroughCopy(this, &Joint::INTERNAL_set_connectedAnchor, value);
+}
+
+Rigidbody* Joint::get_connectedBody()
+{
+    return quarnapi::InternalCall<"QuarnEngine.Joint::get_connectedBody()", JointBodyCall>()(this);
+}
+
+void Joint::set_connectedBody(Rigidbody* value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Joint::set_connectedBody(QuarnEngine.Rigidbody)", JointSetBodyCall>()(this,
+                                                                                                            value);
+}
+
+void Joint::INTERNAL_set_axis(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Joint::INTERNAL_set_axis(QuarnEngine.Vector3&)", JointVectorCall>()(this, &value);
+}
+
+void Joint::INTERNAL_get_connectedAnchor(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Joint::INTERNAL_get_connectedAnchor(QuarnEngine.Vector3&)", JointVectorCall>()(
+        this, &value);
+}
+
+void Joint::INTERNAL_set_connectedAnchor(Vector3& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Joint::INTERNAL_set_connectedAnchor(QuarnEngine.Vector3&)", JointVectorCall>()(
+        this, &value);
+}
+
+void Joint::set_enableCollision(Bool value)
+{
+    quarnapi::InternalCall<"QuarnEngine.Joint::set_enableCollision(System.Boolean)", JointBoolCall>()(this, value);
+}
+
+void HingeJoint::set_limits(const JointLimits& value)
+{
+    quarnapi::SetThroughCopy(this, &HingeJoint::INTERNAL_set_limits, value);
+}
+
+void HingeJoint::INTERNAL_set_limits(JointLimits& value)
+{
+    quarnapi::InternalCall<"QuarnEngine.HingeJoint::INTERNAL_set_limits(QuarnEngine.JointLimits&)", HingeLimitsCall>()(
+        this, &value);
+}
+
+void HingeJoint::set_useLimits(Bool value)
+{
+    quarnapi::InternalCall<"QuarnEngine.HingeJoint::set_useLimits(System.Boolean)", HingeBoolCall>()(this, value);
 }
 
 // --- Physics ---
@@ -216,6 +290,43 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::SphereCollider)
     QUARN_INTERNAL_CALL_METHOD("set_radius", &C::set_radius, kPhysicsAccessor);
 }
 
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::JointLimits)
+{
+    typedef JointLimits L;
+    const char* const obsolete = "minBounce and maxBounce are replaced by a single JointLimits.bounciness for both limit ends.";
+    builder.Name("QuarnEngine", "JointLimits").Attributes(kPhysicsValueType);
+    builder.Field("m_Min", &L::m_Min).Field("m_Max", &L::m_Max).Field("m_Bounciness", &L::m_Bounciness);
+    builder.Field("m_BounceMinVelocity", &L::m_BounceMinVelocity).Field("m_ContactDistance", &L::m_ContactDistance);
+    builder.Field("minBounce", &L::minBounce).Attribute<System::ObsoleteAttribute>(obsolete);
+    builder.Field("maxBounce", &L::maxBounce).Attribute<System::ObsoleteAttribute>(obsolete);
+    builder.Method("get_min", &L::get_min, kPhysicsAccessor).Method("set_min", &L::set_min, kPhysicsAccessor);
+    builder.Method("get_max", &L::get_max, kPhysicsAccessor).Method("set_max", &L::set_max, kPhysicsAccessor);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Joint)
+{
+    typedef QuarnEngine::Joint J;
+    builder.Name("QuarnEngine", "Joint").Base<Component>().Attributes(kTypeAttrPublic);
+    builder.Method("set_axis", &J::set_axis, kPhysicsAccessor);
+    builder.Method("get_connectedAnchor", &J::get_connectedAnchor, kPhysicsAccessor);
+    builder.Method("set_connectedAnchor", &J::set_connectedAnchor, kPhysicsAccessor);
+    QUARN_INTERNAL_CALL_METHOD("get_connectedBody", &J::get_connectedBody, kPhysicsAccessor);
+    QUARN_INTERNAL_CALL_METHOD("set_connectedBody", &J::set_connectedBody, kPhysicsAccessor);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_axis", &J::INTERNAL_set_axis, kPhysicsPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_get_connectedAnchor", &J::INTERNAL_get_connectedAnchor, kPhysicsPrivate);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_connectedAnchor", &J::INTERNAL_set_connectedAnchor, kPhysicsPrivate);
+    QUARN_INTERNAL_CALL_METHOD("set_enableCollision", &J::set_enableCollision, kPhysicsAccessor);
+}
+
+QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HingeJoint)
+{
+    typedef QuarnEngine::HingeJoint H;
+    builder.Name("QuarnEngine", "HingeJoint").Base<QuarnEngine::Joint>().Attributes(kTypeAttrPublic | kTypeAttrSealed);
+    builder.Method("set_limits", &H::set_limits, kPhysicsAccessor);
+    QUARN_INTERNAL_CALL_METHOD("INTERNAL_set_limits", &H::INTERNAL_set_limits, kPhysicsPrivate);
+    QUARN_INTERNAL_CALL_METHOD("set_useLimits", &H::set_useLimits, kPhysicsAccessor);
+}
+
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::Physics)
 {
     typedef Physics P;
@@ -265,6 +376,9 @@ void AddPhysicsClasses(mr::AssemblyBuilder& assembly)
     assembly.Add<RaycastHit>();
     assembly.Add<Plane>();
     assembly.Add<QuarnEngine::SphereCollider>();
+    assembly.Add<JointLimits>();
+    assembly.Add<QuarnEngine::Joint>();
+    assembly.Add<QuarnEngine::HingeJoint>();
     assembly.Add<Physics>();
 }
 }

@@ -1,6 +1,6 @@
 // QuarnEngine.Physics (the 3D scene's ray, ray-all and sphere-cast queries
 // and collision ignoring), the record its queries give (RaycastHit), the
-// sphere collider's radius, and the Plane value type touch and UI code use
+// sphere collider's radius, the hinge joint's calls with JointLimits, and the Plane value type touch and UI code use
 // to turn a screen ray into a world point. Thin wrappers of internal calls.
 //
 //   Raycast (origin, direction, out hit, maxDistance, layerMask)      q = 0
@@ -74,6 +74,48 @@ struct SphereCollider : Collider
     void set_radius(float value);
 };
 
+// 28 bytes: five values the engine takes, then the two obsolete bounce
+// values it ignores.
+struct JointLimits
+{
+    float m_Min;
+    float m_Max;
+    float m_Bounciness;
+    float m_BounceMinVelocity;
+    float m_ContactDistance;
+    float minBounce;
+    float maxBounce;
+
+    float get_min() const { return m_Min; }
+    void set_min(float value) { m_Min = value; }
+    float get_max() const { return m_Max; }
+    void set_max(float value) { m_Max = value; }
+};
+
+struct Joint : Component
+{
+    void set_axis(const Vector3& value);
+    Vector3 get_connectedAnchor();
+    void set_connectedAnchor(const Vector3& value);
+
+    // Internal calls.
+    Rigidbody* get_connectedBody();
+    void set_connectedBody(Rigidbody* value);
+    void INTERNAL_set_axis(Vector3& value);
+    void INTERNAL_get_connectedAnchor(Vector3& value);
+    void INTERNAL_set_connectedAnchor(Vector3& value);
+    void set_enableCollision(Bool value);
+};
+
+struct HingeJoint : Joint
+{
+    void set_limits(const JointLimits& value);
+
+    // Internal calls.
+    void INTERNAL_set_limits(JointLimits& value);
+    void set_useLimits(Bool value);
+};
+
 struct Physics : ManagedObject
 {
     static Bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, int32_t layerMask);
@@ -117,6 +159,9 @@ struct Physics : ManagedObject
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::RaycastHit);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Plane);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::SphereCollider);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::JointLimits);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Joint);
+QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::HingeJoint);
 QUARN_DECLARE_MANAGED_TYPE(QuarnEngine::Physics);
 
 namespace mr

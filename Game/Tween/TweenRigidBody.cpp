@@ -1,13 +1,48 @@
 #include "Game/Tween/TweenRigidBody.h"
 
+#include "ScriptingAPI/ManagedCollision.h"
+#include "ScriptingAPI/ManagedGameObject.h"
+
+namespace qe = QuarnEngine;
+
 namespace
 {
-const TweenRigidBodyHook* s_TweenRigidBodyHook = nullptr;
+// The game object's live 3D rigid body, or null.
+qe::Rigidbody* BodyOf(qe::GameObject* object)
+{
+    if (qe::Object::op_Equality(object, nullptr).IsTrue())
+        return nullptr;
+    qe::Rigidbody* body = object->GetComponent<qe::Rigidbody>();
+    return qe::Object::op_Inequality(body, nullptr).IsTrue() ? body : nullptr;
 }
+
+bool HasPhysicsBody(qe::GameObject* object)
+{
+    return BodyOf(object) != nullptr;
+}
+
+void MovePhysicsBody(qe::GameObject* object, const qe::Vector3& position)
+{
+    if (qe::Rigidbody* body = BodyOf(object))
+        body->MovePosition(position);
+}
+
+void TurnPhysicsBody(qe::GameObject* object, const qe::Quaternion& rotation)
+{
+    if (qe::Rigidbody* body = BodyOf(object))
+        body->MoveRotation(rotation);
+}
+
+// The 3D physics bodies through the scripts' Rigidbody.MovePosition and
+// MoveRotation.
+const TweenRigidBodyHook kPhysicsBodies = {&HasPhysicsBody, &MovePhysicsBody, &TurnPhysicsBody};
+
+const TweenRigidBodyHook* s_TweenRigidBodyHook = &kPhysicsBodies;
+}  // namespace
 
 void SetTweenRigidBodyHook(const TweenRigidBodyHook* hook)
 {
-    s_TweenRigidBodyHook = hook;
+    s_TweenRigidBodyHook = hook != nullptr ? hook : &kPhysicsBodies;
 }
 
 const TweenRigidBodyHook* GetTweenRigidBodyHook()

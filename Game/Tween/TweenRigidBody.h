@@ -1,7 +1,8 @@
 // The tween engine's reach to a game object's 3D rigid body: whether the
 // object has one, and the moves that take it to a position or rotation in
-// the next physics step. The 3D physics layer installs its table; with none
-// installed no object has a rigid body and the moves do nothing.
+// the next physics step. The table in place from the start reaches the
+// scripts' Rigidbody (its MovePosition and MoveRotation); tests install
+// tables of their own.
 #pragma once
 
 #include "ScriptingAPI/CoreClasses.h"
@@ -13,7 +14,7 @@ struct TweenRigidBodyHook
     void (*moveRotation)(QuarnEngine::GameObject* object, const QuarnEngine::Quaternion& rotation);
 };
 
-// Null restores "none".
+// Null restores the table over the scripts' Rigidbody.
 void SetTweenRigidBodyHook(const TweenRigidBodyHook* hook);
 const TweenRigidBodyHook* GetTweenRigidBodyHook();
 bool TweenHasRigidBody(QuarnEngine::GameObject* object);

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -53,6 +54,7 @@ struct StepState
     std::vector<DeferredPhysicsMessage*> deferred;
     std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionRecord*> collisions;
+    std::vector<InstanceID> brokenJoints;
     TriggerPairMap stayPairs;
     TriggerPairMap plainPairs;
     std::vector<ShapePairKey> stayErase;
@@ -202,6 +204,39 @@ void DispatchEvents()
     }
     for (CollisionRecord* record : records)
         delete record;
+
+    // Broken joints: their force first, then the message and the joint's end.
+    std::vector<InstanceID> broken;
+    broken.swap(state.brokenJoints);
+    for (InstanceID id : broken)
+    {
+        Quarn::Joint* joint = dynamic_cast<Quarn::Joint*>(Object::IDToPointer(id));
+        if (joint != nullptr && joint->IsActive())
+        {
+            Vector3f linear, angular;
+            joint->GetConstraintForce(linear, angular);
+            joint->SetBreakMagnitude(Magnitude(linear));
+        }
+    }
+    for (InstanceID id : broken)
+    {
+        Quarn::Joint* joint = dynamic_cast<Quarn::Joint*>(Object::IDToPointer(id));
+        if (joint == nullptr)
+            continue;
+        if (joint->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(joint->GetBreakMagnitude());
+            joint->SendMessage(kOnJointBreak, data);
+        }
+        joint = dynamic_cast<Quarn::Joint*>(Object::IDToPointer(id));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetImmediateDestroyBlocked(false);
+            DestroyObjectWithChecks(joint);
+            SetImmediateDestroyBlocked(true);
+        }
+    }
 
     SetImmediateDestroyBlocked(wasBlocked);
 }
@@ -402,6 +437,7 @@ void PhysicsManager::ClearStepRecords()
     for (CollisionRecord* record : state.collisions)
         delete record;
     state.collisions.clear();
+    state.brokenJoints.clear();
     state.stayPairs.clear();
     state.plainPairs.clear();
     state.stayErase.clear();
@@ -545,7 +581,17 @@ bool PhysicsManager::IsPairIgnoredByFilterData(const PxFilterData& a, const PxFi
 // ---------------------------------------------------------------------------
 // The kit's reports, inside the blocking fetch
 
-void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32) {}
+void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 count)
+{
+    StepState& state = State();
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxJoint* kitJoint = static_cast<const PxJoint*>(constraints[i].externalReference);
+        const Quarn::Joint* joint = kitJoint != nullptr ? static_cast<const Quarn::Joint*>(kitJoint->userData) : nullptr;
+        if (joint != nullptr && Object::IDToPointer(joint->GetInstanceID()) == joint)
+            state.brokenJoints.push_back(joint->GetInstanceID());
+    }
+}
 void PhysicsManager::onWake(PxActor**, PxU32) {}
 void PhysicsManager::onSleep(PxActor**, PxU32) {}
 

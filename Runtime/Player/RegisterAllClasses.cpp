@@ -67,6 +67,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -129,9 +130,9 @@ void RegisterAllClasses()
     RegisterClassCallbacks(CLASS_Rigidbody, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PhysicsManager, &PhysicsManager::RegisterClass, &InitializePhysicsModule, nullptr, &CleanupPhysicsModule);
     RegisterClassCallbacks(CLASS_Collider, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_Joint, &RegisterClassFromTable<CLASS_Joint>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_Joint, &Quarn::Joint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_CircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(CLASS_HingeJoint, &RegisterClassFromTable<CLASS_HingeJoint>, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CLASS_HingeJoint, &Quarn::HingeJoint::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_PolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(CLASS_BoxCollider, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);

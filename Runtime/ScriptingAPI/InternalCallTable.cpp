@@ -531,15 +531,15 @@ const InternalCallEntry* BuildTable(size_t& count)
         {"QuarnEngine.Rigidbody::INTERNAL_CALL_MovePosition", Native(&RigidbodyMovePosition)},
         {"QuarnEngine.Rigidbody::INTERNAL_CALL_MoveRotation", Native(&RigidbodyMoveRotation)},
         // QuarnEngine.Joint
-        {"QuarnEngine.Joint::get_connectedBody", kNotBuiltYet},
-        {"QuarnEngine.Joint::set_connectedBody", kNotBuiltYet},
-        {"QuarnEngine.Joint::INTERNAL_set_axis", kNotBuiltYet},
-        {"QuarnEngine.Joint::INTERNAL_get_connectedAnchor", kNotBuiltYet},
-        {"QuarnEngine.Joint::INTERNAL_set_connectedAnchor", kNotBuiltYet},
-        {"QuarnEngine.Joint::set_enableCollision", kNotBuiltYet},
+        {"QuarnEngine.Joint::get_connectedBody", Native(&JointGetConnectedBody)},
+        {"QuarnEngine.Joint::set_connectedBody", Native(&JointSetConnectedBody)},
+        {"QuarnEngine.Joint::INTERNAL_set_axis", Native(&JointSetAxis)},
+        {"QuarnEngine.Joint::INTERNAL_get_connectedAnchor", Native(&JointGetConnectedAnchor)},
+        {"QuarnEngine.Joint::INTERNAL_set_connectedAnchor", Native(&JointSetConnectedAnchor)},
+        {"QuarnEngine.Joint::set_enableCollision", Native(&JointSetEnableCollision)},
         // QuarnEngine.HingeJoint
-        {"QuarnEngine.HingeJoint::INTERNAL_set_limits", kNotBuiltYet},
-        {"QuarnEngine.HingeJoint::set_useLimits", kNotBuiltYet},
+        {"QuarnEngine.HingeJoint::INTERNAL_set_limits", Native(&HingeJointSetLimits)},
+        {"QuarnEngine.HingeJoint::set_useLimits", Native(&HingeJointSetUseLimits)},
         // QuarnEngine.Collider
         {"QuarnEngine.Collider::get_attachedRigidbody", Native(&ColliderGetAttachedRigidbody)},
         {"QuarnEngine.Collider::get_isTrigger", Native(&ColliderGetIsTrigger)},

@@ -9,6 +9,7 @@
 #include "Runtime/Core/GameObjects/GameObject.h"
 #include "Runtime/Core/Geometry/AABB.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -216,6 +217,55 @@ void BoxColliderSetSize(ManagedObject* self, const Vector3f* value)
 void SphereColliderSetRadius(ManagedObject* self, float radius)
 {
     RequireAttached<SphereCollider>(self).SetRadius(radius);
+}
+
+// --- Joints ---
+
+ManagedObject* JointGetConnectedBody(ManagedObject* self)
+{
+    return ObjectResult(RequireAttached<Quarn::Joint>(self).GetConnectedBody().Dereference());
+}
+
+void JointSetConnectedBody(ManagedObject* self, ManagedObject* body)
+{
+    Rigidbody* native = OptionalNativeObject<Rigidbody>(body);
+    RequireAttached<Quarn::Joint>(self).SetConnectedBody(PPtr<Rigidbody>(native));
+}
+
+void JointSetAxis(ManagedObject* self, const Vector3f* value)
+{
+    RequireAttached<Quarn::Joint>(self).SetAxis(*value);
+}
+
+void JointGetConnectedAnchor(ManagedObject* self, Vector3f* out)
+{
+    *out = RequireAttached<Quarn::Joint>(self).GetConnectedAnchor();
+}
+
+void JointSetConnectedAnchor(ManagedObject* self, const Vector3f* value)
+{
+    RequireAttached<Quarn::Joint>(self).SetConnectedAnchor(*value);
+}
+
+void JointSetEnableCollision(ManagedObject* self, Bool value)
+{
+    RequireAttached<Quarn::Joint>(self).SetEnableCollision(BoolArgument(value));
+}
+
+void HingeJointSetLimits(ManagedObject* self, const ScriptJointLimits* value)
+{
+    Quarn::JointLimits limits;
+    limits.min = value->min;
+    limits.max = value->max;
+    limits.bounciness = value->bounciness;
+    limits.bounceMinVelocity = value->bounceMinVelocity;
+    limits.contactDistance = value->contactDistance;
+    RequireAttached<Quarn::HingeJoint>(self).SetLimits(limits);
+}
+
+void HingeJointSetUseLimits(ManagedObject* self, Bool value)
+{
+    RequireAttached<Quarn::HingeJoint>(self).SetUseLimits(BoolArgument(value));
 }
 
 // --- Collision records ---

@@ -68,6 +68,20 @@ void BoxColliderGetSize(ManagedObject* self, Vector3f* out);
 void BoxColliderSetSize(ManagedObject* self, const Vector3f* value);
 void SphereColliderSetRadius(ManagedObject* self, float radius);
 
+// The managed JointLimits: five values taken, the two obsolete bounces not.
+struct ScriptJointLimits
+{
+    float min, max, bounciness, bounceMinVelocity, contactDistance, minBounce, maxBounce;
+};
+ManagedObject* JointGetConnectedBody(ManagedObject* self);
+void JointSetConnectedBody(ManagedObject* self, ManagedObject* body);
+void JointSetAxis(ManagedObject* self, const Vector3f* value);
+void JointGetConnectedAnchor(ManagedObject* self, Vector3f* out);
+void JointSetConnectedAnchor(ManagedObject* self, const Vector3f* value);
+void JointSetEnableCollision(ManagedObject* self, Bool value);
+void HingeJointSetLimits(ManagedObject* self, const ScriptJointLimits* value);
+void HingeJointSetUseLimits(ManagedObject* self, Bool value);
+
 // The script Collision of a 3D collision message's record (parameter type
 // 100004): the receiving side's view of it.
 ManagedObject* ScriptCollisionOfRecord(void* record);

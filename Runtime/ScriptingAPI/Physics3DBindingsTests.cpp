@@ -17,6 +17,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Testing/LogCapture.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -46,6 +47,8 @@ protected:
         Collider::RegisterClass();
         BoxCollider::RegisterClass();
         SphereCollider::RegisterClass();
+        Quarn::Joint::RegisterClass();
+        Quarn::HingeJoint::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
         InitializePhysicsModule();
         m_PreviousManager = GetManagerContext().GetManager(ManagerContext::kPhysicsManager);
@@ -238,6 +241,43 @@ TEST_F(ScriptingAPI_Physics3D, EachParticipantsCollisionRecordIsSeenFromItsSide)
         EXPECT_EQ(point.m_ThisColliderInstanceID, (flipped ? record.colliders[1] : record.colliders[0])->GetInstanceID());
         EXPECT_EQ(point.get_separation(), -0.01f);
     }
+}
+
+TEST_F(ScriptingAPI_Physics3D, HingeLimitsAndConnectionsThroughTheJointCalls)
+{
+    Transform* node = MakeNode("door");
+    qe::Rigidbody* own = Add<Rigidbody, qe::Rigidbody>(*node);
+    Add<BoxCollider, qe::BoxCollider>(*node);
+    qe::HingeJoint* hinge = Add<Quarn::HingeJoint, qe::HingeJoint>(*node);
+    Quarn::HingeJoint& native = *static_cast<Quarn::HingeJoint*>(static_cast<Object*>(ManagedObjectGetNative(hinge)));
+
+    qe::JointLimits limits{30.0f, -30.0f, -0.5f, 0.2f, 0.0f, 0.3f, 0.9f};
+    hinge->set_limits(limits);
+    hinge->set_useLimits(Bool::From(true));
+    EXPECT_EQ(native.GetLimits().min, -30.0f) << "swapped";
+    EXPECT_EQ(native.GetLimits().max, 30.0f);
+    EXPECT_EQ(native.GetLimits().bounciness, 0.0f) << "negative bounciness is 0; the obsolete bounces are not taken";
+    EXPECT_TRUE(native.GetUseLimits());
+
+    hinge->set_axis(V(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(native.GetAxis(), Vector3f(0.0f, 1.0f, 0.0f));
+    node->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    hinge->set_connectedAnchor(V(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(hinge->get_connectedAnchor().z, 5.0f)
+        << "configured automatically without a connected body: the anchor's world position";
+    hinge->set_enableCollision(Bool::From(true));
+    EXPECT_TRUE(native.GetEnableCollision());
+
+    qe::Rigidbody* other = Add<Rigidbody, qe::Rigidbody>(*MakeNode("frame"));
+    hinge->set_connectedBody(other);
+    EXPECT_EQ(hinge->get_connectedBody(), other);
+    LogCapture log;
+    hinge->set_connectedBody(own);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "It is illegal for a joint to connect a rigid body to itself.");
+    EXPECT_EQ(hinge->get_connectedBody(), other) << "the old body kept";
+    hinge->set_connectedBody(nullptr);
+    EXPECT_EQ(hinge->get_connectedBody(), nullptr);
 }
 
 TEST(ScriptingAPI_Plane, NormalDistanceAndRays)

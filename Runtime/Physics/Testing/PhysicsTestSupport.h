@@ -24,6 +24,7 @@
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -43,6 +44,8 @@ struct RecordedMessage
     Object* object = nullptr;
     // Collision messages: a copy of the record as the receiver saw it.
     CollisionRecord collision;
+    // Joint breaks: the force.
+    float value = 0.0f;
 };
 
 inline std::vector<RecordedMessage>& RecordedMessages()
@@ -69,6 +72,8 @@ public:
         record.receiver = gameObject != nullptr ? gameObject->GetName() : "";
         if (data.type == kMessageParameterCollision)
             record.collision = *static_cast<const CollisionRecord*>(data.GetPointer());
+        else if (data.type == kMessageParameterFloat)
+            record.value = data.GetFloat();
         else
             record.object = data.GetObject();
         RecordedMessages().push_back(record);
@@ -81,6 +86,7 @@ public:
             handler.AddMessageHandler(kRecorderClassID, *message, &Handle, kMessageParameterCollision);
         for (MessageIdentifier* message : {&kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit})
             handler.AddMessageHandler(kRecorderClassID, *message, &Handle, CLASS_Collider);
+        handler.AddMessageHandler(kRecorderClassID, kOnJointBreak, &Handle, kMessageParameterFloat);
     }
 
     uint32_t interest = kInterestCollisionEnterExit;
@@ -111,6 +117,8 @@ protected:
         Collider::RegisterClass();
         BoxCollider::RegisterClass();
         SphereCollider::RegisterClass();
+        Quarn::Joint::RegisterClass();
+        Quarn::HingeJoint::RegisterClass();
         MessageRecorder::RegisterClass();
         ClassRegistry::BuildDerivedRanges();
 
