@@ -1443,7 +1443,8 @@ PY
       4,4=64,64,64 123,123=64,64,64 >>"$OUT" 2>&1 || fail "frame56.png does not show the hero in the middle"
     # Level 101's UI overlay before the taps (frame 70): the button's purple
     # at its centre with its sprite's grey border darkening its edge, the
-    # white label "Quarn" right of it, and the green image under the mask
+    # white label "Quarn" right of it (both stored with no size: the row's
+    # horizontal layout group sizes and places them), and the green image under the mask
     # inside the mask's square only, the level's grey just outside it within
     # the image's own rectangle. After the taps (frame 110) the button shows
     # its pressed yellow.

@@ -160,6 +160,8 @@
 #include "UI/Graphics/MeshEffects.h"
 #include "UI/Graphics/UIAssembly.h"
 #include "UI/Layout/CanvasScaler.h"
+#include "UI/Layout/LayoutElement.h"
+#include "UI/Layout/LayoutGroups.h"
 #include "UI/Graphics/Mask.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Text/Text.h"
@@ -2808,7 +2810,9 @@ bool AddSampleOverlay(SceneBuilder& scene)
 // - "SampleMask" (16 x 16, its centre at (112, 16)): a Mask whose white Image
 //   is hidden, over "SampleMaskedImage", a green (0.1, 0.8, 0.3) Image twice
 //   its size on the same centre: only the mask's square shows it.
-// The row's children are placed by hand (no layout group yet).
+// The row is a horizontal layout group (spacing 2, no force expand) and its
+// two children carry layout elements with their preferred sizes; they are
+// stored with no size at all, so only the group's layout shows them.
 const QuarnEngine::Color kSampleButtonColour(0.6f, 0.2f, 0.8f, 1.0f);
 const QuarnEngine::Color kSampleButtonPressedColour(1.0f, 0.9f, 0.2f, 1.0f);
 const QuarnEngine::Color kSampleMaskedColour(0.1f, 0.8f, 0.3f, 1.0f);
@@ -2902,9 +2906,13 @@ bool AddSampleHud(SceneBuilder& scene)
     MonoBehaviour* raycaster = AddHudScript(scene, hud, "GraphicRaycaster", "QuarnEngine.UI", ui);
     MonoBehaviour* system = AddHudScript(scene, events, "EventSystem", "QuarnEngine.UI", ui);
     MonoBehaviour* module = AddHudScript(scene, events, "StandaloneInputModule", "QuarnEngine.UI", ui);
+    auto* rowGroup = HudInstance<QuarnEngine::UI::HorizontalLayoutGroup>(
+        AddHudScript(scene, row, "HorizontalLayoutGroup", "QuarnEngine.UI", ui));
     auto* buttonImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, button, "Image", "QuarnEngine.UI", ui));
+    auto* buttonSize = HudInstance<QuarnEngine::UI::LayoutElement>(AddHudScript(scene, button, "LayoutElement", "QuarnEngine.UI", ui));
     auto* buttonScript = HudInstance<SampleUiButton>(AddHudScript(scene, button, kSampleUiButtonClassName, "", kSampleGameAssemblyFileName));
     auto* text = HudInstance<QuarnEngine::UI::Text>(AddHudScript(scene, label, "Text", "QuarnEngine.UI", ui));
+    auto* labelSize = HudInstance<QuarnEngine::UI::LayoutElement>(AddHudScript(scene, label, "LayoutElement", "QuarnEngine.UI", ui));
     auto* maskImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, mask, "Image", "QuarnEngine.UI", ui));
     auto* maskScript = HudInstance<QuarnEngine::UI::Mask>(AddHudScript(scene, mask, "Mask", "QuarnEngine.UI", ui));
     auto* maskedImage = HudInstance<QuarnEngine::UI::Image>(AddHudScript(scene, masked, "Image", "QuarnEngine.UI", ui));
@@ -2912,7 +2920,8 @@ bool AddSampleHud(SceneBuilder& scene)
     auto* managedFont = static_cast<QuarnEngine::Font*>(GetOrCreateManagedWrapper(font));
     if (scaler == nullptr || raycaster == nullptr || system == nullptr || module == nullptr || buttonImage == nullptr ||
         buttonScript == nullptr || text == nullptr || maskImage == nullptr || maskScript == nullptr ||
-        maskedImage == nullptr || managedSprite == nullptr || managedFont == nullptr)
+        maskedImage == nullptr || managedSprite == nullptr || managedFont == nullptr || rowGroup == nullptr ||
+        buttonSize == nullptr || labelSize == nullptr)
     {
         std::fprintf(stderr, "SampleData: the level run's UI overlay has no managed instances\n");
         return false;
@@ -2936,11 +2945,18 @@ bool AddSampleHud(SceneBuilder& scene)
     text->baseColour = QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
     text->text = mr::StringFromUtf8("Quarn");
     maskScript->showMaskGraphic = ::Bool::From(false);
+    rowGroup->spacing = 2.0f;
+    rowGroup->childForceExpandWidth = ::Bool::From(false);
+    rowGroup->childForceExpandHeight = ::Bool::From(false);
+    buttonSize->preferredWidth = 24.0f;
+    buttonSize->preferredHeight = 24.0f;
+    labelSize->preferredWidth = 60.0f;
+    labelSize->preferredHeight = 24.0f;
     maskedImage->baseColour = kSampleMaskedColour;
 
     PlaceHudRect(*row.object, *hud.object, Vector2f(0.0f, 0.0f), Vector2f(86.0f, 24.0f), Vector2f(4.0f, 4.0f));
-    PlaceHudRect(*button.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(24.0f, 24.0f), Vector2f(0.0f, 0.0f));
-    PlaceHudRect(*label.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(60.0f, 24.0f), Vector2f(26.0f, 0.0f));
+    PlaceHudRect(*button.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
+    PlaceHudRect(*label.object, *row.object, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f));
     PlaceHudRect(*mask.object, *hud.object, Vector2f(0.5f, 0.5f), Vector2f(16.0f, 16.0f), Vector2f(112.0f, 16.0f));
     PlaceHudRect(*masked.object, *mask.object, Vector2f(0.5f, 0.5f), Vector2f(32.0f, 32.0f), Vector2f(8.0f, 8.0f));
 
