@@ -31,6 +31,7 @@
 #include "Runtime/Core/Transform/RectTransform.h"
 #include "Runtime/Core/Scripting/ScriptingBridge.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Core/Transform/AnimationBindingInterface.h"
 #include "Runtime/Core/Transform/TransformSceneInterface.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
@@ -304,6 +305,8 @@ const PlayerInterface kInterfaces[] = {
     INSTALLED("SetShellTouchReceiver", "Classes/PlayerProgram.cpp", GetShellTouchReceiver() != nullptr),
     INSTALLED("SetShellWWWEngineCallbacks", "Runtime/Network/WebRequest/TransportiPhone.cpp (Runtime/Player/EngineEntryPoints.cpp)",
               GetShellWWWEngineCallbacks() != nullptr),
+    INSTALLED("SetWebRequestRedirectResolver", "Runtime/ScriptingAPI/WebRequestBindings.cpp (Runtime/Player/EngineEntryPoints.cpp)",
+              GetWebRequestRedirectResolver() != nullptr),
     LEFT_TO_HOST("SetWebTransportShell",
                  "tests stand in for the shell's URL transport; without one web exchanges use the shell's own"),
     INSTALLED("SetSkinningPoseCallback", "Runtime/Animation/Animator/AnimatorModule.cpp",
@@ -381,7 +384,8 @@ const PlayerInterface kInterfaces[] = {
 
     // --- The player loop's module slots ---
     NOT_BUILT("PlayerLoopHookTable::kHookCloudWebServicesCleanup", kCloud, HookSet(kHookCloudWebServicesCleanup)),
-    NOT_BUILT("PlayerLoopHookTable::kHookWebRequestCleanup", kWebRequests, HookSet(kHookWebRequestCleanup)),
+    INSTALLED("PlayerLoopHookTable::kHookWebRequestCleanup", "Runtime/Network/WebRequest/QuarnWebRequest.cpp (Runtime/Player/EngineEntryPoints.cpp)",
+              HookSet(kHookWebRequestCleanup)),
     INSTALLED("PlayerLoopHookTable::kHookCanvasFirstPass", "Runtime/UI/CanvasManager.cpp", HookSet(kHookCanvasFirstPass)),
     INSTALLED("PlayerLoopHookTable::kHookPhysicsTimeScaleZero", "Runtime/Physics/PhysicsManager.cpp", HookSet(kHookPhysicsTimeScaleZero)),
     INSTALLED("PlayerLoopHookTable::kHookDirectorPrepareFrame", "Runtime/Animation/Director/DirectorScheduler.cpp",

@@ -1,3 +1,4 @@
+#include "ScriptingAPI/ManagedWWW.h"
 #include "ScriptingAPI/CoreClasses.h"
 
 #include "Kits/ManagedRuntime/CoreEventArgs.h"
@@ -388,7 +389,7 @@ QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::CullingGroup)
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::WWW)
 {
     builder.Name("QuarnEngine", "WWW").Attributes(kSealedClass);
-    builder.Field("m_Ptr", &WWW::m_Ptr);
+    quarnapi::DescribeWWW(builder);
 }
 QUARN_DEFINE_MANAGED_TYPE(QuarnEngine::HostData)
 {

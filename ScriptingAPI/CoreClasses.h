@@ -741,6 +741,7 @@ struct Display : ManagedObject
     static void GetRenderingExtImpl(void* display, int32_t& width, int32_t& height);
     static int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t& ry);
 };
+// Members in ManagedWWW.h.
 struct WWW : ManagedObject
 {
     void* m_Ptr;

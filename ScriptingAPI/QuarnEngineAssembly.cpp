@@ -46,6 +46,8 @@
 #include "ScriptingAPI/ScriptLogger.h"
 #include "ScriptingAPI/ManagedRectTransform.h"
 #include "ScriptingAPI/TouchScreenKeyboard.h"
+#include "ScriptingAPI/ManagedWWW.h"
+#include "ScriptingAPI/ManagedWebRequest.h"
 
 namespace quarnapi
 {
@@ -66,6 +68,8 @@ void RegisterQuarnEngineClasses(mr::AssemblyBuilder& assembly)
     AddScriptDebugClasses(assembly);
     AddInputClasses(assembly);
     AddTouchScreenKeyboardClasses(assembly);
+    AddWWWClasses(assembly);
+    AddWebRequestClasses(assembly);
     AddApplicationClasses(assembly);
     AddScreenClasses(assembly);
     AddPhysics2DClasses(assembly);

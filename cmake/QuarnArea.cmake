@@ -98,6 +98,9 @@ set(QUARN_UNITY_SKIP
   Runtime/Files/AssetBundles/BundleDownloadTests.cpp
   Runtime/Network/WebRequest/DownloadHandlerTests.cpp
   Runtime/Network/WebRequest/WebTransportTests.cpp
+  Runtime/Network/WebRequest/WWWTests.cpp
+  Runtime/Network/WebRequest/QuarnWebRequestTests.cpp
+  Runtime/ScriptingAPI/WebTestServerTests.cpp
   Runtime/GfxDevice/opengles/RenderTextureGLESContextTests.cpp
   Runtime/GfxDevice/opengles/ProgramConstantsGLESContextTests.cpp
   Runtime/Serialize/Loading/BuiltinResourceManagerTests.cpp

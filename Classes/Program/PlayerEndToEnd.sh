@@ -202,6 +202,10 @@ startup_lines() {
   # The shell's URL transport serves the bundle's own Info.plist through a
   # file URL on its file queue.
   count "SampleScript: the bundle's Info.plist came through the URL transport: status 200, 636 bytes" 1
+  # The same file through a QuarnEngine.WWW that a coroutine waits for.
+  count "SampleScript: the bundle's Info.plist came through QuarnEngine.WWW: isDone True, error none, bytes.Length 636" 1
+  # And through a QuarnWebRequest on the web workers, its operation yielded on.
+  count "SampleScript: the bundle's Info.plist came through QuarnWebRequest: isError False, responseCode 200, downloadedBytes 636" 1
   # The game's tween engine: a value tween on the script's object.
   count "SampleScript: a value tween from 0 to 1 started, 1 running" 1
   # The other tween kinds on an object of their own.

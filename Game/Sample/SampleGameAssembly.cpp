@@ -169,6 +169,8 @@ void RegisterSampleGame(mr::AssemblyBuilder& assembly)
     assembly.Add<SampleScript>();
     assembly.Add<SampleStartup>();
     AddSampleAssetClasses(assembly);
+    AddSampleFetchClasses(assembly);
+    AddSampleWebRequestClasses(assembly);
     AddSampleMouseClasses(assembly);
     AddSampleMapClasses(assembly);
     AddSampleTapClasses(assembly);
@@ -512,6 +514,8 @@ QUARN_DEFINE_MANAGED_TYPE(SampleScript)
     builder.Method("OnApplicationPause", &SampleScript::OnApplicationPause);
     builder.Method("OnApplicationFocus", &SampleScript::OnApplicationFocus).Method("Greet", &SampleScript::Greet);
     builder.Method("Countdown", &SampleScript::Countdown);
+    builder.Method("DownloadBundleInfo", &SampleScript::DownloadBundleInfo);
+    builder.Method("RequestBundleInfo", &SampleScript::RequestBundleInfo);
     builder.Method("OnCollisionEnter2D", &SampleScript::OnCollisionEnter2D);
     builder.Method("OnParticleCollision", &SampleScript::OnParticleCollision);
     builder.Method("OnSampleTweenValue", &SampleScript::OnSampleTweenValue);

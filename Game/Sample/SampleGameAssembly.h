@@ -88,8 +88,16 @@ struct SampleScript : QuarnEngine::MonoBehaviour
     // The game's event hub, save cipher and preferences (SampleGameCore.cpp).
     void ShowGameCore();
     // Fetches the bundle's "Info.plist" through the engine's web layer over
-    // the URL transport (a file URL) and prints its status and length.
+    // the URL transport (a file URL) and prints its status and length, then
+    // starts DownloadBundleInfo (SampleFetch.cpp).
     void ShowBundleFetch();
+    // The coroutine that downloads "Info.plist" through a QuarnEngine.WWW
+    // and prints isDone, the error and bytes.Length once it is done.
+    System::Collections::IEnumerator* DownloadBundleInfo();
+    // The coroutine that sends a QuarnWebRequest GET of "Info.plist" into a
+    // buffer, yields on its operation and prints the response code and the
+    // bytes downloaded (SampleWebRequest.cpp).
+    System::Collections::IEnumerator* RequestBundleInfo();
     // A value tween of the game's tween engine and its callbacks
     // (SampleTween.cpp).
     void ShowTween();
@@ -298,6 +306,8 @@ void RegisterSampleGameAssembly();
 void RegisterPlayerAssemblies();
 // The coroutine's iterator class (SampleAssets.cpp).
 void AddSampleAssetClasses(mr::AssemblyBuilder& assembly);
+void AddSampleFetchClasses(mr::AssemblyBuilder& assembly);
+void AddSampleWebRequestClasses(mr::AssemblyBuilder& assembly);
 
 // A script that prints the mouse messages its game object receives:
 // "SampleMouse: <object> <message>" for a press, click, release, enter and

@@ -17,6 +17,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/AssetBundles/WWWStreamedBundle.h"
 #include "Runtime/Mono/ManagedRuntimeFacade.h"
+#include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Network/WebRequest/TransportiPhone.h"
 #include "Runtime/Platform/iOS/PlatformInfo.h"
 #include "Runtime/Platform/iOS/Input/ShellSensors.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Player/Services/ScreenManager.h"
 #include "Runtime/ScriptingAPI/ApplicationBindings.h"
 #include "Runtime/ScriptingAPI/InternalCallTable.h"
+#include "Runtime/ScriptingAPI/WebRequestBindings.h"
 
 // Shuts the engine down; false (and nothing done) when a script cancelled a
 // quit that was not forced.
@@ -168,6 +170,10 @@ void EngineStartNoGraphics(const char* bundlePath)
     if (!ManagedRuntimeStart(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr))
         return StartupFailed("MORVIK intialization failed");
     s_ManagedRuntimeStarted = true;
+    // Web requests run on their own workers, which resolve redirects through
+    // the managed RedirectTo.
+    InitializeWebRequestModule();
+    InstallWebRequestRedirectResolver();
     MountAssetCatalog(bundlePath != nullptr ? bundlePath : "");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath != nullptr ? bundlePath : ""))
         return StartupFailed("engine intialization failed");

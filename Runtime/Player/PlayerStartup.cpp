@@ -37,6 +37,7 @@
 #include "Runtime/Lighting/Lights/LightCameraCulling.h"
 #include "Runtime/Meshes/DynamicBatching.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Network/WebRequest/QuarnWebRequest.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/PlayerPhysics2DServices.h"
@@ -101,6 +102,8 @@ void CleanupEngine()
 {
     if (HasGfxDevice())
         GetGfxDevice().FinishGpu();
+    // Requests still running are aborted and the web workers joined.
+    ShutdownWebRequestModule();
     UninstallPlayerDeviceServices();
     UninstallPlayerTextureServices();
     UninstallPlayerTextServices();

@@ -119,6 +119,7 @@ DownloadHandlerAssetBundle* DownloadHandlerAssetBundle::Create(const std::string
 }
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, const Hash128* version, uint32_t crc)
+    : m_Unchecked(crc == 0 && version == nullptr)
 {
     m_Load = new AssetBundleLoadFromStreamAsyncOperation(url);
     // A new load holds a reference for a script request too; the handler

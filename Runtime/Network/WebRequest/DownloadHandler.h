@@ -168,6 +168,8 @@ public:
     QuarnWebRequestError GetStatus() const override;
 
     State GetState() const { return m_State.load(std::memory_order_acquire); }
+    // No CRC and no cache version: nothing checks the bytes.
+    bool IsUnchecked() const { return m_Unchecked; }
     // Null once aborted.
     AssetBundleLoadFromStreamAsyncOperation* GetLoad() const { return m_Load; }
 
@@ -178,4 +180,5 @@ private:
 
     AssetBundleLoadFromStreamAsyncOperation* m_Load = nullptr;
     std::atomic<State> m_State{kStateNew};
+    bool m_Unchecked;
 };

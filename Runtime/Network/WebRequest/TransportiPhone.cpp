@@ -66,23 +66,28 @@ QuarnWebRequestError TransportiPhone::Send(const std::string& url, int64_t mode,
     if (headers != nullptr)
         fields = HeaderHelper::ToPlatformDictionary(*headers);
 
-    m_Upload = upload;
-    m_Download = download;
-    m_Status = status;
-    m_TransportCompletes = download != nullptr && mode == kModeTransportCompletes;
-    m_ErrorCode.store(kWebErrorOK, std::memory_order_release);
-    m_ErrorText.clear();
-    if (status != nullptr)
-        status->SetURL(url);
-
-    // A hop of a chain makes a new connection on the same transport.
-    DestroyConnection();
     const WebTransportShell& shell = Shell();
-    m_Connection = shell.createRequest(this, methodText, headers != nullptr ? &fields : nullptr, url.c_str());
-    if (m_Connection == nullptr)
     {
-        m_ErrorCode.store(kWebErrorSDKError, std::memory_order_release);
-        return kWebErrorSDKError;
+        MutexLock lock(m_ConnectionMutex);
+        if (IsAborted())
+            return kWebErrorAborted;
+        m_Upload = upload;
+        m_Download = download;
+        m_Status = status;
+        m_TransportCompletes = download != nullptr && mode == kModeTransportCompletes;
+        m_ErrorCode.store(kWebErrorOK, std::memory_order_release);
+        m_ErrorText.clear();
+        if (status != nullptr)
+            status->SetURL(url);
+        // A hop of a chain makes a new connection on the same transport.
+        if (m_Connection != nullptr)
+            shell.destroyRequest(m_Connection);
+        m_Connection = shell.createRequest(this, methodText, headers != nullptr ? &fields : nullptr, url.c_str());
+        if (m_Connection == nullptr)
+        {
+            m_ErrorCode.store(kWebErrorSDKError, std::memory_order_release);
+            return kWebErrorSDKError;
+        }
     }
 
     std::vector<uint8_t> body;
@@ -105,6 +110,8 @@ QuarnWebRequestError TransportiPhone::Send(const std::string& url, int64_t mode,
         } while (read < remaining);
         body.resize(static_cast<size_t>(read));
     }
+    // An abort that came meanwhile has ended the connection: sending it
+    // returns at once.
     shell.sendRequest(m_Connection, upload != nullptr ? body.data() : nullptr, body.size(), blocking);
     return GetErrorCode();
 }
@@ -119,10 +126,11 @@ QuarnWebRequestError TransportiPhone::SendBlocking(const std::string& url, int64
 
 DownloadHandler* TransportiPhone::Abort()
 {
+    MutexLock lock(m_ConnectionMutex);
+    m_Aborted.store(true, std::memory_order_release);
     // No callback runs once the shell's abort returns.
     if (m_Connection != nullptr)
         Shell().abortRequest(m_Connection);
-    m_Aborted.store(true, std::memory_order_release);
     DownloadHandler* download = m_Download;
     if (download != nullptr)
         download->AbortContent();
@@ -132,12 +140,14 @@ DownloadHandler* TransportiPhone::Abort()
 
 void TransportiPhone::Close()
 {
+    MutexLock lock(m_ConnectionMutex);
     if (m_Connection != nullptr)
         Shell().abortRequest(m_Connection);
 }
 
 void TransportiPhone::DestroyConnection()
 {
+    MutexLock lock(m_ConnectionMutex);
     if (m_Connection != nullptr)
     {
         Shell().destroyRequest(m_Connection);
@@ -147,12 +157,18 @@ void TransportiPhone::DestroyConnection()
 
 QuarnWebRequestError TransportiPhone::WaitForCompletion()
 {
+    // Only the thread that sends destroys the connection: no lock while it
+    // waits.
     if (m_Connection != nullptr)
         Shell().waitForCompletion(m_Connection);
     return GetErrorCode();
 }
 
-bool TransportiPhone::IsDone() const { return m_Connection == nullptr || Shell().isDone(m_Connection); }
+bool TransportiPhone::IsDone() const
+{
+    MutexLock lock(m_ConnectionMutex);
+    return m_Connection == nullptr || Shell().isDone(m_Connection);
+}
 
 int64_t TransportiPhone::GetResponseCode() const { return m_Status != nullptr ? m_Status->GetResponseCode() : -1; }
 

@@ -14,13 +14,16 @@
 // not blocking); the callbacks on the connection thread, without a lock: the
 // owner reads the status record and the error fields once the exchange has
 // ended, and the handlers synchronise their own counters. Abort may come
-// from any thread; once it returns no callback runs.
+// from any thread, also while another thread sends a hop or destroys the
+// connection (the connection is made, aborted and destroyed under the
+// transport's own lock); once it returns no callback runs.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Network/WebRequest/HeaderHelper.h"
 #include "Runtime/Network/WebRequest/StatusHelper.h"
 #include "Runtime/Network/WebRequest/WebRequestError.h"
@@ -108,6 +111,8 @@ private:
     StatusHelper* m_Status = nullptr;
     std::string m_ErrorText;
     QuarnWWWConnectionDelegate* m_Connection = nullptr;
+    // Guards m_Connection and the handler pointers against Abort.
+    mutable Mutex m_ConnectionMutex;
     std::atomic<bool> m_Aborted{false};
     bool m_TransportCompletes = false;
     std::atomic<QuarnWebRequestError> m_ErrorCode{kWebErrorOK};
