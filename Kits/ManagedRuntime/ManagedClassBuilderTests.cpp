@@ -77,7 +77,11 @@ void RecordFinalizer(int32_t id)
 
 void FinalizeTestObject(ManagedObject* self)
 {
-    RecordFinalizer(static_cast<TestFinalizable*>(self)->id);
+    // As an engine wrapper's finalizer clears its native pointer, this one
+    // writes the object it finalizes.
+    TestFinalizable* finalizable = static_cast<TestFinalizable*>(self);
+    RecordFinalizer(finalizable->id);
+    finalizable->id = -1;
 }
 
 void FinalizeThrowing(ManagedObject* self)

@@ -41,6 +41,92 @@ namespace
 std::atomic<bool> s_HeapInitialized{false};
 ManagedObject* s_OutOfMemory = nullptr; // registered as a static root
 
+// The finalizer thread's passes and the collections this runtime asks for
+// take turns. A finalizer writes fields of the object it finalizes (a
+// wrapper's native pointer), which the reachability walk reads; and a thread
+// blocked on the collector's lock may not answer the collector's stop signal
+// at once (under ThreadSanitizer it never does), so the finalizer thread must
+// not be waiting for that lock while another thread collects. Each side
+// waits for its turn on the condition variable, outside the collector's lock.
+struct CollectionTurns
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool passRunning = false;
+    // Collections waiting or going on: a pass waits for them.
+    int collections = 0;
+};
+
+CollectionTurns& Turns()
+{
+    static CollectionTurns* turns = new CollectionTurns();
+    return *turns;
+}
+
+thread_local bool t_InFinalizerPass = false;
+
+class FinalizerPassTurn
+{
+public:
+    FinalizerPassTurn()
+    {
+        CollectionTurns& turns = Turns();
+        std::unique_lock<std::mutex> lock(turns.mutex);
+        turns.changed.wait(lock, [&] { return turns.collections == 0; });
+        turns.passRunning = true;
+        t_InFinalizerPass = true;
+    }
+    ~FinalizerPassTurn()
+    {
+        CollectionTurns& turns = Turns();
+        t_InFinalizerPass = false;
+        {
+            std::lock_guard<std::mutex> lock(turns.mutex);
+            turns.passRunning = false;
+        }
+        turns.changed.notify_all();
+    }
+    FinalizerPassTurn(const FinalizerPassTurn&) = delete;
+    FinalizerPassTurn& operator=(const FinalizerPassTurn&) = delete;
+};
+
+// A finalizer that collects already has the turn.
+class CollectionTurn
+{
+public:
+    CollectionTurn() : m_Taken(!t_InFinalizerPass)
+    {
+        if (!m_Taken)
+            return;
+        CollectionTurns& turns = Turns();
+        std::unique_lock<std::mutex> lock(turns.mutex);
+        ++turns.collections;
+        turns.changed.wait(lock, [&] { return !turns.passRunning; });
+    }
+    ~CollectionTurn()
+    {
+        if (!m_Taken)
+            return;
+        CollectionTurns& turns = Turns();
+        {
+            std::lock_guard<std::mutex> lock(turns.mutex);
+            --turns.collections;
+        }
+        turns.changed.notify_all();
+    }
+    CollectionTurn(const CollectionTurn&) = delete;
+    CollectionTurn& operator=(const CollectionTurn&) = delete;
+
+private:
+    bool m_Taken;
+};
+
+void CollectInTurn()
+{
+    CollectionTurn turn;
+    GC_gcollect();
+}
+
 std::mutex& StaticRootMutex()
 {
     static std::mutex* mutex = new std::mutex();
@@ -107,8 +193,11 @@ void FinalizerPass(void* record)
             std::lock_guard<std::mutex> lock(finalizer.mutex);
             covered = finalizer.requested;
         }
-        while (GC_should_invoke_finalizers())
-            GC_invoke_finalizers();
+        {
+            FinalizerPassTurn turn;
+            while (GC_should_invoke_finalizers())
+                GC_invoke_finalizers();
+        }
         {
             std::lock_guard<std::mutex> lock(finalizer.mutex);
             if (covered > finalizer.completed)
@@ -342,7 +431,7 @@ void HeapFreeUncollectable(void* block)
 
 void GCCollect()
 {
-    GC_gcollect();
+    CollectInTurn();
 }
 
 void GCWaitForPendingFinalizers()
@@ -362,7 +451,7 @@ void GCWaitForPendingFinalizers()
 
 void GCCollectAndFinalize()
 {
-    GC_gcollect();
+    CollectInTurn();
     GCWaitForPendingFinalizers();
 }
 
@@ -412,6 +501,8 @@ void HeapForEachReachableBlock(void (*visit)(const void* block, size_t bytes, vo
 {
     if (!HeapIsInitialized() || visit == nullptr)
         return;
+    // No finalizer writes a block while the walk reads it.
+    CollectionTurn turn;
     // The marks of a full collection tell which blocks are reachable;
     // uncollectable blocks always are.
     GC_gcollect();
@@ -513,6 +604,7 @@ void HeapRegisterWithLeakChecker()
 {
     if (!HeapIsInitialized())
         return;
+    CollectionTurn turn;
     // The marks of a full collection tell which blocks are reachable;
     // uncollectable blocks always are.
     GC_gcollect();

@@ -64,8 +64,9 @@ size_t GCTotalAllocatedBytes();
 // Runs a full collection, then calls visit with every block the collector
 // still holds that can hold references (reachable objects, class statics,
 // uncollectable tables) and its size in bytes. The visit runs under the
-// collector's lock: it must neither allocate on the managed heap nor take a
-// lock that a thread allocating on it may hold.
+// collector's lock, and no finalizer runs meanwhile: it must neither
+// allocate on the managed heap nor take a lock that a thread allocating on
+// it may hold.
 void HeapForEachReachableBlock(void (*visit)(const void* block, size_t bytes, void* userData), void* userData);
 
 // A static slot holding a managed reference, outside managed objects and

@@ -272,6 +272,34 @@ TEST_F(ManagedRuntime_Heap, FinalizersRunOnTheFinalizerThreadAndTheirExceptionsA
     EXPECT_EQ(2, TestFinalizerLog::CountBetween(300, 399));
 }
 
+TEST_F(ManagedRuntime_Heap, TheReachableBlockWalkReadsNoObjectWhileItsFinalizerWritesIt)
+{
+    // Objects waiting for their finalizer are among the blocks the walk
+    // reads, and their finalizers write them on the finalizer thread while
+    // the walk goes on (a stress test for the thread-sanitizer suite).
+    TestFinalizerLog::Reset();
+    constexpr int kRounds = 6;
+    constexpr int kPerRound = 64;
+    uintptr_t sum = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        MakeFinalizablesOnThread(1000 + round * kPerRound, kPerRound, false);
+        for (int walk = 0; walk < 2; ++walk)
+        {
+            mr::HeapForEachReachableBlock(
+                [](const void* block, size_t bytes, void* userData) {
+                    const uintptr_t* words = static_cast<const uintptr_t*>(block);
+                    for (size_t i = 0; i < bytes / sizeof(uintptr_t); ++i)
+                        *static_cast<uintptr_t*>(userData) += words[i];
+                },
+                &sum);
+        }
+    }
+    CollectAndFinalizeUntil(1000, 1000 + kRounds * kPerRound - 1, kRounds * kPerRound);
+    EXPECT_EQ(kRounds * kPerRound, TestFinalizerLog::CountBetween(1000, 1000 + kRounds * kPerRound - 1));
+    EXPECT_NE(0u, sum);
+}
+
 namespace
 {
 __attribute__((noinline)) void MakeInheritedFinalizables(int32_t firstId, int count)
